@@ -1,0 +1,185 @@
+#include "core/common/AtomicFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace zentrol {
+namespace {
+
+std::string dirName(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseName(std::string_view path)
+{
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+FileError makeError(int code, const std::string& path, const char* operation)
+{
+    return FileError{code, path, operation};
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string FileError::message() const
+{
+    std::string text = "Couldn’t " + (operation.empty() ? std::string("use") : operation) + " “" + path + "”";
+    if (code != 0) text += ": " + std::string(std::strerror(code));
+    return text + ".";
+}
+
+std::optional<FileError> AtomicFile::write(const std::string& path, std::string_view bytes, mode_t mode)
+{
+    std::string temp = dirName(path) + "/." + baseName(path) + ".tmp-XXXXXX";
+    std::vector<char> buffer(temp.begin(), temp.end());
+    buffer.push_back('\0');
+    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd < 0) return makeError(errno, path, "create a temporary file for");
+    temp.assign(buffer.data());
+
+    auto fail = [&](const char* operation) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return makeError(code, path, operation);
+    };
+    if (::fchmod(fd, mode) != 0) return fail("set the permissions of");
+    if (!writeAll(fd, bytes)) return fail("write");
+    if (::fsync(fd) != 0) return fail("flush");
+    if (::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(temp.c_str());
+        return makeError(code, path, "write");
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temp.c_str());
+        return makeError(code, path, "replace");
+    }
+    // Make the rename itself durable.
+    const int dirFd = ::open(dirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return std::nullopt;
+}
+
+std::optional<FileError> AtomicFile::append(const std::string& path, std::string_view bytes, mode_t mode)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode);
+    if (fd < 0) return makeError(errno, path, "open");
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return makeError(code, path, "read the size of");
+    }
+    if (!writeAll(fd, bytes)) {
+        const int code = errno;
+        // Keep the valid prefix: drop whatever part of the record landed.
+        while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+        }
+        ::close(fd);
+        return makeError(code, path, "append to");
+    }
+    if (::close(fd) != 0) return makeError(errno, path, "append to");
+    return std::nullopt;
+}
+
+FileReadResult AtomicFile::read(const std::string& path, uint64_t maxBytes)
+{
+    FileReadResult result;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = makeError(errno, path, "open");
+        return result;
+    }
+    std::string bytes;
+    char chunk[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            result.error = makeError(errno, path, "read");
+            ::close(fd);
+            return result;
+        }
+        if (n == 0) break;
+        const uint64_t room = maxBytes - bytes.size();
+        if (static_cast<uint64_t>(n) > room) {
+            bytes.append(chunk, static_cast<size_t>(room));
+            result.truncated = true;
+            break;
+        }
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+std::optional<FileError> AtomicFile::createDirectories(const std::string& path, mode_t mode)
+{
+    if (path.empty()) return std::nullopt;
+    std::string partial;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        const size_t next = path.find('/', pos);
+        const size_t end = next == std::string::npos ? path.size() : next;
+        partial = path.substr(0, end);
+        if (!partial.empty() && ::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST)
+            return makeError(errno, partial, "create the folder");
+        if (next == std::string::npos) break;
+        pos = next + 1;
+    }
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return makeError(errno, path, "create the folder");
+    if (!S_ISDIR(st.st_mode)) return makeError(ENOTDIR, path, "create the folder");
+    return std::nullopt;
+}
+
+bool AtomicFile::isTemporarySibling(std::string_view path, std::string_view candidateName)
+{
+    const std::string prefix = "." + baseName(path) + ".tmp-";
+    return candidateName.size() == prefix.size() + 6 && candidateName.substr(0, prefix.size()) == prefix;
+}
+
+void AtomicFile::removeStaleTemporaries(const std::string& path)
+{
+    const std::string dir = dirName(path);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* entry = ::readdir(d)) {
+        if (isTemporarySibling(path, entry->d_name)) ::unlinkat(::dirfd(d), entry->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+}  // namespace zentrol

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zentrol {
+
+// What went wrong with a file, as the error number and a sentence for the user.
+struct FileError {
+    int code = 0;
+    std::string path;
+    std::string operation;  // "open", "write", "rename", ...
+
+    std::string message() const;
+};
+
+struct FileReadResult {
+    std::optional<std::string> bytes;  // absent on error
+    std::optional<FileError> error;
+    bool truncated = false;  // the file was larger than the cap
+};
+
+// Whole-file and append-only writes that never leave a file half written.
+struct AtomicFile {
+    // Writes to a temporary file in the same folder, flushes it and renames it
+    // over `path`, so a reader sees the old file or the new one, never a mix.
+    static std::optional<FileError> write(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+
+    // Appends `bytes`; when any part fails the file is truncated back to its
+    // length before the call, so it stays a valid prefix.
+    static std::optional<FileError> append(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+
+    static FileReadResult read(const std::string& path, uint64_t maxBytes = UINT64_MAX);
+
+    // mkdir -p; existing folders are fine.
+    static std::optional<FileError> createDirectories(const std::string& path, mode_t mode = 0755);
+
+    // The temporary names `write` uses for `path`, for clean-up after a crash.
+    static bool isTemporarySibling(std::string_view path, std::string_view candidateName);
+    static void removeStaleTemporaries(const std::string& path);
+};
+
+}  // namespace zentrol

@@ -1,0 +1,62 @@
+#include "core/history/NumberStyle.h"
+
+#include <mutex>
+
+namespace zentrol {
+namespace {
+
+struct Box {
+    std::mutex lock;
+    NumberStyle value = NumberStyle::standard();
+};
+
+Box& box()
+{
+    static Box instance;
+    return instance;
+}
+
+}  // namespace
+
+NumberStyle::NumberStyle(std::string separator, std::vector<std::string> units)
+    : decimalSeparator(separator.empty() ? std::string(".") : std::move(separator)),
+      byteUnits(units.size() == 5 ? std::move(units) : defaultByteUnits())
+{
+}
+
+NumberStyle NumberStyle::current()
+{
+    Box& b = box();
+    std::lock_guard guard(b.lock);
+    return b.value;
+}
+
+void NumberStyle::setCurrent(NumberStyle style)
+{
+    Box& b = box();
+    std::lock_guard guard(b.lock);
+    b.value = std::move(style);
+}
+
+const std::string& NumberStyle::unit(long index) const
+{
+    if (index < 0) return byteUnits.front();
+    if (static_cast<size_t>(index) >= byteUnits.size()) return byteUnits.back();
+    return byteUnits[static_cast<size_t>(index)];
+}
+
+std::string NumberStyle::applyingSeparator(std::string_view text) const
+{
+    if (decimalSeparator == ".") return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 4);
+    for (char c : text) {
+        if (c == '.')
+            out += decimalSeparator;
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace zentrol

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "zentrol/platform/SettingsStore.h"
+
+namespace zentrol {
+
+// The settings domain kept as a typed property list on disk. Every change is
+// a locked read-modify-write of the whole file, written atomically, so two
+// processes never lose each other's keys. Launch arguments "-key value" form
+// a read-only layer above it.
+class PlistSettingsStore final : public SettingsStore {
+public:
+    explicit PlistSettingsStore(std::string path, std::vector<std::string> launchArguments = {});
+    ~PlistSettingsStore() override;
+
+    std::optional<PlistValue> object(std::string_view key) const override;
+    bool set(std::string_view key, PlistValue value) override;
+    bool remove(std::string_view key) override;
+    std::string lastError() const override;
+    int addObserver(Observer observer) override;
+    void removeObserver(int token) override;
+
+    // Picks up a file another process wrote; tells observers what changed.
+    void reloadIfChanged();
+    // A descriptor that becomes readable when the file may have changed; the
+    // owner polls it and calls handleWatchEvents(). -1 when watching failed.
+    int watchDescriptor();
+    void handleWatchEvents();
+
+    const std::string& path() const { return path_; }
+    // Where an unreadable settings file was moved aside, if one was.
+    std::optional<std::string> quarantinedFile() const;
+
+    // "-key value" pairs of a program's arguments (argv[0] excluded).
+    static PlistValue::Dictionary parseLaunchArguments(const std::vector<std::string>& arguments);
+
+private:
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        int64_t size = -1;
+        int64_t mtimeNs = 0;
+        friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    };
+
+    bool mutate(std::string_view key, std::optional<PlistValue> value);
+    // Reads the file; moves an unreadable one aside. Caller holds mutex_.
+    PlistValue::Dictionary loadLocked(std::vector<std::string>* changedKeys);
+    FileIdentity currentIdentity() const;
+    void notify(const std::vector<std::string>& keys);
+    int lockFile() const;
+
+    std::string path_;
+    PlistValue::Dictionary arguments_;
+    mutable std::mutex mutex_;
+    PlistValue::Dictionary values_;
+    FileIdentity identity_;
+    std::string lastError_;
+    std::optional<std::string> quarantined_;
+    std::map<int, Observer> observers_;
+    int nextToken_ = 1;
+    int watchFd_ = -1;
+};
+
+}  // namespace zentrol

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zentrol {
+
+// One run of a command-line program: no shell, standard input from /dev/null.
+struct ToolRequest {
+    std::string path;  // absolute, or looked up on PATH when it has no "/"
+    std::vector<std::string> arguments;  // without argv[0]
+    // Replaces the environment when present.
+    std::optional<std::vector<std::string>> environment;
+    std::optional<std::string> workingDirectory;
+    // The whole run, reading included: a grandchild that keeps the output
+    // open cannot hold the caller past it.
+    double timeoutSeconds = 10;
+    // Between SIGTERM and SIGKILL to the program's process group.
+    double terminateGraceSeconds = 1;
+    uint64_t maxOutputBytes = 64ull << 20;  // per stream; the rest is drained and dropped
+};
+
+struct ToolResult {
+    enum class Status { exited, signaled, timedOut, failedToStart };
+
+    Status status = Status::failedToStart;
+    int exitCode = -1;     // when exited
+    int signal = 0;        // when signaled, or what ended a timed-out run
+    int spawnError = 0;    // errno when failedToStart
+    std::string standardOutput;
+    std::string standardError;
+    bool outputTruncated = false;
+    double durationSeconds = 0;
+
+    bool succeeded() const { return status == Status::exited && exitCode == 0; }
+    // A sentence for the user when the run did not succeed.
+    std::string failureSentence(const std::string& toolName) const;
+};
+
+class ToolRunner {
+public:
+    virtual ~ToolRunner() = default;
+    virtual ToolResult run(const ToolRequest& request) = 0;
+};
+
+// Runs programs with posix_spawn in their own process group. On time-out the
+// group gets SIGTERM, then SIGKILL after the grace period. The program is
+// only reaped once nothing more will be sent, so no signal can reach a
+// recycled pid.
+class LinuxToolRunner final : public ToolRunner {
+public:
+    ToolResult run(const ToolRequest& request) override;
+    static LinuxToolRunner& shared();
+};
+
+}  // namespace zentrol

@@ -1,0 +1,249 @@
+#include "zentrol/platform/PlistSettingsStore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/common/AtomicFile.h"
+
+namespace zentrol {
+namespace {
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Holds an advisory lock on the domain's lock file for one read-modify-write.
+class ScopedFileLock {
+public:
+    explicit ScopedFileLock(int fd) : fd_(fd)
+    {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~ScopedFileLock()
+    {
+        if (fd_ >= 0) {
+            ::flock(fd_, LOCK_UN);
+            ::close(fd_);
+        }
+    }
+    ScopedFileLock(const ScopedFileLock&) = delete;
+    ScopedFileLock& operator=(const ScopedFileLock&) = delete;
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+PlistValue::Dictionary PlistSettingsStore::parseLaunchArguments(const std::vector<std::string>& arguments)
+{
+    PlistValue::Dictionary values;
+    for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+        const std::string& flag = arguments[i];
+        if (flag.size() < 2 || flag[0] != '-' || flag[1] == '-') continue;
+        values.insert_or_assign(flag.substr(1), PlistValue::string(arguments[i + 1]));
+        ++i;
+    }
+    return values;
+}
+
+PlistSettingsStore::PlistSettingsStore(std::string path, std::vector<std::string> launchArguments)
+    : path_(std::move(path)), arguments_(parseLaunchArguments(launchArguments))
+{
+    std::lock_guard guard(mutex_);
+    values_ = loadLocked(nullptr);
+}
+
+PlistSettingsStore::~PlistSettingsStore()
+{
+    if (watchFd_ >= 0) ::close(watchFd_);
+}
+
+PlistSettingsStore::FileIdentity PlistSettingsStore::currentIdentity() const
+{
+    struct stat st{};
+    if (::stat(path_.c_str(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino, static_cast<int64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+PlistValue::Dictionary PlistSettingsStore::loadLocked(std::vector<std::string>* changedKeys)
+{
+    identity_ = currentIdentity();
+    PlistValue::Dictionary loaded;
+    const auto read = AtomicFile::read(path_, 64ull << 20);
+    if (read.bytes && !read.bytes->empty()) {
+        const auto parsed = PlistValue::parse(*read.bytes);
+        if (parsed && parsed->asDictionary()) {
+            loaded = *parsed->asDictionary();
+        } else {
+            // Never write over a file we could not read: keep it aside for the user.
+            std::string aside = path_ + ".unreadable";
+            for (int n = 2; ::access(aside.c_str(), F_OK) == 0 && n < 1000; ++n)
+                aside = path_ + ".unreadable-" + std::to_string(n);
+            if (::rename(path_.c_str(), aside.c_str()) == 0) {
+                quarantined_ = aside;
+                lastError_ = "The settings file “" + path_ + "” couldn’t be read; it was kept as “" + aside + "”.";
+            } else {
+                lastError_ = "The settings file “" + path_ + "” couldn’t be read.";
+            }
+            identity_ = currentIdentity();
+        }
+    }
+    if (changedKeys) {
+        for (const auto& [key, value] : loaded) {
+            const auto old = values_.find(key);
+            if (old == values_.end() || !(old->second == value)) changedKeys->push_back(key);
+        }
+        for (const auto& [key, value] : values_)
+            if (!loaded.count(key)) changedKeys->push_back(key);
+    }
+    return loaded;
+}
+
+int PlistSettingsStore::lockFile() const
+{
+    const std::string lockPath = folderOf(path_) + "/." + nameOf(path_) + ".lock";
+    return ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+std::optional<PlistValue> PlistSettingsStore::object(std::string_view key) const
+{
+    std::lock_guard guard(mutex_);
+    const std::string k(key);
+    if (const auto it = arguments_.find(k); it != arguments_.end()) return it->second;
+    if (const auto it = values_.find(k); it != values_.end()) return it->second;
+    return std::nullopt;
+}
+
+bool PlistSettingsStore::set(std::string_view key, PlistValue value) { return mutate(key, std::move(value)); }
+
+bool PlistSettingsStore::remove(std::string_view key) { return mutate(key, std::nullopt); }
+
+bool PlistSettingsStore::mutate(std::string_view key, std::optional<PlistValue> value)
+{
+    std::vector<std::string> changed;
+    bool ok = true;
+    {
+        std::lock_guard guard(mutex_);
+        if (auto error = AtomicFile::createDirectories(folderOf(path_), 0700)) {
+            lastError_ = error->message();
+            return false;
+        }
+        ScopedFileLock lock(lockFile());
+        // Start from what is on disk now, so another process's keys survive.
+        if (currentIdentity() != identity_) values_ = loadLocked(&changed);
+        const std::string k(key);
+        const auto old = values_.find(k);
+        const bool differs = value ? (old == values_.end() || !(old->second == *value)) : old != values_.end();
+        PlistValue::Dictionary next = values_;
+        if (value)
+            next.insert_or_assign(k, std::move(*value));
+        else
+            next.erase(k);
+        AtomicFile::removeStaleTemporaries(path_);
+        if (auto error = AtomicFile::write(path_, PlistValue::dictionary(next).toBinary(), 0600)) {
+            lastError_ = error->message();
+            ok = false;
+        } else {
+            values_ = std::move(next);
+            identity_ = currentIdentity();
+            if (differs) changed.push_back(k);
+        }
+    }
+    notify(changed);
+    return ok;
+}
+
+std::string PlistSettingsStore::lastError() const
+{
+    std::lock_guard guard(mutex_);
+    return lastError_;
+}
+
+std::optional<std::string> PlistSettingsStore::quarantinedFile() const
+{
+    std::lock_guard guard(mutex_);
+    return quarantined_;
+}
+
+int PlistSettingsStore::addObserver(Observer observer)
+{
+    std::lock_guard guard(mutex_);
+    const int token = nextToken_++;
+    observers_.emplace(token, std::move(observer));
+    return token;
+}
+
+void PlistSettingsStore::removeObserver(int token)
+{
+    std::lock_guard guard(mutex_);
+    observers_.erase(token);
+}
+
+void PlistSettingsStore::notify(const std::vector<std::string>& keys)
+{
+    if (keys.empty()) return;
+    std::map<int, Observer> observers;
+    {
+        std::lock_guard guard(mutex_);
+        observers = observers_;
+    }
+    for (const auto& key : keys)
+        for (auto& [token, observer] : observers) observer(key);
+}
+
+void PlistSettingsStore::reloadIfChanged()
+{
+    std::vector<std::string> changed;
+    {
+        std::lock_guard guard(mutex_);
+        if (currentIdentity() == identity_) return;
+        values_ = loadLocked(&changed);
+    }
+    notify(changed);
+}
+
+int PlistSettingsStore::watchDescriptor()
+{
+    std::lock_guard guard(mutex_);
+    if (watchFd_ >= 0) return watchFd_;
+    if (AtomicFile::createDirectories(folderOf(path_), 0700)) return -1;
+    watchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watchFd_ < 0) return -1;
+    // The file is replaced by rename, so watch its folder.
+    if (::inotify_add_watch(watchFd_, folderOf(path_).c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_CREATE) < 0) {
+        ::close(watchFd_);
+        watchFd_ = -1;
+    }
+    return watchFd_;
+}
+
+void PlistSettingsStore::handleWatchEvents()
+{
+    if (watchFd_ >= 0) {
+        alignas(inotify_event) char buffer[4096];
+        while (::read(watchFd_, buffer, sizeof buffer) > 0) {
+        }
+    }
+    reloadIfChanged();
+}
+
+}  // namespace zentrol

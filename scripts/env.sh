@@ -1,0 +1,8 @@
+# Shared by the run and test scripts: ccache settings that let a fresh clone
+# in another folder reuse earlier compilations.
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export CCACHE_BASEDIR="$repo"
+export CCACHE_NOHASHDIR=true
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime,time_macros}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
+jobs="${ZENTROL_JOBS:-$(nproc)}"

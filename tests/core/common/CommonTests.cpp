@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/common/Clock.h"
+#include "core/common/PlistValue.h"
+#include "core/common/Utf8.h"
+#include "core/common/ZentrolPaths.h"
+#include "core/history/NumberStyle.h"
+#include "tests/support/TestSupport.h"
+
+namespace zentrol {
+namespace {
+
+TEST(Utf8, ReplacesEachMalformedSequence)
+{
+    EXPECT_EQ(Utf8::sanitized("caf\xc3\xa9"), "caf\xc3\xa9");
+    EXPECT_EQ(Utf8::sanitized("a\xff" "b"), "a\xef\xbf\xbd" "b");
+    EXPECT_EQ(Utf8::sanitized("\xe2\x82"), "\xef\xbf\xbd") << "a truncated sequence is one replacement";
+    EXPECT_EQ(Utf8::sanitized("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd") << "surrogates are not UTF-8";
+    EXPECT_FALSE(Utf8::isValid("\xc0\xaf"));
+    EXPECT_EQ(Utf8::decode("\xf0\x9f\x98\x80"), std::vector<char32_t>{0x1F600});
+}
+
+TEST(ZentrolPaths, ZentrolHomeMovesEverything)
+{
+    test::ScopedZentrolHome home;
+    EXPECT_EQ(ZentrolPaths::applicationSupport(), home.path() + "/data/Zentrol");
+    EXPECT_EQ(ZentrolPaths::timelineFile(), home.path() + "/data/Zentrol/timeline.zntl");
+    EXPECT_EQ(ZentrolPaths::settingsFile(), home.path() + "/config/Zentrol/com.halvora.zentrol.plist");
+    EXPECT_EQ(ZentrolPaths::groupContainer("group.x"), home.path() + "/data/Zentrol/Group/group.x");
+}
+
+TEST(ZentrolPaths, JoinPutsOneSlashBetween)
+{
+    EXPECT_EQ(ZentrolPaths::join("/a/", "/b"), "/a/b");
+    EXPECT_EQ(ZentrolPaths::join("/", "b"), "/b");
+    EXPECT_EQ(ZentrolPaths::userLinkFolder("/home/me"), "/home/me/.local/bin");
+}
+
+TEST(ManualClock, MovesOnlyWhenTold)
+{
+    ManualClock clock(Date::fromTimeIntervalSince1970(100), 5);
+    clock.advance(1.5);
+    EXPECT_EQ(clock.now(), Date::fromTimeIntervalSince1970(101.5));
+    EXPECT_EQ(clock.monotonicNs(), 1'500'000'005u);
+    clock.setWall(Date::fromTimeIntervalSince1970(50));
+    EXPECT_EQ(clock.monotonicNs(), 1'500'000'005u) << "setting the wall clock never moves the monotonic one";
+}
+
+TEST(PlistValue, EveryTypeRoundTripsThroughBinaryAndStaysDistinct)
+{
+    PlistValue::Dictionary dict{
+        {"bool", PlistValue::boolean(true)},
+        {"one", PlistValue::integer(1)},
+        {"negative", PlistValue::integer(-42)},
+        {"real", PlistValue::real(0.1)},
+        {"string", PlistValue::string("héllo")},
+        {"data", PlistValue::data(std::string("\0\x01\xff", 3))},
+        {"date", PlistValue::date(Date::fromTimeIntervalSince1970(1'700'000'000.25))},
+        {"old date", PlistValue::date(Date::fromTimeIntervalSinceReferenceDate(-99.876544))},
+        {"array", PlistValue::array({PlistValue::integer(0), PlistValue::boolean(false)})},
+        {"dict", PlistValue::dictionary({{"k", PlistValue::string("v")}})},
+    };
+    const PlistValue original = PlistValue::dictionary(dict);
+    const auto back = PlistValue::parse(original.toBinary());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->find("one")->type(), PlistValue::Type::integer);
+    EXPECT_FALSE(back->find("one")->asBool());
+    EXPECT_EQ(back->find("bool")->type(), PlistValue::Type::boolean);
+    EXPECT_EQ(*back->find("negative")->asInteger(), -42);
+    EXPECT_NEAR(back->find("date")->asDate()->timeIntervalSince1970(), 1'700'000'000.25, 1e-6);
+    EXPECT_NEAR(back->find("old date")->asDate()->timeIntervalSinceReferenceDate(), -99.876544, 2e-6);
+    EXPECT_EQ(*back->find("data")->asData(), std::string("\0\x01\xff", 3));
+    // Dates aside (microsecond precision), everything compares equal.
+    for (const char* key : {"bool", "one", "negative", "real", "string", "data", "array", "dict"})
+        EXPECT_EQ(*back->find(key), *original.find(key)) << key;
+}
+
+TEST(PlistValue, ReadsXMLAndRefusesGarbage)
+{
+    const std::string xml = R"(<?xml version="1.0"?><plist version="1.0"><dict><key>a</key><integer>-7</integer><key>b</key><true/></dict></plist>)";
+    const auto value = PlistValue::parse(xml);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->find("a")->asInteger(), -7);
+    EXPECT_EQ(value->find("b")->asBool(), true);
+    EXPECT_FALSE(PlistValue::parse("garbage"));
+    EXPECT_FALSE(PlistValue::parse(""));
+    EXPECT_FALSE(PlistValue::parse("bplist00\x01\x02"));
+}
+
+TEST(NumberStyle, ConstructionRules)
+{
+    EXPECT_EQ(NumberStyle("", NumberStyle::defaultByteUnits()).decimalSeparator, ".");
+    EXPECT_EQ(NumberStyle(",", {"a", "b", "c", "d"}).byteUnits, NumberStyle::defaultByteUnits());
+    EXPECT_EQ(NumberStyle(",", {"a", "b", "c", "d", "e", "f"}).byteUnits, NumberStyle::defaultByteUnits());
+    const NumberStyle comma(",", NumberStyle::defaultByteUnits());
+    EXPECT_EQ(comma.applyingSeparator("1.5 GB"), "1,5 GB");
+    EXPECT_EQ(comma.applyingSeparator("1.234.5"), "1,234,5");
+    EXPECT_EQ(NumberStyle::standard().applyingSeparator("1.5"), "1.5");
+    EXPECT_EQ(NumberStyle::standard().unit(-3), "B");
+    EXPECT_EQ(NumberStyle::standard().unit(9), "TB");
+}
+
+TEST(NumberStyle, CurrentIsSharedAcrossThreads)
+{
+    EXPECT_EQ(NumberStyle::current(), NumberStyle::standard());
+    const NumberStyle french(",", {"o", "Ko", "Mo", "Go", "To"});
+    NumberStyle::setCurrent(french);
+    NumberStyle seen;
+    std::thread([&] { seen = NumberStyle::current(); }).join();
+    EXPECT_EQ(seen, french);
+    NumberStyle::setCurrent(NumberStyle::standard());
+}
+
+}  // namespace
+}  // namespace zentrol

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <poll.h>
+
+#include "core/common/ZentrolPaths.h"
+#include "tests/support/TestSupport.h"
+#include "zentrol/platform/InMemorySettingsStore.h"
+#include "zentrol/platform/PlistSettingsStore.h"
+
+namespace zentrol {
+namespace {
+
+using test::TempDir;
+
+TEST(PlistSettingsStore, EveryTypeSurvivesAReopen)
+{
+    TempDir dir;
+    const auto path = dir.file("config/Zentrol/domain.plist");
+    {
+        PlistSettingsStore store(path);
+        EXPECT_TRUE(store.setBool("b", true));
+        EXPECT_TRUE(store.setInteger("i", 1));
+        EXPECT_TRUE(store.setDouble("r", 2.5));
+        EXPECT_TRUE(store.setString("s", "text"));
+        EXPECT_TRUE(store.setData("d", "{\"a\":1}"));
+        EXPECT_TRUE(store.set("t", PlistValue::date(Date::fromTimeIntervalSince1970(1'700'000'000.5))));
+        EXPECT_TRUE(store.set("a", PlistValue::array({PlistValue::string("x")})));
+        EXPECT_TRUE(store.set("m", PlistValue::dictionary({{"k", PlistValue::integer(3)}})));
+    }
+    PlistSettingsStore store(path);
+    EXPECT_EQ(store.object("b")->type(), PlistValue::Type::boolean);
+    EXPECT_EQ(store.object("i")->type(), PlistValue::Type::integer) << "a stored integer never becomes a Bool";
+    EXPECT_FALSE(store.exactBool("i"));
+    EXPECT_EQ(store.exactInteger("i"), 1);
+    EXPECT_EQ(store.object("r")->asReal(), 2.5);
+    EXPECT_EQ(store.stringValue("s"), "text");
+    EXPECT_EQ(store.dataValue("d"), "{\"a\":1}");
+    EXPECT_NEAR(store.object("t")->asDate()->timeIntervalSince1970(), 1'700'000'000.5, 1e-6);
+    EXPECT_EQ(*store.object("a"), PlistValue::array({PlistValue::string("x")}));
+    EXPECT_EQ(store.object("m")->find("k")->asInteger(), 3);
+}
+
+TEST(PlistSettingsStore, LenientReadersConvertLikeUserDefaults)
+{
+    InMemorySettingsStore store({{"i", PlistValue::integer(2)},
+                                 {"r", PlistValue::real(2.9)},
+                                 {"yes", PlistValue::string("YES")},
+                                 {"no", PlistValue::string("NO")},
+                                 {"n", PlistValue::string("5")}});
+    EXPECT_TRUE(store.boolValue("i"));
+    EXPECT_TRUE(store.boolValue("yes"));
+    EXPECT_FALSE(store.boolValue("no"));
+    EXPECT_FALSE(store.boolValue("missing"));
+    EXPECT_EQ(store.integerValue("r"), 2);
+    EXPECT_EQ(store.integerValue("n"), 5);
+    EXPECT_EQ(store.doubleValue("i"), 2.0);
+    EXPECT_EQ(store.stringValue("i"), "2");
+    EXPECT_EQ(store.exactNumber("i"), 2.0);
+    EXPECT_FALSE(store.dataValue("yes"));
+}
+
+TEST(PlistSettingsStore, LaunchArgumentsAreAReadOnlyLayerAbove)
+{
+    TempDir dir;
+    const auto path = dir.file("d.plist");
+    {
+        PlistSettingsStore writer(path);
+        writer.setInteger("zentrol.samplingInterval", 1);
+    }
+    PlistSettingsStore store(path, {"-zentrol.samplingInterval", "5", "--flag", "-HalvoraSnapshots", "YES", "-dangling"});
+    EXPECT_EQ(store.integerValue("zentrol.samplingInterval"), 5);
+    EXPECT_TRUE(store.boolValue("HalvoraSnapshots"));
+    EXPECT_FALSE(store.object("-flag"));
+    EXPECT_FALSE(store.object("dangling"));
+    store.setInteger("zentrol.samplingInterval", 2);
+    EXPECT_EQ(store.integerValue("zentrol.samplingInterval"), 5) << "the argument still wins";
+    PlistSettingsStore plain(path);
+    EXPECT_EQ(plain.integerValue("zentrol.samplingInterval"), 2) << "the stored value changed underneath";
+}
+
+TEST(PlistSettingsStore, TwoProcessesNeverLoseEachOthersKeys)
+{
+    TempDir dir;
+    const auto path = dir.file("d.plist");
+    PlistSettingsStore a(path);
+    PlistSettingsStore b(path);
+    a.setInteger("a", 1);
+    b.setInteger("b", 2);  // b never saw "a"; the locked read-modify-write keeps it
+    PlistSettingsStore check(path);
+    EXPECT_EQ(check.exactInteger("a"), 1);
+    EXPECT_EQ(check.exactInteger("b"), 2);
+}
+
+TEST(PlistSettingsStore, ChangesFromAnotherProcessReachObservers)
+{
+    TempDir dir;
+    const auto path = dir.file("d.plist");
+    PlistSettingsStore store(path);
+    store.setInteger("x", 1);
+    std::vector<std::string> heard;
+    store.addObserver([&](const std::string& key) { heard.push_back(key); });
+    const int fd = store.watchDescriptor();
+    ASSERT_GE(fd, 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PlistSettingsStore other(path);
+        other.setInteger("x", 7);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    store.handleWatchEvents();
+    EXPECT_EQ(store.exactInteger("x"), 7);
+    EXPECT_EQ(heard, std::vector<std::string>{"x"});
+}
+
+TEST(PlistSettingsStore, ObserversHearOwnChangesOnlyWhenTheValueChanges)
+{
+    TempDir dir;
+    PlistSettingsStore store(dir.file("d.plist"));
+    std::vector<std::string> heard;
+    const int token = store.addObserver([&](const std::string& key) { heard.push_back(key); });
+    store.setInteger("k", 1);
+    store.setInteger("k", 1);
+    store.remove("k");
+    store.removeObserver(token);
+    store.setInteger("k", 2);
+    EXPECT_EQ(heard, (std::vector<std::string>{"k", "k"}));
+}
+
+TEST(PlistSettingsStore, AnUnreadableFileIsKeptAsideNotOverwritten)
+{
+    TempDir dir;
+    const auto path = dir.file("d.plist");
+    test::writeFile(path, "not a property list");
+    PlistSettingsStore store(path);
+    EXPECT_FALSE(store.object("anything"));
+    ASSERT_TRUE(store.quarantinedFile());
+    EXPECT_EQ(test::readFile(*store.quarantinedFile()), "not a property list");
+    EXPECT_FALSE(store.lastError().empty());
+    EXPECT_TRUE(store.setBool("fresh", true));
+    EXPECT_EQ(PlistSettingsStore(path).exactBool("fresh"), true);
+}
+
+TEST(PlistSettingsStore, ACrashMidWriteLeavesTheOldFileWhole)
+{
+    TempDir dir;
+    const auto path = dir.file("d.plist");
+    {
+        PlistSettingsStore store(path);
+        store.setString("keep", "me");
+    }
+    const std::string huge(48 << 20, 'z');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            PlistSettingsStore store(path);
+            store.setData("huge", huge);
+            ::_exit(0);
+        }
+        ::usleep(3000 * (attempt + 1));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        PlistSettingsStore reopened(path);
+        EXPECT_FALSE(reopened.quarantinedFile()) << "the file must always parse";
+        EXPECT_EQ(reopened.stringValue("keep"), "me");
+        reopened.remove("huge");
+    }
+}
+
+TEST(PlistSettingsStore, AWriteThatFailsIsReportedAndNotApplied)
+{
+    TempDir dir;
+    const auto path = dir.file("d.plist");
+    PlistSettingsStore(path).setInteger("a", 1);
+    // A file-size limit makes the write fail the way a full disk does (root included).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        PlistSettingsStore store(path);
+        rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool reported = !store.setData("big", std::string(100000, 'x')) && !store.lastError().empty();
+        const bool unchanged = !store.object("big") && store.exactInteger("a") == 1;
+        ::_exit(reported && unchanged ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    PlistSettingsStore reopened(path);
+    EXPECT_EQ(reopened.exactInteger("a"), 1);
+    EXPECT_FALSE(reopened.object("big"));
+}
+
+TEST(PlistSettingsStore, TheSettingsFileLivesInTheConfigFolder)
+{
+    test::ScopedZentrolHome home;
+    PlistSettingsStore store(ZentrolPaths::settingsFile());
+    ASSERT_TRUE(store.setBool("zentrol.showDockIcon", false));
+    EXPECT_FALSE(test::readFile(home.path() + "/config/Zentrol/com.halvora.zentrol.plist").empty());
+}
+
+}  // namespace
+}  // namespace zentrol

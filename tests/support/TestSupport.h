@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+namespace zentrol::test {
+
+// A fresh folder under the system's temporary folder, removed with everything
+// in it when the value goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Sets ZENTROL_HOME to a fresh folder for the life of the value, so nothing a
+// test writes reaches the user's own files.
+class ScopedZentrolHome {
+public:
+    ScopedZentrolHome();
+    ~ScopedZentrolHome();
+    const std::string& path() const { return dir_.path(); }
+
+private:
+    TempDir dir_;
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
+
+std::string fixturePath(const std::string& relative);
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+}  // namespace zentrol::test
