@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/history/NumberStyle.h"
+
+namespace zentrol {
+
+// Numbers into short display text: one rule wherever a number is shown.
+// Absent and non-finite inputs give the placeholder "—".
+struct ZentrolFormat {
+    static constexpr std::string_view placeholder = "—";
+
+    static std::string bytes(std::optional<uint64_t> count);
+    static std::string bytes(std::optional<uint64_t> count, const NumberStyle& style);
+    static std::string byteRate(std::optional<double> bytesPerSec);
+    static std::string compactByteRate(std::optional<double> bytesPerSec);
+    static std::string duration(double seconds);
+    static std::string percent(double fraction);
+    static std::string optionalPercent(std::optional<double> fraction);
+    // In the user's CPU scale, without a percent sign.
+    static std::string cpuPercent(std::optional<double> percentOfOneCore);
+    // `format` is a printf format with one double conversion.
+    static std::string number(std::optional<double> value, std::string_view format);
+    static std::string watts(std::optional<double> value) { return number(value, "%.1f W"); }
+    static std::string decimal(std::optional<double> value) { return number(value, "%.1f"); }
+    static std::string integer(std::optional<int64_t> value);
+};
+
+}  // namespace zentrol
