@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace zentrol {
+
+// The kernel's memory-pressure level; the raw value is the stored form.
+enum class MemoryPressure : int { normal = 1, warning = 2, critical = 4 };
+
+inline constexpr std::array allMemoryPressures{MemoryPressure::normal, MemoryPressure::warning, MemoryPressure::critical};
+
+constexpr std::optional<MemoryPressure> memoryPressureFromRaw(int64_t raw)
+{
+    switch (raw) {
+    case 1: return MemoryPressure::normal;
+    case 2: return MemoryPressure::warning;
+    case 4: return MemoryPressure::critical;
+    default: return std::nullopt;
+    }
+}
+
+constexpr std::string_view title(MemoryPressure pressure)
+{
+    switch (pressure) {
+    case MemoryPressure::normal: return "Normal";
+    case MemoryPressure::warning: return "Warning";
+    case MemoryPressure::critical: return "Critical";
+    }
+    return "Normal";
+}
+
+}  // namespace zentrol
