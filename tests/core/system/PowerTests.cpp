@@ -79,7 +79,8 @@ TEST(PowerStatus, CapacityNeedsAPositiveMax)
         const Dict battery{{"CurrentCapacity", i(30)}, {"MaxCapacity", i(60)}};
         EXPECT_EQ(PowerStatus::from(&source, &battery)->percent, 50) << "falls back to the registry's capacities";
         const Dict badBattery{{"CurrentCapacity", i(30)}, {"MaxCapacity", max}};
-        EXPECT_FALSE(PowerStatus::from(&source, &badBattery)->percent);
+        EXPECT_FALSE(PowerStatus::from(&source, &badBattery)) << "with a battery dictionary, nothing known is no status";
+        EXPECT_EQ(*PowerStatus::from(&source, nullptr), PowerStatus{}) << "without one, the usable source still counts";
     }
     const Dict huge = internalBattery({{"Current Capacity", r(1e300)}, {"Max Capacity", r(1e-300)}});
     EXPECT_EQ(PowerStatus::from(&huge, nullptr)->percent, std::nullopt) << "an infinite ratio is no percentage";
