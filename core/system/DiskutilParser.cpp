@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/common/AsciiCase.h"
 #include "core/common/Numeric.h"
 
 namespace zentrol {
@@ -209,11 +210,8 @@ std::optional<VolumeDiskMapping> DiskutilParser::volumeMapping(const PlistValue:
     for (std::string& disk : disks)
         if (std::find(m.physicalDisks.begin(), m.physicalDisks.end(), disk) == m.physicalDisks.end())
             m.physicalDisks.push_back(std::move(disk));
-    std::string kind;
-    if (const std::string* v = stringMember(volume, "VirtualOrPhysical")) kind = *v;
-    for (char& c : kind)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    m.isVirtual = kind == "virtual";
+    const std::string* kind = stringMember(volume, "VirtualOrPhysical");
+    m.isVirtual = kind && asciiLowercased(*kind) == "virtual";
     return m;
 }
 

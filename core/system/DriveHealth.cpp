@@ -2,19 +2,14 @@
 
 #include <algorithm>
 
+#include "core/common/AsciiCase.h"
 #include "core/common/Numeric.h"
 #include "core/system/VolumeInfo.h"
 
 namespace zentrol {
 namespace {
 
-std::string lowered(const std::optional<std::string>& s)
-{
-    std::string out = s.value_or("");
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+std::string lowered(const std::optional<std::string>& s) { return asciiLowercased(s.value_or("")); }
 
 bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
 

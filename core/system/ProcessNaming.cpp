@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/common/AsciiCase.h"
 #include "core/common/Utf8.h"
 
 namespace zentrol {
@@ -11,14 +12,6 @@ namespace {
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAsciiAlnum(char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::string asciiLower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 std::vector<std::string_view> components(std::string_view path)
 {
@@ -44,7 +37,7 @@ bool ProcessNaming::isGenericFolderName(std::string_view name)
         "resources", "dist",   "build",   "out",   "release",   "debug",        "x64",  "arm64",   "x86_64",
         "universal", "node_modules", ".bin", "share", "local", "usr",          "opt",  "a",       "helpers",
         "frameworks", "cellar", "tmp",    "private", "var",     "folders",      "t"};
-    return names.contains(asciiLower(name));
+    return names.contains(asciiLowercased(name));
 }
 
 std::string_view ProcessNaming::lastPathComponent(std::string_view path)
@@ -119,7 +112,7 @@ std::optional<std::string> ProcessNaming::nameFromPath(std::string_view path, co
     }
     const auto& roots = profile.homeRoots;
     if (*candidate <= 1 && std::find(roots.begin(), roots.end(), folders[0]) != roots.end()) return std::nullopt;
-    const std::string lower = asciiLower(name);
+    const std::string lower = asciiLowercased(name);
     if (lower == "users" || lower == "applications" || lower == "system" || lower == "library") return std::nullopt;
     return std::string(name);
 }

@@ -4,13 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/common/AsciiCase.h"
+
 namespace zentrol {
 
 TransportProtocol transportProtocolFromToken(std::string_view token)
 {
-    std::string lower(token);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = asciiLowercased(token);
     const std::string_view t = lower;
     if (t.starts_with("tcp")) return TransportProtocol::tcp;
     if (t.starts_with("udp")) return TransportProtocol::udp;
