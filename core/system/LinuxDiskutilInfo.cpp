@@ -82,7 +82,7 @@ std::vector<std::pair<std::string, Node>> flatten(const json& root)
 bool isVirtual(const std::string& name, const json& d)
 {
     const std::string type = text(d, "type");
-    if (type != "disk" && type != "part") return true;
+    if (type != "disk" && type != "part" && type != "rom") return true;
     for (std::string_view prefix : {"loop", "zram", "ram", "dm-", "md", "nbd"})
         if (std::string_view(name).starts_with(prefix)) return true;
     return false;
