@@ -110,7 +110,7 @@ std::string DisplayUnits::cpuText(std::optional<double> percent, CPUScale scale,
 {
     if (!percent || !std::isfinite(*percent)) return std::string(ZentrolFormat::placeholder);
     double v = scale == CPUScale::perMac ? CPUScaleMath::displayPercent(scale, *percent, logicalCores) : *percent;
-    if (v < 0) v = 0;
+    if (!(v > 0)) v = 0;  // negative zero included
     return withSeparator(Numeric::fixed(v, 1));
 }
 

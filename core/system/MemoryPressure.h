@@ -22,6 +22,15 @@ constexpr std::optional<MemoryPressure> memoryPressureFromRaw(int64_t raw)
     }
 }
 
+// The kernel's level number, read leniently: 4 and above critical, 2 and 3
+// warning, anything else normal.
+constexpr MemoryPressure memoryPressureFromKernelLevel(int64_t level)
+{
+    if (level >= 4) return MemoryPressure::critical;
+    if (level >= 2) return MemoryPressure::warning;
+    return MemoryPressure::normal;
+}
+
 constexpr std::string_view title(MemoryPressure pressure)
 {
     switch (pressure) {

@@ -78,7 +78,8 @@ std::string ZentrolFormat::cpuPercent(std::optional<double> percentOfOneCore)
 std::string ZentrolFormat::number(std::optional<double> value, std::string_view format)
 {
     if (!value || !std::isfinite(*value)) return std::string(placeholder);
-    const double v = *value < 0 ? 0 : *value;
+    // Negative zero too: printf would show it as "-0.0".
+    const double v = *value > 0 ? *value : 0.0;
     return NumberStyle::current().applyingSeparator(Numeric::printfDouble(format, v));
 }
 

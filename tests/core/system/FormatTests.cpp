@@ -47,6 +47,12 @@ TEST_F(FormatTest, ByteRates)
         {1'073'741'823, "1024M"}, {1'073'741'824, "1.0G"}, {-1, "0K"}, {inf, "—"},
     };
     for (const auto& [input, text] : compact) EXPECT_EQ(ZentrolFormat::compactByteRate(input), text) << text;
+    const std::string huge = ZentrolFormat::compactByteRate(1e300);
+    EXPECT_TRUE(huge.starts_with("9313225746154785") && huge.ends_with(".0G")) << "no integer conversion on the way";
+    useComma();
+    EXPECT_EQ(ZentrolFormat::byteRate(1'572'864), "1,5 MB/s");
+    EXPECT_EQ(ZentrolFormat::compactByteRate(1'572'864), "1,5M");
+    EXPECT_EQ(ZentrolFormat::compactByteRate(2048), "2K");
 }
 
 TEST_F(FormatTest, Durations)
@@ -54,6 +60,7 @@ TEST_F(FormatTest, Durations)
     const std::pair<double, const char*> cases[] = {
         {0, "0s"}, {-0.0, "0s"}, {59.9, "59s"}, {60, "1m 00s"}, {3599, "59m 59s"}, {3600, "1h 00m"},
         {86'399, "23h 59m"}, {86'400, "1d 00h"}, {90'061, "1d 01h"}, {-1, "—"}, {inf, "—"}, {nan, "—"},
+        {1e300, "106751991167300d 15h"},
     };
     for (const auto& [input, text] : cases) EXPECT_EQ(ZentrolFormat::duration(input), text) << input;
 }
@@ -68,6 +75,10 @@ TEST_F(FormatTest, PercentsAndNumbers)
     EXPECT_EQ(ZentrolFormat::optionalPercent(std::nullopt), "—");
     EXPECT_EQ(ZentrolFormat::watts(12.34), "12.3 W");
     EXPECT_EQ(ZentrolFormat::watts(-3.0), "0.0 W");
+    EXPECT_EQ(ZentrolFormat::watts(-0.0), "0.0 W") << "negative zero counts as zero, not \"-0.0\"";
+    EXPECT_EQ(ZentrolFormat::number(2.5, "%.0f%%"), "2%") << "printf's tie to even";
+    EXPECT_EQ(ZentrolFormat::number(std::nullopt, "%.1f"), "—");
+    EXPECT_EQ(ZentrolFormat::number(inf, "%.1f"), "—");
     EXPECT_EQ(ZentrolFormat::decimal(7.25), "7.2") << "an exact tie goes to the even digit";
     EXPECT_EQ(ZentrolFormat::integer(-42), "-42");
     EXPECT_EQ(ZentrolFormat::integer(std::nullopt), "—");
@@ -81,6 +92,7 @@ TEST_F(FormatTest, CpuPercentFollowsTheCurrentScale)
     DisplayUnits::setCurrent(DisplayUnits(CPUScale::perMac, NetworkUnit::bytes, TemperatureUnit::celsius, 8));
     EXPECT_EQ(ZentrolFormat::cpuPercent(850.0), "100.0");
     EXPECT_EQ(ZentrolFormat::cpuPercent(-3.0), "0.0");
+    EXPECT_EQ(ZentrolFormat::cpuPercent(-0.0), "0.0");
     EXPECT_EQ(ZentrolFormat::cpuPercent(inf), "—");
 }
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/system/VolumeInfo.h"
+
+namespace zentrol {
+
+// /proc/self/mountinfo, and the volume a block-backed mount becomes once the
+// caller has asked statvfs for its capacity.
+struct LinuxMountInfo {
+    struct Mount {
+        std::string device;  // major:minor
+        std::string root;    // the folder of the file system mounted here
+        std::string mountPoint;
+        std::string fileSystem;
+        std::string source;  // /dev/nvme0n1p2, tmpfs, …
+        friend bool operator==(const Mount&, const Mount&) = default;
+    };
+
+    struct DeviceFacts {
+        std::optional<std::string> label;
+        bool isInternal = true;
+        bool isRemovable = false;
+        bool isEjectable = false;
+    };
+
+    // Malformed lines are skipped.
+    static std::vector<Mount> parse(std::string_view mountinfo);
+
+    // Mounts of block devices, one per device: the one at "/" when the device
+    // is mounted there, else the first. Read-only images (squashfs, erofs),
+    // as snaps mount them, are no volumes a user manages.
+    static std::vector<Mount> volumeMounts(const std::vector<Mount>& mounts);
+
+    // statvfs figures in bytes; nothing without a positive capacity.
+    static std::optional<VolumeInfo> volume(const Mount& mount, uint64_t totalBytes, uint64_t availableBytes,
+                                            const DeviceFacts& facts);
+};
+
+}  // namespace zentrol

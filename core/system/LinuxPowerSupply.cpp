@@ -1,0 +1,107 @@
+#include "core/system/LinuxPowerSupply.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "core/common/Numeric.h"
+
+namespace zentrol {
+namespace {
+
+std::optional<std::string> text(const LinuxPowerSupply::Supply& s, const char* key)
+{
+    const auto it = s.attributes.find(key);
+    if (it == s.attributes.end()) return std::nullopt;
+    std::string v = it->second;
+    while (!v.empty() && (v.back() == '\n' || v.back() == ' ' || v.back() == '\r')) v.pop_back();
+    return v;
+}
+
+std::optional<int64_t> number(const LinuxPowerSupply::Supply& s, const char* key)
+{
+    const auto v = text(s, key);
+    if (!v || v->empty()) return std::nullopt;
+    int64_t n = 0;
+    const auto [ptr, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+    if (ec != std::errc() || ptr != v->data() + v->size()) return std::nullopt;
+    return n;
+}
+
+bool isSystemBattery(const LinuxPowerSupply::Supply& s)
+{
+    return text(s, "type") == "Battery" && text(s, "scope").value_or("System") != "Device";
+}
+
+// µAh from charge_*, or µWh from energy_* turned into µAh at the design voltage.
+std::optional<int64_t> chargeMicroAmpHours(const LinuxPowerSupply::Supply& s, const char* suffix)
+{
+    if (auto charge = number(s, ("charge_" + std::string(suffix)).c_str())) return charge;
+    const auto energy = number(s, ("energy_" + std::string(suffix)).c_str());
+    auto volts = number(s, "voltage_min_design");
+    if (!volts || *volts <= 0) volts = number(s, "voltage_now");
+    if (!energy || !volts || *volts <= 0) return std::nullopt;
+    return Numeric::saturatingInt64(static_cast<double>(*energy) / static_cast<double>(*volts) * 1e6);
+}
+
+}  // namespace
+
+std::optional<LinuxPowerSupply::Dictionaries> LinuxPowerSupply::dictionaries(const std::vector<Supply>& supplies)
+{
+    const Supply* battery = nullptr;
+    bool mainsOnline = false;
+    for (const Supply& s : supplies) {
+        if (!battery && isSystemBattery(s)) battery = &s;
+        const auto type = text(s, "type");
+        if (type && *type != "Battery" && number(s, "online").value_or(0) > 0) mainsOnline = true;
+    }
+    if (!battery || number(*battery, "present") == 0) return std::nullopt;
+
+    const std::string status = text(*battery, "status").value_or("");
+    const bool charging = status == "Charging";
+    // A full or held battery sits on the adapter even when no mains supply reports it.
+    const bool external = mainsOnline || charging || status == "Full" || status == "Not charging";
+
+    Dictionaries out;
+    auto& source = out.powerSource;
+    source["Type"] = PlistValue::string("InternalBattery");
+    source["Is Present"] = PlistValue::boolean(true);
+    source["Is Charging"] = PlistValue::boolean(charging);
+    source["Power Source State"] = PlistValue::string(external ? "AC Power" : "Battery Power");
+    if (auto capacity = number(*battery, "capacity")) {
+        source["Current Capacity"] = PlistValue::integer(*capacity);
+        source["Max Capacity"] = PlistValue::integer(100);
+    }
+
+    auto& registry = out.battery;
+    registry["IsCharging"] = PlistValue::boolean(charging);
+    registry["ExternalConnected"] = PlistValue::boolean(external);
+    const auto now = chargeMicroAmpHours(*battery, "now");
+    const auto full = chargeMicroAmpHours(*battery, "full");
+    if (now && full && *full > 0) {
+        registry["CurrentCapacity"] = PlistValue::integer(*now / 1000);
+        registry["MaxCapacity"] = PlistValue::integer(*full / 1000);
+        registry["NominalChargeCapacity"] = PlistValue::integer(*full / 1000);
+    }
+    if (auto design = chargeMicroAmpHours(*battery, "full_design")) registry["DesignCapacity"] = PlistValue::integer(*design / 1000);
+    if (auto cycles = number(*battery, "cycle_count")) registry["CycleCount"] = PlistValue::integer(*cycles);
+    // tenths of a degree → hundredths, as the registry keeps it
+    if (auto temp = number(*battery, "temp")) registry["Temperature"] = PlistValue::integer(Numeric::saturatingInt64(static_cast<double>(*temp) * 10));
+
+    const auto microVolts = number(*battery, "voltage_now");
+    if (microVolts) registry["Voltage"] = PlistValue::integer(*microVolts / 1000);
+    std::optional<int64_t> microAmps = number(*battery, "current_now");
+    if (!microAmps && microVolts && *microVolts > 0) {
+        if (auto microWatts = number(*battery, "power_now"))
+            microAmps = Numeric::saturatingInt64(static_cast<double>(*microWatts) / static_cast<double>(*microVolts) * 1e6);
+    }
+    if (microAmps) {
+        // Drivers disagree on the sign; the registry's is negative while discharging.
+        int64_t milliAmps = Numeric::saturatingInt64(std::fabs(static_cast<double>(*microAmps)) / 1000);
+        if (!charging) milliAmps = -milliAmps;
+        registry["InstantAmperage"] = PlistValue::integer(milliAmps);
+    }
+    return out;
+}
+
+}  // namespace zentrol

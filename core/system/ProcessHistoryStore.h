@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/common/Date.h"
+#include "core/process/ProcessRow.h"
+#include "core/system/HistoryPoints.h"
+#include "core/system/RingBuffer.h"
+
+namespace zentrol {
+
+// One short history per process id; a pid that comes back as another process
+// (a different start time) starts again, and a pid missing from a recording
+// loses its history.
+class ProcessHistoryStore {
+public:
+    explicit ProcessHistoryStore(int64_t capacity) : capacity_(capacity) {}
+
+    // One full process sample; every point of it carries the same tick.
+    void record(const std::vector<ProcessRow>& rows, Date date);
+
+    // Oldest first; empty for a pid without history.
+    std::vector<ProcessHistoryPoint> points(int32_t pid) const;
+
+    int64_t capacity() const { return capacity_; }
+    int64_t tick() const { return tick_; }
+
+private:
+    int64_t capacity_;
+    std::unordered_map<int32_t, RingBuffer<ProcessHistoryPoint>> buffers_;
+    std::unordered_map<int32_t, Date> startTimes_;
+    int64_t tick_ = 0;
+};
+
+}  // namespace zentrol

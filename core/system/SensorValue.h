@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "core/common/PlistValue.h"
+
+namespace zentrol {
+
+// Loosely typed registry values as numbers and flags; a value of the wrong
+// kind, or none, gives nothing.
+struct SensorValue {
+    // Integers as they are; reals that are finite and below 9.2e18 in
+    // magnitude, truncated toward zero.
+    static std::optional<int64_t> integer(const PlistValue* value);
+    static std::optional<double> real(const PlistValue* value);
+    // Booleans, and numbers as "not zero".
+    static std::optional<bool> boolean(const PlistValue* value);
+
+    static std::optional<int64_t> integer(const PlistValue::Dictionary& d, const char* key);
+    static std::optional<double> real(const PlistValue::Dictionary& d, const char* key);
+    static std::optional<bool> boolean(const PlistValue::Dictionary& d, const char* key);
+    static const std::string* string(const PlistValue::Dictionary& d, const char* key);
+};
+
+}  // namespace zentrol
