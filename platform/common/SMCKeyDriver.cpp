@@ -18,7 +18,7 @@ struct SignedFixed {
 };
 
 constexpr SignedFixed signedFixed[] = {
-    {"si8 ", 1, -128, 127, 1},    {"si8", 1, -128, 127, 1},       {"si16", 1, -32768, 32767, 2},
+    {"si8 ", 1, -128, 127, 1},       {"si16", 1, -32768, 32767, 2},
     {"sp78", 256, -32768, 32767, 2}, {"sp87", 128, -32768, 32767, 2}, {"sp96", 64, -32768, 32767, 2},
     {"sp5a", 1024, -32768, 32767, 2}, {"fp88", 256, 0, 65535, 2},
 };
@@ -32,7 +32,7 @@ SMCKeyDriver::SMCKeyDriver()
 
 uint32_t SMCKeyDriver::size(std::string_view type)
 {
-    if (type == "ui8 " || type == "si8 " || type == "flag") return 1;
+    if (type == "ui8 " || type == "si8 ") return 1;
     if (type == "ui32" || type == "flt ") return 4;
     return 2;
 }

@@ -172,6 +172,16 @@ TEST(SimulatedSMC, ForcingAFanBehindFtstTakesThreeStepsAndWaitsForTheReadBack)
     EXPECT_EQ(rig.client.read("F0Ac"), 4900);
 }
 
+TEST(SimulatedSMC, AFanWithBothModeKeysUsesTheUpperCaseOne)
+{
+    auto config = SimulatedSMC::appleSiliconMac(1);
+    config.modeKeys = SimulatedSMC::ModeKeys::both;
+    Rig rig(config);
+    EXPECT_EQ(rig.executor.availability(0).modeKey, "F0Md");
+    ASSERT_TRUE(rig.executor.execute(rig.force(0, 2000)));
+    EXPECT_EQ(rig.client.read("F0md"), 1) << "both keys name the one mode";
+}
+
 TEST(SimulatedSMC, ModeWritesWithoutTheUnlockAreIgnored)
 {
     Rig rig(SimulatedSMC::appleSiliconMac(1));

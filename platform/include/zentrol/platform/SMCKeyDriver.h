@@ -24,7 +24,6 @@ public:
     int32_t call(const SMCParamBlock& input, SMCParamBlock& output) override;
 
     size_t keyCount() const { return keys_.size(); }
-    bool hasKey(std::string_view name) const { return type(name).has_value(); }
     std::optional<std::string> type(std::string_view name) const;
     // The value a read would give, without a driver call.
     std::optional<double> peek(std::string_view name) const;
