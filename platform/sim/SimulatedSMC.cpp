@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/common/Numeric.h"
 #include "core/system/FourCC.h"
 #include "core/system/SMCFanKeys.h"
 #include "core/system/SMCValue.h"
@@ -91,7 +92,7 @@ bool SimulatedSMC::writeMode(size_t fan, double value)
 bool SimulatedSMC::isForced(size_t fan) const
 {
     if (fan >= fans_.size()) return false;
-    const auto mask = static_cast<uint32_t>(forceBits_);
+    const auto mask = static_cast<uint64_t>(Numeric::saturatingInt64(forceBits_));
     return mode(fans_[fan]) == 1 || (fan < 16 && (mask >> fan) & 1);
 }
 
