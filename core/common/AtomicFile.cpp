@@ -9,16 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/common/ZentrolPaths.h"
+
 namespace zentrol {
 namespace {
-
-std::string dirName(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 std::string baseName(std::string_view path)
 {
@@ -56,7 +50,7 @@ std::string FileError::message() const
 
 std::optional<FileError> AtomicFile::write(const std::string& path, std::string_view bytes, mode_t mode)
 {
-    std::string temp = dirName(path) + "/." + baseName(path) + ".tmp-XXXXXX";
+    std::string temp = ZentrolPaths::folderOf(path) + "/." + baseName(path) + ".tmp-XXXXXX";
     std::vector<char> buffer(temp.begin(), temp.end());
     buffer.push_back('\0');
     const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
@@ -83,7 +77,7 @@ std::optional<FileError> AtomicFile::write(const std::string& path, std::string_
         return makeError(code, path, "replace");
     }
     // Make the rename itself durable.
-    const int dirFd = ::open(dirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(ZentrolPaths::folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
@@ -173,7 +167,7 @@ bool AtomicFile::isTemporarySibling(std::string_view path, std::string_view cand
 
 void AtomicFile::removeStaleTemporaries(const std::string& path)
 {
-    const std::string dir = dirName(path);
+    const std::string dir = ZentrolPaths::folderOf(path);
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
     while (dirent* entry = ::readdir(d)) {

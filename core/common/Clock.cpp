@@ -18,6 +18,13 @@ uint64_t SystemClock::monotonicNs() const
     return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(ts.tv_nsec);
 }
 
+uint64_t SystemClock::continuousNs() const
+{
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(ts.tv_nsec);
+}
+
 const SystemClock& SystemClock::shared()
 {
     static const SystemClock clock;

@@ -16,6 +16,13 @@ std::string env(const char* name)
 
 }  // namespace
 
+std::string ZentrolPaths::folderOf(std::string_view path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos) return ".";
+    return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
 std::string ZentrolPaths::join(std::string_view folder, std::string_view name)
 {
     std::string a(folder);

@@ -34,6 +34,8 @@ struct ZentrolPaths {
 
     // Joins with exactly one "/" between the parts.
     static std::string join(std::string_view folder, std::string_view name);
+    // The folder that holds `path`: "." for a bare name, "/" at the root.
+    static std::string folderOf(std::string_view path);
 };
 
 }  // namespace zentrol

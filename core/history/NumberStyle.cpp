@@ -38,16 +38,26 @@ void NumberStyle::setCurrent(NumberStyle style)
     b.value = std::move(style);
 }
 
+NumberStyle NumberStyle::forLocale(std::string_view decimalSeparator, std::string_view preferredLocalization)
+{
+    std::vector<std::string> units = preferredLocalization.substr(0, 2) == "fr"
+                                         ? std::vector<std::string>{"o", "Ko", "Mo", "Go", "To"}
+                                         : defaultByteUnits();
+    return NumberStyle(std::string(decimalSeparator), std::move(units));
+}
+
 const std::string& NumberStyle::unit(long index) const
 {
-    if (index < 0) return byteUnits.front();
-    if (static_cast<size_t>(index) >= byteUnits.size()) return byteUnits.back();
-    return byteUnits[static_cast<size_t>(index)];
+    static const std::vector<std::string> fallback = defaultByteUnits();
+    const std::vector<std::string>& units = byteUnits.empty() ? fallback : byteUnits;
+    if (index < 0) return units.front();
+    if (static_cast<size_t>(index) >= units.size()) return units.back();
+    return units[static_cast<size_t>(index)];
 }
 
 std::string NumberStyle::applyingSeparator(std::string_view text) const
 {
-    if (decimalSeparator == ".") return std::string(text);
+    if (decimalSeparator == "." || decimalSeparator.empty()) return std::string(text);
     std::string out;
     out.reserve(text.size() + 4);
     for (char c : text) {

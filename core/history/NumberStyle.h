@@ -20,10 +20,17 @@ struct NumberStyle {
     // replaced by the default units.
     NumberStyle(std::string separator, std::vector<std::string> units);
 
+    // What the app sets at start-up: the locale's decimal separator ("." when
+    // it gives none), and French unit names ("o" … "To") when the first
+    // preferred localization starts with "fr".
+    static NumberStyle forLocale(std::string_view decimalSeparator, std::string_view preferredLocalization);
+
     // Reads copy the value under a lock; the lock is never held while formatting.
     static NumberStyle current();
     static void setCurrent(NumberStyle style);
 
+    // The index is clamped into the list. The fields are public, so both
+    // read a separator or unit list emptied in place as the standard one.
     const std::string& unit(long index) const;
     std::string applyingSeparator(std::string_view text) const;
 

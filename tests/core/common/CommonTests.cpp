@@ -36,6 +36,9 @@ TEST(ZentrolPaths, JoinPutsOneSlashBetween)
     EXPECT_EQ(ZentrolPaths::join("/a/", "/b"), "/a/b");
     EXPECT_EQ(ZentrolPaths::join("/", "b"), "/b");
     EXPECT_EQ(ZentrolPaths::userLinkFolder("/home/me"), "/home/me/.local/bin");
+    EXPECT_EQ(ZentrolPaths::folderOf("/a/b/file"), "/a/b");
+    EXPECT_EQ(ZentrolPaths::folderOf("/file"), "/");
+    EXPECT_EQ(ZentrolPaths::folderOf("file"), ".");
 }
 
 TEST(ManualClock, MovesOnlyWhenTold)
@@ -46,6 +49,11 @@ TEST(ManualClock, MovesOnlyWhenTold)
     EXPECT_EQ(clock.monotonicNs(), 1'500'000'005u);
     clock.setWall(Date::fromTimeIntervalSince1970(50));
     EXPECT_EQ(clock.monotonicNs(), 1'500'000'005u) << "setting the wall clock never moves the monotonic one";
+    EXPECT_EQ(clock.continuousNs(), 1'500'000'005u);
+    clock.advanceAsleep(2);
+    EXPECT_EQ(clock.monotonicNs(), 1'500'000'005u) << "asleep, the monotonic clock stands still";
+    EXPECT_EQ(clock.continuousNs(), 3'500'000'005u);
+    EXPECT_EQ(clock.now(), Date::fromTimeIntervalSince1970(52));
 }
 
 TEST(PlistValue, EveryTypeRoundTripsThroughBinaryAndStaysDistinct)
@@ -100,6 +108,22 @@ TEST(NumberStyle, ConstructionRules)
     EXPECT_EQ(NumberStyle::standard().applyingSeparator("1.5"), "1.5");
     EXPECT_EQ(NumberStyle::standard().unit(-3), "B");
     EXPECT_EQ(NumberStyle::standard().unit(9), "TB");
+}
+
+TEST(NumberStyle, FieldsEmptiedInPlaceStillFormat)
+{
+    NumberStyle style = NumberStyle::standard();
+    style.byteUnits.clear();
+    style.decimalSeparator.clear();
+    EXPECT_EQ(style.unit(2), "MB") << "an empty unit list must not be read past its end";
+    EXPECT_EQ(style.applyingSeparator("1.5"), "1.5") << "the full stop is never dropped";
+}
+
+TEST(NumberStyle, StartUpStyleFollowsLocaleAndLocalization)
+{
+    EXPECT_EQ(NumberStyle::forLocale(",", "fr-CA"), NumberStyle(",", {"o", "Ko", "Mo", "Go", "To"}));
+    EXPECT_EQ(NumberStyle::forLocale("", "en"), NumberStyle::standard());
+    EXPECT_EQ(NumberStyle::forLocale(",", "de").byteUnits, NumberStyle::defaultByteUnits());
 }
 
 TEST(NumberStyle, CurrentIsSharedAcrossThreads)

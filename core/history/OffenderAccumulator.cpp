@@ -1,0 +1,121 @@
+#include "core/history/OffenderAccumulator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+#include "core/history/AppNameKey.h"
+#include "core/history/TimelineCodec.h"
+
+namespace zentrol {
+namespace {
+
+double reading(const std::optional<double>& v)
+{
+    return v && std::isfinite(*v) && *v > 0 ? *v : 0.0;
+}
+
+uint64_t saturatingAdd(uint64_t a, uint64_t b)
+{
+    return b > std::numeric_limits<uint64_t>::max() - a ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
+}  // namespace
+
+std::vector<OffenderInput> OffenderInput::inputs(const std::vector<ProcessRow>& rows)
+{
+    std::vector<OffenderInput> out;
+    out.reserve(rows.size());
+    for (const ProcessRow& row : rows) {
+        const std::optional<uint64_t> memory = row.memoryBytes();
+        if (!row.cpuPercent && !memory) continue;
+        OffenderInput input;
+        input.name = row.sample.name;
+        input.cpuPercent = row.cpuPercent;
+        input.memoryBytes = memory;
+        input.diskReadRate = row.diskReadRate();
+        input.diskWriteRate = row.diskWriteRate();
+        out.push_back(std::move(input));
+    }
+    return out;
+}
+
+void OffenderAccumulator::add(const std::vector<OffenderInput>& inputs, double seconds)
+{
+    if (!(seconds > 0) || !std::isfinite(seconds)) return;
+    seconds_ += seconds;
+
+    // Processes of one app add up within the interval.
+    std::unordered_map<std::string, Acc> combined;
+    for (const OffenderInput& input : inputs) {
+        std::string name = TimelineCodec::clippedName(input.name);
+        std::string key = AppNameKey::of(name);
+        auto [it, inserted] = combined.try_emplace(std::move(key));
+        Acc& c = it->second;
+        if (inserted) c.name = std::move(name);
+        c.cpu += reading(input.cpuPercent);
+        c.read += reading(input.diskReadRate);
+        c.write += reading(input.diskWriteRate);
+        c.netIn += reading(input.networkInRate);
+        c.netOut += reading(input.networkOutRate);
+        c.memory = saturatingAdd(c.memory, input.memoryBytes.value_or(0));
+    }
+    for (auto& [key, c] : combined) {
+        auto [it, inserted] = accs_.try_emplace(key);
+        Acc& a = it->second;
+        if (inserted) a.name = std::move(c.name);
+        a.cpu += c.cpu * seconds;
+        a.read += c.read * seconds;
+        a.write += c.write * seconds;
+        a.netIn += c.netIn * seconds;
+        a.netOut += c.netOut * seconds;
+        a.memory = std::max(a.memory, c.memory);
+    }
+}
+
+std::vector<TimelineOffender> OffenderAccumulator::drain(size_t perMetric, size_t limit)
+{
+    const double total = seconds_;
+    std::vector<TimelineOffender> all;
+    if (total > 0) {
+        all.reserve(accs_.size());
+        for (const auto& [key, a] : accs_) {
+            TimelineOffender o;
+            o.name = a.name;
+            o.cpuPercent = storedFloat(a.cpu / total);
+            o.memoryBytes = a.memory;
+            o.diskReadRate = storedFloat(a.read / total);
+            o.diskWriteRate = storedFloat(a.write / total);
+            o.networkInRate = storedFloat(a.netIn / total);
+            o.networkOutRate = storedFloat(a.netOut / total);
+            all.push_back(std::move(o));
+        }
+    }
+    accs_.clear();
+    seconds_ = 0;
+    if (all.empty()) return {};
+
+    std::vector<TimelineOffender> list;
+    std::unordered_set<std::string> chosen;
+    for (TimelineMetric metric : EnumCases<TimelineMetric>::all) {
+        for (TimelineOffender& o :
+             rankOffenders(all, perMetric, [metric](const TimelineOffender& x) { return x.value(metric); })) {
+            if (chosen.insert(o.name).second) list.push_back(std::move(o));
+        }
+    }
+
+    std::vector<TimelineOffender> others;
+    for (const TimelineOffender& o : all)
+        if (!chosen.count(o.name)) others.push_back(o);
+    std::vector<TimelineOffender> network =
+        rankOffenders(std::move(others), perMetric, [](const TimelineOffender& x) { return x.networkValue(); });
+
+    const size_t reserved = std::min({size_t{3}, network.size(), limit});
+    if (list.size() > limit - reserved) list.resize(limit - reserved);
+    const size_t fill = limit - list.size();
+    for (size_t i = 0; i < fill && i < network.size(); ++i) list.push_back(std::move(network[i]));
+    return list;
+}
+
+}  // namespace zentrol

@@ -1,0 +1,322 @@
+#include "core/history/TimelineStore.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/common/AtomicFile.h"
+#include "core/common/ZentrolPaths.h"
+#include "core/history/TimelineCodec.h"
+#include "core/history/TimelineDownsampler.h"
+
+namespace zentrol {
+namespace {
+
+// A crash while the file was being created leaves part of the magic or
+// nothing: no history is lost by starting over.
+bool isTornCreation(std::string_view bytes)
+{
+    return bytes.size() < TimelineCodec::magic.size() && TimelineCodec::magic.substr(0, bytes.size()) == bytes;
+}
+
+bool moveAside(const std::string& path)
+{
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        const std::string target = TimelineStore::asideName(path, attempt);
+        struct stat st{};
+        if (::lstat(target.c_str(), &st) == 0) continue;
+        return ::rename(path.c_str(), target.c_str()) == 0;
+    }
+    return false;
+}
+
+template <class Record>
+void sortByDate(std::vector<Record>& records)
+{
+    std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.date < b.date; });
+}
+
+// A span that is not a number of seconds gives no extra reach.
+double reach(float span, double floor)
+{
+    const double s = std::isfinite(span) ? 1.5 * static_cast<double>(span) : 0.0;
+    return std::max(s, floor);
+}
+
+template <class Record>
+std::optional<Record> nearest(const std::vector<Record>& records, Date date, double floor)
+{
+    if (records.empty()) return std::nullopt;
+    const auto it =
+        std::partition_point(records.begin(), records.end(), [&](const Record& r) { return r.date < date; });
+    const Record* best = nullptr;
+    if (it != records.begin()) best = &*(it - 1);
+    if (it != records.end() && (!best || std::fabs(it->date - date) < std::fabs(best->date - date))) best = &*it;
+    if (std::fabs(best->date - date) <= reach(best->span, floor)) return *best;
+    return std::nullopt;
+}
+
+Date alignedBoundary(Date now, double age, double interval)
+{
+    const double boundary = now.timeIntervalSince1970() - age;
+    if (std::isfinite(interval) && interval > 0)
+        return Date::fromTimeIntervalSince1970(std::floor(boundary / interval) * interval);
+    return Date::fromTimeIntervalSince1970(boundary);
+}
+
+// Replaces the records dated before `boundary` by their roll-up when any of
+// them is shorter than the interval.
+template <class Record, class Rollup>
+void rollUpPrefix(std::vector<Record>& records, Date boundary, double interval, Rollup rollup)
+{
+    const auto end =
+        std::partition_point(records.begin(), records.end(), [&](const Record& r) { return r.date < boundary; });
+    if (end == records.begin()) return;
+    const float length = storedFloat(interval);
+    if (std::none_of(records.begin(), end, [&](const Record& r) { return r.span < length; })) return;
+    std::vector<Record> prefix(std::make_move_iterator(records.begin()), std::make_move_iterator(end));
+    std::vector<Record> rolled = rollup(prefix, interval);
+    records.erase(records.begin(), end);
+    records.insert(records.begin(), std::make_move_iterator(rolled.begin()), std::make_move_iterator(rolled.end()));
+}
+
+}  // namespace
+
+TimelineStore::TimelineStore(TimelinePolicy policy, std::optional<std::string> filePath, const Clock& clock)
+    : policy(policy), filePath_(std::move(filePath)), clock_(clock)
+{
+}
+
+std::string TimelineStore::asideName(const std::string& path, int attempt)
+{
+    return path + ".unreadable" + (attempt > 1 ? "-" + std::to_string(attempt) : std::string());
+}
+
+void TimelineStore::load()
+{
+    samples_.clear();
+    offenderSnapshots_.clear();
+    fileReady_ = false;
+    if (!filePath_) return;
+    AtomicFile::removeStaleTemporaries(*filePath_);
+    const FileReadResult read = AtomicFile::read(*filePath_);
+    if (!read.bytes) return;
+    const std::string& bytes = *read.bytes;
+
+    TimelineCodec::Decoded decoded = TimelineCodec::decode(bytes);
+    if (!decoded.hasValidHeader) {
+        // Appending behind foreign bytes would make every later record
+        // unreadable too; keep the file for whoever wants it and start over.
+        if (!isTornCreation(bytes)) moveAside(*filePath_);
+        return;
+    }
+    samples_ = std::move(decoded.samples);
+    offenderSnapshots_ = std::move(decoded.offenders);
+    sortByDate(samples_);
+    sortByDate(offenderSnapshots_);
+    if (decoded.validLength != bytes.size())
+        rewrite();
+    else
+        fileReady_ = true;
+}
+
+void TimelineStore::append(const TimelineSample& sample)
+{
+    if (!samples_.empty() && sample.date < samples_.back().date)
+        samples_.insert(samples_.begin() + static_cast<std::ptrdiff_t>(TimelineSample::firstIndex(samples_, sample.date)),
+                        sample);
+    else
+        samples_.push_back(sample);
+    appendRecord(TimelineCodec::encodeSample(sample));
+}
+
+void TimelineStore::append(const TimelineOffenderSnapshot& snapshot)
+{
+    if (snapshot.offenders.empty()) return;
+    offenderSnapshots_.push_back(snapshot);
+    const size_t n = offenderSnapshots_.size();
+    if (n > 1 && offenderSnapshots_[n - 2].date > snapshot.date) sortByDate(offenderSnapshots_);
+    appendRecord(TimelineCodec::encodeOffenders(snapshot));
+}
+
+bool TimelineStore::fileExists() const
+{
+    struct stat st{};
+    return ::stat(filePath_->c_str(), &st) == 0;
+}
+
+bool TimelineStore::prepareFile()
+{
+    const std::string& path = *filePath_;
+    if (!fileExists()) {
+        if (AtomicFile::createDirectories(ZentrolPaths::folderOf(path))) return false;
+        if (AtomicFile::write(path, TimelineCodec::magic)) return false;
+        return fileReady_ = true;
+    }
+    const FileReadResult read = AtomicFile::read(path);
+    if (!read.bytes) return false;
+    const std::string& bytes = *read.bytes;
+    const size_t valid = TimelineCodec::validLength(bytes);
+    if (valid == 0) {
+        if (!isTornCreation(bytes) && !moveAside(path)) return false;
+        if (AtomicFile::write(path, TimelineCodec::magic)) return false;
+    } else if (valid < bytes.size() && ::truncate(path.c_str(), static_cast<off_t>(valid)) != 0) {
+        // Records behind a torn one would be misframed.
+        return false;
+    }
+    return fileReady_ = true;
+}
+
+void TimelineStore::appendRecord(std::string_view bytes)
+{
+    if (!filePath_) return;
+    // A file removed behind our back must come back with its magic.
+    if ((!fileReady_ || !fileExists()) && !prepareFile()) return;
+    // A failed append is cut back off the file, which stays a sound prefix;
+    // the record reaches the file with the next rewrite.
+    if (AtomicFile::append(*filePath_, bytes)) fileReady_ = false;
+}
+
+void TimelineStore::rewrite()
+{
+    if (!filePath_) return;
+    std::string contents;
+    contents.reserve(static_cast<size_t>(estimatedBytes()));
+    contents.append(TimelineCodec::magic);
+    for (const TimelineSample& s : samples_) TimelineCodec::appendSample(contents, s);
+    for (const TimelineOffenderSnapshot& s : offenderSnapshots_) TimelineCodec::appendOffenders(contents, s);
+    fileReady_ = false;
+    AtomicFile::createDirectories(ZentrolPaths::folderOf(*filePath_));
+    if (!AtomicFile::write(*filePath_, contents)) fileReady_ = true;
+}
+
+void TimelineStore::erase()
+{
+    samples_.clear();
+    offenderSnapshots_.clear();
+    fileReady_ = false;
+    if (filePath_) ::unlink(filePath_->c_str());
+}
+
+int64_t TimelineStore::estimatedBytes() const
+{
+    int64_t total = static_cast<int64_t>(TimelineCodec::magic.size() + TimelineCodec::sampleRecordSize * samples_.size());
+    for (const TimelineOffenderSnapshot& s : offenderSnapshots_)
+        total += static_cast<int64_t>(TimelineCodec::offendersRecordSize(s));
+    return total;
+}
+
+std::optional<Date> TimelineStore::earliest() const
+{
+    std::optional<Date> result;
+    if (!samples_.empty()) result = samples_.front().date;
+    if (!offenderSnapshots_.empty() && (!result || offenderSnapshots_.front().date < *result))
+        result = offenderSnapshots_.front().date;
+    return result;
+}
+
+std::optional<Date> TimelineStore::latest() const
+{
+    std::optional<Date> result;
+    if (!samples_.empty()) result = samples_.back().date;
+    if (!offenderSnapshots_.empty() && (!result || offenderSnapshots_.back().date > *result))
+        result = offenderSnapshots_.back().date;
+    return result;
+}
+
+std::vector<TimelineSample> TimelineStore::series(TimelineZoom zoom, Date now) const
+{
+    return TimelineDownsampler::series(samples_, now + -seconds(zoom), now, bucketCount(zoom));
+}
+
+std::optional<TimelineSample> TimelineStore::sample(Date near) const
+{
+    return nearest(samples_, near, 30);
+}
+
+std::optional<TimelineOffenderSnapshot> TimelineStore::offenderSnapshot(Date near) const
+{
+    return nearest(offenderSnapshots_, near, 90);
+}
+
+TimelineMoment TimelineStore::moment(Date at) const
+{
+    return TimelineMoment{at, sample(at), offenderSnapshot(at)};
+}
+
+TimelineExportData TimelineStore::exportData(Date lower, Date upper) const
+{
+    TimelineExportData data{lower, upper, {}, {}};
+    for (size_t i = TimelineSample::firstIndex(samples_, lower); i < samples_.size() && samples_[i].date <= upper; ++i)
+        data.samples.push_back(samples_[i]);
+    for (const TimelineOffenderSnapshot& s : offenderSnapshots_)
+        if (s.date >= lower && s.date <= upper) data.offenders.push_back(s);
+    return data;
+}
+
+Date TimelineStore::trustedNow(Date now)
+{
+    const uint64_t continuous = clock_.continuousNs();
+    Date trusted = now;
+    if (trustedAnchor_) {
+        const double elapsed = static_cast<double>(continuous - anchorContinuousNs_) / 1e9;
+        const Date limit = *trustedAnchor_ + (elapsed + clockSlack);
+        if (trusted > limit) trusted = limit;
+    }
+    trustedAnchor_ = trusted;
+    anchorContinuousNs_ = continuous;
+    return trusted;
+}
+
+bool TimelineStore::compact(Date now)
+{
+    const size_t sampleCount = samples_.size();
+    const size_t snapshotCount = offenderSnapshots_.size();
+    // Ages count from the trusted date; the future limit from the date given,
+    // so neither reading of a jumped clock removes more than the other would.
+    const Date ageNow = trustedNow(now);
+
+    const Date cutoff = ageNow + -policy.retention;
+    const Date future = now + futureLimit;
+    auto outside = [&](const auto& r) { return r.date < cutoff || r.date > future; };
+    std::erase_if(samples_, outside);
+    std::erase_if(offenderSnapshots_, outside);
+
+    const auto rollSamples = [](const std::vector<TimelineSample>& s, double interval) {
+        return TimelineDownsampler::downsample(s, interval);
+    };
+    const auto rollSnapshots = [](const std::vector<TimelineOffenderSnapshot>& s, double interval) {
+        return TimelineDownsampler::downsampleOffenders(s, compactionOffenderPlaces, interval);
+    };
+    rollUpPrefix(samples_, alignedBoundary(ageNow, policy.rawWindow, policy.rollupInterval), policy.rollupInterval,
+                 rollSamples);
+    rollUpPrefix(offenderSnapshots_,
+                 alignedBoundary(ageNow, policy.offenderRawWindow, policy.offenderRollupInterval),
+                 policy.offenderRollupInterval, rollSnapshots);
+    rollUpPrefix(samples_, alignedBoundary(ageNow, policy.archiveAge, policy.archiveInterval), policy.archiveInterval,
+                 rollSamples);
+    rollUpPrefix(offenderSnapshots_,
+                 alignedBoundary(ageNow, policy.archiveAge, policy.offenderArchiveInterval),
+                 policy.offenderArchiveInterval, rollSnapshots);
+
+    int64_t bytes = estimatedBytes();
+    while (bytes > policy.maxBytes && (!samples_.empty() || !offenderSnapshots_.empty())) {
+        const size_t dropSamples = samples_.empty() ? 0 : std::max<size_t>(1, samples_.size() / 10);
+        const size_t dropSnapshots =
+            offenderSnapshots_.empty() ? 0 : std::min(offenderSnapshots_.size(), std::max<size_t>(1, offenderSnapshots_.size() / 10));
+        bytes -= static_cast<int64_t>(dropSamples * TimelineCodec::sampleRecordSize);
+        for (size_t i = 0; i < dropSnapshots; ++i)
+            bytes -= static_cast<int64_t>(TimelineCodec::offendersRecordSize(offenderSnapshots_[i]));
+        samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(dropSamples));
+        offenderSnapshots_.erase(offenderSnapshots_.begin(),
+                                 offenderSnapshots_.begin() + static_cast<std::ptrdiff_t>(dropSnapshots));
+    }
+
+    if (samples_.size() == sampleCount && offenderSnapshots_.size() == snapshotCount) return false;
+    rewrite();
+    return true;
+}
+
+}  // namespace zentrol
