@@ -43,4 +43,11 @@ constexpr std::string_view title(SamplingInterval interval)
 // Used when no valid interval is stored.
 inline constexpr SamplingInterval standardSamplingInterval = SamplingInterval::two;
 
+// The stored setting "zentrol.samplingInterval": missing or any other value reads as the standard.
+constexpr SamplingInterval samplingIntervalFromSetting(std::optional<double> stored)
+{
+    if (!stored) return standardSamplingInterval;
+    return samplingIntervalFromRaw(*stored).value_or(standardSamplingInterval);
+}
+
 }  // namespace zentrol

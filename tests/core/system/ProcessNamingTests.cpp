@@ -3,7 +3,7 @@
 #include <array>
 
 #include "core/system/ProcessNaming.h"
-#include "core/system/SamplingInterval.h"
+#include "core/history/SamplingInterval.h"
 
 namespace zentrol {
 namespace {
