@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zentrol {
+
+// Byte-wise text operations for keywords, options and file formats that are
+// ASCII by definition; what users read and search goes through UnicodeText.
+struct AsciiText {
+    static std::string lowercased(std::string_view text)
+    {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+
+    // Without the given characters at either end (spaces and tabs by default).
+    static std::string_view trimmed(std::string_view text, std::string_view characters = " \t")
+    {
+        const size_t first = text.find_first_not_of(characters);
+        if (first == std::string_view::npos) return {};
+        return text.substr(first, text.find_last_not_of(characters) - first + 1);
+    }
+};
+
+}  // namespace zentrol

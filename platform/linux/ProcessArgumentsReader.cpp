@@ -1,0 +1,50 @@
+#include "zentrol/platform/ProcessArgumentsReader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "core/common/AtomicFile.h"
+
+namespace zentrol {
+namespace {
+
+std::string executableLink(const std::string& path)
+{
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0) return {};
+    target.resize(static_cast<size_t>(n));
+    constexpr std::string_view deleted = " (deleted)";
+    if (target.ends_with(deleted)) target.resize(target.size() - deleted.size());
+    return target;
+}
+
+}  // namespace
+
+std::optional<std::string> ProcessArgumentsReader::pack(std::string_view cmdline, std::string_view executablePath)
+{
+    if (cmdline.empty()) return std::nullopt;
+    std::string arguments(cmdline);
+    if (arguments.back() != '\0') arguments.push_back('\0');
+    const auto count = static_cast<uint32_t>(std::count(arguments.begin(), arguments.end(), '\0'));
+    std::string area;
+    area.reserve(4 + executablePath.size() + 1 + arguments.size());
+    for (int shift = 0; shift < 32; shift += 8) area.push_back(static_cast<char>((count >> shift) & 0xff));
+    // A path never holds a zero byte; cut there so the layout stays sound.
+    area.append(executablePath.substr(0, executablePath.find('\0')));
+    area.push_back('\0');
+    area.append(arguments);
+    return area;
+}
+
+std::optional<std::string> ProcessArgumentsReader::read(int32_t pid, const std::string& procRoot)
+{
+    if (pid <= 0) return std::nullopt;
+    const std::string folder = procRoot + "/" + std::to_string(pid);
+    const auto cmdline = AtomicFile::read(folder + "/cmdline", maxBytes);
+    if (!cmdline.bytes) return std::nullopt;
+    return pack(*cmdline.bytes, executableLink(folder + "/exe"));
+}
+
+}  // namespace zentrol

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "core/process/ProcessLifecycleTracker.h"
+
+namespace zentrol {
+namespace {
+
+Date at(double seconds) { return Date::fromTimeIntervalSince1970(seconds); }
+
+ProcessRow row(int32_t pid, std::optional<double> start, std::optional<uint64_t> footprint = std::nullopt,
+               std::string name = "worker")
+{
+    ProcessRow r;
+    r.sample.pid = pid;
+    r.sample.name = std::move(name);
+    r.sample.path = "/usr/bin/" + r.sample.name;
+    r.sample.uid = 501;
+    if (start) r.sample.startTime = at(*start);
+    r.sample.footprintBytes = footprint;
+    r.cpuPercent = 1.5;
+    return r;
+}
+
+constexpr uint64_t MB = 1'000'000;
+
+TEST(ProcessLifecycleTracker, FirstUpdateOnlyFillsTheLiveRecords)
+{
+    ProcessLifecycleTracker tracker;
+    EXPECT_FALSE(tracker.update({row(10, 1.0), row(11, 2.0)}, {}, at(100)));
+    EXPECT_TRUE(tracker.ended().empty());
+    EXPECT_EQ(tracker.liveCount(), 2u);
+    EXPECT_EQ(tracker.lastDate(), at(100));
+}
+
+TEST(ProcessLifecycleTracker, AVanishedProcessBecomesTheNewestEndedRecord)
+{
+    ProcessLifecycleTracker tracker;
+    tracker.update({row(10, 1.0, 5 * MB), row(11, 2.0)}, {{10, "Worker App"}}, at(100));
+    tracker.update({row(10, 1.0, 7 * MB), row(11, 2.0)}, {{10, "Worker App"}}, at(102));
+    EXPECT_TRUE(tracker.update({row(11, 2.0)}, {}, at(104)));
+    ASSERT_EQ(tracker.ended().size(), 1u);
+    const auto& gone = tracker.ended().front();
+    EXPECT_EQ(gone.pid, 10);
+    EXPECT_EQ(gone.lastSeen, at(102));
+    EXPECT_EQ(gone.endedAt, at(104));
+    EXPECT_EQ(gone.firstSeen, at(100));
+    EXPECT_EQ(gone.peakMemory, 7 * MB);
+    EXPECT_EQ(gone.appName, "Worker App");
+    EXPECT_EQ(gone.lastCPU, 1.5);
+    EXPECT_EQ(gone.lastRow, row(10, 1.0, 7 * MB));
+    EXPECT_FALSE(tracker.update({row(11, 2.0)}, {}, at(106))) << "nothing new";
+}
+
+TEST(ProcessLifecycleTracker, AReusedPidEndsTheOldProcess)
+{
+    ProcessLifecycleTracker tracker;
+    tracker.update({row(10, 1.0, 300 * MB)}, {}, at(100));
+    EXPECT_TRUE(tracker.update({row(10, 6.0, 100 * MB)}, {}, at(105)));
+    ASSERT_EQ(tracker.ended().size(), 1u);
+    EXPECT_EQ(tracker.ended().front().endedAt, at(105));
+    EXPECT_EQ(tracker.ended().front().startTime, at(1.0));
+    const auto runs = tracker.liveRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs.front().fallbackStart, at(105)) << "the new process is first seen now";
+    tracker.update({}, {}, at(110));
+    EXPECT_EQ(tracker.lastEnded(10)->peakMemory, 100 * MB) << "its own reading only";
+    EXPECT_EQ(tracker.lastEnded(10)->endedAt, at(110)) << "the newest record of the pid";
+}
+
+TEST(ProcessLifecycleTracker, CloseOrUnknownStartTimesContinueTheProcess)
+{
+    for (const auto& next : {row(10, 1.0005, 200 * MB), row(10, std::nullopt, 200 * MB)}) {
+        ProcessLifecycleTracker tracker;
+        tracker.update({row(10, 1.0, 300 * MB)}, {}, at(100));
+        EXPECT_FALSE(tracker.update({next}, {}, at(105)));
+        tracker.update({}, {}, at(110));
+        ASSERT_EQ(tracker.ended().size(), 1u);
+        EXPECT_EQ(tracker.ended().front().firstSeen, at(100));
+        EXPECT_EQ(tracker.ended().front().peakMemory, 300 * MB);
+    }
+}
+
+TEST(ProcessLifecycleTracker, PeakNeverFallsAndAbsentReadingsKeepIt)
+{
+    ProcessLifecycleTracker tracker;
+    tracker.update({row(10, 1.0, 100 * MB)}, {}, at(1));
+    tracker.update({row(10, 1.0, 300 * MB)}, {}, at(2));
+    tracker.update({row(10, 1.0, 200 * MB)}, {}, at(3));
+    tracker.update({row(10, 1.0)}, {}, at(4));
+    tracker.update({}, {}, at(5));
+    EXPECT_EQ(tracker.ended().front().peakMemory, 300 * MB);
+}
+
+TEST(ProcessLifecycleTracker, IgnoresPidZeroAndBelowAndDropsAppNamesEqualToTheName)
+{
+    ProcessLifecycleTracker tracker;
+    tracker.update({row(0, 1.0), row(-3, 1.0), row(7, 1.0)}, {{7, "worker"}}, at(1));
+    EXPECT_EQ(tracker.liveCount(), 1u);
+    tracker.update({}, {}, at(2));
+    ASSERT_EQ(tracker.ended().size(), 1u);
+    EXPECT_EQ(tracker.ended().front().appName, std::nullopt);
+}
+
+TEST(ProcessLifecycleTracker, KeepsAtMost200EndedRecords)
+{
+    ProcessLifecycleTracker tracker;
+    std::vector<ProcessRow> rows;
+    for (int32_t pid = 1; pid <= 201; ++pid) rows.push_back(row(pid, 1.0));
+    tracker.update(rows, {}, at(1));
+    EXPECT_TRUE(tracker.update({}, {}, at(2)));
+    EXPECT_EQ(tracker.ended().size(), ProcessLifecycleTracker::maxEnded);
+}
+
+TEST(ProcessLifecycleTracker, EndedRecordsExpireAfter600Seconds)
+{
+    ProcessLifecycleTracker tracker;
+    tracker.update({row(10, 1.0)}, {}, at(0));
+    tracker.update({}, {}, at(1000));
+    EXPECT_FALSE(tracker.update({}, {}, at(1600))) << "exactly 600 s old stays";
+    EXPECT_EQ(tracker.ended().size(), 1u);
+    EXPECT_TRUE(tracker.update({}, {}, at(1600.001)));
+    EXPECT_TRUE(tracker.ended().empty());
+
+    // A clock set back keeps them until it passes the end again.
+    tracker.update({row(10, 1.0)}, {}, at(2000));
+    tracker.update({}, {}, at(2010));
+    EXPECT_FALSE(tracker.expire(at(50)));
+    EXPECT_TRUE(tracker.expire(at(2611)));
+}
+
+TEST(ProcessLifecycleTracker, ResetForgetsEverything)
+{
+    ProcessLifecycleTracker tracker;
+    tracker.update({row(10, 1.0)}, {}, at(0));
+    tracker.update({}, {}, at(1));
+    tracker.reset();
+    EXPECT_TRUE(tracker.ended().empty());
+    EXPECT_FALSE(tracker.lastDate());
+    EXPECT_FALSE(tracker.update({row(11, 1.0)}, {}, at(2)));
+}
+
+TEST(EndedProcess, IdWritesTheShortestExactSeconds)
+{
+    EndedProcess e;
+    e.pid = 42;
+    e.endedAt = at(1000);
+    EXPECT_EQ(e.id(), "42-0.0-1000.0");
+    e.startTime = at(990.25);
+    EXPECT_EQ(e.id(), "42-990.25-1000.0");
+    e.endedAt = at(1712000000.1);
+    EXPECT_EQ(e.id(), "42-990.25-1712000000.1");
+}
+
+TEST(EndedProcess, StartAndLifetime)
+{
+    EndedProcess e;
+    e.lastSeen = at(50);
+    EXPECT_EQ(e.startedAt(), at(50));
+    EXPECT_EQ(e.lifetime(), std::nullopt);
+    e.firstSeen = at(20);
+    EXPECT_EQ(e.startedAt(), at(20));
+    e.startTime = at(10);
+    EXPECT_EQ(e.startedAt(), at(10));
+    EXPECT_EQ(e.lifetime(), 40.0);
+    e.startTime = at(60);
+    EXPECT_EQ(e.lifetime(), 0.0);
+}
+
+}  // namespace
+}  // namespace zentrol
