@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/common/AsciiCase.h"
+#include "core/common/AsciiText.h"
 #include "core/common/Numeric.h"
 
 namespace zentrol {
@@ -211,7 +211,7 @@ std::optional<VolumeDiskMapping> DiskutilParser::volumeMapping(const PlistValue:
         if (std::find(m.physicalDisks.begin(), m.physicalDisks.end(), disk) == m.physicalDisks.end())
             m.physicalDisks.push_back(std::move(disk));
     const std::string* kind = stringMember(volume, "VirtualOrPhysical");
-    m.isVirtual = kind && asciiLowercased(*kind) == "virtual";
+    m.isVirtual = kind && AsciiText::lowercased(*kind) == "virtual";
     return m;
 }
 

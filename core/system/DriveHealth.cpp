@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "core/common/AsciiCase.h"
+#include "core/common/AsciiText.h"
 #include "core/common/Numeric.h"
 #include "core/system/VolumeInfo.h"
 
 namespace zentrol {
 namespace {
 
-std::string lowered(const std::optional<std::string>& s) { return asciiLowercased(s.value_or("")); }
+std::string lowered(const std::optional<std::string>& s) { return AsciiText::lowercased(s.value_or("")); }
 
 bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
 

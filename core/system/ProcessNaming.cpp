@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "core/common/AsciiCase.h"
+#include "core/common/AsciiText.h"
 #include "core/common/Utf8.h"
 
 namespace zentrol {
@@ -37,7 +37,7 @@ bool ProcessNaming::isGenericFolderName(std::string_view name)
         "resources", "dist",   "build",   "out",   "release",   "debug",        "x64",  "arm64",   "x86_64",
         "universal", "node_modules", ".bin", "share", "local", "usr",          "opt",  "a",       "helpers",
         "frameworks", "cellar", "tmp",    "private", "var",     "folders",      "t"};
-    return names.contains(asciiLowercased(name));
+    return names.contains(AsciiText::lowercased(name));
 }
 
 std::string_view ProcessNaming::lastPathComponent(std::string_view path)
@@ -112,7 +112,7 @@ std::optional<std::string> ProcessNaming::nameFromPath(std::string_view path, co
     }
     const auto& roots = profile.homeRoots;
     if (*candidate <= 1 && std::find(roots.begin(), roots.end(), folders[0]) != roots.end()) return std::nullopt;
-    const std::string lower = asciiLowercased(name);
+    const std::string lower = AsciiText::lowercased(name);
     if (lower == "users" || lower == "applications" || lower == "system" || lower == "library") return std::nullopt;
     return std::string(name);
 }

@@ -4,13 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/common/AsciiCase.h"
+#include "core/common/AsciiText.h"
 
 namespace zentrol {
 
 TransportProtocol transportProtocolFromToken(std::string_view token)
 {
-    const std::string lower = asciiLowercased(token);
+    const std::string lower = AsciiText::lowercased(token);
     const std::string_view t = lower;
     if (t.starts_with("tcp")) return TransportProtocol::tcp;
     if (t.starts_with("udp")) return TransportProtocol::udp;
