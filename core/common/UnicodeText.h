@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zentrol {
+
+// Character classes of the Unicode database, over UTF-8 text.
+struct UnicodeText {
+    // Has a numeric value: ASCII and other digits, "²", "½", Roman numerals.
+    static bool isNumeric(char32_t c);
+    // A space separator (general category Zs) or a tab; never a line break.
+    static bool isHorizontalSpace(char32_t c);
+    // Every character numeric; false for the empty text.
+    static bool isAllNumeric(std::string_view text);
+    // Without horizontal space (as above) at both ends.
+    static std::string_view trimmingHorizontalSpace(std::string_view text);
+    // Lower case without a locale's special rules ("İ" and "ß" alike everywhere).
+    static std::string lowercased(std::string_view text);
+    // The first `count` user-perceived characters (grapheme clusters).
+    static std::string prefixCharacters(std::string_view text, size_t count);
+    // Without ASCII spaces and tabs at both ends (tool output's own padding).
+    static std::string_view trimmingSpacesAndTabs(std::string_view text)
+    {
+        const auto first = text.find_first_not_of(" \t");
+        if (first == std::string_view::npos) return {};
+        return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    }
+};
+
+}  // namespace zentrol
