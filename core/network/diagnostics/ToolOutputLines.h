@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace zentrol {
+
+// Lines of a system tool's output: broken at LF, CR, CR LF, VT, FF, NEL,
+// U+2028 and U+2029, with empty lines dropped.
+struct ToolOutputLines {
+    static std::vector<std::string_view> split(std::string_view text);
+    // The same, each line trimmed of spaces and tabs; lines left empty stay.
+    static std::vector<std::string_view> splitTrimmed(std::string_view text);
+    // Splits at the first ":" into a key and a value, both trimmed of spaces
+    // and tabs (later colons stay in the value); false without a ":".
+    static bool splitKeyValue(std::string_view line, std::string_view& key, std::string_view& value);
+};
+
+}  // namespace zentrol
