@@ -13,24 +13,10 @@
 #include <cstring>
 
 #include "core/common/ZentrolPaths.h"
+#include "platform/linux/FileDescriptor.h"
 
 namespace zentrol {
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 timeval toTimeval(double seconds)
 {

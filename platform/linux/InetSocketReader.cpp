@@ -16,6 +16,8 @@
 #include <cstring>
 
 #include "core/common/AtomicFile.h"
+#include "core/network/diagnostics/ToolOutputLines.h"
+#include "platform/linux/FileDescriptor.h"
 
 namespace zentrol {
 namespace {
@@ -53,40 +55,12 @@ bool parseEndpoint(std::string_view text, int ipVersion, std::string& address, u
     return !address.empty();
 }
 
-std::vector<std::string_view> fields(std::string_view line)
-{
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        const size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > start) out.push_back(line.substr(start, i - start));
-    }
-    return out;
-}
-
-class NetlinkSocket {
-public:
-    NetlinkSocket() : fd_(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) {}
-    ~NetlinkSocket()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    NetlinkSocket(const NetlinkSocket&) = delete;
-    NetlinkSocket& operator=(const NetlinkSocket&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // One dump of sock_diag for a family and protocol; none when the kernel
 // cannot answer it (no udp_diag module, a sandbox without netlink).
 std::optional<std::vector<InetSocket>> dump(int family, InetSocket::Protocol protocol)
 {
-    NetlinkSocket sock;
-    if (sock.fd() < 0) return std::nullopt;
+    const FileDescriptor sock(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (sock.get() < 0) return std::nullopt;
     struct {
         nlmsghdr header;
         inet_diag_req_v2 request;
@@ -100,13 +74,13 @@ std::optional<std::vector<InetSocket>> dump(int family, InetSocket::Protocol pro
     message.request.idiag_states = ~0u;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(sock.fd(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
+    if (::sendto(sock.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
         return std::nullopt;
 
     std::vector<InetSocket> out;
     alignas(nlmsghdr) char buffer[65536];
     for (;;) {
-        const ssize_t n = ::recv(sock.fd(), buffer, sizeof buffer, 0);
+        const ssize_t n = ::recv(sock.get(), buffer, sizeof buffer, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
@@ -216,20 +190,11 @@ std::vector<InetSocket> InetSocketReader::readProcTables(const std::string& proc
 std::vector<InetSocket> InetSocketReader::parseProcTable(std::string_view text, InetSocket::Protocol protocol,
                                                          int ipVersion)
 {
-    // "sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ..."
+    // "0: local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ..."
+    // under a header whose first field is "sl".
     std::vector<InetSocket> out;
-    size_t start = 0;
-    bool header = true;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (header) {
-            header = false;
-            continue;
-        }
-        const auto f = fields(line);
+    for (const auto line : ToolOutputLines::split(text)) {
+        const auto f = ToolOutputLines::fields(line);
         if (f.size() < 10 || !f[0].ends_with(':')) continue;
         InetSocket s;
         s.protocol = protocol;

@@ -6,33 +6,12 @@
 #include <charconv>
 
 #include "core/common/AtomicFile.h"
+#include "core/network/diagnostics/ToolOutputLines.h"
 
 namespace zentrol {
 namespace {
 
 constexpr uint32_t routeUp = 0x0001, routeGateway = 0x0002, routeReject = 0x0200;
-
-std::vector<std::vector<std::string_view>> rows(std::string_view text)
-{
-    std::vector<std::vector<std::string_view>> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        std::vector<std::string_view> fields;
-        size_t i = 0;
-        while (i < line.size()) {
-            while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-            const size_t s = i;
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-            if (i > s) fields.push_back(line.substr(s, i - s));
-        }
-        out.push_back(std::move(fields));
-    }
-    return out;
-}
 
 template <class T>
 bool number(std::string_view text, T& value, int base)
@@ -60,7 +39,8 @@ std::vector<DefaultRouteEntry> LinuxRouteTable::parseIPv4(std::string_view text)
 {
     // Iface Destination Gateway Flags RefCnt Use Metric Mask MTU Window IRTT
     std::vector<DefaultRouteEntry> routes;
-    for (const auto& f : rows(text)) {
+    for (const auto line : ToolOutputLines::split(text)) {
+        const auto f = ToolOutputLines::fields(line);
         uint32_t destination = 0, gateway = 0, flags = 0, metric = 0, mask = 0, mtu = 0;
         if (f.size() < 9 || !number(f[1], destination, 16) || !number(f[2], gateway, 16) || !number(f[3], flags, 16) ||
             !number(f[6], metric, 10) || !number(f[7], mask, 16) || !number(f[8], mtu, 10))
@@ -82,7 +62,8 @@ std::vector<DefaultRouteEntry> LinuxRouteTable::parseIPv6(std::string_view text)
 {
     // destination prefix source prefix next-hop metric refcount use flags device
     std::vector<DefaultRouteEntry> routes;
-    for (const auto& f : rows(text)) {
+    for (const auto line : ToolOutputLines::split(text)) {
+        const auto f = ToolOutputLines::fields(line);
         uint32_t prefix = 0, metric = 0, flags = 0;
         if (f.size() < 10 || f[0].size() != 32 || f[4].size() != 32 || !number(f[1], prefix, 16) ||
             !number(f[5], metric, 16) || !number(f[8], flags, 16))

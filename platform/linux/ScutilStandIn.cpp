@@ -12,19 +12,6 @@
 namespace zentrol {
 namespace {
 
-std::vector<std::string_view> words(std::string_view line)
-{
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        const size_t s = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > s) out.push_back(line.substr(s, i - s));
-    }
-    return out;
-}
-
 void appendOnce(std::vector<std::string>& list, std::string_view value)
 {
     if (std::find(list.begin(), list.end(), value) == list.end()) list.emplace_back(value);
@@ -168,7 +155,7 @@ DNSConfiguration ScutilStandIn::parseResolvConf(std::string_view text)
 {
     DNSConfiguration dns;
     for (const auto line : ToolOutputLines::split(text)) {
-        const auto w = words(line);
+        const auto w = ToolOutputLines::fields(line);
         if (w.empty() || w[0].starts_with('#') || w[0].starts_with(';')) continue;
         if (w[0] == "nameserver" && w.size() >= 2) {
             appendOnce(dns.nameservers, w[1]);

@@ -1,18 +1,9 @@
 #include "zentrol/platform/ToolTable.h"
 
-#include <unistd.h>
-
-#include <climits>
+#include <filesystem>
 
 namespace zentrol {
 namespace {
-
-std::string parentFolder(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // macOS ping's -t is the whole run's limit; iputils calls that -w (its -t
 // is the TTL). Only options are rewritten, never the host or an option's value.
@@ -32,10 +23,9 @@ ToolTable::ToolTable(std::string toolsFolder) : toolsFolder_(std::move(toolsFold
 
 ToolTable ToolTable::forThisProgram()
 {
-    char exe[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    const std::string path = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-    return ToolTable(parentFolder(parentFolder(path)) + "/Helpers/tools");
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return ToolTable((exe.parent_path().parent_path() / "Helpers/tools").string());
 }
 
 ToolRequest ToolTable::resolve(ToolRequest request) const

@@ -38,6 +38,19 @@ std::vector<std::string_view> ToolOutputLines::splitTrimmed(std::string_view tex
     return lines;
 }
 
+std::vector<std::string_view> ToolOutputLines::fields(std::string_view line)
+{
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
 bool ToolOutputLines::splitKeyValue(std::string_view line, std::string_view& key, std::string_view& value)
 {
     const size_t colon = line.find(':');
