@@ -1,6 +1,7 @@
 #include "core/common/Collation.h"
 
 #include <memory>
+#include <string_view>
 
 #include <unicode/coll.h>
 #include <unicode/normalizer2.h>
@@ -29,7 +30,11 @@ const icu::Collator* collator(icu::Collator::ECollationStrength strength, bool n
     auto& slot = cache.items[strength == icu::Collator::SECONDARY ? 0 : 1][numeric ? 1 : 0];
     if (!slot) {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        // LANG=C maps to en_US_POSIX, whose collation is byte order: names
+        // would sort by case. The root collation is what such a user expects.
+        icu::Locale locale = icu::Locale::getDefault();
+        if (std::string_view(locale.getName()) == "en_US_POSIX") locale = icu::Locale::getRoot();
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status) || !made) {
             status = U_ZERO_ERROR;
             made.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
@@ -91,11 +96,6 @@ std::string Collation::foldedForSearch(std::string_view text)
     std::string out;
     stripped.toUTF8String(out);
     return out;
-}
-
-bool Collation::containsIgnoringCaseAndDiacritics(std::string_view text, std::string_view query)
-{
-    return foldedForSearch(text).find(foldedForSearch(query)) != std::string::npos;
 }
 
 }  // namespace zentrol

@@ -23,8 +23,6 @@ struct Collation {
     // The text with case folded and diacritics removed, without a locale, so
     // that "Café" and "CAFE" fold alike.
     static std::string foldedForSearch(std::string_view text);
-    // Whether `text` contains `query`, ignoring case and diacritics.
-    static bool containsIgnoringCaseAndDiacritics(std::string_view text, std::string_view query);
 };
 
 }  // namespace zentrol

@@ -144,7 +144,8 @@ ToolResult runTool(ToolRunner& runner, std::string program, std::vector<std::str
     ToolRequest request;
     request.path = std::move(program);
     request.arguments = std::move(arguments);
-    request.timeoutSeconds = 3;
+    // scutil itself has 3 s; these answer in milliseconds when they answer at all.
+    request.timeoutSeconds = 2;
     request.maxOutputBytes = 1u << 20;
     return runner.run(request);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 #include "core/network/ports/ListeningSocket.h"
 
 namespace zentrol {
@@ -26,6 +28,10 @@ TEST(ListeningSocket, DerivedTexts)
     EXPECT_EQ(udp(1, 5353, "*").browserURL(), std::nullopt);
     EXPECT_EQ(fromRawValue<SocketProtocol>("UDP"), SocketProtocol::udp);
     EXPECT_EQ(fromRawValue<SocketProtocol>("tcp"), std::nullopt);
+
+    const std::unordered_set<ListeningSocket, ListeningSocketHash> set{tcp(1, 80, "*"), tcp(1, 80, "*"),
+                                                                       tcp(1, 80, "*", true)};
+    EXPECT_EQ(set.size(), 2u);
 }
 
 TEST(ListeningSocket, LoopbackMeansThisMachineOnly)
