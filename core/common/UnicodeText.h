@@ -5,16 +5,36 @@
 
 namespace zentrol {
 
-// Unicode-aware text operations through ICU, for what users read and search.
+// Unicode-aware text through ICU, over UTF-8 text (malformed bytes count as
+// U+FFFD): normal forms, search folding and character classes. Ordering
+// lives in Collation.
 struct UnicodeText {
-    // Canonical composition (NFC); invalid UTF-8 is repaired first.
+    // Canonical composition (NFC).
     static std::string nfc(std::string_view text);
     // Case- and diacritic-folded form, locale-free: "Café" and "CAFE" fold alike.
     static std::string folded(std::string_view text);
     // Whether `needle` occurs in `text`, ignoring case and diacritics.
     static bool containsFolded(std::string_view text, std::string_view needle);
-    // Ascending order under the user's locale, ignoring case: <0, 0 or >0.
-    static int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
+
+    // Has a numeric value: ASCII and other digits, "²", "½", Roman numerals.
+    static bool isNumeric(char32_t c);
+    // A space separator (general category Zs) or a tab; never a line break.
+    static bool isHorizontalSpace(char32_t c);
+    // Every character numeric; false for the empty text.
+    static bool isAllNumeric(std::string_view text);
+    // Without horizontal space (as above) at both ends.
+    static std::string_view trimmingHorizontalSpace(std::string_view text);
+    // Lower case without a locale's special rules ("İ" and "ß" alike everywhere).
+    static std::string lowercased(std::string_view text);
+    // The first `count` user-perceived characters (grapheme clusters).
+    static std::string prefixCharacters(std::string_view text, size_t count);
+    // Without ASCII spaces and tabs at both ends (tool output's own padding).
+    static std::string_view trimmingSpacesAndTabs(std::string_view text)
+    {
+        const auto first = text.find_first_not_of(" \t");
+        if (first == std::string_view::npos) return {};
+        return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    }
 };
 
 }  // namespace zentrol

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "core/common/Collation.h"
 #include "core/common/UnicodeText.h"
 
 namespace zentrol {
@@ -101,8 +102,8 @@ std::vector<EntitlementInfo> EntitlementCatalog::describe(const std::vector<std:
     std::sort(result.begin(), result.end(), [](const EntitlementInfo& a, const EntitlementInfo& b) {
         if (a.title.has_value() != b.title.has_value()) return a.title.has_value();
         if (a.title) {
-            if (const int order = UnicodeText::localizedCaseInsensitiveCompare(*a.title, *b.title)) return order < 0;
-        } else if (const int order = UnicodeText::localizedCaseInsensitiveCompare(a.key, b.key)) {
+            if (const int order = Collation::localizedCaseInsensitiveCompare(*a.title, *b.title)) return order < 0;
+        } else if (const int order = Collation::localizedCaseInsensitiveCompare(a.key, b.key)) {
             return order < 0;
         }
         // Two keys with one title, or keys equal but for case: by key, so the order is fixed.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/common/PathText.h"
+#include "core/common/Collation.h"
 #include "core/common/UnicodeText.h"
 
 namespace zentrol {
@@ -37,8 +38,8 @@ TEST(UnicodeText, FoldingAndOrder)
     EXPECT_TRUE(UnicodeText::containsFolded("Stra\u00dfe", "STRASSE"));
     EXPECT_EQ(UnicodeText::nfc("e\u0301"), "\u00e9");
     EXPECT_EQ(UnicodeText::folded("bad\xff"), "bad\uFFFD");
-    EXPECT_LT(UnicodeText::localizedCaseInsensitiveCompare("apple", "Banana"), 0);
-    EXPECT_EQ(UnicodeText::localizedCaseInsensitiveCompare("Camera", "camera"), 0);
+    EXPECT_LT(Collation::localizedCaseInsensitiveCompare("apple", "Banana"), 0);
+    EXPECT_EQ(Collation::localizedCaseInsensitiveCompare("Camera", "camera"), 0);
 }
 
 }  // namespace

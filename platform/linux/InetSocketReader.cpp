@@ -1,0 +1,253 @@
+#include "zentrol/platform/InetSocketReader.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "core/common/AtomicFile.h"
+#include "core/network/diagnostics/ToolOutputLines.h"
+#include "platform/linux/FileDescriptor.h"
+
+namespace zentrol {
+namespace {
+
+constexpr uint64_t tableCap = 256ull << 20;
+
+std::string numericAddress(int family, const void* bytes)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (!inet_ntop(family, bytes, text, sizeof text)) return {};
+    return text;
+}
+
+template <class T>
+bool hexValue(std::string_view text, T& value)
+{
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// "0100007F:1F90": the address words as the kernel printed them (in host
+// order) and the port.
+bool parseEndpoint(std::string_view text, int ipVersion, std::string& address, uint16_t& port)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view hex = text.substr(0, colon);
+    if (!hexValue(text.substr(colon + 1), port)) return false;
+    const size_t words = ipVersion == 4 ? 1 : 4;
+    if (hex.size() != words * 8) return false;
+    uint32_t raw[4] = {};
+    for (size_t i = 0; i < words; ++i)
+        if (!hexValue(hex.substr(i * 8, 8), raw[i])) return false;
+    address = numericAddress(ipVersion == 4 ? AF_INET : AF_INET6, raw);
+    return !address.empty();
+}
+
+// One dump of sock_diag for a family and protocol; none when the kernel
+// cannot answer it (no udp_diag module, a sandbox without netlink).
+std::optional<std::vector<InetSocket>> dump(int family, InetSocket::Protocol protocol)
+{
+    const FileDescriptor sock(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (sock.get() < 0) return std::nullopt;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.header.nlmsg_seq = 1;
+    message.request.sdiag_family = static_cast<uint8_t>(family);
+    message.request.sdiag_protocol = protocol == InetSocket::Protocol::tcp ? IPPROTO_TCP : IPPROTO_UDP;
+    message.request.idiag_states = ~0u;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(sock.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
+        return std::nullopt;
+
+    std::vector<InetSocket> out;
+    alignas(nlmsghdr) char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::recv(sock.get(), buffer, sizeof buffer, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) return std::nullopt;
+        auto remaining = static_cast<unsigned int>(n);
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, remaining); h = NLMSG_NEXT(h, remaining)) {
+            if (h->nlmsg_type == NLMSG_DONE) return out;
+            if (h->nlmsg_type == NLMSG_ERROR) return std::nullopt;
+            if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) continue;
+            const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+            InetSocket s;
+            s.protocol = protocol;
+            s.ipVersion = m->idiag_family == AF_INET6 ? 6 : 4;
+            s.localAddress = numericAddress(m->idiag_family, m->id.idiag_src);
+            s.localPort = ntohs(m->id.idiag_sport);
+            s.remoteAddress = numericAddress(m->idiag_family, m->id.idiag_dst);
+            s.remotePort = ntohs(m->id.idiag_dport);
+            s.state = m->idiag_state;
+            s.inode = m->idiag_inode;
+            s.uid = m->idiag_uid;
+            int attributesLength = static_cast<int>(h->nlmsg_len - NLMSG_LENGTH(sizeof(inet_diag_msg)));
+            for (auto* a = reinterpret_cast<rtattr*>(const_cast<inet_diag_msg*>(m) + 1); RTA_OK(a, attributesLength);
+                 a = RTA_NEXT(a, attributesLength))
+                if (a->rta_type == INET_DIAG_SKV6ONLY && RTA_PAYLOAD(a) >= 1)
+                    s.v6Only = *static_cast<const uint8_t*>(RTA_DATA(a)) != 0;
+            out.push_back(std::move(s));
+        }
+    }
+}
+
+const char* tableName(InetSocket::Protocol protocol, int ipVersion)
+{
+    if (protocol == InetSocket::Protocol::tcp) return ipVersion == 4 ? "tcp" : "tcp6";
+    return ipVersion == 4 ? "udp" : "udp6";
+}
+
+std::vector<InetSocket> readTable(const std::string& procRoot, InetSocket::Protocol protocol, int ipVersion)
+{
+    const auto file = AtomicFile::read(procRoot + "/net/" + tableName(protocol, ipVersion), tableCap);
+    if (!file.bytes) return {};
+    return InetSocketReader::parseProcTable(*file.bytes, protocol, ipVersion);
+}
+
+bool isNumber(const char* name)
+{
+    if (!*name) return false;
+    for (const char* p = name; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    return true;
+}
+
+// Calls `each` with the inode of every socket among the open files of a process.
+template <class F>
+void forEachSocketInode(const std::string& fdFolder, F&& each)
+{
+    DIR* dir = ::opendir(fdFolder.c_str());
+    if (!dir) return;
+    char target[64];
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isNumber(entry->d_name)) continue;
+        const std::string link = fdFolder + "/" + entry->d_name;
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (n <= 9) continue;
+        const std::string_view text(target, static_cast<size_t>(n));
+        if (!text.starts_with("socket:[") || !text.ends_with(']')) continue;
+        uint64_t inode = 0;
+        const auto digits = text.substr(8, text.size() - 9);
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), inode);
+        if (ec == std::errc() && end == digits.data() + digits.size()) each(inode);
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
+bool InetSocket::isListening() const
+{
+    if (protocol == Protocol::tcp) return state == static_cast<uint8_t>(State::listen);
+    return localPort != 0 && remotePort == 0;
+}
+
+std::vector<InetSocket> InetSocketReader::readAll()
+{
+    std::vector<InetSocket> out;
+    for (const auto protocol : {InetSocket::Protocol::tcp, InetSocket::Protocol::udp}) {
+        for (const int version : {4, 6}) {
+            auto part = dump(version == 4 ? AF_INET : AF_INET6, protocol);
+            if (!part) part = readTable("/proc", protocol, version);
+            out.insert(out.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
+        }
+    }
+    return out;
+}
+
+std::vector<InetSocket> InetSocketReader::readProcTables(const std::string& procRoot)
+{
+    std::vector<InetSocket> out;
+    for (const auto protocol : {InetSocket::Protocol::tcp, InetSocket::Protocol::udp})
+        for (const int version : {4, 6}) {
+            auto part = readTable(procRoot, protocol, version);
+            out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        }
+    return out;
+}
+
+std::vector<InetSocket> InetSocketReader::parseProcTable(std::string_view text, InetSocket::Protocol protocol,
+                                                         int ipVersion)
+{
+    // "0: local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ..."
+    // under a header whose first field is "sl".
+    std::vector<InetSocket> out;
+    for (const auto line : ToolOutputLines::split(text)) {
+        const auto f = ToolOutputLines::fields(line);
+        if (f.size() < 10 || !f[0].ends_with(':')) continue;
+        InetSocket s;
+        s.protocol = protocol;
+        s.ipVersion = ipVersion;
+        if (!parseEndpoint(f[1], ipVersion, s.localAddress, s.localPort)) continue;
+        if (!parseEndpoint(f[2], ipVersion, s.remoteAddress, s.remotePort)) continue;
+        if (!hexValue(f[3], s.state)) continue;
+        auto decimal = [](std::string_view t, auto& v) {
+            const auto [e, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+            return ec == std::errc() && e == t.data() + t.size();
+        };
+        if (!decimal(f[7], s.uid) || !decimal(f[9], s.inode)) continue;
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+std::vector<InetSocket> InetSocketReader::listening(const std::vector<InetSocket>& sockets, bool includeUDP)
+{
+    std::vector<InetSocket> out;
+    for (const auto& s : sockets)
+        if (s.isListening() && (includeUDP || s.protocol == InetSocket::Protocol::tcp)) out.push_back(s);
+    return out;
+}
+
+SocketOwners SocketOwners::read(const std::string& procRoot, const std::unordered_set<uint64_t>* only)
+{
+    SocketOwners owners;
+    DIR* dir = ::opendir(procRoot.c_str());
+    if (!dir) return owners;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isNumber(entry->d_name)) continue;
+        int32_t pid = 0;
+        const std::string_view name(entry->d_name);
+        if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc() || pid <= 0) continue;
+        forEachSocketInode(procRoot + "/" + entry->d_name + "/fd", [&](uint64_t inode) {
+            if (only && !only->contains(inode)) return;
+            auto& pids = owners.pidsByInode[inode];
+            if (std::find(pids.begin(), pids.end(), pid) == pids.end()) pids.push_back(pid);
+        });
+    }
+    ::closedir(dir);
+    for (auto& [inode, pids] : owners.pidsByInode) std::sort(pids.begin(), pids.end());
+    return owners;
+}
+
+std::vector<uint64_t> SocketOwners::socketInodes(int32_t pid, const std::string& procRoot)
+{
+    std::vector<uint64_t> out;
+    forEachSocketInode(procRoot + "/" + std::to_string(pid) + "/fd", [&](uint64_t inode) { out.push_back(inode); });
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+}  // namespace zentrol

@@ -1,0 +1,45 @@
+#include "zentrol/platform/ProjectFolders.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace zentrol {
+namespace {
+
+bool existsAsFileOrFolder(const std::string& path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+MarkerProbe ProjectFolders::markerProbe()
+{
+    return [](const std::string& folder) -> std::optional<ProjectMarker> {
+        for (const auto name : ProjectMarkers::repositoryFiles())
+            if (existsAsFileOrFolder(folder + "/" + std::string(name))) return ProjectMarker::repository;
+        for (const auto name : ProjectMarkers::manifestFiles())
+            if (existsAsFileOrFolder(folder + "/" + std::string(name))) return ProjectMarker::manifest;
+        return std::nullopt;
+    };
+}
+
+std::optional<std::string> ProjectFolders::workingDirectory(int32_t pid, const std::string& procRoot)
+{
+    if (pid <= 0) return std::nullopt;
+    const std::string link = procRoot + "/" + std::to_string(pid) + "/cwd";
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof target)) return std::nullopt;
+    std::string path(target, static_cast<size_t>(n));
+    if (path.front() != '/') return std::nullopt;
+    // A removed folder: nothing to group by.
+    if (path.ends_with(" (deleted)") && ::access(path.c_str(), F_OK) != 0) return std::nullopt;
+    return path;
+}
+
+}  // namespace zentrol

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/support/TestSupport.h"
+#include "zentrol/platform/InetSocketReader.h"
+#include "zentrol/platform/ListeningSocketReader.h"
+
+namespace zentrol {
+namespace {
+
+// A fixture /proc: the net tables, and fd links for processes 100 and 200
+// (200 is a fork that shares socket 52311).
+void makeProcTree(const std::string& root)
+{
+    for (const char* table : {"tcp", "tcp6", "udp", "udp6"})
+        test::writeFile(root + "/net/" + table, test::readFile(test::fixturePath(std::string("proc-net/") + table)));
+    const auto link = [&](const std::string& pid, const std::string& fd, const std::string& target) {
+        std::filesystem::create_directories(root + "/" + pid + "/fd");
+        std::filesystem::create_symlink(target, root + "/" + pid + "/fd/" + fd);
+    };
+    link("100", "3", "socket:[52311]");
+    link("100", "4", "socket:[61000]");
+    link("100", "5", "/dev/null");
+    link("100", "6", "pipe:[999]");
+    link("200", "3", "socket:[52311]");
+    link("300", "7", "socket:[7001]");
+    test::writeFile(root + "/100/comm", "python3\n");
+    test::writeFile(root + "/200/comm", "python3\n");
+    test::writeFile(root + "/300/comm", "systemd-resolve\n");
+    std::filesystem::create_directories(root + "/self");
+}
+
+TEST(InetSocketReader, ParsesTheProcTables)
+{
+    test::TempDir dir;
+    makeProcTree(dir.path());
+    const auto sockets = InetSocketReader::readProcTables(dir.path());
+    ASSERT_EQ(sockets.size(), 8u);
+    const InetSocket& listener = sockets[1];
+    EXPECT_EQ(listener.localAddress, "127.0.0.1");
+    EXPECT_EQ(listener.localPort, 30001);
+    EXPECT_EQ(listener.state, static_cast<uint8_t>(InetSocket::State::listen));
+    EXPECT_EQ(listener.uid, 1000u);
+    EXPECT_EQ(listener.inode, 52311u);
+    EXPECT_EQ(listener.v6Only, std::nullopt);
+    EXPECT_EQ(sockets[2].remotePort, 50000);
+    EXPECT_EQ(sockets[3].inode, 0u);
+    EXPECT_EQ(sockets[4].localAddress, "::");
+    EXPECT_EQ(sockets[5].localAddress, "::1");
+    EXPECT_EQ(sockets[5].localPort, 8080);
+    EXPECT_EQ(sockets[6].localAddress, "127.0.0.53");
+    EXPECT_EQ(sockets[7].remoteAddress, "8.8.8.8");
+
+    const auto tcpOnly = InetSocketReader::listening(sockets, false);
+    EXPECT_EQ(tcpOnly.size(), 4u);
+    EXPECT_EQ(InetSocketReader::listening(sockets, true).size(), 5u);
+    EXPECT_TRUE(InetSocketReader::readProcTables(dir.path() + "/missing").empty());
+}
+
+TEST(SocketOwners, MapsInodesToEveryHolder)
+{
+    test::TempDir dir;
+    makeProcTree(dir.path());
+    const auto owners = SocketOwners::read(dir.path());
+    EXPECT_EQ(owners.pidsByInode.at(52311), (std::vector<int32_t>{100, 200}));
+    EXPECT_EQ(owners.pidsByInode.at(61000), (std::vector<int32_t>{100}));
+    EXPECT_EQ(owners.pidsByInode.count(999), 0u);
+    EXPECT_EQ(SocketOwners::socketInodes(100, dir.path()), (std::vector<uint64_t>{52311, 61000}));
+    const std::unordered_set<uint64_t> only{7001};
+    EXPECT_EQ(SocketOwners::read(dir.path(), &only).pidsByInode.size(), 1u);
+}
+
+TEST(ListeningSocketReader, NamesSocketsByTheirProcesses)
+{
+    test::TempDir dir;
+    makeProcTree(dir.path());
+    const auto list = ListeningSocketReader::read(true, dir.path());
+    std::vector<std::string> ids;
+    for (const auto& s : list) ids.push_back(s.id() + " " + s.processName);
+    EXPECT_EQ(ids, (std::vector<std::string>{"300-UDP-127.0.0.53-53 systemd-resolve", "100-TCP-::-3000 python3",
+                                             "100-TCP-127.0.0.1-30001 python3", "200-TCP-127.0.0.1-30001 python3"}));
+}
+
+TEST(ListeningSocketReader, DualStackWildcardReadsAsAnyAddress)
+{
+    InetSocket v6;
+    v6.protocol = InetSocket::Protocol::tcp;
+    v6.ipVersion = 6;
+    v6.localAddress = "::";
+    v6.localPort = 3000;
+    v6.state = static_cast<uint8_t>(InetSocket::State::listen);
+    v6.inode = 5;
+    v6.v6Only = false;
+    SocketOwners owners;
+    owners.pidsByInode[5] = {42};
+    auto list = ListeningSocketReader::build({v6}, owners, "/nonexistent");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].address, "*");
+    EXPECT_TRUE(list[0].isIPv6);
+    v6.v6Only = true;
+    EXPECT_EQ(ListeningSocketReader::build({v6}, owners, "/nonexistent")[0].address, "::");
+}
+
+struct Socket {
+    int fd;
+    explicit Socket(int domain, int type) : fd(::socket(domain, type | SOCK_CLOEXEC, 0)) {}
+    ~Socket() { ::close(fd); }
+    uint64_t inode() const
+    {
+        struct stat st{};
+        ::fstat(fd, &st);
+        return st.st_ino;
+    }
+};
+
+TEST(InetSocketReader, FindsThisProcessesOwnSocketsLive)
+{
+    Socket tcp(AF_INET, SOCK_STREAM);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(tcp.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(tcp.fd, 1), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(tcp.fd, reinterpret_cast<sockaddr*>(&a), &len);
+
+    Socket udp6(AF_INET6, SOCK_DGRAM);
+    int on = 1;
+    ::setsockopt(udp6.fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+    sockaddr_in6 b{};
+    b.sin6_family = AF_INET6;
+    b.sin6_addr = in6addr_loopback;
+    const bool haveIPv6 = ::bind(udp6.fd, reinterpret_cast<sockaddr*>(&b), sizeof b) == 0;
+
+    const auto all = InetSocketReader::readAll();
+    const auto find = [&](uint64_t inode) -> const InetSocket* {
+        for (const auto& s : all)
+            if (s.inode == inode) return &s;
+        return nullptr;
+    };
+    const InetSocket* listener = find(tcp.inode());
+    ASSERT_TRUE(listener);
+    EXPECT_EQ(listener->localAddress, "127.0.0.1");
+    EXPECT_EQ(listener->localPort, ntohs(a.sin_port));
+    EXPECT_TRUE(listener->isListening());
+    EXPECT_EQ(listener->uid, ::getuid());
+    if (haveIPv6) {
+        const InetSocket* bound = find(udp6.inode());
+        ASSERT_TRUE(bound);
+        EXPECT_EQ(bound->localAddress, "::1");
+        EXPECT_EQ(bound->protocol, InetSocket::Protocol::udp);
+        // Only sock_diag tells; the /proc tables leave it unknown.
+        EXPECT_TRUE(bound->v6Only.value_or(true));
+    }
+
+    const auto owners = SocketOwners::read();
+    EXPECT_EQ(owners.pidsByInode.at(tcp.inode()), (std::vector<int32_t>{::getpid()}));
+}
+
+}  // namespace
+}  // namespace zentrol
