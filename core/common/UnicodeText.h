@@ -28,13 +28,6 @@ struct UnicodeText {
     static std::string lowercased(std::string_view text);
     // The first `count` user-perceived characters (grapheme clusters).
     static std::string prefixCharacters(std::string_view text, size_t count);
-    // Without ASCII spaces and tabs at both ends (tool output's own padding).
-    static std::string_view trimmingSpacesAndTabs(std::string_view text)
-    {
-        const auto first = text.find_first_not_of(" \t");
-        if (first == std::string_view::npos) return {};
-        return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-    }
 };
 
 }  // namespace zentrol

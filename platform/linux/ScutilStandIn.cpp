@@ -1,3 +1,4 @@
+#include "core/common/AsciiText.h"
 #include "zentrol/platform/ScutilStandIn.h"
 
 #include <algorithm>
@@ -276,7 +277,7 @@ SystemProxyStatus ScutilStandIn::proxyFromEnvironment(const Environment& environ
         size_t start = 0;
         while (start <= noProxy.size()) {
             const size_t comma = noProxy.find(',', start);
-            const auto item = std::string(UnicodeText::trimmingSpacesAndTabs(
+            const auto item = std::string(AsciiText::trimmed(
                 std::string_view(noProxy).substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
             if (isPrintable(item)) proxy.exceptions.push_back(item);
             if (comma == std::string::npos) break;
@@ -357,7 +358,7 @@ std::vector<ScutilStandIn::VPNConnection> ScutilStandIn::readVPNs(ToolRunner& ru
         const auto service =
             runTool(runner, "nmcli", {"-t", "-g", "vpn.service-type", "connection", "show", "uuid", vpn.uuid});
         if (service.succeeded())
-            vpn.type = vpnType(UnicodeText::trimmingSpacesAndTabs(
+            vpn.type = vpnType(AsciiText::trimmed(
                 std::string_view(service.standardOutput).substr(0, service.standardOutput.find('\n'))));
     }
     return vpns;

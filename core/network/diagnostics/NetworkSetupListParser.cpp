@@ -1,3 +1,4 @@
+#include "core/common/AsciiText.h"
 #include "core/network/diagnostics/NetworkSetupListParser.h"
 
 #include "core/common/UnicodeText.h"
@@ -11,9 +12,9 @@ std::vector<HardwarePort> NetworkSetupListParser::parseHardwarePorts(std::string
     std::optional<std::string> pending;
     for (const auto line : ToolOutputLines::splitTrimmed(text)) {
         if (line.starts_with("Hardware Port:")) {
-            pending = std::string(UnicodeText::trimmingSpacesAndTabs(line.substr(14)));
+            pending = std::string(AsciiText::trimmed(line.substr(14)));
         } else if (line.starts_with("Device:")) {
-            if (pending) ports.push_back({*pending, std::string(UnicodeText::trimmingSpacesAndTabs(line.substr(7)))});
+            if (pending) ports.push_back({*pending, std::string(AsciiText::trimmed(line.substr(7)))});
             pending.reset();
         }
     }
@@ -48,7 +49,7 @@ std::vector<NetworkServiceOrderEntry> NetworkSetupListParser::parseServiceOrder(
             bool digits = !marker.empty();
             for (char c : marker) digits = digits && c >= '0' && c <= '9';
             if (!disabled && !digits) continue;
-            pending = Pending{std::string(UnicodeText::trimmingSpacesAndTabs(line.substr(close + 1))), !disabled};
+            pending = Pending{std::string(AsciiText::trimmed(line.substr(close + 1))), !disabled};
         }
     }
     return entries;

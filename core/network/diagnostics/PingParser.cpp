@@ -1,3 +1,4 @@
+#include "core/common/AsciiText.h"
 #include "core/network/diagnostics/PingParser.h"
 
 #include <charconv>
@@ -77,7 +78,7 @@ std::optional<PingResult> PingParser::parse(std::string_view text)
         } else if (line.starts_with("round-trip") || line.starts_with("rtt")) {
             const size_t equals = line.find('=');
             if (equals == std::string_view::npos) continue;
-            const std::string_view rest = UnicodeText::trimmingSpacesAndTabs(line.substr(equals + 1));
+            const std::string_view rest = AsciiText::trimmed(line.substr(equals + 1));
             const std::string_view first = rest.substr(0, rest.find(' '));
             if (first.empty()) continue;
             std::vector<double> times;

@@ -1,3 +1,4 @@
+#include "core/common/AsciiText.h"
 #include "core/network/diagnostics/ScutilNCParser.h"
 
 #include "core/common/UnicodeText.h"
@@ -15,7 +16,7 @@ std::vector<VPNService> ScutilNCParser::parse(std::string_view text)
         if (open == std::string_view::npos) continue;
         const size_t close = line.find(')', open + 1);
         if (close == std::string_view::npos) continue;
-        if (!UnicodeText::trimmingSpacesAndTabs(line).starts_with('*')) continue;
+        if (!AsciiText::trimmed(line).starts_with('*')) continue;
         VPNService service;
         service.status = std::string(line.substr(open + 1, close - open - 1));
         const size_t quote = line.find('"');

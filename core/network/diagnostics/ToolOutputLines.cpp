@@ -1,3 +1,4 @@
+#include "core/common/AsciiText.h"
 #include "core/network/diagnostics/ToolOutputLines.h"
 
 #include "core/common/UnicodeText.h"
@@ -34,7 +35,7 @@ std::vector<std::string_view> ToolOutputLines::split(std::string_view text)
 std::vector<std::string_view> ToolOutputLines::splitTrimmed(std::string_view text)
 {
     auto lines = split(text);
-    for (auto& line : lines) line = UnicodeText::trimmingSpacesAndTabs(line);
+    for (auto& line : lines) line = AsciiText::trimmed(line);
     return lines;
 }
 
@@ -55,8 +56,8 @@ bool ToolOutputLines::splitKeyValue(std::string_view line, std::string_view& key
 {
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) return false;
-    key = UnicodeText::trimmingSpacesAndTabs(line.substr(0, colon));
-    value = UnicodeText::trimmingSpacesAndTabs(line.substr(colon + 1));
+    key = AsciiText::trimmed(line.substr(0, colon));
+    value = AsciiText::trimmed(line.substr(colon + 1));
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "core/common/AsciiText.h"
 #include "core/network/diagnostics/WiFiSignal.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ std::string NetworkActions::endpointText(std::string_view host, std::optional<ui
 
 std::optional<std::string> NetworkActions::browserURL(std::string_view host, std::optional<uint16_t> port)
 {
-    host = UnicodeText::trimmingSpacesAndTabs(host);
+    host = AsciiText::trimmed(host);
     if (host.empty() || host.size() > 253) return std::nullopt;
     const auto isAlnum = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

@@ -1,3 +1,4 @@
+#include "core/common/AsciiText.h"
 #include "core/network/ports/ListeningSocket.h"
 
 #include <algorithm>
@@ -99,7 +100,7 @@ std::optional<uint16_t> PortQuery::parse(std::string_view text)
     const bool hint = lower.find("port") != std::string::npos || lower.find(':') != std::string::npos ||
                       lower.find("localhost") != std::string::npos;
     if (!hint) {
-        const auto trimmed = UnicodeText::trimmingSpacesAndTabs(lower);
+        const auto trimmed = AsciiText::trimmed(lower);
         for (char32_t c : Utf8::decode(trimmed))
             if (c != ':' && !UnicodeText::isNumeric(c)) return std::nullopt;
     }
@@ -121,7 +122,7 @@ std::vector<ListeningSocket> PortIndex::sockets(uint16_t port, const std::vector
 
 std::vector<ListeningSocket> PortIndex::search(std::string_view query, const std::vector<ListeningSocket>& list)
 {
-    const auto trimmed = UnicodeText::trimmingSpacesAndTabs(query);
+    const auto trimmed = AsciiText::trimmed(query);
     if (trimmed.empty()) return list;
 
     if (const auto port = PortQuery::parse(trimmed)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/common/AsciiText.h"
 #include "core/common/Collation.h"
 #include "core/common/UnicodeText.h"
 
@@ -36,8 +37,8 @@ TEST(UnicodeText, ClassesAndTrimming)
     EXPECT_FALSE(UnicodeText::isAllNumeric(""));
     EXPECT_EQ(UnicodeText::trimmingHorizontalSpace("\xC2\xA0\t x y \xE2\x80\x83"), "x y");
     EXPECT_EQ(UnicodeText::trimmingHorizontalSpace("\nx"), "\nx");
-    EXPECT_EQ(UnicodeText::trimmingSpacesAndTabs(" \t\xC2\xA0x\t"), "\xC2\xA0x");
-    EXPECT_EQ(UnicodeText::trimmingSpacesAndTabs("  "), "");
+    EXPECT_EQ(AsciiText::trimmed(" \t\xC2\xA0x\t"), "\xC2\xA0x");
+    EXPECT_EQ(AsciiText::trimmed("  "), "");
     EXPECT_EQ(UnicodeText::lowercased("RUNNING"), "running");
     EXPECT_EQ(UnicodeText::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
     EXPECT_EQ(UnicodeText::prefixCharacters("0123456789abcdef", 12), "0123456789ab");
