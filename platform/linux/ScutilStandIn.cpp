@@ -1,4 +1,3 @@
-#include "core/common/AsciiText.h"
 #include "zentrol/platform/ScutilStandIn.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/common/AsciiText.h"
 #include "core/common/AtomicFile.h"
 #include "core/common/UnicodeText.h"
 #include "core/network/diagnostics/ToolOutputLines.h"

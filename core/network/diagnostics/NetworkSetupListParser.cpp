@@ -1,6 +1,6 @@
-#include "core/common/AsciiText.h"
 #include "core/network/diagnostics/NetworkSetupListParser.h"
 
+#include "core/common/AsciiText.h"
 #include "core/common/UnicodeText.h"
 #include "core/network/diagnostics/ToolOutputLines.h"
 

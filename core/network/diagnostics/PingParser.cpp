@@ -1,8 +1,8 @@
-#include "core/common/AsciiText.h"
 #include "core/network/diagnostics/PingParser.h"
 
 #include <charconv>
 
+#include "core/common/AsciiText.h"
 #include "core/common/Numeric.h"
 #include "core/common/UnicodeText.h"
 #include "core/common/Utf8.h"

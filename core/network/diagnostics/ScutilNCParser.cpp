@@ -1,6 +1,6 @@
-#include "core/common/AsciiText.h"
 #include "core/network/diagnostics/ScutilNCParser.h"
 
+#include "core/common/AsciiText.h"
 #include "core/common/UnicodeText.h"
 #include "core/network/diagnostics/ToolOutputLines.h"
 

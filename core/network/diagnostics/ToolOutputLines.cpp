@@ -1,6 +1,6 @@
-#include "core/common/AsciiText.h"
 #include "core/network/diagnostics/ToolOutputLines.h"
 
+#include "core/common/AsciiText.h"
 #include "core/common/UnicodeText.h"
 
 namespace zentrol {

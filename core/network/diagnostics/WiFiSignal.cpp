@@ -1,8 +1,8 @@
-#include "core/common/AsciiText.h"
 #include "core/network/diagnostics/WiFiSignal.h"
 
 #include <algorithm>
 
+#include "core/common/AsciiText.h"
 #include "core/common/UnicodeText.h"
 
 namespace zentrol {

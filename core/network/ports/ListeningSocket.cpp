@@ -1,4 +1,3 @@
-#include "core/common/AsciiText.h"
 #include "core/network/ports/ListeningSocket.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <functional>
 #include <unordered_set>
 
+#include "core/common/AsciiText.h"
 #include "core/common/Collation.h"
 #include "core/common/UnicodeText.h"
 #include "core/common/Utf8.h"
