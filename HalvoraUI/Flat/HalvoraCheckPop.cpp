@@ -19,12 +19,12 @@ void HalvoraCheckPop::setTrigger(int trigger)
 {
     if (trigger == trigger_) return;
     trigger_ = trigger;
-    show(true);
+    setShown(true);
     // Each change schedules its own hide; none is cancelled.
-    softAfter(this, holdSeconds, [this] { show(false); });
+    softAfter(this, holdSeconds, [this] { setShown(false); });
 }
 
-void HalvoraCheckPop::show(bool shown)
+void HalvoraCheckPop::setShown(bool shown)
 {
     shown_ = shown;
     if (HalvoraEnvironment::of(this).reduceMotion) {

@@ -28,7 +28,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    void show(bool shown);
+    void setShown(bool shown);
 
     int trigger_;
     QColor color_;

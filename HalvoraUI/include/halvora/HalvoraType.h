@@ -104,11 +104,10 @@ Style style(qreal pointSize, bool emphasized);
 // one width, else the first installed family that has tabular figures.
 QString tabularFamily();
 
-}  // namespace HalvoraType
-
-constexpr std::string_view rawValue(HalvoraType::Style s)
+// Beside the enumeration, so lookup by argument finds it.
+constexpr std::string_view rawValue(Style s)
 {
-    using S = HalvoraType::Style;
+    using S = Style;
     switch (s) {
     case S::display: return "display";
     case S::largeTitle: return "largeTitle";
@@ -129,6 +128,8 @@ constexpr std::string_view rawValue(HalvoraType::Style s)
     }
     return "body";
 }
+
+}  // namespace HalvoraType
 
 template <>
 struct EnumCases<HalvoraType::Style> {
