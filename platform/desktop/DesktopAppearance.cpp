@@ -58,7 +58,7 @@ DesktopAppearance::DesktopAppearance(SettingsStore* settings, QDBusConnection bu
     }
     if (!bus_.isConnected()) return;
     bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                 SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                 SLOT(onSettingChanged(QDBusMessage)));
     read(appearanceNamespace, QStringLiteral("color-scheme"));
     read(appearanceNamespace, QStringLiteral("contrast"));
     read(gnomeAccessibility, QStringLiteral("high-contrast"));
@@ -84,9 +84,11 @@ void DesktopAppearance::read(const QString& ns, const QString& key)
     });
 }
 
-void DesktopAppearance::onSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value)
+void DesktopAppearance::onSettingChanged(const QDBusMessage& message)
 {
-    take(ns, key, value.variant());
+    const auto args = message.arguments();
+    if (args.size() != 3) return;
+    take(args[0].toString(), args[1].toString(), args[2]);
 }
 
 void DesktopAppearance::take(const QString& ns, const QString& key, const QVariant& raw)
