@@ -124,21 +124,6 @@ SoftCapsuleButton::Look SoftCapsuleButton::look() const
     return l;
 }
 
-qreal SoftCapsuleButton::pressedScale(const HalvoraEnvironment& env) const
-{
-    return SoftGlass::Motion::pressScaleFor(env.reduceMotion);
-}
-
-std::optional<SoftMotionCurve> SoftCapsuleButton::pressCurve(bool pressing, const HalvoraEnvironment& env) const
-{
-    return softMotionCurve(pressing || env.reduceMotion ? SoftMotionRole::press : SoftMotionRole::hover, env.reduceMotion);
-}
-
-std::optional<SoftMotionCurve> SoftCapsuleButton::hoverCurve(const HalvoraEnvironment&) const
-{
-    return SoftMotionCurve::easeOut(SoftGlass::Motion::pressDuration);
-}
-
 void SoftCapsuleButton::paintEvent(QPaintEvent*)
 {
     const Look l = look();

@@ -83,7 +83,6 @@ protected:
 class GreyShape : public QWidget {
 public:
     GreyShape(qreal opacity, qreal radius, QSize size) : opacity_(opacity), radius_(radius) { setFixedSize(size); }
-    void setRadius(qreal r) { radius_ = r; }
 
 protected:
     void paintEvent(QPaintEvent*) override

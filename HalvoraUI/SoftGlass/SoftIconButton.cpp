@@ -50,21 +50,6 @@ bool SoftIconButton::hitButton(const QPoint& pos) const
     return shape.contains(QPointF(pos));
 }
 
-qreal SoftIconButton::pressedScale(const HalvoraEnvironment& env) const
-{
-    return SoftGlass::Motion::pressScaleFor(env.reduceMotion);
-}
-
-std::optional<SoftMotionCurve> SoftIconButton::pressCurve(bool pressing, const HalvoraEnvironment& env) const
-{
-    return softMotionCurve(pressing || env.reduceMotion ? SoftMotionRole::press : SoftMotionRole::hover, env.reduceMotion);
-}
-
-std::optional<SoftMotionCurve> SoftIconButton::hoverCurve(const HalvoraEnvironment&) const
-{
-    return SoftMotionCurve::easeOut(SoftGlass::Motion::pressDuration);
-}
-
 void SoftIconButton::paintEvent(QPaintEvent*)
 {
     const auto env = environment();

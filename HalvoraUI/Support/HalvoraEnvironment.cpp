@@ -4,7 +4,6 @@
 #include <QVariant>
 #include <QWidget>
 
-#include <mutex>
 #include <vector>
 
 #include "halvora/HalvoraSystemColor.h"

@@ -64,6 +64,21 @@ void SoftButtonBase::updatePress()
     update();
 }
 
+qreal SoftButtonBase::pressedScale(const HalvoraEnvironment& env) const
+{
+    return SoftGlass::Motion::pressScaleFor(env.reduceMotion);
+}
+
+std::optional<SoftMotionCurve> SoftButtonBase::pressCurve(bool pressing, const HalvoraEnvironment& env) const
+{
+    return softMotionCurve(pressing || env.reduceMotion ? SoftMotionRole::press : SoftMotionRole::hover, env.reduceMotion);
+}
+
+std::optional<SoftMotionCurve> SoftButtonBase::hoverCurve(const HalvoraEnvironment&) const
+{
+    return SoftMotionCurve::easeOut(SoftGlass::Motion::pressDuration);
+}
+
 QColor SoftButtonBase::mix(const QColor& from, const QColor& to, qreal t)
 {
     if (t <= 0) return from;

@@ -25,22 +25,7 @@ namespace zentrol {
 namespace {
 
 using test::advanceClock;
-
-void setEnvironment(QWidget* w, bool dark, bool increased = false, bool reduceMotion = false)
-{
-    HalvoraEnvironment::modify(w, [&](HalvoraEnvironmentOverrides& o) {
-        o.colorScheme = dark ? HalvoraColorScheme::dark : HalvoraColorScheme::light;
-        o.increasedContrast = increased;
-        o.reduceMotion = reduceMotion;
-    });
-}
-
-QColor alpha(Qt::GlobalColor c, double a)
-{
-    QColor color(c);
-    color.setAlphaF(static_cast<float>(a));
-    return color;
-}
+using test::setEnvironment;
 
 TEST(HalvoraAccent, PresetsAreTheirHexValuesAndWashesFollowTheTable)
 {

@@ -21,6 +21,7 @@ namespace zentrol {
 namespace {
 
 using test::advanceClock;
+using test::setEnvironment;
 
 HalvoraEnvironment env(bool dark, bool increased = false, bool reduceTransparency = false)
 {
@@ -29,15 +30,6 @@ HalvoraEnvironment env(bool dark, bool increased = false, bool reduceTransparenc
     e.increasedContrast = increased;
     e.reduceTransparency = reduceTransparency;
     return e;
-}
-
-void setEnvironment(QWidget* w, bool dark, bool increased = false, bool reduceMotion = false)
-{
-    HalvoraEnvironment::modify(w, [&](HalvoraEnvironmentOverrides& o) {
-        o.colorScheme = dark ? HalvoraColorScheme::dark : HalvoraColorScheme::light;
-        o.increasedContrast = increased;
-        o.reduceMotion = reduceMotion;
-    });
 }
 
 TEST(SoftGlassPanel, ReduceTransparencyGivesASolidSurfaceWhateverTheStyle)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "halvora/HalvoraEnvironment.h"
 #include "halvora/SoftClock.h"
 
 namespace zentrol::test {
@@ -44,6 +45,15 @@ QImage render(QWidget* widget)
 }
 
 QString snapshotDir() { return qEnvironmentVariable("ZENTROL_UI_SNAPSHOT_DIR"); }
+
+void setEnvironment(QWidget* widget, bool dark, bool increasedContrast, bool reduceMotion)
+{
+    HalvoraEnvironment::modify(widget, [&](HalvoraEnvironmentOverrides& o) {
+        o.colorScheme = dark ? HalvoraColorScheme::dark : HalvoraColorScheme::light;
+        o.increasedContrast = increasedContrast;
+        o.reduceMotion = reduceMotion;
+    });
+}
 
 void hover(QWidget* widget, bool inside)
 {

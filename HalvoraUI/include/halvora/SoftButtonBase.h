@@ -28,10 +28,12 @@ protected:
     explicit SoftButtonBase(QWidget* parent = nullptr);
 
     // The scale while pressed, and the curves of press and hover changes;
-    // no curve changes at once.
-    virtual qreal pressedScale(const HalvoraEnvironment& env) const = 0;
-    virtual std::optional<SoftMotionCurve> pressCurve(bool pressing, const HalvoraEnvironment& env) const = 0;
-    virtual std::optional<SoftMotionCurve> hoverCurve(const HalvoraEnvironment& env) const = 0;
+    // no curve changes at once. By default the glass controls' motion: 0.97
+    // (1 under reduce motion), pressing eases out, releasing springs back,
+    // and hover colours ease out in 0.12 s.
+    virtual qreal pressedScale(const HalvoraEnvironment& env) const;
+    virtual std::optional<SoftMotionCurve> pressCurve(bool pressing, const HalvoraEnvironment& env) const;
+    virtual std::optional<SoftMotionCurve> hoverCurve(const HalvoraEnvironment& env) const;
 
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -54,9 +54,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    qreal pressedScale(const HalvoraEnvironment& env) const override;
-    std::optional<SoftMotionCurve> pressCurve(bool pressing, const HalvoraEnvironment& env) const override;
-    std::optional<SoftMotionCurve> hoverCurve(const HalvoraEnvironment&) const override;
 
 private:
     void restyle();

@@ -33,9 +33,6 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     bool hitButton(const QPoint& pos) const override;
-    qreal pressedScale(const HalvoraEnvironment& env) const override;
-    std::optional<SoftMotionCurve> pressCurve(bool pressing, const HalvoraEnvironment& env) const override;
-    std::optional<SoftMotionCurve> hoverCurve(const HalvoraEnvironment&) const override;
 
 private:
     qreal shapeRadius() const;
