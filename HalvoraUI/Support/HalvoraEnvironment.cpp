@@ -89,6 +89,13 @@ void HalvoraEnvironment::setDesktop(const DesktopAppearanceState& state)
     refreshAll();
 }
 
+void HalvoraEnvironment::follow(DesktopAppearance& desktop)
+{
+    setDesktop(desktop.state());
+    QObject::connect(&desktop, &DesktopAppearance::changed, &theNotifier(),
+                     [](const DesktopAppearanceState& state) { setDesktop(state); });
+}
+
 void HalvoraEnvironment::setApplicationScheme(std::optional<HalvoraColorScheme> scheme)
 {
     if (processValues().applicationScheme == scheme) return;

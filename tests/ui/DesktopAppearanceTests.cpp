@@ -100,9 +100,11 @@ TEST(DesktopAppearance, ReadsThePortalAndFollowsItsChanges)
     EXPECT_TRUE(appearance.state().reduceTransparency);
     EXPECT_TRUE(appearance.desktopState().reduceMotion);
 
-    HalvoraEnvironment::setDesktop(appearance.state());
+    HalvoraEnvironment::follow(appearance);
     EXPECT_TRUE(HalvoraEnvironment::process().reduceTransparency);
     EXPECT_TRUE(HalvoraEnvironment::process().increasedContrast);
+    settings.setBool(SettingsKeys::reduceTransparency, false);
+    ASSERT_TRUE(waitFor([&] { return !HalvoraEnvironment::process().reduceTransparency; }));
     HalvoraEnvironment::setDesktop({});
 
     QDBusConnection::disconnectFromBus("portal-side");

@@ -15,6 +15,7 @@ class QWidget;
 namespace zentrol {
 
 struct DesktopAppearanceState;
+class DesktopAppearance;
 
 enum class HalvoraColorScheme { light, dark };
 
@@ -56,6 +57,8 @@ struct HalvoraEnvironment {
     // The desktop's appearance and accessibility settings (with the user's
     // overrides already applied by the desktop adapter).
     static void setDesktop(const DesktopAppearanceState& state);
+    // Takes the desktop's values now and whenever they change.
+    static void follow(DesktopAppearance& desktop);
     // The app-wide appearance: none follows the desktop.
     static void setApplicationScheme(std::optional<HalvoraColorScheme> scheme);
     static std::optional<HalvoraColorScheme> applicationScheme();
