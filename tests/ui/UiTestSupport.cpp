@@ -9,6 +9,10 @@
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/SoftClock.h"
 
+// Fontconfig keeps its cache for the life of the process; under the leak
+// checker that is not ours to report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace zentrol::test {
 
 namespace {
