@@ -10,4 +10,14 @@ inline constexpr std::string_view samplingInterval = "zentrol.samplingInterval";
 inline constexpr std::string_view alertRules = "zentrol.alert.rules.v2";
 inline constexpr std::string_view suspendedProcesses = "zentrol.suspendedProcesses";
 
+// The UI kit's theme and appearance mode ("system", "light", "dark").
+inline constexpr std::string_view halvoraTheme = "halvora.theme";
+inline constexpr std::string_view halvoraAppearance = "halvora.appearance";
+
+// Bool overrides of the desktop's accessibility settings; absent follows
+// the desktop.
+inline constexpr std::string_view increaseContrast = "zentrol.appearance.increaseContrast";
+inline constexpr std::string_view reduceMotion = "zentrol.appearance.reduceMotion";
+inline constexpr std::string_view reduceTransparency = "zentrol.appearance.reduceTransparency";
+
 }  // namespace zentrol::SettingsKeys

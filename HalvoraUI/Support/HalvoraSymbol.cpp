@@ -1,0 +1,77 @@
+#include "halvora/HalvoraSymbol.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace zentrol {
+
+namespace {
+
+// Outlines on a 24 × 24 grid; "C" stands for the colour and "W" for the
+// stroke width, filled in when drawn.
+const QHash<QString, QString>& outlines()
+{
+    static const QHash<QString, QString> table = {
+        {"plus", R"(<path d="M12 5v14M5 12h14" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
+        {"waveform",
+         R"(<path d="M4 10v4M8 7v10M12 4v16M16 8v8M20 11v2" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
+        {"record.circle", R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="W"/>)"
+                          R"(<circle cx="12" cy="12" r="4.2" fill="C"/>)"},
+        {"video", R"(<rect x="3" y="7" width="12" height="10" rx="2.5" fill="none" stroke="C" stroke-width="W"/>)"
+                  R"(<path d="M15 11l5.5-3v8L15 13z" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/>)"},
+        {"gearshape",
+         R"(<path d="M12 2.8l1.6 2.3 2.7-.7.6 2.7 2.6 1-.9 2.6 1.9 2-1.9 2 .9 2.6-2.6 1-.6 2.7-2.7-.7L12 21.2l-1.6-2.3-2.7.7-.6-2.7-2.6-1 .9-2.6L3.5 12l1.9-2-.9-2.6 2.6-1 .6-2.7 2.7.7z" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/>)"
+         R"(<circle cx="12" cy="12" r="3.2" fill="none" stroke="C" stroke-width="W"/>)"},
+        {"square.and.arrow.up",
+         R"(<path d="M8.5 9.5H6.5v11h11v-11h-2M12 3v11M8.5 6.5L12 3l3.5 3.5" fill="none" stroke="C" stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"arrow.up.left.and.arrow.down.right",
+         R"(<path d="M4.5 10V4.5H10M4.5 4.5l6 6M19.5 14v5.5H14M19.5 19.5l-6-6" fill="none" stroke="C" stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"rectangle.dashed",
+         R"(<rect x="3.5" y="5.5" width="17" height="13" rx="2" fill="none" stroke="C" stroke-width="W" stroke-dasharray="3 2.2"/>)"},
+        {"macwindow", R"(<rect x="3" y="4.5" width="18" height="15" rx="2.5" fill="none" stroke="C" stroke-width="W"/>)"
+                      R"(<path d="M3 9h18" stroke="C" stroke-width="W"/>)"
+                      R"(<circle cx="6" cy="6.8" r=".9" fill="C"/><circle cx="8.8" cy="6.8" r=".9" fill="C"/>)"},
+        {"display", R"(<rect x="2.5" y="4" width="19" height="12.5" rx="2" fill="none" stroke="C" stroke-width="W"/>)"
+                    R"(<path d="M9 20.5h6M12 16.5v4" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
+        {"checkmark.circle.fill",
+         R"(<circle cx="12" cy="12" r="10" fill="C"/>)"
+         R"(<path d="M7.5 12.3l3 3 6-6.6" fill="none" stroke="#FFFFFF" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"checkmark", R"(<path d="M5 12.5l4.5 4.5L19 7" fill="none" stroke="C" stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"tray", R"(<path d="M3.5 13.5l3-8h11l3 8v5h-17zM3.5 13.5h5l1 2h5l1-2h5" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/>)"},
+        {"magnifyingglass", R"(<circle cx="10.5" cy="10.5" r="6" fill="none" stroke="C" stroke-width="W"/>)"
+                            R"(<path d="M15 15l5 5" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
+        {"bell", R"(<path d="M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 1.5h-15zM10 20.5h4" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round" stroke-linecap="round"/>)"},
+        {"exclamationmark.triangle",
+         R"(<path d="M12 3.5l9.5 16.5h-19z" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/>)"
+         R"(<path d="M12 10v4.5" stroke="C" stroke-width="W" stroke-linecap="round"/><circle cx="12" cy="17.3" r="1" fill="C"/>)"},
+        {"bolt.fill", R"(<path d="M13.5 2.5L5 13.5h6l-1 8 8.5-11h-6z" fill="C"/>)"},
+    };
+    return table;
+}
+
+}  // namespace
+
+bool HalvoraSymbol::has(const QString& name) { return outlines().contains(name); }
+
+void HalvoraSymbol::paint(QPainter& painter, const QString& name, const QRectF& rect, qreal pointSize,
+                          const QColor& color, bool bold)
+{
+    const auto it = outlines().constFind(name);
+    if (it == outlines().constEnd() || color.alpha() == 0) return;
+    const qreal s = side(pointSize);
+    // Strokes of about a tenth of the text size, heavier for bold symbols.
+    const qreal strokePixels = pointSize * (bold ? 0.13 : 0.105);
+    const qreal width = strokePixels * 24 / s;
+    QString body = *it;
+    body.replace(QLatin1String("\"C\""), QLatin1Char('"') + color.name(QColor::HexRgb) + QLatin1Char('"'));
+    body.replace(QLatin1String("\"W\""), QLatin1Char('"') + QString::number(width, 'f', 2) + QLatin1Char('"'));
+    const QString svg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">%1</svg>)").arg(body);
+    QSvgRenderer renderer(svg.toUtf8());
+    painter.save();
+    painter.setOpacity(painter.opacity() * color.alphaF());
+    renderer.render(&painter, QRectF(rect.center().x() - s / 2, rect.center().y() - s / 2, s, s));
+    painter.restore();
+}
+
+}  // namespace zentrol

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "halvora/SoftButtonBase.h"
+#include "halvora/SoftSurface.h"
+
+namespace zentrol {
+
+// The flat kit's button: a filled accent button or a quiet neutral one.
+class HalvoraButton : public SoftButtonBase {
+    Q_OBJECT
+public:
+    enum class Kind { prominent, quiet };
+
+    explicit HalvoraButton(const QString& text, Kind kind = Kind::quiet, QWidget* parent = nullptr);
+
+    Kind kind() const { return kind_; }
+    static constexpr qreal cornerRadius = 9;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The colours of one state, for painting and for tests.
+    struct Look {
+        QColor fill;
+        QColor overlay;  // the prominent hover wash; transparent otherwise
+        QColor text;
+        QColor border;   // transparent when there is no border
+        qreal borderWidth = 0;
+        SoftShadow shadow;
+        qreal opacity = 1;
+    };
+    Look look() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    qreal pressedScale(const HalvoraEnvironment& env) const override;
+    std::optional<SoftMotionCurve> pressCurve(bool, const HalvoraEnvironment& env) const override;
+    std::optional<SoftMotionCurve> hoverCurve(const HalvoraEnvironment&) const override { return std::nullopt; }
+
+private:
+    Kind kind_;
+};
+
+}  // namespace zentrol

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QColor>
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "core/common/EnumRaw.h"
+#include "halvora/HalvoraPalette.h"
+
+class QWidget;
+
+namespace zentrol {
+
+class HalvoraTheme;
+
+// The nine colour roles of a theme: the palette's colour where it sets one,
+// the platform's colour otherwise.
+struct HalvoraThemeColor {
+    enum class Token { background, sidebar, surface, elevated, text, textSecondary, textTertiary, separator, accent };
+
+    // The palette's own colour for the role, if it has one.
+    static std::optional<QColor> paletteColor(Token token, const HalvoraPalette& palette);
+    // The role's colour in `palette`, the platform's when the palette has none.
+    static QColor color(Token token, const HalvoraPalette& palette);
+
+    // The palette of the widget's theme (its `themeID`) for its scheme.
+    static HalvoraPalette palette(const QWidget* widget);
+    // The role resolved where `widget` is drawn.
+    static QColor resolve(Token token, const QWidget* widget);
+    // As `resolve`, but the caller's colour replaces the platform's.
+    static QColor resolve(Token token, const QColor& fallback, const QWidget* widget);
+
+    // The role from the registered theme for an appearance: safe on any
+    // thread, re-read at every call.
+    static QColor dynamicColor(Token token, bool dark);
+    // As `dynamicColor`, but the caller's colour replaces the platform's.
+    static QColor dynamicColor(Token token, const QColor& fallback, bool dark);
+};
+
+constexpr std::string_view rawValue(HalvoraThemeColor::Token t)
+{
+    using T = HalvoraThemeColor::Token;
+    switch (t) {
+    case T::background: return "background";
+    case T::sidebar: return "sidebar";
+    case T::surface: return "surface";
+    case T::elevated: return "elevated";
+    case T::text: return "text";
+    case T::textSecondary: return "textSecondary";
+    case T::textTertiary: return "textTertiary";
+    case T::separator: return "separator";
+    case T::accent: return "accent";
+    }
+    return "background";
+}
+
+template <>
+struct EnumCases<HalvoraThemeColor::Token> {
+    using T = HalvoraThemeColor::Token;
+    static constexpr std::array all{T::background, T::sidebar, T::surface, T::elevated, T::text,
+                                    T::textSecondary, T::textTertiary, T::separator, T::accent};
+};
+
+}  // namespace zentrol

@@ -1,0 +1,247 @@
+#include <QCoreApplication>
+#include <QHBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "halvora/HalvoraAccent.h"
+#include "halvora/HalvoraAppear.h"
+#include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraCard.h"
+#include "halvora/HalvoraCheckPop.h"
+#include "halvora/HalvoraEmptyState.h"
+#include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraFlat.h"
+#include "halvora/HalvoraGlowBackground.h"
+#include "halvora/HalvoraLabel.h"
+#include "halvora/HalvoraPill.h"
+#include "halvora/HalvoraPulseDot.h"
+#include "halvora/HalvoraRollingNumber.h"
+#include "halvora/HalvoraSectionHeader.h"
+#include "halvora/HalvoraSystemColor.h"
+#include "halvora/SoftLayerEffect.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace zentrol {
+namespace {
+
+using test::advanceClock;
+using test::setEnvironment;
+
+TEST(HalvoraAccent, PresetsAreTheirHexValuesAndWashesFollowTheTable)
+{
+    EXPECT_EQ(HalvoraAccent::color(0x2457E6), HalvoraAccent::blue().dark);
+    EXPECT_EQ(HalvoraAccent::violet().dark, QColor(0x56, 0x36, 0xE6));
+    EXPECT_NEAR(HalvoraAccent::violet().wash(false, false).alphaF(), 0.12, 0.005);
+    EXPECT_NEAR(HalvoraAccent::violet().wash(true, true).alphaF(), 0.35, 0.005);
+    EXPECT_NEAR(HalvoraAccent::violet().wash(false, true).alphaF(), 0.2, 0.005);
+    const auto g = HalvoraAccent::pink().gradient({0, 0, 10, 10});
+    EXPECT_EQ(g.stops().front().second, g.stops().back().second);
+}
+
+TEST(HalvoraFlat, TokensFollowAppearanceAndContrast)
+{
+    EXPECT_EQ(HalvoraFlat::surface(false), QColor(Qt::white));
+    EXPECT_EQ(HalvoraFlat::mutedSurface(false), QColor(0xF4, 0xF4, 0xF5));
+    EXPECT_NEAR(HalvoraFlat::hairline(true, true).alphaF(), 0.3, 0.005);
+    EXPECT_NEAR(HalvoraFlat::strongHairline(false, false).alphaF(), 0.12, 0.005);
+    EXPECT_EQ(HalvoraFlat::controlFill(true, true), QColor(0x52, 0x52, 0x5B));
+    const SoftShadow inactive = HalvoraFlat::elevation(true, false);
+    EXPECT_FALSE(inactive.isVisible());
+    EXPECT_EQ(inactive.ambient.radius, 32);
+}
+
+TEST(HalvoraButton, QuietButtonInLightAppearance)
+{
+    HalvoraButton button("Cancel", HalvoraButton::Kind::quiet);
+    setEnvironment(&button, false);
+    auto look = button.look();
+    EXPECT_EQ(look.fill, QColor(0xF4, 0xF4, 0xF5));
+    EXPECT_NEAR(look.border.alphaF(), 0.07, 0.005);
+    EXPECT_DOUBLE_EQ(look.borderWidth, 0.5);
+    EXPECT_FALSE(look.shadow.isVisible());
+    EXPECT_EQ(look.text, HalvoraSystemColor::color(HalvoraSystemColor::Role::label, false));
+    button.setPointerInside(true);
+    EXPECT_EQ(button.look().fill, QColor(0xE4, 0xE4, 0xE7));
+}
+
+TEST(HalvoraButton, ProminentUnderIncreasedContrastInDark)
+{
+    HalvoraButton button("Save", HalvoraButton::Kind::prominent);
+    setEnvironment(&button, true, true);
+    button.setPointerInside(true);
+    const auto look = button.look();
+    EXPECT_EQ(look.fill, HalvoraAccent::violet().dark);  // the default accent
+    EXPECT_EQ(look.overlay.alpha(), 0);
+    EXPECT_NEAR(look.border.alphaF(), 0.3, 0.005);
+    EXPECT_DOUBLE_EQ(look.borderWidth, 1);
+    EXPECT_EQ(look.shadow, (SoftShadow{{0.2, 2, 1}, {0.35, 32, 12}}));
+}
+
+TEST(HalvoraButton, DisabledProminentHasNoShadowOrHoverAndAccentChangesFill)
+{
+    QWidget host;
+    halvoraAccent(&host, HalvoraAccent::teal());
+    auto* button = new HalvoraButton("Go", HalvoraButton::Kind::prominent, &host);
+    EXPECT_EQ(button->look().fill, HalvoraAccent::teal().dark);
+    button->setEnabled(false);
+    button->setPointerInside(true);
+    const auto look = button->look();
+    EXPECT_DOUBLE_EQ(look.opacity, 0.45);
+    EXPECT_FALSE(look.shadow.isVisible());
+    EXPECT_EQ(look.overlay.alpha(), 0);
+}
+
+TEST(HalvoraButton, PressScalesUnlessMotionIsReduced)
+{
+    for (bool reduce : {false, true}) {
+        HalvoraButton button("Go");
+        setEnvironment(&button, false, false, reduce);
+        button.setDown(true);
+        emit button.pressed();
+        advanceClock(1);
+        EXPECT_NEAR(button.currentPressScale(), reduce ? 1 : 0.97, 1e-6) << reduce;
+    }
+}
+
+TEST(HalvoraCard, LiftsOnlyWhenAskedAndNotUnderReduceMotion)
+{
+    HalvoraCard still(false);
+    setEnvironment(&still, false);
+    test::hover(&still, true);
+    EXPECT_FALSE(still.isRaised());
+    EXPECT_NEAR(still.borderColor().alphaF(), 0.07, 0.005);
+
+    HalvoraCard card(true);
+    setEnvironment(&card, false);
+    test::hover(&card, true);
+    advanceClock(1);
+    EXPECT_TRUE(card.isRaised());
+    EXPECT_NEAR(card.borderColor().alphaF(), 0.12, 0.005);
+    EXPECT_NEAR(card.lift(), 2, 1e-6);
+    EXPECT_NEAR(SoftLayerEffect::of(&card)->offsetY(), -2, 1e-6);
+
+    HalvoraCard calm(true);
+    setEnvironment(&calm, true, true, true);
+    test::hover(&calm, true);
+    EXPECT_TRUE(calm.isRaised());
+    EXPECT_DOUBLE_EQ(calm.lift(), 0);
+    EXPECT_NEAR(calm.borderColor().alphaF(), 0.45, 0.005);
+    EXPECT_DOUBLE_EQ(calm.borderWidth(), 1);
+}
+
+TEST(HalvoraSectionHeader, UpperCasesTheTitleWithTracking)
+{
+    HalvoraSectionHeader header("recent istanbul files");
+    EXPECT_EQ(header.titleLabel()->text(), "RECENT ISTANBUL FILES");
+    EXPECT_NEAR(header.titleLabel()->font().letterSpacing(), 0.8, 0.01);
+    EXPECT_EQ(header.titleLabel()->font().weight(), QFont::Bold);
+}
+
+TEST(HalvoraPill, TintedAndNeutralColours)
+{
+    HalvoraPill tinted("Live", "bolt.fill", true);
+    EXPECT_EQ(tinted.foreground(), HalvoraAccent::violet().dark);
+    EXPECT_NEAR(tinted.background().alphaF(), 0.12, 0.005);
+    HalvoraPill plain("Idle", {}, false);
+    setEnvironment(&plain, false);
+    EXPECT_EQ(plain.foreground(), HalvoraSystemColor::color(HalvoraSystemColor::Role::secondaryLabel, false));
+    EXPECT_LT(plain.sizeHint().width(), tinted.sizeHint().width() + 20);
+}
+
+TEST(HalvoraEmptyState, CentresTileTitleAndMessage)
+{
+    HalvoraEmptyState empty("tray", "Nothing here", "Alerts you raise will show up in this list.");
+    EXPECT_EQ(empty.iconTile()->size(), QSize(64, 64));
+    EXPECT_EQ(empty.titleLabel()->font().weight(), QFont::DemiBold);
+    EXPECT_TRUE(empty.messageLabel()->hasHeightForWidth());
+    EXPECT_EQ(empty.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+}
+
+TEST(HalvoraRollingNumber, RollsUpWhenGrowingAndDownWhenFalling)
+{
+    HalvoraRollingNumber number(12, [](double v) { return QString::number(v) + "%"; });
+    EXPECT_EQ(number.text(), "12%");
+    number.setValue(13);
+    EXPECT_TRUE(number.rollsUp());
+    EXPECT_LT(number.rollProgress(), 1);
+    advanceClock(1.5);
+    EXPECT_DOUBLE_EQ(number.rollProgress(), 1);
+    number.setValue(12);
+    EXPECT_FALSE(number.rollsUp());
+}
+
+TEST(HalvoraPulseDot, TwiceTheDotAndStillUnderReduceMotion)
+{
+    HalvoraPulseDot dot(Qt::green, 8);
+    EXPECT_EQ(dot.size(), QSize(16, 16));
+    dot.show();
+    advanceClock(0.7);
+    EXPECT_TRUE(dot.isPulsing());
+    EXPECT_GT(dot.haloScale(), 0.5);
+
+    QWidget calmHost;
+    setEnvironment(&calmHost, false, false, true);
+    auto* calm = new HalvoraPulseDot(Qt::green, 8, &calmHost);
+    calmHost.show();
+    advanceClock(0.7);
+    EXPECT_FALSE(calm->isPulsing());
+    EXPECT_DOUBLE_EQ(calm->haloScale(), 0.5);
+}
+
+TEST(HalvoraCheckPop, PopsOnChangeAndHidesAfterItsHold)
+{
+    HalvoraCheckPop pop(0, Qt::green);
+    pop.show();
+    EXPECT_FALSE(pop.isShown());
+    pop.setTrigger(1);
+    advanceClock(0.8);
+    EXPECT_TRUE(pop.isShown());
+    EXPECT_GT(pop.progress(), 0.9);
+    advanceClock(1.5);
+    EXPECT_FALSE(pop.isShown());
+    EXPECT_NEAR(pop.progress(), 0, 1e-3);
+
+    // A second change within the hold does not extend it.
+    pop.setTrigger(2);
+    advanceClock(0.5);
+    pop.setTrigger(3);
+    advanceClock(0.75);
+    EXPECT_FALSE(pop.isShown());
+}
+
+TEST(HalvoraAppear, DelaysGrowByIndexUpToTwelve)
+{
+    EXPECT_DOUBLE_EQ(HalvoraAppear::delay(0), 0);
+    EXPECT_DOUBLE_EQ(HalvoraAppear::delay(1), 0.04);
+    EXPECT_DOUBLE_EQ(HalvoraAppear::delay(20), 0.48);
+    EXPECT_DOUBLE_EQ(HalvoraAppear::delay(-3), 0);
+
+    QWidget list;
+    auto* row = new QHBoxLayout(&list);
+    auto* item = new QWidget;
+    row->addWidget(item);
+    auto* appear = halvoraAppear(item, 20);
+    EXPECT_DOUBLE_EQ(SoftLayerEffect::of(item)->opacity(), 0);
+    EXPECT_DOUBLE_EQ(SoftLayerEffect::of(item)->offsetY(), 10);
+    list.show();
+    advanceClock(0.4);
+    EXPECT_DOUBLE_EQ(appear->progress(), 0);
+    advanceClock(1.5);
+    EXPECT_DOUBLE_EQ(SoftLayerEffect::of(item)->opacity(), 1);
+    EXPECT_DOUBLE_EQ(SoftLayerEffect::of(item)->offsetY(), 0);
+
+    QWidget calm;
+    setEnvironment(&calm, false, false, true);
+    auto* shownAtOnce = new QWidget(&calm);
+    halvoraAppear(shownAtOnce, 3);
+    EXPECT_DOUBLE_EQ(SoftLayerEffect::of(shownAtOnce)->opacity(), 1);
+}
+
+TEST(HalvoraGlowBackground, LetsClicksThrough)
+{
+    HalvoraGlowBackground glow;
+    EXPECT_TRUE(glow.testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+}  // namespace
+}  // namespace zentrol

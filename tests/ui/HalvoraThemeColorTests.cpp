@@ -1,0 +1,116 @@
+#include "halvora/HalvoraThemeColor.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "core/common/SettingsKeys.h"
+#include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraSystemColor.h"
+#include "halvora/HalvoraTheme.h"
+#include "halvora/HalvoraThemeStore.h"
+#include "halvora/HalvoraThemed.h"
+#include "zentrol/platform/InMemorySettingsStore.h"
+
+namespace zentrol {
+namespace {
+
+using T = HalvoraThemeColor::Token;
+using Role = HalvoraSystemColor::Role;
+
+class HalvoraThemeColorTest : public ::testing::Test {
+protected:
+    void TearDown() override { HalvoraEnvironment::setApplicationScheme(std::nullopt); }
+};
+
+TEST_F(HalvoraThemeColorTest, SystemThemeUsesPlatformColoursInBothAppearances)
+{
+    const std::pair<T, Role> roles[] = {
+        {T::background, Role::windowBackground}, {T::sidebar, Role::underPageBackground},
+        {T::surface, Role::controlBackground},   {T::elevated, Role::textBackground},
+        {T::text, Role::label},                  {T::textSecondary, Role::secondaryLabel},
+        {T::textTertiary, Role::tertiaryLabel},  {T::separator, Role::separator},
+        {T::accent, Role::controlAccent},
+    };
+    for (bool dark : {false, true})
+        for (auto [token, role] : roles)
+            EXPECT_EQ(HalvoraThemeColor::color(token, HalvoraTheme::system().palette(dark)),
+                      HalvoraSystemColor::color(role, dark))
+                << rawValue(token) << dark;
+}
+
+TEST_F(HalvoraThemeColorTest, PaletteColoursAreOpaqueAndSeparatorUsesTextAtItsOpacity)
+{
+    const auto& dark = HalvoraTheme::graphite().palette(true);
+    EXPECT_EQ(HalvoraThemeColor::color(T::surface, dark), QColor(0x26, 0x26, 0x2A));
+    const QColor separator = HalvoraThemeColor::color(T::separator, dark);
+    EXPECT_EQ(separator.rgb(), QColor(0xEC, 0xEC, 0xEE).rgb());
+    EXPECT_NEAR(separator.alphaF(), 0.1, 0.005);
+}
+
+TEST_F(HalvoraThemeColorTest, NordWindowIsHeldDarkAndTintedEvenInLightMode)
+{
+    InMemorySettingsStore settings;
+    HalvoraThemeStore store(settings);
+    store.setThemeID("nord");
+    store.setMode(HalvoraAppearanceMode::light);
+    QWidget window;
+    QWidget* child = new QWidget(&window);
+    halvoraThemed(&window, store);
+    const auto env = HalvoraEnvironment::of(child);
+    EXPECT_TRUE(env.isDark());
+    EXPECT_EQ(env.themeID, "nord");
+    EXPECT_EQ(env.tintColor(), QColor(0x88, 0xC0, 0xD0));
+    EXPECT_EQ(HalvoraThemeColor::palette(child), *HalvoraTheme::nord().dark());
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0x2E, 0x34, 0x40));
+
+    // A theme with both palettes follows the mode again.
+    store.setThemeID("graphite");
+    EXPECT_FALSE(HalvoraEnvironment::of(child).isDark());
+    EXPECT_EQ(HalvoraEnvironment::of(child).tintColor(), QColor(0x5B, 0x5B, 0x66));
+}
+
+TEST_F(HalvoraThemeColorTest, PaperWinsOverDarkModeAndUnknownIdsShowSystem)
+{
+    InMemorySettingsStore settings;
+    HalvoraThemeStore store(settings);
+    store.setMode(HalvoraAppearanceMode::dark);
+    store.setThemeID("paper");
+    QWidget window;
+    halvoraThemed(&window, store);
+    EXPECT_FALSE(HalvoraEnvironment::of(&window).isDark());
+
+    store.setThemeID("Nord");
+    EXPECT_EQ(HalvoraEnvironment::of(&window).themeID, "system");
+    EXPECT_TRUE(HalvoraEnvironment::of(&window).isDark());
+}
+
+TEST_F(HalvoraThemeColorTest, ViewsOutsideThemedWindowsReadTheSystemTheme)
+{
+    QWidget loose;
+    EXPECT_EQ(HalvoraEnvironment::of(&loose).themeID, "system");
+    EXPECT_EQ(HalvoraThemeColor::palette(&loose), HalvoraTheme::system().palette(false));
+}
+
+TEST_F(HalvoraThemeColorTest, FallbackReplacesOnlyThePlatformColour)
+{
+    QWidget view;
+    EXPECT_EQ(HalvoraThemeColor::resolve(T::accent, Qt::red, &view), QColor(Qt::red));
+    HalvoraEnvironment::modify(&view, [](HalvoraEnvironmentOverrides& o) { o.themeID = "rose-pine"; });
+    EXPECT_EQ(HalvoraThemeColor::resolve(T::accent, Qt::red, &view), QColor(0x90, 0x7A, 0xA9));
+}
+
+TEST_F(HalvoraThemeColorTest, DynamicColoursReadTheRegisteredThemeEachTime)
+{
+    InMemorySettingsStore settings;
+    HalvoraThemeStore store(settings);
+    store.setThemeID("graphite");
+    EXPECT_EQ(HalvoraThemeColor::dynamicColor(T::surface, true), QColor(0x26, 0x26, 0x2A));
+    EXPECT_EQ(HalvoraThemeColor::dynamicColor(T::surface, false), QColor(Qt::white));
+    store.setThemeID("system");
+    EXPECT_EQ(HalvoraThemeColor::dynamicColor(T::surface, true), HalvoraSystemColor::color(Role::controlBackground, true));
+    EXPECT_EQ(HalvoraThemeColor::dynamicColor(T::accent, Qt::red, false), QColor(Qt::red));
+}
+
+}  // namespace
+}  // namespace zentrol
