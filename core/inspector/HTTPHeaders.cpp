@@ -8,12 +8,6 @@
 
 namespace zentrol {
 
-HTTPHeaders::HTTPHeaders(std::vector<std::pair<std::string, std::string>> pairs)
-{
-    fields.reserve(pairs.size());
-    for (auto& [name, value] : pairs) fields.push_back({std::move(name), std::move(value)});
-}
-
 bool HTTPHeaders::namesEqual(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;

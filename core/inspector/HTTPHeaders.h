@@ -22,7 +22,8 @@ public:
     };
 
     HTTPHeaders() = default;
-    explicit HTTPHeaders(std::vector<std::pair<std::string, std::string>> pairs);
+    // One field per (name, value), in the given order.
+    HTTPHeaders(std::initializer_list<Field> pairs) : fields(pairs) {}
 
     std::vector<Field> fields;
 

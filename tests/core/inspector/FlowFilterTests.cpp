@@ -11,7 +11,7 @@ ProxyFlow flow(int64_t id, std::string host, std::string method = "GET", std::op
                 FlowState::completed(), Date());
     if (status)
         f.response = HTTPResponseHead("HTTP/1.1", *status, {},
-                                      HTTPHeaders(std::vector<std::pair<std::string, std::string>>{{"Content-Type", "application/json"}}));
+                                      HTTPHeaders({{"Content-Type", "application/json"}}));
     return f;
 }
 

@@ -60,7 +60,7 @@ TEST(ContentCategory, ComesFromTheMediaType)
     EXPECT_EQ(title(ContentCategory::none), "—");
     ProxyFlow f = flowTo(ProxyTarget("http", "h", 80, "/"));
     EXPECT_EQ(f.category(), ContentCategory::none);
-    f.response = HTTPResponseHead("HTTP/1.1", 200, {}, HTTPHeaders(std::vector<std::pair<std::string, std::string>>{{"content-type", "image/png"}}));
+    f.response = HTTPResponseHead("HTTP/1.1", 200, {}, HTTPHeaders({{"content-type", "image/png"}}));
     EXPECT_EQ(f.category(), ContentCategory::image);
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 using Framing = HTTPBodyFraming;
 
-HTTPHeaders headers(std::vector<std::pair<std::string, std::string>> pairs) { return HTTPHeaders(std::move(pairs)); }
+HTTPHeaders headers(std::initializer_list<HTTPHeaders::Field> fields) { return HTTPHeaders(fields); }
 
 TEST(HTTPHeaders, SetReplacesTheFirstFieldInPlaceAndDropsLaterOnes)
 {

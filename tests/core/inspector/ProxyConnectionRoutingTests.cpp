@@ -377,5 +377,79 @@ TEST(ProxyRouting, RulesAreReadAtEachRequestHead)
     });
 }
 
+TEST(ProxyRouting, ARequestToAnotherHostReplacesTheUpstream)
+{
+    Machine machine = proxyMachine();
+    play(machine, {
+        {clientData("GET http://h:8080/ HTTP/1.1\r\n\r\n"), {"connectUpstream h:8080", flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream("GET / HTTP/1.1\r\nHost: h:8080\r\nVia: 1.1 zentrol\r\n\r\n")}},
+        {upstreamData("HTTP/1.1 204 No Content\r\n\r\n"),
+         {sendClient("HTTP/1.1 204 No Content\r\n\r\n"), flow(1, "Receiving", "204"), flow(1, "Completed", "204")}},
+        {clientData("GET https://other/ HTTP/1.1\r\n\r\n"), {closeUpstream, "connectUpstream other:443 tls", flow(2, "Sending")}},
+    });
+}
+
+TEST(ProxyRouting, AResumedBodilessRequestGetsNoLength)
+{
+    ProxyRuleSet rules;
+    rules.breakpoints.push_back(BreakpointRule(UUID::random(), true, "h", "get", true, false));
+    Machine machine = proxyMachine(rules);
+    const auto actions = play(machine, {
+        {clientData("GET http://h/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"),
+         {flow(1, "Paused (request)", "breakpoint"), paused(1, "request")}},
+    });
+    HTTPRequestHead head = lastFlow(actions, 1).request;
+    play(machine, {
+        {Machine::Resume{1, Machine::ContinueRequest{head, ""}}, {"connectUpstream h:80", flow(1, "Sending", "breakpoint")}},
+        {upstreamConnected, {sendUpstream("GET / HTTP/1.1\r\nHost: h\r\nVia: 1.1 zentrol\r\n\r\n")}},
+    });
+}
+
+TEST(ProxyRouting, AnAnswerToHeadEndsWithItsHead)
+{
+    Machine machine = proxyMachine();
+    const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    play(machine, {
+        {clientData("HEAD http://h/ HTTP/1.1\r\n\r\n"), {"connectUpstream h:80", flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream("HEAD / HTTP/1.1\r\nHost: h\r\nVia: 1.1 zentrol\r\n\r\n")}},
+        {upstreamData(head), {sendClient(head), flow(1, "Receiving", "200"), flow(1, "Completed", "200")}},
+    });
+}
+
+TEST(ProxyHeads, TheForwardedRequestNamesItsTargetInOriginForm)
+{
+    const HTTPRequestHead head{"GET", "http://h:8080/a?b", "HTTP/1.0",
+                               HTTPHeaders({{"Host", "h:8080"}, {"proxy-connection", "keep-alive"}, {"Proxy-Authorization", "x"},
+                                            {"Connection", "X-Secret, close"}, {"X-Secret", "1"}, {"TE", "trailers"}, {"Accept", "*/*"}})};
+    const auto forwarded = Machine::forwardedRequestHead(head, ProxyTarget("http", "h", 8080, "/a?b"));
+    EXPECT_EQ(forwarded.serialized(), "GET /a?b HTTP/1.1\r\nHost: h:8080\r\nAccept: */*\r\nVia: 1.1 zentrol\r\n\r\n");
+    EXPECT_EQ(Machine::forwardedRequestHead(head, ProxyTarget("https", "h", 443, "")).headers.firstValue("Host"), "h");
+    EXPECT_EQ(Machine::forwardedRequestHead(head, ProxyTarget("https", "::1", 8443, "/")).headers.firstValue("Host"), "[::1]:8443");
+    EXPECT_EQ(Machine::forwardedRequestHead(head, ProxyTarget("https", "h", 443, "")).target, "/");
+}
+
+TEST(ProxyHeads, FramingFieldsSurviveWhateverConnectionNames)
+{
+    // Without them the next hop would read the body as another message.
+    const HTTPRequestHead request{"POST", "/", "HTTP/1.1",
+                                  HTTPHeaders({{"Connection", "content-length, transfer-encoding"}, {"Content-Length", "3"}})};
+    EXPECT_EQ(Machine::forwardedRequestHead(request, ProxyTarget("http", "h", 80, "/")).headers.firstValue("Content-Length"), "3");
+    const HTTPResponseHead response("HTTP/1.1", 200, "OK",
+                                    HTTPHeaders({{"Connection", "transfer-encoding"}, {"Transfer-Encoding", "chunked"},
+                                                 {"Content-Length", "10"}}));
+    const auto forwarded = Machine::forwardedResponseHead(response, false);
+    EXPECT_EQ(forwarded.headers, HTTPHeaders({{"Transfer-Encoding", "chunked"}}));
+}
+
+TEST(ProxyHeads, TheClientGetsTheServersHeadWithoutItsHopByHopFields)
+{
+    const HTTPResponseHead head("HTTP/1.1", 200, "OK",
+                                HTTPHeaders({{"Connection", "close, X-Hop"}, {"X-Hop", "1"}, {"Keep-Alive", "timeout=5"},
+                                             {"Upgrade", "h2c"}, {"Content-Length", "2"}}));
+    EXPECT_EQ(Machine::forwardedResponseHead(head, false).headers, HTTPHeaders({{"Content-Length", "2"}}));
+    EXPECT_EQ(Machine::forwardedResponseHead(head, true).headers,
+              HTTPHeaders({{"Content-Length", "2"}, {"Connection", "Upgrade"}, {"Upgrade", "h2c"}}));
+}
+
 }  // namespace
 }  // namespace zentrol::test

@@ -25,11 +25,11 @@ TEST(ProxyTarget, ParsesAuthorities)
     for (const auto& [input, expected] : cases) EXPECT_EQ(ProxyTarget::parseAuthority(input, 443), expected) << input;
 }
 
-std::optional<ProxyTarget> targetOf(std::string method, std::string target, std::vector<std::pair<std::string, std::string>> headers = {},
+std::optional<ProxyTarget> targetOf(std::string method, std::string target, HTTPHeaders headers = {},
                                     std::string scheme = "http", std::optional<std::string> tunnelHost = std::nullopt,
                                     int64_t tunnelPort = 0)
 {
-    const HTTPRequestHead head{std::move(method), std::move(target), "HTTP/1.1", HTTPHeaders(std::move(headers))};
+    const HTTPRequestHead head{std::move(method), std::move(target), "HTTP/1.1", std::move(headers)};
     return ProxyTarget::fromRequest(head, scheme, tunnelHost, tunnelPort);
 }
 
@@ -49,7 +49,7 @@ TEST(ProxyTarget, IsMadeFromTheRequestHead)
 
 TEST(ProxyTarget, InsideATunnelAHostFieldWinsOverTheTunnelsHost)
 {
-    const auto inTunnel = [](std::vector<std::pair<std::string, std::string>> headers) {
+    const auto inTunnel = [](HTTPHeaders headers) {
         return targetOf("GET", "/api", std::move(headers), "https", "api.shop.test", 443);
     };
     EXPECT_EQ(inTunnel({}), ProxyTarget("https", "api.shop.test", 443, "/api"));
