@@ -173,16 +173,23 @@ HTTPMessageParser::StepResult HTTPMessageParser::bodyStep(std::vector<Event>& ev
     return Step::again;
 }
 
-HTTPMessageParser::StepResult HTTPMessageParser::chunkSizeStep()
+Expected<std::optional<size_t>, HTTPParseError> HTTPMessageParser::lineEnd(size_t limit, HTTPParseError tooLong)
 {
     const std::string_view view = pending();
     const size_t end = view.find(crlf, searchStart(crlf.size()));
-    if (end == std::string_view::npos) {
-        if (view.size() > maxChunkSizeLine) return Unexpected{HTTPParseError::badChunk};
-        searched_ = view.size();
-        return Step::stop;
-    }
-    const std::string line = Utf8::sanitized(view.substr(0, end));
+    if (end != std::string_view::npos) return std::optional<size_t>(end);
+    if (view.size() > limit) return Unexpected{tooLong};
+    searched_ = view.size();
+    return std::optional<size_t>();
+}
+
+HTTPMessageParser::StepResult HTTPMessageParser::chunkSizeStep()
+{
+    const auto found = lineEnd(maxChunkSizeLine, HTTPParseError::badChunk);
+    if (!found) return Unexpected{found.error()};
+    if (!*found) return Step::stop;
+    const size_t end = **found;
+    const std::string line = Utf8::sanitized(pending().substr(0, end));
     consume(end + crlf.size());
     const auto size = chunkSize(UnicodeText::trimmed(std::string_view(line).substr(0, line.find(';'))));
     if (!size) return Unexpected{HTTPParseError::badChunk};
@@ -197,13 +204,10 @@ HTTPMessageParser::StepResult HTTPMessageParser::chunkSizeStep()
 
 HTTPMessageParser::StepResult HTTPMessageParser::trailersStep(std::vector<Event>& events)
 {
-    const std::string_view view = pending();
-    const size_t end = view.find(crlf, searchStart(crlf.size()));
-    if (end == std::string_view::npos) {
-        if (view.size() > maxHeadBytes) return Unexpected{HTTPParseError::headTooLarge};
-        searched_ = view.size();
-        return Step::stop;
-    }
+    const auto found = lineEnd(maxHeadBytes, HTTPParseError::headTooLarge);
+    if (!found) return Unexpected{found.error()};
+    if (!*found) return Step::stop;
+    const size_t end = **found;
     consume(end + crlf.size());
     if (end > 0) return Step::again;  // a trailer field: not reported
     events.push_back(Event::end());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -92,6 +93,9 @@ private:
 
     StepResult headStep(std::vector<Event>& events);
     StepResult bodyStep(std::vector<Event>& events, State next);
+    // Where the line at the front of the pending bytes ends, nothing while
+    // it is incomplete, or `tooLong` once more than `limit` bytes wait.
+    Expected<std::optional<size_t>, HTTPParseError> lineEnd(size_t limit, HTTPParseError tooLong);
     StepResult chunkSizeStep();
     StepResult trailersStep(std::vector<Event>& events);
     struct ParsedHead;

@@ -4,18 +4,12 @@
 
 #include <algorithm>
 
+#include "core/common/Overloaded.h"
 #include "core/inspector/HTTPBodyEncoder.h"
 #include "core/inspector/ProxyAccessPolicy.h"
 
 namespace zentrol {
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 using Event = HTTPMessageParser::Event;
 
@@ -216,12 +210,7 @@ void ProxyConnectionMachine::upstreamConnected(Date now, Actions& out)
 
 void ProxyConnectionMachine::clientClosed(Date now, Actions& out)
 {
-    if (current_ && mode_ == Mode::http) {
-        current_->flow.state = FlowState::failed("Client closed the connection");
-        current_->flow.timings.end = now;
-        out.push_back(Flow{current_->flow});
-        current_.reset();
-    }
+    if (mode_ == Mode::http) endFailed("Client closed the connection", now, out);
     if (upstream_) {
         out.push_back(CloseUpstream{});
         upstream_.reset();
@@ -672,13 +661,17 @@ void ProxyConnectionMachine::completeExchange(Date now, Actions& out)
 
 void ProxyConnectionMachine::failCurrent(std::string text, Date now, Actions& out)
 {
-    if (current_) {
-        current_->flow.state = FlowState::failed(std::move(text));
-        current_->flow.timings.end = now;
-        out.push_back(Flow{std::move(current_->flow)});
-        current_.reset();
-    }
+    endFailed(std::move(text), now, out);
     shutDown(out);
+}
+
+void ProxyConnectionMachine::endFailed(std::string text, Date now, Actions& out)
+{
+    if (!current_) return;
+    current_->flow.state = FlowState::failed(std::move(text));
+    current_->flow.timings.end = now;
+    out.push_back(Flow{std::move(current_->flow)});
+    current_.reset();
 }
 
 void ProxyConnectionMachine::shutDown(Actions& out)

@@ -270,6 +270,8 @@ private:
                            Actions& out);
     void completeExchange(Date now, Actions& out);
     void failCurrent(std::string text, Date now, Actions& out);
+    // Records the exchange in progress as failed and drops it.
+    void endFailed(std::string text, Date now, Actions& out);
     void shutDown(Actions& out);
     std::string heldBodyLimitText() const;
 

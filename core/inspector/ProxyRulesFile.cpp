@@ -46,6 +46,15 @@ bool boolValue(const json& value, std::string_view key)
     return value.get<bool>();
 }
 
+std::string requiredString(const json& object, std::string_view key) { return stringValue(required(object, key), key); }
+bool requiredBool(const json& object, std::string_view key) { return boolValue(required(object, key), key); }
+
+std::optional<std::string> optionalString(const json& object, std::string_view key)
+{
+    const json* value = optional(object, key);
+    return value ? std::optional(stringValue(*value, key)) : std::nullopt;
+}
+
 // Integers may come as whole floating-point numbers (404.0).
 int64_t integerValue(const json& value, std::string_view key)
 {
@@ -61,108 +70,106 @@ int64_t integerValue(const json& value, std::string_view key)
     refuse(ProxyRulesFile::Failure::wrongType, key);
 }
 
-const json& arrayValue(const json& object, std::string_view key)
-{
-    const json& value = required(object, key);
-    if (!value.is_array()) refuse(ProxyRulesFile::Failure::wrongType, key);
-    return value;
-}
-
+// A pattern object: {"pattern": text}, read back unchanged.
 std::string patternText(const json& object, std::string_view key)
 {
     const json& value = required(object, key);
     if (!value.is_object()) refuse(ProxyRulesFile::Failure::wrongType, key);
-    return stringValue(required(value, "pattern"), "pattern");
+    return requiredString(value, "pattern");
 }
 
 UUID idValue(const json& object)
 {
-    const auto id = UUID::parse(stringValue(required(object, "id"), "id"));
+    const auto id = UUID::parse(requiredString(object, "id"));
     if (!id) refuse(ProxyRulesFile::Failure::badID, "id");
     return *id;
 }
 
-std::optional<std::string> optionalString(const json& object, std::string_view key)
+// Every entry of the list `key`, each an object, decoded by `decode`.
+template <class T, class Decode>
+std::vector<T> listValue(const json& root, std::string_view key, Decode decode)
 {
-    const json* value = optional(object, key);
-    return value ? std::optional(stringValue(*value, key)) : std::nullopt;
+    const json& list = required(root, key);
+    if (!list.is_array()) refuse(ProxyRulesFile::Failure::wrongType, key);
+    std::vector<T> out;
+    for (const auto& item : list) {
+        if (!item.is_object()) refuse(ProxyRulesFile::Failure::wrongType, key);
+        out.push_back(decode(item));
+    }
+    return out;
 }
 
-const json& entryObject(const json& value, std::string_view list)
+// The fields every rule has: its id, its switch and its URL pattern.
+template <class Rule>
+Rule ruleFields(const json& e, std::string_view patternKey, URLPattern Rule::*pattern)
 {
-    if (!value.is_object()) refuse(ProxyRulesFile::Failure::wrongType, list);
-    return value;
+    Rule rule;
+    rule.id = idValue(e);
+    rule.enabled = requiredBool(e, "enabled");
+    (rule.*pattern).pattern = patternText(e, patternKey);
+    return rule;
 }
 
 ProxyRuleSet decode(const json& root)
 {
     if (!root.is_object()) refuse(ProxyRulesFile::Failure::wrongType, "");
     ProxyRuleSet rules;
-    for (const auto& item : arrayValue(root, "sslProxying")) {
-        const json& e = entryObject(item, "sslProxying");
+    rules.sslProxying = listValue<SSLProxyingEntry>(root, "sslProxying", [](const json& e) {
         SSLProxyingEntry entry;
         entry.id = idValue(e);
-        entry.host.pattern = patternText(e, "host");  // stored text, read back unchanged
-        entry.enabled = boolValue(required(e, "enabled"), "enabled");
-        rules.sslProxying.push_back(std::move(entry));
-    }
-    const std::string mode = stringValue(required(root, "accessMode"), "accessMode");
+        entry.host.pattern = patternText(e, "host");
+        entry.enabled = requiredBool(e, "enabled");
+        return entry;
+    });
+    const std::string mode = requiredString(root, "accessMode");
     const auto accessMode = fromRawValue<AccessListMode>(mode);
     if (!accessMode) refuse(ProxyRulesFile::Failure::badAccessMode, mode);
     rules.accessMode = *accessMode;
-    for (const auto* key : {"blockList", "allowList"}) {
-        auto& list = std::string_view(key) == "blockList" ? rules.blockList : rules.allowList;
-        for (const auto& item : arrayValue(root, key)) {
-            URLPattern pattern;
-            pattern.pattern = stringValue(required(entryObject(item, key), "pattern"), "pattern");
-            list.push_back(std::move(pattern));
-        }
-    }
-    for (const auto& item : arrayValue(root, "mapLocal")) {
-        const json& e = entryObject(item, "mapLocal");
-        MapLocalRule rule;
-        rule.id = idValue(e);
-        rule.enabled = boolValue(required(e, "enabled"), "enabled");
-        rule.url.pattern = patternText(e, "url");
-        rule.filePath = stringValue(required(e, "filePath"), "filePath");
+    const auto pattern = [](const json& e) {
+        URLPattern p;
+        p.pattern = requiredString(e, "pattern");
+        return p;
+    };
+    rules.blockList = listValue<URLPattern>(root, "blockList", pattern);
+    rules.allowList = listValue<URLPattern>(root, "allowList", pattern);
+    rules.mapLocal = listValue<MapLocalRule>(root, "mapLocal", [](const json& e) {
+        auto rule = ruleFields(e, "url", &MapLocalRule::url);
+        rule.filePath = requiredString(e, "filePath");
         rule.status = integerValue(required(e, "status"), "status");
         rule.contentType = optionalString(e, "contentType");
-        // Files from before the key existed read as "this Mac only": serving
-        // local files to the network must be asked for.
+        // Files from before the key existed read as "this machine only":
+        // serving local files to the network must be asked for.
         const json* allowLAN = optional(e, "allowLAN");
         rule.allowLAN = allowLAN && boolValue(*allowLAN, "allowLAN");
-        rules.mapLocal.push_back(std::move(rule));
-    }
-    for (const auto& item : arrayValue(root, "mapRemote")) {
-        const json& e = entryObject(item, "mapRemote");
-        MapRemoteRule rule;
-        rule.id = idValue(e);
-        rule.enabled = boolValue(required(e, "enabled"), "enabled");
-        rule.from.pattern = patternText(e, "from");
+        return rule;
+    });
+    rules.mapRemote = listValue<MapRemoteRule>(root, "mapRemote", [](const json& e) {
+        auto rule = ruleFields(e, "from", &MapRemoteRule::from);
         rule.toScheme = optionalString(e, "toScheme");
         rule.toHost = optionalString(e, "toHost");
         if (const json* port = optional(e, "toPort")) rule.toPort = integerValue(*port, "toPort");
         rule.toPath = optionalString(e, "toPath");
-        rules.mapRemote.push_back(std::move(rule));
-    }
-    for (const auto& item : arrayValue(root, "breakpoints")) {
-        const json& e = entryObject(item, "breakpoints");
-        BreakpointRule rule;
-        rule.id = idValue(e);
-        rule.enabled = boolValue(required(e, "enabled"), "enabled");
-        rule.url.pattern = patternText(e, "url");
+        return rule;
+    });
+    rules.breakpoints = listValue<BreakpointRule>(root, "breakpoints", [](const json& e) {
+        auto rule = ruleFields(e, "url", &BreakpointRule::url);
         rule.method = optionalString(e, "method");
-        rule.onRequest = boolValue(required(e, "onRequest"), "onRequest");
-        rule.onResponse = boolValue(required(e, "onResponse"), "onResponse");
-        rules.breakpoints.push_back(std::move(rule));
-    }
-    rules.breakpointsEnabled = boolValue(required(root, "breakpointsEnabled"), "breakpointsEnabled");
-    rules.mapLocalEnabled = boolValue(required(root, "mapLocalEnabled"), "mapLocalEnabled");
-    rules.mapRemoteEnabled = boolValue(required(root, "mapRemoteEnabled"), "mapRemoteEnabled");
+        rule.onRequest = requiredBool(e, "onRequest");
+        rule.onResponse = requiredBool(e, "onResponse");
+        return rule;
+    });
+    rules.breakpointsEnabled = requiredBool(root, "breakpointsEnabled");
+    rules.mapLocalEnabled = requiredBool(root, "mapLocalEnabled");
+    rules.mapRemoteEnabled = requiredBool(root, "mapRemoteEnabled");
     return rules;
 }
 
 json patternObject(const std::string& text) { return {{"pattern", text}}; }
+
+json ruleObject(const UUID& id, bool enabled, const char* patternKey, const URLPattern& pattern)
+{
+    return {{"id", id.string()}, {"enabled", enabled}, {patternKey, patternObject(pattern.pattern)}};
+}
 
 }  // namespace
 
@@ -202,14 +209,16 @@ std::string ProxyRulesFile::write(const ProxyRuleSet& rules)
     for (const auto& p : rules.allowList) allow.push_back(patternObject(p.pattern));
     json& local = root["mapLocal"] = json::array();
     for (const auto& r : rules.mapLocal) {
-        json e = {{"id", r.id.string()},         {"enabled", r.enabled}, {"url", patternObject(r.url.pattern)},
-                  {"filePath", r.filePath},      {"status", r.status},   {"allowLAN", r.allowLAN}};
+        json e = ruleObject(r.id, r.enabled, "url", r.url);
+        e["filePath"] = r.filePath;
+        e["status"] = r.status;
+        e["allowLAN"] = r.allowLAN;
         if (r.contentType) e["contentType"] = *r.contentType;
         local.push_back(std::move(e));
     }
     json& remote = root["mapRemote"] = json::array();
     for (const auto& r : rules.mapRemote) {
-        json e = {{"id", r.id.string()}, {"enabled", r.enabled}, {"from", patternObject(r.from.pattern)}};
+        json e = ruleObject(r.id, r.enabled, "from", r.from);
         if (r.toScheme) e["toScheme"] = *r.toScheme;
         if (r.toHost) e["toHost"] = *r.toHost;
         if (r.toPort) e["toPort"] = *r.toPort;
@@ -218,11 +227,9 @@ std::string ProxyRulesFile::write(const ProxyRuleSet& rules)
     }
     json& breakpoints = root["breakpoints"] = json::array();
     for (const auto& r : rules.breakpoints) {
-        json e = {{"id", r.id.string()},
-                  {"enabled", r.enabled},
-                  {"url", patternObject(r.url.pattern)},
-                  {"onRequest", r.onRequest},
-                  {"onResponse", r.onResponse}};
+        json e = ruleObject(r.id, r.enabled, "url", r.url);
+        e["onRequest"] = r.onRequest;
+        e["onResponse"] = r.onResponse;
         if (r.method) e["method"] = *r.method;
         breakpoints.push_back(std::move(e));
     }

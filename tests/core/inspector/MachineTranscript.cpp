@@ -2,17 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "core/common/Overloaded.h"
+
 namespace zentrol::test {
-namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
-
-}  // namespace
 
 std::string CaptureMode::request(std::string_view method, std::string_view path, std::string_view headers,
                                  std::string_view body, std::string_view version) const
