@@ -101,6 +101,27 @@ std::string localReply(int64_t status, std::string_view text, bool keepAlive)
     return sendClient(head.serialized() + body);
 }
 
+Steps operator+(Steps first, const Steps& then)
+{
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+Steps getSent(const CaptureMode& m, std::string_view tags)
+{
+    return {
+        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending", tags)}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+    };
+}
+
+Steps getAnswered(const CaptureMode& m)
+{
+    const std::string noContent = "HTTP/1.1 204 No Content\r\n\r\n";
+    return getSent(m) + Steps{{upstreamData(noContent),
+                               {sendClient(noContent), flow(1, "Receiving", "204"), flow(1, "Completed", "204")}}};
+}
+
 Machine makeMachine(const CaptureMode& mode, ProxyRuleSet rules, Machine::Options options)
 {
     options.clientIsLocal = mode.clientIsLocal;

@@ -56,6 +56,15 @@ struct Step {
     std::vector<std::string> expected;
 };
 
+using Steps = std::vector<Step>;
+Steps operator+(Steps first, const Steps& then);
+
+// GET /a routed and sent upstream: the opening of most transcripts. `tags`
+// are those its flow carries.
+Steps getSent(const CaptureMode& mode, std::string_view tags = "");
+// ...then answered with "204 No Content", the upstream kept open.
+Steps getAnswered(const CaptureMode& mode);
+
 // A machine with ids from 1 and the options of the mode.
 Machine makeMachine(const CaptureMode& mode, ProxyRuleSet rules = {}, Machine::Options options = {});
 

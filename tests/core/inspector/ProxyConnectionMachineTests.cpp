@@ -20,9 +20,7 @@ const std::string ok2 = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n";
 TEST_P(MachineTranscript, ForwardsARequestRelaysTheResponseAndReusesTheUpstream)
 {
     Machine machine = makeMachine(m);
-    const auto actions = play(machine, {
-        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending")}},
-        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+    const auto actions = play(machine, getSent(m) + Steps{
         {upstreamData(ok2 + "ok"), {sendClient(ok2), flow(1, "Receiving", "200"), sendClient("ok"), flow(1, "Completed", "200")}},
         {clientData(m.request("GET", "/b")), {sendUpstream(m.upstream("GET", "/b")), flow(2, "Sending")}},
         {upstreamData(ok2 + "hi"), {sendClient(ok2), flow(2, "Receiving", "200"), sendClient("hi"), flow(2, "Completed", "200")}},
@@ -86,9 +84,7 @@ TEST_P(MachineTranscript, AChunkedResponseIsRelayedPieceByPieceWithoutTrailers)
 {
     const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n";
     Machine machine = makeMachine(m);
-    play(machine, {
-        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending")}},
-        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+    play(machine, getSent(m) + Steps{
         {upstreamData(head + "3\r\nabc\r\n"), {sendClient(head), flow(1, "Receiving", "200"), sendClient("3\r\nabc\r\n")}},
         {upstreamData("0\r\nX-Trailer: 1\r\n\r\n"), {sendClient("0\r\n\r\n"), flow(1, "Completed", "200")}},
     });
@@ -97,9 +93,7 @@ TEST_P(MachineTranscript, AChunkedResponseIsRelayedPieceByPieceWithoutTrailers)
 TEST_P(MachineTranscript, InformationalHeadsGoToTheClientUnrecorded)
 {
     Machine machine = makeMachine(m);
-    const auto actions = play(machine, {
-        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending")}},
-        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+    const auto actions = play(machine, getSent(m) + Steps{
         {upstreamData("HTTP/1.1 100 Continue\r\n\r\n"), {sendClient("HTTP/1.1 100 Continue\r\n\r\n")}},
         {upstreamData("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"),
          {sendClient("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"), flow(1, "Receiving", "200"), flow(1, "Completed", "200")}},
@@ -110,9 +104,7 @@ TEST_P(MachineTranscript, InformationalHeadsGoToTheClientUnrecorded)
 TEST_P(MachineTranscript, AResponseReadUntilCloseCompletesOnACleanEnd)
 {
     Machine machine = makeMachine(m);
-    play(machine, {
-        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending")}},
-        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+    play(machine, getSent(m) + Steps{
         {upstreamData("HTTP/1.1 200 OK\r\n\r\nab"),
          {sendClient("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"), flow(1, "Receiving", "200"), sendClient("ab")}},
         {upstreamData("cd"), {sendClient("cd")}},
@@ -123,9 +115,7 @@ TEST_P(MachineTranscript, AResponseReadUntilCloseCompletesOnACleanEnd)
 TEST_P(MachineTranscript, AResponseReadUntilCloseFailsWhenTheUpstreamFails)
 {
     Machine machine = makeMachine(m);
-    play(machine, {
-        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending")}},
-        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+    play(machine, getSent(m) + Steps{
         {upstreamData("HTTP/1.1 200 OK\r\n\r\nab"),
          {sendClient("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"), flow(1, "Receiving", "200"), sendClient("ab")}},
         {upstreamFailed("Connection reset by peer"), {flow(1, "Failed: Connection reset by peer", "200"), closeClient}},
@@ -199,9 +189,7 @@ TEST_P(MachineTranscript, AnUpstreamThatClosesBeforeAnsweringGetsA502)
 TEST_P(MachineTranscript, AnUpstreamThatClosesMidResponseFailsTheFlow)
 {
     Machine machine = makeMachine(m);
-    play(machine, {
-        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending")}},
-        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+    play(machine, getSent(m) + Steps{
         {upstreamData("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"),
          {sendClient("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n"), flow(1, "Receiving", "200"), sendClient("abc")}},
         {upstreamClosed, {flow(1, "Failed: The server closed the connection mid-response.", "200"), closeClient}},
@@ -211,9 +199,7 @@ TEST_P(MachineTranscript, AnUpstreamThatClosesMidResponseFailsTheFlow)
 TEST_P(MachineTranscript, AnUnreadableResponseFailsTheFlowAndClosesBothSides)
 {
     Machine machine = makeMachine(m);
-    play(machine, {
-        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending")}},
-        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+    play(machine, getSent(m) + Steps{
         {upstreamData("HTTP/2 200\r\n\r\n"),
          {flow(1, "Failed: The server sent a response Zentrol couldn’t read (malformedStartLine)."), closeUpstream,
           closeClient}},
@@ -223,11 +209,7 @@ TEST_P(MachineTranscript, AnUnreadableResponseFailsTheFlowAndClosesBothSides)
 TEST_P(MachineTranscript, BytesFromAnIdleUpstreamCloseOnlyThatUpstream)
 {
     Machine machine = makeMachine(m);
-    const auto actions = play(machine, {
-        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending")}},
-        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
-        {upstreamData("HTTP/1.1 204 No Content\r\n\r\n"),
-         {sendClient("HTTP/1.1 204 No Content\r\n\r\n"), flow(1, "Receiving", "204"), flow(1, "Completed", "204")}},
+    const auto actions = play(machine, getAnswered(m) + Steps{
         {upstreamData("junk"), {closeUpstream}},
         {clientData(m.request("GET", "/b")), {m.connect(), flow(2, "Sending")}},
     });
@@ -237,11 +219,7 @@ TEST_P(MachineTranscript, BytesFromAnIdleUpstreamCloseOnlyThatUpstream)
 TEST_P(MachineTranscript, AnIdleUpstreamThatClosesIsReplacedByTheNextRequest)
 {
     Machine machine = makeMachine(m);
-    play(machine, {
-        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending")}},
-        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
-        {upstreamData("HTTP/1.1 204 No Content\r\n\r\n"),
-         {sendClient("HTTP/1.1 204 No Content\r\n\r\n"), flow(1, "Receiving", "204"), flow(1, "Completed", "204")}},
+    play(machine, getAnswered(m) + Steps{
         {upstreamClosed, {}},
         {clientData(m.request("GET", "/b")), {m.connect(), flow(2, "Sending")}},
     });
@@ -291,9 +269,7 @@ TEST_P(MachineTranscript, AMalformedPipelinedRequestFailsTheExchangeInProgressWi
     // A reply now would reach the client as the response to the request
     // before it.
     Machine machine = makeMachine(m);
-    play(machine, {
-        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending")}},
-        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+    play(machine, getSent(m) + Steps{
         {clientData("NONSENSE\r\n\r\n"),
          {flow(1, "Failed: Zentrol couldn’t read this request (malformedStartLine)."), closeUpstream, closeClient}},
     });
@@ -311,9 +287,7 @@ TEST_P(MachineTranscript, AMalformedBodyFailsTheExchangeItBelongsTo)
 TEST_P(MachineTranscript, AMalformedRequestAfterTheResponseBeganFailsThatResponse)
 {
     Machine machine = makeMachine(m);
-    play(machine, {
-        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending")}},
-        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+    play(machine, getSent(m) + Steps{
         {upstreamData("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n"),
          {sendClient("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n"), flow(1, "Receiving", "200")}},
         {clientData("GET / HTTP/2.0\r\n\r\n"),

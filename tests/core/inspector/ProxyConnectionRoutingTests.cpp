@@ -152,9 +152,7 @@ TEST_P(RoutingTranscript, AnEditedRequestGoesOutWithItsNewLengthAndTarget)
 TEST_P(RoutingTranscript, AResponseBreakpointHoldsTheResponseUntilItIsResumed)
 {
     Machine machine = makeMachine(m, breakpointOn(m, false, true));
-    const auto actions = play(machine, {
-        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending", "breakpoint")}},
-        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+    const auto actions = play(machine, getSent(m, "breakpoint") + Steps{
         {upstreamData("HTTP/1.1 100 Continue\r\n\r\n" + ok2 + "o"), {flow(1, "Receiving", "200 breakpoint")}},
         {upstreamData("k"), {flow(1, "Paused (response)", "200 breakpoint"), paused(1, "response")}},
         {upstreamClosed, {}},
@@ -169,9 +167,7 @@ TEST_P(RoutingTranscript, AResponseBreakpointHoldsTheResponseUntilItIsResumed)
 TEST_P(RoutingTranscript, AHeldResponseReadUntilCloseIsSentWithALengthAndClosed)
 {
     Machine machine = makeMachine(m, breakpointOn(m, false, true));
-    const auto actions = play(machine, {
-        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending", "breakpoint")}},
-        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+    const auto actions = play(machine, getSent(m, "breakpoint") + Steps{
         {upstreamData("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\nab"), {flow(1, "Receiving", "200 breakpoint")}},
         {upstreamClosed, {flow(1, "Paused (response)", "200 breakpoint"), paused(1, "response")}},
     });
@@ -192,9 +188,7 @@ TEST_P(RoutingTranscript, AbortingAtABreakpointAnswers503)
           closeClient}},
     });
     Machine atResponse = makeMachine(m, breakpointOn(m, false, true));
-    play(atResponse, {
-        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending", "breakpoint")}},
-        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+    play(atResponse, getSent(m, "breakpoint") + Steps{
         {upstreamData(ok2 + "ok"),
          {flow(1, "Receiving", "200 breakpoint"), flow(1, "Paused (response)", "200 breakpoint"), paused(1, "response")}},
         {Machine::Resume{1, Machine::Abort{}},
@@ -217,9 +211,7 @@ TEST_P(RoutingTranscript, AResponseTooLargeToHoldAtABreakpointFailsWithA502)
 {
     const std::string text = "The response body is too large to hold at a breakpoint (over 4 bytes).";
     Machine machine = makeMachine(m, breakpointOn(m, false, true), {.maxHeldBody = 4});
-    play(machine, {
-        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending", "breakpoint")}},
-        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+    play(machine, getSent(m, "breakpoint") + Steps{
         {upstreamData("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"), {flow(1, "Receiving", "200 breakpoint")}},
         {upstreamData("defgh"),
          {localReply(502, text), flow(1, "Failed: " + text, "502 breakpoint local"), closeUpstream, closeClient}},
@@ -338,11 +330,7 @@ TEST(ProxyConnect, RefusalsAnswerAndClose)
 TEST(ProxyConnect, AnUpstreamKeptFromAnEarlierRequestIsClosedWhenATunnelTakesOver)
 {
     Machine machine = proxyMachine();
-    play(machine, {
-        {clientData("GET http://h:8080/ HTTP/1.1\r\n\r\n"), {"connectUpstream h:8080", flow(1, "Sending")}},
-        {upstreamConnected, {sendUpstream("GET / HTTP/1.1\r\nHost: h:8080\r\nVia: 1.1 zentrol\r\n\r\n")}},
-        {upstreamData("HTTP/1.1 204 No Content\r\n\r\n"),
-         {sendClient("HTTP/1.1 204 No Content\r\n\r\n"), flow(1, "Receiving", "204"), flow(1, "Completed", "204")}},
+    play(machine, getAnswered(captureModes()[0]) + Steps{
         {clientData("CONNECT t.test:443 HTTP/1.1\r\n\r\n"),
          {closeUpstream, flow(2, "Tunnel (not decrypted)", "200 tunnel"),
           sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"), "startTunnel t.test:443 "}},
@@ -380,11 +368,7 @@ TEST(ProxyRouting, RulesAreReadAtEachRequestHead)
 TEST(ProxyRouting, ARequestToAnotherHostReplacesTheUpstream)
 {
     Machine machine = proxyMachine();
-    play(machine, {
-        {clientData("GET http://h:8080/ HTTP/1.1\r\n\r\n"), {"connectUpstream h:8080", flow(1, "Sending")}},
-        {upstreamConnected, {sendUpstream("GET / HTTP/1.1\r\nHost: h:8080\r\nVia: 1.1 zentrol\r\n\r\n")}},
-        {upstreamData("HTTP/1.1 204 No Content\r\n\r\n"),
-         {sendClient("HTTP/1.1 204 No Content\r\n\r\n"), flow(1, "Receiving", "204"), flow(1, "Completed", "204")}},
+    play(machine, getAnswered(captureModes()[0]) + Steps{
         {clientData("GET https://other/ HTTP/1.1\r\n\r\n"), {closeUpstream, "connectUpstream other:443 tls", flow(2, "Sending")}},
     });
 }
