@@ -57,8 +57,7 @@ void removeHopByHop(HTTPHeaders& headers, const std::vector<std::string>& connec
 
 bool carriesHopMarker(const HTTPRequestHead& head)
 {
-    return contains(head.headers.tokens(ProxyConnectionMachine::hopMarkerField),
-                    ProxyConnectionMachine::hopMarkerValue);
+    return head.headers.contains(ProxyConnectionMachine::hopMarkerField);
 }
 
 }  // namespace

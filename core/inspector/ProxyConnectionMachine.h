@@ -206,9 +206,10 @@ public:
         "connection", "keep-alive", "proxy-connection", "proxy-authorization",
         "proxy-authenticate", "te", "trailer", "upgrade"};
     // Added to every request the proxy forwards: a request that arrives
-    // carrying it has come round through the proxy itself.
-    static constexpr std::string_view hopMarkerField = "Via";
-    static constexpr std::string_view hopMarkerValue = "1.1 zentrol";
+    // carrying it has come round through the proxy itself. (Not "Via":
+    // servers that see "Via" may answer differently, uncompressed for one.)
+    static constexpr std::string_view hopMarkerField = "X-Zentrol-Hop";
+    static constexpr std::string_view hopMarkerValue = "1";
 
     ProxyConnectionMachine(Context context, ProxyRuleSet rules, Options options, IDAllocator nextID,
                            std::optional<uint16_t> clientPort);

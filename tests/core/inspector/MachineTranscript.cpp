@@ -16,7 +16,7 @@ std::string CaptureMode::request(std::string_view method, std::string_view path,
 std::string CaptureMode::upstream(std::string_view method, std::string_view path, std::string_view headers,
                                   std::string_view body) const
 {
-    return fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\n{}Via: 1.1 zentrol\r\n\r\n{}", method, path, authority(),
+    return fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\n{}X-Zentrol-Hop: 1\r\n\r\n{}", method, path, authority(),
                        headers, body);
 }
 

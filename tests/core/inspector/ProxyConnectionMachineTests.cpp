@@ -126,7 +126,7 @@ TEST_P(MachineTranscript, AnUpgradeSwitchesToRawRelaying)
 {
     const std::string upgradeHeaders = "Connection: Upgrade\r\nUpgrade: websocket\r\n";
     const std::string forwarded = "GET /ws HTTP/1.1\r\nHost: " + m.authority() +
-                                  "\r\nVia: 1.1 zentrol\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n";
+                                  "\r\nX-Zentrol-Hop: 1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n";
     const std::string switching = "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n";
     Machine machine = makeMachine(m);
     play(machine, {
@@ -148,7 +148,7 @@ TEST_P(MachineTranscript, BytesTheClientSentAfterItsUpgradeRequestFollowTheSwitc
         {clientData(m.request("GET", "/ws", "Connection: upgrade\r\nUpgrade: websocket\r\n") + "early"),
          {m.connect(), flow(1, "Sending")}},
         {upstreamConnected, {sendUpstream("GET /ws HTTP/1.1\r\nHost: " + m.authority() +
-                                          "\r\nVia: 1.1 zentrol\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n")}},
+                                          "\r\nX-Zentrol-Hop: 1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n")}},
         {upstreamData(switching),
          {sendClient("HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n"),
           flow(1, "Completed", "101"), relayRaw, sendUpstream("early")}},

@@ -30,9 +30,10 @@ TEST_P(RoutingTranscript, ARequestThatCameRoundThroughTheProxyGetsA508)
 {
     Machine machine = makeMachine(m);
     play(machine, {
-        {clientData(m.request("GET", "/a", "Via: 1.0 corp, 1.1 zentrol\r\n")),
+        {clientData(m.request("GET", "/a", "x-zentrol-hop: 1\r\n")),
          {localReply(508, ownPort, true), flow(1, "Completed", "508 local")}},
         {clientData(m.request("GET", "/b", "Via: 1.1 elsewhere\r\n")), {m.connect(), flow(2, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/b", "Via: 1.1 elsewhere\r\n"))}},
     });
 }
 
@@ -69,7 +70,7 @@ TEST_P(RoutingTranscript, MapRemoteSendsTheRequestElsewhere)
     const auto actions = play(machine, {
         {clientData(m.request("GET", "/a?q=1")),
          {m.decrypted() ? "connectUpstream other:9000 tls" : "connectUpstream other:9000", flow(1, "Sending", "mapRemote")}},
-        {upstreamConnected, {sendUpstream("GET /a?q=1 HTTP/1.1\r\nHost: other:9000\r\nVia: 1.1 zentrol\r\n\r\n")}},
+        {upstreamConnected, {sendUpstream("GET /a?q=1 HTTP/1.1\r\nHost: other:9000\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
     });
     const ProxyFlow f = lastFlow(actions, 1);
     EXPECT_EQ(f.originalURL, (m.decrypted() ? "https://" : "http://") + m.authority() + "/a?q=1");
@@ -145,7 +146,7 @@ TEST_P(RoutingTranscript, AnEditedRequestGoesOutWithItsNewLengthAndTarget)
         {Machine::Resume{1, Machine::ContinueRequest{edited, "hello"}},
          {"connectUpstream elsewhere:81", flow(1, "Sending", "breakpoint edited")}},
         {upstreamConnected,
-         {sendUpstream("POST /z HTTP/1.1\r\nHost: elsewhere:81\r\nContent-Length: 5\r\nVia: 1.1 zentrol\r\n\r\nhello")}},
+         {sendUpstream("POST /z HTTP/1.1\r\nHost: elsewhere:81\r\nContent-Length: 5\r\nX-Zentrol-Hop: 1\r\n\r\nhello")}},
     });
 }
 
@@ -357,7 +358,7 @@ TEST(ProxyRouting, RulesAreReadAtEachRequestHead)
     rules.accessMode = AccessListMode::allowList;
     machine.setRules(rules);
     play(machine, {
-        {upstreamConnected, {sendUpstream("GET /a HTTP/1.1\r\nHost: h\r\nVia: 1.1 zentrol\r\n\r\n")}},
+        {upstreamConnected, {sendUpstream("GET /a HTTP/1.1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
         {upstreamData("HTTP/1.1 204 No Content\r\n\r\n"),
          {sendClient("HTTP/1.1 204 No Content\r\n\r\n"), flow(1, "Receiving", "204"), flow(1, "Completed", "204")}},
         {clientData("GET http://h/b HTTP/1.1\r\n\r\n"),
@@ -385,7 +386,7 @@ TEST(ProxyRouting, AResumedBodilessRequestGetsNoLength)
     HTTPRequestHead head = lastFlow(actions, 1).request;
     play(machine, {
         {Machine::Resume{1, Machine::ContinueRequest{head, ""}}, {"connectUpstream h:80", flow(1, "Sending", "breakpoint")}},
-        {upstreamConnected, {sendUpstream("GET / HTTP/1.1\r\nHost: h\r\nVia: 1.1 zentrol\r\n\r\n")}},
+        {upstreamConnected, {sendUpstream("GET / HTTP/1.1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
     });
 }
 
@@ -395,7 +396,7 @@ TEST(ProxyRouting, AnAnswerToHeadEndsWithItsHead)
     const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
     play(machine, {
         {clientData("HEAD http://h/ HTTP/1.1\r\n\r\n"), {"connectUpstream h:80", flow(1, "Sending")}},
-        {upstreamConnected, {sendUpstream("HEAD / HTTP/1.1\r\nHost: h\r\nVia: 1.1 zentrol\r\n\r\n")}},
+        {upstreamConnected, {sendUpstream("HEAD / HTTP/1.1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
         {upstreamData(head), {sendClient(head), flow(1, "Receiving", "200"), flow(1, "Completed", "200")}},
     });
 }
@@ -406,7 +407,7 @@ TEST(ProxyHeads, TheForwardedRequestNamesItsTargetInOriginForm)
                                HTTPHeaders({{"Host", "h:8080"}, {"proxy-connection", "keep-alive"}, {"Proxy-Authorization", "x"},
                                             {"Connection", "X-Secret, close"}, {"X-Secret", "1"}, {"TE", "trailers"}, {"Accept", "*/*"}})};
     const auto forwarded = Machine::forwardedRequestHead(head, ProxyTarget("http", "h", 8080, "/a?b"));
-    EXPECT_EQ(forwarded.serialized(), "GET /a?b HTTP/1.1\r\nHost: h:8080\r\nAccept: */*\r\nVia: 1.1 zentrol\r\n\r\n");
+    EXPECT_EQ(forwarded.serialized(), "GET /a?b HTTP/1.1\r\nHost: h:8080\r\nAccept: */*\r\nX-Zentrol-Hop: 1\r\n\r\n");
     EXPECT_EQ(Machine::forwardedRequestHead(head, ProxyTarget("https", "h", 443, "")).headers.firstValue("Host"), "h");
     EXPECT_EQ(Machine::forwardedRequestHead(head, ProxyTarget("https", "::1", 8443, "/")).headers.firstValue("Host"), "[::1]:8443");
     EXPECT_EQ(Machine::forwardedRequestHead(head, ProxyTarget("https", "h", 443, "")).target, "/");
