@@ -78,17 +78,17 @@ std::optional<int64_t> ProxyConnectionMachine::pausedFlowID() const
     return current_->flow.id;
 }
 
-ProxyConnectionMachine::Actions ProxyConnectionMachine::handle(const Input& input, Date now)
+ProxyConnectionMachine::Actions ProxyConnectionMachine::handle(Input input, Date now)
 {
     Actions out;
     std::visit(Overloaded{
-                   [&](const ClientData& data) {
+                   [&](ClientData& data) {
                        if (mode_ == Mode::http) receiveRequestBytes(data.bytes, now, out);
-                       else if (mode_ == Mode::raw) out.push_back(SendUpstream{data.bytes});
+                       else if (mode_ == Mode::raw) out.push_back(SendUpstream{std::move(data.bytes)});
                    },
-                   [&](const UpstreamData& data) {
+                   [&](UpstreamData& data) {
                        if (mode_ == Mode::http) receiveResponse(data.bytes, now, out);
-                       else if (mode_ == Mode::raw) out.push_back(SendClient{data.bytes});
+                       else if (mode_ == Mode::raw) out.push_back(SendClient{std::move(data.bytes)});
                    },
                    [&](const UpstreamFailed& failure) { upstreamEnded(failure.text, now, out); },
                    [&](const UpstreamClosed&) { upstreamEnded(std::nullopt, now, out); },
@@ -154,8 +154,8 @@ void ProxyConnectionMachine::requestBody(std::string bytes, Date now, Actions& o
         forwardUpstream(exchange.requestChunked ? HTTPBodyEncoder::chunk(bytes) : std::move(bytes), out);
         return;
     }
-    // A Map Local answer or a local reply never looks at the request body.
-    if (exchange.mapLocal || exchange.local) return;
+    // A Map Local answer never looks at the request body: nothing to hold.
+    if (exchange.mapLocal) return;
     if (static_cast<int64_t>(exchange.heldBody.size() + bytes.size()) > options_.maxHeldBody) {
         const std::string text =
             fmt::format("The request body is too large to hold at a breakpoint (over {}).", heldBodyLimitText());
@@ -248,7 +248,6 @@ void ProxyConnectionMachine::beginExchange(const HTTPRequestHead& head, Date now
         return;
     }
 
-    const std::string blockedText = fmt::format("Blocked by Zentrol ({}).", title(rules_.accessMode));
     if (aimsAtProxy(*target) || carriesHopMarker(head)) {
         exchange.holdRequest = true;
         current_ = std::move(exchange);
@@ -259,7 +258,7 @@ void ProxyConnectionMachine::beginExchange(const HTTPRequestHead& head, Date now
         exchange.flow.tags.insert(FlowTag::blocked);
         exchange.holdRequest = true;
         current_ = std::move(exchange);
-        respondLocally(403, blockedText, now, out);
+        respondLocally(403, blockedText(), now, out);
         return;
     }
     if (const auto* rule = rules_.mapRemoteRule(*target)) {
@@ -309,7 +308,7 @@ void ProxyConnectionMachine::beginConnect(Exchange exchange, Date now, Actions& 
     }
     if (rules_.isHostBlocked(host, port)) {
         exchange.flow.tags.insert(FlowTag::blocked);
-        refuse(std::move(exchange), 403, fmt::format("Blocked by Zentrol ({}).", title(rules_.accessMode)), now, out);
+        refuse(std::move(exchange), 403, blockedText(), now, out);
         return;
     }
     const bool decrypt = options_.canDecrypt && rules_.shouldDecrypt(host, port);
@@ -682,6 +681,11 @@ void ProxyConnectionMachine::shutDown(Actions& out)
     if (mode_ != Mode::done) out.push_back(CloseClient{});
     mode_ = Mode::done;
     queued_.clear();
+}
+
+std::string ProxyConnectionMachine::blockedText() const
+{
+    return fmt::format("Blocked by Zentrol ({}).", title(rules_.accessMode));
 }
 
 std::string ProxyConnectionMachine::heldBodyLimitText() const

@@ -214,7 +214,9 @@ public:
     ProxyConnectionMachine(Context context, ProxyRuleSet rules, Options options, IDAllocator nextID,
                            std::optional<uint16_t> clientPort);
 
-    Actions handle(const Input& input, Date now);
+    // The actions one input calls for, in the order the engine must perform
+    // them.
+    Actions handle(Input input, Date now);
 
     const Context& context() const { return context_; }
     const ProxyRuleSet& rules() const { return rules_; }
@@ -274,6 +276,7 @@ private:
     // Records the exchange in progress as failed and drops it.
     void endFailed(std::string text, Date now, Actions& out);
     void shutDown(Actions& out);
+    std::string blockedText() const;
     std::string heldBodyLimitText() const;
 
     Context context_;
