@@ -109,6 +109,10 @@ TEST_P(RoutingTranscript, AnUnreadableMapLocalFileGetsA500)
         {Machine::LocalFile{1, std::nullopt, std::string("No such file or directory")},
          {localReply(500, "Map Local couldn’t read the file: No such file or directory", true),
           flow(1, "Completed", "500 mapLocal local")}},
+        {clientData(m.request("GET", "/a", "Connection: close\r\n")), {"loadLocalFile #2 /srv/a.json"}},
+        {Machine::LocalFile{2, std::nullopt, std::nullopt},
+         {localReply(500, "Map Local couldn’t read the file: unknown error"), flow(2, "Completed", "500 mapLocal local"),
+          closeClient}},
     });
 }
 
