@@ -87,4 +87,25 @@ std::string Numeric::printfDouble(std::string_view format, double x)
     return out;
 }
 
+std::optional<int64_t> Numeric::parseDecimal(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    // Accumulate as a negative number so INT64_MIN is reachable.
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const int digit = c - '0';
+        if (value < (std::numeric_limits<int64_t>::min() + digit) / 10) return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (negative) return value;
+    if (value == std::numeric_limits<int64_t>::min()) return std::nullopt;
+    return -value;
+}
+
 }  // namespace zentrol

@@ -54,6 +54,10 @@ struct Numeric {
     // A printf format with one double conversion ("%.1f W", "%5.2f%%"),
     // formatted without the C locale. Other conversions are written as text.
     static std::string printfDouble(std::string_view format, double x);
+
+    // A whole decimal number as typed: an optional "+" or "-", then one or
+    // more ASCII digits and nothing else; nothing when it overflows 64 bits.
+    static std::optional<int64_t> parseDecimal(std::string_view text);
 };
 
 }  // namespace zentrol

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zentrol {
 
@@ -26,6 +27,9 @@ struct UnicodeText {
     static std::string_view trimmingHorizontalSpace(std::string_view text);
     // Lower case without a locale's special rules ("İ" and "ß" alike everywhere).
     static std::string lowercased(std::string_view text);
+    static std::string uppercased(std::string_view text);
+    // The user-perceived characters (grapheme clusters) of the text, in order.
+    static std::vector<std::string_view> graphemes(std::string_view text);
     // The first `count` user-perceived characters (grapheme clusters).
     static std::string prefixCharacters(std::string_view text, size_t count);
 };

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace zentrol {
+
+// An HTTP header list as it travels: order of arrival, duplicates kept, names
+// in the case they were received or set. Lookups ignore the case of names.
+class HTTPHeaders {
+public:
+    struct Field {
+        std::string name;
+        std::string value;
+        friend bool operator==(const Field&, const Field&) = default;
+    };
+
+    HTTPHeaders() = default;
+    // One field per (name, value), in the given order.
+    HTTPHeaders(std::initializer_list<Field> pairs) : fields(pairs) {}
+
+    std::vector<Field> fields;
+
+    std::optional<std::string> firstValue(std::string_view name) const;
+    bool contains(std::string_view name) const;
+    bool isEmpty() const { return fields.empty(); }
+    std::vector<std::string> values(std::string_view name) const;
+    // The comma-separated tokens of every field with the name, trimmed,
+    // lower-cased, empty ones dropped, in order.
+    std::vector<std::string> tokens(std::string_view name) const;
+    // Bytes the header lines take on the wire ("name: value" CRLF each).
+    int64_t byteCount() const;
+
+    void add(std::string name, std::string value);
+    // The first field with the name takes the value and keeps its spelling;
+    // later ones go. Without one, the field is appended.
+    void set(std::string_view name, std::string value);
+    void remove(std::string_view name);
+
+    auto begin() const { return fields.begin(); }
+    auto end() const { return fields.end(); }
+
+    static bool namesEqual(std::string_view a, std::string_view b);
+
+    friend bool operator==(const HTTPHeaders&, const HTTPHeaders&) = default;
+};
+
+void to_json(nlohmann::json& json, const HTTPHeaders& headers);
+
+}  // namespace zentrol
