@@ -25,15 +25,56 @@ namespace {
 // "/" alone, hence a writer of our own.
 class JSONWriter {
 public:
-    void raw(std::string_view text) { out_ += text; }
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
     void key(std::string_view name)
     {
+        separate();
         string(name);
         out_ += ':';
+        afterKey_ = true;
     }
-    void integer(int64_t value) { out_ += std::to_string(value); }
+    void integer(int64_t value)
+    {
+        separate();
+        out_ += std::to_string(value);
+    }
+    void number(double value)
+    {
+        separate();
+        if (!numberText(value)) ok_ = false;
+    }
+    void text(std::string_view value)
+    {
+        separate();
+        string(value);
+    }
+    // Nothing when a number could not be written.
+    std::optional<std::string> finished() { return ok_ ? std::optional<std::string>(std::move(out_)) : std::nullopt; }
 
-    bool number(double value)
+private:
+    void open(char bracket)
+    {
+        separate();
+        out_ += bracket;
+        first_ = true;
+    }
+    void close(char bracket)
+    {
+        out_ += bracket;
+        first_ = false;
+    }
+    // The comma between members and elements.
+    void separate()
+    {
+        if (!first_ && !afterKey_) out_ += ',';
+        first_ = false;
+        afterKey_ = false;
+    }
+
+    bool numberText(double value)
     {
         if (!std::isfinite(value)) return false;
         if (value == 0) {
@@ -95,9 +136,6 @@ public:
         out_ += '"';
     }
 
-    std::string take() { return std::move(out_); }
-
-private:
     void escapeASCII(char c)
     {
         switch (c) {
@@ -146,6 +184,9 @@ private:
     }
 
     std::string out_;
+    bool first_ = true;
+    bool afterKey_ = false;
+    bool ok_ = true;
 };
 
 using nlohmann::json;
@@ -210,6 +251,18 @@ std::optional<ZentrolWidgetSnapshot::App> decodeApp(const json& object)
     return ZentrolWidgetSnapshot::App{*name, *cpu};
 }
 
+// Every element decoded, or false at the first that fails.
+template <class T, class Decode>
+bool decodeEach(const json& array, Decode decode, std::vector<T>& into)
+{
+    for (const json& element : array) {
+        auto value = decode(element);
+        if (!value) return false;
+        into.push_back(std::move(*value));
+    }
+    return true;
+}
+
 // Writes `bytes` beside `path` and renames it into place.
 bool writeAtomically(const std::string& path, const std::string& bytes)
 {
@@ -242,65 +295,51 @@ std::string WidgetSnapshotFile::path(const std::string& directory)
 std::optional<std::string> WidgetSnapshotFile::encode(const ZentrolWidgetSnapshot& s)
 {
     JSONWriter w;
-    bool ok = true;
-    w.raw("{");
+    w.beginObject();
     w.key("cpuHistory");
-    w.raw("[");
-    for (size_t i = 0; i < s.cpuHistory.size(); ++i) {
-        if (i > 0) w.raw(",");
-        ok = w.number(s.cpuHistory[i]) && ok;
-    }
-    w.raw("],");
+    w.beginArray();
+    for (double v : s.cpuHistory) w.number(v);
+    w.endArray();
     w.key("generated");
-    ok = w.number(s.generated.timeIntervalSince1970()) && ok;
-    w.raw(",");
+    w.number(s.generated.timeIntervalSince1970());
     w.key("healthLevel");
     w.integer(s.healthLevel);
-    w.raw(",");
     w.key("healthSentence");
-    w.string(s.healthSentence);
-    w.raw(",");
+    w.text(s.healthSentence);
     w.key("metrics");
-    w.raw("[");
-    for (size_t i = 0; i < s.metrics.size(); ++i) {
-        const auto& m = s.metrics[i];
-        w.raw(i > 0 ? ",{" : "{");
+    w.beginArray();
+    for (const auto& m : s.metrics) {
+        w.beginObject();
         w.key("detail");
-        w.string(m.detail);
-        w.raw(",");
+        w.text(m.detail);
         if (m.fraction) {
             w.key("fraction");
-            ok = w.number(*m.fraction) && ok;
-            w.raw(",");
+            w.number(*m.fraction);
         }
         w.key("level");
         w.integer(m.level);
-        w.raw(",");
         w.key("tag");
-        w.string(m.tag);
-        w.raw(",");
+        w.text(m.tag);
         w.key("value");
-        w.string(m.value);
-        w.raw("}");
+        w.text(m.value);
+        w.endObject();
     }
-    w.raw("],");
+    w.endArray();
     w.key("topApps");
-    w.raw("[");
-    for (size_t i = 0; i < s.topApps.size(); ++i) {
-        w.raw(i > 0 ? ",{" : "{");
+    w.beginArray();
+    for (const auto& app : s.topApps) {
+        w.beginObject();
         w.key("cpuPercent");
-        ok = w.number(s.topApps[i].cpuPercent) && ok;
-        w.raw(",");
+        w.number(app.cpuPercent);
         w.key("name");
-        w.string(s.topApps[i].name);
-        w.raw("}");
+        w.text(app.name);
+        w.endObject();
     }
-    w.raw("],");
+    w.endArray();
     w.key("version");
     w.integer(s.version);
-    w.raw("}");
-    if (!ok) return std::nullopt;
-    return w.take();
+    w.endObject();
+    return w.finished();
 }
 
 std::optional<ZentrolWidgetSnapshot> WidgetSnapshotFile::decode(std::string_view bytes)
@@ -325,21 +364,9 @@ std::optional<ZentrolWidgetSnapshot> WidgetSnapshotFile::decode(std::string_view
     snapshot.generated = Date::fromTimeIntervalSince1970(*generated);
     snapshot.healthSentence = *sentence;
     snapshot.healthLevel = *level;
-    for (const json& m : *metrics) {
-        auto metric = decodeMetric(m);
-        if (!metric) return std::nullopt;
-        snapshot.metrics.push_back(std::move(*metric));
-    }
-    for (const json& a : *apps) {
-        auto app = decodeApp(a);
-        if (!app) return std::nullopt;
-        snapshot.topApps.push_back(std::move(*app));
-    }
-    for (const json& v : *history) {
-        const auto value = doubleValue(&v);
-        if (!value) return std::nullopt;
-        snapshot.cpuHistory.push_back(*value);
-    }
+    if (!decodeEach(*metrics, decodeMetric, snapshot.metrics) || !decodeEach(*apps, decodeApp, snapshot.topApps) ||
+        !decodeEach(*history, [](const json& v) { return doubleValue(&v); }, snapshot.cpuHistory))
+        return std::nullopt;
     return snapshot;
 }
 
