@@ -59,7 +59,7 @@ std::optional<int> MenuBarCompact::percent(std::optional<double> fraction)
 {
     if (!fraction || !std::isfinite(*fraction)) return std::nullopt;
     if (*fraction < 0) return 0;
-    return static_cast<int>(Numeric::nearest(std::min(*fraction, 1.0) * 100));
+    return Numeric::saturatingInt32(Numeric::nearest(std::min(*fraction, 1.0) * 100));
 }
 
 std::vector<std::string_view> MenuBarWidth::templates(MenuBarMetric metric)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -64,7 +65,7 @@ struct MenuBarSparkline {
 };
 
 struct MenuBarCompact {
-    static constexpr MenuBarMetric metrics[2] = {MenuBarMetric::cpu, MenuBarMetric::memory};
+    static constexpr std::array metrics{MenuBarMetric::cpu, MenuBarMetric::memory};
     static constexpr std::string_view valueTemplate = "100%";
 
     // A whole percent 0–100, halves away from zero; nothing when not finite.

@@ -11,8 +11,8 @@
 namespace zentrol {
 
 // What the app hands the widget: a health line, the tiles, the busiest apps
-// and an hour of CPU history. Built in the app, read by the widget program;
-// this header and its siblings in core/widget build without the rest of core.
+// and an hour of CPU history. Built in the app, read by the widget program:
+// core/widget links nothing of core, using only header-only parts of core/common.
 struct ZentrolWidgetSnapshot {
     struct Metric {
         std::string tag;  // "CPU", "MEM", "DISK", "NET", "GPU", "TEMP"; readers look metrics up by tag
