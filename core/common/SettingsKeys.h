@@ -20,4 +20,16 @@ inline constexpr std::string_view increaseContrast = "zentrol.appearance.increas
 inline constexpr std::string_view reduceMotion = "zentrol.appearance.reduceMotion";
 inline constexpr std::string_view reduceTransparency = "zentrol.appearance.reduceTransparency";
 
+// Menu bar. Each metric also has "zentrol.menubar.<metric>.visible" and
+// "zentrol.menubar.<metric>.style" (visibleKey, styleKey in MenuBarMetric.h).
+inline constexpr std::string_view showMenuBarExtra = "zentrol.showMenuBarExtra";
+inline constexpr std::string_view menuBarDashboardVisible = "zentrol.menubar.dashboard.visible";
+inline constexpr std::string_view menuBarLayout = "zentrol.menubar.layout";
+inline constexpr std::string_view menuBarLayoutVersion = "zentrol.menubar.layoutVersion";
+inline constexpr std::string_view menuBarSize = "zentrol.menubar.size";
+inline constexpr std::string_view menuBarBold = "zentrol.menubar.bold";
+inline constexpr std::string_view showDockIcon = "zentrol.showDockIcon";
+
+inline constexpr std::string_view shareBackground = "zentrol.share.background";
+
 }  // namespace zentrol::SettingsKeys

@@ -213,11 +213,21 @@ bool UnicodeText::isAllNumeric(std::string_view text)
 
 std::string_view UnicodeText::trimmingHorizontalSpace(std::string_view text)
 {
+    return trimmed(text, Trim::spacesAndTabs);
+}
+
+std::string_view UnicodeText::trimmed(std::string_view text, Trim what)
+{
+    const auto drops = [what](UChar32 c) {
+        if (c == '\t' || u_charType(c) == U_SPACE_SEPARATOR) return true;
+        if (what == Trim::spacesAndTabs) return false;
+        return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+    };
     int32_t start = 0;
     const auto size = static_cast<int32_t>(text.size());
     while (start < size) {
         int32_t i = start;
-        if (!isHorizontalSpace(next(text, i))) break;
+        if (!drops(static_cast<UChar32>(next(text, i)))) break;
         start = i;
     }
     int32_t end = size;
@@ -225,7 +235,7 @@ std::string_view UnicodeText::trimmingHorizontalSpace(std::string_view text)
         int32_t i = end;
         UChar32 c;
         U8_PREV(text.data(), start, i, c);
-        if (!isHorizontalSpace(c < 0 ? 0xFFFD : static_cast<char32_t>(c))) break;
+        if (!drops(c < 0 ? 0xFFFD : c)) break;
         end = i;
     }
     return text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));

@@ -25,6 +25,11 @@ struct UnicodeText {
     static bool isAllNumeric(std::string_view text);
     // Without horizontal space (as above) at both ends.
     static std::string_view trimmingHorizontalSpace(std::string_view text);
+    enum class Trim {
+        spacesAndTabs,          // space separators (U+0020, U+00A0, U+3000…) and tab
+        whitespaceAndNewlines,  // those, line feeds, carriage returns, U+0085, U+2028, U+2029
+    };
+    static std::string_view trimmed(std::string_view text, Trim what);
     // Lower case without a locale's special rules ("İ" and "ß" alike everywhere).
     static std::string lowercased(std::string_view text);
     static std::string uppercased(std::string_view text);
@@ -32,6 +37,8 @@ struct UnicodeText {
     static std::vector<std::string_view> graphemes(std::string_view text);
     // The first `count` user-perceived characters (grapheme clusters).
     static std::string prefixCharacters(std::string_view text, size_t count);
+    // The number of user-perceived characters.
+    static size_t characterCount(std::string_view text) { return graphemes(text).size(); }
 };
 
 }  // namespace zentrol

@@ -1,0 +1,14 @@
+#include "core/widget/ZentrolWidgetLink.h"
+
+#include "core/widget/URLQueryValue.h"
+
+namespace zentrol {
+
+std::string ZentrolWidgetLink::url(std::optional<std::string_view> tile)
+{
+    std::string link = "zentrol://open?section=overview";
+    if (tile) link += "&tile=" + URLQueryValue::encoded(*tile);
+    return link;
+}
+
+}  // namespace zentrol
