@@ -8,5 +8,8 @@ namespace zentrol::SettingsKeys {
 
 inline constexpr std::string_view samplingInterval = "zentrol.samplingInterval";
 inline constexpr std::string_view alertRules = "zentrol.alert.rules.v2";
+inline constexpr std::string_view energyGuardEnabled = "zentrol.energyGuard.enabled";
+inline constexpr std::string_view batterySessions = "zentrol.battery.sessions.v1";
+inline constexpr std::string_view bluetoothLowBatteryAlert = "zentrol.bluetooth.lowBatteryAlert";
 
 }  // namespace zentrol::SettingsKeys
