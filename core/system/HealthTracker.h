@@ -24,7 +24,6 @@ public:
 
     const HealthHistory& history() const { return history_; }
     const HealthDiagnosis& diagnosis() const { return diagnosis_; }
-    std::optional<Date> lastDate() const { return lastDate_; }
     std::optional<Date> shownGoneSince() const { return shownGoneSince_; }
 
     friend bool operator==(const HealthTracker&, const HealthTracker&) = default;

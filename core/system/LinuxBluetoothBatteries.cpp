@@ -31,12 +31,6 @@ std::optional<std::string> addressIn(std::string_view name)
     return std::nullopt;
 }
 
-const PlistValue* member(const PlistValue::Dictionary& d, const char* key)
-{
-    const auto it = d.find(key);
-    return it == d.end() ? nullptr : &it->second;
-}
-
 std::optional<std::string> stringMember(const PlistValue::Dictionary& d, const char* key)
 {
     const std::string* s = SensorValue::string(d, key);
@@ -93,13 +87,13 @@ std::string LinuxBluetoothBatteries::systemProfilerJSON(const ManagedObjects& ob
         if (auto icon = stringMember(props, "Icon"))
             if (auto minor = minorType(*icon)) entry["device_minorType"] = *minor;
         if (const auto battery = interfaces.find(batteryInterface); battery != interfaces.end()) {
-            if (auto percent = SensorValue::integer(member(battery->second, "Percentage")))
+            if (auto percent = propertyInt(battery->second, "Percentage"))
                 entry["device_batteryLevelMain"] = std::to_string(*percent) + "%";
         }
 
-        if (SensorValue::boolean(member(props, "Connected")) == true)
+        if (propertyBool(props, "Connected") == true)
             connected.push_back(Json{{*name, std::move(entry)}});
-        else if (SensorValue::boolean(member(props, "Paired")) == true)
+        else if (propertyBool(props, "Paired") == true)
             notConnected.push_back(Json{{*name, std::move(entry)}});
     }
 

@@ -24,6 +24,15 @@ HealthSnapshot calmSnapshot()
     return s;
 }
 
+// A calm snapshot with some readings changed.
+template <class Change>
+HealthSnapshot with(Change change)
+{
+    HealthSnapshot s = calmSnapshot();
+    change(s);
+    return s;
+}
+
 PowerStatus onBattery(std::optional<int64_t> percent, std::optional<double> watts = std::nullopt)
 {
     return PowerStatus{percent, false, false, watts};
@@ -48,11 +57,6 @@ struct LevelCase {
 
 TEST(HealthDiagnosis, ConditionsAndLevels)
 {
-    const auto with = [](auto change) {
-        HealthSnapshot s = calmSnapshot();
-        change(s);
-        return s;
-    };
     using C = HealthCondition;
     using L = StatusLevel;
     const LevelCase cases[] = {
@@ -122,11 +126,6 @@ struct SentenceCase {
 
 TEST(HealthDiagnosis, Sentences)
 {
-    const auto with = [](auto change) {
-        HealthSnapshot s = calmSnapshot();
-        change(s);
-        return s;
-    };
     using C = HealthCondition;
     using L = StatusLevel;
     const HealthSnapshot plain = calmSnapshot();
