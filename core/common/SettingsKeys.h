@@ -32,4 +32,8 @@ inline constexpr std::string_view showDockIcon = "zentrol.showDockIcon";
 
 inline constexpr std::string_view shareBackground = "zentrol.share.background";
 
+inline constexpr std::string_view energyGuardEnabled = "zentrol.energyGuard.enabled";
+inline constexpr std::string_view batterySessions = "zentrol.battery.sessions.v1";
+inline constexpr std::string_view bluetoothLowBatteryAlert = "zentrol.bluetooth.lowBatteryAlert";
+
 }  // namespace zentrol::SettingsKeys

@@ -9,18 +9,54 @@
 namespace zentrol {
 namespace {
 
-std::optional<std::string> text(const LinuxPowerSupply::Supply& s, const char* key)
+bool isSystemBattery(const LinuxPowerSupply::Supply& s)
 {
-    const auto it = s.attributes.find(key);
-    if (it == s.attributes.end()) return std::nullopt;
+    return s.text("type") == "Battery" && s.text("scope").value_or("System") != "Device";
+}
+
+// µAh from charge_*, or µWh from energy_* turned into µAh at the design voltage.
+std::optional<int64_t> chargeMicroAmpHours(const LinuxPowerSupply::Supply& s, const char* suffix)
+{
+    if (auto charge = s.number(("charge_" + std::string(suffix)).c_str())) return charge;
+    const auto energy = s.number(("energy_" + std::string(suffix)).c_str());
+    auto volts = s.number("voltage_min_design");
+    if (!volts || *volts <= 0) volts = s.number("voltage_now");
+    if (!energy || !volts || *volts <= 0) return std::nullopt;
+    return Numeric::saturatingInt64(static_cast<double>(*energy) / static_cast<double>(*volts) * 1e6);
+}
+
+// The driver's own estimate, else what is missing over the charging current
+// (or power), as UPower reckons it.
+std::optional<int64_t> minutesToFull(const LinuxPowerSupply::Supply& s)
+{
+    if (auto seconds = s.number("time_to_full_now"); seconds && *seconds > 0) return *seconds / 60;
+    const auto hours = [&](const char* prefix, const char* rate) -> std::optional<double> {
+        const auto now = s.number((std::string(prefix) + "_now").c_str());
+        const auto full = s.number((std::string(prefix) + "_full").c_str());
+        const auto flow = s.number(rate);
+        if (!now || !full || !flow || *full <= *now || *flow == 0) return std::nullopt;
+        return (static_cast<double>(*full) - static_cast<double>(*now)) / std::fabs(static_cast<double>(*flow));
+    };
+    auto h = hours("charge", "current_now");
+    if (!h) h = hours("energy", "power_now");
+    if (!h) return std::nullopt;
+    return Numeric::saturatingInt64(Numeric::nearest(*h * 60));
+}
+
+}  // namespace
+
+std::optional<std::string> LinuxPowerSupply::Supply::text(const char* key) const
+{
+    const auto it = attributes.find(key);
+    if (it == attributes.end()) return std::nullopt;
     std::string v = it->second;
     while (!v.empty() && (v.back() == '\n' || v.back() == ' ' || v.back() == '\r')) v.pop_back();
     return v;
 }
 
-std::optional<int64_t> number(const LinuxPowerSupply::Supply& s, const char* key)
+std::optional<int64_t> LinuxPowerSupply::Supply::number(const char* key) const
 {
-    const auto v = text(s, key);
+    const auto v = text(key);
     if (!v || v->empty()) return std::nullopt;
     int64_t n = 0;
     const auto [ptr, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
@@ -28,36 +64,18 @@ std::optional<int64_t> number(const LinuxPowerSupply::Supply& s, const char* key
     return n;
 }
 
-bool isSystemBattery(const LinuxPowerSupply::Supply& s)
-{
-    return text(s, "type") == "Battery" && text(s, "scope").value_or("System") != "Device";
-}
-
-// µAh from charge_*, or µWh from energy_* turned into µAh at the design voltage.
-std::optional<int64_t> chargeMicroAmpHours(const LinuxPowerSupply::Supply& s, const char* suffix)
-{
-    if (auto charge = number(s, ("charge_" + std::string(suffix)).c_str())) return charge;
-    const auto energy = number(s, ("energy_" + std::string(suffix)).c_str());
-    auto volts = number(s, "voltage_min_design");
-    if (!volts || *volts <= 0) volts = number(s, "voltage_now");
-    if (!energy || !volts || *volts <= 0) return std::nullopt;
-    return Numeric::saturatingInt64(static_cast<double>(*energy) / static_cast<double>(*volts) * 1e6);
-}
-
-}  // namespace
-
 std::optional<LinuxPowerSupply::Dictionaries> LinuxPowerSupply::dictionaries(const std::vector<Supply>& supplies)
 {
     const Supply* battery = nullptr;
     bool mainsOnline = false;
     for (const Supply& s : supplies) {
         if (!battery && isSystemBattery(s)) battery = &s;
-        const auto type = text(s, "type");
-        if (type && *type != "Battery" && number(s, "online").value_or(0) > 0) mainsOnline = true;
+        const auto type = s.text("type");
+        if (type && *type != "Battery" && s.number("online").value_or(0) > 0) mainsOnline = true;
     }
-    if (!battery || number(*battery, "present") == 0) return std::nullopt;
+    if (!battery || battery->number("present") == 0) return std::nullopt;
 
-    const std::string status = text(*battery, "status").value_or("");
+    const std::string status = battery->text("status").value_or("");
     const bool charging = status == "Charging";
     // A full or held battery sits on the adapter even when no mains supply reports it.
     const bool external = mainsOnline || charging || status == "Full" || status == "Not charging";
@@ -68,9 +86,15 @@ std::optional<LinuxPowerSupply::Dictionaries> LinuxPowerSupply::dictionaries(con
     source["Is Present"] = PlistValue::boolean(true);
     source["Is Charging"] = PlistValue::boolean(charging);
     source["Power Source State"] = PlistValue::string(external ? "AC Power" : "Battery Power");
-    if (auto capacity = number(*battery, "capacity")) {
+    if (auto capacity = battery->number("capacity")) {
         source["Current Capacity"] = PlistValue::integer(*capacity);
         source["Max Capacity"] = PlistValue::integer(100);
+    }
+    // The kernel's words ("Good", "Overheat", "Dead", …); "Unknown" says nothing.
+    if (auto health = battery->text("health"); health && !health->empty() && *health != "Unknown")
+        source["BatteryHealth"] = PlistValue::string(*health);
+    if (charging) {
+        if (auto minutes = minutesToFull(*battery)) source["Time to Full Charge"] = PlistValue::integer(*minutes);
     }
 
     auto& registry = out.battery;
@@ -84,15 +108,15 @@ std::optional<LinuxPowerSupply::Dictionaries> LinuxPowerSupply::dictionaries(con
         registry["NominalChargeCapacity"] = PlistValue::integer(*full / 1000);
     }
     if (auto design = chargeMicroAmpHours(*battery, "full_design")) registry["DesignCapacity"] = PlistValue::integer(*design / 1000);
-    if (auto cycles = number(*battery, "cycle_count")) registry["CycleCount"] = PlistValue::integer(*cycles);
+    if (auto cycles = battery->number("cycle_count")) registry["CycleCount"] = PlistValue::integer(*cycles);
     // tenths of a degree → hundredths, as the registry keeps it
-    if (auto temp = number(*battery, "temp")) registry["Temperature"] = PlistValue::integer(Numeric::saturatingInt64(static_cast<double>(*temp) * 10));
+    if (auto temp = battery->number("temp")) registry["Temperature"] = PlistValue::integer(Numeric::saturatingInt64(static_cast<double>(*temp) * 10));
 
-    const auto microVolts = number(*battery, "voltage_now");
+    const auto microVolts = battery->number("voltage_now");
     if (microVolts) registry["Voltage"] = PlistValue::integer(*microVolts / 1000);
-    std::optional<int64_t> microAmps = number(*battery, "current_now");
+    std::optional<int64_t> microAmps = battery->number("current_now");
     if (!microAmps && microVolts && *microVolts > 0) {
-        if (auto microWatts = number(*battery, "power_now"))
+        if (auto microWatts = battery->number("power_now"))
             microAmps = Numeric::saturatingInt64(static_cast<double>(*microWatts) / static_cast<double>(*microVolts) * 1e6);
     }
     if (microAmps) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,11 @@ struct LinuxPowerSupply {
     struct Supply {
         std::string name;
         std::map<std::string, std::string> attributes;
+
+        // An attribute without its trailing line break.
+        std::optional<std::string> text(const char* key) const;
+        // An attribute that is exactly a decimal integer.
+        std::optional<int64_t> number(const char* key) const;
     };
 
     struct Dictionaries {

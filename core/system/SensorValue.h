@@ -23,4 +23,21 @@ struct SensorValue {
     static const std::string* string(const PlistValue::Dictionary& d, const char* key);
 };
 
+// The same conversions under the names the battery readings use.
+inline std::optional<int64_t> propertyInt(const PlistValue* value) { return SensorValue::integer(value); }
+inline std::optional<double> propertyDouble(const PlistValue* value) { return SensorValue::real(value); }
+inline std::optional<bool> propertyBool(const PlistValue* value) { return SensorValue::boolean(value); }
+inline std::optional<int64_t> propertyInt(const PlistValue::Dictionary& d, const char* key)
+{
+    return SensorValue::integer(d, key);
+}
+inline std::optional<double> propertyDouble(const PlistValue::Dictionary& d, const char* key)
+{
+    return SensorValue::real(d, key);
+}
+inline std::optional<bool> propertyBool(const PlistValue::Dictionary& d, const char* key)
+{
+    return SensorValue::boolean(d, key);
+}
+
 }  // namespace zentrol

@@ -19,7 +19,8 @@ WidgetInputs inputs()
 {
     WidgetInputs in;
     in.date = at(1000);
-    in.health = {StatusLevel::elevated, "Running warm."};
+    in.health.level = StatusLevel::elevated;
+    in.health.sentence = "Running warm.";
     return in;
 }
 
