@@ -47,10 +47,11 @@ std::vector<AlertFiring> AlertRuleEngine::evaluate(const std::vector<AlertInput>
                           : Track{input.startTime, now, {}, {}};
         if (!track.startTime) track.startTime = input.startTime;
 
+        // Asked only for a firing: most steps fire nothing.
         const std::string& app = input.app();
-        const bool ignored = rules.isIgnored(app) || rules.isIgnored(input.name);
         const auto shown = [&](AlertKind kind) {
-            return !ignored && !rules.isSnoozed(app, kind, now) && !rules.isSnoozed(input.name, kind, now);
+            return !rules.isIgnored(app) && !rules.isIgnored(input.name) && !rules.isSnoozed(app, kind, now) &&
+                   !rules.isSnoozed(input.name, kind, now);
         };
         const auto streak = [&](const AlertRuleConfig& rule, const std::optional<double>& reading) {
             if (!rule.isEnabled || !reading || !(*reading > rule.threshold)) {

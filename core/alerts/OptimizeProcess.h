@@ -37,6 +37,7 @@ struct OptimizeProcess {
     // member can be checked again before it is signalled.
     std::map<int32_t, Date> memberStartTimes;
 
+    int32_t id() const { return pid; }
     // `memberPIDs`, or `pid` alone when that is empty.
     std::vector<int32_t> members() const { return memberPIDs.empty() ? std::vector<int32_t>{pid} : memberPIDs; }
     std::optional<Date> memberStartTime(int32_t member) const;

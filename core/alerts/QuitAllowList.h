@@ -8,12 +8,14 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/common/SettingsKeys.h"
+
 namespace zentrol {
 
 // The apps the Quit App action quits without asking: trimmed names of at most
 // 80 characters, at most 50, no two alike ignoring case and accents, sorted.
 struct QuitAllowList {
-    static constexpr std::string_view defaultsKey = "zentrol.shortcuts.quitAllowList";
+    static constexpr std::string_view defaultsKey = SettingsKeys::quitAllowList;
     static constexpr size_t maxCount = 50;
     static constexpr size_t maxLength = 80;
 

@@ -41,7 +41,8 @@ const icu::Collator* caseInsensitiveCollator()
     return collator.get();
 }
 
-bool isTrimmed(UChar32 c) { return u_isUWhiteSpace(c) || c == 0x85; }
+// White space and line breaks, U+0085 and U+2028 included.
+bool isTrimmed(UChar32 c) { return u_isUWhiteSpace(c); }
 
 }  // namespace
 

@@ -10,35 +10,41 @@ const auto& linux = ProcessSafety::Profile::linuxProfile();
 constexpr uint32_t me = 501;
 constexpr int32_t own = 900;
 
-std::optional<std::string> suspend(int32_t pid, std::string name, std::optional<std::string> path, uint32_t uid,
-                                   const ProcessSafety::Profile& profile, uint32_t currentUID = me)
+struct SuspendCase {
+    int32_t pid;
+    const char* name;
+    std::optional<std::string> path;
+    uint32_t uid;
+    uint32_t currentUID;
+    std::optional<std::string> refusal;
+};
+
+void expectSuspend(const std::vector<SuspendCase>& cases, const ProcessSafety::Profile& profile)
 {
-    return ProcessSafety::suspendRefusal(pid, name, path, uid, currentUID, own, profile);
+    for (const auto& c : cases)
+        EXPECT_EQ(ProcessSafety::suspendRefusal(c.pid, c.name, c.path, c.uid, c.currentUID, own, profile), c.refusal)
+            << c.name;
 }
 
 TEST(ProcessSafetyTest, SuspendUnderTheMacOSProfile)
 {
-    struct Case {
-        int32_t pid;
-        const char* name;
-        std::optional<std::string> path;
-        uint32_t uid;
-        std::optional<std::string> refusal;
-    };
-    const Case cases[] = {
-        {0, "kernel_task", std::nullopt, 0, "kernel_task is part of the operating system."},
-        {1, "launchd", "/sbin/launchd", me, "launchd is part of the operating system."},
-        {own, "Zentrol", std::nullopt, me, "Zentrol can't suspend itself."},
-        {88, "WindowServer", "/System/Library/WindowServer", 88, "WindowServer belongs to another user or the system."},
-        {400, "Dock", "/System/Library/CoreServices/Dock.app/Contents/MacOS/Dock", me, "Suspending Dock would freeze macOS."},
-        {401, "dock", "/Users/me/dock", me, std::nullopt},
-        {402, "rsync", "/usr/bin/rsync", me, "rsync is a macOS system process."},
-        {403, "Mail", "/System/Applications/Mail.app/Contents/MacOS/Mail", me, std::nullopt},
-        {404, "mystery", std::nullopt, me, std::nullopt},
-        {405, "tool", "/Library/Apple/usr/bin/tool", me, "tool is a macOS system process."},
-        {406, "brew", "/usr/local/bin/brew", me, std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(suspend(c.pid, c.name, c.path, c.uid, mac), c.refusal) << c.name;
+    expectSuspend(
+        {
+            {0, "kernel_task", std::nullopt, 0, me, "kernel_task is part of the operating system."},
+            {1, "launchd", "/sbin/launchd", me, me, "launchd is part of the operating system."},
+            {own, "Zentrol", std::nullopt, me, me, "Zentrol can't suspend itself."},
+            {88, "WindowServer", "/System/Library/WindowServer", 88, me,
+             "WindowServer belongs to another user or the system."},
+            {400, "Dock", "/System/Library/CoreServices/Dock.app/Contents/MacOS/Dock", me, me,
+             "Suspending Dock would freeze macOS."},
+            {401, "dock", "/Users/me/dock", me, me, std::nullopt},
+            {402, "rsync", "/usr/bin/rsync", me, me, "rsync is a macOS system process."},
+            {403, "Mail", "/System/Applications/Mail.app/Contents/MacOS/Mail", me, me, std::nullopt},
+            {404, "mystery", std::nullopt, me, me, std::nullopt},
+            {405, "tool", "/Library/Apple/usr/bin/tool", me, me, "tool is a macOS system process."},
+            {406, "brew", "/usr/local/bin/brew", me, me, std::nullopt},
+        },
+        mac);
     EXPECT_EQ(ProcessSafety::protectedNames(mac).size(), 36u);
 }
 
@@ -46,15 +52,7 @@ TEST(ProcessSafetyTest, SuspendUnderTheMacOSProfile)
 // display server, login manager, systemd, the bus and daemons are not.
 TEST(ProcessSafetyTest, SuspendUnderTheLinuxProfile)
 {
-    struct Case {
-        int32_t pid;
-        const char* name;
-        std::optional<std::string> path;
-        uint32_t uid;
-        uint32_t currentUID;
-        std::optional<std::string> refusal;
-    };
-    const Case cases[] = {
+    expectSuspend({
         {4321, "python3", "/usr/bin/python3.11", me, me, std::nullopt},
         {4322, "node", "/usr/bin/node", me, me, std::nullopt},
         {4323, "rsync", "/usr/bin/rsync", me, me, std::nullopt},
@@ -72,8 +70,7 @@ TEST(ProcessSafetyTest, SuspendUnderTheLinuxProfile)
         {703, "dbus-daemon", "/usr/bin/dbus-daemon", me, me, "Suspending dbus-daemon would freeze macOS."},
         {704, "gsd-power", "/usr/libexec/gsd-power", me, me, "gsd-power is a macOS system process."},
         {705, "bob-tool", "/home/bob/bin/tool", 1001, me, "bob-tool belongs to another user or the system."},
-    };
-    for (const auto& c : cases) EXPECT_EQ(suspend(c.pid, c.name, c.path, c.uid, linux, c.currentUID), c.refusal) << c.name;
+    }, linux);
 }
 
 TEST(ProcessSafetyTest, Quit)
