@@ -1,7 +1,6 @@
 #include "core/alerts/AlertRuleSet.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -96,11 +95,7 @@ std::vector<AlertRuleConfig> AlertRuleSet::defaultRules()
 AlertRuleSet AlertRuleSet::migrated(bool enabled, double thresholdPercent, double durationSeconds)
 {
     AlertRuleSet set{defaultRules()};
-    const double threshold = std::isfinite(thresholdPercent) ? std::clamp(thresholdPercent, 5.0, 1600.0) : 80;
-    const double duration = std::isfinite(durationSeconds)
-                                ? std::clamp(durationSeconds, AlertRuleConfig::minimumDuration, AlertRuleConfig::maximumDuration)
-                                : 120;
-    set.setRule({AlertKind::cpu, enabled, threshold, duration});
+    set.setRule(AlertRuleConfig::clamped(AlertKind::cpu, enabled, thresholdPercent, durationSeconds));
     return set;
 }
 
