@@ -35,4 +35,24 @@ struct EnumCases<AlertKind> {
                                     AlertKind::devIdle};
 };
 
+// The kinds each engine evaluates, in the order their firings come out.
+inline constexpr std::array processAlertKinds{AlertKind::cpu, AlertKind::memoryGrowth, AlertKind::diskWrite};
+inline constexpr std::array systemAlertKinds{AlertKind::thermal, AlertKind::memoryPressure, AlertKind::networkBurst,
+                                             AlertKind::lowDisk, AlertKind::temperature};
+
+// The short title of a kind: "High CPU", "Running hot", …
+std::string_view title(AlertKind kind);
+bool isSystemKind(AlertKind kind);
+
+// Each kind's fixed limits, in the unit of its threshold (CPU percent of one
+// core, bytes, bytes per second, the thermal level 0–3, the pressure number
+// 1/2/4, degrees Celsius, hours for idle dev servers).
+struct AlertKindLimits {
+    double minimumThreshold;
+    double maximumThreshold;
+    double defaultThreshold;
+    double defaultDuration;
+};
+AlertKindLimits limits(AlertKind kind);
+
 }  // namespace zentrol

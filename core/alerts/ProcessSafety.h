@@ -2,15 +2,49 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/common/Date.h"
 
 namespace zentrol {
 
-// Refuses to quit, suspend or signal what must not be touched.
+// Refuses to quit, suspend or signal what must not be touched. Each check
+// gives nothing when the action is allowed, else the whole sentence to show.
 struct ProcessSafety {
-    // Why the process must not be quit or signalled, or nothing when it may be.
-    static std::optional<std::string> quitRefusal(int32_t pid, std::string_view name, int32_t ownPID);
+    using NameSet = std::set<std::string, std::less<>>;
+
+    // What counts as the operating system's own processes. The macOS values
+    // are the product's; the Linux ones mean the same on a Linux desktop.
+    struct Profile {
+        NameSet protectedNames;                   // never suspended (exact names)
+        std::vector<std::string> systemPrefixes;  // executables of the system
+        std::vector<std::string> exceptionPrefixes;
+        NameSet logoutNames;                      // quitting one ends the session
+        // A process of root without an executable is a kernel thread.
+        bool pathlessRootIsSystem = false;
+
+        static const Profile& macOSProfile();
+        static const Profile& linuxProfile();
+    };
+
+    static const NameSet& protectedNames(const Profile& profile = Profile::linuxProfile())
+    {
+        return profile.protectedNames;
+    }
+    static bool isSystemPath(std::string_view path, const Profile& profile = Profile::linuxProfile());
+
+    static std::optional<std::string> suspendRefusal(int32_t pid, std::string_view name, const std::optional<std::string>& path,
+                                                     uint32_t uid, uint32_t currentUID, int32_t ownPID,
+                                                     const Profile& profile = Profile::linuxProfile());
+    static std::optional<std::string> quitRefusal(int32_t pid, std::string_view name, int32_t ownPID,
+                                                  const Profile& profile = Profile::linuxProfile());
+    // Asked right before acting on a pid chosen earlier, so that a pid that
+    // now belongs to another process is never signalled in its place.
+    static std::optional<std::string> identityRefusal(bool isRunning, std::optional<Date> expectedStart,
+                                                      std::optional<Date> currentStart);
 };
 
 }  // namespace zentrol

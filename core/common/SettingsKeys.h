@@ -36,4 +36,16 @@ inline constexpr std::string_view energyGuardEnabled = "zentrol.energyGuard.enab
 inline constexpr std::string_view batterySessions = "zentrol.battery.sessions.v1";
 inline constexpr std::string_view bluetoothLowBatteryAlert = "zentrol.bluetooth.lowBatteryAlert";
 
+// Rule-set data that could not be read, kept aside instead of overwritten.
+inline constexpr std::string_view alertRulesUnreadable = "zentrol.alert.rules.v2.unreadable";
+// The first stored form, still written beside the rule set.
+inline constexpr std::string_view alertEnabled = "zentrol.alert.enabled";
+inline constexpr std::string_view alertThresholdPercent = "zentrol.alert.thresholdPercent";
+inline constexpr std::string_view alertDurationSeconds = "zentrol.alert.durationSeconds";
+inline constexpr std::string_view quitAllowList = "zentrol.shortcuts.quitAllowList";
+inline constexpr std::string_view optimizeIdleAppBytes = "zentrol.optimize.idleAppBytes";
+inline constexpr std::string_view optimizeRunawayCPU = "zentrol.optimize.runawayCPU";
+inline constexpr std::string_view optimizeRunawaySeconds = "zentrol.optimize.runawaySeconds";
+inline constexpr std::string_view optimizeAutoResumeSeconds = "zentrol.optimize.autoResumeSeconds";
+
 }  // namespace zentrol::SettingsKeys

@@ -153,6 +153,13 @@ std::string UnicodeText::folded(std::string_view text)
     return toUTF8(bare.foldCase());
 }
 
+bool UnicodeText::caseInsensitiveEquals(std::string_view a, std::string_view b)
+{
+    if (a == b) return true;
+    icu::UnicodeString ua = unicode(a), ub = unicode(b);
+    return ua.foldCase() == ub.foldCase();
+}
+
 bool UnicodeText::containsFolded(std::string_view text, std::string_view needle)
 {
     return folded(text).find(folded(needle)) != std::string::npos;

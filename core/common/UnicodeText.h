@@ -16,6 +16,8 @@ struct UnicodeText {
     static std::string folded(std::string_view text);
     // Whether `needle` occurs in `text`, ignoring case and diacritics.
     static bool containsFolded(std::string_view text, std::string_view needle);
+    // Equal once both are case-folded (full folding: "Straße" equals "STRASSE"); accents count.
+    static bool caseInsensitiveEquals(std::string_view a, std::string_view b);
 
     // Has a numeric value: ASCII and other digits, "²", "½", Roman numerals.
     static bool isNumeric(char32_t c);

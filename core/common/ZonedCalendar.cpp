@@ -101,4 +101,14 @@ std::optional<Date> ZonedCalendar::parse(std::string_view text, std::string_view
     return Date::fromTimeIntervalSince1970(ms / 1000.0);
 }
 
+std::string ZonedCalendar::currentTimeZoneID()
+{
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    icu::UnicodeString id;
+    zone->getID(id);
+    std::string out;
+    id.toUTF8String(out);
+    return out;
+}
+
 }  // namespace zentrol

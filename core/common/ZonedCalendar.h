@@ -41,6 +41,11 @@ public:
     // that day (a daylight-saving gap) becomes the next one that does; a time
     // that exists twice is the first.
     std::optional<Date> settingTime(Date date, int hour, int minute, int second) const;
+    // Midnight of the day that holds `date` (the first moment of that day
+    // when a daylight-saving change skips midnight); `date` itself on failure.
+    Date startOfDay(Date date) const { return settingTime(date, 0, 0, 0).value_or(date); }
+    // The machine's own time zone as an IANA identifier.
+    static std::string currentTimeZoneID();
     // `text` read whole with a fixed ICU pattern ("yyyy-MM-dd HH:mm") in the
     // "en_US_POSIX" locale and this time zone.
     std::optional<Date> parse(std::string_view text, std::string_view pattern) const;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/alerts/ProcessSafety.h"
 #include "core/common/EnumRaw.h"
 
 namespace zentrol {
@@ -64,11 +65,13 @@ std::optional<ProcessSignal> parseProcessSignal(std::string_view text, const Pro
 
 // Why no signal may be sent to this process, or nothing when one may.
 std::optional<std::string> processSignalRefusal(int32_t pid, std::string_view name, uint32_t uid, uint32_t currentUID,
-                                                int32_t ownPID);
+                                                int32_t ownPID,
+                                                const ProcessSafety::Profile& safety = ProcessSafety::Profile::linuxProfile());
 
 // The same for one signal: also refused when this system lacks it.
 std::optional<std::string> processSignalRefusal(ProcessSignal signal, const ProcessSignalProfile& profile, int32_t pid,
                                                 std::string_view name, uint32_t uid, uint32_t currentUID,
-                                                int32_t ownPID);
+                                                int32_t ownPID,
+                                                const ProcessSafety::Profile& safety = ProcessSafety::Profile::linuxProfile());
 
 }  // namespace zentrol

@@ -79,7 +79,9 @@ TEST(ProcessSignal, RefusalsFollowTheSafetyRulesFirst)
     EXPECT_EQ(processSignalRefusal(1, "systemd", 501, 501, 4000), "systemd is part of the operating system.");
     EXPECT_EQ(processSignalRefusal(0, "kernel", 0, 501, 4000), "kernel is part of the operating system.");
     EXPECT_EQ(processSignalRefusal(4000, "Zentrol", 501, 501, 4000), "Use Quit Zentrol instead.");
-    EXPECT_EQ(processSignalRefusal(88, "loginwindow", 501, 501, 4000), "Quitting loginwindow would log you out.");
+    EXPECT_EQ(processSignalRefusal(88, "loginwindow", 501, 501, 4000, ProcessSafety::Profile::macOSProfile()),
+              "Quitting loginwindow would log you out.");
+    EXPECT_EQ(processSignalRefusal(88, "gnome-shell", 501, 501, 4000), "Quitting gnome-shell would log you out.");
     EXPECT_EQ(processSignalRefusal(88, "postgres", 70, 501, 4000), "postgres belongs to another user or the system.");
     EXPECT_EQ(processSignalRefusal(88, "python3", 501, 501, 4000), std::nullopt);
 }
