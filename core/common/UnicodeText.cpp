@@ -2,10 +2,14 @@
 
 #include <memory>
 
+#include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
+
+#include "core/common/Utf8.h"
 
 namespace zentrol {
 namespace {
@@ -21,6 +25,17 @@ std::string toUTF8(const icu::UnicodeString& text)
     std::string out;
     text.toUTF8String(out);
     return out;
+}
+
+// One grapheme iterator per thread: making one costs far more than using it.
+icu::BreakIterator* graphemeIterator()
+{
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(it) : nullptr;
+    }();
+    return iterator.get();
 }
 
 }  // namespace
@@ -81,6 +96,40 @@ int UnicodeText::localizedCaseInsensitiveCompare(std::string_view a, std::string
     }
     const std::string fa = folded(a), fb = folded(b);
     return fa < fb ? -1 : fa > fb ? 1 : 0;
+}
+
+std::string UnicodeText::characterPrefix(std::string_view text, size_t maxCharacters, size_t maxBytes)
+{
+    const std::string valid = Utf8::isValid(text) ? std::string(text) : Utf8::sanitized(text);
+    if (valid.size() <= maxBytes && valid.size() <= maxCharacters) return valid;  // never more characters than bytes
+
+    icu::BreakIterator* it = graphemeIterator();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, valid.data(), static_cast<int64_t>(valid.size()), &status);
+    size_t taken = 0;
+    if (!it || U_FAILURE(status)) {
+        // Without ICU's data fall back to whole code points.
+        size_t count = 0;
+        for (size_t i = 0; i < valid.size() && count < maxCharacters;) {
+            size_t next = i + 1;
+            while (next < valid.size() && (static_cast<unsigned char>(valid[next]) & 0xC0) == 0x80) ++next;
+            if (next > maxBytes) break;
+            taken = next;
+            i = next;
+            ++count;
+        }
+    } else {
+        it->setText(ut, status);
+        // On UTF-8 text the boundaries are byte offsets.
+        size_t count = 0;
+        for (int32_t next = it->next(); next != icu::BreakIterator::DONE && count < maxCharacters; next = it->next()) {
+            if (static_cast<size_t>(next) > maxBytes) break;
+            taken = static_cast<size_t>(next);
+            ++count;
+        }
+    }
+    utext_close(ut);
+    return valid.substr(0, taken);
 }
 
 }  // namespace zentrol

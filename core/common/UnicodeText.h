@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,10 @@ struct UnicodeText {
     static bool containsFolded(std::string_view text, std::string_view needle);
     // Ascending order under the user's locale, ignoring case: <0, 0 or >0.
     static int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
+    // The longest start of the text (repaired UTF-8) made of whole characters
+    // (grapheme clusters), at most `maxCharacters` of them and `maxBytes` long.
+    static std::string characterPrefix(std::string_view text, size_t maxCharacters,
+                                       size_t maxBytes = std::numeric_limits<size_t>::max());
 };
 
 }  // namespace zentrol
