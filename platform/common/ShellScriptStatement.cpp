@@ -29,9 +29,9 @@ public:
         const size_t start = pos_;
         for (const auto word : words) {
             skipSpace();
-            const std::string_view next = text_.substr(pos_, word.size());
-            const bool wordEnds = pos_ + word.size() == text_.size() || !isWordCharacter(text_[pos_ + word.size()]);
-            if (AsciiText::lowercased(next) != word || !wordEnds) {
+            const size_t end = pos_ + word.size();
+            const bool matches = end <= text_.size() && AsciiText::lowercased(text_.substr(pos_, word.size())) == word;
+            if (!matches || (end < text_.size() && isWordCharacter(text_[end]))) {
                 pos_ = start;
                 return false;
             }

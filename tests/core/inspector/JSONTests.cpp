@@ -167,7 +167,7 @@ TEST(JSONTree, Quoting)
     EXPECT_EQ(JSONTree::quoted(std::string("\x01\x1f", 2)), "\"\\u0001\\u001f\"");
     EXPECT_EQ(JSONTree::quoted("a/b \u00e9 \U0001F600"), "\"a/b \u00e9 \U0001F600\"");
     // What prettyText writes parses back to the same value.
-    const JSONValue tricky = JSONValue::string(std::string("\x02quote\" slash\\ \u2028", 20));
+    const JSONValue tricky = JSONValue::string(std::string("\x02quote\" slash\\ \u2028"));
     EXPECT_EQ(parsed(JSONTree::prettyText(tricky, 0)), tricky);
 }
 
