@@ -20,7 +20,7 @@ void insert(std::vector<std::string>& apps, std::string_view name)
     if (!key.empty() &&
         std::any_of(apps.begin(), apps.end(), [&](const std::string& app) { return QuitAllowList::matchKey(app) == key; }))
         return;
-    apps.push_back(UnicodeText::prefixCharacters(trimmed, QuitAllowList::maxLength));
+    apps.push_back(UnicodeText::characterPrefix(trimmed, QuitAllowList::maxLength));
     std::stable_sort(apps.begin(), apps.end(), [](const std::string& a, const std::string& b) {
         return Collation::localizedCaseInsensitiveCompare(a, b) < 0;
     });

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <unicode/brkiter.h>
+#include <unicode/utext.h>
 #include <vector>
 #include <unicode/utf16.h>
 #include <unicode/ustring.h>
@@ -124,6 +125,16 @@ std::string asciiMapped(std::string_view text, char from, char to)
     return out;
 }
 
+icu::BreakIterator* graphemeIterator()
+{
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(it) : nullptr;
+    }();
+    return iterator.get();
+}
+
 }  // namespace
 
 std::string UnicodeText::nfc(std::string_view text)
@@ -180,24 +191,38 @@ std::string UnicodeText::lowercased(std::string_view text)
     return out;
 }
 
-std::string UnicodeText::prefixCharacters(std::string_view text, size_t count)
+std::string UnicodeText::characterPrefix(std::string_view text, size_t maxCharacters, size_t maxBytes)
 {
-    if (isASCII(text) && text.find('\r') == std::string_view::npos)
-        return std::string(text.substr(0, std::min(count, text.size())));
-    const icu::UnicodeString u = unicode(text);
+    const std::string valid = Utf8::isValid(text) ? std::string(text) : Utf8::sanitized(text);
+    if (valid.size() <= maxBytes && valid.size() <= maxCharacters) return valid;  // never more characters than bytes
+
+    icu::BreakIterator* it = graphemeIterator();
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) return Utf8::sanitized(text);
-    it->setText(u);
-    int32_t end = it->first();
-    for (size_t i = 0; i < count; ++i) {
-        const int32_t next = it->next();
-        if (next == icu::BreakIterator::DONE) break;
-        end = next;
+    UText* ut = utext_openUTF8(nullptr, valid.data(), static_cast<int64_t>(valid.size()), &status);
+    size_t taken = 0;
+    if (!it || U_FAILURE(status)) {
+        // Without ICU's data fall back to whole code points.
+        size_t count = 0;
+        for (size_t i = 0; i < valid.size() && count < maxCharacters;) {
+            size_t next = i + 1;
+            while (next < valid.size() && (static_cast<unsigned char>(valid[next]) & 0xC0) == 0x80) ++next;
+            if (next > maxBytes) break;
+            taken = next;
+            i = next;
+            ++count;
+        }
+    } else {
+        it->setText(ut, status);
+        // On UTF-8 text the boundaries are byte offsets.
+        size_t count = 0;
+        for (int32_t next = it->next(); next != icu::BreakIterator::DONE && count < maxCharacters; next = it->next()) {
+            if (static_cast<size_t>(next) > maxBytes) break;
+            taken = static_cast<size_t>(next);
+            ++count;
+        }
     }
-    std::string out;
-    u.tempSubString(0, end).toUTF8String(out);
-    return out;
+    utext_close(ut);
+    return valid.substr(0, taken);
 }
 
 bool UnicodeText::isNumeric(char32_t c)

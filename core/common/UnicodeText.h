@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +39,10 @@ struct UnicodeText {
     static std::string uppercased(std::string_view text);
     // The user-perceived characters (grapheme clusters) of the text, in order.
     static std::vector<std::string_view> graphemes(std::string_view text);
-    // The first `count` user-perceived characters (grapheme clusters).
-    static std::string prefixCharacters(std::string_view text, size_t count);
+    // The longest start of the text (repaired UTF-8) made of whole characters
+    // (grapheme clusters), at most `maxCharacters` of them and `maxBytes` long.
+    static std::string characterPrefix(std::string_view text, size_t maxCharacters,
+                                       size_t maxBytes = std::numeric_limits<size_t>::max());
     // The number of user-perceived characters.
     static size_t characterCount(std::string_view text) { return graphemes(text).size(); }
 };

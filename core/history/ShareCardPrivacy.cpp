@@ -33,7 +33,7 @@ std::string ShareCardPrivacy::cleanName(std::string_view name)
     if (const size_t options = text.find(" --"); options != std::string::npos) text.resize(options);
     if (text.ends_with(".app")) text.resize(text.size() - 4);
     text = UnicodeText::trimmed(text, UnicodeText::Trim::spacesAndTabs);
-    if (UnicodeText::characterCount(text) > maxNameLength) text = UnicodeText::prefixCharacters(text, maxNameLength - 1) + "…";
+    if (UnicodeText::characterCount(text) > maxNameLength) text = UnicodeText::characterPrefix(text, maxNameLength - 1) + "…";
     return text.empty() ? "Unknown" : text;
 }
 

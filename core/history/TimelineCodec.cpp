@@ -1,14 +1,12 @@
 #include "core/history/TimelineCodec.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
+#include <limits>
 #include <optional>
 
+#include "core/common/UnicodeText.h"
 #include "core/common/Utf8.h"
 
 namespace zentrol {
@@ -167,17 +165,6 @@ bool hasMagic(std::string_view bytes)
     return bytes.size() >= TimelineCodec::magic.size() && bytes.substr(0, TimelineCodec::magic.size()) == TimelineCodec::magic;
 }
 
-// One grapheme iterator per thread: making one costs far more than using it.
-icu::BreakIterator* graphemeIterator()
-{
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        return U_SUCCESS(status) ? std::move(it) : nullptr;
-    }();
-    return iterator.get();
-}
-
 }  // namespace
 
 std::string TimelineCodec::record(uint8_t tag, std::string_view payload)
@@ -292,28 +279,7 @@ size_t TimelineCodec::validLength(std::string_view bytes)
 
 std::string TimelineCodec::clippedName(std::string_view name)
 {
-    const std::string text = Utf8::isValid(name) ? std::string(name) : Utf8::sanitized(name);
-    if (text.size() <= TimelineOffender::maxNameBytes) return text;
-
-    icu::BreakIterator* it = graphemeIterator();
-    UErrorCode status = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    if (!it || U_FAILURE(status)) {
-        utext_close(ut);
-        // Without ICU's data fall back to whole code points.
-        size_t cut = TimelineOffender::maxNameBytes;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-        return text.substr(0, cut);
-    }
-    it->setText(ut, status);
-    // On UTF-8 text the boundaries are byte offsets.
-    int32_t taken = 0;
-    for (int32_t next = it->next(); next != icu::BreakIterator::DONE; next = it->next()) {
-        if (static_cast<size_t>(next) > TimelineOffender::maxNameBytes) break;
-        taken = next;
-    }
-    utext_close(ut);
-    return text.substr(0, static_cast<size_t>(taken));
+    return UnicodeText::characterPrefix(name, std::numeric_limits<size_t>::max(), TimelineOffender::maxNameBytes);
 }
 
 }  // namespace zentrol

@@ -88,7 +88,7 @@ ZentrolWidgetSnapshot WidgetSnapshotBuilder::build(const WidgetInputs& in, const
     for (const WidgetInputs::App& app : in.topApps) {
         if (apps.size() == ZentrolWidgetSnapshot::maxTopApps) break;
         if (!std::isfinite(app.cpuPercent)) continue;
-        apps.push_back({UnicodeText::prefixCharacters(app.name, maxNameCharacters), std::max(app.cpuPercent, 0.0)});
+        apps.push_back({UnicodeText::characterPrefix(app.name, maxNameCharacters), std::max(app.cpuPercent, 0.0)});
     }
 
     return ZentrolWidgetSnapshot(in.date, in.health.sentence, level(in.health.level), std::move(metrics),

@@ -207,7 +207,7 @@ std::optional<ZentrolLink> ZentrolLink::parse(std::string_view url, Date now, st
     if (host == "palette") {
         const std::string* text = item(*parts, "q");
         if (!text) text = item(*parts, "query");
-        return palette(text ? UnicodeText::prefixCharacters(*text, maxQueryCharacters) : std::string());
+        return palette(text ? UnicodeText::characterPrefix(*text, maxQueryCharacters) : std::string());
     }
     const auto destination = paletteDestinationFromLinkName(host);
     if (!destination) return std::nullopt;

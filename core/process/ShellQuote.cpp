@@ -28,8 +28,12 @@ bool ShellQuote::needsQuoting(std::string_view text)
 
 std::string ShellQuote::quote(std::string_view text)
 {
-    if (text.empty()) return "''";
-    if (!needsQuoting(text)) return std::string(text);
+    if (!text.empty() && !needsQuoting(text)) return std::string(text);
+    return singleQuoted(text);
+}
+
+std::string ShellQuote::singleQuoted(std::string_view text)
+{
     std::string out = "'";
     for (char c : text) {
         if (c == '\'') out += "'\\''";

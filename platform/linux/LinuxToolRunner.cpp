@@ -119,7 +119,9 @@ ToolResult LinuxToolRunner::run(const ToolRequest& request)
     posix_spawnattr_setpgroup(&spawn.attributes, 0);
     posix_spawnattr_setsigdefault(&spawn.attributes, &all);
     posix_spawnattr_setsigmask(&spawn.attributes, &none);
-    posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (request.ownProcessGroup) flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setflags(&spawn.attributes, flags);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(request.path.c_str()));
@@ -144,6 +146,10 @@ ToolResult LinuxToolRunner::run(const ToolRequest& request)
         err.closeRead();
         return result;
     }
+
+    // Signals go to the program's own group, or to the program alone when
+    // it shares ours.
+    const pid_t target = request.ownProcessGroup ? -pid : pid;
 
     // The pidfd tells when the program ends without reaping it: the zombie
     // keeps the pid and its group id reserved while we may still signal them.
@@ -171,12 +177,12 @@ ToolResult LinuxToolRunner::run(const ToolRequest& request)
         const uint64_t now = monotonicNs();
         if (!timedOut && now >= deadline) {
             timedOut = true;
-            ::kill(-pid, SIGTERM);
+            ::kill(target, SIGTERM);
             signalSent = SIGTERM;
             killAt = now + secondsToNs(request.terminateGraceSeconds);
         }
         if (timedOut && signalSent == SIGTERM && now >= killAt) {
-            ::kill(-pid, SIGKILL);
+            ::kill(target, SIGKILL);
             signalSent = SIGKILL;
             killAt = now + 500'000'000ULL;
         }
@@ -209,7 +215,7 @@ ToolResult LinuxToolRunner::run(const ToolRequest& request)
     err.closeRead();
     if (!exited) {
         // The program still runs after we stopped reading: end it before reaping.
-        ::kill(-pid, SIGKILL);
+        ::kill(target, SIGKILL);
         signalSent = SIGKILL;
     }
     int status = 0;

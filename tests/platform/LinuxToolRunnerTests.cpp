@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include "tests/support/TestSupport.h"
 #include "zentrol/platform/ToolRunner.h"
@@ -102,6 +103,27 @@ TEST(LinuxToolRunner, ATermIgnoringProgramGetsKilled)
     EXPECT_EQ(r.status, ToolResult::Status::timedOut);
     EXPECT_EQ(r.signal, SIGKILL);
     EXPECT_LT(r.durationSeconds, 3);
+}
+
+TEST(LinuxToolRunner, AProgramMayShareTheCallersProcessGroup)
+{
+    // Field 5 of /proc/PID/stat is the process group.
+    ToolRequest request{"/bin/sh", {"-c", "echo $$; cut -d' ' -f5 /proc/$$/stat"}};
+    const auto own = LinuxToolRunner::shared().run(request);
+    const auto pid = own.standardOutput.substr(0, own.standardOutput.find('\n'));
+    EXPECT_EQ(own.standardOutput, pid + "\n" + pid + "\n") << "a group of its own";
+
+    request.ownProcessGroup = false;
+    const auto shared = LinuxToolRunner::shared().run(request);
+    EXPECT_NE(shared.standardOutput.find("\n" + std::to_string(::getpgrp()) + "\n"), std::string::npos)
+        << shared.standardOutput;
+
+    request.arguments = {"-c", "trap '' TERM; while :; do sleep 0.05; done"};
+    request.timeoutSeconds = 0.3;
+    request.terminateGraceSeconds = 0.3;
+    const auto ended = LinuxToolRunner::shared().run(request);
+    EXPECT_EQ(ended.status, ToolResult::Status::timedOut) << "the time-out still ends the program alone";
+    EXPECT_EQ(ended.signal, SIGKILL);
 }
 
 TEST(LinuxToolRunner, EnvironmentAndWorkingFolder)

@@ -17,7 +17,7 @@ std::string DockerPort::label() const
     return ":" + std::to_string(*publicPort) + " \xE2\x86\x92 " + std::to_string(privatePort);
 }
 
-std::string DockerContainer::shortID() const { return UnicodeText::prefixCharacters(id, 12); }
+std::string DockerContainer::shortID() const { return UnicodeText::characterPrefix(id, 12); }
 
 std::string DockerContainer::displayName() const { return composeService ? *composeService : name; }
 
@@ -25,7 +25,7 @@ std::string DockerContainer::shortImage() const
 {
     std::string_view reference = image;
     if (const size_t at = reference.find('@'); at != std::string_view::npos) reference = reference.substr(0, at);
-    if (reference.starts_with("sha256:")) return UnicodeText::prefixCharacters(reference.substr(7), 12);
+    if (reference.starts_with("sha256:")) return UnicodeText::characterPrefix(reference.substr(7), 12);
 
     std::vector<std::string_view> pieces;
     for (size_t start = 0; start <= reference.size();) {

@@ -81,7 +81,7 @@ std::optional<DockerContainer> DockerParser::container(const json& o)
         std::all_of(names->begin(), names->end(), [](const json& e) { return e.is_string(); }))
         c.name = names->front().get<std::string>();
     else
-        c.name = UnicodeText::prefixCharacters(c.id, 12);
+        c.name = UnicodeText::characterPrefix(c.id, 12);
     if (c.name.starts_with('/')) c.name.erase(0, 1);
 
     c.image = stringOr(o, "Image", "");

@@ -41,9 +41,9 @@ TEST(UnicodeText, ClassesAndTrimming)
     EXPECT_EQ(AsciiText::trimmed("  "), "");
     EXPECT_EQ(UnicodeText::lowercased("RUNNING"), "running");
     EXPECT_EQ(UnicodeText::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
-    EXPECT_EQ(UnicodeText::prefixCharacters("0123456789abcdef", 12), "0123456789ab");
-    EXPECT_EQ(UnicodeText::prefixCharacters("e\xCC\x81xyz", 2), "e\xCC\x81x");
-    EXPECT_EQ(UnicodeText::prefixCharacters("ab", 12), "ab");
+    EXPECT_EQ(UnicodeText::characterPrefix("0123456789abcdef", 12), "0123456789ab");
+    EXPECT_EQ(UnicodeText::characterPrefix("e\xCC\x81xyz", 2), "e\xCC\x81x");
+    EXPECT_EQ(UnicodeText::characterPrefix("ab", 12), "ab");
 }
 
 }  // namespace

@@ -42,5 +42,16 @@ TEST(UnicodeText, FoldingAndOrder)
     EXPECT_EQ(Collation::localizedCaseInsensitiveCompare("Camera", "camera"), 0);
 }
 
+TEST(UnicodeText, CharacterPrefixKeepsWholeCharacters)
+{
+    const std::string flag = "🇨🇭";  // one character, eight bytes
+    EXPECT_EQ(UnicodeText::characterPrefix("ab" + flag + "c", 3), "ab" + flag);
+    EXPECT_EQ(UnicodeText::characterPrefix("ab" + flag + "c", 2), "ab");
+    EXPECT_EQ(UnicodeText::characterPrefix("e\u0301e\u0301", 1), "e\u0301");
+    EXPECT_EQ(UnicodeText::characterPrefix("ab" + flag, 10, 9), "ab") << "the flag would pass 9 bytes";
+    EXPECT_EQ(UnicodeText::characterPrefix("short", 40), "short");
+    EXPECT_EQ(UnicodeText::characterPrefix("x\xff", 5), "x\uFFFD");
+}
+
 }  // namespace
 }  // namespace zentrol

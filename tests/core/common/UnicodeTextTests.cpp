@@ -18,10 +18,10 @@ TEST(UnicodeText, CharactersAreGraphemeClusters)
 {
     const std::string accented = "e\xCC\x81";  // e + combining acute
     EXPECT_EQ(UnicodeText::characterCount(accented + accented + "x"), 3u);
-    EXPECT_EQ(UnicodeText::prefixCharacters(accented + accented + "x", 2), accented + accented);
-    EXPECT_EQ(UnicodeText::prefixCharacters("abc", 0), "");
-    EXPECT_EQ(UnicodeText::prefixCharacters("abc", 9), "abc");
-    EXPECT_EQ(UnicodeText::prefixCharacters("ab\xFF", 3), "ab\xEF\xBF\xBD");
+    EXPECT_EQ(UnicodeText::characterPrefix(accented + accented + "x", 2), accented + accented);
+    EXPECT_EQ(UnicodeText::characterPrefix("abc", 0), "");
+    EXPECT_EQ(UnicodeText::characterPrefix("abc", 9), "abc");
+    EXPECT_EQ(UnicodeText::characterPrefix("ab\xFF", 3), "ab\xEF\xBF\xBD");
     EXPECT_EQ(UnicodeText::lowercased("ÉTÉ Now"), "été now");
 }
 

@@ -20,6 +20,11 @@ struct ToolRequest {
     // Between SIGTERM and SIGKILL to the program's process group.
     double terminateGraceSeconds = 1;
     uint64_t maxOutputBytes = 64ull << 20;  // per stream; the rest is drained and dropped
+    // A program normally gets a process group of its own, which the
+    // time-out ends as a whole. A stand-in tool that runs its program on
+    // its caller's behalf keeps it in its own group instead, so whoever
+    // ends the stand-in's group ends that program too.
+    bool ownProcessGroup = true;
 };
 
 struct ToolResult {
