@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "core/common/UnicodeText.h"
+
+namespace zentrol {
+namespace {
+
+TEST(UnicodeText, Graphemes)
+{
+    EXPECT_EQ(UnicodeText::graphemes("ab\r\nc"), (std::vector<std::string_view>{"a", "b", "\r\n", "c"}));
+    EXPECT_EQ(UnicodeText::graphemes("e\xcc\x81x"), (std::vector<std::string_view>{"e\xcc\x81", "x"})) << "e + combining acute";
+    EXPECT_EQ(UnicodeText::graphemes("🇩🇪👍🏽").size(), 2u);
+    EXPECT_EQ(UnicodeText::graphemes("a\xff" "b").size(), 3u) << "malformed bytes are characters of their own";
+    EXPECT_TRUE(UnicodeText::graphemes("").empty());
+    EXPECT_EQ(UnicodeText::prefix("e\xcc\x81xyz", 2), "e\xcc\x81x");
+    EXPECT_EQ(UnicodeText::prefix("a\r\nb", 2), "a\r\n");
+    EXPECT_EQ(UnicodeText::prefix("abc", 0), "");
+    EXPECT_EQ(UnicodeText::prefix("abc", 10), "abc");
+}
+
+TEST(UnicodeText, CharacterClasses)
+{
+    EXPECT_TRUE(UnicodeText::isWhitespace("\u00a0"));
+    EXPECT_TRUE(UnicodeText::isWhitespace("\r\n"));
+    EXPECT_FALSE(UnicodeText::isWhitespace("x"));
+    EXPECT_TRUE(UnicodeText::isAllLetters("größe"));
+    EXPECT_TRUE(UnicodeText::isAllLetters("Ж"));
+    EXPECT_FALSE(UnicodeText::isAllLetters("a1"));
+    EXPECT_FALSE(UnicodeText::isAllLetters(""));
+    EXPECT_EQ(UnicodeText::trimmingSpacesAndTabs("\t\u3000 x y \u00a0"), "x y");
+    EXPECT_EQ(UnicodeText::trimmingSpacesAndTabs("\nx\n"), "\nx\n") << "line breaks stay";
+}
+
+TEST(UnicodeText, FoldingIgnoresCaseAndDiacritics)
+{
+    EXPECT_EQ(UnicodeText::lowercased("ÀB"), "àb");
+    EXPECT_EQ(UnicodeText::folded("Café"), "cafe");
+    EXPECT_EQ(UnicodeText::folded("CAFE\xcc\x81"), "cafe");
+    EXPECT_TRUE(UnicodeText::contains("Ångström Helper", "angstrom"));
+    EXPECT_TRUE(UnicodeText::contains("cafe", "CAFÉ"));
+    EXPECT_TRUE(UnicodeText::contains("İstanbul", "istanbul"));
+    EXPECT_FALSE(UnicodeText::contains("abc", ""));
+    EXPECT_FALSE(UnicodeText::contains("abc", "ø"));
+}
+
+TEST(UnicodeText, NaturalOrder)
+{
+    EXPECT_LT(UnicodeText::naturalCompare("item 9", "item 10"), 0);
+    EXPECT_EQ(UnicodeText::naturalCompare("Beta", "beta"), 0);
+    EXPECT_GT(UnicodeText::naturalCompare("b", "A"), 0);
+    EXPECT_LT(UnicodeText::naturalCompare("", "a"), 0);
+    EXPECT_LT(UnicodeText::naturalSortKey("item 9"), UnicodeText::naturalSortKey("item 10"));
+    EXPECT_EQ(UnicodeText::naturalSortKey("ABC"), UnicodeText::naturalSortKey("abc"));
+}
+
+}  // namespace
+}  // namespace zentrol
