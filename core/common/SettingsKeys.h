@@ -8,5 +8,6 @@ namespace zentrol::SettingsKeys {
 
 inline constexpr std::string_view samplingInterval = "zentrol.samplingInterval";
 inline constexpr std::string_view alertRules = "zentrol.alert.rules.v2";
+inline constexpr std::string_view listColumns = "zentrol.list.columns";
 
 }  // namespace zentrol::SettingsKeys
