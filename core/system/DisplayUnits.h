@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,8 +77,17 @@ struct DisplayUnits {
     }
     static DisplayUnits defaultUnits() { return {}; }
 
+    // Units from the stored raw values; a value that is missing or names no
+    // case counts as the first case of its enumeration.
+    static DisplayUnits fromStoredValues(std::optional<std::string_view> cpu, std::optional<std::string_view> network,
+                                         std::optional<std::string_view> temperature, int64_t logicalCores);
+
     static DisplayUnits current();
     static void setCurrent(const DisplayUnits& units);
+    // Changes fields of the shared value in one step under its lock, so two
+    // threads changing different fields never lose one of the changes.
+    // `change` must not take other locks.
+    static void updateCurrent(const std::function<void(DisplayUnits&)>& change);
 
     static std::string cpuText(std::optional<double> percent, CPUScale scale, int64_t logicalCores);
     static std::string rateText(std::optional<double> bytesPerSec, NetworkUnit unit);
