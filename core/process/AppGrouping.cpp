@@ -115,80 +115,6 @@ std::string displayNameOf(std::string_view bundlePath, const ProcessRow* mainRow
     return std::string(last);
 }
 
-}  // namespace
-
-AppGrouping::Profile AppGrouping::Profile::macOSProfile() { return {}; }
-
-AppGrouping::Profile AppGrouping::Profile::linuxProfile()
-{
-    return {true,
-            {"/bin", "/sbin", "/usr/bin", "/usr/sbin", "/usr/local/bin", "/usr/local/sbin", "/usr/games",
-             "/usr/local/games", "/usr/libexec", "/usr/lib", "/usr/local/lib", "/snap/bin", "/opt", "/app/bin"}};
-}
-
-std::optional<std::string> AppGrouping::bundlePath(std::string_view executable)
-{
-    if (executable.empty() || executable.front() != '/') return std::nullopt;
-    // Find the first qualifying component, then rebuild the prefix without
-    // empty components (so doubled slashes collapse).
-    size_t i = 0;
-    size_t end = 0;
-    while (i < executable.size()) {
-        const size_t next = executable.find('/', i);
-        end = next == std::string_view::npos ? executable.size() : next;
-        const std::string_view component = executable.substr(i, end - i);
-        if (component.size() >= 5 && endsWithLowercaseApp(component)) break;
-        i = end + 1;
-    }
-    if (i >= executable.size()) return std::nullopt;
-    std::string bundle;
-    bundle.reserve(end);
-    for (size_t at = 0; at < end;) {
-        const size_t next = std::min(executable.find('/', at), end);
-        if (next > at) {
-            bundle += '/';
-            bundle += executable.substr(at, next - at);
-        }
-        at = next + 1;
-    }
-    return bundle;
-}
-
-std::optional<std::string> AppGrouping::helperBaseName(std::string_view processName)
-{
-    std::string_view name = UnicodeText::trimmingSpacesAndTabs(processName);
-    if (!name.empty() && name.back() == ')') {
-        const auto open = name.rfind(" (");
-        if (open != std::string_view::npos) name = name.substr(0, open);
-    }
-    if (name.size() > helperSuffix.size() && name.substr(name.size() - helperSuffix.size()) == helperSuffix) {
-        const std::string_view base = UnicodeText::trimmingSpacesAndTabs(name.substr(0, name.size() - helperSuffix.size()));
-        if (!base.empty()) return std::string(base);
-    }
-    return std::nullopt;
-}
-
-int32_t AppGrouping::groupID(std::string_view bundlePath)
-{
-    uint32_t hash = 2166136261u;
-    for (unsigned char byte : bundlePath) {
-        hash ^= byte;
-        hash *= 16777619u;
-    }
-    const uint32_t bits = ~hash | 0x80000001u;
-    return static_cast<int32_t>(bits);  // two's complement: always negative and odd
-}
-
-std::string AppGrouping::displayName(std::string_view bundlePath, const MainRows& mainRows)
-{
-    const auto it = mainRows.find(std::string(bundlePath));
-    return displayNameOf(bundlePath, it != mainRows.end() ? it->second : nullptr);
-}
-
-AppGroupingResult AppGrouping::groups(const std::vector<ProcessRow>& rows) { return groups(rows, Profile::macOSProfile(), {}); }
-
-namespace {
-
 // Grouping as positions in the input, so callers copy only the rows they keep.
 struct PlannedGroup {
     int32_t id = 0;
@@ -353,9 +279,140 @@ LineOrder byOrdering(const ProcessRowOrdering& areInIncreasingOrder)
 }
 
 std::vector<ProcessNode> appLines(const std::vector<ProcessRow>& rows, const ProcessFilter& filter, const LineOrder& orderLines,
-                                  const AppGrouping::Profile& profile, const AppGrouping::DesktopApps& desktop);
+                                  const AppGrouping::Profile& profile, const AppGrouping::DesktopApps& desktop)
+{
+    const GroupingPlan planned = plan(rows, profile, desktop);
+    const ProcessFilterQuery& query = filter.query();
+
+    // Lines are ordered first and made after, so each row is copied once.
+    struct AppLine {
+        ProcessRow combined;
+        std::vector<const ProcessRow*> members;
+        AppGroupInfo info;
+    };
+    std::vector<AppLine> apps;
+    std::vector<const ProcessRow*> singles;
+    for (size_t i : planned.ungrouped)
+        if (filter.matches(rows[i])) singles.push_back(&rows[i]);
+    std::vector<std::pair<bool, size_t>> lines;  // (is an app line, index into apps or singles)
+    for (size_t i = 0; i < singles.size(); ++i) lines.push_back({false, i});
+
+    for (const PlannedGroup& group : planned.groups) {
+        const bool textNamesApp =
+            !query.freeText.empty() && (query.freeTextOccursIn(group.name) || query.freeTextOccursIn(group.bundlePath));
+        std::vector<const ProcessRow*> visible;
+        for (size_t i : group.members) {
+            const ProcessRow& member = rows[i];
+            if (!filter.scopeAllows(member) || !filter.termsMatch(member)) continue;
+            if (textNamesApp || query.freeTextMatches(member)) visible.push_back(&member);
+        }
+        if (visible.empty()) continue;
+        if (visible.size() == 1) {
+            lines.push_back({false, singles.size()});
+            singles.push_back(visible.front());
+            continue;
+        }
+        std::optional<int32_t> mainPID;
+        if (group.mainPID &&
+            std::any_of(visible.begin(), visible.end(), [&](const ProcessRow* r) { return r->sample.pid == *group.mainPID; }))
+            mainPID = group.mainPID;
+        AppGroupInfo info{group.bundlePath, mainPID, static_cast<int64_t>(visible.size())};
+        lines.push_back({true, apps.size()});
+        apps.push_back({combine(group.id, group.bundlePath, group.name, mainPID, visible), std::move(visible), std::move(info)});
+    }
+
+    std::vector<const ProcessRow*> lineRows;
+    lineRows.reserve(lines.size());
+    for (const auto& [isApp, index] : lines) lineRows.push_back(isApp ? &apps[index].combined : singles[index]);
+    std::vector<ProcessNode> nodes;
+    nodes.reserve(lines.size());
+    for (size_t k : orderLines(lineRows)) {
+        const auto [isApp, index] = lines[k];
+        if (!isApp) {
+            nodes.emplace_back(*singles[index]);
+            continue;
+        }
+        AppLine& app = apps[index];
+        std::vector<ProcessNode> children;
+        children.reserve(app.members.size());
+        for (size_t i : orderLines(app.members))
+            children.emplace_back(*app.members[i]);
+        nodes.push_back(ProcessNode(std::move(app.combined), std::move(children), std::move(app.info)));
+    }
+    return nodes;
+}
 
 }  // namespace
+
+AppGrouping::Profile AppGrouping::Profile::macOSProfile() { return {}; }
+
+AppGrouping::Profile AppGrouping::Profile::linuxProfile()
+{
+    return {true,
+            {"/bin", "/sbin", "/usr/bin", "/usr/sbin", "/usr/local/bin", "/usr/local/sbin", "/usr/games",
+             "/usr/local/games", "/usr/libexec", "/usr/lib", "/usr/local/lib", "/snap/bin", "/opt", "/app/bin"}};
+}
+
+std::optional<std::string> AppGrouping::bundlePath(std::string_view executable)
+{
+    if (executable.empty() || executable.front() != '/') return std::nullopt;
+    // Find the first qualifying component, then rebuild the prefix without
+    // empty components (so doubled slashes collapse).
+    size_t i = 0;
+    size_t end = 0;
+    while (i < executable.size()) {
+        const size_t next = executable.find('/', i);
+        end = next == std::string_view::npos ? executable.size() : next;
+        const std::string_view component = executable.substr(i, end - i);
+        if (component.size() >= 5 && endsWithLowercaseApp(component)) break;
+        i = end + 1;
+    }
+    if (i >= executable.size()) return std::nullopt;
+    std::string bundle;
+    bundle.reserve(end);
+    for (size_t at = 0; at < end;) {
+        const size_t next = std::min(executable.find('/', at), end);
+        if (next > at) {
+            bundle += '/';
+            bundle += executable.substr(at, next - at);
+        }
+        at = next + 1;
+    }
+    return bundle;
+}
+
+std::optional<std::string> AppGrouping::helperBaseName(std::string_view processName)
+{
+    std::string_view name = UnicodeText::trimmingSpacesAndTabs(processName);
+    if (!name.empty() && name.back() == ')') {
+        const auto open = name.rfind(" (");
+        if (open != std::string_view::npos) name = name.substr(0, open);
+    }
+    if (name.size() > helperSuffix.size() && name.substr(name.size() - helperSuffix.size()) == helperSuffix) {
+        const std::string_view base = UnicodeText::trimmingSpacesAndTabs(name.substr(0, name.size() - helperSuffix.size()));
+        if (!base.empty()) return std::string(base);
+    }
+    return std::nullopt;
+}
+
+int32_t AppGrouping::groupID(std::string_view bundlePath)
+{
+    uint32_t hash = 2166136261u;
+    for (unsigned char byte : bundlePath) {
+        hash ^= byte;
+        hash *= 16777619u;
+    }
+    const uint32_t bits = ~hash | 0x80000001u;
+    return static_cast<int32_t>(bits);  // two's complement: always negative and odd
+}
+
+std::string AppGrouping::displayName(std::string_view bundlePath, const MainRows& mainRows)
+{
+    const auto it = mainRows.find(std::string(bundlePath));
+    return displayNameOf(bundlePath, it != mainRows.end() ? it->second : nullptr);
+}
+
+AppGroupingResult AppGrouping::groups(const std::vector<ProcessRow>& rows) { return groups(rows, Profile::macOSProfile(), {}); }
 
 AppGroupingResult AppGrouping::groups(const std::vector<ProcessRow>& rows, const Profile& profile, const DesktopApps& desktop)
 {
@@ -371,7 +428,6 @@ AppGroupingResult AppGrouping::groups(const std::vector<ProcessRow>& rows, const
     }
     return result;
 }
-
 
 ProcessRow AppGroup::combinedRow() const
 {
@@ -425,73 +481,5 @@ std::vector<ProcessNode> AppGrouping::appNodes(const std::vector<ProcessRow>& ro
     };
     return appLines(rows, filter, byKey, profile, desktop);
 }
-
-namespace {
-
-std::vector<ProcessNode> appLines(const std::vector<ProcessRow>& rows, const ProcessFilter& filter, const LineOrder& orderLines,
-                                  const AppGrouping::Profile& profile, const AppGrouping::DesktopApps& desktop)
-{
-    const GroupingPlan planned = plan(rows, profile, desktop);
-    const ProcessFilterQuery& query = filter.query();
-
-    // Lines are ordered first and made after, so each row is copied once.
-    struct AppLine {
-        ProcessRow combined;
-        std::vector<const ProcessRow*> members;
-        AppGroupInfo info;
-    };
-    std::vector<AppLine> apps;
-    std::vector<const ProcessRow*> singles;
-    for (size_t i : planned.ungrouped)
-        if (filter.matches(rows[i])) singles.push_back(&rows[i]);
-    std::vector<std::pair<bool, size_t>> lines;  // (is an app line, index into singles or appLines)
-    for (size_t i = 0; i < singles.size(); ++i) lines.push_back({false, i});
-
-    for (const PlannedGroup& group : planned.groups) {
-        const bool textNamesApp =
-            !query.freeText.empty() && (query.freeTextOccursIn(group.name) || query.freeTextOccursIn(group.bundlePath));
-        std::vector<const ProcessRow*> visible;
-        for (size_t i : group.members) {
-            const ProcessRow& member = rows[i];
-            if (!filter.scopeAllows(member) || !filter.termsMatch(member)) continue;
-            if (textNamesApp || query.freeTextMatches(member)) visible.push_back(&member);
-        }
-        if (visible.empty()) continue;
-        if (visible.size() == 1) {
-            lines.push_back({false, singles.size()});
-            singles.push_back(visible.front());
-            continue;
-        }
-        std::optional<int32_t> mainPID;
-        if (group.mainPID &&
-            std::any_of(visible.begin(), visible.end(), [&](const ProcessRow* r) { return r->sample.pid == *group.mainPID; }))
-            mainPID = group.mainPID;
-        AppGroupInfo info{group.bundlePath, mainPID, static_cast<int64_t>(visible.size())};
-        lines.push_back({true, apps.size()});
-        apps.push_back({combine(group.id, group.bundlePath, group.name, mainPID, visible), std::move(visible), std::move(info)});
-    }
-
-    std::vector<const ProcessRow*> lineRows;
-    lineRows.reserve(lines.size());
-    for (const auto& [isApp, index] : lines) lineRows.push_back(isApp ? &apps[index].combined : singles[index]);
-    std::vector<ProcessNode> nodes;
-    nodes.reserve(lines.size());
-    for (size_t k : orderLines(lineRows)) {
-        const auto [isApp, index] = lines[k];
-        if (!isApp) {
-            nodes.emplace_back(*singles[index]);
-            continue;
-        }
-        AppLine& app = apps[index];
-        std::vector<ProcessNode> children;
-        children.reserve(app.members.size());
-        for (size_t i : orderLines(app.members))
-            children.emplace_back(*app.members[i]);
-        nodes.push_back(ProcessNode(std::move(app.combined), std::move(children), std::move(app.info)));
-    }
-    return nodes;
-}
-
-}  // namespace
 
 }  // namespace zentrol

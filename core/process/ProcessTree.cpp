@@ -176,9 +176,9 @@ std::vector<ProcessNode> buildForest(const std::vector<ProcessRow>& rows, const 
     std::vector<std::pair<size_t, ProcessNode*>> jobs;
     for (size_t i = 0; i < rootOrder.size(); ++i) jobs.push_back({rootOrder[i], &forest[i]});
     while (!jobs.empty()) {
-        const auto [index, node] = jobs.back();
+        const auto [at, node] = jobs.back();
         jobs.pop_back();
-        const std::vector<size_t>& kids = placed[index];
+        const std::vector<size_t>& kids = placed[at];
         if (kids.empty()) continue;
         auto& children = node->children.emplace();
         children.reserve(kids.size());
