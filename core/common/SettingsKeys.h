@@ -9,5 +9,8 @@ namespace zentrol::SettingsKeys {
 inline constexpr std::string_view samplingInterval = "zentrol.samplingInterval";
 inline constexpr std::string_view alertRules = "zentrol.alert.rules.v2";
 inline constexpr std::string_view listColumns = "zentrol.list.columns";
+inline constexpr std::string_view unitsCPU = "zentrol.units.cpu";
+inline constexpr std::string_view unitsNetwork = "zentrol.units.network";
+inline constexpr std::string_view unitsTemperature = "zentrol.units.temperature";
 
 }  // namespace zentrol::SettingsKeys

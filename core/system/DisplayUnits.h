@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/common/EnumRaw.h"
+#include "core/common/SettingsKeys.h"
 
 namespace zentrol {
 
@@ -65,9 +66,9 @@ struct DisplayUnits {
     int64_t logicalCores = 1;
 
     struct Keys {
-        static constexpr std::string_view cpu = "zentrol.units.cpu";
-        static constexpr std::string_view network = "zentrol.units.network";
-        static constexpr std::string_view temperature = "zentrol.units.temperature";
+        static constexpr std::string_view cpu = SettingsKeys::unitsCPU;
+        static constexpr std::string_view network = SettingsKeys::unitsNetwork;
+        static constexpr std::string_view temperature = SettingsKeys::unitsTemperature;
     };
 
     DisplayUnits() = default;

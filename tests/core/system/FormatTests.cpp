@@ -126,6 +126,7 @@ TEST_F(FormatTest, UnitsFromStoredValues)
               DisplayUnits(CPUScale::perMac, NetworkUnit::bits, TemperatureUnit::fahrenheit, 8));
     EXPECT_EQ(DisplayUnits::fromStoredValues(std::nullopt, "Bits", "kelvin", 0), DisplayUnits::defaultUnits())
         << "missing or unknown raw values count as the first case";
+    EXPECT_EQ(DisplayUnits::Keys::temperature, "zentrol.units.temperature");
     EXPECT_EQ(title(NetworkUnit::bits), "Bits (Mb/s)");
     EXPECT_EQ(title(NumberFontChoice::system), "San Francisco");
     EXPECT_EQ(symbol(TemperatureUnit::fahrenheit), "°F");
