@@ -1,7 +1,10 @@
 #include "core/common/UnicodeText.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
@@ -212,10 +215,12 @@ int UnicodeText::naturalCompare(std::string_view a, std::string_view b)
     return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 
-std::string UnicodeText::naturalSortKey(std::string_view text)
+namespace {
+
+std::string makeNaturalSortKey(std::string_view text)
 {
     icu::Collator* collator = naturalCollator();
-    if (collator == nullptr) return lowercased(text);
+    if (collator == nullptr) return UnicodeText::lowercased(text);
     const icu::UnicodeString s =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     std::string key(static_cast<size_t>(s.length()) * 2 + 16, '\0');
@@ -228,6 +233,40 @@ std::string UnicodeText::naturalSortKey(std::string_view text)
         }
         key.assign(static_cast<size_t>(needed), '\0');
     }
+}
+
+// Names, users and paths repeat from one refresh to the next, and making a
+// collation key costs far more than finding it again.
+struct SortKeyCache {
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    static constexpr size_t capacity = 16384;
+    std::mutex lock;
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> keys;
+};
+
+SortKeyCache& sortKeyCache()
+{
+    static SortKeyCache* cache = new SortKeyCache;  // never freed: sorting may run during exit
+    return *cache;
+}
+
+}  // namespace
+
+std::string UnicodeText::naturalSortKey(std::string_view text)
+{
+    SortKeyCache& cache = sortKeyCache();
+    {
+        std::lock_guard guard(cache.lock);
+        if (const auto it = cache.keys.find(text); it != cache.keys.end()) return it->second;
+    }
+    std::string key = makeNaturalSortKey(text);
+    std::lock_guard guard(cache.lock);
+    if (cache.keys.size() >= SortKeyCache::capacity) cache.keys.clear();
+    cache.keys.emplace(std::string(text), key);
+    return key;
 }
 
 std::string_view UnicodeText::trimmingSpacesAndTabs(std::string_view text)

@@ -11,9 +11,15 @@ namespace zentrol {
 namespace {
 
 template <class T>
-int threeWay(T a, T b)
+int threeWay(const T& a, const T& b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int threeWay(const std::string& a, const std::string& b)
+{
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 std::string_view sortText(const ProcessRow& row, ProcessSortKey key)
@@ -138,32 +144,29 @@ void ProcessSorter::sortRows(std::vector<ProcessRow>& rows, ProcessSortKey key, 
 
 namespace {
 
-// Each row's key value made once, then sorted with the pid tie-break: far
-// fewer reads of the large rows than comparing them pair by pair. Collation
-// keys compare exactly as the collator does.
-template <class Value>
-struct Keyed {
-    Value value;
-    int32_t pid;
-    size_t index;
-};
-
+// Each row's key value made once, then positions sorted by (value, pid):
+// far fewer reads of the large rows than comparing them pair by pair.
+// Collation keys compare exactly as the collator does.
 template <class Value, class ValueOf>
 std::vector<size_t> sortedPositions(const std::vector<const ProcessRow*>& rows, bool ascending, ValueOf valueOf)
 {
-    std::vector<Keyed<Value>> keyed;
-    keyed.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) keyed.push_back({valueOf(*rows[i]), rows[i]->sample.pid, i});
+    std::vector<Value> values;
+    std::vector<int32_t> pids;
+    std::vector<size_t> order(rows.size());
+    values.reserve(rows.size());
+    pids.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        values.push_back(valueOf(*rows[i]));
+        pids.push_back(rows[i]->sample.pid);
+        order[i] = i;
+    }
     // Position breaks the last ties, which makes the order total: a plain
     // sort then gives what a stable one would, without its buffer.
-    std::sort(keyed.begin(), keyed.end(), [ascending](const Keyed<Value>& a, const Keyed<Value>& b) {
-        int r = threeWay(a.value, b.value);
-        if (r == 0) r = threeWay(a.pid, b.pid);
-        return r != 0 ? accepts(r, ascending) : a.index < b.index;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        int r = threeWay(values[a], values[b]);
+        if (r == 0) r = threeWay(pids[a], pids[b]);
+        return r != 0 ? accepts(r, ascending) : a < b;
     });
-    std::vector<size_t> order;
-    order.reserve(keyed.size());
-    for (const auto& k : keyed) order.push_back(k.index);
     return order;
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "core/common/UnicodeText.h"
 
 namespace zentrol {
@@ -51,6 +54,23 @@ TEST(UnicodeText, NaturalOrder)
     EXPECT_LT(UnicodeText::naturalCompare("", "a"), 0);
     EXPECT_LT(UnicodeText::naturalSortKey("item 9"), UnicodeText::naturalSortKey("item 10"));
     EXPECT_EQ(UnicodeText::naturalSortKey("ABC"), UnicodeText::naturalSortKey("abc"));
+}
+
+TEST(UnicodeText, SortKeysAreTheSameFromAnyThread)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 20'000; ++i) names.push_back("Process " + std::to_string(i % 5000) + (i % 2 ? " é" : " E"));
+    std::vector<std::string> expected;
+    for (const auto& n : names) expected.push_back(UnicodeText::naturalSortKey(n));
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t i = static_cast<size_t>(t); i < names.size(); i += 3)
+                if (UnicodeText::naturalSortKey(names[i]) != expected[i]) ++mismatches;
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace
