@@ -82,8 +82,7 @@ std::vector<ProcessRow> flatView(const Sample& s, const ProcessFilter& filter, P
 
 std::vector<ProcessNode> treeView(const Sample& s, const ProcessFilter& filter, ProcessSortKey key, bool ascending)
 {
-    return ProcessTree::filter(ProcessTree::build(s.rows, key, ascending, noContext),
-                               [&](const ProcessRow& r) { return filter.matches(r); });
+    return ProcessTree::build(s.rows, key, ascending, noContext, [&](const ProcessRow& r) { return filter.matches(r); });
 }
 
 std::vector<ProcessNode> appsView(const Sample& s, const ProcessFilter& filter, ProcessSortKey key, bool ascending)

@@ -1,6 +1,7 @@
 #include "core/common/UnicodeText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -76,7 +77,16 @@ std::string toUtf8(const icu::UnicodeString& s)
 
 bool UnicodeText::isAscii(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // Eight bytes at a time: this runs on every name and path of every refresh.
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    return true;
 }
 
 std::vector<std::string_view> UnicodeText::graphemes(std::string_view text)
@@ -189,10 +199,18 @@ bool UnicodeText::containsFolded(std::string_view text, std::string_view foldedN
 {
     if (foldedNeedle.empty()) return false;
     if (isAscii(text)) {
-        if (!isAscii(foldedNeedle)) return false;
-        const auto found = std::search(text.begin(), text.end(), foldedNeedle.begin(), foldedNeedle.end(),
-                                       [](char a, char b) { return asciiLower(a) == b; });
-        return found != text.end();
+        if (!isAscii(foldedNeedle) || foldedNeedle.size() > text.size()) return false;
+        // The needle is lower-case already; only the text needs lowering.
+        const char first = foldedNeedle.front();
+        const char firstUpper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+        const size_t last = text.size() - foldedNeedle.size();
+        for (size_t i = 0; i <= last; ++i) {
+            if (text[i] != first && text[i] != firstUpper) continue;
+            size_t k = 1;
+            while (k < foldedNeedle.size() && asciiLower(text[i + k]) == foldedNeedle[k]) ++k;
+            if (k == foldedNeedle.size()) return true;
+        }
+        return false;
     }
     return folded(text).find(foldedNeedle) != std::string::npos;
 }

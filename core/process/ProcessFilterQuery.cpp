@@ -437,9 +437,10 @@ bool ProcessFilterQuery::termsMatch(const ProcessRow& row, const ProcessFilterFa
 
 bool ProcessFilterQuery::freeTextOccursInAny(std::initializer_list<std::string_view> texts) const
 {
-    const std::string refolded = foldedSource_ == freeText ? std::string() : UnicodeText::folded(freeText);
-    const std::string& needle = foldedSource_ == freeText ? folded_ : refolded;
-    return std::any_of(texts.begin(), texts.end(), [&](std::string_view t) { return UnicodeText::containsFolded(t, needle); });
+    const auto occurs = [&](std::string_view needle) {
+        return std::any_of(texts.begin(), texts.end(), [&](std::string_view t) { return UnicodeText::containsFolded(t, needle); });
+    };
+    return foldedSource_ == freeText ? occurs(folded_) : occurs(UnicodeText::folded(freeText));
 }
 
 bool ProcessFilterQuery::freeTextOccursIn(std::string_view text) const { return freeTextOccursInAny({text}); }

@@ -3,7 +3,6 @@
 #include "core/process/ProcessSorter.h"
 
 #include <algorithm>
-#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -118,10 +117,11 @@ std::vector<size_t> indexedPositions(const std::vector<ProcessRow>& rows, const 
     return indexed;
 }
 
-// `byOrdering` orders two positions in `rows`.
+// `byOrdering` orders two positions in `rows`. With a test, only the rows it
+// keeps and their ancestors are made into nodes.
 template <class Less>
 std::vector<ProcessNode> buildForest(const std::vector<ProcessRow>& rows, const std::unordered_map<int32_t, size_t>& index,
-                                     const std::vector<size_t>& indexed, Less byOrdering)
+                                     const std::vector<size_t>& indexed, Less byOrdering, const ProcessTree::RowTest* keeping)
 {
     std::vector<size_t> roots;
     std::vector<std::vector<size_t>> childrenOf(rows.size());
@@ -138,6 +138,8 @@ std::vector<ProcessNode> buildForest(const std::vector<ProcessRow>& rows, const 
     std::vector<char> visited(rows.size(), 0);
     std::vector<std::vector<size_t>> placed(rows.size());  // children as the walk recorded them
     std::vector<size_t> rootOrder;
+    std::vector<size_t> preorder;  // every parent before its children
+    preorder.reserve(indexed.size());
 
     const auto walk = [&](size_t root) {
         rootOrder.push_back(root);
@@ -146,6 +148,7 @@ std::vector<ProcessNode> buildForest(const std::vector<ProcessRow>& rows, const 
         while (!stack.empty()) {
             const size_t current = stack.back();
             stack.pop_back();
+            preorder.push_back(current);
             std::vector<size_t> next;
             for (size_t child : childrenOf[current])
                 if (!visited[child]) next.push_back(child);
@@ -167,6 +170,18 @@ std::vector<ProcessNode> buildForest(const std::vector<ProcessRow>& rows, const 
     std::stable_sort(unreached.begin(), unreached.end(), byOrdering);
     for (size_t i : unreached)
         if (!visited[i]) walk(i);
+
+    // Pruning on positions, children before their parent, before any row is
+    // copied: a kept row keeps its ancestors.
+    if (keeping != nullptr) {
+        std::vector<char> kept(rows.size(), 0);
+        for (auto it = preorder.rbegin(); it != preorder.rend(); ++it) {
+            std::vector<size_t>& kids = placed[*it];
+            std::erase_if(kids, [&](size_t child) { return !kept[child]; });
+            kept[*it] = (*keeping)(rows[*it]) || !kids.empty();
+        }
+        std::erase_if(rootOrder, [&](size_t root) { return !kept[root]; });
+    }
 
     // Top down: each child list is complete before any job points into it,
     // so every row is copied once, straight into its place.
@@ -194,11 +209,11 @@ std::vector<ProcessNode> ProcessTree::build(const std::vector<ProcessRow>& rows,
 {
     const auto index = indexByPID(rows);
     return buildForest(rows, index, indexedPositions(rows, index),
-                       [&](size_t a, size_t b) { return areInIncreasingOrder(rows[a], rows[b]); });
+                       [&](size_t a, size_t b) { return areInIncreasingOrder(rows[a], rows[b]); }, nullptr);
 }
 
 std::vector<ProcessNode> ProcessTree::build(const std::vector<ProcessRow>& rows, ProcessSortKey key, bool ascending,
-                                            const ProcessSortContext& context)
+                                            const ProcessSortContext& context, const RowTest& keeping)
 {
     const auto index = indexByPID(rows);
     const auto indexed = indexedPositions(rows, index);
@@ -209,34 +224,29 @@ std::vector<ProcessNode> ProcessTree::build(const std::vector<ProcessRow>& rows,
     std::vector<size_t> rank(rows.size(), 0);
     const auto order = ProcessSorter::order(pointers, key, ascending, context);
     for (size_t position = 0; position < order.size(); ++position) rank[indexed[order[position]]] = position;
-    return buildForest(rows, index, indexed, [&](size_t a, size_t b) { return rank[a] < rank[b]; });
+    return buildForest(rows, index, indexed, [&](size_t a, size_t b) { return rank[a] < rank[b]; }, keeping ? &keeping : nullptr);
 }
 
-namespace {
-
-// One pruning for both a borrowed forest (rows copied) and one handed over
-// (rows moved).
-template <class Forest>
-std::vector<ProcessNode> prune(Forest& forest, const ProcessTree::RowTest& keeping)
+std::vector<ProcessNode> ProcessTree::filter(const std::vector<ProcessNode>& forest, const RowTest& keeping)
 {
-    using Node = std::conditional_t<std::is_const_v<Forest>, const ProcessNode, ProcessNode>;
     struct Frame {
-        Node* node;
+        const ProcessNode* node;
         size_t next = 0;
         std::vector<ProcessNode> kept;
     };
     std::vector<ProcessNode> result;
     result.reserve(forest.size());
     std::vector<Frame> stack;
-    for (Node& root : forest) {
-        stack.push_back(Frame{&root});
-        if (root.children) stack.back().kept.reserve(root.children->size());
+    const auto open = [&](const ProcessNode* node) {
+        stack.push_back(Frame{node});
+        if (node->children) stack.back().kept.reserve(node->children->size());
+    };
+    for (const ProcessNode& root : forest) {
+        open(&root);
         while (!stack.empty()) {
             Frame& top = stack.back();
             if (top.node->children && top.next < top.node->children->size()) {
-                Node* child = &(*top.node->children)[top.next++];
-                stack.push_back(Frame{child});
-                if (child->children) stack.back().kept.reserve(child->children->size());
+                open(&(*top.node->children)[top.next++]);
                 continue;
             }
             Frame done = std::move(stack.back());
@@ -244,27 +254,9 @@ std::vector<ProcessNode> prune(Forest& forest, const ProcessTree::RowTest& keepi
             if (!keeping(done.node->row) && done.kept.empty()) continue;
             std::optional<std::vector<ProcessNode>> children;
             if (!done.kept.empty()) children = std::move(done.kept);
-            auto& into = stack.empty() ? result : stack.back().kept;
-            if constexpr (std::is_const_v<Node>)
-                into.emplace_back(done.node->row, std::move(children), done.node->group);
-            else
-                into.emplace_back(std::move(done.node->row), std::move(children), std::move(done.node->group));
+            (stack.empty() ? result : stack.back().kept).emplace_back(done.node->row, std::move(children), done.node->group);
         }
     }
-    return result;
-}
-
-}  // namespace
-
-std::vector<ProcessNode> ProcessTree::filter(const std::vector<ProcessNode>& forest, const RowTest& keeping)
-{
-    return prune(forest, keeping);
-}
-
-std::vector<ProcessNode> ProcessTree::filter(std::vector<ProcessNode>&& forest, const RowTest& keeping)
-{
-    auto result = prune(forest, keeping);
-    forest.clear();
     return result;
 }
 

@@ -58,12 +58,12 @@ struct ProcessTree {
 
     static std::vector<ProcessNode> build(const std::vector<ProcessRow>& rows, const ProcessRowOrdering& areInIncreasingOrder);
     // The same forest as with the ordering of the key, made faster by
-    // ranking every row once.
+    // ranking every row once; with a test, the same as filtering it after,
+    // without copying the rows that go.
     static std::vector<ProcessNode> build(const std::vector<ProcessRow>& rows, ProcessSortKey key, bool ascending,
-                                          const ProcessSortContext& context);
+                                          const ProcessSortContext& context, const RowTest& keeping = nullptr);
     // Keeps the nodes the test accepts and every ancestor of them.
     static std::vector<ProcessNode> filter(const std::vector<ProcessNode>& forest, const RowTest& keeping);
-    static std::vector<ProcessNode> filter(std::vector<ProcessNode>&& forest, const RowTest& keeping);
     static std::vector<ProcessTreeLine> flatten(const std::vector<ProcessNode>& forest, const NodeTest& isExpanded);
     static std::vector<ProcessTreeLine> flatten(const std::vector<ProcessNode>& forest);
     static std::vector<ProcessRow> rows(const std::vector<ProcessNode>& forest);

@@ -194,6 +194,9 @@ TEST(ProcessSorter, RankedFormsMatchTheOrdering)
             const auto ranked = ProcessTree::build(rows, key, ascending, context);
             const auto plain = ProcessTree::build(rows, ordering);
             EXPECT_EQ(lines(ranked), lines(plain)) << rawValue(key);
+            const auto keeping = [](const ProcessRow& r) { return r.sample.pid % 4 == 0; };
+            EXPECT_EQ(lines(ProcessTree::build(rows, key, ascending, context, keeping)), lines(ProcessTree::filter(plain, keeping)))
+                << rawValue(key);
             const auto profile = AppGrouping::Profile::linuxProfile();
             const auto rankedApps = AppGrouping::appNodes(rows, filter, key, ascending, context, profile, desktop);
             const auto plainApps = AppGrouping::appNodes(rows, filter, ordering, profile, desktop);
