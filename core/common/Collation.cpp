@@ -1,5 +1,8 @@
 #include "core/common/Collation.h"
 
+#include <mutex>
+#include <unordered_map>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -8,6 +11,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "core/common/UnicodeText.h"
 #include "core/common/Utf8.h"
 
 namespace zentrol {
@@ -64,6 +68,20 @@ int codePointCompare(std::string_view a, std::string_view b)
     return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
+icu::Collator* naturalCollator()
+{
+    thread_local std::unique_ptr<icu::Collator> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) return std::unique_ptr<icu::Collator>();
+        c->setStrength(icu::Collator::SECONDARY);  // letter case is a tertiary difference
+        c->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        if (U_FAILURE(status)) return std::unique_ptr<icu::Collator>();
+        return c;
+    }();
+    return collator.get();
+}
+
 }  // namespace
 
 int Collation::localizedStandardCompare(std::string_view a, std::string_view b)
@@ -77,6 +95,73 @@ int Collation::localizedStandardCompare(std::string_view a, std::string_view b)
 int Collation::localizedCaseInsensitiveCompare(std::string_view a, std::string_view b)
 {
     return compareWith(collator(icu::Collator::SECONDARY, false), unicode(a), unicode(b));
+}
+
+int Collation::naturalCompare(std::string_view a, std::string_view b)
+{
+    icu::Collator* collator = naturalCollator();
+    if (collator == nullptr) {
+        const int c = UnicodeText::lowercased(a).compare(UnicodeText::lowercased(b));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                                      icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
+namespace {
+
+std::string makeNaturalSortKey(std::string_view text)
+{
+    icu::Collator* collator = naturalCollator();
+    if (collator == nullptr) return UnicodeText::lowercased(text);
+    const icu::UnicodeString s =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    std::string key(static_cast<size_t>(s.length()) * 2 + 16, '\0');
+    for (;;) {
+        const int32_t needed = collator->getSortKey(s, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+        if (needed <= 0) return {};
+        if (static_cast<size_t>(needed) <= key.size()) {
+            key.resize(static_cast<size_t>(needed) - 1);  // without the terminating zero
+            return key;
+        }
+        key.assign(static_cast<size_t>(needed), '\0');
+    }
+}
+
+// Names, users and paths repeat from one refresh to the next, and making a
+// collation key costs far more than finding it again.
+struct SortKeyCache {
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    static constexpr size_t capacity = 16384;
+    std::mutex lock;
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> keys;
+};
+
+SortKeyCache& sortKeyCache()
+{
+    static SortKeyCache* cache = new SortKeyCache;  // never freed: sorting may run during exit
+    return *cache;
+}
+
+}  // namespace
+
+std::string Collation::naturalSortKey(std::string_view text)
+{
+    SortKeyCache& cache = sortKeyCache();
+    {
+        std::lock_guard guard(cache.lock);
+        if (const auto it = cache.keys.find(text); it != cache.keys.end()) return it->second;
+    }
+    std::string key = makeNaturalSortKey(text);
+    std::lock_guard guard(cache.lock);
+    if (cache.keys.size() >= SortKeyCache::capacity) cache.keys.clear();
+    cache.keys.emplace(std::string(text), key);
+    return key;
 }
 
 }  // namespace zentrol

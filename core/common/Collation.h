@@ -17,6 +17,12 @@ struct Collation {
         return localizedStandardCompare(a, b) < 0;
     }
 
+    // Case-insensitive, language-neutral order with digit runs compared by
+    // value ("item 9" before "item 10"): -1, 0 or +1.
+    static int naturalCompare(std::string_view a, std::string_view b);
+    // Bytes whose plain comparison gives naturalCompare's order (cached).
+    static std::string naturalSortKey(std::string_view text);
+
     // Ignores case only; 0 when the names differ in case alone.
     static int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
 

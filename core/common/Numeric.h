@@ -35,6 +35,14 @@ struct Numeric {
         if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
         return static_cast<int32_t>(x);
     }
+    // a + b, held at the type's limits instead of overflowing.
+    static int64_t saturatingAdd(int64_t a, int64_t b)
+    {
+        int64_t sum = 0;
+        if (!__builtin_add_overflow(a, b, &sum)) return sum;
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    }
+
     // Exactly representable in the target type, or nothing.
     static std::optional<int64_t> exactInt64(double x)
     {

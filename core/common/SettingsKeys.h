@@ -48,4 +48,9 @@ inline constexpr std::string_view optimizeRunawayCPU = "zentrol.optimize.runaway
 inline constexpr std::string_view optimizeRunawaySeconds = "zentrol.optimize.runawaySeconds";
 inline constexpr std::string_view optimizeAutoResumeSeconds = "zentrol.optimize.autoResumeSeconds";
 
+inline constexpr std::string_view listColumns = "zentrol.list.columns";
+inline constexpr std::string_view unitsCPU = "zentrol.units.cpu";
+inline constexpr std::string_view unitsNetwork = "zentrol.units.network";
+inline constexpr std::string_view unitsTemperature = "zentrol.units.temperature";
+
 }  // namespace zentrol::SettingsKeys

@@ -1,6 +1,7 @@
 #include "core/common/UnicodeText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -27,12 +28,7 @@ char32_t next(std::string_view s, int32_t& i)
     return c < 0 ? 0xFFFD : static_cast<char32_t>(c);
 }
 
-bool isASCII(std::string_view text)
-{
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
+bool isASCII(std::string_view text) { return UnicodeText::isAscii(text); }
 
 icu::UnicodeString unicode(std::string_view text)
 {
@@ -135,6 +131,25 @@ icu::BreakIterator* graphemeIterator()
     return iterator.get();
 }
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+UChar32 firstScalar(std::string_view text)
+{
+    if (text.empty()) return U_SENTINEL;
+    int32_t i = 0;
+    UChar32 c = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    U8_NEXT_OR_FFFD(bytes, i, static_cast<int32_t>(text.size()), c);
+    return c;
+}
+
+const icu::Normalizer2* nfdInstance()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFDInstance(status);
+    return U_SUCCESS(status) ? n : nullptr;
+}
+
 }  // namespace
 
 std::string UnicodeText::nfc(std::string_view text)
@@ -149,19 +164,21 @@ std::string UnicodeText::nfc(std::string_view text)
 
 std::string UnicodeText::folded(std::string_view text)
 {
+    if (isAscii(text)) return lowercased(text);
+    icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const icu::Normalizer2* decompose = nfdInstance();
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    icu::UnicodeString source = unicode(text);
-    if (U_FAILURE(status)) return toUTF8(source.foldCase());
-    const icu::UnicodeString decomposed = nfd->normalize(source, status);
-    if (U_FAILURE(status)) return toUTF8(source.foldCase());
-    icu::UnicodeString bare;
-    for (int32_t i = 0; i < decomposed.length();) {
-        const UChar32 c = decomposed.char32At(i);
-        if (u_charType(c) != U_NON_SPACING_MARK) bare.append(c);
+    if (decompose != nullptr) s = decompose->normalize(s, status);
+    s.foldCase(U_FOLD_CASE_DEFAULT);
+    // Folding can produce new combining marks (İ gives i and a dot above).
+    if (decompose != nullptr && U_SUCCESS(status)) s = decompose->normalize(s, status);
+    icu::UnicodeString stripped;
+    for (int32_t i = 0; i < s.length();) {
+        const UChar32 c = s.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) stripped.append(c);
         i += U16_LENGTH(c);
     }
-    return toUTF8(bare.foldCase());
+    return toUTF8(stripped);
 }
 
 bool UnicodeText::caseInsensitiveEquals(std::string_view a, std::string_view b)
@@ -171,9 +188,64 @@ bool UnicodeText::caseInsensitiveEquals(std::string_view a, std::string_view b)
     return ua.foldCase() == ub.foldCase();
 }
 
-bool UnicodeText::containsFolded(std::string_view text, std::string_view needle)
+bool UnicodeText::containsFolded(std::string_view text, std::string_view foldedNeedle)
 {
-    return folded(text).find(folded(needle)) != std::string::npos;
+    if (foldedNeedle.empty()) return false;
+    if (isAscii(text)) {
+        if (!isAscii(foldedNeedle) || foldedNeedle.size() > text.size()) return false;
+        // The needle is lower-case already; only the text needs lowering.
+        const char first = foldedNeedle.front();
+        const char firstUpper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+        const size_t last = text.size() - foldedNeedle.size();
+        for (size_t i = 0; i <= last; ++i) {
+            if (text[i] != first && text[i] != firstUpper) continue;
+            size_t k = 1;
+            while (k < foldedNeedle.size() && asciiLower(text[i + k]) == foldedNeedle[k]) ++k;
+            if (k == foldedNeedle.size()) return true;
+        }
+        return false;
+    }
+    return folded(text).find(foldedNeedle) != std::string::npos;
+}
+
+bool UnicodeText::contains(std::string_view text, std::string_view needle)
+{
+    return containsFolded(text, folded(needle));
+}
+
+bool UnicodeText::isAscii(std::string_view text)
+{
+    // Eight bytes at a time: this runs on every name and path of every refresh.
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    return true;
+}
+
+bool UnicodeText::isWhitespace(std::string_view grapheme)
+{
+    const UChar32 c = firstScalar(grapheme);
+    return c != U_SENTINEL && u_isUWhiteSpace(c);
+}
+
+bool UnicodeText::isLetter(std::string_view grapheme)
+{
+    const UChar32 c = firstScalar(grapheme);
+    return c != U_SENTINEL && u_hasBinaryProperty(c, UCHAR_ALPHABETIC);
+}
+
+bool UnicodeText::isAllLetters(std::string_view text)
+{
+    if (text.empty()) return false;
+    if (isAscii(text))
+        return std::all_of(text.begin(), text.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+    const auto clusters = graphemes(text);
+    return std::all_of(clusters.begin(), clusters.end(), [](std::string_view g) { return isLetter(g); });
 }
 
 std::string UnicodeText::lowercased(std::string_view text)

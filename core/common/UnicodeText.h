@@ -16,8 +16,18 @@ struct UnicodeText {
     static std::string nfc(std::string_view text);
     // Case- and diacritic-folded form, locale-free: "Café" and "CAFE" fold alike.
     static std::string folded(std::string_view text);
-    // Whether `needle` occurs in `text`, ignoring case and diacritics.
-    static bool containsFolded(std::string_view text, std::string_view needle);
+    // Whether `needle` occurs in `text`, ignoring case and diacritics. An
+    // empty needle is never contained.
+    static bool contains(std::string_view text, std::string_view needle);
+    // The same with a needle already passed through folded() (searches that
+    // test one needle against many texts fold it once).
+    static bool containsFolded(std::string_view text, std::string_view foldedNeedle);
+    static bool isAscii(std::string_view text);
+    // Properties of a grapheme cluster, read from its first scalar.
+    static bool isWhitespace(std::string_view grapheme);
+    static bool isLetter(std::string_view grapheme);
+    // True when every grapheme cluster is a letter (and the text is not empty).
+    static bool isAllLetters(std::string_view text);
     // Equal once both are case-folded (full folding: "Straße" equals "STRASSE"); accents count.
     static bool caseInsensitiveEquals(std::string_view a, std::string_view b);
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -55,14 +58,34 @@ struct ProcessRow {
         return ioRates ? std::optional<double>(ioRates->diskWriteBytesPerSec) : std::nullopt;
     }
 
+    std::optional<double> wakeupsPerSecond() const
+    {
+        return ioRates ? std::optional<double>(ioRates->wakeupsPerSec()) : std::nullopt;
+    }
+    // Seconds since the process started, never negative; absent without a start time.
+    std::optional<double> age(Date now) const
+    {
+        if (!sample.startTime) return std::nullopt;
+        const double seconds = now.timeIntervalSince(*sample.startTime);
+        return seconds > 0 ? seconds : 0;
+    }
+
     // Every row gets a number to order by: a missing reading sorts below every
-    // present one, except memory, which falls back to 0.
-    double cpuSortValue() const { return cpuPercent.value_or(-1); }
+    // present one, except memory, which falls back to 0. A reading that is not
+    // a number counts as missing, so every ordering over them stays consistent.
+    double cpuSortValue() const { return orMissing(cpuPercent); }
     uint64_t memorySortValue() const { return memoryBytes().value_or(0); }
     int64_t threadsSortValue() const { return sample.threads.value_or(-1); }
-    double diskReadSortValue() const { return ioRates ? ioRates->diskReadBytesPerSec : -1; }
-    double diskWriteSortValue() const { return ioRates ? ioRates->diskWriteBytesPerSec : -1; }
-    double energySortValue() const { return energyImpact.value_or(-1); }
+    double diskReadSortValue() const { return orMissing(diskReadRate()); }
+    double diskWriteSortValue() const { return orMissing(diskWriteRate()); }
+    double energySortValue() const { return orMissing(energyImpact); }
+    double wakeupsSortValue() const { return orMissing(wakeupsPerSecond()); }
+    // A missing start counts as the oldest.
+    double startSortValue() const
+    {
+        return orMissing(sample.startTime ? std::optional<double>(sample.startTime->timeIntervalSince1970()) : std::nullopt,
+                         std::numeric_limits<double>::lowest());
+    }
 
     // One row per sample, in sample order; map entries without a sample are ignored.
     static std::vector<ProcessRow> rows(const std::vector<ProcessSample>& samples, const PidMap<double>& cpuPercents,
@@ -71,6 +94,15 @@ struct ProcessRow {
                                         const PidMap<ProcessIORates>& ioRates);
 
     friend bool operator==(const ProcessRow&, const ProcessRow&) = default;
+
+private:
+    static double orMissing(std::optional<double> v, double missing = -1)
+    {
+        return v && !std::isnan(*v) ? *v : missing;
+    }
 };
+
+// Whether the first row goes before the second: a strict weak order.
+using ProcessRowOrdering = std::function<bool(const ProcessRow&, const ProcessRow&)>;
 
 }  // namespace zentrol

@@ -106,6 +106,26 @@ void DisplayUnits::setCurrent(const DisplayUnits& units)
     b.value = units;
 }
 
+void DisplayUnits::updateCurrent(const std::function<void(DisplayUnits&)>& change)
+{
+    Box& b = box();
+    std::lock_guard guard(b.lock);
+    DisplayUnits changed = b.value;
+    change(changed);
+    b.value = DisplayUnits(changed.cpu, changed.network, changed.temperature, changed.logicalCores);
+}
+
+DisplayUnits DisplayUnits::fromStoredValues(std::optional<std::string_view> cpu, std::optional<std::string_view> network,
+                                            std::optional<std::string_view> temperature, int64_t logicalCores)
+{
+    const auto read = [](auto first, std::optional<std::string_view> raw) {
+        if (!raw) return first;
+        return fromRawValue<decltype(first)>(*raw).value_or(first);
+    };
+    return DisplayUnits(read(CPUScale::perCore, cpu), read(NetworkUnit::bytes, network),
+                        read(TemperatureUnit::celsius, temperature), logicalCores);
+}
+
 std::string DisplayUnits::cpuText(std::optional<double> percent, CPUScale scale, int64_t logicalCores)
 {
     if (!percent || !std::isfinite(*percent)) return std::string(ZentrolFormat::placeholder);

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/common/EnumRaw.h"
+#include "core/common/SettingsKeys.h"
 
 namespace zentrol {
 
@@ -64,9 +66,9 @@ struct DisplayUnits {
     int64_t logicalCores = 1;
 
     struct Keys {
-        static constexpr std::string_view cpu = "zentrol.units.cpu";
-        static constexpr std::string_view network = "zentrol.units.network";
-        static constexpr std::string_view temperature = "zentrol.units.temperature";
+        static constexpr std::string_view cpu = SettingsKeys::unitsCPU;
+        static constexpr std::string_view network = SettingsKeys::unitsNetwork;
+        static constexpr std::string_view temperature = SettingsKeys::unitsTemperature;
     };
 
     DisplayUnits() = default;
@@ -76,8 +78,17 @@ struct DisplayUnits {
     }
     static DisplayUnits defaultUnits() { return {}; }
 
+    // Units from the stored raw values; a value that is missing or names no
+    // case counts as the first case of its enumeration.
+    static DisplayUnits fromStoredValues(std::optional<std::string_view> cpu, std::optional<std::string_view> network,
+                                         std::optional<std::string_view> temperature, int64_t logicalCores);
+
     static DisplayUnits current();
     static void setCurrent(const DisplayUnits& units);
+    // Changes fields of the shared value in one step under its lock, so two
+    // threads changing different fields never lose one of the changes.
+    // `change` must not take other locks.
+    static void updateCurrent(const std::function<void(DisplayUnits&)>& change);
 
     static std::string cpuText(std::optional<double> percent, CPUScale scale, int64_t logicalCores);
     static std::string rateText(std::optional<double> bytesPerSec, NetworkUnit unit);

@@ -32,10 +32,10 @@ TEST(PathText, Standardized)
 
 TEST(UnicodeText, FoldingAndOrder)
 {
-    EXPECT_TRUE(UnicodeText::containsFolded("Caf\u00e9 Sync", "CAFE"));
-    EXPECT_TRUE(UnicodeText::containsFolded("label", "\u00e9"));
-    EXPECT_TRUE(UnicodeText::containsFolded("label", "E"));
-    EXPECT_TRUE(UnicodeText::containsFolded("Stra\u00dfe", "STRASSE"));
+    EXPECT_TRUE(UnicodeText::contains("Caf\u00e9 Sync", "CAFE"));
+    EXPECT_TRUE(UnicodeText::contains("label", "\u00e9"));
+    EXPECT_TRUE(UnicodeText::contains("label", "E"));
+    EXPECT_TRUE(UnicodeText::contains("Stra\u00dfe", "STRASSE"));
     EXPECT_EQ(UnicodeText::nfc("e\u0301"), "\u00e9");
     EXPECT_EQ(UnicodeText::folded("bad\xff"), "bad\uFFFD");
     EXPECT_LT(Collation::localizedCaseInsensitiveCompare("apple", "Banana"), 0);

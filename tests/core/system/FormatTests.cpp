@@ -132,6 +132,28 @@ TEST_F(FormatTest, CpuScaleConversions)
     EXPECT_EQ(DisplayUnits(CPUScale::perMac, NetworkUnit::bits, TemperatureUnit::celsius, -4).logicalCores, 1);
 }
 
+TEST_F(FormatTest, UnitsFromStoredValues)
+{
+    EXPECT_EQ(DisplayUnits::fromStoredValues("perMac", "bits", "fahrenheit", 8),
+              DisplayUnits(CPUScale::perMac, NetworkUnit::bits, TemperatureUnit::fahrenheit, 8));
+    EXPECT_EQ(DisplayUnits::fromStoredValues(std::nullopt, "Bits", "kelvin", 0), DisplayUnits::defaultUnits())
+        << "missing or unknown raw values count as the first case";
+    EXPECT_EQ(DisplayUnits::Keys::temperature, "zentrol.units.temperature");
+    EXPECT_EQ(title(NetworkUnit::bits), "Bits (Mb/s)");
+    EXPECT_EQ(title(NumberFontChoice::system), "San Francisco");
+    EXPECT_EQ(symbol(TemperatureUnit::fahrenheit), "°F");
+}
+
+TEST_F(FormatTest, SharedUnitsChangeOneFieldAtATime)
+{
+    DisplayUnits::updateCurrent([](DisplayUnits& u) { u.network = NetworkUnit::bits; });
+    DisplayUnits::updateCurrent([](DisplayUnits& u) { u.logicalCores = -2; });
+    EXPECT_EQ(DisplayUnits::current(), DisplayUnits(CPUScale::perCore, NetworkUnit::bits, TemperatureUnit::celsius, 1));
+    EXPECT_EQ(DisplayUnits::currentRateText(124.0), "992 b/s");
+    EXPECT_EQ(DisplayUnits::currentCompactRateText(100.0), "1k");
+    EXPECT_EQ(DisplayUnits::current().temperatureText(std::nullopt), "—");
+}
+
 TEST(Numeric, ConversionsSaturate)
 {
     EXPECT_EQ(Numeric::saturatingUInt64(3.4e38), UINT64_MAX);
