@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/process/LaunchctlDisabled.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TableToolRunner.h"
 #include "tests/support/TestSupport.h"
 #include "zentrol/platform/LaunchItemReader.h"
@@ -197,7 +198,7 @@ TEST(LaunchctlStandIn, AsksTheRightServiceManager)
 
 TEST(LaunchctlStandIn, TheBuiltToolAnswersThroughTheRunner)
 {
-    if (std::system("command -v systemctl >/dev/null 2>&1") != 0) GTEST_SKIP() << "no systemctl";
+    if (!test::onPath("systemctl")) GTEST_SKIP() << "no systemctl";
     const ToolTable tools(std::string(ZENTROL_BUNDLE_OUTPUT) + "/Helpers/tools");
     const auto text = LaunchctlRunner::run({"print-disabled", "system"}, LinuxToolRunner::shared(), tools);
     ASSERT_TRUE(text);
