@@ -72,7 +72,7 @@ ToolRequest LaunchctlRunner::request(std::vector<std::string> arguments)
 std::optional<std::string> LaunchctlRunner::result(const ToolResult& result)
 {
     if (result.status == ToolResult::Status::failedToStart || !result.outputComplete) return std::nullopt;
-    if (Utf8::sanitized(result.standardOutput) != result.standardOutput) return std::nullopt;
+    if (!Utf8::isValid(result.standardOutput)) return std::nullopt;
     return result.standardOutput;
 }
 
