@@ -76,6 +76,7 @@ CodeSignatureSummary CodeSignatureSummary::fromSigningInformation(
 std::string CodeSignatureSummary::headline() const
 {
     switch (status) {
+    case Status::invalid: return "Invalid signature (modified)";
     case Status::adHoc: return "Ad-hoc signed (no identity)";
     case Status::unsigned_: return "Not signed";
     case Status::unreadable: return "—";

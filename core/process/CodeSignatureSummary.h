@@ -16,7 +16,8 @@ struct CodeSignatureSummary {
         signed_,    // with an identity
         adHoc,      // signed without an identity
         unsigned_,
-        unreadable  // the signature could not be examined at all
+        unreadable,  // the signature could not be examined at all
+        invalid      // signed, but the file no longer matches its signature
     };
 
     static constexpr uint32_t adHocFlag = 0x2;
@@ -42,6 +43,12 @@ struct CodeSignatureSummary {
 
     // One line for the inspector's signature row and for reports.
     std::string headline() const;
+    // What the list's "is:unsigned" word matches: no identity that holds.
+    // An unreadable file counts as not unsigned.
+    bool countsAsUnsigned() const
+    {
+        return status == Status::adHoc || status == Status::unsigned_ || status == Status::invalid;
+    }
 
     friend bool operator==(const CodeSignatureSummary&, const CodeSignatureSummary&) = default;
 };

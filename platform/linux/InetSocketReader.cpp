@@ -176,6 +176,11 @@ std::vector<InetSocket> InetSocketReader::readAll()
     return out;
 }
 
+std::vector<InetSocket> InetSocketReader::read(const std::string& procRoot)
+{
+    return procRoot == "/proc" ? readAll() : readProcTables(procRoot);
+}
+
 std::vector<InetSocket> InetSocketReader::readProcTables(const std::string& procRoot)
 {
     std::vector<InetSocket> out;

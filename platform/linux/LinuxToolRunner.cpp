@@ -157,7 +157,7 @@ ToolResult LinuxToolRunner::run(const ToolRequest& request)
     ::fcntl(out.read, F_SETFL, O_NONBLOCK);
     ::fcntl(err.read, F_SETFL, O_NONBLOCK);
 
-    const uint64_t deadline = start + secondsToNs(request.timeoutSeconds);
+    uint64_t deadline = start + secondsToNs(request.timeoutSeconds);
     bool exited = false;
     bool timedOut = false;
     int signalSent = 0;
@@ -209,6 +209,11 @@ ToolResult LinuxToolRunner::run(const ToolRequest& request)
             if (!drain(out.read, result.standardOutput, request.maxOutputBytes, result.outputTruncated)) out.closeRead();
         if (errIndex >= 0 && (fds[errIndex].revents & (POLLIN | POLLHUP | POLLERR)))
             if (!drain(err.read, result.standardError, request.maxOutputBytes, result.outputTruncated)) err.closeRead();
+        if (!timedOut && !result.outputComplete && out.read < 0 && err.read < 0) {
+            result.outputComplete = true;
+            if (request.exitTimeoutAfterOutputSeconds)
+                deadline = monotonicNs() + secondsToNs(*request.exitTimeoutAfterOutputSeconds);
+        }
     }
 
     out.closeRead();

@@ -20,22 +20,8 @@
 namespace zentrol {
 namespace {
 
-bool onPath(const char* program)
-{
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Polls until `ready` holds or the child gives up; never a timing assertion.
-template <class F>
-bool waitFor(test::ChildProcess& child, F ready)
-{
-    for (int i = 0; i < 400; ++i) {
-        if (ready()) return true;
-        if (child.exited()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
+using test::onPath;
+using test::waitFor;
 
 std::vector<ListeningSocket> socketsOf(pid_t pid, const std::vector<ListeningSocket>& list)
 {

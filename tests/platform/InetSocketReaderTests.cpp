@@ -84,12 +84,36 @@ TEST(ListeningSocketReader, NamesSocketsByTheirProcesses)
     const auto list = ListeningSocketReader::read(true, dir.path());
     std::vector<std::string> ids;
     for (const auto& s : list) ids.push_back(s.id() + " " + s.processName);
-    EXPECT_EQ(ids, (std::vector<std::string>{"300-UDP-127.0.0.53-53 systemd-resolve", "100-TCP-::-3000 python3",
+    EXPECT_EQ(ids, (std::vector<std::string>{"300-UDP-127.0.0.53-53 systemd-resolve", "100-TCP-*-3000 python3",
                                              "100-TCP-127.0.0.1-30001 python3", "200-TCP-127.0.0.1-30001 python3"}));
 }
 
-TEST(ListeningSocketReader, DualStackWildcardReadsAsAnyAddress)
+TEST(ListeningSocketReader, WildcardsReadAsAnyAddressAndDualStackAsIPv4)
 {
+    struct Case {
+        int version;
+        std::string address;
+        std::optional<bool> v6Only;
+        std::string text;
+        bool isIPv6;
+    };
+    const std::vector<Case> cases{{4, "0.0.0.0", std::nullopt, "*", false},
+                                  {6, "::", false, "*", false},
+                                  {6, "::", true, "*", true},
+                                  {6, "::", std::nullopt, "*", true},
+                                  {6, "::1", true, "::1", true},
+                                  {4, "", std::nullopt, "*", false},
+                                  {4, "127.0.0.1", std::nullopt, "127.0.0.1", false}};
+    for (const auto& c : cases) {
+        InetSocket s;
+        s.ipVersion = c.version;
+        s.localAddress = c.address;
+        s.remoteAddress = "10.0.0.9";
+        s.v6Only = c.v6Only;
+        EXPECT_EQ(ListeningSocketReader::addressText(s, true), std::make_pair(c.text, c.isIPv6)) << c.address;
+        EXPECT_EQ(ListeningSocketReader::addressText(s, false).first, "10.0.0.9");
+    }
+
     InetSocket v6;
     v6.protocol = InetSocket::Protocol::tcp;
     v6.ipVersion = 6;
@@ -100,12 +124,32 @@ TEST(ListeningSocketReader, DualStackWildcardReadsAsAnyAddress)
     v6.v6Only = false;
     SocketOwners owners;
     owners.pidsByInode[5] = {42};
-    auto list = ListeningSocketReader::build({v6}, owners, "/nonexistent");
+    const auto list = ListeningSocketReader::build({v6}, owners, "/nonexistent");
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].address, "*");
-    EXPECT_TRUE(list[0].isIPv6);
-    v6.v6Only = true;
-    EXPECT_EQ(ListeningSocketReader::build({v6}, owners, "/nonexistent")[0].address, "::");
+    EXPECT_EQ(list[0].endpointText(), "*:3000");
+    v6.localPort = 0;
+    EXPECT_TRUE(ListeningSocketReader::build({v6}, owners, "/nonexistent").empty()) << "no port, nothing to reach";
+}
+
+TEST(ListeningSocketReader, OneProcessAndSeveral)
+{
+    test::TempDir dir;
+    makeProcTree(dir.path());
+    const auto ids = [](const std::vector<ListeningSocket>& list) {
+        std::vector<std::string> out;
+        for (const auto& s : list) out.push_back(s.id() + " " + s.processName);
+        return out;
+    };
+    EXPECT_EQ(ids(ListeningSocketReader::ofProcess(100, "given", false, dir.path())),
+              (std::vector<std::string>{"100-TCP-127.0.0.1-30001 given", "100-TCP-*-3000 given"}));
+    EXPECT_EQ(ids(ListeningSocketReader::ofProcess(300, "r", false, dir.path())), std::vector<std::string>{})
+        << "UDP only when asked for";
+    EXPECT_EQ(ids(ListeningSocketReader::ofProcess(300, "r", true, dir.path())),
+              std::vector<std::string>{"300-UDP-127.0.0.53-53 r"});
+    EXPECT_EQ(ids(ListeningSocketReader::ofProcesses({{0, "kernel"}, {200, "b"}, {-1, "x"}, {100, "a"}}, true,
+                                                     dir.path())),
+              (std::vector<std::string>{"100-TCP-*-3000 a", "100-TCP-127.0.0.1-30001 a", "200-TCP-127.0.0.1-30001 b"}));
+    EXPECT_TRUE(ListeningSocketReader::ofProcesses({{0, "kernel"}}, true, "/nonexistent").empty());
 }
 
 struct Socket {

@@ -10,6 +10,7 @@
 #include "core/network/diagnostics/PingParser.h"
 #include "core/network/diagnostics/RouteParser.h"
 #include "core/network/diagnostics/ScutilNCParser.h"
+#include "tests/support/TableToolRunner.h"
 #include "tests/support/TestSupport.h"
 #include "zentrol/platform/NetworkSetupStandIn.h"
 #include "zentrol/platform/RouteStandIn.h"
@@ -32,33 +33,7 @@ ToolResult runMacTool(const std::string& path, std::vector<std::string> argument
     return LinuxToolRunner::shared().run(bundleTools.resolve(request));
 }
 
-// Answers tool runs from a table keyed by the program and its arguments.
-class TableToolRunner final : public ToolRunner {
-public:
-    std::map<std::string, ToolResult> results;
-    std::vector<std::string> ran;
-
-    static std::string key(const std::string& path, const std::vector<std::string>& arguments)
-    {
-        std::string k = path;
-        for (const auto& a : arguments) k += " " + a;
-        return k;
-    }
-    void answer(const std::string& path, const std::vector<std::string>& arguments, std::string output)
-    {
-        ToolResult r;
-        r.status = ToolResult::Status::exited;
-        r.exitCode = 0;
-        r.standardOutput = std::move(output);
-        results[key(path, arguments)] = r;
-    }
-    ToolResult run(const ToolRequest& request) override
-    {
-        ran.push_back(key(request.path, request.arguments));
-        const auto it = results.find(ran.back());
-        return it == results.end() ? ToolResult{} : it->second;
-    }
-};
+using test::TableToolRunner;
 
 TEST(LinuxRouteTable, DefaultRoutesByMetric)
 {
@@ -304,6 +279,7 @@ TEST(ToolTable, MapsMacToolsToStandInsAndIputils)
     EXPECT_EQ(table.resolve({"/sbin/route", {"-n", "get", "default"}}).path, "/bundle/Contents/Helpers/tools/route");
     EXPECT_EQ(table.resolve({"/usr/sbin/scutil", {"--dns"}}).path, "/bundle/Contents/Helpers/tools/scutil");
     EXPECT_EQ(table.resolve({"/usr/sbin/networksetup", {}}).path, "/bundle/Contents/Helpers/tools/networksetup");
+    EXPECT_EQ(table.resolve({"/bin/launchctl", {}}).path, "/bundle/Contents/Helpers/tools/launchctl");
     EXPECT_EQ(table.resolve({"/bin/echo", {"-t"}}).arguments, (std::vector<std::string>{"-t"}));
 
     const auto ping = table.resolve({"/sbin/ping", PingParser::arguments("10.0.0.1")});

@@ -5,9 +5,16 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
+
 extern char** environ;
 
 namespace zentrol::test {
+
+bool onPath(const char* program)
+{
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::optional<std::string>& workingDirectory)
 {

@@ -2,8 +2,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zentrol::test {
@@ -26,5 +28,21 @@ private:
     pid_t pid_ = -1;
     bool reaped_ = false;
 };
+
+// Whether a program can be found on PATH.
+bool onPath(const char* program);
+
+// Polls until `ready` holds, for up to 20 s, or until the child gives up;
+// never a timing assertion.
+template <class F>
+bool waitFor(ChildProcess& child, F ready)
+{
+    for (int i = 0; i < 800; ++i) {
+        if (ready()) return true;
+        if (child.exited()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+}
 
 }  // namespace zentrol::test

@@ -40,6 +40,16 @@ TEST(CodeSignatureSummary, Headlines)
     EXPECT_TRUE(bare.entitlementKeys.empty());
 }
 
+TEST(CodeSignatureSummary, AModifiedFileCountsAsUnsigned)
+{
+    EXPECT_EQ(CodeSignatureSummary{Status::invalid}.headline(), "Invalid signature (modified)");
+    const std::vector<std::pair<Status, bool>> verdicts{{Status::signed_, false},  {Status::adHoc, true},
+                                                        {Status::unsigned_, true}, {Status::unreadable, false},
+                                                        {Status::invalid, true}};
+    for (const auto& [status, counts] : verdicts)
+        EXPECT_EQ(CodeSignatureSummary{status}.countsAsUnsigned(), counts) << static_cast<int>(status);
+}
+
 TEST(CodeSignatureSummary, SandboxNeedsABooleanTrue)
 {
     const auto with = [](PlistValue value) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/network/ports/ListeningSocket.h"
@@ -14,10 +16,23 @@ struct ListeningSocketReader {
     static std::vector<ListeningSocket> read(bool includeUDP, const std::string& procRoot = "/proc");
 
     // One socket per holding process; sockets without a visible holder are
-    // left out. A dual-stack IPv6 wildcard (not v6-only) reads as "*": it
-    // takes IPv4 peers too.
+    // left out.
     static std::vector<ListeningSocket> build(const std::vector<InetSocket>& sockets, const SocketOwners& owners,
                                               const std::string& procRoot);
+
+    // The listening sockets among one process's open files, carrying the
+    // given pid and name, not deduplicated; UDP ones only when asked for.
+    static std::vector<ListeningSocket> ofProcess(int32_t pid, const std::string& name, bool includeUDP,
+                                                  const std::string& procRoot = "/proc");
+    // Those of several processes (pids of 0 or less skipped), in the
+    // canonical order without duplicates.
+    static std::vector<ListeningSocket> ofProcesses(const std::vector<std::pair<int32_t, std::string>>& processes,
+                                                    bool includeUDP, const std::string& procRoot = "/proc");
+
+    // The local or remote address as shown: "*" for a wildcard ("0.0.0.0",
+    // "::" or none), IPv6 without brackets. The socket counts as IPv6 only
+    // when it takes IPv6 peers alone: a dual-stack socket counts as IPv4.
+    static std::pair<std::string, bool> addressText(const InetSocket& socket, bool local);
 };
 
 }  // namespace zentrol

@@ -17,6 +17,9 @@ struct ToolRequest {
     // The whole run, reading included: a grandchild that keeps the output
     // open cannot hold the caller past it.
     double timeoutSeconds = 10;
+    // When set, the time-out above covers the output only: once both
+    // streams have ended, the program has this long to exit.
+    std::optional<double> exitTimeoutAfterOutputSeconds;
     // Between SIGTERM and SIGKILL to the program's process group.
     double terminateGraceSeconds = 1;
     uint64_t maxOutputBytes = 64ull << 20;  // per stream; the rest is drained and dropped
@@ -37,6 +40,7 @@ struct ToolResult {
     std::string standardOutput;
     std::string standardError;
     bool outputTruncated = false;
+    bool outputComplete = false;  // both streams reached their end before any time-out
     double durationSeconds = 0;
 
     bool succeeded() const { return status == Status::exited && exitCode == 0; }

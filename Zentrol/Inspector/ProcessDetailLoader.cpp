@@ -1,0 +1,90 @@
+#include "Zentrol/Inspector/ProcessDetailLoader.h"
+
+#include "Zentrol/Inspector/OffThread.h"
+#include "zentrol/platform/ProcessFactsReader.h"
+
+namespace zentrol {
+
+ProcessDetailLoader::Readers ProcessDetailLoader::liveReaders()
+{
+    return {[](const InspectorDetailsRequest& r) { return InspectorDetailsLoader::shared().load(r); },
+            [](InspectorDetails previous, const InspectorDetailsRequest& r) {
+                return InspectorDetailsLoader::shared().refresh(std::move(previous), r);
+            },
+            [](int32_t pid, const std::optional<std::string>& path) { return ProcessFactsReader::load(pid, path); },
+            [](int32_t pid) { return ProcessFactsReader::cpuTimeSplit(pid); }};
+}
+
+ProcessDetailLoader::ProcessDetailLoader(Readers readers, QObject* parent)
+    : QObject(parent), readers_(std::move(readers))
+{
+}
+
+void ProcessDetailLoader::show(const InspectorDetailsRequest& request, bool ended)
+{
+    const bool another = !shown_ || !request.sameProcess(request_);
+    request_ = request;
+    request_.showFiles = showFiles_;
+    ended_ = ended;
+    shown_ = true;
+    if (!another) return;
+    ++generation_;
+    details_ = {};
+    facts_ = {};
+    loaded_ = false;
+    emit changed();
+    load();
+}
+
+void ProcessDetailLoader::sampleArrived() { refresh(); }
+
+void ProcessDetailLoader::setShowFiles(bool show)
+{
+    if (show == showFiles_) return;
+    showFiles_ = show;
+    request_.showFiles = show;
+    if (show) refresh();
+}
+
+void ProcessDetailLoader::load()
+{
+    const uint64_t generation = generation_;
+    const auto request = request_;
+    runOffThread(
+        this, [load = readers_.load, request] { return load(request); },
+        [this, generation](InspectorDetails details) {
+            if (generation != generation_) return;
+            details_ = std::move(details);
+            emit changed();
+            runOffThread(
+                this, [facts = readers_.facts, pid = request_.pid, path = request_.path] { return facts(pid, path); },
+                [this, generation](InspectorV3Facts facts) {
+                    if (generation != generation_) return;
+                    facts_ = std::move(facts);
+                    loaded_ = true;
+                    emit changed();
+                });
+        });
+}
+
+void ProcessDetailLoader::refresh()
+{
+    if (!loaded_ || ended_) return;
+    const uint64_t generation = generation_;
+    runOffThread(
+        this, [refresh = readers_.refresh, details = details_, request = request_] { return refresh(details, request); },
+        [this, generation](InspectorDetails details) {
+            if (generation != generation_) return;
+            details_ = std::move(details);
+            emit changed();
+        });
+    runOffThread(
+        this, [cpuTime = readers_.cpuTime, pid = request_.pid] { return cpuTime(pid); },
+        [this, generation](std::optional<CPUTimeSplit> split) {
+            if (generation != generation_ || !split) return;
+            facts_.cpuTime = split;
+            emit changed();
+        });
+}
+
+}  // namespace zentrol
