@@ -5,6 +5,7 @@
 
 #include "core/common/AsciiText.h"
 #include "core/common/DecimalText.h"
+#include "core/common/TextSplit.h"
 #include "core/network/NettopParser.h"
 #include "core/network/diagnostics/ToolOutputLines.h"
 
@@ -23,22 +24,6 @@ std::optional<double> floatingPoint(std::string_view text)
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-// The pieces of `text` between occurrences of `separator`, empty ones kept.
-std::vector<std::string_view> splitAll(std::string_view text, std::string_view separator)
-{
-    std::vector<std::string_view> pieces;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            pieces.push_back(text.substr(start));
-            return pieces;
-        }
-        pieces.push_back(text.substr(start, at - start));
-        start = at + separator.size();
-    }
 }
 
 }  // namespace
@@ -77,7 +62,7 @@ std::optional<NettopConnectionParser::Descriptor> NettopConnectionParser::parseD
     Descriptor d;
     d.proto = transportProtocolFromToken(word);
     d.ipVersion = word.ends_with('6') ? 6 : 4;
-    const auto pieces = splitAll(AsciiText::trimmed(name.substr(space + 1)), "<->");
+    const auto pieces = TextSplit::split(AsciiText::trimmed(name.substr(space + 1)), "<->", TextSplit::Empty::keep);
     const auto local = NetworkEndpoint::parse(pieces[0]);
     if (!local) return std::nullopt;
     d.local = *local;
@@ -90,9 +75,7 @@ std::optional<NettopConnectionParser::Descriptor> NettopConnectionParser::parseD
 
 std::optional<double> NettopConnectionParser::parseRTT(std::string_view text)
 {
-    std::vector<std::string_view> pieces;
-    for (const auto piece : splitAll(text, " "))
-        if (!piece.empty()) pieces.push_back(piece);
+    const auto pieces = TextSplit::split(text, " ", TextSplit::Empty::drop);
     if (pieces.empty()) return std::nullopt;
     const auto value = floatingPoint(pieces[0]);
     if (!value) return std::nullopt;
@@ -112,7 +95,7 @@ std::vector<NetworkConnection> NettopConnectionParser::parse(std::string_view te
     const auto& known = knownColumns();
 
     for (const auto line : ToolOutputLines::split(text)) {
-        auto fields = nettopFields(line);
+        auto fields = TextSplit::split(line, ",", TextSplit::Empty::keep);
         for (auto& f : fields) f = AsciiText::trimmed(f);
 
         if (std::find(fields.begin(), fields.end(), "bytes_in") != fields.end()) {

@@ -5,6 +5,7 @@
 
 #include "core/common/AsciiText.h"
 #include "core/common/DecimalText.h"
+#include "core/common/TextSplit.h"
 #include "core/common/UnicodeText.h"
 #include "core/network/diagnostics/ToolOutputLines.h"
 
@@ -14,18 +15,6 @@ const std::vector<std::string>& NettopParser::arguments()
 {
     static const std::vector<std::string> args{"-P", "-L", "1", "-x", "-n", "-J", "bytes_in,bytes_out"};
     return args;
-}
-
-std::vector<std::string_view> nettopFields(std::string_view line)
-{
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = line.find(',', start);
-        fields.push_back(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (comma == std::string_view::npos) return fields;
-        start = comma + 1;
-    }
 }
 
 std::optional<std::pair<std::string, int32_t>> NettopParser::processNameAndPID(std::string_view field)
@@ -50,7 +39,7 @@ std::vector<ProcessNetworkCounters> NettopParser::parse(std::string_view text)
     std::unordered_map<int32_t, size_t> indexByPid;
 
     for (const auto line : ToolOutputLines::split(text)) {
-        auto fields = nettopFields(line);
+        auto fields = TextSplit::split(line, ",", TextSplit::Empty::keep);
         for (auto& f : fields) f = UnicodeText::trimmingHorizontalSpace(f);
 
         const auto in = std::find(fields.begin(), fields.end(), "bytes_in");

@@ -33,7 +33,4 @@ struct NettopParser {
     static std::optional<std::pair<std::string, int32_t>> processNameAndPID(std::string_view field);
 };
 
-// The comma-separated fields of one line of nettop's CSV, empty ones kept.
-std::vector<std::string_view> nettopFields(std::string_view line);
-
 }  // namespace zentrol

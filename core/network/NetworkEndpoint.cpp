@@ -9,6 +9,7 @@
 #include "core/common/AsciiText.h"
 #include "core/common/DecimalText.h"
 #include "core/common/HashCombine.h"
+#include "core/common/TextSplit.h"
 #include "core/common/UnicodeText.h"
 #include "core/common/Utf8.h"
 
@@ -18,14 +19,7 @@ namespace {
 // The non-empty pieces between dots.
 std::vector<std::string_view> dottedParts(std::string_view text)
 {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t dot = std::min(text.find('.', start), text.size());
-        if (dot > start) parts.push_back(text.substr(start, dot - start));
-        start = dot + 1;
-    }
-    return parts;
+    return TextSplit::split(text, ".", TextSplit::Empty::drop);
 }
 
 bool hasFourDottedParts(std::string_view text) { return dottedParts(text).size() == 4; }

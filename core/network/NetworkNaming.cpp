@@ -4,23 +4,11 @@
 #include <vector>
 
 #include "core/common/AsciiText.h"
+#include "core/common/TextSplit.h"
 #include "core/common/UnicodeText.h"
 
 namespace zentrol {
 namespace {
-
-std::vector<std::string_view> split(std::string_view text, char separator, bool keepEmpty)
-{
-    std::vector<std::string_view> pieces;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(separator, start);
-        const std::string_view piece = text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
-        if (keepEmpty || !piece.empty()) pieces.push_back(piece);
-        if (at == std::string_view::npos) return pieces;
-        start = at + 1;
-    }
-}
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -55,7 +43,7 @@ bool NetworkNaming::isOpaqueName(std::string_view name)
     std::string v = UnicodeText::lowercased(t);
     if (v.starts_with('v')) v.erase(0, 1);
     if (const size_t cut = v.find_first_of("-+"); cut != std::string::npos) v.resize(cut);
-    const auto pieces = split(v, '.', true);
+    const auto pieces = TextSplit::split(v, ".", TextSplit::Empty::keep);
     if (pieces.size() >= 2 &&
         std::all_of(pieces.begin(), pieces.end(), [](std::string_view p) { return UnicodeText::isAllNumeric(p); }))
         return true;
@@ -67,7 +55,7 @@ bool NetworkNaming::isOpaqueName(std::string_view name)
 std::string NetworkNaming::displayName(std::string_view name, const std::optional<std::string>& path)
 {
     if (!isOpaqueName(name) || !path || !path->starts_with('/')) return std::string(name);
-    auto pieces = split(*path, '/', false);
+    auto pieces = TextSplit::split(*path, "/", TextSplit::Empty::drop);
     if (pieces.empty()) return std::string(name);
     pieces.pop_back();
     const auto& generic = genericPathComponents();
@@ -85,7 +73,7 @@ std::string NetworkNaming::siteKey(std::string_view host)
 {
     const std::string s(AsciiText::trimmed(UnicodeText::lowercased(host), ". "));
     if (s.find(':') != std::string::npos) return s;
-    const auto labels = split(s, '.', false);
+    const auto labels = TextSplit::split(s, ".", TextSplit::Empty::drop);
     if (std::all_of(labels.begin(), labels.end(), [](std::string_view l) { return UnicodeText::isAllNumeric(l); }))
         return s;
     if (labels.size() < 3) return s;

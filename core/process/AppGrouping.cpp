@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "core/common/TextSplit.h"
 #include "core/common/UnicodeText.h"
 
 namespace zentrol {
@@ -12,14 +13,7 @@ namespace {
 
 std::vector<std::string_view> pathComponents(std::string_view path)
 {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t slash = std::min(path.find('/', start), path.size());
-        if (slash > start) parts.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return parts;
+    return TextSplit::split(path, "/", TextSplit::Empty::drop);
 }
 
 bool endsWithApp(std::string_view lowered) { return lowered.ends_with(".app"); }

@@ -18,6 +18,7 @@
 #include "core/common/AtomicFile.h"
 #include "core/common/Clock.h"
 #include "core/common/Numeric.h"
+#include "core/common/TextSplit.h"
 #include "core/common/Utf8.h"
 
 namespace zentrol {
@@ -31,18 +32,6 @@ constexpr std::array<std::string_view, 18> columnOrder{"interface", "state",    
 
 constexpr std::string_view usage =
     "usage: nettop -L 1 [-P] [-n] [-x] [-J column[,column...]]\n";
-
-std::vector<std::string_view> commaSeparated(std::string_view text)
-{
-    std::vector<std::string_view> out;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t comma = std::min(text.find(',', start), text.size());
-        if (comma > start) out.push_back(text.substr(start, comma - start));
-        start = comma + 1;
-    }
-    return out;
-}
 
 // A process name as one CSV field: nothing that splits fields or lines.
 std::string csvSafe(std::string_view name)
@@ -197,7 +186,7 @@ std::optional<NettopStandIn::Options> NettopStandIn::parseArguments(const std::v
             }
             logging = true;
         } else if (a == "-J" && hasValue) {
-            for (const auto column : commaSeparated(arguments[++i])) {
+            for (const auto column : TextSplit::split(arguments[++i], ",", TextSplit::Empty::drop)) {
                 if (AsciiText::lowercased(column) == "time") continue;
                 const auto known = std::find_if(columnOrder.begin(), columnOrder.end(), [&](std::string_view c) {
                     return AsciiText::lowercased(c) == AsciiText::lowercased(column);

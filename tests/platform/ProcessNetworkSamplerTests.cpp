@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "core/process/AppGrouping.h"
+#include "tests/support/ProcessRows.h"
 #include "tests/support/TestSupport.h"
 #include "zentrol/platform/ProcessNetworkStore.h"
 
@@ -96,14 +97,7 @@ TEST(ProcessNetworkSampler, ThreeFailuresPauseReadingsForTenMinutes)
     EXPECT_EQ(reading(h.sampler.read(true))->rates->at(7).inPerSec, 10);
 }
 
-ProcessRow row(int32_t pid, std::string name, std::optional<std::string> path = std::nullopt)
-{
-    ProcessRow r;
-    r.sample.pid = pid;
-    r.sample.name = std::move(name);
-    r.sample.path = std::move(path);
-    return r;
-}
+using test::processRow;
 
 struct StoreHarness {
     std::deque<std::optional<Counters>> script;
@@ -126,9 +120,9 @@ TEST(ProcessNetworkStore, PublishesFromTheSecondReading)
 {
     StoreHarness h;
     const std::vector<ProcessRow> rows{
-        row(10, "Foo", "/Applications/Foo.app/Contents/MacOS/Foo"),
-        row(11, "Foo Helper", "/Applications/Foo.app/Contents/Frameworks/H.app/Contents/MacOS/Foo Helper"),
-        row(20, "curl", "/usr/bin/curl")};
+        processRow(10, "Foo", "/Applications/Foo.app/Contents/MacOS/Foo"),
+        processRow(11, "Foo Helper", "/Applications/Foo.app/Contents/Frameworks/H.app/Contents/MacOS/Foo Helper"),
+        processRow(20, "curl", "/usr/bin/curl")};
     h.script = {Counters{{10, "Foo", 0, 0}, {11, "Foo Helper", 0, 0}, {20, "curl", 0, 0}},
                 Counters{{10, "Foo", 100, 0}, {11, "Foo Helper", 300, 0}, {20, "curl", 50, 0}},
                 Counters{{10, "Foo", 100, 0}, {11, "Foo Helper", 300, 0}, {20, "curl", 50, 0}}};
@@ -191,9 +185,9 @@ TEST(ProcessNetworkStore, DueTestAndClippedOffenderNames)
 
     const std::string longName(60, 'n');
     h.script = {Counters{{20, longName, 0, 0}}, Counters{{20, longName, 0, 30}}};
-    h.tick({row(20, longName)});
+    h.tick({processRow(20, longName)});
     h.clock.advance(1);
-    const auto out = h.tick({row(20, longName), row(21, "short")}, {{.name = longName}, {.name = "short"}});
+    const auto out = h.tick({processRow(20, longName), processRow(21, "short")}, {{.name = longName}, {.name = "short"}});
     EXPECT_EQ(out[0].networkOutRate, 30) << "found under the whole name when the clipped one is not there";
     EXPECT_EQ(out[1].networkOutRate, 0);
 }

@@ -4,20 +4,14 @@
 #include "core/network/NetworkContributors.h"
 #include "core/network/ProcessNetworkRateCalculator.h"
 #include "core/process/AppGrouping.h"
+#include "tests/support/ProcessRows.h"
 
 namespace zentrol {
 namespace {
 
 constexpr uint64_t second = 1'000'000'000;
 
-ProcessRow row(int32_t pid, std::string name, std::optional<std::string> path = std::nullopt)
-{
-    ProcessRow r;
-    r.sample.pid = pid;
-    r.sample.name = std::move(name);
-    r.sample.path = std::move(path);
-    return r;
-}
+using test::processRow;
 
 TEST(ProcessNetworkRateCalculator, BaselineThenRates)
 {
@@ -72,14 +66,14 @@ TEST(ProcessNetworkRateCalculator, WhoGetsARate)
 TEST(NetworkContributors, AppsGroupsAndNames)
 {
     const std::vector<ProcessRow> rows{
-        row(10, "Foo", "/Applications/Foo.app/Contents/MacOS/Foo"),
-        row(11, "Foo Helper", "/Applications/Foo.app/Contents/Frameworks/Foo Helper.app/Contents/MacOS/Foo Helper"),
-        row(12, "Foo Helper (GPU)", "/Applications/Foo.app/Contents/Frameworks/Foo Helper.app/Contents/MacOS/x"),
-        row(42, "Solo", "/Applications/Solo.app/Contents/MacOS/Solo"),
-        row(50, "Quiet", "/Applications/Quiet.app/Contents/MacOS/Quiet"),
-        row(51, "Quiet Helper"),
-        row(60, "zsh", "/bin/zsh"),
-        row(61, "sleep", "/bin/sleep"),
+        processRow(10, "Foo", "/Applications/Foo.app/Contents/MacOS/Foo"),
+        processRow(11, "Foo Helper", "/Applications/Foo.app/Contents/Frameworks/Foo Helper.app/Contents/MacOS/Foo Helper"),
+        processRow(12, "Foo Helper (GPU)", "/Applications/Foo.app/Contents/Frameworks/Foo Helper.app/Contents/MacOS/x"),
+        processRow(42, "Solo", "/Applications/Solo.app/Contents/MacOS/Solo"),
+        processRow(50, "Quiet", "/Applications/Quiet.app/Contents/MacOS/Quiet"),
+        processRow(51, "Quiet Helper"),
+        processRow(60, "zsh", "/bin/zsh"),
+        processRow(61, "sleep", "/bin/sleep"),
     };
     const PidMap<Throughput> rates{{11, {10, 1}}, {12, {5, 4}}, {42, {3, 0}}, {60, {1, 0}}, {4242, {2, 2}}, {77, {7, 0}}};
     const auto apps = NetworkContributors::apps(rows, rates, {{77, "ghost"}});

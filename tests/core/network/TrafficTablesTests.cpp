@@ -4,20 +4,14 @@
 #include "core/network/HostTrafficIndex.h"
 #include "core/network/NetworkTrafficTable.h"
 #include "core/process/AppGrouping.h"
+#include "tests/support/ProcessRows.h"
 
 namespace zentrol {
 namespace {
 
 using Key = TrafficLedger::Key;
 
-ProcessRow row(int32_t pid, std::string name, std::optional<std::string> path = std::nullopt)
-{
-    ProcessRow r;
-    r.sample.pid = pid;
-    r.sample.name = std::move(name);
-    r.sample.path = std::move(path);
-    return r;
-}
+using test::processRow;
 
 TrackedConnection live(int32_t pid, std::string name, std::optional<std::string> remote, double in = 0, double out = 0,
                        uint64_t bytes = 0, uint16_t localPort = 5000)
@@ -48,7 +42,7 @@ TEST(NetworkTrafficTable, ProcessRowsCountersAndRemotes)
                                  {Key{{1, "curl"}, ""}, {7, 0}},
                                  {Key{{3, "backup"}, "9.9.9.9"}, {UINT64_MAX, 0}},
                                  {Key{{3, "backup"}, "8.8.8.8"}, {2, 0}}};
-    const auto rows = NetworkTrafficTable::build(connections, totals, {row(1, "curl", "/usr/bin/curl")});
+    const auto rows = NetworkTrafficTable::build(connections, totals, {processRow(1, "curl", "/usr/bin/curl")});
     ASSERT_EQ(rows.size(), 3u);
 
     const auto* curl = find(rows, 1);
@@ -77,7 +71,7 @@ TEST(NetworkTrafficTable, LedgerEntriesOfAnotherProgramUnderTheSamePid)
     EXPECT_EQ(rows[0].rangeIn, 0u);
     EXPECT_EQ(rows[0].name, "ssh");
 
-    rows = NetworkTrafficTable::build({}, totals, {row(500, "Terminal")});
+    rows = NetworkTrafficTable::build({}, totals, {processRow(500, "Terminal")});
     EXPECT_EQ(rows[0].name, "Terminal");
     EXPECT_EQ(rows[0].rangeIn, 10u);
     rows = NetworkTrafficTable::build({}, totals, {});
@@ -88,11 +82,11 @@ TEST(NetworkTrafficTable, LedgerEntriesOfAnotherProgramUnderTheSamePid)
 TEST(NetworkTrafficTable, AppGroupsAndTheirTopRemote)
 {
     const std::vector<ProcessRow> processes{
-        row(10, "Foo", "/Applications/Foo.app/Contents/MacOS/Foo"),
-        row(11, "Foo Helper", "/Applications/Foo.app/Contents/Frameworks/H.app/Contents/MacOS/Foo Helper"),
-        row(12, "Foo Helper (GPU)", "/Applications/Foo.app/Contents/Frameworks/H.app/Contents/MacOS/gpu"),
-        row(20, "Bar", "/Applications/Bar.app/Contents/MacOS/Bar"),
-        row(30, "Solo", "/Applications/Solo.app/Contents/MacOS/Solo"),
+        processRow(10, "Foo", "/Applications/Foo.app/Contents/MacOS/Foo"),
+        processRow(11, "Foo Helper", "/Applications/Foo.app/Contents/Frameworks/H.app/Contents/MacOS/Foo Helper"),
+        processRow(12, "Foo Helper (GPU)", "/Applications/Foo.app/Contents/Frameworks/H.app/Contents/MacOS/gpu"),
+        processRow(20, "Bar", "/Applications/Bar.app/Contents/MacOS/Bar"),
+        processRow(30, "Solo", "/Applications/Solo.app/Contents/MacOS/Solo"),
     };
     const std::vector<TrackedConnection> connections{
         live(11, "Foo Helper", "5.5.5.5", 50, 0, 10), live(12, "Foo Helper (GPU)", "6.6.6.6", 80, 0, 99),

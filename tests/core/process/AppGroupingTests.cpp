@@ -1,33 +1,26 @@
 #include <gtest/gtest.h>
 
 #include "core/process/AppGrouping.h"
+#include "tests/support/ProcessRows.h"
 
 namespace zentrol {
 namespace {
 
-ProcessRow row(int32_t pid, std::string name, std::optional<std::string> path, std::optional<int32_t> responsible = {})
-{
-    ProcessRow r;
-    r.sample.pid = pid;
-    r.sample.name = std::move(name);
-    r.sample.path = std::move(path);
-    r.sample.responsiblePID = responsible;
-    return r;
-}
+using test::processRow;
 
 TEST(AppGrouping, BundlesMainRowsHelpersAndServices)
 {
     const auto result = AppGrouping::groups({
-        row(500, "Foo", "/Applications/Foo.app/Contents/MacOS/Foo"),
-        row(400, "Foo", "/Applications/Foo.app/Contents/MacOS/Foo"),
-        row(600, "Foo Helper", "/Applications/Foo.app/Contents/Frameworks/Foo Helper.app/Contents/MacOS/Foo Helper"),
-        row(700, "tool", "/Applications/Foo.app/Contents/MacOS/bin/tool"),
-        row(800, "Y", "/System/Library/Frameworks/X.framework/XPCServices/Y.xpc/Contents/MacOS/Y", 500),
-        row(900, "foo Helper (Renderer)", std::nullopt),
-        row(1000, "Bar Helper", "/Applications/Bar.APP/Contents/Helpers/Bar Helper"),
-        row(1, "launchd", "/sbin/launchd"),
-        row(2, "x", "/Volumes/Data/.app/x"),
-        row(3, "y", "Foo.app/x"),
+        processRow(500, "Foo", "/Applications/Foo.app/Contents/MacOS/Foo"),
+        processRow(400, "Foo", "/Applications/Foo.app/Contents/MacOS/Foo"),
+        processRow(600, "Foo Helper", "/Applications/Foo.app/Contents/Frameworks/Foo Helper.app/Contents/MacOS/Foo Helper"),
+        processRow(700, "tool", "/Applications/Foo.app/Contents/MacOS/bin/tool"),
+        processRow(800, "Y", "/System/Library/Frameworks/X.framework/XPCServices/Y.xpc/Contents/MacOS/Y", 500),
+        processRow(900, "foo Helper (Renderer)", std::nullopt),
+        processRow(1000, "Bar Helper", "/Applications/Bar.APP/Contents/Helpers/Bar Helper"),
+        processRow(1, "launchd", "/sbin/launchd"),
+        processRow(2, "x", "/Volumes/Data/.app/x"),
+        processRow(3, "y", "Foo.app/x"),
     });
     ASSERT_EQ(result.groups.size(), 2u);
     const auto& foo = result.groups[1];
