@@ -90,32 +90,31 @@ void BM_StandInToolRun(benchmark::State& state)
 }
 BENCHMARK(BM_StandInToolRun)->Unit(benchmark::kMillisecond);
 
-void BM_ParseConnections(benchmark::State& state)
+// One parse of the stand-in's output for the given arguments.
+template <class Parse>
+void parseBenchmark(benchmark::State& state, const std::vector<std::string>& arguments, Parse parse)
 {
     LoopbackConnections connections(256);
-    const auto text = NettopStandIn::run(NettopConnectionParser::arguments(), SystemRoots{}).standardOutput;
+    const auto text = NettopStandIn::run(arguments, SystemRoots{}).standardOutput;
     size_t rows = 0;
     for (auto _ : state) {
-        const auto parsed = NettopConnectionParser::parse(text);
+        const auto parsed = parse(text);
         rows = parsed.size();
         benchmark::DoNotOptimize(parsed.data());
     }
-    state.counters["sockets"] = static_cast<double>(rows);
+    state.counters["rows"] = static_cast<double>(rows);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void BM_ParseConnections(benchmark::State& state)
+{
+    parseBenchmark(state, NettopConnectionParser::arguments(), NettopConnectionParser::parse);
 }
 BENCHMARK(BM_ParseConnections)->Unit(benchmark::kMicrosecond);
 
 void BM_ParseProcesses(benchmark::State& state)
 {
-    LoopbackConnections connections(256);
-    const auto text = NettopStandIn::run(NettopParser::arguments(), SystemRoots{}).standardOutput;
-    size_t rows = 0;
-    for (auto _ : state) {
-        const auto parsed = NettopParser::parse(text);
-        rows = parsed.size();
-        benchmark::DoNotOptimize(parsed.data());
-    }
-    state.counters["processes"] = static_cast<double>(rows);
+    parseBenchmark(state, NettopParser::arguments(), NettopParser::parse);
 }
 BENCHMARK(BM_ParseProcesses)->Unit(benchmark::kMicrosecond);
 

@@ -1,10 +1,12 @@
 #include "core/network/ConnectionState.h"
 
+#include <algorithm>
 #include <string>
 
 #include <nlohmann/json.hpp>
 #include <unicode/uchar.h>
 
+#include "core/common/AsciiText.h"
 #include "core/common/UnicodeText.h"
 #include "core/common/Utf8.h"
 
@@ -33,8 +35,15 @@ ConnectionState parseConnectionState(std::optional<std::string_view> word)
 {
     if (!word) return ConnectionState::none;
     std::string folded;
-    for (const char32_t c : Utf8::decode(UnicodeText::lowercased(*word)))
-        if (u_isalpha(static_cast<UChar32>(c)) || UnicodeText::isNumeric(c)) Utf8::appendCodePoint(folded, c);
+    const bool ascii = std::all_of(word->begin(), word->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        // The tools' own words: no need for the full Unicode folding.
+        for (const char c : AsciiText::lowercased(*word))
+            if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) folded += c;
+    } else {
+        for (const char32_t c : Utf8::decode(UnicodeText::lowercased(*word)))
+            if (u_isalpha(static_cast<UChar32>(c)) || UnicodeText::isNumeric(c)) Utf8::appendCodePoint(folded, c);
+    }
     struct Entry {
         std::string_view word;
         ConnectionState state;
