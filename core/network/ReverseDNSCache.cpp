@@ -47,8 +47,7 @@ std::vector<std::string> ReverseDNSCache::nextBatch(const std::vector<std::strin
     for (const auto& address : addresses) {
         if (!seen.insert(address).second) continue;
         if (inFlight >= maxConcurrent) break;
-        if (address.empty() || address == "*" || address == "0.0.0.0" || address == "::") continue;
-        if (NetworkEndpoint::isLoopbackAddress(address)) continue;
+        if (NetworkEndpoint::isWildcardAddress(address) || NetworkEndpoint::isLoopbackAddress(address)) continue;
         if (const auto it = entries_.find(address); it != entries_.end()) {
             const double age = now.timeIntervalSince(entryDate(it->second));
             const double limit = std::holds_alternative<Resolved>(it->second) ? resolvedTTL
