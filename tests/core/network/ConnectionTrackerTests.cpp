@@ -1,6 +1,8 @@
 // Rates between readings and the ledger of bytes per process and remote.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/network/ConnectionTracker.h"
 
 namespace zentrol {
@@ -96,6 +98,11 @@ TEST(TrafficRange, CasesAndTitles)
     EXPECT_EQ(title(TrafficRange::fiveMinutes), "5 min");
     EXPECT_EQ(title(TrafficRange::sinceStart), "Since launch");
     EXPECT_EQ(seconds(TrafficRange::sinceStart), std::nullopt);
+
+    const TrafficProcessKey key{812, "curl"};
+    EXPECT_EQ(nlohmann::json(key).dump(), R"({"name":"curl","pid":812})");
+    EXPECT_EQ(nlohmann::json::parse(R"({"name":"curl","pid":812})").get<TrafficProcessKey>(), key);
+    EXPECT_THROW(nlohmann::json::parse(R"({"pid":812})").get<TrafficProcessKey>(), nlohmann::json::exception);
 }
 
 TEST(ConnectionTracker, FirstStepIsTheBaseline)
