@@ -1,54 +1,66 @@
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
-#include "core/common/EnumRaw.h"
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/network/ConnectionState.h"
 #include "core/network/NetworkEndpoint.h"
 #include "core/system/TransportProtocol.h"
 
 namespace zentrol {
 
-enum class ConnectionState {
-    established, listen, synSent, synReceived, finWait1, finWait2, closeWait, closing, lastAck, timeWait, closed, none
+// Who a socket is from one reading to the next: owner, protocol and ends,
+// whatever its counters say.
+struct ConnectionKey {
+    int32_t pid = 0;
+    TransportProtocol proto = TransportProtocol::tcp;
+    NetworkEndpoint local;
+    std::optional<NetworkEndpoint> remote;
+
+    friend bool operator==(const ConnectionKey&, const ConnectionKey&) = default;
 };
 
-constexpr std::string_view rawValue(ConnectionState value)
-{
-    constexpr std::array<std::string_view, 12> names{"established", "listen",    "synSent", "synReceived",
-                                                     "finWait1",    "finWait2",  "closeWait", "closing",
-                                                     "lastAck",     "timeWait",  "closed",  "none"};
-    return names[static_cast<size_t>(value)];
-}
-
-template <>
-struct EnumCases<ConnectionState> {
-    static constexpr std::array all{ConnectionState::established, ConnectionState::listen,
-                                    ConnectionState::synSent,     ConnectionState::synReceived,
-                                    ConnectionState::finWait1,    ConnectionState::finWait2,
-                                    ConnectionState::closeWait,   ConnectionState::closing,
-                                    ConnectionState::lastAck,     ConnectionState::timeWait,
-                                    ConnectionState::closed,      ConnectionState::none};
+struct ConnectionKeyHash {
+    size_t operator()(const ConnectionKey& k) const;
 };
 
-// One socket as read from nettop or lsof.
+// {"pid", "proto", "local", "remote"}; "remote" left out when absent.
+void to_json(nlohmann::json& j, const ConnectionKey& k);
+void from_json(const nlohmann::json& j, ConnectionKey& k);
+
+// One socket as nettop or lsof reads it.
 struct NetworkConnection {
     int32_t pid = 0;
     std::string processName;
-    TransportProtocol proto = TransportProtocol::tcp;
+    TransportProtocol proto = TransportProtocol::tcp;  // after QUIC classification
     int ipVersion = 4;
     NetworkEndpoint local;
     std::optional<NetworkEndpoint> remote;
     ConnectionState state = ConnectionState::none;
-    std::optional<std::string> interface;
-    uint64_t bytesIn = 0;
+    std::optional<std::string> interface;  // nettop only
+    uint64_t bytesIn = 0;   // running totals; 0 from lsof
     uint64_t bytesOut = 0;
-    std::optional<double> rttMs;
+    std::optional<double> rttMs;  // nettop only
+
+    ConnectionKey id() const { return {pid, proto, local, remote}; }
+    // A remote is present and is not a wildcard address.
+    bool hasRemotePeer() const;
+    // TCP by its state alone; any other socket when it has a local port and
+    // no real remote.
+    bool isListening() const;
+    // The remote address without its zone, or "" for no remote or a wildcard:
+    // how traffic with this socket's peer is counted.
+    std::string remoteAddressKey() const;
 
     friend bool operator==(const NetworkConnection&, const NetworkConnection&) = default;
+};
+
+struct NetworkConnectionHash {
+    size_t operator()(const NetworkConnection& c) const;
 };
 
 }  // namespace zentrol

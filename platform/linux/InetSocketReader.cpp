@@ -6,12 +6,14 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <charconv>
 #include <cstring>
 
@@ -57,7 +59,18 @@ bool parseEndpoint(std::string_view text, int ipVersion, std::string& address, u
 
 // One dump of sock_diag for a family and protocol; none when the kernel
 // cannot answer it (no udp_diag module, a sandbox without netlink).
-std::optional<std::vector<InetSocket>> dump(int family, InetSocket::Protocol protocol)
+// The counters of a tcp_info attribute, when it is long enough to hold them
+// (older kernels send a shorter structure).
+std::optional<InetSocket::TCPCounters> tcpCounters(const rtattr* attribute)
+{
+    constexpr size_t needed = offsetof(tcp_info, tcpi_bytes_received) + sizeof(tcp_info::tcpi_bytes_received);
+    if (RTA_PAYLOAD(attribute) < needed) return std::nullopt;
+    tcp_info info{};
+    std::memcpy(&info, RTA_DATA(attribute), std::min<size_t>(RTA_PAYLOAD(attribute), sizeof info));
+    return InetSocket::TCPCounters{info.tcpi_bytes_received, info.tcpi_bytes_acked, info.tcpi_rtt};
+}
+
+std::optional<std::vector<InetSocket>> dump(int family, InetSocket::Protocol protocol, bool withTCPCounters)
 {
     const FileDescriptor sock(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     if (sock.get() < 0) return std::nullopt;
@@ -72,6 +85,8 @@ std::optional<std::vector<InetSocket>> dump(int family, InetSocket::Protocol pro
     message.request.sdiag_family = static_cast<uint8_t>(family);
     message.request.sdiag_protocol = protocol == InetSocket::Protocol::tcp ? IPPROTO_TCP : IPPROTO_UDP;
     message.request.idiag_states = ~0u;
+    if (withTCPCounters && protocol == InetSocket::Protocol::tcp)
+        message.request.idiag_ext = static_cast<uint8_t>(1u << (INET_DIAG_INFO - 1));
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     if (::sendto(sock.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
@@ -102,11 +117,14 @@ std::optional<std::vector<InetSocket>> dump(int family, InetSocket::Protocol pro
             s.state = m->idiag_state;
             s.inode = m->idiag_inode;
             s.uid = m->idiag_uid;
+            s.boundInterfaceIndex = m->id.idiag_if;
             int attributesLength = static_cast<int>(h->nlmsg_len - NLMSG_LENGTH(sizeof(inet_diag_msg)));
             for (auto* a = reinterpret_cast<rtattr*>(const_cast<inet_diag_msg*>(m) + 1); RTA_OK(a, attributesLength);
                  a = RTA_NEXT(a, attributesLength))
                 if (a->rta_type == INET_DIAG_SKV6ONLY && RTA_PAYLOAD(a) >= 1)
                     s.v6Only = *static_cast<const uint8_t*>(RTA_DATA(a)) != 0;
+                else if (a->rta_type == INET_DIAG_INFO && withTCPCounters && protocol == InetSocket::Protocol::tcp)
+                    s.tcp = tcpCounters(a);
             out.push_back(std::move(s));
         }
     }
@@ -163,12 +181,12 @@ bool InetSocket::isListening() const
     return localPort != 0 && remotePort == 0;
 }
 
-std::vector<InetSocket> InetSocketReader::readAll()
+std::vector<InetSocket> InetSocketReader::readAll(bool withTCPCounters)
 {
     std::vector<InetSocket> out;
     for (const auto protocol : {InetSocket::Protocol::tcp, InetSocket::Protocol::udp}) {
         for (const int version : {4, 6}) {
-            auto part = dump(version == 4 ? AF_INET : AF_INET6, protocol);
+            auto part = dump(version == 4 ? AF_INET : AF_INET6, protocol, withTCPCounters);
             if (!part) part = readTable("/proc", protocol, version);
             out.insert(out.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
         }

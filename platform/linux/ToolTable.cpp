@@ -38,6 +38,10 @@ ToolRequest ToolTable::resolve(ToolRequest request) const
         request.path = toolsFolder_ + "/networksetup";
     } else if (request.path == "/bin/launchctl") {
         request.path = toolsFolder_ + "/launchctl";
+    } else if (request.path == "/usr/bin/nettop") {
+        request.path = toolsFolder_ + "/nettop";
+    } else if (request.path == "/usr/sbin/lsof") {
+        request.path = "/usr/bin/lsof";
     } else if (request.path == "/sbin/ping" || request.path == "/sbin/ping6") {
         rewritePingOptions(request.arguments);
         if (request.path == "/sbin/ping6") request.arguments.insert(request.arguments.begin(), "-6");

@@ -280,6 +280,10 @@ TEST(ToolTable, MapsMacToolsToStandInsAndIputils)
     EXPECT_EQ(table.resolve({"/usr/sbin/scutil", {"--dns"}}).path, "/bundle/Contents/Helpers/tools/scutil");
     EXPECT_EQ(table.resolve({"/usr/sbin/networksetup", {}}).path, "/bundle/Contents/Helpers/tools/networksetup");
     EXPECT_EQ(table.resolve({"/bin/launchctl", {}}).path, "/bundle/Contents/Helpers/tools/launchctl");
+    EXPECT_EQ(table.resolve({"/usr/bin/nettop", {"-P"}}).path, "/bundle/Contents/Helpers/tools/nettop");
+    const auto lsof = table.resolve({"/usr/sbin/lsof", {"-nP", "-i", "-F", "pcftPTn"}});
+    EXPECT_EQ(lsof.path, "/usr/bin/lsof");
+    EXPECT_EQ(lsof.arguments, (std::vector<std::string>{"-nP", "-i", "-F", "pcftPTn"}));
     EXPECT_EQ(table.resolve({"/bin/echo", {"-t"}}).arguments, (std::vector<std::string>{"-t"}));
 
     const auto ping = table.resolve({"/sbin/ping", PingParser::arguments("10.0.0.1")});

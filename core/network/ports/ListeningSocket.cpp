@@ -7,6 +7,7 @@
 
 #include "core/common/AsciiText.h"
 #include "core/common/Collation.h"
+#include "core/common/HashCombine.h"
 #include "core/common/UnicodeText.h"
 #include "core/common/Utf8.h"
 
@@ -68,12 +69,11 @@ std::vector<ListeningSocket> ListeningSocket::deduplicated(std::vector<Listening
 size_t ListeningSocketHash::operator()(const ListeningSocket& s) const
 {
     size_t h = std::hash<int32_t>()(s.pid);
-    const auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-    mix(std::hash<std::string>()(s.processName));
-    mix(std::hash<uint16_t>()(s.port));
-    mix(std::hash<std::string_view>()(rawValue(s.proto)));
-    mix(std::hash<std::string>()(s.address));
-    mix(std::hash<bool>()(s.isIPv6));
+    hashCombine(h, s.processName);
+    hashCombine(h, s.port);
+    hashCombine(h, rawValue(s.proto));
+    hashCombine(h, s.address);
+    hashCombine(h, s.isIPv6);
     return h;
 }
 

@@ -30,6 +30,19 @@ struct InetSocket {
     uint32_t uid = 0;
     // Whether an IPv6 socket refuses IPv4 peers; known only from sock_diag.
     std::optional<bool> v6Only;
+    // The device a socket is bound to (SO_BINDTODEVICE, or a link-local
+    // scope); 0 for none. Known only from sock_diag.
+    uint32_t boundInterfaceIndex = 0;
+
+    // A TCP socket's own counters from the kernel's tcp_info.
+    struct TCPCounters {
+        uint64_t bytesReceived = 0;
+        uint64_t bytesAcked = 0;  // sent and acknowledged by the peer
+        uint32_t rttMicros = 0;   // smoothed round-trip time
+        friend bool operator==(const TCPCounters&, const TCPCounters&) = default;
+    };
+    // Present when asked for and the kernel answered through sock_diag.
+    std::optional<TCPCounters> tcp;
 
     // TCP in LISTEN; UDP bound to a port with no remote port.
     bool isListening() const;
@@ -40,8 +53,9 @@ struct InetSocket {
 // Reads the inet sockets of this network namespace.
 struct InetSocketReader {
     // NETLINK_SOCK_DIAG (which also tells v6-only), falling back to the
-    // /proc/net tables for a family and protocol it cannot dump.
-    static std::vector<InetSocket> readAll();
+    // /proc/net tables for a family and protocol it cannot dump. With
+    // `withTCPCounters`, TCP sockets carry their tcp_info counters.
+    static std::vector<InetSocket> readAll(bool withTCPCounters = false);
     // <procRoot>/net/{tcp,tcp6,udp,udp6}: a fixture tree, or /proc/PID for
     // the namespace of another process. Missing tables read as empty.
     static std::vector<InetSocket> readProcTables(const std::string& procRoot);
