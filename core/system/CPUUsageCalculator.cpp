@@ -6,21 +6,10 @@ namespace zentrol {
 
 PidMap<double> CPUUsageCalculator::update(const std::vector<ProcessSample>& samples, uint64_t clockNs, Date now)
 {
-    const bool fresh = !lastMonotonicNs_ || clockNs <= *lastMonotonicNs_;
+    if (auto cached = cachedAnswer(samples, clockNs)) return std::move(*cached);
 
-    if (!fresh && clockNs - *lastMonotonicNs_ < minimumIntervalNs_) {
-        PidMap<double> cached;
-        for (const auto& sample : samples) {
-            const auto result = lastResult_.find(sample.pid);
-            if (result == lastResult_.end()) continue;
-            const auto baseline = previous_.find(sample.pid);
-            if (baseline == previous_.end() || !isSameProcess(baseline->second.startTime, sample.startTime)) continue;
-            cached[sample.pid] = result->second;
-        }
-        return cached;
-    }
-
-    const uint64_t elapsed = fresh ? 0 : clockNs - *lastMonotonicNs_;
+    const bool fresh = isFresh(clockNs);
+    const uint64_t elapsed = elapsedNs(clockNs);
     PidMap<double> result;
     result.reserve(samples.size());
     PidMap<Previous> baselines;
@@ -33,12 +22,11 @@ PidMap<double> CPUUsageCalculator::update(const std::vector<ProcessSample>& samp
         if (fresh) continue;
 
         uint64_t used = 0;
-        const auto baseline = previous_.find(sample.pid);
-        if (baseline != previous_.end() && isSameProcess(baseline->second.startTime, sample.startTime)) {
-            if (cpu < baseline->second.cpuTimeNs) continue;  // a reset
-            used = cpu - baseline->second.cpuTimeNs;
-        } else if (sample.startTime && lastDate_ && *sample.startTime >= *lastDate_) {
-            used = cpu;  // born during the interval
+        if (const Previous* baseline = sameProcessBaseline(sample)) {
+            if (cpu < baseline->cpuTimeNs) continue;  // a reset
+            used = cpu - baseline->cpuTimeNs;
+        } else if (bornDuringInterval(sample)) {
+            used = cpu;
         } else {
             continue;
         }
@@ -47,19 +35,8 @@ PidMap<double> CPUUsageCalculator::update(const std::vector<ProcessSample>& samp
         result[sample.pid] = percent < 0 ? 0 : percent;
     }
 
-    previous_ = std::move(baselines);
-    lastMonotonicNs_ = clockNs;
-    lastDate_ = now;
-    lastResult_ = result;
+    commit(std::move(baselines), clockNs, now, result);
     return result;
-}
-
-void CPUUsageCalculator::reset()
-{
-    previous_.clear();
-    lastMonotonicNs_.reset();
-    lastDate_.reset();
-    lastResult_.clear();
 }
 
 }  // namespace zentrol
