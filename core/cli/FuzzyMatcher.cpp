@@ -13,7 +13,10 @@ constexpr size_t maxLengthPenalty = 200;
 // Every byte is one character: no multi-byte scalars and no CR LF pair.
 bool isSimple(std::string_view text) { return UnicodeText::isAscii(text) && text.find('\r') == std::string_view::npos; }
 
-bool isAsciiLetterOrNumber(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool isAsciiLetterOrNumber(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 std::string foldedForMatching(std::string_view text)
 {
@@ -32,7 +35,8 @@ std::optional<int> scoreCharacters(const QueryCharacters& q, const CandidateChar
     if (m == 0) return 1;
     // The first character alone settles most positions.
     const auto matchesAt = [&](size_t i) {
-        return i + m <= n && c[i] == q[0] && std::equal(q.begin() + 1, q.end(), c.begin() + static_cast<std::ptrdiff_t>(i + 1));
+        return i + m <= n && c[i] == q[0] &&
+               std::equal(q.begin() + 1, q.end(), c.begin() + static_cast<std::ptrdiff_t>(i + 1));
     };
     // Only reached after a match, so the candidate is at least as long.
     const auto banded = [&](int band) { return band - static_cast<int>(std::min(n - m, maxLengthPenalty)); };
@@ -64,7 +68,7 @@ FuzzyMatcher::Query::Query(std::string_view text)
     : text_(foldedForMatching(UnicodeText::trimmed(text, UnicodeText::Trim::spacesAndTabs)))
 {
     ascii_ = UnicodeText::isAscii(text_);
-    simple_ = ascii_ && text_.find('\r') == std::string::npos;
+    simple_ = isSimple(text_);
     for (std::string_view character : UnicodeText::graphemes(text_)) {
         characters_.emplace_back(character);
         if (!UnicodeText::isLetterOrNumber(character)) isOneWord_ = false;

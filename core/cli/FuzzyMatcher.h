@@ -16,7 +16,6 @@ struct FuzzyMatcher {
     class Query {
     public:
         explicit Query(std::string_view text);
-        bool isEmpty() const { return text_.empty(); }
 
     private:
         friend struct FuzzyMatcher;

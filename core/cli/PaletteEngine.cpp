@@ -8,6 +8,7 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "core/cli/FuzzyMatcher.h"
 #include "core/common/UnicodeText.h"
@@ -186,7 +187,8 @@ std::optional<PaletteIntent> PaletteEngine::signalIntent(std::string_view text, 
 
     const auto signal = parseProcessSignal(signalWord, profile);
     if (!signal || target >= all.size()) return std::nullopt;
-    return PaletteIntent::signal(*signal, fmt::format("{}", fmt::join(all.begin() + static_cast<std::ptrdiff_t>(target), all.end(), " ")));
+    return PaletteIntent::signal(
+        *signal, fmt::format("{}", fmt::join(all.begin() + static_cast<std::ptrdiff_t>(target), all.end(), " ")));
 }
 
 PaletteIntent PaletteEngine::parse(std::string_view query, const ProcessSignalProfile& profile)
@@ -196,7 +198,8 @@ PaletteIntent PaletteEngine::parse(std::string_view query, const ProcessSignalPr
 
     const TypedLine line(typed);
     for (const auto& [prefix, verb] : verbPrefixes)
-        if (const auto rest = line.after(prefix); rest && !rest->empty()) return PaletteIntent::process(verb, std::string(*rest));
+        if (const auto rest = line.after(prefix); rest && !rest->empty())
+            return PaletteIntent::process(verb, std::string(*rest));
 
     const std::string& lowered = line.lowered();
     if (lowered.find("port") != std::string::npos || lowered.starts_with(':') || UnicodeText::isAllNumeric(lowered))
@@ -315,8 +318,9 @@ std::optional<PaletteResult> PaletteEngine::destinationResult(PaletteDestination
 std::vector<PaletteResult> PaletteEngine::defaultDestinations()
 {
     std::vector<PaletteResult> out;
-    for (PaletteDestination d : {PaletteDestination::overview, PaletteDestination::processes, PaletteDestination::timeline,
-                                 PaletteDestination::ports, PaletteDestination::projects, PaletteDestination::launchAgents})
+    for (PaletteDestination d :
+         {PaletteDestination::overview, PaletteDestination::processes, PaletteDestination::timeline,
+          PaletteDestination::ports, PaletteDestination::projects, PaletteDestination::launchAgents})
         out.push_back(goResult(d, {}, 0));
     return out;
 }
@@ -329,7 +333,8 @@ std::vector<PaletteResult> PaletteEngine::filterResults(std::string_view query, 
     for (const ProcessRow& row : rows)
         if (row.sample.pid > 0 && filter.termsMatch(row, facts) && filter.freeTextMatches(row)) kept.push_back(&row);
 
-    const std::vector<size_t> order = ProcessSorter::order(kept, ProcessSortKey::cpu, false, ProcessSortContext::empty());
+    const std::vector<size_t> order =
+        ProcessSorter::order(kept, ProcessSortKey::cpu, false, ProcessSortContext::empty());
     std::vector<PaletteResult> out;
     for (size_t i = 0; i < order.size() && i < limit; ++i) out.push_back(filterResult(i, *kept[order[i]]));
     return out;

@@ -30,8 +30,8 @@ struct PaletteEngine {
                                const ProcessSignalProfile& profile = ProcessSignalProfile::current());
     // "kill -HUP node", "kill -s hup node", "signal 2 node", "send usr1 to My App";
     // nothing for any other trimmed text.
-    static std::optional<PaletteIntent> signalIntent(std::string_view text,
-                                                     const ProcessSignalProfile& profile = ProcessSignalProfile::current());
+    static std::optional<PaletteIntent> signalIntent(
+        std::string_view text, const ProcessSignalProfile& profile = ProcessSignalProfile::current());
 
     // The results of every intent but a filter, for which the list is empty:
     // call filterResults for those.

@@ -62,8 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
         FuzzyCase{"NonAsciiLowerCasing", "\u00C9COLE", "\u00E9cole", 1000},
         FuzzyCase{"AccentedLetterJoinsAWord", "bar", "foo\u00E9bar", 396},
         FuzzyCase{"OtherScriptDigitJoinsAWord", "bar", "x\u0663bar", 398},
-        FuzzyCase{"WordStartInOtherScript", "\u043C\u0438\u0440", "\u041F\u0440\u0438\u0432\u0435\u0442 \u041C\u0438\u0440", 593},
-        FuzzyCase{"NonAsciiQueryAgainstAsciiCandidate", "\u00E9", "abc", std::nullopt}),
+        // "мир" against "Привет Мир".
+        FuzzyCase{"WordStartInOtherScript", "\u043C\u0438\u0440",
+                  "\u041F\u0440\u0438\u0432\u0435\u0442 \u041C\u0438\u0440", 593},
+        FuzzyCase{"NonAsciiQueryAgainstAsciiCandidate", "\u00E9", "abc", std::nullopt},
+        FuzzyCase{"MalformedBytesAreOneReplacementCharacterEach", "a", "A\xFF\xFE", 798}),
     [](const testing::TestParamInfo<FuzzyCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -11,8 +11,14 @@ void PrintTo(const PaletteIntent& intent, std::ostream* os)
 {
     struct Printer {
         std::ostream* os;
-        void operator()(const PaletteIntent::Process& p) const { *os << "process(" << rawValue(p.verb) << ", '" << p.text << "')"; }
-        void operator()(const PaletteIntent::Signal& s) const { *os << "signal(" << rawValue(s.signal) << ", '" << s.text << "')"; }
+        void operator()(const PaletteIntent::Process& p) const
+        {
+            *os << "process(" << rawValue(p.verb) << ", '" << p.text << "')";
+        }
+        void operator()(const PaletteIntent::Signal& s) const
+        {
+            *os << "signal(" << rawValue(s.signal) << ", '" << s.text << "')";
+        }
         void operator()(const PaletteIntent::Filter& f) const { *os << "filter('" << f.text << "')"; }
         void operator()(const PaletteIntent::Port& p) const { *os << "port(" << p.port << ")"; }
         void operator()(const PaletteIntent::Go& g) const { *os << "go('" << g.text << "')"; }
@@ -112,7 +118,8 @@ TEST(PaletteParse, SignalNumbersOfTheLinuxProfile)
     EXPECT_EQ(PaletteEngine::parse("kill -10 node", linux), I::signal(S::user1, "node"));
     EXPECT_EQ(PaletteEngine::parse("kill -30 node", linux), I::process(V::quit, "-30 node"));
     EXPECT_EQ(PaletteEngine::parse("kill -9 node", linux), I::process(V::forceQuit, "node"));
-    EXPECT_EQ(PaletteEngine::parse("kill -10 node", ProcessSignalProfile::macOSProfile()), I::process(V::quit, "-10 node"));
+    EXPECT_EQ(PaletteEngine::parse("kill -10 node", ProcessSignalProfile::macOSProfile()),
+              I::process(V::quit, "-10 node"));
 }
 
 TEST(PaletteParse, SignalIntentNeedsThreeWordsAndAKnownSignal)

@@ -35,7 +35,8 @@ std::vector<std::string> ids(const std::vector<PaletteResult>& results)
     return out;
 }
 
-std::vector<PaletteResult> results(std::string_view query, const std::vector<PaletteProcess>& processes, size_t limit = 12)
+std::vector<PaletteResult> results(std::string_view query, const std::vector<PaletteProcess>& processes,
+                                   size_t limit = 12)
 {
     return PaletteEngine::results(query, processes, limit, ProcessSignalProfile::macOSProfile());
 }
@@ -240,7 +241,8 @@ protected:
 TEST_F(PaletteFilterResults, TermsSelectRowsBusiestFirst)
 {
     const auto list = PaletteEngine::filterResults("cpu>10", rows, {}, 12);
-    EXPECT_EQ(ids(list), (std::vector<std::string>{"p-inspect-101", "p-inspect-100", "p-inspect-300", "p-inspect-4242"}));
+    EXPECT_EQ(ids(list),
+              (std::vector<std::string>{"p-inspect-101", "p-inspect-100", "p-inspect-300", "p-inspect-4242"}));
     std::vector<int> scores;
     for (const auto& r : list) scores.push_back(r.score);
     EXPECT_EQ(scores, (std::vector<int>{1000, 999, 998, 997}));
@@ -255,7 +257,8 @@ TEST_F(PaletteFilterResults, FreeTextMatchesPidNameUserOrPath)
 {
     const auto ofDev = PaletteEngine::filterResults("cpu<100 dev", rows, {}, 12);
     EXPECT_EQ(ids(ofDev), (std::vector<std::string>{"p-inspect-101", "p-inspect-100"}));
-    EXPECT_EQ(ids(PaletteEngine::filterResults("cpu>1 local", rows, {}, 12)), std::vector<std::string>{"p-inspect-100"});
+    EXPECT_EQ(ids(PaletteEngine::filterResults("cpu>1 local", rows, {}, 12)),
+              std::vector<std::string>{"p-inspect-100"});
     EXPECT_EQ(ids(PaletteEngine::filterResults("cpu>1 CAFE", rows, {}, 12)), std::vector<std::string>{"p-inspect-300"});
     EXPECT_EQ(ids(PaletteEngine::filterResults("cpu>1 42", rows, {}, 12)), std::vector<std::string>{"p-inspect-4242"});
 }
