@@ -2,9 +2,11 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "core/common/EnumRaw.h"
+#include "core/history/StatusLevel.h"
 
 namespace zentrol {
 
@@ -57,6 +59,14 @@ struct EnumCases<PaletteDestination> {
         PaletteDestination::timeline, PaletteDestination::ports,     PaletteDestination::projects,
         PaletteDestination::launchAgents, PaletteDestination::settings};
 };
+
+// The name shown to the user, also after "Go to " in the palette.
+std::string_view title(PaletteDestination d);
+// Lower-case words a palette query may match besides the title; the first
+// two describe the destination under its title.
+std::span<const std::string_view> keywords(PaletteDestination d);
+// The Overview tile the destination focuses, for the seven tile places.
+std::optional<TileKind> tile(PaletteDestination d);
 
 // A destination as a link names it: case, "-" and "_" do not matter, so
 // "Launch-Agents" and "launch_agents" both name launchAgents.

@@ -9,7 +9,6 @@
 #include <vector>
 #include <unicode/utf16.h>
 #include <unicode/ustring.h>
-#include <unicode/ubrk.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -239,6 +238,12 @@ bool UnicodeText::isLetter(std::string_view grapheme)
     return c != U_SENTINEL && u_hasBinaryProperty(c, UCHAR_ALPHABETIC);
 }
 
+bool UnicodeText::isLetterOrNumber(std::string_view grapheme)
+{
+    const UChar32 c = firstScalar(grapheme);
+    return c != U_SENTINEL && (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || isNumeric(static_cast<char32_t>(c)));
+}
+
 bool UnicodeText::isAllLetters(std::string_view text)
 {
     if (text.empty()) return false;
@@ -366,14 +371,19 @@ std::vector<std::string_view> UnicodeText::graphemes(std::string_view text)
         return out;
     }
     const Utf16 source = toUtf16(text);
+    // Building an iterator costs far more than splitting one name: reuse
+    // this thread's.
+    icu::BreakIterator* it = graphemeIterator();
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UBreakIterator, void (*)(UBreakIterator*)> it(
-        ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(source.units.data()),
-                  static_cast<int32_t>(source.units.size()), &status),
-        ubrk_close);
+    std::unique_ptr<UText, UText* (*)(UText*)> ut(
+        utext_openUChars(nullptr, reinterpret_cast<const UChar*>(source.units.data()),
+                         static_cast<int64_t>(source.units.size()), &status),
+        utext_close);
+    if (it == nullptr || U_FAILURE(status)) return {text};
+    it->setText(ut.get(), status);
     if (U_FAILURE(status)) return {text};
-    int32_t start = ubrk_first(it.get());
-    for (int32_t end = ubrk_next(it.get()); end != UBRK_DONE; start = end, end = ubrk_next(it.get())) {
+    int32_t start = it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
         const size_t from = source.utf8Offset[static_cast<size_t>(start)];
         const size_t to = source.utf8Offset[static_cast<size_t>(end)];
         out.push_back(text.substr(from, to - from));

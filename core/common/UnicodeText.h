@@ -26,6 +26,8 @@ struct UnicodeText {
     // Properties of a grapheme cluster, read from its first scalar.
     static bool isWhitespace(std::string_view grapheme);
     static bool isLetter(std::string_view grapheme);
+    // A letter or a number of any script: what words are made of.
+    static bool isLetterOrNumber(std::string_view grapheme);
     // True when every grapheme cluster is a letter (and the text is not empty).
     static bool isAllLetters(std::string_view text);
     // Equal once both are case-folded (full folding: "Straße" equals "STRASSE"); accents count.
