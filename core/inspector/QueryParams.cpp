@@ -2,20 +2,10 @@
 
 #include <algorithm>
 
+#include "core/common/AsciiText.h"
 #include "core/common/Utf8.h"
 
 namespace zentrol {
-namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::optional<std::string> QueryParams::percentDecoded(std::string_view text)
 {
@@ -27,7 +17,7 @@ std::optional<std::string> QueryParams::percentDecoded(std::string_view text)
             continue;
         }
         if (i + 2 >= text.size()) return std::nullopt;
-        const int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+        const int high = AsciiText::hexDigitValue(text[i + 1]), low = AsciiText::hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0) return std::nullopt;
         out += static_cast<char>(high * 16 + low);
         i += 2;
