@@ -16,6 +16,15 @@ struct AsciiText {
         return out;
     }
 
+    // The value of a hexadecimal digit in either case, or -1.
+    static int hexDigitValue(char c)
+    {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
     // Without the given characters at either end (spaces and tabs by default).
     static std::string_view trimmed(std::string_view text, std::string_view characters = " \t")
     {

@@ -4,16 +4,10 @@
 
 #include <random>
 
+#include "core/common/AsciiText.h"
+
 namespace zentrol {
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool isDashPosition(size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
 
@@ -42,8 +36,8 @@ std::optional<UUID> UUID::parse(std::string_view text)
             ++i;
             continue;
         }
-        const int high = hexValue(text[i]);
-        const int low = i + 1 < text.size() && !isDashPosition(i + 1) ? hexValue(text[i + 1]) : -1;
+        const int high = AsciiText::hexDigitValue(text[i]);
+        const int low = i + 1 < text.size() && !isDashPosition(i + 1) ? AsciiText::hexDigitValue(text[i + 1]) : -1;
         if (high < 0 || low < 0) return std::nullopt;
         bytes[out++] = static_cast<uint8_t>(high * 16 + low);
         i += 2;

@@ -104,12 +104,16 @@ std::optional<Date> InternetDateTime::parse(std::string_view s, bool fractionalS
     return Date::fromTimeIntervalSince1970(static_cast<double>(seconds) + fraction);
 }
 
-std::optional<std::string> InternetDateTime::utcText(Date date)
+std::optional<std::string> InternetDateTime::utcText(Date date, bool fractionalSeconds)
 {
-    const double t = std::floor(date.timeIntervalSince1970());
+    // Milliseconds are cut from the time rounded to microseconds, so that
+    // .417 held as .41699999 still reads .417.
+    const double ms = fractionalSeconds ? std::floor(Numeric::nearest(date.timeIntervalSince1970() * 1e6) / 1000) : 0;
+    const double t = fractionalSeconds ? std::floor(ms / 1000) : std::floor(date.timeIntervalSince1970());
     // 0001-01-01 … 9999-12-31
     if (!std::isfinite(t) || t < -62135596800.0 || t > 253402300799.0) return std::nullopt;
     const int64_t total = *Numeric::exactInt64(t);
+    const int64_t millis = fractionalSeconds ? *Numeric::exactInt64(ms - t * 1000) : 0;
     int64_t days = total / 86400, rest = total % 86400;
     if (rest < 0) {
         rest += 86400;
@@ -117,7 +121,9 @@ std::optional<std::string> InternetDateTime::utcText(Date date)
     }
     int64_t y, m, d;
     civilFromDays(days, y, m, d);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", y, m, d, rest / 3600, rest % 3600 / 60, rest % 60);
+    const std::string fraction = fractionalSeconds ? fmt::format(".{:03}", millis) : std::string();
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}{}Z", y, m, d, rest / 3600, rest % 3600 / 60, rest % 60,
+                       fraction);
 }
 
 }  // namespace zentrol

@@ -13,9 +13,10 @@ namespace zentrol {
 struct InternetDateTime {
     // Only the exact form with a time-zone designator.
     static std::optional<Date> parse(std::string_view text, bool fractionalSeconds);
-    // In UTC with whole seconds (the fraction dropped); nothing for a date
-    // that is not finite or lies beyond the year 9999.
-    static std::optional<std::string> utcText(Date date);
+    // In UTC with whole seconds (the fraction dropped), or with milliseconds
+    // ("2025-01-31T08:15:02.417Z", the rest dropped); nothing for a date that
+    // is not finite or lies beyond the year 9999.
+    static std::optional<std::string> utcText(Date date, bool fractionalSeconds = false);
 };
 
 }  // namespace zentrol

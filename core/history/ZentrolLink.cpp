@@ -7,9 +7,9 @@
 
 #include "core/common/AsciiText.h"
 #include "core/common/UnicodeText.h"
-#include "core/common/Utf8.h"
 #include "core/history/InternetDateTime.h"
 #include "core/history/ZentrolTimeParser.h"
+#include "core/inspector/QueryParams.h"
 #include "core/widget/URLQueryValue.h"
 
 namespace zentrol {
@@ -24,34 +24,6 @@ bool isURLCharacter(char c)
 {
     static constexpr std::string_view others = "-._~:/?#[]@!$&'()*+,;=%";
     return isAlpha(c) || isDigit(c) || others.find(c) != std::string_view::npos;
-}
-
-int hexValue(char c)
-{
-    if (isDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Nothing for a malformed escape or bytes that are not UTF-8.
-std::optional<std::string> percentDecoded(std::string_view s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            out += s[i];
-            continue;
-        }
-        if (i + 2 >= s.size()) return std::nullopt;
-        const int high = hexValue(s[i + 1]), low = hexValue(s[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    if (!Utf8::isValid(out)) return std::nullopt;
-    return out;
 }
 
 struct URLComponents {
@@ -101,11 +73,11 @@ std::optional<URLComponents> components(std::string_view url)
         }
         for (char c : portText)
             if (!isDigit(c)) return std::nullopt;
-        auto decodedHost = percentDecoded(host);
+        auto decodedHost = QueryParams::percentDecoded(host);
         if (!decodedHost) return std::nullopt;
         parts.host = UnicodeText::lowercased(*decodedHost);
     }
-    auto decodedPath = percentDecoded(path);
+    auto decodedPath = QueryParams::percentDecoded(path);
     if (!decodedPath) return std::nullopt;
     parts.path = std::move(*decodedPath);
 
@@ -116,8 +88,9 @@ std::optional<URLComponents> components(std::string_view url)
             const std::string_view item = query->substr(start, amp == std::string_view::npos ? std::string_view::npos
                                                                                              : amp - start);
             const size_t eq = item.find('=');
-            auto name = percentDecoded(item.substr(0, eq));
-            auto value = percentDecoded(eq == std::string_view::npos ? std::string_view() : item.substr(eq + 1));
+            auto name = QueryParams::percentDecoded(item.substr(0, eq));
+            auto value =
+                QueryParams::percentDecoded(eq == std::string_view::npos ? std::string_view() : item.substr(eq + 1));
             if (!name || !value) return std::nullopt;
             parts.query.emplace(UnicodeText::lowercased(*name), std::move(*value));  // keeps the first
             if (amp == std::string_view::npos) break;

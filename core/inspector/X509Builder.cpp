@@ -1,11 +1,10 @@
 #include "core/inspector/X509Builder.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <charconv>
 
 #include "core/common/AsciiText.h"
+#include "core/common/Base64.h"
 #include "core/inspector/DER.h"
 
 namespace zentrol {
@@ -224,10 +223,7 @@ std::string X509Builder::certificate(std::string_view tbs, std::string_view sign
 
 std::string X509Builder::pem(std::string_view der)
 {
-    std::string base64(4 * ((der.size() + 2) / 3) + 1, '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
-                                        reinterpret_cast<const unsigned char*>(der.data()), static_cast<int>(der.size()));
-    base64.resize(static_cast<size_t>(written > 0 ? written : 0));
+    const std::string base64 = Base64::encoded(der);
     std::string out = "-----BEGIN CERTIFICATE-----\n";
     for (size_t k = 0; k < base64.size(); k += 64) out += base64.substr(k, 64) + "\n";
     return out + "-----END CERTIFICATE-----\n";

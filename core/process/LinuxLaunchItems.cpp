@@ -71,14 +71,6 @@ std::optional<std::string> lastValue(const KeyFile& file, const std::string& gro
 bool isTrue(const std::optional<std::string>& value) { return value && (*value == "true" || *value == "1"); }
 bool isFalse(const std::optional<std::string>& value) { return value && (*value == "false" || *value == "0"); }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // One C escape after a backslash at `text[i]`; `i` ends on its last character.
 void appendCEscape(std::string_view text, size_t& i, std::string& out)
 {
@@ -93,13 +85,16 @@ void appendCEscape(std::string_view text, size_t& i, std::string& out)
     case 't': out.push_back('\t'); return;
     case 'v': out.push_back('\v'); return;
     case 's': out.push_back(' '); return;
-    case 'x':
-        if (i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2])));
+    case 'x': {
+        const int high = i + 2 < text.size() ? AsciiText::hexDigitValue(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? AsciiText::hexDigitValue(text[i + 2]) : -1;
+        if (high >= 0 && low >= 0) {
+            out.push_back(static_cast<char>(high * 16 + low));
             i += 2;
             return;
         }
         break;
+    }
     default:
         if (c >= '0' && c <= '7' && i + 2 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7' &&
             text[i + 2] >= '0' && text[i + 2] <= '7') {

@@ -1,7 +1,6 @@
 #include "zentrol/platform/ScutilStandIn.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include <fmt/format.h>
 
@@ -9,6 +8,7 @@
 #include "core/common/AtomicFile.h"
 #include "core/common/UnicodeText.h"
 #include "core/network/diagnostics/ToolOutputLines.h"
+#include "zentrol/platform/GSettingsListing.h"
 
 namespace zentrol {
 namespace {
@@ -32,50 +32,6 @@ bool isPrintable(std::string_view text)
     return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
     });
-}
-
-// A GVariant text string: 'a\'b' (or "…"); none for anything else.
-std::optional<std::string> gvariantString(std::string_view& text)
-{
-    while (text.starts_with(' ')) text.remove_prefix(1);
-    if (text.empty() || (text.front() != '\'' && text.front() != '"')) return std::nullopt;
-    const char quote = text.front();
-    std::string out;
-    for (size_t i = 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\' && i + 1 < text.size()) {
-            const char e = text[++i];
-            out += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-        } else if (c == quote) {
-            text.remove_prefix(i + 1);
-            return out;
-        } else {
-            out += c;
-        }
-    }
-    return std::nullopt;
-}
-
-std::vector<std::string> gvariantStringArray(std::string_view text)
-{
-    std::vector<std::string> out;
-    if (text.starts_with("@as ")) text.remove_prefix(4);
-    if (!text.starts_with('[')) return out;
-    text.remove_prefix(1);
-    while (auto item = gvariantString(text)) {
-        out.push_back(std::move(*item));
-        while (text.starts_with(' ') || text.starts_with(',')) text.remove_prefix(1);
-    }
-    return out;
-}
-
-std::optional<int64_t> integer(std::string_view text)
-{
-    if (text.starts_with("uint32 ") || text.starts_with("int32 ")) text.remove_prefix(text.find(' ') + 1);
-    int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
 }
 
 struct ProxyURL {
@@ -109,7 +65,7 @@ std::optional<ProxyURL> parseProxyURL(std::string_view text)
     }
     if (!isPrintable(url.host) || url.host.find(' ') != std::string::npos) return std::nullopt;
     if (!portText.empty()) {
-        url.port = integer(portText);
+        url.port = GSettingsListing::readInteger(portText);
         if (!url.port || *url.port <= 0 || *url.port > 65535) return std::nullopt;
     } else {
         url.port = url.scheme == "https" ? 443 : url.scheme.starts_with("socks") ? 1080 : 80;
@@ -207,33 +163,22 @@ std::string ScutilStandIn::renderDNS(const DNSConfiguration& dns)
 
 std::optional<SystemProxyStatus> ScutilStandIn::parseGnomeProxy(std::string_view listing)
 {
-    std::map<std::string, std::string> values;
-    for (const auto line : ToolOutputLines::split(listing)) {
-        const size_t first = line.find(' ');
-        const size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
-        if (second == std::string_view::npos) continue;
-        std::string schema(line.substr(0, first));
-        if (!schema.starts_with("org.gnome.system.proxy")) continue;
-        schema.erase(0, std::string_view("org.gnome.system.proxy").size());
-        values[schema + "/" + std::string(line.substr(first + 1, second - first - 1))] =
-            std::string(line.substr(second + 1));
-    }
-    const auto text = [&](const std::string& key) -> std::optional<std::string> {
-        const auto it = values.find(key);
-        if (it == values.end()) return std::nullopt;
-        std::string_view v = it->second;
-        auto s = gvariantString(v);
+    const auto values = GSettingsListing::parse(listing);
+    constexpr std::string_view base = "org.gnome.system.proxy";
+    const auto schema = [&](std::string_view child) { return std::string(base) + std::string(child); };
+    const auto text = [&](std::string_view child, std::string_view key) -> std::optional<std::string> {
+        auto s = values.string(schema(child), key);
         if (s && !isPrintable(*s)) return std::nullopt;
         return s;
     };
-    const auto mode = text("/mode");
+    const auto mode = text("", "mode");
     if (mode != "manual" && mode != "auto") return std::nullopt;
 
     SystemProxyStatus proxy;
-    for (const auto& host : gvariantStringArray(values["/ignore-hosts"]))
+    for (const auto& host : values.strings(base, "ignore-hosts"))
         if (isPrintable(host)) proxy.exceptions.push_back(host);
     if (mode == "auto") {
-        const auto url = text("/autoconfig-url");
+        const auto url = text("", "autoconfig-url");
         if (url) {
             proxy.pacEnabled = true;
             proxy.pacURL = url;
@@ -242,12 +187,12 @@ std::optional<SystemProxyStatus> ScutilStandIn::parseGnomeProxy(std::string_view
         }
         return proxy;
     }
-    const auto server = [&](const std::string& schema, bool& enabled, std::optional<std::string>& host,
+    const auto server = [&](std::string_view child, bool& enabled, std::optional<std::string>& host,
                             std::optional<int64_t>& port) {
-        host = text(schema + "/host");
+        host = text(child, "host");
         if (!host) return;
         enabled = true;
-        port = integer(values[schema + "/port"]);
+        port = values.integer(schema(child), "port");
     };
     server(".http", proxy.httpEnabled, proxy.httpHost, proxy.httpPort);
     server(".https", proxy.httpsEnabled, proxy.httpsHost, proxy.httpsPort);

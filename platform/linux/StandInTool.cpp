@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+extern char** environ;
+
 namespace zentrol {
 namespace {
 
@@ -29,6 +31,18 @@ std::vector<std::string> standInArguments(int argc, char** argv)
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     return args;
+}
+
+std::map<std::string, std::string> standInEnvironment()
+{
+    std::map<std::string, std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry = *e;
+        const size_t equals = entry.find('=');
+        if (equals != std::string_view::npos)
+            environment.emplace(std::string(entry.substr(0, equals)), std::string(entry.substr(equals + 1)));
+    }
+    return environment;
 }
 
 }  // namespace zentrol

@@ -36,6 +36,8 @@ ToolRequest ToolTable::resolve(ToolRequest request) const
         request.path = toolsFolder_ + "/scutil";
     } else if (request.path == "/usr/sbin/networksetup") {
         request.path = toolsFolder_ + "/networksetup";
+    } else if (request.path == "/usr/bin/osascript") {
+        request.path = toolsFolder_ + "/osascript";
     } else if (request.path == "/bin/launchctl") {
         request.path = toolsFolder_ + "/launchctl";
     } else if (request.path == "/usr/bin/nettop") {

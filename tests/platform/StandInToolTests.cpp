@@ -213,27 +213,15 @@ TEST(ScutilStandIn, ThisMachinesProxyAndVPNsThroughTheTool)
     EXPECT_EQ(runMacTool("/usr/sbin/scutil", {"--get", "ComputerName"}).exitCode, 64);
 }
 
-void device(const std::string& sys, const std::string& name, int ifindex, bool physical, bool wireless, bool up,
-            const std::string& mac)
-{
-    const std::string base = sys + "/class/net/" + name;
-    test::writeFile(base + "/ifindex", std::to_string(ifindex) + "\n");
-    test::writeFile(base + "/type", name == "lo" ? "772\n" : "1\n");
-    test::writeFile(base + "/flags", up ? "0x1003\n" : "0x1002\n");
-    test::writeFile(base + "/address", mac + "\n");
-    if (physical) std::filesystem::create_directories(base + "/device");
-    if (wireless) std::filesystem::create_directories(base + "/wireless");
-}
-
 TEST(NetworkSetupStandIn, HardwarePortsAndServiceOrder)
 {
     test::TempDir dir;
     SystemRoots roots{dir.path() + "/proc", dir.path() + "/sys", dir.path() + "/etc", dir.path() + "/run"};
-    device(roots.sys, "lo", 1, false, false, true, "00:00:00:00:00:00");
-    device(roots.sys, "eth0", 2, true, false, true, "52:54:00:12:34:56");
-    device(roots.sys, "wlan0", 3, true, true, true, "3c:22:fb:12:34:56");
-    device(roots.sys, "docker0", 4, false, false, true, "02:42:ac:11:00:01");
-    device(roots.sys, "enx001122334455", 5, true, false, false, "00:11:22:33:44:55");
+    test::writeNetworkDevice(roots.sys, "lo", 1, false, false, true, "00:00:00:00:00:00");
+    test::writeNetworkDevice(roots.sys, "eth0", 2, true, false, true, "52:54:00:12:34:56");
+    test::writeNetworkDevice(roots.sys, "wlan0", 3, true, true, true, "3c:22:fb:12:34:56");
+    test::writeNetworkDevice(roots.sys, "docker0", 4, false, false, true, "02:42:ac:11:00:01");
+    test::writeNetworkDevice(roots.sys, "enx001122334455", 5, true, false, false, "00:11:22:33:44:55");
     test::writeFile(roots.proc + "/net/route",
                     "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
                     "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n");
@@ -254,7 +242,7 @@ TEST(NetworkSetupStandIn, HardwarePortsAndServiceOrder)
                                                             {"Ethernet 2", "enx001122334455", false}}));
     EXPECT_EQ(NetworkSetupListParser::serviceName("wlan0", order), "Wi-Fi");
 
-    const auto unknown = NetworkSetupStandIn::run({"-setwebproxy"}, context);
+    const auto unknown = NetworkSetupStandIn::run({"-setairportpower", "en0", "off"}, context);
     EXPECT_NE(unknown.status, 0);
     EXPECT_EQ(unknown.standardOutput, "");
 }
@@ -284,6 +272,7 @@ TEST(ToolTable, MapsMacToolsToStandInsAndIputils)
     const auto lsof = table.resolve({"/usr/sbin/lsof", {"-nP", "-i", "-F", "pcftPTn"}});
     EXPECT_EQ(lsof.path, "/usr/bin/lsof");
     EXPECT_EQ(lsof.arguments, (std::vector<std::string>{"-nP", "-i", "-F", "pcftPTn"}));
+    EXPECT_EQ(table.resolve({"/usr/bin/osascript", {"-e", "x"}}).path, "/bundle/Contents/Helpers/tools/osascript");
     EXPECT_EQ(table.resolve({"/bin/echo", {"-t"}}).arguments, (std::vector<std::string>{"-t"}));
 
     const auto ping = table.resolve({"/sbin/ping", PingParser::arguments("10.0.0.1")});

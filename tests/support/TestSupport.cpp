@@ -59,4 +59,16 @@ void writeFile(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
+void writeNetworkDevice(const std::string& sys, const std::string& name, int ifindex, bool physical, bool wireless,
+                        bool up, const std::string& mac)
+{
+    const std::string base = sys + "/class/net/" + name;
+    writeFile(base + "/ifindex", std::to_string(ifindex) + "\n");
+    writeFile(base + "/type", name == "lo" ? "772\n" : "1\n");
+    writeFile(base + "/flags", up ? "0x1003\n" : "0x1002\n");
+    writeFile(base + "/address", mac + "\n");
+    if (physical) std::filesystem::create_directories(base + "/device");
+    if (wireless) std::filesystem::create_directories(base + "/wireless");
+}
+
 }  // namespace zentrol::test

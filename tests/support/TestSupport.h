@@ -37,5 +37,8 @@ private:
 std::string fixturePath(const std::string& relative);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+// A network device under SYS/class/net as the kernel shows it.
+void writeNetworkDevice(const std::string& sys, const std::string& name, int ifindex, bool physical, bool wireless,
+                        bool up, const std::string& mac);
 
 }  // namespace zentrol::test

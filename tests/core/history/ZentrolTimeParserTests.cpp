@@ -121,5 +121,15 @@ TEST(InternetDateTime, WritesUTCWithWholeSeconds)
     EXPECT_EQ(InternetDateTime::parse(*InternetDateTime::utcText(leap), false), leap);
 }
 
+TEST(InternetDateTime, WritesMillisecondsCut)
+{
+    const auto text = [](Date d) { return InternetDateTime::utcText(d, true); };
+    EXPECT_EQ(text(Date::fromTimeIntervalSince1970(1738311302.417)), "2025-01-31T08:15:02.417Z");
+    EXPECT_EQ(text(utc(2024, 5, 1, 10, 30, 0.9999)), "2024-05-01T10:30:00.999Z");
+    EXPECT_EQ(text(utc(1969, 12, 31, 23, 59, 59.5)), "1969-12-31T23:59:59.500Z");
+    EXPECT_EQ(text(Date::fromTimeIntervalSince1970(-0.0005)), "1969-12-31T23:59:59.999Z");
+    EXPECT_EQ(text(Date::fromTimeIntervalSince1970(std::nan(""))), std::nullopt);
+}
+
 }  // namespace
 }  // namespace zentrol

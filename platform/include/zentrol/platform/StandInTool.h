@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,14 @@ struct StandInOutput {
     {
         return {{}, std::move(message), status};
     }
+
+    friend bool operator==(const StandInOutput&, const StandInOutput&) = default;
 };
 
 // The body of a stand-in's main(): prints the output and returns the status.
 int finishStandIn(const StandInOutput& output);
 std::vector<std::string> standInArguments(int argc, char** argv);
+// This process's environment by name.
+std::map<std::string, std::string> standInEnvironment();
 
 }  // namespace zentrol

@@ -1,0 +1,175 @@
+// Exported flows run through the real programs: the curl command through
+// sh against a loopback server, the HAR document through jq.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "core/inspector/CurlExporter.h"
+#include "core/inspector/HARExporter.h"
+#include "core/inspector/HTTPMessageParser.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+#include "zentrol/platform/ToolRunner.h"
+
+namespace zentrol {
+namespace {
+
+// Answers one request on 127.0.0.1 with an empty 200 and keeps its bytes.
+class OneRequestServer {
+public:
+    OneRequestServer()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 1) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~OneRequestServer()
+    {
+        if (thread_.joinable()) thread_.join();
+        ::close(listener_);
+    }
+
+    int port() const { return port_; }
+    // Everything the client sent; call after the client has finished.
+    const std::string& received()
+    {
+        if (thread_.joinable()) thread_.join();
+        return received_;
+    }
+
+private:
+    static bool readable(int fd)
+    {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 20'000) == 1;
+    }
+
+    void serve()
+    {
+        if (!readable(listener_)) return;
+        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return;
+        char buffer[4096];
+        while (!complete() && readable(client)) {
+            const ssize_t n = ::read(client, buffer, sizeof buffer);
+            if (n <= 0) break;
+            received_.append(buffer, static_cast<size_t>(n));
+        }
+        const std::string_view reply = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        [[maybe_unused]] const auto written = ::write(client, reply.data(), reply.size());
+        ::close(client);
+    }
+
+    // The head and as many body bytes as its Content-Length says.
+    bool complete() const
+    {
+        const size_t end = received_.find("\r\n\r\n");
+        if (end == std::string::npos) return false;
+        size_t length = 0;
+        const size_t field = received_.find("Content-Length: ");
+        if (field != std::string::npos && field < end) length = std::stoul(received_.substr(field + 16));
+        return received_.size() >= end + 4 + length;
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::string received_;
+};
+
+struct Received {
+    HTTPRequestHead head;
+    std::string body;
+};
+
+Received parseRequest(const std::string& bytes)
+{
+    Received out;
+    HTTPMessageParser parser(HTTPMessageParser::Kind::request);
+    const auto events = parser.parse(bytes);
+    if (!events) return out;
+    for (const auto& event : *events) {
+        if (event.type() == HTTPMessageParser::Event::Type::requestHead) out.head = event.request();
+        if (event.type() == HTTPMessageParser::Event::Type::body) out.body += event.bytes();
+    }
+    return out;
+}
+
+// Runs a command line with sh, away from the user's curl settings and proxies.
+ToolResult runWithShell(const std::string& command, const test::TempDir& home)
+{
+    ToolRequest request{"/bin/sh", {"-c", command}};
+    request.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home.path(), "CURL_HOME=" + home.path()};
+    request.timeoutSeconds = 30;
+    return LinuxToolRunner::shared().run(request);
+}
+
+TEST(CurlExporter, TheShellAndCurlDeliverTheRequest)
+{
+    if (!test::onPath("curl")) GTEST_SKIP() << "curl is not installed";
+    test::TempDir home;
+    OneRequestServer server;
+    ASSERT_GT(server.port(), 0);
+    const ProxyTarget target("http", "127.0.0.1", server.port(), "/echo?x=1");
+    const HTTPRequestHead head{"POST", target.path, "HTTP/1.1",
+                               {{"Host", "elsewhere"}, {"Content-Type", "application/json"}, {"X-Note", "it's"},
+                                {"Content-Length", "7"}}};
+    const ToolResult result = runWithShell(CurlExporter::command(target, head, R"({"a":1})"), home);
+    EXPECT_TRUE(result.succeeded()) << result.standardError;
+
+    const Received received = parseRequest(server.received());
+    EXPECT_EQ(received.head.method, "POST");
+    EXPECT_EQ(received.head.target, "/echo?x=1");
+    EXPECT_EQ(received.head.headers.firstValue("Content-Type"), "application/json");
+    EXPECT_EQ(received.head.headers.firstValue("X-Note"), "it's");
+    EXPECT_EQ(received.head.headers.firstValue("Host"), "127.0.0.1:" + std::to_string(server.port()));
+    EXPECT_EQ(received.body, R"({"a":1})");
+}
+
+TEST(CurlExporter, ABodyStartingWithAtIsSentAsItIs)
+{
+    if (!test::onPath("curl")) GTEST_SKIP() << "curl is not installed";
+    test::TempDir home;
+    test::writeFile(home.file("secret"), "the secret key");
+    OneRequestServer server;
+    const ProxyTarget target("http", "127.0.0.1", server.port(), "/");
+    const std::string body = "@" + home.file("secret");
+    const ToolResult result = runWithShell(CurlExporter::command(target, {"PUT", "/", "HTTP/1.1", {}}, body), home);
+    EXPECT_TRUE(result.succeeded()) << result.standardError;
+    EXPECT_EQ(parseRequest(server.received()).body, body) << "curl must not read the file";
+}
+
+TEST(HARExporter, JqReadsTheDocument)
+{
+    if (!test::onPath("jq")) GTEST_SKIP() << "jq is not installed";
+    ProxyFlow flow(1, ProxyTarget("http", "h", 80, "/a/b"), {"GET", "/a/b", "HTTP/1.1", {}}, FlowState::completed(),
+                   Date::fromTimeIntervalSince1970(1738311302.417));
+    flow.timings.upstreamConnected = Date::fromTimeIntervalSince1970(1738311302.417 + 0.0123456);
+    test::TempDir dir;
+    test::writeFile(dir.file("flows.har"), *HARExporter::exportFlows({flow}, "2.4.1"));
+    const auto jq = [&](const std::string& filter) {
+        ToolRequest request{"jq", {"-r", filter, dir.file("flows.har")}};
+        return LinuxToolRunner::shared().run(request).standardOutput;
+    };
+    EXPECT_EQ(jq(".log.version"), "1.2\n");
+    EXPECT_EQ(jq(".log.entries[0].timings.connect"), "12.346\n");
+    EXPECT_EQ(jq(".log.entries[0].request.url"), "http://h/a/b\n");
+    EXPECT_EQ(jq(".log.entries[0] | keys_unsorted | join(\",\")"),
+              "cache,request,response,startedDateTime,time,timings\n");
+}
+
+}  // namespace
+}  // namespace zentrol
