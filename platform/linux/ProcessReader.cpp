@@ -73,26 +73,23 @@ std::optional<uint64_t> LinuxProcessReader::voluntarySwitches(std::string_view s
     return field(status, "voluntary_ctxt_switches");
 }
 
-std::optional<uint64_t> LinuxProcessReader::threadSwitches(const std::string& pidFolder)
+uint64_t LinuxProcessReader::threadSwitches(const std::string& pidFolder, int32_t pid, uint64_t leaderSwitches)
 {
     const std::string tasks = pidFolder + "/task";
     DIR* dir = ::opendir(tasks.c_str());
-    if (!dir) return std::nullopt;
-    uint64_t sum = 0;
-    bool any = false;
+    if (!dir) return leaderSwitches;
+    uint64_t sum = leaderSwitches;
     std::string path;
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        // The leader's count came with the process's own file.
+        if (pidName(entry->d_name) == pid) continue;
         path.assign(tasks).append("/").append(entry->d_name).append("/status");
         // A thread that ended meanwhile adds nothing.
         if (ProcFiles::read(path, buffer_) != 0) continue;
-        if (const auto switches = voluntarySwitches(buffer_)) {
-            sum += *switches;
-            any = true;
-        }
+        sum += voluntarySwitches(buffer_).value_or(0);
     }
     ::closedir(dir);
-    if (!any) return std::nullopt;
     return sum;
 }
 
@@ -133,9 +130,10 @@ std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
     sample.residentBytes = status.residentBytes.value_or(0);
     sample.footprintBytes = status.footprintBytes().value_or(0);
     sample.threads = stat->threads;
-    // One thread's file holds the same count as the process's own.
-    const auto wakeups = stat->threads > 1 ? threadSwitches(folder) : status.voluntarySwitches;
-    if (disk) sample.io = ProcessIOCounters{disk->first, disk->second, wakeups.value_or(0), 0};
+    // The process's own file counts its leader thread alone.
+    const uint64_t leader = status.voluntarySwitches.value_or(0);
+    const uint64_t wakeups = stat->threads > 1 ? threadSwitches(folder, pid, leader) : leader;
+    if (disk) sample.io = ProcessIOCounters{disk->first, disk->second, wakeups, 0};
     return reading;
 }
 

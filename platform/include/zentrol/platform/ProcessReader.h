@@ -58,7 +58,8 @@ public:
     static std::optional<uint64_t> voluntarySwitches(std::string_view status);
 
 private:
-    std::optional<uint64_t> threadSwitches(const std::string& pidFolder);
+    // The leader's count plus those of the other threads.
+    uint64_t threadSwitches(const std::string& pidFolder, int32_t pid, uint64_t leaderSwitches);
 
     std::string procRoot_;
     std::string buffer_;
