@@ -32,4 +32,11 @@ std::optional<std::string> ProcessArgumentsReader::read(int32_t pid, const std::
     return pack(*cmdline.bytes, ProcFiles::executablePath(folder).value_or(""));
 }
 
+std::optional<ProcArgs> ProcessArgumentsReader::arguments(int32_t pid, const std::string& procRoot)
+{
+    const auto area = read(pid, procRoot);
+    if (!area) return std::nullopt;
+    return ProcArgs::parse(*area);
+}
+
 }  // namespace zentrol

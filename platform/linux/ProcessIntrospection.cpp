@@ -35,9 +35,7 @@ LinuxProcessIntrospection& LinuxProcessIntrospection::shared()
 
 std::optional<ProcArgs> LinuxProcessIntrospection::processArguments(int32_t pid)
 {
-    const auto area = ProcessArgumentsReader::read(pid, procRoot_);
-    if (!area) return std::nullopt;
-    return ProcArgs::parse(*area);
+    return ProcessArgumentsReader::arguments(pid, procRoot_);
 }
 
 std::optional<std::string> LinuxProcessIntrospection::workingDirectory(int32_t pid)

@@ -139,9 +139,7 @@ std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
 
 std::optional<ProcArgs> LinuxProcessReader::arguments(int32_t pid)
 {
-    const auto area = ProcessArgumentsReader::read(pid, procRoot_);
-    if (!area) return std::nullopt;
-    return ProcArgs::parse(*area);
+    return ProcessArgumentsReader::arguments(pid, procRoot_);
 }
 
 std::optional<std::string> LinuxProcessReader::userName(uint32_t uid)

@@ -1,7 +1,6 @@
 // The per-process readings, on a fixture /proc and on this machine.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,32 +106,18 @@ TEST(LinuxProcessReaderLive, ThisProcess)
 // has no counters at all, for the helper to fill in.
 TEST(LinuxProcessReaderLive, AnotherUsersProcessIsRestricted)
 {
-    if (::geteuid() != 0) {
-        const auto init = LinuxProcessReader().read(1);
-        ASSERT_TRUE(init);
-        EXPECT_TRUE(init->sample.accessDenied);
-        EXPECT_EQ(init->sample.cpuTimeNs, std::nullopt);
-        return;
-    }
-    // As root every file is readable: look at a root process as nobody.
     test::ChildProcess sleeper({"sleep", "30"});
     ASSERT_TRUE(sleeper.started());
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-        const auto reading = LinuxProcessReader().read(sleeper.pid());
-        if (!reading) ::_exit(4);
+    const pid_t target = test::anotherUsersProcess(sleeper.pid());
+    const auto restricted = test::asOrdinaryUser([&] {
+        const auto reading = LinuxProcessReader().read(target);
+        if (!reading) return false;
         const ProcessSample& s = reading->sample;
-        const bool restricted = s.accessDenied && !s.cpuTimeNs && !s.residentBytes && !s.footprintBytes && !s.threads &&
-                                !s.io && s.startTime && s.uid == 0;
-        ::_exit(restricted ? 0 : 5);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "can't become nobody here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return s.accessDenied && !s.cpuTimeNs && !s.residentBytes && !s.footprintBytes && !s.threads && !s.io &&
+               s.startTime && s.uid == 0;
+    });
+    if (!restricted) GTEST_SKIP() << "can't become an ordinary user here";
+    EXPECT_TRUE(*restricted);
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 // Process identities and signals, against child processes of this test.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 
-#include "platform/linux/ProcStat.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
@@ -17,26 +15,13 @@ namespace zentrol {
 namespace {
 
 using test::ChildProcess;
+using test::exitedPID;
+using test::processState;
 using test::waitFor;
 
 const std::string gone = "The process no longer exists.";
 const std::string exited = "The process has exited.";
 const std::string reused = "The process has exited, and its PID now belongs to another process.";
-
-char state(pid_t pid)
-{
-    const auto stat = ProcStat::read(pid);
-    return stat ? stat->state : '?';
-}
-
-// A pid that named a process a moment ago and names none now.
-pid_t exitedPID()
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    return pid;
-}
 
 TEST(LiveProcessIdentity, ReadsAChildExactlyTwice)
 {
@@ -90,11 +75,11 @@ TEST(SignalDelivery, StopThenContinue)
 {
     ChildProcess sleeper({"sleep", "300"});
     ASSERT_TRUE(sleeper.started());
-    ASSERT_TRUE(waitFor(sleeper, [&] { return state(sleeper.pid()) == 'S'; }));
+    ASSERT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'S'; }));
     EXPECT_EQ(sendSignal(SIGSTOP, sleeper.pid()), std::nullopt);
-    EXPECT_TRUE(waitFor(sleeper, [&] { return state(sleeper.pid()) == 'T'; }));
+    EXPECT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'T'; }));
     EXPECT_EQ(sendSignal(SIGCONT, sleeper.pid()), std::nullopt);
-    EXPECT_TRUE(waitFor(sleeper, [&] { return state(sleeper.pid()) == 'S'; }));
+    EXPECT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'S'; }));
 }
 
 TEST(SignalDelivery, OnlyTheProcessTheUserSaw)
@@ -120,35 +105,26 @@ TEST(SignalDelivery, OnlyTheProcessTheUserSaw)
     SignalTarget otherUser = target;
     otherUser.uid = seen->uid + 1;
     EXPECT_EQ(sendSignal(SIGSTOP, otherUser), reused);
-    EXPECT_NE(state(sleeper.pid()), 'T') << "nothing was sent";
+    EXPECT_NE(processState(sleeper.pid()), 'T') << "nothing was sent";
 
     EXPECT_EQ(sendSignal(SIGSTOP, target), std::nullopt);
-    EXPECT_TRUE(waitFor(sleeper, [&] { return state(sleeper.pid()) == 'T'; }));
+    EXPECT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'T'; }));
     EXPECT_EQ(sendSignal(SIGCONT, target), std::nullopt);
-    EXPECT_TRUE(waitFor(sleeper, [&] { return state(sleeper.pid()) == 'S'; }));
+    EXPECT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'S'; }));
 }
 
 TEST(SignalDelivery, AnotherUsersProcessIsPermissionDenied)
 {
-    const std::string denied = "Permission denied. The process belongs to another user or is protected by the system.";
-    if (::geteuid() != 0) {
-        EXPECT_EQ(sendSignal(0, 1), denied);
-        return;
-    }
     ChildProcess sleeper({"sleep", "300"});
     ASSERT_TRUE(sleeper.started());
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-        ::_exit(sendSignal(SIGSTOP, sleeper.pid()) == denied ? 0 : 5);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "can't become nobody here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_NE(state(sleeper.pid()), 'T');
+    const pid_t target = test::anotherUsersProcess(sleeper.pid());
+    const auto denied = test::asOrdinaryUser([&] {
+        return sendSignal(SIGSTOP, target) ==
+               "Permission denied. The process belongs to another user or is protected by the system.";
+    });
+    if (!denied) GTEST_SKIP() << "can't become an ordinary user here";
+    EXPECT_TRUE(*denied);
+    EXPECT_NE(processState(sleeper.pid()), 'T');
 }
 
 }  // namespace

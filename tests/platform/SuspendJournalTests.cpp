@@ -1,13 +1,11 @@
 // The pause journal against child processes of this test.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 
 #include "core/process/SuspendLedger.h"
-#include "platform/linux/ProcStat.h"
 #include "tests/support/ChildProcess.h"
 #include "zentrol/platform/InMemorySettingsStore.h"
 #include "zentrol/platform/ProcessStartTime.h"
@@ -18,27 +16,15 @@ namespace zentrol {
 namespace {
 
 using test::ChildProcess;
+using test::exitedPID;
+using test::processState;
 using test::waitFor;
 
 const std::string key(SuspendLedger::defaultsKey);
 
-char state(pid_t pid)
-{
-    const auto stat = ProcStat::read(pid);
-    return stat ? stat->state : '?';
-}
-
 std::vector<SuspendLedgerEntry> journal(const SettingsStore& store) { return SuspendLedger::decode(store.dataValue(key)); }
 
 double startOf(pid_t pid) { return ProcessStartTime::shared().of(pid)->timeIntervalSince1970(); }
-
-pid_t exitedPID()
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    return pid;
-}
 
 TEST(SuspendJournal, SavesRunningProcessesInPidOrder)
 {
@@ -60,11 +46,11 @@ TEST(SuspendJournal, ThePauseIsJournalledBeforeTheSignal)
 {
     ChildProcess sleeper({"sleep", "300"});
     ASSERT_TRUE(sleeper.started());
-    ASSERT_TRUE(waitFor(sleeper, [&] { return state(sleeper.pid()) == 'S'; }));
+    ASSERT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'S'; }));
     InMemorySettingsStore store;
     std::optional<char> stateWhenJournalled;
     store.addObserver([&](const std::string& changed) {
-        if (changed == key && !journal(store).empty()) stateWhenJournalled = state(sleeper.pid());
+        if (changed == key && !journal(store).empty()) stateWhenJournalled = processState(sleeper.pid());
     });
     SuspendJournal journalOf(store);
     std::set<int32_t> paused;
@@ -73,12 +59,12 @@ TEST(SuspendJournal, ThePauseIsJournalledBeforeTheSignal)
     EXPECT_NE(*stateWhenJournalled, 'T') << "written while the process still ran";
     EXPECT_EQ(paused, std::set<int32_t>{sleeper.pid()});
     EXPECT_EQ(journal(store), (std::vector<SuspendLedgerEntry>{{sleeper.pid(), startOf(sleeper.pid())}}));
-    EXPECT_TRUE(waitFor(sleeper, [&] { return state(sleeper.pid()) == 'T'; }));
+    EXPECT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'T'; }));
 
     EXPECT_EQ(journalOf.resume(sleeper.pid(), paused), std::nullopt);
     EXPECT_TRUE(paused.empty());
     EXPECT_FALSE(store.object(key));
-    EXPECT_TRUE(waitFor(sleeper, [&] { return state(sleeper.pid()) == 'S'; }));
+    EXPECT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'S'; }));
 }
 
 TEST(SuspendJournal, RefusedPausesLeaveTheJournalAlone)
@@ -95,33 +81,25 @@ TEST(SuspendJournal, RefusedPausesLeaveTheJournalAlone)
               "The process has exited, and its PID now belongs to another process.");
     EXPECT_TRUE(paused.empty());
     EXPECT_FALSE(store.object(key));
-    EXPECT_NE(state(sleeper.pid()), 'T');
+    EXPECT_NE(processState(sleeper.pid()), 'T');
 }
 
 TEST(SuspendJournal, AFailedSignalTakesTheEntryBackOut)
 {
     ChildProcess sleeper({"sleep", "300"});
     ASSERT_TRUE(sleeper.started());
-    const pid_t target = ::geteuid() == 0 ? sleeper.pid() : 1;
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // As nobody, a root process can't be signalled.
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    const pid_t target = test::anotherUsersProcess(sleeper.pid());
+    const auto takenBack = test::asOrdinaryUser([&] {
         InMemorySettingsStore store;
         bool journalled = false;
         store.addObserver([&](const std::string&) { journalled = journalled || !journal(store).empty(); });
         std::set<int32_t> paused;
         const auto failed = SuspendJournal(store).pause(target, paused);
-        const bool ok = failed && failed->starts_with("Permission denied.") && journalled && !store.object(key) &&
-                        paused.empty();
-        ::_exit(ok ? 0 : 5);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "can't become nobody here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return failed && failed->starts_with("Permission denied.") && journalled && !store.object(key) &&
+               paused.empty();
+    });
+    if (!takenBack) GTEST_SKIP() << "can't become an ordinary user here";
+    EXPECT_TRUE(*takenBack);
 }
 
 TEST(SuspendJournal, TheNextLaunchResumesOnlyTheSameProcesses)
@@ -129,15 +107,15 @@ TEST(SuspendJournal, TheNextLaunchResumesOnlyTheSameProcesses)
     ChildProcess same({"sleep", "300"}), reused({"sleep", "300"});
     ASSERT_TRUE(same.started() && reused.started());
     for (const pid_t pid : {same.pid(), reused.pid()}) ASSERT_EQ(sendSignal(SIGSTOP, pid), std::nullopt);
-    ASSERT_TRUE(waitFor(same, [&] { return state(same.pid()) == 'T' && state(reused.pid()) == 'T'; }));
+    ASSERT_TRUE(waitFor(same, [&] { return processState(same.pid()) == 'T' && processState(reused.pid()) == 'T'; }));
 
     InMemorySettingsStore store;
     const auto entries = std::vector<SuspendLedgerEntry>{
         {0, 1}, {1, startOf(1)}, {same.pid(), startOf(same.pid())}, {reused.pid(), startOf(reused.pid()) - 100}};
     store.setData(key, *SuspendLedger::encode(entries));
     EXPECT_EQ(SuspendJournal(store).resumeJournaled(), 1);
-    EXPECT_TRUE(waitFor(same, [&] { return state(same.pid()) == 'S'; }));
-    EXPECT_EQ(state(reused.pid()), 'T') << "its pid names another process now";
+    EXPECT_TRUE(waitFor(same, [&] { return processState(same.pid()) == 'S'; }));
+    EXPECT_EQ(processState(reused.pid()), 'T') << "its pid names another process now";
     EXPECT_FALSE(store.object(key)) << "acted on once";
     EXPECT_EQ(sendSignal(SIGCONT, reused.pid()), std::nullopt);
 
@@ -158,7 +136,7 @@ TEST(SuspendJournal, ResumeAllEmptiesTheSetAndTheKey)
     journalOf.resumeAll(paused);
     EXPECT_TRUE(paused.empty());
     EXPECT_FALSE(store.object(key));
-    EXPECT_TRUE(waitFor(sleeper, [&] { return state(sleeper.pid()) != 'T'; }));
+    EXPECT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) != 'T'; }));
 }
 
 }  // namespace
