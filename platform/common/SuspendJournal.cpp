@@ -17,21 +17,17 @@ std::optional<double> SuspendJournal::startTime(int32_t pid)
     return identity->startTime->timeIntervalSince1970();
 }
 
-void SuspendJournal::save(const std::set<int32_t>& paused) { save(paused, 0, 0); }
+void SuspendJournal::save(const std::set<int32_t>& paused) { save(paused, &SuspendJournal::startTime); }
 
-void SuspendJournal::save(const std::set<int32_t>& paused, int32_t knownPID, double knownStart)
+void SuspendJournal::save(const std::set<int32_t>& paused, const SuspendLedger::StartTimeOf& startTimeOf)
 {
     const std::string key(SuspendLedger::defaultsKey);
     if (paused.empty()) {
         store_.remove(key);
         return;
     }
-    const auto entries = SuspendLedger::entries(std::vector<int32_t>(paused.begin(), paused.end()),
-                                                [&](int32_t pid) -> std::optional<double> {
-                                                    if (pid == knownPID) return knownStart;
-                                                    return startTime(pid);
-                                                });
-    const auto encoded = SuspendLedger::encode(entries);
+    const auto encoded =
+        SuspendLedger::encode(SuspendLedger::entries(std::vector<int32_t>(paused.begin(), paused.end()), startTimeOf));
     if (!encoded) {
         store_.remove(key);
         return;
@@ -50,7 +46,7 @@ int SuspendJournal::resumeJournaled()
 
 std::optional<std::string> SuspendJournal::pause(int32_t pid, std::set<int32_t>& paused, std::optional<Date> seenStart)
 {
-    if (pid <= 0) return sendSignal(SIGSTOP, pid);
+    if (pid <= 0) return sendSignal(SIGSTOP, pid);  // refused, nothing is sent
     const auto identity = LiveProcessIdentity::read(pid);
     const std::optional<Date> current = identity ? identity->startTime : std::nullopt;
     // Without a start time the journal could not tell this process from a
@@ -61,7 +57,11 @@ std::optional<std::string> SuspendJournal::pause(int32_t pid, std::set<int32_t>&
 
     std::set<int32_t> withPID = paused;
     withPID.insert(pid);
-    save(withPID, pid, current->timeIntervalSince1970());
+    // The start time just read, so the entry names the process about to be signalled.
+    const double start = current->timeIntervalSince1970();
+    save(withPID, [&](int32_t journalled) -> std::optional<double> {
+        return journalled == pid ? std::optional<double>(start) : startTime(journalled);
+    });
     // The signal goes only to the process whose start time was journalled.
     if (auto failed = sendSignal(SIGSTOP, SignalTarget::of(pid, *identity))) {
         save(paused);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/common/Date.h"
+#include "core/process/SuspendLedger.h"
 #include "zentrol/platform/SettingsStore.h"
 
 namespace zentrol {
@@ -48,7 +49,7 @@ public:
     void resumeAll(std::set<int32_t>& paused);
 
 private:
-    void save(const std::set<int32_t>& paused, int32_t knownPID, double knownStart);
+    void save(const std::set<int32_t>& paused, const SuspendLedger::StartTimeOf& startTimeOf);
 
     SettingsStore& store_;
 };
