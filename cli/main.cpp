@@ -7,11 +7,15 @@
 
 #include <fmt/format.h>
 
+#include "core/common/ZentrolPaths.h"
 #include "core/system/HostCPUUsage.h"
 #include "zentrol/platform/HostCPUReader.h"
+#include "zentrol/platform/ProcessStartTime.h"
 
 int main(int argc, char** argv)
 {
+    // Start times must match the app's to the microsecond.
+    zentrol::ProcessStartTime::shared().keepBootTimeIn(zentrol::ZentrolPaths::bootTimeFile());
     const std::string command = argc > 1 ? argv[1] : "status";
     if (command == "version" || command == "--version") {
         fmt::print("zentrol 0.1.0\n");

@@ -2,9 +2,14 @@
 
 #include "Zentrol/App/PlaceholderWindow.h"
 #include "Zentrol/App/QuitOnSignal.h"
+#include "core/common/ZentrolPaths.h"
+#include "zentrol/platform/ProcessStartTime.h"
 
 int main(int argc, char** argv)
 {
+    // Before any start time is read: the pause journal of an earlier run
+    // must compare start times computed from the same boot time.
+    zentrol::ProcessStartTime::shared().keepBootTimeIn(zentrol::ZentrolPaths::bootTimeFile());
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zentrol");
     QApplication::setOrganizationDomain("halvora.com");

@@ -2,10 +2,9 @@
 
 #include <unistd.h>
 
-#include <cmath>
-
 #include "core/common/ZentrolPaths.h"
 #include "core/process/LaunchItemMatcher.h"
+#include "core/process/ProcessSample.h"
 #include "core/process/ShellQuote.h"
 
 namespace zentrol {
@@ -61,7 +60,7 @@ bool InspectorDetailsLoader::stillTheProcess(const InspectorDetailsRequest& requ
 {
     if (!request.startTime) return true;
     const auto actual = introspection_.startTime(request.pid);
-    return actual && std::abs(actual->timeIntervalSince(*request.startTime)) < identityToleranceSeconds;
+    return actual && isSameProcess(actual, request.startTime);
 }
 
 void InspectorDetailsLoader::readLive(InspectorDetails& details, const InspectorDetailsRequest& request)

@@ -40,9 +40,6 @@ public:
     static constexpr size_t maxCachedSignatures = 200;
     static constexpr double launchItemsLifetimeSeconds = 120;
     static constexpr size_t openFileLimit = 400;
-    // How far a process's start time may lie from the one asked for while
-    // it is still the same process (pid reuse takes far longer).
-    static constexpr double identityToleranceSeconds = 1.5;
 
     InspectorDetailsLoader(ProcessIntrospection& introspection, const Clock& clock, uint32_t uid, std::string home);
     static InspectorDetailsLoader& shared();

@@ -108,7 +108,9 @@ std::optional<std::string> ProcessSafety::quitRefusal(int32_t pid, std::string_v
 std::optional<std::string> ProcessSafety::identityRefusal(bool isRunning, std::optional<Date> expectedStart,
                                                           std::optional<Date> currentStart)
 {
-    if (!isRunning) return std::string("The process has exited.");
+    // Without both start times nothing proves the pid still names the process
+    // that was chosen, so nothing is sent to it.
+    if (!isRunning || !expectedStart || !currentStart) return std::string("The process has exited.");
     if (!isSameProcess(expectedStart, currentStart))
         return std::string("The process has exited, and its PID now belongs to another process.");
     return std::nullopt;

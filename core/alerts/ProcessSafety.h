@@ -42,7 +42,8 @@ struct ProcessSafety {
     static std::optional<std::string> quitRefusal(int32_t pid, std::string_view name, int32_t ownPID,
                                                   const Profile& profile = Profile::linuxProfile());
     // Asked right before acting on a pid chosen earlier, so that a pid that
-    // now belongs to another process is never signalled in its place.
+    // now belongs to another process is never signalled in its place. A
+    // request without a known start time (kept or current) is refused.
     static std::optional<std::string> identityRefusal(bool isRunning, std::optional<Date> expectedStart,
                                                       std::optional<Date> currentStart);
 };

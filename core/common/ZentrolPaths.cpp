@@ -63,6 +63,8 @@ std::string ZentrolPaths::supportFile(std::string_view name) { return join(appli
 
 std::string ZentrolPaths::timelineFile() { return supportFile("timeline.zntl"); }
 
+std::string ZentrolPaths::bootTimeFile() { return supportFile("boot-time.json"); }
+
 std::string ZentrolPaths::settingsFile()
 {
     return join(join(configHome(), "Zentrol"), std::string(appBundleID) + ".plist");

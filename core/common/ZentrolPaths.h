@@ -24,6 +24,8 @@ struct ZentrolPaths {
     static std::string applicationSupport();
     static std::string supportFile(std::string_view name);
     static std::string timelineFile();
+    // The boot time that every program of this boot computes start times from.
+    static std::string bootTimeFile();
 
     // The typed property list that holds the app's settings domain.
     static std::string settingsFile();

@@ -52,10 +52,13 @@ bool NetworkInterfaces::isEthernetName(std::string_view name)
     return true;
 }
 
-bool NetworkInterfaces::countsTowardThroughput(std::string_view name, bool isLoopback, std::optional<uint8_t> type)
+bool NetworkInterfaces::countsTowardThroughput(std::string_view name, bool isLoopback, std::optional<int> type,
+                                               bool hasDevice, const Profile& profile)
 {
-    if (isLoopback || !isEthernetName(name)) return false;
-    return !type || *type == ethernetType;
+    if (isLoopback) return false;
+    if (profile.requiresEthernetName && !isEthernetName(name)) return false;
+    if (profile.requiresDevice && !hasDevice) return false;
+    return !type || *type == profile.ethernetType;
 }
 
 bool DiskDevices::countsTowardThroughput(const std::optional<std::string>& interconnect, const std::optional<std::string>& className)

@@ -39,12 +39,33 @@ private:
     std::optional<uint64_t> lastMonotonicNs_;
 };
 
-// Which network interfaces count toward the machine's throughput.
+// Which network interfaces count toward the machine's throughput: the wired
+// and Wi-Fi ones, each once, never loopback or virtual devices.
 struct NetworkInterfaces {
     static constexpr uint8_t ethernetType = 6;
+
+    // On a Mac they are the Ethernet-type interfaces named "en" + digits. On
+    // Linux names say nothing; they are the interfaces backed by a device (a
+    // `device` link, which veth, bridges, tun, docker and loopback lack) whose
+    // type is Ethernet (ARPHRD_ETHER, Wi-Fi included).
+    struct Profile {
+        bool requiresEthernetName = true;
+        bool requiresDevice = false;
+        int ethernetType = NetworkInterfaces::ethernetType;
+
+        static Profile macOSProfile() { return {}; }
+        static Profile linuxProfile() { return {false, true, 1}; }
+    };
+
     // "en" followed by one or more ASCII digits.
     static bool isEthernetName(std::string_view name);
-    static bool countsTowardThroughput(std::string_view name, bool isLoopback, std::optional<uint8_t> type);
+    // A missing type counts as Ethernet.
+    static bool countsTowardThroughput(std::string_view name, bool isLoopback, std::optional<int> type,
+                                       bool hasDevice, const Profile& profile);
+    static bool countsTowardThroughput(std::string_view name, bool isLoopback, std::optional<uint8_t> type)
+    {
+        return countsTowardThroughput(name, isLoopback, type, true, Profile::macOSProfile());
+    }
 };
 
 // Which block devices count toward disk throughput: never disk images.

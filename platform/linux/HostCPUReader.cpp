@@ -1,17 +1,13 @@
 #include "zentrol/platform/HostCPUReader.h"
 
 #include <charconv>
-#include <string_view>
 
-#include "core/common/AtomicFile.h"
+#include "platform/linux/ProcFiles.h"
 
 namespace zentrol {
 
-std::optional<HostCPUTicks> HostCPUReader::parse(const std::string& procStat)
+std::optional<HostCPUTicks> HostCPUReader::parseCounters(std::string_view text)
 {
-    std::string_view text(procStat);
-    if (text.substr(0, 4) != "cpu ") return std::nullopt;
-    text.remove_prefix(4);
     uint64_t fields[8] = {};
     int count = 0;
     while (count < 8) {
@@ -30,11 +26,43 @@ std::optional<HostCPUTicks> HostCPUReader::parse(const std::string& procStat)
                         static_cast<uint32_t>(nice)};
 }
 
+std::optional<HostCPUTicks> HostCPUReader::parse(const std::string& procStat)
+{
+    const std::string_view text(procStat);
+    if (text.substr(0, 4) != "cpu ") return std::nullopt;
+    return parseCounters(text.substr(4));  // stops at the line's end
+}
+
 std::optional<HostCPUTicks> HostCPUReader::read(const std::string& procRoot)
 {
-    const auto file = AtomicFile::read(procRoot + "/stat", 1 << 20);
-    if (!file.bytes) return std::nullopt;
-    return parse(*file.bytes);
+    std::string text;
+    if (ProcFiles::read(procRoot + "/stat", text) != 0) return std::nullopt;
+    return parse(text);
+}
+
+std::optional<std::vector<HostCPUTicks>> HostCPUReader::parsePerCore(std::string_view text)
+{
+    std::vector<HostCPUTicks> cores;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.size() < 4 || !line.starts_with("cpu") || line[3] < '0' || line[3] > '9') continue;
+        const size_t space = line.find(' ');
+        if (space == std::string_view::npos) return std::nullopt;
+        const auto ticks = parseCounters(line.substr(space));
+        if (!ticks) return std::nullopt;
+        cores.push_back(*ticks);
+    }
+    if (cores.empty()) return std::nullopt;
+    return cores;
+}
+
+std::optional<std::vector<HostCPUTicks>> HostCPUReader::readPerCore(const std::string& procRoot)
+{
+    std::string text;
+    if (ProcFiles::read(procRoot + "/stat", text) != 0) return std::nullopt;
+    return parsePerCore(text);
 }
 
 }  // namespace zentrol

@@ -76,4 +76,31 @@ std::vector<NetworkDevice> NetworkDeviceReader::read(const std::string& sysRoot)
     return devices;
 }
 
+std::unordered_map<std::string, DeviceByteCounters> NetworkDeviceReader::byteCounters(
+    const std::string& sysRoot, const NetworkInterfaces::Profile& profile)
+{
+    constexpr int loopbackType = 772;  // ARPHRD_LOOPBACK
+    constexpr unsigned loopbackFlag = 0x8;  // IFF_LOOPBACK
+    const std::string folder = sysRoot + "/class/net";
+    std::unordered_map<std::string, DeviceByteCounters> counters;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return counters;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == "bonding_masters") continue;
+        const std::string base = folder + "/" + name;
+        const auto type = numberIn<int>(base + "/type", 10);
+        const bool loopback =
+            type == loopbackType || (numberIn<unsigned>(base + "/flags", 16).value_or(0) & loopbackFlag) != 0;
+        if (!NetworkInterfaces::countsTowardThroughput(name, loopback, type, exists(base + "/device"), profile))
+            continue;
+        const auto in = numberIn<uint64_t>(base + "/statistics/rx_bytes", 10);
+        const auto out = numberIn<uint64_t>(base + "/statistics/tx_bytes", 10);
+        if (!in || !out) continue;
+        counters[name] = DeviceByteCounters{*in, *out};
+    }
+    ::closedir(dir);
+    return counters;
+}
+
 }  // namespace zentrol

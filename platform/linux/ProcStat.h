@@ -7,14 +7,18 @@
 
 namespace zentrol {
 
-// The numbers of /proc/PID/stat that the inspector reads.
+// The fields of /proc/PID/stat that the program reads.
 struct ProcStat {
+    std::string name;          // field 2, the kernel's command name (as /proc/PID/comm)
+    char state = '?';          // field 3: R, S, D, T, Z, …
+    int32_t ppid = 0;          // field 4
     uint64_t userTicks = 0;    // field 14, in clock ticks
     uint64_t systemTicks = 0;  // field 15
+    int64_t threads = 0;       // field 20
     uint64_t startTicks = 0;   // field 22, clock ticks after boot
 
-    // The name in parentheses may hold anything, so fields are counted
-    // after its closing parenthesis.
+    // The name in parentheses may hold anything, spaces and parentheses
+    // included, so fields are counted after its last closing parenthesis.
     static std::optional<ProcStat> parse(std::string_view line);
     static std::optional<ProcStat> read(int32_t pid, const std::string& procRoot = "/proc");
 };

@@ -1,26 +1,11 @@
 #include "zentrol/platform/ProcessArgumentsReader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "core/common/AtomicFile.h"
+#include "platform/linux/ProcFiles.h"
 
 namespace zentrol {
-namespace {
-
-std::string executableLink(const std::string& path)
-{
-    std::string target(4096, '\0');
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0) return {};
-    target.resize(static_cast<size_t>(n));
-    constexpr std::string_view deleted = " (deleted)";
-    if (target.ends_with(deleted)) target.resize(target.size() - deleted.size());
-    return target;
-}
-
-}  // namespace
 
 std::optional<std::string> ProcessArgumentsReader::pack(std::string_view cmdline, std::string_view executablePath)
 {
@@ -44,7 +29,14 @@ std::optional<std::string> ProcessArgumentsReader::read(int32_t pid, const std::
     const std::string folder = procRoot + "/" + std::to_string(pid);
     const auto cmdline = AtomicFile::read(folder + "/cmdline", maxBytes);
     if (!cmdline.bytes) return std::nullopt;
-    return pack(*cmdline.bytes, executableLink(folder + "/exe"));
+    return pack(*cmdline.bytes, ProcFiles::executablePath(folder).value_or(""));
+}
+
+std::optional<ProcArgs> ProcessArgumentsReader::arguments(int32_t pid, const std::string& procRoot)
+{
+    const auto area = read(pid, procRoot);
+    if (!area) return std::nullopt;
+    return ProcArgs::parse(*area);
 }
 
 }  // namespace zentrol

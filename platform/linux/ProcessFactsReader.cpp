@@ -13,6 +13,7 @@
 #include "core/system/ProcessNaming.h"
 #include "platform/linux/FileDescriptor.h"
 #include "platform/linux/ProcStat.h"
+#include "zentrol/platform/ProcessStartTime.h"
 
 namespace zentrol {
 namespace {
@@ -55,8 +56,8 @@ bool ProcessFactsReader::isAppleSilicon()
 MachTimebase ProcessFactsReader::timebase()
 {
     static const MachTimebase base = [] {
-        const long ticks = ::sysconf(_SC_CLK_TCK);
-        if (ticks <= 0 || 1'000'000'000 % ticks != 0) return MachTimebase{10'000'000, 1};
+        const uint64_t ticks = ProcessStartTime::ticksPerSecond();
+        if (1'000'000'000 % ticks != 0) return MachTimebase{1'000'000'000, static_cast<uint32_t>(ticks)};
         return MachTimebase{static_cast<uint32_t>(1'000'000'000 / ticks), 1};
     }();
     return base;

@@ -1,49 +1,18 @@
 #include "zentrol/platform/ProcessIntrospection.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <charconv>
 
 #include "core/common/AtomicFile.h"
-#include "core/network/diagnostics/ToolOutputLines.h"
 #include "core/network/ports/DevProcessList.h"
-#include "platform/linux/ProcStat.h"
+#include "platform/linux/ProcStatus.h"
 #include "zentrol/platform/CodeSignatureReader.h"
 #include "zentrol/platform/LaunchItemReader.h"
 #include "zentrol/platform/ListeningSocketReader.h"
 #include "zentrol/platform/ProcessArgumentsReader.h"
+#include "zentrol/platform/ProcessStartTime.h"
 #include "zentrol/platform/ProjectFolders.h"
 
 namespace zentrol {
-namespace {
-
-std::optional<uint64_t> kilobytes(std::string_view value)
-{
-    const auto f = ToolOutputLines::fields(value);
-    if (f.empty()) return std::nullopt;
-    uint64_t kb = 0;
-    const auto [end, ec] = std::from_chars(f[0].data(), f[0].data() + f[0].size(), kb);
-    if (ec != std::errc() || end != f[0].data() + f[0].size() || kb > UINT64_MAX / 1024) return std::nullopt;
-    return kb * 1024;
-}
-
-// The boot time in whole seconds since 1970 ("btime" of /proc/stat).
-std::optional<double> bootTime(const std::string& procRoot)
-{
-    const auto stat = AtomicFile::read(procRoot + "/stat", 1 << 20);
-    if (!stat.bytes) return std::nullopt;
-    for (const auto line : ToolOutputLines::split(*stat.bytes)) {
-        if (!line.starts_with("btime ")) continue;
-        uint64_t seconds = 0;
-        const auto text = line.substr(6);
-        if (std::from_chars(text.data(), text.data() + text.size(), seconds).ec == std::errc())
-            return static_cast<double>(seconds);
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 std::vector<DevProcess> ProcessIntrospection::devProcesses(const std::vector<ProcessRow>& rows,
                                                            const std::vector<ListeningSocket>& sockets)
@@ -66,9 +35,7 @@ LinuxProcessIntrospection& LinuxProcessIntrospection::shared()
 
 std::optional<ProcArgs> LinuxProcessIntrospection::processArguments(int32_t pid)
 {
-    const auto area = ProcessArgumentsReader::read(pid, procRoot_);
-    if (!area) return std::nullopt;
-    return ProcArgs::parse(*area);
+    return ProcessArgumentsReader::arguments(pid, procRoot_);
 }
 
 std::optional<std::string> LinuxProcessIntrospection::workingDirectory(int32_t pid)
@@ -78,19 +45,13 @@ std::optional<std::string> LinuxProcessIntrospection::workingDirectory(int32_t p
 
 std::optional<ResourceUsage> LinuxProcessIntrospection::parseStatus(std::string_view status)
 {
-    std::optional<uint64_t> anonymous, swap, highWater;
-    for (const auto line : ToolOutputLines::split(status)) {
-        std::string_view key, value;
-        if (!ToolOutputLines::splitKeyValue(line, key, value)) continue;
-        if (key == "RssAnon") anonymous = kilobytes(value);
-        else if (key == "VmSwap") swap = kilobytes(value);
-        else if (key == "VmHWM") highWater = kilobytes(value);
-    }
+    const ProcStatus fields = ProcStatus::parse(status);
     // Kernel threads have no memory of their own and no such fields.
-    if (!anonymous) return std::nullopt;
+    const auto footprint = fields.footprintBytes();
+    if (!footprint) return std::nullopt;
     ResourceUsage usage;
-    usage.footprintBytes = *anonymous + swap.value_or(0);
-    usage.peakFootprintBytes = std::max(highWater.value_or(0), usage.footprintBytes);
+    usage.footprintBytes = *footprint;
+    usage.peakFootprintBytes = std::max(fields.highWaterBytes.value_or(0), usage.footprintBytes);
     return usage;
 }
 
@@ -104,12 +65,7 @@ std::optional<ResourceUsage> LinuxProcessIntrospection::resourceUsage(int32_t pi
 
 std::optional<Date> LinuxProcessIntrospection::startTime(int32_t pid)
 {
-    const auto stat = ProcStat::read(pid, procRoot_);
-    const auto boot = bootTime(procRoot_);
-    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
-    if (!stat || !boot || ticksPerSecond <= 0) return std::nullopt;
-    return Date::fromTimeIntervalSince1970(*boot + static_cast<double>(stat->startTicks) /
-                                                       static_cast<double>(ticksPerSecond));
+    return ProcessStartTime::forRoot(procRoot_).of(pid);
 }
 
 std::vector<ListeningSocket> LinuxProcessIntrospection::listeningSockets(int32_t pid, const std::string& name,

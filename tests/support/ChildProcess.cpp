@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "platform/linux/ProcStat.h"
+
 extern char** environ;
 
 namespace zentrol::test {
@@ -14,6 +16,35 @@ namespace zentrol::test {
 bool onPath(const char* program)
 {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+pid_t exitedPID()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+char processState(pid_t pid)
+{
+    const auto stat = ProcStat::read(pid);
+    return stat ? stat->state : '?';
+}
+
+std::optional<bool> asOrdinaryUser(const std::function<bool()>& check)
+{
+    constexpr int cannot = 3;
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(cannot);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return false;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == cannot) return std::nullopt;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::optional<std::string>& workingDirectory)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -31,6 +33,20 @@ private:
 
 // Whether a program can be found on PATH.
 bool onPath(const char* program);
+
+// A pid that named a process a moment ago and names none now.
+pid_t exitedPID();
+
+// The state letter of /proc/PID/stat (R, S, T, …); '?' when it can't be read.
+char processState(pid_t pid);
+
+// Runs `check` in a forked child that is an ordinary user: the user nobody
+// when this test runs as root, else this user. Absent when the child could
+// not become nobody; otherwise what `check` returned.
+std::optional<bool> asOrdinaryUser(const std::function<bool()>& check);
+// A process an ordinary user may not inspect or signal: `own` (a child of a
+// test running as root), else init.
+inline pid_t anotherUsersProcess(pid_t own) { return ::geteuid() == 0 ? own : 1; }
 
 // Polls until `ready` holds, for up to 20 s, or until the child gives up;
 // never a timing assertion.

@@ -195,7 +195,9 @@ TEST_F(LoaderFixture, AReusedPidNeverShowsTheOtherProcess)
     InspectorDetails shown;
     shown.commandLine = "old";
     EXPECT_EQ(loader.refresh(shown, request(42, 100.0)), shown) << "a refresh leaves what was shown";
-    EXPECT_EQ(loader.load(request(42, 500.4)).commandLine, "intruder --secret-stuff") << "the same process";
+    EXPECT_EQ(loader.load(request(42, 500.0004)).commandLine, "intruder --secret-stuff") << "the same process";
+    EXPECT_EQ(loader.load(request(42, 500.4)).commandLine, std::nullopt)
+        << "start times are exact now: 0.4 s apart is another process";
     EXPECT_EQ(loader.load(request(42, std::nullopt)).commandLine, "intruder --secret-stuff");
     EXPECT_EQ(loader.load(request(7, 100.0)), InspectorDetails{}) << "a process that is gone";
 }

@@ -94,8 +94,9 @@ TEST(ProcessSafetyTest, Identity)
     EXPECT_EQ(ProcessSafety::identityRefusal(true, start, start + 0.0005), std::nullopt);
     EXPECT_EQ(ProcessSafety::identityRefusal(true, start, start + 0.002),
               "The process has exited, and its PID now belongs to another process.");
-    EXPECT_EQ(ProcessSafety::identityRefusal(true, std::nullopt, start), std::nullopt);
-    EXPECT_EQ(ProcessSafety::identityRefusal(true, start, std::nullopt), std::nullopt);
+    EXPECT_EQ(ProcessSafety::identityRefusal(true, std::nullopt, start), "The process has exited.")
+        << "a request without a known start time proves nothing";
+    EXPECT_EQ(ProcessSafety::identityRefusal(true, start, std::nullopt), "The process has exited.");
 }
 
 }  // namespace

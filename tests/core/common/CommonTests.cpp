@@ -27,6 +27,7 @@ TEST(ZentrolPaths, ZentrolHomeMovesEverything)
     test::ScopedZentrolHome home;
     EXPECT_EQ(ZentrolPaths::applicationSupport(), home.path() + "/data/Zentrol");
     EXPECT_EQ(ZentrolPaths::timelineFile(), home.path() + "/data/Zentrol/timeline.zntl");
+    EXPECT_EQ(ZentrolPaths::bootTimeFile(), home.path() + "/data/Zentrol/boot-time.json");
     EXPECT_EQ(ZentrolPaths::settingsFile(), home.path() + "/config/Zentrol/com.halvora.zentrol.plist");
     EXPECT_EQ(ZentrolPaths::groupContainer("group.x"), home.path() + "/data/Zentrol/Group/group.x");
 }

@@ -142,6 +142,31 @@ TEST(NetworkInterfaces, EthernetNamesAndWhatCounts)
     EXPECT_FALSE(NetworkInterfaces::countsTowardThroughput("en5", false, 24));
 }
 
+TEST(NetworkInterfaces, TheLinuxProfileCountsDeviceBackedEthernetOnly)
+{
+    const auto linux = NetworkInterfaces::Profile::linuxProfile();
+    struct Case {
+        const char* name;
+        bool loopback;
+        int type;
+        bool device;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"eth0", false, 1, true, true},        {"enp3s0", false, 1, true, true},
+        {"wlp2s0", false, 1, true, true},      {"lo", true, 772, false, false},
+        {"docker0", false, 1, false, false},   {"veth12ab", false, 1, false, false},
+        {"br-5f2a", false, 1, false, false},   {"tun0", false, 65534, false, false},
+        {"wwan0", false, 65534, true, false},  {"en0", false, 1, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NetworkInterfaces::countsTowardThroughput(c.name, c.loopback, c.type, c.device, linux), c.counts)
+            << c.name;
+    EXPECT_FALSE(NetworkInterfaces::countsTowardThroughput("eth0", false, 1, true,
+                                                           NetworkInterfaces::Profile::macOSProfile()))
+        << "the Mac's rule goes by name";
+}
+
 TEST(DiskDevices, DiskImagesNeverCount)
 {
     EXPECT_FALSE(DiskDevices::countsTowardThroughput(std::string("VIRTUAL interface"), std::nullopt));

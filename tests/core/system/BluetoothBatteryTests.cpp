@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +8,7 @@
 #include "core/system/BluetoothLowBatteryTracker.h"
 #include "core/system/LinuxBluetoothBatteries.h"
 #include "tests/support/TestSupport.h"
+#include "zentrol/platform/PowerSupplyReader.h"
 
 namespace zentrol {
 namespace {
@@ -199,19 +199,6 @@ TEST(BluetoothLowBatteryTracker, AnnouncesOncePerDip)
 
 // Linux sources --------------------------------------------------------------
 
-std::vector<LinuxPowerSupply::Supply> powerSupplyTree(const std::string& root)
-{
-    std::vector<LinuxPowerSupply::Supply> out;
-    for (const auto& folder : std::filesystem::directory_iterator(root)) {
-        LinuxPowerSupply::Supply supply{folder.path().filename().string(), {}};
-        for (const auto& file : std::filesystem::directory_iterator(folder.path()))
-            supply.attributes[file.path().filename().string()] = test::readFile(file.path().string());
-        out.push_back(std::move(supply));
-    }
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    return out;
-}
-
 PlistValue plistFrom(const Json& j)
 {
     if (j.is_boolean()) return PlistValue::boolean(j.get<bool>());
@@ -240,7 +227,7 @@ std::vector<BluetoothBatteryDevice> registryDevices(const std::vector<LinuxPower
 
 TEST(LinuxBluetoothBatteries, PowerSupplyDeviceBatteries)
 {
-    const auto supplies = powerSupplyTree(test::fixturePath("system/bluetooth/power_supply-hid-batteries"));
+    const auto supplies = PowerSupplyReader::readFolder(test::fixturePath("system/bluetooth/power_supply-hid-batteries"));
     const auto properties = LinuxBluetoothBatteries::registryProperties(supplies);
     EXPECT_EQ(properties.size(), 3u) << "the system battery and the mains supply are not device batteries";
     EXPECT_EQ(registryDevices(supplies),
@@ -272,7 +259,7 @@ TEST(LinuxBluetoothBatteries, BlueZAsSystemProfilerReport)
                            device("ac:90:85:12:34:56", "Sam’s Headset", Kind::headphones, {main(70)})}));
 
     // Both routes together: the keyboard once, the low one announced once.
-    const auto supplies = powerSupplyTree(test::fixturePath("system/bluetooth/power_supply-hid-batteries"));
+    const auto supplies = PowerSupplyReader::readFolder(test::fixturePath("system/bluetooth/power_supply-hid-batteries"));
     const auto merged = BluetoothBatteryParser::merge(registryDevices(supplies), BluetoothBatteryParser::parse(report));
     EXPECT_EQ(names(merged), (std::vector<std::string>{"Keyboard K380", "Sam’s Headset", "MX Master 3"}));
     BluetoothLowBatteryTracker tracker;

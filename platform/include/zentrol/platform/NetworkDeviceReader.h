@@ -2,7 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "core/process/ThroughputCalculator.h"
 
 namespace zentrol {
 
@@ -21,6 +24,14 @@ struct NetworkDevice {
 struct NetworkDeviceReader {
     // Every device, by ifindex.
     static std::vector<NetworkDevice> read(const std::string& sysRoot = "/sys");
+
+    // The 64-bit received and sent byte counters (statistics/rx_bytes and
+    // tx_bytes) of the interfaces that count toward the machine's throughput
+    // under the profile, by name: on Linux the device-backed Ethernet and
+    // Wi-Fi ones, never loopback, veth, bridges, tun or docker.
+    static std::unordered_map<std::string, DeviceByteCounters> byteCounters(
+        const std::string& sysRoot = "/sys",
+        const NetworkInterfaces::Profile& profile = NetworkInterfaces::Profile::linuxProfile());
 };
 
 }  // namespace zentrol

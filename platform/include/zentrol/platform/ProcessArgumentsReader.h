@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/process/ProcArgs.h"
+
 namespace zentrol {
 
 // A process's argument area in the layout the Mac's kernel hands out
@@ -21,6 +23,8 @@ struct ProcessArgumentsReader {
     // Absent when the process is gone or its arguments can't be read. An
     // unreadable exe link (another user's process) gives an empty path.
     static std::optional<std::string> read(int32_t pid, const std::string& procRoot = "/proc");
+    // That area parsed.
+    static std::optional<ProcArgs> arguments(int32_t pid, const std::string& procRoot = "/proc");
 };
 
 }  // namespace zentrol

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/common/Date.h"
+
+namespace zentrol {
+
+// What proves that a pid still names the process that was chosen: read when
+// the process is picked, read again right before anything is sent to it.
+struct LiveProcessIdentity {
+    std::optional<Date> startTime;  // to the microsecond, the same in every run
+    std::string name;               // the kernel's command name
+    std::optional<std::string> path;  // absent when the executable link can't be read
+    uint32_t uid = 0;                 // effective user
+
+    // None for a pid below 1 or one that names no process. Reads only the
+    // kernel's files, keeps no state: safe on any thread.
+    static std::optional<LiveProcessIdentity> read(int32_t pid, const std::string& procRoot = "/proc");
+
+    // Exact: equal start times (no tolerance), names, paths and users.
+    friend bool operator==(const LiveProcessIdentity&, const LiveProcessIdentity&) = default;
+};
+
+}  // namespace zentrol

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zentrol {
+
+// Small kernel files read the cheap way: one open, reads into a buffer the
+// caller keeps between calls, and the error number rather than a message.
+struct ProcFiles {
+    // The whole file into `into` (replacing it); 0, or the errno of the
+    // failed open or read.
+    static int read(const char* path, std::string& into);
+    static int read(const std::string& path, std::string& into) { return read(path.c_str(), into); }
+
+    // A symbolic link's target; none when it can't be read.
+    static std::optional<std::string> link(const std::string& path);
+
+    // /proc/PID/exe without the " (deleted)" the kernel adds when the file
+    // was removed; none when the link can't be read (another user's process,
+    // a kernel thread, a process that is gone).
+    static std::optional<std::string> executablePath(const std::string& pidFolder);
+
+    // "/proc/1234" for the root "/proc".
+    static std::string pidFolder(const std::string& procRoot, int32_t pid);
+
+    // The unsigned decimal number at the start of `text`, after spaces and tabs.
+    static std::optional<uint64_t> leadingNumber(std::string_view text);
+};
+
+}  // namespace zentrol

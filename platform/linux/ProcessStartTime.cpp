@@ -1,0 +1,148 @@
+#include "zentrol/platform/ProcessStartTime.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "core/common/AtomicFile.h"
+#include "core/common/JsonText.h"
+#include "core/common/ZentrolPaths.h"
+#include "platform/linux/ProcFiles.h"
+#include "platform/linux/ProcStat.h"
+
+namespace zentrol {
+
+ProcessStartTime::ProcessStartTime(std::string procRoot) : procRoot_(std::move(procRoot)) {}
+
+ProcessStartTime& ProcessStartTime::shared()
+{
+    static ProcessStartTime machine("/proc");
+    return machine;
+}
+
+ProcessStartTime& ProcessStartTime::forRoot(const std::string& procRoot)
+{
+    if (procRoot == "/proc") return shared();
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<ProcessStartTime>> roots;
+    const std::lock_guard lock(mutex);
+    auto& entry = roots[procRoot];
+    if (!entry) entry = std::make_unique<ProcessStartTime>(procRoot);
+    return *entry;
+}
+
+uint64_t ProcessStartTime::ticksPerSecond()
+{
+    static const uint64_t ticks = [] {
+        const long value = ::sysconf(_SC_CLK_TCK);
+        return value > 0 ? static_cast<uint64_t>(value) : uint64_t{100};
+    }();
+    return ticks;
+}
+
+std::optional<uint64_t> ProcessStartTime::parseBootTime(std::string_view procStat)
+{
+    constexpr std::string_view key = "btime ";
+    size_t at = procStat.starts_with(key) ? 0 : procStat.find("\nbtime ");
+    if (at == std::string_view::npos) return std::nullopt;
+    if (at != 0) ++at;
+    const std::string_view rest = procStat.substr(at + key.size());
+    const size_t end = rest.find('\n');
+    const std::string_view digits = rest.substr(0, end);
+    uint64_t seconds = 0;
+    const auto [stop, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+    if (ec != std::errc() || stop != digits.data() + digits.size() || seconds == 0) return std::nullopt;
+    return seconds;
+}
+
+std::optional<std::string> ProcessStartTime::bootID() const
+{
+    std::string text;
+    if (ProcFiles::read(procRoot_ + "/sys/kernel/random/boot_id", text) != 0) return std::nullopt;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+std::optional<double> ProcessStartTime::kernelBootTime() const
+{
+    std::string text;
+    if (ProcFiles::read(procRoot_ + "/stat", text) != 0) return std::nullopt;
+    const auto seconds = parseBootTime(text);
+    if (!seconds) return std::nullopt;
+    return static_cast<double>(*seconds);
+}
+
+std::optional<double> ProcessStartTime::storedBootTime(const std::string& bootID) const
+{
+    const auto file = AtomicFile::read(*storeFile_, 4096);
+    if (!file.bytes) return std::nullopt;
+    const auto json = JsonText::parse(*file.bytes);
+    if (!json || !json->is_object()) return std::nullopt;
+    const auto id = json->find("bootID");
+    const auto time = json->find("bootTime");
+    if (id == json->end() || time == json->end() || !id->is_string() || !time->is_number()) return std::nullopt;
+    if (id->get<std::string>() != bootID) return std::nullopt;
+    const double seconds = time->get<double>();
+    if (!std::isfinite(seconds) || seconds <= 0) return std::nullopt;
+    return seconds;
+}
+
+void ProcessStartTime::store(const std::string& bootID, double bootTime) const
+{
+    const nlohmann::json json{{"bootID", bootID}, {"bootTime", bootTime}};
+    const auto text = JsonText::dump(json);
+    if (!text) return;
+    // A store that can't be written only costs the next run the kernel's figure.
+    (void)AtomicFile::createDirectories(ZentrolPaths::folderOf(*storeFile_), 0700);
+    (void)AtomicFile::write(*storeFile_, *text, 0600);
+}
+
+void ProcessStartTime::keepBootTimeIn(std::string storeFile)
+{
+    const std::lock_guard lock(mutex_);
+    storeFile_ = std::move(storeFile);
+    const auto id = bootID();
+    if (!id) return;
+    if (const auto stored = storedBootTime(*id)) {
+        bootTime_ = stored;
+        return;
+    }
+    if (!bootTime_) bootTime_ = kernelBootTime();
+    if (bootTime_) store(*id, *bootTime_);
+}
+
+std::optional<double> ProcessStartTime::bootTime()
+{
+    const std::lock_guard lock(mutex_);
+    if (bootTime_) return bootTime_;
+    const auto id = storeFile_ ? bootID() : std::nullopt;
+    if (id) bootTime_ = storedBootTime(*id);
+    if (!bootTime_) {
+        bootTime_ = kernelBootTime();
+        if (id && bootTime_) store(*id, *bootTime_);
+    }
+    return bootTime_;
+}
+
+std::optional<Date> ProcessStartTime::fromTicks(uint64_t startTicks)
+{
+    const auto boot = bootTime();
+    if (!boot) return std::nullopt;
+    return Date::fromTimeIntervalSince1970(*boot + static_cast<double>(startTicks) /
+                                                      static_cast<double>(ticksPerSecond()));
+}
+
+std::optional<Date> ProcessStartTime::of(int32_t pid)
+{
+    const auto stat = ProcStat::read(pid, procRoot_);
+    if (!stat) return std::nullopt;
+    return fromTicks(stat->startTicks);
+}
+
+}  // namespace zentrol

@@ -1,0 +1,79 @@
+#include "zentrol/platform/SignalDelivery.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "core/alerts/ProcessSafety.h"
+#include "platform/linux/FileDescriptor.h"
+
+namespace zentrol {
+namespace {
+
+std::string failure(int error)
+{
+    switch (error) {
+    case ESRCH: return "The process no longer exists.";
+    case EPERM: return "Permission denied. The process belongs to another user or is protected by the system.";
+    default: return std::strerror(error);
+    }
+}
+
+// Straight to the kernel: this C library declares the wrappers without C linkage.
+int pidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int pidfdSendSignal(int pidfd, int signal) { return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0)); }
+
+std::string refusal(int32_t pid) { return "Refusing to signal pid " + std::to_string(pid) + "."; }
+
+// Whether the process now behind the pid is the one the target describes.
+std::optional<std::string> identityRefusal(const SignalTarget& target)
+{
+    const auto current = LiveProcessIdentity::read(target.pid);
+    if (auto refused = ProcessSafety::identityRefusal(current.has_value(), target.startTime,
+                                                      current ? current->startTime : std::nullopt))
+        return refused;
+    if ((target.name && *target.name != current->name) || (target.uid && *target.uid != current->uid))
+        return std::string("The process has exited, and its PID now belongs to another process.");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> sendSignal(int signal, int32_t pid)
+{
+    if (pid <= 0) return refusal(pid);
+    if (::kill(pid, signal) == 0) return std::nullopt;
+    return failure(errno);
+}
+
+std::optional<std::string> sendSignal(int signal, const SignalTarget& target)
+{
+    if (target.pid <= 0) return refusal(target.pid);
+    const FileDescriptor pidfd(pidfdOpen(target.pid));
+    if (pidfd.get() < 0) {
+        if (errno == ESRCH) return ProcessSafety::identityRefusal(false, target.startTime, std::nullopt);
+        if (errno != ENOSYS) return failure(errno);
+        // A kernel without pidfds: the same checks, then kill.
+        if (auto refused = identityRefusal(target)) return refused;
+        return sendSignal(signal, target.pid);
+    }
+    // The pidfd names whatever process has the pid now: the identity check
+    // tells whether it is the one meant, and a signal through the pidfd can
+    // never reach a later process that gets the pid after this one ends.
+    if (auto refused = identityRefusal(target)) return refused;
+    if (pidfdSendSignal(pidfd.get(), signal) == 0) return std::nullopt;
+    return failure(errno);
+}
+
+std::optional<std::string> sendSignal(ProcessSignal signal, const SignalTarget& target)
+{
+    const auto& profile = ProcessSignalProfile::current();
+    const auto number = profile.number(signal);
+    if (!number) return profile.unavailableReason(signal);
+    return sendSignal(*number, target);
+}
+
+}  // namespace zentrol

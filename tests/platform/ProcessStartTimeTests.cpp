@@ -1,0 +1,140 @@
+// Start times: one computation everywhere, exact across reads and runs.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "platform/linux/ProcStat.h"
+#include "platform/linux/ProcStatus.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+#include "zentrol/platform/ProcessStartTime.h"
+
+namespace zentrol {
+namespace {
+
+// A /proc with a boot id, a boot time and one process started 1234 ticks after boot.
+void writeProc(const test::TempDir& dir, const std::string& bootID, uint64_t btime)
+{
+    test::writeFile(dir.file("sys/kernel/random/boot_id"), bootID + "\n");
+    test::writeFile(dir.file("stat"), "cpu  1 2 3 4\nbtime " + std::to_string(btime) + "\nprocesses 9\n");
+    test::writeFile(dir.file("42/stat"),
+                    "42 (tool) S 1 0 0 0 0 0 0 0 0 0 7 3 0 0 0 0 1 0 1234 0 0\n");
+}
+
+TEST(ProcStat, FieldsCountFromTheLastParenthesis)
+{
+    const auto stat = ProcStat::parse("4242 (Web (x) y) S 17 0 0 0 0 0 0 0 0 0 250 50 0 0 0 0 3 0 150000 0 0\n");
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->name, "Web (x) y");
+    EXPECT_EQ(stat->state, 'S');
+    EXPECT_EQ(stat->ppid, 17);
+    EXPECT_EQ(stat->userTicks, 250u);
+    EXPECT_EQ(stat->systemTicks, 50u);
+    EXPECT_EQ(stat->threads, 3);
+    EXPECT_EQ(stat->startTicks, 150000u);
+    for (const char* bad : {"", "42 tool S 1", "42 (tool) S 1 0 0", "42 (tool) SS 1 0 0 0 0 0 0 0 0 0 1 1 0 0 0 0 1 0 5",
+                            "42 (tool) S x 0 0 0 0 0 0 0 0 0 1 1 0 0 0 0 1 0 5"})
+        EXPECT_FALSE(ProcStat::parse(bad)) << bad;
+}
+
+TEST(ProcStatus, TheFieldsTheSamplerReads)
+{
+    const auto status = ProcStatus::parse("Name:\tx\nUid:\t1000\t1001\t1002\t1003\nVmHWM:\t   300 kB\nVmRSS:\t   200 kB\n"
+                                          "RssAnon:\t  100 kB\nVmSwap:\t   10 kB\nThreads:\t4\n"
+                                          "voluntary_ctxt_switches:\t77\nnonvoluntary_ctxt_switches:\t5\n");
+    EXPECT_EQ(status.effectiveUID, 1001u) << "the effective user, not the real one";
+    EXPECT_EQ(status.residentBytes, 200u * 1024);
+    EXPECT_EQ(status.footprintBytes(), 110u * 1024);
+    EXPECT_EQ(status.highWaterBytes, 300u * 1024);
+    EXPECT_EQ(status.threads, 4);
+    EXPECT_EQ(status.voluntarySwitches, 77u);
+    EXPECT_EQ(ProcStatus::parse("Name:\tkthreadd\nUid:\t0\t0\t0\t0\n").footprintBytes(), std::nullopt)
+        << "a kernel thread has no memory of its own";
+}
+
+TEST(ProcessStartTime, BootTimeFromProcStat)
+{
+    EXPECT_EQ(ProcessStartTime::parseBootTime("cpu  1 2 3 4\nbtime 1700000000\n"), 1700000000u);
+    EXPECT_EQ(ProcessStartTime::parseBootTime("btime 5\nx 1\n"), 5u);
+    for (const char* bad : {"", "cpu 1\n", "btime \n", "btime 12x\n", "btime 0\n", "xbtime 12\n"})
+        EXPECT_FALSE(ProcessStartTime::parseBootTime(bad)) << bad;
+}
+
+TEST(ProcessStartTime, BootTimePlusStartTicks)
+{
+    test::TempDir dir;
+    writeProc(dir, "boot-a", 1'700'000'000);
+    ProcessStartTime times(dir.path());
+    const double hz = static_cast<double>(ProcessStartTime::ticksPerSecond());
+    EXPECT_EQ(times.bootTime(), 1'700'000'000.0);
+    EXPECT_EQ(times.of(42), Date::fromTimeIntervalSince1970(1'700'000'000.0 + 1234 / hz));
+    EXPECT_EQ(times.of(43), std::nullopt) << "no such process";
+    EXPECT_EQ(times.of(0), std::nullopt);
+    EXPECT_EQ(ProcessStartTime::forRoot(dir.path()).of(42), times.of(42));
+}
+
+TEST(ProcessStartTime, TheKernelsBootTimeIsReadOncePerRun)
+{
+    test::TempDir dir;
+    writeProc(dir, "boot-a", 1'700'000'000);
+    ProcessStartTime times(dir.path());
+    const auto first = times.of(42);
+    writeProc(dir, "boot-a", 1'700'000'001);  // btime moved by a second
+    EXPECT_EQ(times.of(42), first);
+}
+
+TEST(ProcessStartTime, TheStoreKeepsOneBootTimePerBootAcrossRuns)
+{
+    test::TempDir store;
+    const std::string file = store.file("support/boot-time.json");
+
+    test::TempDir first;
+    writeProc(first, "boot-a", 1'700'000'000);
+    ProcessStartTime firstRun(first.path());
+    firstRun.keepBootTimeIn(file);
+    EXPECT_EQ(firstRun.bootTime(), 1'700'000'000.0);
+
+    // A later run of the same boot, after the kernel's figure moved.
+    test::TempDir later;
+    writeProc(later, "boot-a", 1'700'000'001);
+    ProcessStartTime laterRun(later.path());
+    laterRun.keepBootTimeIn(file);
+    EXPECT_EQ(laterRun.bootTime(), 1'700'000'000.0);
+    EXPECT_EQ(laterRun.of(42), firstRun.of(42)) << "to the microsecond and beyond";
+
+    // Another boot replaces what was stored.
+    test::TempDir rebooted;
+    writeProc(rebooted, "boot-b", 1'800'000'000);
+    ProcessStartTime afterReboot(rebooted.path());
+    afterReboot.keepBootTimeIn(file);
+    EXPECT_EQ(afterReboot.bootTime(), 1'800'000'000.0);
+    ProcessStartTime again(later.path());
+    again.keepBootTimeIn(file);
+    EXPECT_EQ(again.bootTime(), 1'700'000'001.0) << "boot-a's entry was replaced by boot-b's";
+
+    test::writeFile(file, "{\"bootID\": \"boot-b\", \"bootTime\": \"soon\"}");
+    ProcessStartTime damaged(rebooted.path());
+    damaged.keepBootTimeIn(file);
+    EXPECT_EQ(damaged.bootTime(), 1'800'000'000.0) << "a damaged store is rewritten from the kernel";
+}
+
+TEST(ProcessStartTimeLive, TwoReadsAndAFreshRunAgreeExactly)
+{
+    test::ChildProcess sleeper({"sleep", "30"});
+    ASSERT_TRUE(sleeper.started());
+    const auto first = ProcessStartTime::shared().of(sleeper.pid());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(ProcessStartTime::shared().of(sleeper.pid()), first);
+    test::TempDir store;
+    ProcessStartTime freshRun("/proc");
+    freshRun.keepBootTimeIn(store.file("boot-time.json"));
+    ProcessStartTime nextRun("/proc");
+    nextRun.keepBootTimeIn(store.file("boot-time.json"));
+    EXPECT_EQ(nextRun.of(sleeper.pid()), freshRun.of(sleeper.pid()));
+    EXPECT_LT(std::abs(first->timeIntervalSince(Date::fromTimeIntervalSince1970(
+                  static_cast<double>(::time(nullptr))))), 60.0);
+    EXPECT_EQ(ProcessStartTime::shared().of(1), ProcessStartTime::shared().of(1));
+}
+
+}  // namespace
+}  // namespace zentrol
