@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -168,7 +167,7 @@ int ZentrolProgram::run(const std::vector<std::string>& arguments)
     else if (const auto* c = command.as<CLICommand::Stop>()) code = stop(*c, json);
     else if (command.as<CLICommand::Status>()) code = status(json);
     else if (command.as<CLICommand::Projects>()) code = projects(json);
-    else if (command.as<CLICommand::Check>()) code = check(json);
+    else if (command.as<CLICommand::Check>()) code = check(storedAlertRules(settings), json);
     return rawValue(code);
 }
 
@@ -267,12 +266,10 @@ CLIExitCode ZentrolProgram::history(const CLIHistoryQuery& query, bool json)
     return found ? CLIExitCode::ok : CLIExitCode::warning;
 }
 
-CLIExitCode ZentrolProgram::check(bool json)
+CLIExitCode ZentrolProgram::check(const AlertRuleSet& rules, bool json)
 {
-    const PlistSettingsStore settings(ZentrolPaths::settingsFile());
     const MonitorSnapshot taken = snapshot();
-    const CLICheckReport report =
-        CLIReports::check(taken.rows, appNames(taken.rows), storedAlertRules(settings), healthDiagnosis(taken));
+    const CLICheckReport report = CLIReports::check(taken.rows, appNames(taken.rows), rules, healthDiagnosis(taken));
     print(json ? CLIOutput::json(report) : CLIOutput::checkText(report));
     return cliExitCodeFromRaw(report.exitCode).value_or(CLIExitCode::critical);
 }

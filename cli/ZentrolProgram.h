@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/alerts/AlertRuleSet.h"
 #include "core/cli/CLICommand.h"
 #include "core/common/Date.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
@@ -48,7 +49,7 @@ private:
     CLIExitCode projects(bool json);
     CLIExitCode inspect(const CLITarget& target, bool json);
     CLIExitCode history(const CLIHistoryQuery& query, bool json);
-    CLIExitCode check(bool json);
+    CLIExitCode check(const AlertRuleSet& rules, bool json);
     CLIExitCode stop(const CLICommand::Stop& command, bool json);
 
     void print(const std::string& text);

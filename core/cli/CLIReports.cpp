@@ -66,7 +66,7 @@ CLIHistoryReport moment(Date at, const std::vector<TimelineSample>& samples,
                         const std::vector<TimelineOffenderSnapshot>& snapshots, size_t n)
 {
     // A store of its own, without a file, finds the moment as the timeline does.
-    TimelineStore store(TimelinePolicy(604'800, 86'400, 60, 86'400, 600, 25'165'824), std::nullopt);
+    TimelineStore store(TimelinePolicy::standard(TimelineRetention::week), std::nullopt);
     for (const auto& sample : samples) store.append(sample);
     for (const auto& snapshot : snapshots) store.append(snapshot);
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/common/PathText.h"
+#include "core/common/TextSplit.h"
 #include "core/process/ShellQuote.h"
 
 namespace zentrol {
@@ -107,14 +108,8 @@ bool ZentrolCLIInstall::isOnPath(std::string_view folder, const std::optional<st
 {
     const std::string wanted = standardized(folder);
     const std::string value = path.value_or("");
-    size_t start = 0;
-    while (start <= value.size()) {
-        const size_t colon = value.find(':', start);
-        const size_t end = colon == std::string::npos ? value.size() : colon;
-        if (end > start && standardized(std::string_view(value).substr(start, end - start)) == wanted) return true;
-        if (colon == std::string::npos) break;
-        start = colon + 1;
-    }
+    for (const auto piece : TextSplit::split(value, ":", TextSplit::Empty::drop))
+        if (standardized(piece) == wanted) return true;
     return false;
 }
 

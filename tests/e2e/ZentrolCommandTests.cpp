@@ -173,7 +173,10 @@ TEST_F(ZentrolCommand, StatusOfThisMachine)
     EXPECT_NE(text.out.find("\n\nCPU "), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("\nProcesses "), std::string::npos) << text.out;
 
+    // Other programs write meanwhile, so df is asked before and after.
+    const auto dfBefore = dfAvailable();
     const Result result = zentrol({"status", "--json"});
+    const auto dfAfter = dfAvailable();
     EXPECT_EQ(result.code, 0);
     const auto report = nlohmann::json::parse(result.out);
     EXPECT_TRUE(report["health"]["sentence"].is_string());
@@ -186,11 +189,11 @@ TEST_F(ZentrolCommand, StatusOfThisMachine)
 
     const auto volume = report.at("startupVolume");
     EXPECT_EQ(volume["path"], "/");
-    const auto df = dfAvailable();
-    ASSERT_TRUE(df);
+    ASSERT_TRUE(dfBefore && dfAfter);
     const auto available = volume["availableBytes"].get<uint64_t>();
-    const uint64_t difference = available > *df ? available - *df : *df - available;
-    EXPECT_LT(difference, 64ull << 20) << "zentrol " << available << ", df " << *df;
+    constexpr uint64_t slack = 16ull << 20;
+    EXPECT_GE(available + slack, std::min(*dfBefore, *dfAfter)) << "df said " << *dfBefore << " and " << *dfAfter;
+    EXPECT_LE(available, std::max(*dfBefore, *dfAfter) + slack) << "df said " << *dfBefore << " and " << *dfAfter;
 }
 
 TEST_F(ZentrolCommand, StopRefusesInitAndEndsASleep)

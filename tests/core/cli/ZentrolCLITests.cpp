@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/cli/ZentrolCLI.h"
+#include "core/common/TextSplit.h"
 
 namespace zentrol {
 namespace {
@@ -13,13 +14,7 @@ const Date now = Date::fromTimeIntervalSince1970(1'772'375'400);
 std::vector<std::string> words(std::string_view line)
 {
     std::vector<std::string> out;
-    size_t start = 0;
-    while (start < line.size()) {
-        const size_t space = line.find(' ', start);
-        const size_t end = space == std::string_view::npos ? line.size() : space;
-        if (end > start) out.emplace_back(line.substr(start, end - start));
-        start = end + 1;
-    }
+    for (auto word : TextSplit::split(line, " ", TextSplit::Empty::drop)) out.emplace_back(word);
     return out;
 }
 
