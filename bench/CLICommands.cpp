@@ -35,15 +35,26 @@ std::string zentrolPath()
     return (self.parent_path().parent_path() / "Zentrol.app/Contents/Helpers/zentrol").string();
 }
 
-// A home of its own, so the runs leave nothing in the user's folders.
+// A home of its own, so the runs leave nothing in the user's folders; gone
+// when the benchmark ends.
+struct BenchHome {
+    std::string path;
+    BenchHome()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zentrol-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~BenchHome()
+    {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
 const std::string& benchHome()
 {
-    static const std::string home = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zentrol-bench-XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        return std::string(made ? made : "/tmp");
-    }();
-    return home;
+    static const BenchHome home;
+    return home.path;
 }
 
 // One run with its output read to the end; nothing when it failed.
@@ -84,6 +95,10 @@ std::optional<Cost> run(std::vector<std::string> argv)
 
 void sideBySide(benchmark::State& state, const std::string& command, std::vector<std::string> other)
 {
+    if (benchHome().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
     ::setenv("ZENTROL_HOME", benchHome().c_str(), 1);
     Cost zentrol, baseline;
     for (auto _ : state) {
