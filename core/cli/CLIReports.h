@@ -1,11 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "core/alerts/AlertRuleSet.h"
+#include "core/cli/CLICommand.h"
+#include "core/cli/CLIReportRecords.h"
+#include "core/history/TimelineOffender.h"
+#include "core/history/TimelineSample.h"
+#include "core/network/ports/DevProject.h"
+#include "core/network/ports/ListeningSocket.h"
 #include "core/process/AppGrouping.h"
 #include "core/process/ProcessRow.h"
+#include "core/system/HealthDiagnosis.h"
 
 namespace zentrol {
 
@@ -19,7 +29,8 @@ struct TopCandidate {
     friend bool operator==(const TopCandidate&, const TopCandidate&) = default;
 };
 
-// The command-line tool's reports over readings already taken. Pure.
+// The command-line tool's reports over readings already taken. Pure: no I/O,
+// no clock, no state between calls.
 struct CLIReports {
     // The rows as apps: first every row that belongs to no app, in the
     // grouping's order; then each app, as its only process or as one
@@ -27,6 +38,29 @@ struct CLIReports {
     static std::vector<TopCandidate> topCandidates(const std::vector<ProcessRow>& rows,
                                                    const AppGrouping::Profile& profile = AppGrouping::Profile::linuxProfile(),
                                                    const AppGrouping::DesktopApps& desktop = {});
+
+    // The busiest apps (or processes) by the metric, at most `count`; ties
+    // by name in the user's order ignoring case, then as listed.
+    static CLITopReport top(const std::vector<ProcessRow>& rows, CLITopMetric metric, int64_t count, bool processes,
+                            const AppGrouping::Profile& profile = AppGrouping::Profile::linuxProfile(),
+                            const AppGrouping::DesktopApps& desktop = {});
+    static CLIPortReport port(uint16_t port, const std::vector<ListeningSocket>& sockets);
+    static CLIPortsReport ports(const std::vector<ListeningSocket>& sockets);
+    static CLIProjectsReport projects(const std::vector<DevProject>& projects);
+    // The one row a target names: a pid exactly; a name by equal name
+    // ignoring case, else by containing it ignoring case and diacritics, the
+    // busiest first and equally busy ones by lowest pid.
+    static std::optional<ProcessRow> matchingRows(const CLITarget& target, const std::vector<ProcessRow>& rows);
+
+    // What the history holds for a moment or a range, with up to `n` apps in
+    // each of the four app lists. Samples and snapshots in any order.
+    static CLIHistoryReport history(const CLIHistoryQuery& query, const std::vector<TimelineSample>& samples,
+                                    const std::vector<TimelineOffenderSnapshot>& snapshots, int64_t n);
+
+    // The stored CPU and disk-write rules applied to one reading, with the
+    // health of the same reading, as a status and exit code.
+    static CLICheckReport check(const std::vector<ProcessRow>& rows, const std::map<int32_t, std::string>& appNames,
+                                const AlertRuleSet& rules, const HealthDiagnosis& diagnosis);
 };
 
 }  // namespace zentrol

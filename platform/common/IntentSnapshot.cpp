@@ -18,13 +18,20 @@ MonitorSnapshot freshIntentSnapshot(std::stop_token stop)
 
 MonitorSnapshot freshIntentSnapshot(SamplingEngine& engine, std::stop_token stop)
 {
-    // The first pass only gives the calculators their baseline.
-    (void)engine.sample(HostReadings::all(), true);
+    // The first pass gives the calculators their baseline.
+    const MonitorSnapshot first = engine.sample(HostReadings::all(), true);
     std::mutex mutex;
     std::condition_variable_any wake;
     std::unique_lock lock(mutex);
     wake.wait_for(lock, stop, std::chrono::seconds(1), [] { return false; });
-    return engine.sample(HostReadings::all(), true);
+    MonitorSnapshot second = engine.sample(HostReadings::all(), true);
+    // Volumes are read only every so often, so the second pass may have
+    // none; the first pass's are a second old, and the diagnosis needs them.
+    if (!second.system.hardware.volumes) {
+        second.system.hardware.volumes = first.system.hardware.volumes;
+        second.system.hardware.volumesComplete = first.system.hardware.volumesComplete;
+    }
+    return second;
 }
 
 HealthSnapshot healthSnapshot(const MonitorSnapshot& snapshot)

@@ -66,9 +66,15 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::opti
 bool ChildProcess::exited()
 {
     if (pid_ <= 0 || reaped_) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) reaped_ = true;
+    if (::waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
     return reaped_;
+}
+
+std::optional<int> ChildProcess::endingSignal()
+{
+    for (int i = 0; i < 800 && !exited(); ++i) ::usleep(25'000);
+    if (!reaped_ || !WIFSIGNALED(status_)) return std::nullopt;
+    return WTERMSIG(status_);
 }
 
 ChildProcess::~ChildProcess()

@@ -25,10 +25,14 @@ public:
     bool started() const { return pid_ > 0; }
     // Whether it has exited already (reaping it).
     bool exited();
+    // Waits up to 20 s for it to end: the signal that ended it, or nothing
+    // when it exited by itself or still runs.
+    std::optional<int> endingSignal();
 
 private:
     pid_t pid_ = -1;
     bool reaped_ = false;
+    int status_ = 0;
 };
 
 // Whether a program can be found on PATH.

@@ -1,0 +1,277 @@
+// The zentrol program driven in-process, with the machine's readings and the
+// terminal replaced where a test needs to control them.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/ZentrolProgram.h"
+#include "core/alerts/AlertRuleSet.h"
+#include "core/cli/ZentrolCLI.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/SettingsKeys.h"
+#include "core/common/ZentrolPaths.h"
+#include "core/history/TimelineCodec.h"
+#include "tests/core/process/TestRows.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+#include "zentrol/platform/PlistSettingsStore.h"
+
+namespace zentrol {
+namespace {
+
+using test::RowBuilder;
+
+// A program whose output is kept and whose answers are scripted.
+struct Session {
+    std::string out, err;
+    std::vector<std::string> answers;
+    std::function<void()> whileAsking;  // runs when the question is read
+    ZentrolProgram program;
+
+    Session()
+    {
+        program.out = [this](std::string_view text) { out += text; };
+        program.err = [this](std::string_view text) { err += text; };
+        program.readLine = [this]() -> std::optional<std::string> {
+            if (whileAsking) whileAsking();
+            if (answers.empty()) return std::nullopt;
+            std::string answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        };
+        program.snapshot = [] {
+            ADD_FAILURE() << "no snapshot expected";
+            return MonitorSnapshot{};
+        };
+        program.now = Date::fromTimeIntervalSince1970(1'772'375'400);  // 2026-03-01 14:30 UTC
+        program.timeZoneID = "UTC";
+    }
+    int operator()(std::vector<std::string> arguments) { return program.run(arguments); }
+};
+
+MonitorSnapshot quietMachine(std::vector<ProcessRow> rows = {})
+{
+    MonitorSnapshot s;
+    s.date = Date::fromTimeIntervalSince1970(1'772'375'400);
+    s.includesProcesses = true;
+    s.rows = std::move(rows);
+    s.system.cpu = HostCPUUsage{0.1, 0.05};
+    return s;
+}
+
+// A `sleep` of our own, once it runs as sleep.
+struct Sleeper : test::ChildProcess {
+    Sleeper() : ChildProcess({"sleep", "60"})
+    {
+        test::waitFor(*this, [&] {
+            const auto identity = LiveProcessIdentity::read(pid());
+            return identity && identity->name == "sleep";
+        });
+    }
+    std::string pidText() const { return std::to_string(pid()); }
+};
+
+TEST(ZentrolProgram, UsageErrorsHelpAndVersion)
+{
+    test::ScopedZentrolHome home;
+    Session run;
+    EXPECT_EQ(run({"top", "101"}), 64);
+    EXPECT_EQ(run.err, "N must be between 1 and 100.\n");
+    EXPECT_EQ(run.out, "");
+
+    Session help;
+    EXPECT_EQ(help({"--help"}), 0);
+    EXPECT_EQ(help.out, ZentrolCLI::usage() + "\n");
+    Session codes;
+    EXPECT_EQ(codes({"help", "exit-codes"}), 0);
+    EXPECT_EQ(codes.out, ZentrolCLI::exitCodesHelp() + "\n");
+    Session version;
+    EXPECT_EQ(version({"-V"}), 0);
+    EXPECT_TRUE(version.out.starts_with("zentrol ")) << version.out;
+}
+
+TEST(ZentrolProgram, StatusAsTextAndJSON)
+{
+    test::ScopedZentrolHome home;
+    Session text;
+    text.program.snapshot = [] { return quietMachine(); };
+    EXPECT_EQ(text({"status"}), 0);
+    EXPECT_TRUE(text.out.starts_with("All calm.\n\nCPU")) << text.out;
+
+    Session json;
+    json.program.snapshot = [] { return quietMachine({RowBuilder(5, "a"), RowBuilder(6, "b")}); };
+    EXPECT_EQ(json({"status", "--json"}), 0);
+    const auto report = nlohmann::json::parse(json.out);
+    EXPECT_EQ(report["health"]["level"], "normal");
+    EXPECT_EQ(report["processes"], 2);
+    EXPECT_EQ(report["date"], "2026-03-01T14:30:00Z");
+    EXPECT_DOUBLE_EQ(report["cpu"]["total"].get<double>(), 0.15);
+}
+
+TEST(ZentrolProgram, CheckAppliesTheStoredRules)
+{
+    test::ScopedZentrolHome home;
+    AlertRuleSet rules;
+    rules.rules = {AlertRuleConfig{AlertKind::cpu, true, 50, 60}, AlertRuleConfig{AlertKind::memoryGrowth, true, 100, 60}};
+    PlistSettingsStore(ZentrolPaths::settingsFile()).setData(SettingsKeys::alertRules, *rules.jsonData());
+
+    Session run;
+    run.program.snapshot = [] {
+        return quietMachine({RowBuilder(40, "python3").cpu(120), RowBuilder(41, "calm").cpu(3)});
+    };
+    EXPECT_EQ(run({"check"}), 1);
+    EXPECT_EQ(run.out,
+              "WARNING: All calm.\n"
+              "  python3 [40]: CPU 120.0% (limit 50.0%)\n"
+              "  Not checked from one sample: Memory growth\n");
+
+    Session none;
+    test::ScopedZentrolHome empty;
+    none.program.snapshot = [] { return quietMachine({RowBuilder(40, "python3").cpu(120)}); };
+    EXPECT_EQ(none({"check", "--json"}), 0) << "without stored rules nothing is breached";
+    EXPECT_EQ(nlohmann::json::parse(none.out)["status"], "ok");
+}
+
+TEST(ZentrolProgram, HistoryReadsTheFileWithoutChangingIt)
+{
+    test::ScopedZentrolHome home;
+    const Date now = Date::fromTimeIntervalSince1970(1'772'375'400);
+    constexpr float huge = std::numeric_limits<float>::max();
+    std::string bytes(TimelineCodec::magic);
+    TimelineCodec::appendSample(bytes, TimelineSample(now.addingTimeInterval(-600), 60, huge, huge, huge, 4, 3, std::nullopt,
+                                                      huge, huge, huge, huge, huge));
+    TimelineCodec::appendOffenders(bytes, {now.addingTimeInterval(-600), 600,
+                                           {TimelineOffender("corrupt", huge, 1, huge, huge, huge, huge)}});
+    bytes += "\x01\x35";  // a torn record at the end
+    const std::string path = ZentrolPaths::timelineFile();
+    std::filesystem::create_directories(ZentrolPaths::applicationSupport());
+    test::writeFile(path, bytes);
+
+    Session range;
+    EXPECT_EQ(range({"history", "--from", "2026-03-01T13:00", "--to", "2026-03-01T15:00"}), 0) << range.err;
+    EXPECT_NE(range.out.find("CPU     average 100%  peak 100%"), std::string::npos) << range.out;
+    EXPECT_NE(range.out.find("  corrupt  16777216.00 TB/s"), std::string::npos) << range.out;
+    EXPECT_NE(range.out.find("  corrupt  ↓ 16777216.00 TB/s ↑ 16777216.00 TB/s"), std::string::npos) << range.out;
+
+    Session moment;
+    EXPECT_EQ(moment({"history", "--at", "2026-03-01T14:20", "--json"}), 0) << moment.err;
+    const auto report = nlohmann::json::parse(moment.out);
+    EXPECT_EQ(report["sample"]["pressure"], "critical");
+    EXPECT_EQ(report["sample"]["diskReadPerSec"], static_cast<double>(huge));
+
+    Session nothing;
+    EXPECT_EQ(nothing({"history", "--at", "2026-02-01T10:00"}), 1);
+    EXPECT_TRUE(nothing.out.starts_with("Nothing was recorded near ")) << nothing.out;
+
+    EXPECT_EQ(test::readFile(path), bytes) << "the torn tail is the app's to repair";
+}
+
+TEST(ZentrolProgram, MissingHistoryIsNothingRecorded)
+{
+    test::ScopedZentrolHome home;
+    Session run;
+    EXPECT_EQ(run({"history"}), 1);
+    EXPECT_TRUE(run.out.starts_with("Nothing was recorded between ")) << run.out;
+}
+
+TEST(ZentrolProgram, InspectFindsTheTarget)
+{
+    test::ScopedZentrolHome home;
+    const int32_t self = ::getpid();
+    Session run;
+    run.program.snapshot = [&] {
+        return quietMachine({RowBuilder(self, "zentrol_cli_tests").cpu(1.5).footprint(2048).threads(3)});
+    };
+    EXPECT_EQ(run({"inspect", "ZENTROL_CLI", "--json"}), 0) << run.err;
+    const auto report = nlohmann::json::parse(run.out);
+    EXPECT_EQ(report["pid"], self);
+    EXPECT_EQ(report["memoryBytes"], 2048);
+    EXPECT_EQ(report["restricted"], false);
+    EXPECT_TRUE(report.contains("commandLine"));
+    EXPECT_TRUE(report.contains("openFiles"));
+
+    Session missing;
+    missing.program.snapshot = [] { return quietMachine(); };
+    EXPECT_EQ(missing({"inspect", "nothing-like-it"}), 1);
+    EXPECT_EQ(missing.err, "No process matches “nothing-like-it”.\n");
+}
+
+TEST(ZentrolProgram, StopAsksThenSendsSIGTERM)
+{
+    test::ScopedZentrolHome home;
+    Sleeper sleeper;
+    Session declined;
+    declined.answers = {"n"};
+    EXPECT_EQ(declined({"stop", sleeper.pidText()}), 69);
+    EXPECT_NE(declined.err.find("Quit sleep (PID " + sleeper.pidText() + ", started "), std::string::npos);
+    EXPECT_NE(declined.err.find("Left sleep running.\n"), std::string::npos);
+    EXPECT_FALSE(sleeper.exited());
+
+    Session noAnswer;
+    EXPECT_EQ(noAnswer({"kill", sleeper.pidText()}), 69) << "the end of input is a no";
+
+    Session accepted;
+    accepted.answers = {"yes"};
+    EXPECT_EQ(accepted({"stop", sleeper.pidText()}), 0) << accepted.err;
+    EXPECT_EQ(accepted.out, "Asked sleep to quit.\n");
+    EXPECT_EQ(sleeper.endingSignal(), SIGTERM);
+}
+
+TEST(ZentrolProgram, StopRechecksTheShownIdentityAfterTheQuestion)
+{
+    test::ScopedZentrolHome home;
+    // The process shown started at another time than the one now at the pid.
+    Sleeper sleeper;
+    Session reused;
+    reused.program.identity = [](int32_t pid) {
+        auto shown = LiveProcessIdentity::read(pid);
+        if (shown && shown->startTime) shown->startTime = shown->startTime->addingTimeInterval(-5);
+        return shown;
+    };
+    reused.answers = {"y"};
+    EXPECT_EQ(reused({"stop", sleeper.pidText(), "--json"}), 69);
+    const auto report = nlohmann::json::parse(reused.out);
+    EXPECT_EQ(report["sent"], false);
+    EXPECT_EQ(report["message"], "The process has exited, and its PID now belongs to another process.");
+    EXPECT_FALSE(sleeper.exited()) << "never signalled";
+
+    // The process ends while the question is open.
+    Session gone;
+    gone.answers = {"y"};
+    gone.whileAsking = [&] {
+        ::kill(sleeper.pid(), SIGKILL);
+        sleeper.endingSignal();
+    };
+    EXPECT_EQ(gone({"stop", sleeper.pidText()}), 69);
+    EXPECT_NE(gone.err.find("The process has exited."), std::string::npos) << gone.err;
+}
+
+TEST(ZentrolProgram, StopRefusesTheSystemsProcesses)
+{
+    test::ScopedZentrolHome home;
+    const auto init = LiveProcessIdentity::read(1);
+    ASSERT_TRUE(init);
+    Session run;
+    EXPECT_EQ(run({"stop", "1", "--yes"}), 69);
+    EXPECT_EQ(run.err, init->name + " is part of the operating system.\n");
+
+    Session missing;
+    EXPECT_EQ(missing({"stop", std::to_string(test::exitedPID()), "-y"}), 69);
+    EXPECT_TRUE(missing.err.starts_with("No process has the PID ")) << missing.err;
+
+    // A daemon of the system's, as root sees it.
+    Session daemon;
+    daemon.program.identity = [](int32_t) {
+        return LiveProcessIdentity{Date::fromTimeIntervalSince1970(1), "journald", "/usr/lib/systemd/systemd-journald", ::geteuid()};
+    };
+    EXPECT_EQ(daemon({"stop", "4242", "-y"}), 69);
+    EXPECT_EQ(daemon.err, "journald is part of the operating system.\n");
+}
+
+}  // namespace
+}  // namespace zentrol

@@ -1,0 +1,235 @@
+// The built zentrol program against this machine.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+#include "zentrol/platform/ListeningSocketReader.h"
+#include "zentrol/platform/LiveProcessIdentity.h"
+#include "zentrol/platform/ToolRunner.h"
+
+extern char** environ;
+
+namespace zentrol {
+namespace {
+
+using ordered = nlohmann::ordered_json;
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// The program with its own ZENTROL_HOME, so nothing reaches the user's files.
+class ZentrolCommand : public ::testing::Test {
+protected:
+    test::TempDir home;
+
+    Result zentrol(std::vector<std::string> arguments)
+    {
+        ToolRequest request;
+        request.path = std::string(ZENTROL_BUNDLE_OUTPUT) + "/Helpers/zentrol";
+        request.arguments = std::move(arguments);
+        std::vector<std::string> environment{"ZENTROL_HOME=" + home.path()};
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with("ZENTROL_HOME=")) environment.emplace_back(*e);
+        request.environment = std::move(environment);
+        request.timeoutSeconds = 60;
+        const ToolResult result = LinuxToolRunner::shared().run(request);
+        EXPECT_EQ(result.status, ToolResult::Status::exited) << result.failureSentence("zentrol");
+        return {result.exitCode, result.standardOutput, result.standardError};
+    }
+};
+
+TEST_F(ZentrolCommand, HelpTexts)
+{
+    const Result help = zentrol({"--help"});
+    EXPECT_EQ(help.code, 0);
+    ASSERT_TRUE(help.out.ends_with('\n'));
+    const std::string usage = help.out.substr(0, help.out.size() - 1);
+    EXPECT_EQ(usage.size(), 1199u);
+    EXPECT_EQ(std::count(help.out.begin(), help.out.end(), '\n'), 21);
+    EXPECT_TRUE(usage.starts_with("Usage: zentrol <command> [options] [--json]\n"));
+
+    const Result codes = zentrol({"help", "exit-codes"});
+    EXPECT_EQ(codes.code, 0);
+    EXPECT_EQ(std::count(codes.out.begin(), codes.out.end(), '\n'), 6);
+    EXPECT_TRUE(codes.out.starts_with("Exit codes:\n"));
+}
+
+TEST_F(ZentrolCommand, UsageErrorsExit64)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"top", "101"}, "N must be between 1 and 100."},
+        {{"ports", "--udp", "-f"}, "--force doesn't apply to zentrol ports."},
+        {{"port", "70000"}, "70000 isn't a port number (1–65535)."},
+        {{"history", "-2h"}, "Unknown option -2h. See zentrol --help."},
+        {{"status", "--", "--json"}, "Unexpected argument --json."},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const Result result = zentrol(arguments);
+        EXPECT_EQ(result.code, 64) << message;
+        EXPECT_EQ(result.err, message + "\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(ZentrolCommand, PortsOfAPythonWebServer)
+{
+    if (!test::onPath("python3")) GTEST_SKIP() << "python3 is not installed";
+    if (!PortIndex::sockets(8765, ListeningSocketReader::read(false)).empty()) GTEST_SKIP() << "port 8765 is taken";
+    test::ChildProcess server({"python3", "-m", "http.server", "8765", "--bind", "127.0.0.1"}, home.path());
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(test::waitFor(server, [&] {
+        for (const auto& s : ListeningSocketReader::read(false))
+            if (s.port == 8765 && s.pid == server.pid()) return true;
+        return false;
+    }));
+
+    const Result ports = zentrol({"ports", "--json"});
+    EXPECT_EQ(ports.code, 0);
+    const ordered report = ordered::parse(ports.out);
+    ordered listener;
+    for (const auto& l : report.at("listeners"))
+        if (l.at("port") == 8765) listener = l;
+    ASSERT_TRUE(listener.is_object()) << ports.out;
+    const ordered expected = ordered::parse(R"({"address" : "127.0.0.1", "pid" : )" + std::to_string(server.pid()) +
+                                            R"(, "port" : 8765, "process" : "python3", "proto" : "tcp", "url" : "http://localhost:8765"})");
+    EXPECT_EQ(listener.dump(), expected.dump()) << "the same members in the same order";
+    EXPECT_NE(ports.out.find("\"url\" : \"http://localhost:8765\""), std::string::npos) << "slashes unescaped";
+
+    const Result port = zentrol({"port", "8765"});
+    EXPECT_EQ(port.code, 0);
+    EXPECT_NE(port.out.find("8765  TCP    127.0.0.1"), std::string::npos) << port.out;
+}
+
+TEST_F(ZentrolCommand, NothingListensOnPort1)
+{
+    if (!PortIndex::sockets(1, ListeningSocketReader::read(true)).empty()) GTEST_SKIP() << "something listens on 1";
+    const Result result = zentrol({"port", "1"});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, "Nothing of yours is listening on 1. (System services are hidden without admin rights.)\n");
+}
+
+TEST_F(ZentrolCommand, TopListsABusyProcessFirst)
+{
+    test::ChildProcess yes({"yes"});
+    ASSERT_TRUE(yes.started());
+    const Result text = zentrol({"top"});
+    EXPECT_EQ(text.code, 0);
+    EXPECT_TRUE(text.out.starts_with("NAME ")) << text.out;
+
+    const Result result = zentrol({"top", "--json"});
+    EXPECT_EQ(result.code, 0);
+    const auto report = nlohmann::json::parse(result.out);
+    const auto& entries = report.at("entries");
+    ASSERT_FALSE(entries.empty());
+    const auto busiest = entries[0];
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.value("pid", 0) == yes.pid(); });
+    ASSERT_NE(it, entries.end()) << result.out;
+    EXPECT_EQ((*it)["name"], "yes");
+    EXPECT_GT((*it)["cpuPercent"].get<double>(), 50);
+    // Only a process busier than a whole core may come before it.
+    if (busiest.value("pid", 0) != yes.pid())
+        EXPECT_GE(busiest["cpuPercent"].get<double>(), (*it)["cpuPercent"].get<double>()) << result.out;
+    else
+        SUCCEED();
+}
+
+// The "Available" column of `df -B1 /`.
+std::optional<uint64_t> dfAvailable()
+{
+    ToolRequest request;
+    request.path = "df";
+    request.arguments = {"-B1", "/"};
+    const ToolResult result = LinuxToolRunner::shared().run(request);
+    if (!result.succeeded()) return std::nullopt;
+    std::istringstream lines(result.standardOutput);
+    std::string header, line;
+    std::getline(lines, header);
+    std::getline(lines, line);
+    std::istringstream fields(line);
+    std::string device, total, used, available;
+    fields >> device >> total >> used >> available;
+    try {
+        return std::stoull(available);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+TEST_F(ZentrolCommand, StatusOfThisMachine)
+{
+    const Result text = zentrol({"status"});
+    EXPECT_EQ(text.code, 0);
+    EXPECT_NE(text.out.find("\n\nCPU "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nProcesses "), std::string::npos) << text.out;
+
+    // Other programs write meanwhile, so df is asked before and after.
+    const auto dfBefore = dfAvailable();
+    const Result result = zentrol({"status", "--json"});
+    const auto dfAfter = dfAvailable();
+    EXPECT_EQ(result.code, 0);
+    const auto report = nlohmann::json::parse(result.out);
+    EXPECT_TRUE(report["health"]["sentence"].is_string());
+    const std::string level = report["health"]["level"];
+    EXPECT_TRUE(level == "normal" || level == "elevated" || level == "critical") << level;
+    EXPECT_GE(report["cpu"]["total"].get<double>(), 0);
+    EXPECT_LE(report["cpu"]["total"].get<double>(), 1);
+    EXPECT_GT(report["memory"]["totalBytes"].get<uint64_t>(), 0u);
+    EXPECT_GT(report["processes"].get<int64_t>(), 1);
+
+    const auto volume = report.at("startupVolume");
+    EXPECT_EQ(volume["path"], "/");
+    ASSERT_TRUE(dfBefore && dfAfter);
+    const auto available = volume["availableBytes"].get<uint64_t>();
+    constexpr uint64_t slack = 16ull << 20;
+    EXPECT_GE(available + slack, std::min(*dfBefore, *dfAfter)) << "df said " << *dfBefore << " and " << *dfAfter;
+    EXPECT_LE(available, std::max(*dfBefore, *dfAfter) + slack) << "df said " << *dfBefore << " and " << *dfAfter;
+}
+
+TEST_F(ZentrolCommand, StopRefusesInitAndEndsASleep)
+{
+    const auto init = LiveProcessIdentity::read(1);
+    ASSERT_TRUE(init);
+    const Result refused = zentrol({"stop", "1"});
+    EXPECT_EQ(refused.code, 69);
+    EXPECT_EQ(refused.err, init->name + " is part of the operating system.\n");
+
+    test::ChildProcess sleeper({"sleep", "60"});
+    ASSERT_TRUE(test::waitFor(sleeper, [&] {
+        const auto identity = LiveProcessIdentity::read(sleeper.pid());
+        return identity && identity->name == "sleep";
+    }));
+    const Result declined = zentrol({"stop", std::to_string(sleeper.pid())});
+    EXPECT_EQ(declined.code, 69) << "no answer on standard input is a no";
+    EXPECT_FALSE(sleeper.exited());
+
+    const Result stopped = zentrol({"stop", std::to_string(sleeper.pid()), "--yes"});
+    EXPECT_EQ(stopped.code, 0) << stopped.err;
+    EXPECT_EQ(stopped.out, "Asked sleep to quit.\n");
+    EXPECT_EQ(sleeper.endingSignal(), SIGTERM);
+}
+
+TEST_F(ZentrolCommand, CheckAndHistoryWithoutStoredState)
+{
+    const Result check = zentrol({"check", "--json"});
+    const auto report = nlohmann::json::parse(check.out);
+    EXPECT_EQ(check.code, report["exitCode"].get<int>());
+    EXPECT_TRUE(report["breaches"].empty()) << "no stored rules";
+
+    const Result history = zentrol({"history", "--at", "now"});
+    EXPECT_EQ(history.code, 1);
+    EXPECT_TRUE(history.out.starts_with("Nothing was recorded near ")) << history.out;
+}
+
+}  // namespace
+}  // namespace zentrol
