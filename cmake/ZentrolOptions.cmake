@@ -6,8 +6,11 @@ target_compile_options(zentrol_options INTERFACE
   $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
 target_include_directories(zentrol_options INTERFACE ${CMAKE_SOURCE_DIR})
 if(ZENTROL_SANITIZE)
+  # Test code (targets with ZENTROL_TEST_CODE set) links the runtime but is not
+  # instrumented itself: the code under test is, and that halves build time.
   target_compile_options(zentrol_options INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:ZENTROL_TEST_CODE>>>:-fsanitize=address,undefined;-fno-sanitize-recover=undefined>"
+    -fno-omit-frame-pointer)
   target_link_options(zentrol_options INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -15,4 +18,13 @@ endif()
 function(zentrol_glob_sources TARGET DIR)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${DIR}/*.cpp" "${DIR}/*.c")
   target_sources(${TARGET} PRIVATE ${_srcs})
+endfunction()
+
+# Precompiled headers: nlohmann-json, fmt and GoogleTest dominate compile
+# time, so each large target parses them once.
+set(ZENTROL_PCH_HEADERS
+  <algorithm> <array> <cstdint> <functional> <map> <memory> <optional> <set> <string> <string_view>
+  <unordered_map> <variant> <vector> <nlohmann/json.hpp> <fmt/format.h>)
+function(zentrol_precompile TARGET)
+  target_precompile_headers(${TARGET} PRIVATE ${ZENTROL_PCH_HEADERS} ${ARGN})
 endfunction()

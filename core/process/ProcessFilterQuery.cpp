@@ -157,7 +157,7 @@ std::optional<LetterKey> letterKey(std::string_view token, const std::vector<std
     return LetterKey{key, *it};
 }
 
-std::string quoted(std::string_view text) { return fmt::format("‘{}’", text); }
+std::string singleQuoted(std::string_view text) { return fmt::format("‘{}’", text); }
 
 std::optional<double> metricValue(const ProcessRow& row, Query::Metric metric)
 {
@@ -286,7 +286,7 @@ std::optional<Query::Term> ProcessFilterQuery::classifyToken(std::string_view to
         const std::string_view afterColon = token.substr(keyed->key.size() + 1);
         const std::string value(UnicodeText::trimmingHorizontalSpace(afterColon));
         if (isFilterKey(key) && value.empty()) {
-            issue(quoted(key + ":") + " needs a value");
+            issue(singleQuoted(key + ":") + " needs a value");
             return std::nullopt;
         }
         if (key == "user") return Term::user(value);
@@ -294,7 +294,7 @@ std::optional<Query::Term> ProcessFilterQuery::classifyToken(std::string_view to
         if (key == "pid") {
             const auto pid = parseInteger<int32_t>(value, true);
             if (!pid || *pid < 0) {
-                issue(quoted(value) + " isn't a process ID");
+                issue(singleQuoted(value) + " isn't a process ID");
                 return std::nullopt;
             }
             return Term::pid(*pid);
@@ -303,7 +303,7 @@ std::optional<Query::Term> ProcessFilterQuery::classifyToken(std::string_view to
             const std::string_view digits = startsWith(value, ":") ? std::string_view(value).substr(1) : value;
             const auto port = parseInteger<uint16_t>(digits, false);
             if (!port || *port == 0) {
-                issue(quoted(value) + " isn't a port number");
+                issue(singleQuoted(value) + " isn't a port number");
                 return std::nullopt;
             }
             return Term::port(*port);
@@ -312,11 +312,11 @@ std::optional<Query::Term> ProcessFilterQuery::classifyToken(std::string_view to
             if (const auto flag = fromRawValue<Flag>(UnicodeText::lowercased(value))) return Term::flag(*flag);
             std::string list;
             for (Flag f : EnumCases<Flag>::all) list += (list.empty() ? "is:" : ", is:") + std::string(rawValue(f));
-            issue("Unknown filter " + quoted("is:" + value) + ". Try " + list);
+            issue("Unknown filter " + singleQuoted("is:" + value) + ". Try " + list);
             return std::nullopt;
         }
         if (startsWith(UnicodeText::lowercased(afterColon), "/")) return std::nullopt;  // note://memo is text
-        if (UnicodeText::graphemes(keyed->key).size() < longKeyCharacters) issue("Unknown filter " + quoted(key + ":"));
+        if (UnicodeText::graphemes(keyed->key).size() < longKeyCharacters) issue("Unknown filter " + singleQuoted(key + ":"));
         return std::nullopt;
     }
 
@@ -324,7 +324,7 @@ std::optional<Query::Term> ProcessFilterQuery::classifyToken(std::string_view to
         const std::string key = UnicodeText::lowercased(compared->key);
         const auto metric = metricForAlias(key);
         if (!metric) {
-            issue("Unknown filter " + quoted(key) + ". Try cpu, mem, disk, threads or wakeups");
+            issue("Unknown filter " + singleQuoted(key) + ". Try cpu, mem, disk, threads or wakeups");
             return std::nullopt;
         }
         const std::string rest = UnicodeText::lowercased(token.substr(offsetOf(token, compared->separator)));
@@ -337,7 +337,7 @@ std::optional<Query::Term> ProcessFilterQuery::classifyToken(std::string_view to
         }
         const auto number = parseNumber(std::string_view(rest).substr(rawValue(comparison).size()), usesByteUnits(*metric));
         if (!number) {
-            issue("Couldn't read a number in " + quoted(token));
+            issue("Couldn't read a number in " + singleQuoted(token));
             return std::nullopt;
         }
         return Term::metric(*metric, comparison, *number);
