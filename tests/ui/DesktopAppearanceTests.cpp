@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
+
 #include "core/common/SettingsKeys.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "zentrol/platform/InMemorySettingsStore.h"
@@ -31,12 +33,14 @@ public slots:
     }
 };
 
-// A private session bus for the test, ended with it.
+// A private session bus for the test, ended with it; its socket lives in
+// the test's own folder so nothing is left behind.
 class PrivateBus {
 public:
     PrivateBus()
     {
-        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+        const QString socket = QString::fromStdString(folder_.file("bus"));
+        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address", "--address=unix:path=" + socket});
         if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000)) return;
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     }
@@ -48,6 +52,7 @@ public:
     const QString& address() const { return address_; }
 
 private:
+    test::TempDir folder_;
     QProcess daemon_;
     QString address_;
 };
