@@ -100,6 +100,7 @@ Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> HTTPMessageParse
             }
             break;
         case State::trailers: step = trailersStep(events); break;
+        case State::tunnel: step = Step::stop; break;
         case State::untilClose:
             if (!pending().empty()) events.push_back(Event::body(std::string(pending())));
             consume(pending().size());
@@ -139,7 +140,9 @@ HTTPMessageParser::StepResult HTTPMessageParser::headStep(std::vector<Event>& ev
     events.push_back(std::move(parsed->event));
     if (interim) return Step::again;
     if (connect) {
+        // What follows belongs to the tunnel, however late it arrives.
         events.push_back(Event::end());
+        state_ = State::tunnel;
         return Step::stop;
     }
     switch (framing.kind) {
@@ -287,6 +290,7 @@ std::vector<HTTPMessageParser::Event> HTTPMessageParser::finish()
 std::string HTTPMessageParser::takeBuffer()
 {
     std::string out(pending());
+    if (state_ == State::tunnel) state_ = State::head;
     buffer_.clear();
     readPos_ = 0;
     searched_ = 0;

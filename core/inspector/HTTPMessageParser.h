@@ -71,7 +71,8 @@ public:
     // The connection closed: ends a body read until close.
     std::vector<Event> finish();
 
-    // The bytes not consumed yet (after a CONNECT head: what followed it).
+    // The bytes not consumed yet (after a CONNECT head: everything that
+    // followed it, in this call or later ones).
     std::string takeBuffer();
 
     bool isIdle() const { return state_ == State::head && pending().empty(); }
@@ -81,7 +82,8 @@ public:
     const std::deque<std::string>& pendingMethods() const { return pendingMethods_; }
 
 private:
-    enum class State { fixed, chunkData, head, chunkSize, chunkDataEnd, trailers, untilClose };
+    // `tunnel`: after a CONNECT head, bytes are only kept for takeBuffer().
+    enum class State { fixed, chunkData, head, chunkSize, chunkDataEnd, trailers, untilClose, tunnel };
     enum class Step { again, stop };
     using StepResult = Expected<Step, HTTPParseError>;
 

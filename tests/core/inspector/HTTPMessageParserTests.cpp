@@ -190,6 +190,14 @@ TEST(HTTPMessageParser, KeepsTheBytesAfterAConnectHeadForTheTunnel)
     EXPECT_FALSE(parser.isIdle());
     EXPECT_EQ(parser.takeBuffer(), "\x16\x03\x01\r\n\r\nhello");
     EXPECT_TRUE(parser.isIdle());
+
+    // Bytes that arrive later are kept too, even when they read as a request.
+    HTTPMessageParser later(Kind::request);
+    ASSERT_EQ(later.parse("CONNECT server:80 HTTP/1.1\r\n\r\n")->size(), 2u);
+    EXPECT_TRUE(later.parse("GET / HTTP/1.1\r\n\r\n")->empty());
+    EXPECT_TRUE(later.parse("\x16\x03")->empty());
+    EXPECT_EQ(later.takeBuffer(), "GET / HTTP/1.1\r\n\r\n\x16\x03");
+    EXPECT_TRUE(later.isIdle());
 }
 
 TEST(HTTPMessageParser, ConsumesOnePendingMethodPerFinalResponse)

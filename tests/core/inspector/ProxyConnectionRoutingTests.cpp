@@ -342,6 +342,24 @@ TEST(ProxyConnect, AnUpstreamKeptFromAnEarlierRequestIsClosedWhenATunnelTakesOve
     });
 }
 
+TEST(ProxyConnect, ATunnelPipelinedBehindARequestKeepsTheBytesThatArriveWhileItWaits)
+{
+    // The tunnel's first bytes look like a request of their own; they must
+    // reach the tunnel, not be read and dropped by the proxy.
+    Machine machine = proxyMachine();
+    const CaptureMode& m = captureModes()[0];
+    const std::string noContent = "HTTP/1.1 204 No Content\r\n\r\n";
+    play(machine, {
+        {clientData(m.request("GET", "/a") + "CONNECT t.test:80 HTTP/1.1\r\n\r\n"), {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+        {clientData("GET /inside HTTP/1.1\r\nHost: t.test\r\n\r\n"), {}},
+        {upstreamData(noContent),
+         {sendClient(noContent), flow(1, "Receiving", "204"), flow(1, "Completed", "204"), closeUpstream,
+          flow(2, "Tunnel (not decrypted)", "200 tunnel"), sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"),
+          "startTunnel t.test:80 GET /inside HTTP/1.1\\r\\nHost: t.test\\r\\n\\r\\n"}},
+    });
+}
+
 TEST(ProxyRouting, ARequestWithoutADestinationGetsA400)
 {
     Machine machine = proxyMachine();
