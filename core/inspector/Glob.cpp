@@ -18,16 +18,14 @@ bool Glob::matches(std::string_view patternText, std::string_view textText)
     std::optional<size_t> star;
     size_t starText = 0;
     while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == "?") {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern[p] == text[t]) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern[p] == "*") {
+        // A star is a wildcard even where the text holds a "*" too.
+        if (p < pattern.size() && pattern[p] == "*") {
             star = p;
             starText = t;
             ++p;
+        } else if (p < pattern.size() && (pattern[p] == "?" || pattern[p] == text[t])) {
+            ++p;
+            ++t;
         } else if (star) {
             p = *star + 1;
             t = ++starText;

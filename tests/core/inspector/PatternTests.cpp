@@ -18,7 +18,9 @@ TEST(Glob, MatchesStarsAndQuestionMarksIgnoringCase)
     for (const auto& c : std::vector<Case>{
              {"*.shop.test", "api.shop.test", true}, {"*.shop.test", "shop.test", false}, {"API.*", "api.shop.test", true},
              {"api-?.shop.test", "api-1.shop.test", true}, {"api-?.shop.test", "api-12.shop.test", false},
-             {"", "", true}, {"", "a", false}, {"**", "", true}, {"a*", "a*b", false}, {"a*c*e", "abcde", true},
+             {"", "", true}, {"", "a", false}, {"**", "", true}, {"a*c*e", "abcde", true},
+             // A "*" in the text does not stop a star from matching more.
+             {"a*", "a*b", true}, {"*", "**", true}, {"api/*", "api/*x", true}, {"a*b", "a*xb", true},
              {"?", "é", true}, {"?", "e\u0301", true}, {"ÉCOLE", "école", true}}) {
         EXPECT_EQ(Glob::matches(c.pattern, c.text), c.matches) << c.pattern << " / " << c.text;
     }
@@ -66,6 +68,8 @@ TEST(URLPattern, MatchesTargetsWithAndWithoutScheme)
         EXPECT_EQ(URLPattern(c.pattern).matches(target), c.matches) << c.pattern;
     }
     EXPECT_TRUE(URLPattern("shop.test:8443").matches(ProxyTarget("https", "shop.test", 8443, "/a/b?x=1")));
+    // A "*" in the address cannot slip past a pattern that covers it.
+    EXPECT_TRUE(URLPattern("shop.test/a/*").matches(ProxyTarget("https", "shop.test", 443, "/a/*b")));
     EXPECT_EQ(URLPattern("  Shop.Test/A ").pattern, "Shop.Test/A");
 }
 
