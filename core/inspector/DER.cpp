@@ -103,7 +103,7 @@ std::string DER::time(Date date)
     const UTCDateFields utc = date.utcFields();
     const std::string rest =
         fmt::format("{:02d}{:02d}{:02d}{:02d}{:02d}Z", utc.month, utc.day, utc.hour, utc.minute, utc.second);
-    if (utc.year <= 2049) return tlv(0x17, fmt::format("{:02d}", utc.year % 100) + rest);
+    if (utc.year >= 1950 && utc.year <= 2049) return tlv(0x17, fmt::format("{:02d}", utc.year % 100) + rest);
     return tlv(0x18, fmt::format("{:04d}", utc.year) + rest);
 }
 

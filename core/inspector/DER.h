@@ -29,7 +29,8 @@ struct DER {
     static std::string integer(uint64_t value);
     // From dotted text of at least two arcs ("1.2.840.10045.2.1").
     static std::string oid(std::string_view dotted);
-    // UTCTime up to 2049, GeneralizedTime from 2050 (RFC 5280), whole seconds.
+    // UTCTime from 1950 to 2049, GeneralizedTime outside them (RFC 5280),
+    // whole seconds.
     static std::string time(Date date);
 };
 

@@ -156,6 +156,9 @@ TEST(DER, TimesSwitchFormAt2050)
     EXPECT_EQ(DER::time(utc(2024, 5, 6, 7, 8, 9).addingTimeInterval(0.75)), "\x17\x0D" "240506070809Z")
         << "fractions dropped";
     EXPECT_EQ(DER::time(utc(2001, 2, 3)), "\x17\x0D" "010203000000Z");
+    // Two digits would read 1949 as 2049: UTCTime starts at 1950.
+    EXPECT_EQ(DER::time(utc(1950, 1, 1)), "\x17\x0D" "500101000000Z");
+    EXPECT_EQ(DER::time(utc(1949, 12, 31, 23, 59, 59)), "\x18\x0F" "19491231235959Z");
 }
 
 TEST(X509Builder, NamesAndKeys)
