@@ -234,7 +234,10 @@ Expected<HTTPMessageParser::ParsedHead, HTTPParseError> HTTPMessageParser::parse
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos) return Unexpected{HTTPParseError::malformedHeader};
         const std::string_view name = line.substr(0, colon);
-        if (name.empty() || name.find(' ') != std::string_view::npos) return Unexpected{HTTPParseError::malformedHeader};
+        // White space in a name ("Transfer-Encoding\t:") would let a lenient
+        // server read a framing field the proxy did not see.
+        if (name.empty() || name.find_first_of(" \t") != std::string_view::npos)
+            return Unexpected{HTTPParseError::malformedHeader};
         headers.add(std::string(name), std::string(UnicodeText::trimmingHorizontalSpace(line.substr(colon + 1))));
     }
 

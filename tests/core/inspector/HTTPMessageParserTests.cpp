@@ -102,6 +102,8 @@ const std::vector<ParseCase>& cases()
         {"HTTP/2", req, "GET / HTTP/2.0\r\n\r\n", {{}, HTTPParseError::unsupportedVersion}},
         {"a folded line", req, "GET / HTTP/1.1\r\n Host: a\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
         {"a name with a space", req, "GET / HTTP/1.1\r\nBad Name: x\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
+        // A server that trims it would read a framing field the proxy did not.
+        {"a tab before the colon", req, "POST / HTTP/1.1\r\nTransfer-Encoding\t: chunked\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
         {"a line without a colon", req, "GET / HTTP/1.1\r\nHost\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
         {"an empty name", req, "GET / HTTP/1.1\r\n: x\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
         {"a line feed inside a value", req, "GET / HTTP/1.1\r\nX: a\nInjected: b\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
