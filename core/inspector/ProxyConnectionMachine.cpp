@@ -397,8 +397,9 @@ void ProxyConnectionMachine::localFile(const LocalFile& file, Date now, Actions&
 
 void ProxyConnectionMachine::receiveResponse(std::string_view bytes, Date now, Actions& out)
 {
-    // Bytes that no request asked for end that upstream connection only.
-    if (!current_) {
+    // Bytes that no request asked for end that upstream connection only; a
+    // held request has not gone out on it yet.
+    if (!current_ || current_->holdRequest) {
         if (upstream_) out.push_back(CloseUpstream{});
         upstream_.reset();
         return;

@@ -137,6 +137,23 @@ TEST_P(RoutingTranscript, ARequestBreakpointHoldsTheRequestUntilItIsResumed)
     EXPECT_EQ(machine.pausedFlowID(), std::nullopt);
 }
 
+TEST_P(RoutingTranscript, BytesFromAKeptUpstreamWhileTheNextRequestIsHeldAnswerNothing)
+{
+    // The held request has not gone out: whatever the old connection sends
+    // cannot be its response.
+    ProxyRuleSet rules;
+    rules.breakpoints.push_back(BreakpointRule(UUID::random(), true, m.authority() + "/held", std::nullopt, true, false));
+    Machine machine = makeMachine(m, rules);
+    const auto actions = play(machine, getAnswered(m) + Steps{
+        {clientData(m.request("GET", "/held")), {flow(2, "Paused (request)", "breakpoint"), paused(2, "request")}},
+        {upstreamData(ok2 + "ok"), {closeUpstream}},
+    });
+    play(machine, {
+        {Machine::Resume{2, Machine::ContinueRequest{lastFlow(actions, 2).request, ""}},
+         {m.connect(), flow(2, "Sending", "breakpoint")}},
+    });
+}
+
 TEST_P(RoutingTranscript, AnEditedRequestGoesOutWithItsNewLengthAndTarget)
 {
     Machine machine = makeMachine(m, breakpointOn(m, true, false));
