@@ -629,12 +629,16 @@ void ProxyConnectionMachine::failWithReply(std::string reason, int64_t status, s
 void ProxyConnectionMachine::sendLocalResponse(HTTPResponseHead head, std::string body, bool forceClose,
                                                bool tagLocal, Date now, Actions& out)
 {
-    std::string bytes = head.serialized() + body;
+    std::string bytes = head.serialized();
     if (!current_) {
-        out.push_back(SendClient{std::move(bytes)});
+        out.push_back(SendClient{std::move(bytes) + body});
         return;
     }
     Exchange& exchange = *current_;
+    // The answer to HEAD has no body, whatever its Content-Length says: the
+    // client would read one as the next response.
+    if (isMethod(exchange.flow.request.method, "HEAD")) body.clear();
+    bytes += body;
     if (tagLocal) exchange.flow.tags.insert(FlowTag::local);
     exchange.flow.response = std::move(head);
     exchange.flow.responseBody = firstBytes(body, options_.maxRecordedBody);

@@ -51,6 +51,24 @@ TEST_P(RoutingTranscript, TheAccessListRefusesWithA403AndKeepsTheConnection)
     });
 }
 
+TEST_P(RoutingTranscript, ALocalAnswerToHEADCarriesNoBody)
+{
+    // On a kept connection the client would read a body as the next response.
+    ProxyRuleSet rules;
+    rules.accessMode = AccessListMode::blockList;
+    rules.blockList = {URLPattern("h")};
+    Machine machine = makeMachine(m, rules);
+    auto [head, body] = HTTPResponseHead::localReply(403, "Blocked by Zentrol (Block List).");
+    head.headers.set("Connection", "keep-alive");
+    const auto actions = play(machine, {
+        {clientData(m.request("HEAD", "/a")), {sendClient(head.serialized()), flow(1, "Completed", "403 blocked local")}},
+        {clientData(m.request("GET", "/a")),
+         {localReply(403, "Blocked by Zentrol (Block List).", true), flow(2, "Completed", "403 blocked local")}},
+    });
+    EXPECT_EQ(lastFlow(actions, 1).responseBodySize, 0);
+    EXPECT_EQ(lastFlow(actions, 1).response->headers.firstValue("Content-Length"), std::to_string(body.size()));
+}
+
 TEST_P(RoutingTranscript, AnEmptyAllowListRefusesEverything)
 {
     ProxyRuleSet rules;
