@@ -59,16 +59,27 @@ void fillAppLists(CLIHistoryReport& report, const TimelineOffenderSnapshot& snap
     report.topNetwork = apps(snapshot.topNetwork(n));
 }
 
+// Records in date order; equal dates keep their order in the file.
+template <class Record>
+std::vector<Record> sortedByDate(std::vector<Record> records)
+{
+    std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.date < b.date; });
+    return records;
+}
+
 // A length of time as a weight: at least one second, and NaN counts as one.
 double weight(float span) { return span > 1 ? static_cast<double>(span) : 1.0; }
 
 CLIHistoryReport moment(Date at, const std::vector<TimelineSample>& samples,
                         const std::vector<TimelineOffenderSnapshot>& snapshots, size_t n)
 {
-    // A store of its own, without a file, finds the moment as the timeline does.
+    // A store of its own, without a file, finds the moment as the timeline
+    // does. Records go in sorted, as a loaded file is: each one then lands at
+    // the end, where a file out of date order would cost a move or a sort per
+    // record.
     TimelineStore store(TimelinePolicy::standard(TimelineRetention::week), std::nullopt);
-    for (const auto& sample : samples) store.append(sample);
-    for (const auto& snapshot : snapshots) store.append(snapshot);
+    for (const auto& sample : sortedByDate(samples)) store.append(sample);
+    for (const auto& snapshot : sortedByDate(snapshots)) store.append(snapshot);
 
     CLIHistoryReport report;
     report.kind = "moment";
@@ -96,8 +107,7 @@ CLIHistoryReport range(Date from, Date to, const std::vector<TimelineSample>& sa
     std::vector<TimelineSample> inRange;
     for (const auto& sample : samples)
         if (sample.date >= from && sample.date <= to) inRange.push_back(sample);
-    std::stable_sort(inRange.begin(), inRange.end(),
-                     [](const TimelineSample& a, const TimelineSample& b) { return a.date < b.date; });
+    inRange = sortedByDate(std::move(inRange));
     for (const auto& point : TimelineDownsampler::series(inRange, from, to, 120))
         report.samples.push_back(CLIHistoryPoint::from(point));
 

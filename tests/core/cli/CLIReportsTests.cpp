@@ -234,6 +234,28 @@ TEST(CLIReportsHistory, MomentAppListsFromTheSnapshot)
         << "beyond 90 s";
 }
 
+// The history file need not be in date order (a clock set back, a damaged
+// file): the moment is the one the timeline shows after loading that file,
+// and a long file read backwards costs no more than a sorted one.
+TEST(CLIReportsHistory, MomentOverAFileOutOfOrder)
+{
+    // Two samples share a date; loading keeps them in file order.
+    const std::vector<TimelineSample> samples{sampleAt(0, 2, 0.1f), sampleAt(100, 2, 0.5f), sampleAt(0, 2, 0.3f)};
+    const auto tie = CLIReports::history(CLIHistoryQuery::at(t0), samples, {}, 5);
+    ASSERT_TRUE(tie.sample);
+    EXPECT_FLOAT_EQ(tie.sample->cpu, 0.1f) << "the first in the file, as the timeline finds it";
+
+    std::vector<TimelineSample> backwards;
+    std::vector<TimelineOffenderSnapshot> snapshots;
+    for (int i = 200'000; i >= 0; --i) backwards.push_back(sampleAt(2.0 * i, 2, i == 500 ? 0.9f : 0.2f));
+    for (int i = 20'000; i >= 0; --i) snapshots.push_back(snapshotAt(20.0 * i, 20, {TimelineOffender("Mail", 1, 1, 0, 0)}));
+    const auto found = CLIReports::history(CLIHistoryQuery::at(t0 + 1000), backwards, snapshots, 5);
+    ASSERT_TRUE(found.sample);
+    EXPECT_EQ(found.sample->date, t0 + 1000);
+    EXPECT_FLOAT_EQ(found.sample->cpu, 0.9f);
+    ASSERT_EQ(found.topCPU.size(), 1u);
+}
+
 TEST(CLIReportsHistory, RangeSummary)
 {
     const Date from = t0;
