@@ -2,12 +2,17 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace zentrol {
 namespace {
+
+// Deeper values are refused (see fromNode).
+constexpr int maxDepth = 256;
 
 struct NodeDeleter {
     void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
@@ -17,7 +22,7 @@ using Node = std::unique_ptr<void, NodeDeleter>;
 std::optional<PlistValue> fromNode(plist_t node, int depth)
 {
     // Deeply nested input is refused rather than walked by recursion forever.
-    if (!node || depth > 256) return std::nullopt;
+    if (!node || depth > maxDepth) return std::nullopt;
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         uint8_t v = 0;
@@ -50,7 +55,7 @@ std::optional<PlistValue> fromNode(plist_t node, int depth)
         int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
         // Negative instants come back truncated toward zero with a positive fraction.
-        const double fraction = static_cast<double>(usec < 0 ? -usec : usec) / 1e6;
+        const double fraction = std::fabs(static_cast<double>(usec)) / 1e6;
         const double seconds = sec < 0 ? sec - fraction : sec + fraction;
         return PlistValue::date(Date::fromTimeIntervalSinceReferenceDate(seconds));
     }
@@ -97,6 +102,135 @@ std::optional<PlistValue> fromNode(plist_t node, int depth)
     default:
         return std::nullopt;
     }
+}
+
+// libplist reads every reference to an object as a copy of its own, so a file
+// of a few hundred bytes can name one array a billion times; and it aborts on
+// a dictionary key holding U+0000 in UTF-16. A binary list is walked here
+// first, as the library would expand it, and refused when it grows past a
+// few nodes per byte, nests deeper than fromNode reads, or holds such a key.
+// Whatever this walk cannot follow is left to the library to refuse.
+bool binaryListIsReadable(std::string_view bytes)
+{
+    const auto at = [&](uint64_t i) { return static_cast<unsigned char>(bytes[i]); };
+    // A big-endian number of `width` bytes at `offset`, when it lies before `end`.
+    const auto number = [&](uint64_t offset, uint64_t width, uint64_t end) -> std::optional<uint64_t> {
+        if (width == 0 || width > 8 || offset > end || width > end - offset) return std::nullopt;
+        uint64_t v = 0;
+        for (uint64_t i = 0; i < width; ++i) v = v << 8 | at(offset + i);
+        return v;
+    };
+    constexpr uint64_t trailerSize = 32;
+    if (bytes.size() < 8 + trailerSize) return true;
+    const uint64_t trailer = bytes.size() - trailerSize;
+    const uint64_t offsetSize = at(trailer + 6);
+    const uint64_t refSize = at(trailer + 7);
+    const uint64_t objects = *number(trailer + 8, 8, bytes.size());
+    const uint64_t root = *number(trailer + 16, 8, bytes.size());
+    const uint64_t table = *number(trailer + 24, 8, bytes.size());
+    if (offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8 || table > trailer ||
+        objects > (trailer - table) / offsetSize)
+        return true;
+    const auto objectOffset = [&](uint64_t index) -> std::optional<uint64_t> {
+        if (index >= objects) return std::nullopt;
+        const auto offset = number(table + index * offsetSize, offsetSize, trailer);
+        if (!offset || *offset >= trailer) return std::nullopt;
+        return offset;
+    };
+    // The length in an object's marker, or in the integer after it; `offset`
+    // moves to the object's contents.
+    const auto length = [&](uint64_t& offset) -> std::optional<uint64_t> {
+        const uint64_t small = at(offset) & 0x0F;
+        ++offset;
+        if (small != 0x0F) return small;
+        if (offset >= trailer || (at(offset) & 0xF0) != 0x10) return std::nullopt;
+        const uint64_t width = uint64_t{1} << (at(offset) & 0x0F);
+        const auto value = number(offset + 1, width, trailer);
+        offset += 1 + width;
+        return value;
+    };
+    const auto isKeyWithZero = [&](uint64_t offset) {
+        if ((at(offset) & 0xF0) != 0x60) return false;
+        const auto units = length(offset);
+        if (!units || *units > (trailer - offset) / 2) return false;
+        for (uint64_t i = 0; i < *units; ++i)
+            if (at(offset + 2 * i) == 0 && at(offset + 2 * i + 1) == 0) return true;
+        return false;
+    };
+
+    // The containers being walked, one per level: where their references
+    // are, how many, how many of them name keys, and the next one to follow.
+    struct Level {
+        uint64_t refsAt = 0;
+        uint64_t refs = 0;
+        uint64_t keys = 0;
+        uint64_t next = 0;
+    };
+    uint64_t budget = 4 * static_cast<uint64_t>(bytes.size()) + 4096;
+    std::vector<bool> keyChecked(objects);
+    std::vector<Level> levels;
+    // Descends into the object when it is an array, set or dictionary;
+    // false when it is one too many nodes.
+    const auto enter = [&](uint64_t index) {
+        auto offset = objectOffset(index);
+        if (!offset) return true;
+        const unsigned char kind = at(*offset) & 0xF0;
+        if (kind != 0xA0 && kind != 0xC0 && kind != 0xD0) return true;
+        const auto count = length(*offset);
+        if (!count || *count > (trailer - *offset) / refSize) return true;
+        const uint64_t refs = kind == 0xD0 ? 2 * *count : *count;
+        if (refs > (trailer - *offset) / refSize) return true;
+        if (refs > budget) return false;
+        budget -= refs;
+        levels.push_back({*offset, refs, kind == 0xD0 ? *count : 0, 0});
+        return true;
+    };
+    if (!enter(root)) return false;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.refs) {
+            levels.pop_back();
+            continue;
+        }
+        const uint64_t i = level.next++;
+        const uint64_t ref = *number(level.refsAt + i * refSize, refSize, trailer);
+        if (i < level.keys && ref < objects && !keyChecked[ref]) {
+            keyChecked[ref] = true;
+            const auto keyOffset = objectOffset(ref);
+            if (keyOffset && isKeyWithZero(*keyOffset)) return false;
+        }
+        // Values below this depth are refused (see fromNode).
+        if (levels.size() > static_cast<size_t>(maxDepth)) return false;
+        if (!enter(ref)) return false;
+    }
+    return true;
+}
+
+// libplist frees a list by recursion, so arrays nested a few hundred thousand
+// deep overflow the stack. Counts the <array> and <dict> elements still open
+// (tags inside a comment count too, which can only refuse more) and refuses
+// nesting deeper than fromNode reads.
+bool xmlNestingIsReadable(std::string_view bytes)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    int open = 0;
+    for (size_t i = bytes.find('<'); i != std::string_view::npos; i = bytes.find('<', i + 1)) {
+        std::string_view tag = bytes.substr(i + 1);
+        const bool closing = tag.starts_with('/');
+        if (closing) tag.remove_prefix(1);
+        if (tag.starts_with("array")) tag.remove_prefix(5);
+        else if (tag.starts_with("dict")) tag.remove_prefix(4);
+        else continue;
+        size_t next = 0;
+        while (next < tag.size() && isSpace(tag[next])) ++next;
+        tag.remove_prefix(next);
+        if (closing) {
+            if (tag.starts_with('>') && open > 0) --open;
+        } else if (tag.starts_with('>') && ++open > maxDepth + 1) {
+            return false;
+        }
+    }
+    return true;
 }
 
 plist_t toNode(const PlistValue& value)
@@ -199,10 +333,13 @@ std::optional<PlistValue> PlistValue::parse(std::string_view bytes)
     if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
     plist_t raw = nullptr;
     const auto length = static_cast<uint32_t>(bytes.size());
-    if (plist_is_binary(bytes.data(), length))
+    if (plist_is_binary(bytes.data(), length)) {
+        if (!binaryListIsReadable(bytes)) return std::nullopt;
         plist_from_bin(bytes.data(), length, &raw);
-    else
+    } else {
+        if (!xmlNestingIsReadable(bytes)) return std::nullopt;
         plist_from_xml(bytes.data(), length, &raw);
+    }
     Node node(raw);
     return fromNode(static_cast<plist_t>(node.get()), 0);
 }

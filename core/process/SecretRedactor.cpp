@@ -18,11 +18,13 @@ namespace {
 constexpr uint32_t matchLimit = 10'000'000;
 constexpr uint32_t depthLimit = 10'000;
 
-// Name-value pairs: a run of name characters, "=", then a value up to the
+// Name-value pairs: a run of name characters and "=", then a value up to the
 // next separator, or a quoted value (to its closing quote, or to the end when
-// there is none).
-constexpr const char* pairPattern =
-    R"re((?<![A-Za-z0-9_.\-])([A-Za-z0-9_.\-]*+)(=)("[^"]*+"?|'[^']*+'?|[^\s&;,'"]++))re";
+// there is none). The value is matched apart, and only after a sensitive
+// name: a value may hold further pairs (a=b=c=…), and reading it to its end
+// after each of them would cost quadratic time.
+constexpr const char* pairPattern = R"re((?<![A-Za-z0-9_.\-])([A-Za-z0-9_.\-]*+)(=))re";
+constexpr const char* pairValuePattern = R"re("[^"]*+"?|'[^']*+'?|[^\s&;,'"]++)re";
 
 // JSON pairs: "name": "value".
 constexpr const char* jsonPairPattern = R"re((?s)"([A-Za-z0-9_.\-]++)"(\s*+:\s*+)("(?:[^"\\]++|\\.)*+"?))re";
@@ -50,12 +52,14 @@ constexpr const char* tokenPattern =
 
 class Pattern {
 public:
-    explicit Pattern(const char* source)
+    // `options` adds to the compile options (PCRE2_ANCHORED: matches only
+    // where asked, as compiled code, which stays fast on long texts).
+    explicit Pattern(const char* source, uint32_t options = 0)
     {
         int error = 0;
         PCRE2_SIZE offset = 0;
         code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source), PCRE2_ZERO_TERMINATED,
-                              PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
+                              PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | options, &error, &offset, nullptr);
         if (!code_) return;
         pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
         context_ = pcre2_match_context_create(nullptr);
@@ -86,6 +90,24 @@ public:
             return text.substr(groupStart(i), groupEnd(i) - groupStart(i));
         }
     };
+
+    // For an anchored pattern, the length of the match at `offset`: 0 when
+    // there is none, absent when the engine gave up.
+    std::optional<size_t> anchoredLength(std::string_view text, size_t offset) const
+    {
+        if (!code_) return 0;
+        pcre2_match_data* data = pcre2_match_data_create_from_pattern(code_, nullptr);
+        if (!data) return std::nullopt;
+        const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), offset, 0,
+                                   data, context_);
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+        std::optional<size_t> length;
+        // Past malformed UTF-8 the engine may start later than asked.
+        if (rc == PCRE2_ERROR_NOMATCH || (rc >= 0 && ovector[0] != offset)) length = 0;
+        else if (rc >= 0) length = ovector[1] - offset;
+        pcre2_match_data_free(data);
+        return length;
+    }
 
     // Calls `replace` for each match, left to right; it appends what stands
     // for text[start, r) and returns r, where the scan goes on (the match's
@@ -136,6 +158,7 @@ private:
 
 struct Patterns {
     Pattern pair{pairPattern};
+    Pattern pairValue{pairValuePattern, PCRE2_ANCHORED};
     Pattern jsonPair{jsonPairPattern};
     Pattern url{urlPattern};
     Pattern authorization{authorizationPattern};
@@ -195,17 +218,22 @@ std::string SecretRedactor::redact(std::string_view text)
     const auto& p = patterns();
     const std::pair<const Pattern&, Replace> passes[] = {
         {p.pair,
-         [](const Match& m, std::string& out) -> size_t {
-             if (!isSensitiveKey(m.group(1))) {
-                 // Keep the name and "=", and look at the value again: it may
-                 // hold a pair of its own (--define=password=…).
-                 out.append(m.text.substr(m.start(), m.groupEnd(2) - m.start()));
-                 return m.groupEnd(2);
-             }
+         [&p](const Match& m, std::string& out) -> size_t {
              out.append(m.group(1));
              out.append(m.group(2));
-             appendMaskedValue(m.group(3), out);
-             return m.end();
+             // Without a value, or after a name that is not sensitive, go on
+             // after the "=": the value may hold a pair of its own
+             // (--define=password=…).
+             if (!isSensitiveKey(m.group(1))) return m.end();
+             const auto length = p.pairValue.anchoredLength(m.text, m.end());
+             if (!length) {
+                 // The engine gave up on the value: mask all that follows.
+                 out.append(mask);
+                 return m.text.size();
+             }
+             if (*length == 0) return m.end();
+             appendMaskedValue(m.text.substr(m.end(), *length), out);
+             return m.end() + *length;
          }},
         {p.jsonPair,
          [](const Match& m, std::string& out) -> size_t {

@@ -98,6 +98,83 @@ TEST(PlistValue, ReadsXMLAndRefusesGarbage)
     EXPECT_FALSE(PlistValue::parse("bplist00\x01\x02"));
 }
 
+namespace {
+
+std::string fromHex(std::string_view hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    return bytes;
+}
+
+std::string bigEndian(uint64_t v, int width)
+{
+    std::string bytes;
+    for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(v >> shift));
+    return bytes;
+}
+
+// A binary list of the objects as given, the first its root; offsets and
+// references take `width` bytes.
+std::string binaryList(const std::vector<std::string>& objects, int width = 1)
+{
+    std::string bytes = "bplist00";
+    std::string offsets;
+    for (const auto& object : objects) {
+        offsets += bigEndian(bytes.size(), width);
+        bytes += object;
+    }
+    const size_t table = bytes.size();
+    bytes += offsets + std::string(6, '\0') + bigEndian(width, 1) + bigEndian(width, 1);
+    for (uint64_t v : {uint64_t(objects.size()), uint64_t{0}, uint64_t(table)}) bytes += bigEndian(v, 8);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(PlistValue, RefusesListsThatWouldExhaustTheReader)
+{
+    // Eight arrays, each naming the next one fourteen times: a billion
+    // copies once expanded.
+    std::vector<std::string> objects;
+    for (char i = 1; i <= 8; ++i) objects.push_back("\xAE" + std::string(14, i));
+    objects.push_back("\x10\x01");
+    EXPECT_FALSE(PlistValue::parse(binaryList(objects)));
+    // Shared once or twice, as writers that share equal values do, it reads.
+    const auto shared = PlistValue::parse(binaryList({std::string("\xA2\x01\x01", 3), "\x10\x07"}));
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(*shared, PlistValue::array({PlistValue::integer(7), PlistValue::integer(7)}));
+
+    // A UTF-16 key holding U+0000 made the library abort.
+    EXPECT_FALSE(PlistValue::parse(fromHex("62706c6973743030d101026300e9000000781001080b12000000000000010100000000"
+                                           "0000000300000000000000000000000000000014")));
+
+    // Nesting far deeper than is read made the library run out of stack,
+    // reading a binary list and freeing an XML one.
+    std::vector<std::string> chain;
+    for (uint32_t i = 1; i <= 100'000; ++i) chain.push_back("\xA1" + bigEndian(i, 4));
+    chain.push_back("\x10\x01");
+    EXPECT_FALSE(PlistValue::parse(binaryList(chain, 4)));
+    std::string deep = "<plist version=\"1.0\">";
+    for (int i = 0; i < 300'000; ++i) deep += "<array>";
+    for (int i = 0; i < 300'000; ++i) deep += "</array>";
+    EXPECT_FALSE(PlistValue::parse(deep + "</plist>"));
+    std::string nested = "<plist version=\"1.0\">";
+    for (int i = 0; i < 256; ++i) nested += "<array >";
+    nested += "<array></array><dict />";
+    for (int i = 0; i < 256; ++i) nested += "</array>";
+    EXPECT_TRUE(PlistValue::parse(nested + "</plist>"));
+}
+
+TEST(PlistValue, ReadsDatesFarOutOfRange)
+{
+    // A date of 1e300 seconds comes back from the library with the smallest
+    // 32-bit fraction, which must not be negated as an integer.
+    const auto value = PlistValue::parse(binaryList({std::string("\x33\x7E\x37\xE4\x3C\x88\x00\x75\x9C", 9)}));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->type(), PlistValue::Type::date);
+}
+
 TEST(NumberStyle, ConstructionRules)
 {
     EXPECT_EQ(NumberStyle("", NumberStyle::defaultByteUnits()).decimalSeparator, ".");

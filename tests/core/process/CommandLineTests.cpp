@@ -125,6 +125,11 @@ TEST(SecretRedactor, LongTextStaysFast)
     EXPECT_EQ(SecretRedactor::redact(run + "@x"), run + "@x");
     const std::string longPair = std::string(100'000, 'k') + "_key=v";
     EXPECT_EQ(SecretRedactor::redact(longPair), std::string(100'000, 'k') + "_key=" + M);
+    // Pairs chained in one value (a=a=a=…, as long as one Linux argument may
+    // be) are each looked at without reading the rest of the value again.
+    std::string chain;
+    while (chain.size() < 131'000) chain += "a=";
+    EXPECT_EQ(SecretRedactor::redact(chain + "password=x y"), chain + "password=" + M + " y");
 }
 
 TEST(SecretRedactor, ArgumentLists)
