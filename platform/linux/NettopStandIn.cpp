@@ -22,6 +22,7 @@
 #include "core/common/UnicodeText.h"
 #include "core/common/Utf8.h"
 #include "core/network/NettopConnectionParser.h"
+#include "core/network/NetworkEndpoint.h"
 
 namespace zentrol {
 namespace {
@@ -86,11 +87,14 @@ bool isLinkLocalIPv6(const std::string& address)
 // "192.168.1.20.52000", "fe80::1%eth0.5353", "*.8080", "*.*" as nettop prints ends.
 std::string endpointText(const std::string& address, uint16_t port, const std::optional<std::string>& zone)
 {
-    std::string out = isWildcard(address) ? "*" : address;
-    if (zone && !isWildcard(address) && isLinkLocalIPv6(address)) out += "%" + *zone;
-    out += '.';
-    out += port ? std::to_string(port) : "*";
-    return out;
+    const std::string portText = port ? std::to_string(port) : "*";
+    const std::string plain = (isWildcard(address) ? "*" : address) + "." + portText;
+    if (!zone || isWildcard(address) || !isLinkLocalIPv6(address)) return plain;
+    // A zone the parser cannot tell from the address ("br-1a2b", "eth0.100")
+    // would cost the port, so it is left out.
+    const std::string zoned = address + "%" + *zone;
+    const auto read = NetworkEndpoint::parse(zoned + "." + portText);
+    return read && read->address == zoned ? zoned + "." + portText : plain;
 }
 
 std::string descriptor(const NettopStandIn::OwnedSocket& owned)

@@ -167,6 +167,24 @@ TEST(NettopStandIn, EveryProcessNameReadsBackAsItsOwnProcess)
     EXPECT_EQ(sockets[0].pid, 812);
 }
 
+TEST(NettopStandIn, LinkLocalEndsKeepTheirPortsOnEveryInterface)
+{
+    // Linux names such as "br-1a2b" or "eth0.100" do not read as a zone, and
+    // with one the parser would take the port for part of the address.
+    for (const auto& [interface, local] :
+         std::vector<std::pair<std::string, std::string>>{{"wlan0", "fe80::1%wlan0"}, {"br-1a2b", "fe80::1"}, {"eth0.100", "fe80::1"}}) {
+        InetSocket s = tcp("fe80::1", 5353, "fe80::2", 49152, InetSocket::State::established, std::nullopt);
+        s.ipVersion = 6;
+        std::string error;
+        const auto options = *NettopStandIn::parseArguments(NettopConnectionParser::arguments(), error);
+        const auto connections = NettopConnectionParser::parse(NettopStandIn::render(options, {{s, 812, "mdns", interface}}, "t"));
+        ASSERT_EQ(connections.size(), 1u) << interface;
+        EXPECT_EQ(connections[0].local, (NetworkEndpoint{local, 5353})) << interface;
+        EXPECT_EQ(connections[0].remote->port, 49152) << interface;
+        EXPECT_EQ(connections[0].interface, interface);
+    }
+}
+
 TEST(NettopStandIn, InterfacesFromTheLocalAddress)
 {
     NettopStandIn::Interfaces interfaces;
