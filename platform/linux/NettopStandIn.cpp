@@ -19,7 +19,10 @@
 #include "core/common/Clock.h"
 #include "core/common/Numeric.h"
 #include "core/common/TextSplit.h"
+#include "core/common/UnicodeText.h"
 #include "core/common/Utf8.h"
+#include "core/network/NettopConnectionParser.h"
+#include "core/network/NetworkEndpoint.h"
 
 namespace zentrol {
 namespace {
@@ -44,10 +47,11 @@ std::string csvSafe(std::string_view name)
     return out;
 }
 
-std::string processName(const SystemRoots& roots, int32_t pid)
+// None once the process is gone; a process may also name itself "".
+std::optional<std::string> processName(const SystemRoots& roots, int32_t pid)
 {
     const auto comm = AtomicFile::read(roots.proc + "/" + std::to_string(pid) + "/comm", 4096);
-    if (!comm.bytes) return {};
+    if (!comm.bytes) return std::nullopt;
     std::string_view text = *comm.bytes;
     if (text.ends_with('\n')) text.remove_suffix(1);
     return csvSafe(text);
@@ -83,11 +87,14 @@ bool isLinkLocalIPv6(const std::string& address)
 // "192.168.1.20.52000", "fe80::1%eth0.5353", "*.8080", "*.*" as nettop prints ends.
 std::string endpointText(const std::string& address, uint16_t port, const std::optional<std::string>& zone)
 {
-    std::string out = isWildcard(address) ? "*" : address;
-    if (zone && !isWildcard(address) && isLinkLocalIPv6(address)) out += "%" + *zone;
-    out += '.';
-    out += port ? std::to_string(port) : "*";
-    return out;
+    const std::string portText = port ? std::to_string(port) : "*";
+    const std::string plain = (isWildcard(address) ? "*" : address) + "." + portText;
+    if (!zone || isWildcard(address) || !isLinkLocalIPv6(address)) return plain;
+    // A zone the parser cannot tell from the address ("br-1a2b", "eth0.100")
+    // would cost the port, so it is left out.
+    const std::string zoned = address + "%" + *zone;
+    const auto read = NetworkEndpoint::parse(zoned + "." + portText);
+    return read && read->address == zoned ? zoned + "." + portText : plain;
 }
 
 std::string descriptor(const NettopStandIn::OwnedSocket& owned)
@@ -102,6 +109,20 @@ std::string descriptor(const NettopStandIn::OwnedSocket& owned)
                                    ? std::string("*.*")
                                    : endpointText(s.remoteAddress, s.remotePort, zone);
     return word + " " + endpointText(s.localAddress, s.localPort, zone) + "<->" + remote;
+}
+
+// "name.pid" for a process row, read back as this pid whatever name a
+// process gave itself; otherwise the parser would give this process's
+// sockets to the process above. The parsers trim blanks from each field, so
+// a blank name becomes "_"; a name that makes the row read as a socket
+// ("tcp4 *.812") gets "_" for the space after its first word.
+std::string processRowName(const NettopStandIn::OwnedSocket& owner)
+{
+    const bool blank = UnicodeText::trimmingHorizontalSpace(owner.processName).empty();
+    std::string name = fmt::format("{}.{}", blank ? "_" : owner.processName, owner.pid);
+    const size_t start = name.find_first_not_of(" \t");
+    if (NettopConnectionParser::parseDescriptor(std::string_view(name).substr(start))) name[name.find(' ', start)] = '_';
+    return name;
 }
 
 struct Counters {
@@ -221,15 +242,15 @@ std::vector<NettopStandIn::OwnedSocket> NettopStandIn::ownedSockets(const std::v
     const auto owners = SocketOwners::read(roots.proc, &inodes);
 
     std::vector<OwnedSocket> out;
-    std::unordered_map<int32_t, std::string> names;
+    std::unordered_map<int32_t, std::optional<std::string>> names;
     for (const auto& s : sockets) {
         const auto it = owners.pidsByInode.find(s.inode);
         if (!s.inode || it == owners.pidsByInode.end() || it->second.empty()) continue;
         const int32_t pid = it->second.front();  // a socket shared across fork counts under its lowest pid
         auto name = names.find(pid);
         if (name == names.end()) name = names.emplace(pid, processName(roots, pid)).first;
-        if (name->second.empty()) continue;  // the process is gone
-        out.push_back({s, pid, name->second, interfaceName(s, interfaces)});
+        if (!name->second) continue;  // the process is gone
+        out.push_back({s, pid, *name->second, interfaceName(s, interfaces)});
     }
     std::stable_sort(out.begin(), out.end(), [](const OwnedSocket& a, const OwnedSocket& b) { return a.pid < b.pid; });
     return out;
@@ -251,7 +272,7 @@ std::string NettopStandIn::render(const Options& options, const std::vector<Owne
             ++end;
         }
         const auto& owner = sockets[first];
-        out += row(time, fmt::format("{}.{}", owner.processName, owner.pid), options.columns,
+        out += row(time, processRowName(owner), options.columns,
                    {{"bytes_in", std::to_string(total.bytesIn)}, {"bytes_out", std::to_string(total.bytesOut)}});
         if (!options.perProcess) {
             for (size_t i = first; i < end; ++i) {

@@ -26,10 +26,11 @@ bool isStubResolver(const DNSConfiguration& dns)
 }
 
 // Only printable text without line breaks reaches the output, so a value
-// can never pose as another line of the dictionary.
+// can never pose as another line of the dictionary: the parsers also end
+// lines at NEL, U+2028 and U+2029.
 bool isPrintable(std::string_view text)
 {
-    return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
+    return !text.empty() && !ToolOutputLines::hasLineBreak(text) && std::none_of(text.begin(), text.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
     });
 }
@@ -290,7 +291,7 @@ std::string ScutilStandIn::vpnType(std::string_view serviceType)
 {
     const size_t dot = serviceType.rfind('.');
     const std::string_view plugin = dot == std::string_view::npos ? serviceType : serviceType.substr(dot + 1);
-    return plugin.empty() ? "VPN" : "VPN/" + std::string(plugin);
+    return isPrintable(plugin) ? "VPN/" + std::string(plugin) : "VPN";
 }
 
 std::vector<ScutilStandIn::VPNConnection> ScutilStandIn::readVPNs(ToolRunner& runner)

@@ -130,6 +130,61 @@ TEST(NettopStandIn, PrintsNettopsCSV)
     EXPECT_EQ(NettopStandIn::render(perProcess, {}, "t"), "time,,bytes_in,bytes_out,\n");
 }
 
+TEST(NettopStandIn, EveryProcessNameReadsBackAsItsOwnProcess)
+{
+    // Any process may rename itself. "tcp4 *.812" would read as a socket of
+    // the process above, and a blank name as no process row at all: either
+    // way that process's sockets would go to the process above.
+    const auto listener = tcp("0.0.0.0", 22, "0.0.0.0", 0, InetSocket::State::listen, std::nullopt);
+    const auto peer = tcp("10.0.0.2", 5000, "10.0.0.3", 80, InetSocket::State::established, std::nullopt);
+    for (const std::string name : {"tcp4 *", "  udp6 *", "TCP 10.0.0.9.80<->10.0.0.3", "", "   ", "\xC2\xA0"}) {
+        const std::vector<NettopStandIn::OwnedSocket> sockets{{listener, 500, "sshd", std::nullopt},
+                                                              {peer, 812, name, std::nullopt}};
+        std::string error;
+        const auto options = *NettopStandIn::parseArguments(NettopConnectionParser::arguments(), error);
+        const auto connections = NettopConnectionParser::parse(NettopStandIn::render(options, sockets, "t"));
+        ASSERT_EQ(connections.size(), 2u) << name;
+        EXPECT_EQ(connections[0].pid, 500);
+        EXPECT_EQ(connections[1].pid, 812) << name;
+        EXPECT_EQ(connections[1].local, (NetworkEndpoint{"10.0.0.2", 5000}));
+
+        const auto perProcess = *NettopStandIn::parseArguments(NettopParser::arguments(), error);
+        const auto counters = NettopParser::parse(NettopStandIn::render(perProcess, sockets, "t"));
+        ASSERT_EQ(counters.size(), 2u) << name;
+        EXPECT_EQ(counters[1].pid, 812);
+    }
+
+    // A process that named itself "" still owns its sockets.
+    test::TempDir dir;
+    SystemRoots roots{dir.path() + "/proc", dir.path() + "/sys", dir.path() + "/etc", dir.path() + "/run"};
+    std::filesystem::create_directories(roots.proc + "/812/fd");
+    std::filesystem::create_symlink("socket:[777]", roots.proc + "/812/fd/3");
+    test::writeFile(roots.proc + "/812/comm", "\n");
+    InetSocket owned = peer;
+    owned.inode = 777;
+    const auto sockets = NettopStandIn::ownedSockets({owned}, roots, {});
+    ASSERT_EQ(sockets.size(), 1u);
+    EXPECT_EQ(sockets[0].pid, 812);
+}
+
+TEST(NettopStandIn, LinkLocalEndsKeepTheirPortsOnEveryInterface)
+{
+    // Linux names such as "br-1a2b" or "eth0.100" do not read as a zone, and
+    // with one the parser would take the port for part of the address.
+    for (const auto& [interface, local] :
+         std::vector<std::pair<std::string, std::string>>{{"wlan0", "fe80::1%wlan0"}, {"br-1a2b", "fe80::1"}, {"eth0.100", "fe80::1"}}) {
+        InetSocket s = tcp("fe80::1", 5353, "fe80::2", 49152, InetSocket::State::established, std::nullopt);
+        s.ipVersion = 6;
+        std::string error;
+        const auto options = *NettopStandIn::parseArguments(NettopConnectionParser::arguments(), error);
+        const auto connections = NettopConnectionParser::parse(NettopStandIn::render(options, {{s, 812, "mdns", interface}}, "t"));
+        ASSERT_EQ(connections.size(), 1u) << interface;
+        EXPECT_EQ(connections[0].local, (NetworkEndpoint{local, 5353})) << interface;
+        EXPECT_EQ(connections[0].remote->port, 49152) << interface;
+        EXPECT_EQ(connections[0].interface, interface);
+    }
+}
+
 TEST(NettopStandIn, InterfacesFromTheLocalAddress)
 {
     NettopStandIn::Interfaces interfaces;

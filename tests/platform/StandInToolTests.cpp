@@ -167,6 +167,20 @@ TEST(ScutilStandIn, ProxiesFromTheEnvironmentWithoutCredentials)
     EXPECT_EQ(ScutilStandIn::proxyFromEnvironment({{"no_proxy", "x"}}), SystemProxyStatus{});
 }
 
+TEST(ScutilStandIn, NoValueBreaksALineTheParsersRead)
+{
+    // NEL, U+2028 and U+2029 end a line for the parsers as LF does, so a
+    // value holding one would print lines of its own.
+    for (const char* lineBreak : {"\r", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+        const std::string posing = std::string("a") + lineBreak + "}" + lineBreak + "ProxyAutoDiscoveryEnable : 1";
+        const auto p = ScutilStandIn::proxyFromEnvironment({{"http_proxy", "proxy:3128"}, {"no_proxy", "x," + posing}});
+        EXPECT_EQ(p.exceptions, std::vector<std::string>{"x"});
+        EXPECT_EQ(ScutilProxyParser::parse(ScutilStandIn::renderProxy(p)), p);
+        EXPECT_FALSE(ScutilStandIn::proxyFromEnvironment({{"http_proxy", "http://" + posing + ":80"}}).isAnyEnabled());
+        EXPECT_EQ(ScutilStandIn::vpnType(std::string("org.example.vpn") + lineBreak + "* (Connected)"), "VPN");
+    }
+}
+
 TEST(ScutilStandIn, GnomeWinsOverTheEnvironmentOnlyWhenItSetsAProxy)
 {
     TableToolRunner runner;

@@ -5,31 +5,44 @@
 
 namespace zentrol {
 
+namespace {
+
+// The length of the line break at `i`, 0 for none; CR LF counts as one.
+size_t lineBreakLength(std::string_view text, size_t i)
+{
+    const auto byte = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    const unsigned c = byte(i);
+    if (c == '\n' || c == '\v' || c == '\f') return 1;
+    if (c == '\r') return byte(i + 1) == '\n' ? 2 : 1;
+    if (c == 0xC2 && byte(i + 1) == 0x85) return 2;
+    if (c == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9)) return 3;
+    return 0;
+}
+
+}  // namespace
+
 std::vector<std::string_view> ToolOutputLines::split(std::string_view text)
 {
     std::vector<std::string_view> lines;
-    size_t start = 0, i = 0;
-    const auto close = [&](size_t end, size_t next) {
-        if (end > start) lines.push_back(text.substr(start, end - start));
-        start = i = next;
-    };
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\n' || c == '\v' || c == '\f') {
-            close(i, i + 1);
-        } else if (c == '\r') {
-            close(i, i + 1 < text.size() && text[i + 1] == '\n' ? i + 2 : i + 1);
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
-            close(i, i + 2);
-        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-            close(i, i + 3);
-        } else {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = lineBreakLength(text, i);
+        if (length == 0) {
             ++i;
+            continue;
         }
+        if (i > start) lines.push_back(text.substr(start, i - start));
+        start = i += length;
     }
-    close(text.size(), text.size());
+    if (text.size() > start) lines.push_back(text.substr(start));
     return lines;
+}
+
+bool ToolOutputLines::hasLineBreak(std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+        if (lineBreakLength(text, i) > 0) return true;
+    return false;
 }
 
 std::vector<std::string_view> ToolOutputLines::splitTrimmed(std::string_view text)

@@ -10,6 +10,8 @@ struct ToolOutputLines {
     // Broken at LF, CR, CR LF, VT, FF, NEL, U+2028 and U+2029, with empty
     // lines dropped.
     static std::vector<std::string_view> split(std::string_view text);
+    // Whether `split` would break the text anywhere.
+    static bool hasLineBreak(std::string_view text);
     // The same, each line trimmed of spaces and tabs; lines left empty stay.
     static std::vector<std::string_view> splitTrimmed(std::string_view text);
     // The runs of a line between spaces and tabs.

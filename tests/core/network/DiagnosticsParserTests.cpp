@@ -21,6 +21,10 @@ TEST(ToolOutputLines, EveryLineBreakSplitsAndEmptyLinesGo)
     EXPECT_EQ(lines, (std::vector<std::string_view>{"a", "b", "c", "d", "e", "f", "g", "h", "i"}));
     EXPECT_TRUE(ToolOutputLines::split("").empty());
     EXPECT_EQ(ToolOutputLines::splitTrimmed(" \tx \n"), (std::vector<std::string_view>{"x"}));
+    for (const char* lineBreak : {"\n", "\r", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"})
+        EXPECT_TRUE(ToolOutputLines::hasLineBreak(std::string("a") + lineBreak + "b")) << lineBreak;
+    for (const char* whole : {"", "a b\tc", "\xC2\x86", "\xE2\x80\xAA", "\xC2", "\xE2\x80"})
+        EXPECT_FALSE(ToolOutputLines::hasLineBreak(whole)) << whole;
 }
 
 TEST(ScutilDNSParser, UnscopedServersOnceWithoutMulticast)

@@ -54,7 +54,8 @@ struct ScutilStandIn {
     // WireGuard profiles; a plugin VPN's type is "VPN" until its service
     // type is known.
     static std::vector<VPNConnection> parseNMConnections(std::string_view terse);
-    // "org.freedesktop.NetworkManager.openvpn" → "VPN/openvpn".
+    // "org.freedesktop.NetworkManager.openvpn" → "VPN/openvpn"; "VPN" when the
+    // last piece is empty or not printable on one line.
     static std::string vpnType(std::string_view serviceType);
     static std::string renderVPNs(const std::vector<VPNConnection>& vpns);
 };
