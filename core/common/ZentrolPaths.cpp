@@ -67,7 +67,9 @@ std::string ZentrolPaths::bootTimeFile() { return supportFile("boot-time.json");
 
 std::string ZentrolPaths::settingsFile()
 {
-    return join(join(configHome(), "Zentrol"), std::string(appBundleID) + ".plist");
+    std::string name(appBundleID);
+    name += ".plist";
+    return join(join(configHome(), "Zentrol"), name);
 }
 
 std::string ZentrolPaths::groupContainer(std::string_view appGroupID)
