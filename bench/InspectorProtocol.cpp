@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "core/inspector/HTTPBodyEncoder.h"
-#include "core/inspector/HTTPMessageParser.h"
-#include "core/inspector/ProxyConnectionMachine.h"
+#include "core/traffic/HTTPBodyEncoder.h"
+#include "core/traffic/HTTPMessageParser.h"
+#include "core/traffic/ProxyConnectionMachine.h"
 
 namespace {
 

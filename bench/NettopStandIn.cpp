@@ -13,8 +13,9 @@
 
 #include "core/network/NettopConnectionParser.h"
 #include "core/network/NettopParser.h"
-#include "zentrol/platform/NettopStandIn.h"
+#include "platform/tools/NettopStandIn.h"
 #include "zentrol/platform/ToolRunner.h"
+#include "platform/linux/LinuxToolRunner.h"
 
 namespace {
 

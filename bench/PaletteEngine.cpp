@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cli/PaletteEngine.h"
+#include "core/commands/PaletteEngine.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "core/process/ProcessIORateCalculator.h"
 #include "core/process/ProcessRow.h"
-#include "core/system/CPUUsageCalculator.h"
+#include "core/process/CPUUsageCalculator.h"
 
 namespace {
 

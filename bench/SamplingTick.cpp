@@ -16,7 +16,8 @@
 
 #include "platform/linux/ProcFiles.h"
 #include "zentrol/platform/ProcessReader.h"
-#include "zentrol/platform/SamplingEngine.h"
+#include "platform/linux/LinuxProcessReader.h"
+#include "services/SamplingEngine.h"
 
 extern char** environ;
 

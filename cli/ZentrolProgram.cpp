@@ -9,7 +9,7 @@
 #include <set>
 
 #include "core/alerts/AlertRuleStorage.h"
-#include "core/alerts/ProcessSafety.h"
+#include "core/process/ProcessSafety.h"
 #include "core/cli/CLIOutput.h"
 #include "core/cli/CLIReports.h"
 #include "core/cli/ZentrolCLI.h"
@@ -24,12 +24,13 @@
 #include "core/process/ProcessSignal.h"
 #include "core/process/ShellQuote.h"
 #include "core/system/DisplayUnits.h"
-#include "zentrol/platform/IntentSnapshot.h"
-#include "zentrol/platform/ListeningSocketReader.h"
-#include "zentrol/platform/PlistSettingsStore.h"
+#include "services/IntentSnapshot.h"
+#include "platform/linux/ListeningSocketReader.h"
+#include "platform/linux/PlistSettingsStore.h"
 #include "zentrol/platform/ProcessIntrospection.h"
-#include "zentrol/platform/ProjectFolders.h"
-#include "zentrol/platform/SignalDelivery.h"
+#include "platform/linux/LinuxProcessIntrospection.h"
+#include "platform/linux/ProjectFolders.h"
+#include "platform/linux/SignalDelivery.h"
 
 namespace zentrol {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/cli/CLICommand.h"
 #include "core/common/Date.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
-#include "zentrol/platform/MonitorSnapshot.h"
+#include "services/MonitorSnapshot.h"
 
 namespace zentrol {
 

@@ -4,7 +4,7 @@
 
 #include "cli/ZentrolProgram.h"
 #include "core/common/ZentrolPaths.h"
-#include "zentrol/platform/ProcessStartTime.h"
+#include "platform/linux/ProcessStartTime.h"
 
 int main(int argc, char** argv)
 {

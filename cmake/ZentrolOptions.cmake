@@ -1,18 +1,26 @@
 # Warnings and sanitizers shared by every target of ours.
-add_library(zentrol_options INTERFACE)
-target_compile_options(zentrol_options INTERFACE
+add_library(zentrol_warnings INTERFACE)
+target_compile_options(zentrol_warnings INTERFACE
   -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers
   # GCC 12 reports std::variant and std::optional members as maybe-uninitialized falsely.
   $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
-target_include_directories(zentrol_options INTERFACE ${CMAKE_SOURCE_DIR})
+if(ZENTROL_WERROR)
+  target_compile_options(zentrol_warnings INTERFACE -Werror)
+endif()
 if(ZENTROL_SANITIZE)
   # Test code (targets with ZENTROL_TEST_CODE set) links the runtime but is not
   # instrumented itself: the code under test is, and that halves build time.
-  target_compile_options(zentrol_options INTERFACE
+  target_compile_options(zentrol_warnings INTERFACE
     "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:ZENTROL_TEST_CODE>>>:-fsanitize=address,undefined;-fno-sanitize-recover=undefined>"
     -fno-omit-frame-pointer)
-  target_link_options(zentrol_options INTERFACE -fsanitize=address,undefined)
+  target_link_options(zentrol_warnings INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Everything above core/ includes from the top of the tree; the layers of
+# core/ see only what they may use (core/CMakeLists.txt).
+add_library(zentrol_options INTERFACE)
+target_link_libraries(zentrol_options INTERFACE zentrol_warnings)
+target_include_directories(zentrol_options INTERFACE ${CMAKE_SOURCE_DIR})
 
 # Adds every source under DIR (recursively) to TARGET; new files need no CMake edit.
 function(zentrol_glob_sources TARGET DIR)
@@ -27,4 +35,13 @@ set(ZENTROL_PCH_HEADERS
   <unordered_map> <variant> <vector> <nlohmann/json.hpp> <fmt/format.h>)
 function(zentrol_precompile TARGET)
   target_precompile_headers(${TARGET} PRIVATE ${ZENTROL_PCH_HEADERS} ${ARGN})
+endfunction()
+
+# Qt targets: moc runs only where Qt is used, and the Qt headers every view
+# includes are parsed once per target.
+set(ZENTROL_QT_PCH_HEADERS <QtCore/QObject> <QtCore/QString> <QtCore/QTimer> <QtGui/QColor> <QtGui/QFont>
+  <QtGui/QPainter> <QtGui/QPainterPath> <QtWidgets/QWidget>)
+function(zentrol_qt_target TARGET)
+  set_target_properties(${TARGET} PROPERTIES AUTOMOC ON)
+  zentrol_precompile(${TARGET} ${ZENTROL_QT_PCH_HEADERS} ${ARGN})
 endfunction()

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "core/common/SettingsKeys.h"
-#include "zentrol/platform/InMemorySettingsStore.h"
+#include "platform/sim/InMemorySettingsStore.h"
 
 namespace zentrol {
 

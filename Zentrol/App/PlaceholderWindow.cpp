@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "zentrol/platform/HostCPUReader.h"
+#include "platform/linux/HostCPUReader.h"
 
 namespace zentrol::app {
 

@@ -3,7 +3,7 @@
 #include "Zentrol/App/PlaceholderWindow.h"
 #include "Zentrol/App/QuitOnSignal.h"
 #include "core/common/ZentrolPaths.h"
-#include "zentrol/platform/ProcessStartTime.h"
+#include "platform/linux/ProcessStartTime.h"
 
 int main(int argc, char** argv)
 {

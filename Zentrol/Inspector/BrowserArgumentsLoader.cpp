@@ -2,6 +2,7 @@
 
 #include "Zentrol/Inspector/OffThread.h"
 #include "zentrol/platform/ProcessIntrospection.h"
+#include "platform/linux/LinuxProcessIntrospection.h"
 
 namespace zentrol {
 

@@ -6,6 +6,7 @@
 #include "core/process/LaunchItemMatcher.h"
 #include "core/process/ProcessSample.h"
 #include "core/process/ShellQuote.h"
+#include "platform/linux/LinuxProcessIntrospection.h"
 
 namespace zentrol {
 
@@ -70,7 +71,7 @@ void InspectorDetailsLoader::readLive(InspectorDetails& details, const Inspector
         details.peakFootprint = std::max(usage->peakFootprintBytes, usage->footprintBytes);
     }
     details.ports = ListeningSocket::deduplicated(introspection_.listeningSockets(request.pid, request.name, true));
-    std::optional<OpenFileReader::Listing> files;
+    std::optional<OpenFileListing> files;
     if (request.showFiles) files = introspection_.openFiles(request.pid, openFileLimit);
     if (files) {
         details.openFiles = std::move(files->entries);

@@ -9,7 +9,7 @@
 
 #include "core/common/Clock.h"
 #include "core/common/Date.h"
-#include "core/process/InspectorDetails.h"
+#include "Zentrol/Inspector/InspectorDetails.h"
 #include "zentrol/platform/ProcessIntrospection.h"
 
 namespace zentrol {

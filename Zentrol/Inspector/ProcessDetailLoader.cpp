@@ -1,7 +1,7 @@
 #include "Zentrol/Inspector/ProcessDetailLoader.h"
 
 #include "Zentrol/Inspector/OffThread.h"
-#include "zentrol/platform/ProcessFactsReader.h"
+#include "platform/linux/ProcessFactsReader.h"
 
 namespace zentrol {
 

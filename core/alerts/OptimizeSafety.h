@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/alerts/OptimizeProcess.h"
-#include "core/alerts/ProcessSafety.h"
+#include "core/process/ProcessSafety.h"
 #include "core/common/EnumRaw.h"
 
 namespace zentrol {

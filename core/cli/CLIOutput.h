@@ -9,7 +9,7 @@
 #include "core/cli/CLIReportRecords.h"
 #include "core/common/Date.h"
 #include "core/common/ZonedCalendar.h"
-#include "core/widget/JSONWriter.h"
+#include "core/common/JSONWriter.h"
 
 namespace zentrol {
 

@@ -11,7 +11,7 @@
 
 #include "core/cli/CLIReportRecords.h"
 #include "core/common/Expected.h"
-#include "core/history/InternetDateTime.h"
+#include "core/common/InternetDateTime.h"
 
 namespace zentrol {
 

@@ -8,11 +8,11 @@
 
 #include "core/cli/CLICommand.h"
 #include "core/common/Date.h"
-#include "core/history/StatusLevel.h"
+#include "core/common/StatusLevel.h"
 #include "core/history/TimelineOffender.h"
 #include "core/history/TimelineSample.h"
 #include "core/network/ports/ListeningSocket.h"
-#include "core/system/HealthDiagnosis.h"
+#include "core/health/HealthDiagnosis.h"
 
 // The records the command-line program reports, one per command. Plain
 // values; `fields` lists each record's members under their JSON keys in

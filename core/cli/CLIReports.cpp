@@ -9,8 +9,8 @@
 #include "core/history/TimelineDownsampler.h"
 #include "core/history/TimelinePolicy.h"
 #include "core/history/TimelineStore.h"
-#include "core/system/HealthPhrasing.h"
-#include "core/system/HealthSnapshot.h"
+#include "core/health/HealthPhrasing.h"
+#include "core/health/HealthSnapshot.h"
 
 namespace zentrol {
 namespace {

@@ -15,7 +15,7 @@
 #include "core/network/ports/ListeningSocket.h"
 #include "core/process/AppGrouping.h"
 #include "core/process/ProcessRow.h"
-#include "core/system/HealthDiagnosis.h"
+#include "core/health/HealthDiagnosis.h"
 
 namespace zentrol {
 

@@ -8,7 +8,7 @@
 
 #include "core/common/Numeric.h"
 #include "core/common/UnicodeText.h"
-#include "core/history/ZentrolTimeParser.h"
+#include "core/commands/ZentrolTimeParser.h"
 #include "core/network/ports/ListeningSocket.h"
 
 namespace zentrol {

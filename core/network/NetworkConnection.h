@@ -9,7 +9,7 @@
 
 #include "core/network/ConnectionState.h"
 #include "core/network/NetworkEndpoint.h"
-#include "core/system/TransportProtocol.h"
+#include "core/network/TransportProtocol.h"
 
 namespace zentrol {
 

@@ -6,7 +6,7 @@
 
 #include "core/common/Numeric.h"
 #include "core/common/ZonedCalendar.h"
-#include "core/history/InternetDateTime.h"
+#include "core/common/InternetDateTime.h"
 
 namespace zentrol {
 namespace {

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <cstdint>
 
-#include "core/alerts/ProcessSafety.h"
+#include "core/process/ProcessSafety.h"
 #include "core/common/AsciiText.h"
 
 namespace zentrol {

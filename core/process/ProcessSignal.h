@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/alerts/ProcessSafety.h"
+#include "core/process/ProcessSafety.h"
 #include "core/common/EnumRaw.h"
 
 namespace zentrol {

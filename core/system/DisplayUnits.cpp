@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/common/Numeric.h"
-#include "core/history/NumberStyle.h"
+#include "core/common/NumberStyle.h"
 #include "core/system/ZentrolFormat.h"
 
 namespace zentrol {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/common/Date.h"
-#include "core/history/StatusLevel.h"
+#include "core/common/StatusLevel.h"
 #include "core/system/VolumeInfo.h"
 
 namespace zentrol {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/history/NumberStyle.h"
+#include "core/common/NumberStyle.h"
 
 namespace zentrol {
 

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/common/Numeric.h"
-#include "core/widget/JSONWriter.h"
+#include "core/common/JSONWriter.h"
 
 namespace zentrol {
 namespace {

@@ -1,6 +1,6 @@
 #include "core/widget/ZentrolWidgetLink.h"
 
-#include "core/widget/URLQueryValue.h"
+#include "core/common/URLQueryValue.h"
 
 namespace zentrol {
 

@@ -1,4 +1,4 @@
-#include "zentrol/platform/DockerEngineClient.h"
+#include "platform/linux/DockerEngineClient.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>

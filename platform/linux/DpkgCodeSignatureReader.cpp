@@ -1,3 +1,5 @@
+#include "platform/linux/DpkgCodeSignatureReader.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/capability.h>
@@ -15,7 +17,7 @@
 #include <span>
 
 #include "core/common/AtomicFile.h"
-#include "core/process/DpkgDatabase.h"
+#include "platform/linux/DpkgDatabase.h"
 #include "platform/linux/FileDescriptor.h"
 #include "zentrol/platform/CodeSignatureReader.h"
 

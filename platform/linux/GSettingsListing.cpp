@@ -1,4 +1,4 @@
-#include "zentrol/platform/GSettingsListing.h"
+#include "platform/linux/GSettingsListing.h"
 
 #include <charconv>
 

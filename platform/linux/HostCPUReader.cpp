@@ -1,4 +1,4 @@
-#include "zentrol/platform/HostCPUReader.h"
+#include "platform/linux/HostCPUReader.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "zentrol/platform/HwmonSMCDriver.h"
+#include "platform/linux/HwmonSMCDriver.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "zentrol/platform/HwmonTemperatures.h"
+#include "platform/linux/HwmonTemperatures.h"
 
 #include <algorithm>
 #include <map>

@@ -1,4 +1,4 @@
-#include "zentrol/platform/InetSocketReader.h"
+#include "platform/linux/InetSocketReader.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>

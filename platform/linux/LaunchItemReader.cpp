@@ -1,4 +1,4 @@
-#include "zentrol/platform/LaunchItemReader.h"
+#include "platform/linux/LaunchItemReader.h"
 
 #include <dirent.h>
 #include <pwd.h>
@@ -14,6 +14,7 @@
 #include "core/common/Utf8.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/process/LaunchctlDisabled.h"
+#include "platform/linux/LinuxToolRunner.h"
 
 namespace zentrol {
 namespace {

@@ -1,4 +1,4 @@
-#include "zentrol/platform/LinuxRouteTable.h"
+#include "platform/linux/LinuxRouteTable.h"
 
 #include <arpa/inet.h>
 

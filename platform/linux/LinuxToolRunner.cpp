@@ -1,4 +1,4 @@
-#include "zentrol/platform/ToolRunner.h"
+#include "platform/linux/LinuxToolRunner.h"
 
 #include <fcntl.h>
 #include <poll.h>

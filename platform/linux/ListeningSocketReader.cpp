@@ -1,4 +1,4 @@
-#include "zentrol/platform/ListeningSocketReader.h"
+#include "platform/linux/ListeningSocketReader.h"
 
 #include <unordered_map>
 

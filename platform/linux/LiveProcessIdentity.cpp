@@ -4,7 +4,7 @@
 #include "platform/linux/ProcFiles.h"
 #include "platform/linux/ProcStat.h"
 #include "platform/linux/ProcStatus.h"
-#include "zentrol/platform/ProcessStartTime.h"
+#include "platform/linux/ProcessStartTime.h"
 
 namespace zentrol {
 

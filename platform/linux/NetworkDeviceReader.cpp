@@ -1,4 +1,4 @@
-#include "zentrol/platform/NetworkDeviceReader.h"
+#include "platform/linux/NetworkDeviceReader.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

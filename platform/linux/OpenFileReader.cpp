@@ -1,4 +1,4 @@
-#include "zentrol/platform/OpenFileReader.h"
+#include "platform/linux/OpenFileReader.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 
 #include "core/common/Utf8.h"
 #include "core/process/OpenFileSummary.h"
-#include "zentrol/platform/ListeningSocketReader.h"
+#include "platform/linux/ListeningSocketReader.h"
 
 namespace zentrol {
 namespace {

@@ -1,4 +1,4 @@
-#include "zentrol/platform/PlistSettingsStore.h"
+#include "platform/linux/PlistSettingsStore.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "zentrol/platform/PowerSupplyReader.h"
+#include "platform/linux/PowerSupplyReader.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

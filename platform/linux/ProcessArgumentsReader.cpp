@@ -1,4 +1,4 @@
-#include "zentrol/platform/ProcessArgumentsReader.h"
+#include "platform/linux/ProcessArgumentsReader.h"
 
 #include <algorithm>
 

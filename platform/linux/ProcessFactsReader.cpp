@@ -1,4 +1,4 @@
-#include "zentrol/platform/ProcessFactsReader.h"
+#include "platform/linux/ProcessFactsReader.h"
 
 #include <fcntl.h>
 #include <sys/utsname.h>
@@ -10,10 +10,10 @@
 
 #include "core/common/AtomicFile.h"
 #include "core/common/PlistValue.h"
-#include "core/system/ProcessNaming.h"
+#include "core/process/ProcessNaming.h"
 #include "platform/linux/FileDescriptor.h"
 #include "platform/linux/ProcStat.h"
-#include "zentrol/platform/ProcessStartTime.h"
+#include "platform/linux/ProcessStartTime.h"
 
 namespace zentrol {
 namespace {

@@ -1,4 +1,4 @@
-#include "zentrol/platform/ProcessStartTime.h"
+#include "platform/linux/ProcessStartTime.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "zentrol/platform/ProjectFolders.h"
+#include "platform/linux/ProjectFolders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "zentrol/platform/SignalDelivery.h"
+#include "platform/linux/SignalDelivery.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "core/alerts/ProcessSafety.h"
+#include "core/process/ProcessSafety.h"
 #include "platform/linux/FileDescriptor.h"
 
 namespace zentrol {

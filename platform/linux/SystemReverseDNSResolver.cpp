@@ -1,7 +1,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
-#include "zentrol/platform/ReverseDNSLookups.h"
+#include "platform/linux/SystemReverseDNSResolver.h"
 
 namespace zentrol {
 

@@ -1,4 +1,4 @@
-#include "zentrol/platform/ToolTable.h"
+#include "platform/linux/ToolTable.h"
 
 #include <filesystem>
 

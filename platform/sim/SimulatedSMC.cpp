@@ -1,4 +1,4 @@
-#include "zentrol/platform/SimulatedSMC.h"
+#include "platform/sim/SimulatedSMC.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,7 +19,7 @@
 #include "tests/core/process/TestRows.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/PlistSettingsStore.h"
+#include "platform/linux/PlistSettingsStore.h"
 
 namespace zentrol {
 namespace {

@@ -11,9 +11,10 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/ListeningSocketReader.h"
+#include "platform/linux/ListeningSocketReader.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
 #include "zentrol/platform/ToolRunner.h"
+#include "platform/linux/LinuxToolRunner.h"
 
 extern char** environ;
 

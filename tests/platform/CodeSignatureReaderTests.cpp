@@ -10,6 +10,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "zentrol/platform/CodeSignatureReader.h"
+#include "platform/linux/DpkgCodeSignatureReader.h"
 
 namespace zentrol {
 namespace {

@@ -14,8 +14,8 @@
 #include "core/network/ports/DevProject.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/ListeningSocketReader.h"
-#include "zentrol/platform/ProjectFolders.h"
+#include "platform/linux/ListeningSocketReader.h"
+#include "platform/linux/ProjectFolders.h"
 
 namespace zentrol {
 namespace {

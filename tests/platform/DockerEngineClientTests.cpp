@@ -9,7 +9,7 @@
 #include "core/network/docker/DockerContainerStats.h"
 #include "tests/support/FakeDockerEngine.h"
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/DockerEngineClient.h"
+#include "platform/linux/DockerEngineClient.h"
 
 namespace zentrol {
 namespace {

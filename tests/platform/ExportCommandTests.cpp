@@ -10,12 +10,13 @@
 
 #include <thread>
 
-#include "core/inspector/CurlExporter.h"
-#include "core/inspector/HARExporter.h"
-#include "core/inspector/HTTPMessageParser.h"
+#include "core/traffic/CurlExporter.h"
+#include "core/traffic/HARExporter.h"
+#include "core/traffic/HTTPMessageParser.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "zentrol/platform/ToolRunner.h"
+#include "platform/linux/LinuxToolRunner.h"
 
 namespace zentrol {
 namespace {

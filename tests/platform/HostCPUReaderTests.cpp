@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "zentrol/platform/HostCPUReader.h"
+#include "platform/linux/HostCPUReader.h"
 
 namespace zentrol {
 namespace {

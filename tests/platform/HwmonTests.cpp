@@ -7,10 +7,10 @@
 #include "core/system/HIDSensorCatalog.h"
 #include "core/system/SMCFanKeys.h"
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/HwmonSMCDriver.h"
-#include "zentrol/platform/HwmonTemperatures.h"
-#include "zentrol/platform/SMCClient.h"
-#include "zentrol/platform/SMCWriteExecutor.h"
+#include "platform/linux/HwmonSMCDriver.h"
+#include "platform/linux/HwmonTemperatures.h"
+#include "services/SMCClient.h"
+#include "services/SMCWriteExecutor.h"
 
 namespace zentrol {
 namespace {

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/InetSocketReader.h"
-#include "zentrol/platform/ListeningSocketReader.h"
+#include "platform/linux/InetSocketReader.h"
+#include "platform/linux/ListeningSocketReader.h"
 
 namespace zentrol {
 namespace {

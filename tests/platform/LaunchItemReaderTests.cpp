@@ -9,8 +9,9 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TableToolRunner.h"
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/LaunchItemReader.h"
-#include "zentrol/platform/LaunchctlStandIn.h"
+#include "platform/linux/LaunchItemReader.h"
+#include "platform/tools/LaunchctlStandIn.h"
+#include "platform/linux/LinuxToolRunner.h"
 
 namespace zentrol {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "zentrol/platform/ToolRunner.h"
+#include "platform/linux/LinuxToolRunner.h"
 
 namespace zentrol {
 namespace {

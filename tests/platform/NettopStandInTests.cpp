@@ -17,9 +17,10 @@
 #include "core/network/NettopConnectionParser.h"
 #include "core/network/NettopParser.h"
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/NettopStandIn.h"
-#include "zentrol/platform/ProcessNetworkSampler.h"
-#include "zentrol/platform/ToolTable.h"
+#include "platform/tools/NettopStandIn.h"
+#include "services/ProcessNetworkSampler.h"
+#include "platform/linux/ToolTable.h"
+#include "platform/linux/LinuxToolRunner.h"
 
 namespace zentrol {
 namespace {

@@ -12,15 +12,16 @@
 #include "core/common/AsciiText.h"
 #include "core/common/AtomicFile.h"
 #include "core/common/ZentrolPaths.h"
-#include "core/inspector/NetworkSetupCommands.h"
-#include "core/inspector/ServiceProxySettings.h"
-#include "core/inspector/SystemProxyJournal.h"
-#include "core/inspector/SystemProxyRecovery.h"
+#include "core/traffic/NetworkSetupCommands.h"
+#include "core/traffic/ServiceProxySettings.h"
+#include "core/traffic/SystemProxyJournal.h"
+#include "core/traffic/SystemProxyRecovery.h"
 #include "core/network/diagnostics/NetworkSetupListParser.h"
 #include "tests/support/TableToolRunner.h"
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/NetworkSetupStandIn.h"
-#include "zentrol/platform/ToolTable.h"
+#include "platform/tools/NetworkSetupStandIn.h"
+#include "platform/linux/ToolTable.h"
+#include "platform/linux/LinuxToolRunner.h"
 
 namespace zentrol {
 

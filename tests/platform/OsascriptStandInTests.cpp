@@ -2,10 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/inspector/NetworkSetupCommands.h"
+#include "core/traffic/NetworkSetupCommands.h"
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/ShellScriptStatement.h"
+#include "platform/tools/ShellScriptStatement.h"
 #include "zentrol/platform/ToolRunner.h"
+#include "platform/linux/LinuxToolRunner.h"
 
 namespace zentrol {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "core/common/ZentrolPaths.h"
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/InMemorySettingsStore.h"
-#include "zentrol/platform/PlistSettingsStore.h"
+#include "platform/sim/InMemorySettingsStore.h"
+#include "platform/linux/PlistSettingsStore.h"
 
 namespace zentrol {
 namespace {

@@ -14,7 +14,7 @@
 #include "core/process/SecretRedactor.h"
 #include "core/process/ShellQuote.h"
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/ProcessArgumentsReader.h"
+#include "platform/linux/ProcessArgumentsReader.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/ProcessFactsReader.h"
+#include "platform/linux/ProcessFactsReader.h"
 
 namespace zentrol {
 namespace {

@@ -10,8 +10,9 @@
 #include "core/common/Clock.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/ListeningSocketReader.h"
+#include "platform/linux/ListeningSocketReader.h"
 #include "zentrol/platform/ProcessIntrospection.h"
+#include "platform/linux/LinuxProcessIntrospection.h"
 
 namespace zentrol {
 namespace {

@@ -7,9 +7,10 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/ProcessFactsReader.h"
+#include "platform/linux/ProcessFactsReader.h"
 #include "zentrol/platform/ProcessReader.h"
-#include "zentrol/platform/ProcessStartTime.h"
+#include "platform/linux/LinuxProcessReader.h"
+#include "platform/linux/ProcessStartTime.h"
 
 namespace zentrol {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/linux/ProcStatus.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/ProcessStartTime.h"
+#include "platform/linux/ProcessStartTime.h"
 
 namespace zentrol {
 namespace {

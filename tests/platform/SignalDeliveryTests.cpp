@@ -8,8 +8,8 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
-#include "zentrol/platform/ProcessStartTime.h"
-#include "zentrol/platform/SignalDelivery.h"
+#include "platform/linux/ProcessStartTime.h"
+#include "platform/linux/SignalDelivery.h"
 
 namespace zentrol {
 namespace {

@@ -6,9 +6,9 @@
 #include "core/system/FourCC.h"
 #include "core/system/SMCFanKeys.h"
 #include "core/system/SMCSensorCatalog.h"
-#include "zentrol/platform/SMCClient.h"
-#include "zentrol/platform/SMCWriteExecutor.h"
-#include "zentrol/platform/SimulatedSMC.h"
+#include "services/SMCClient.h"
+#include "services/SMCWriteExecutor.h"
+#include "platform/sim/SimulatedSMC.h"
 
 namespace zentrol {
 namespace {

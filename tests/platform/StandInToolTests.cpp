@@ -12,10 +12,11 @@
 #include "core/network/diagnostics/ScutilNCParser.h"
 #include "tests/support/TableToolRunner.h"
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/NetworkSetupStandIn.h"
-#include "zentrol/platform/RouteStandIn.h"
-#include "zentrol/platform/ScutilStandIn.h"
-#include "zentrol/platform/ToolTable.h"
+#include "platform/tools/NetworkSetupStandIn.h"
+#include "platform/tools/RouteStandIn.h"
+#include "platform/tools/ScutilStandIn.h"
+#include "platform/linux/ToolTable.h"
+#include "platform/linux/LinuxToolRunner.h"
 
 namespace zentrol {
 namespace {

@@ -3,8 +3,9 @@
 
 #include "tests/support/TestSupport.h"
 #include "core/system/PowerStatus.h"
-#include "zentrol/platform/NetworkDeviceReader.h"
+#include "platform/linux/NetworkDeviceReader.h"
 #include "zentrol/platform/SystemReader.h"
+#include "platform/linux/LinuxSystemReader.h"
 
 namespace zentrol {
 namespace {
@@ -110,7 +111,9 @@ TEST(LinuxSystemReaderLive, ThisMachine)
     for (const auto& [name, counters] : reader.interfaceCounters()) EXPECT_NE(name, "lo");
     for (const auto& [name, counters] : reader.blockStorageCounters())
         EXPECT_FALSE(name.starts_with("loop") || name.starts_with("zram") || name.starts_with("dm-")) << name;
-    if (const auto gpu = reader.gpuUtilization()) EXPECT_TRUE(*gpu >= 0 && *gpu <= 1);
+    if (const auto gpu = reader.gpuUtilization()) {
+        EXPECT_TRUE(*gpu >= 0 && *gpu <= 1);
+    }
     (void)reader.thermalState();
     (void)reader.powerSources();
     const auto cores = reader.perCoreTicks();

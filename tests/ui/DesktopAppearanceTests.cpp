@@ -13,7 +13,7 @@
 
 #include "core/common/SettingsKeys.h"
 #include "halvora/HalvoraEnvironment.h"
-#include "zentrol/platform/InMemorySettingsStore.h"
+#include "platform/sim/InMemorySettingsStore.h"
 
 namespace zentrol {
 namespace {

@@ -10,7 +10,7 @@
 #include "halvora/HalvoraSystemColor.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "halvora/SoftSegmented.h"
-#include "zentrol/platform/InMemorySettingsStore.h"
+#include "platform/sim/InMemorySettingsStore.h"
 
 namespace zentrol {
 namespace {

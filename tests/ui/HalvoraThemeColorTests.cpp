@@ -10,7 +10,7 @@
 #include "halvora/HalvoraTheme.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "halvora/HalvoraThemed.h"
-#include "zentrol/platform/InMemorySettingsStore.h"
+#include "platform/sim/InMemorySettingsStore.h"
 
 namespace zentrol {
 namespace {

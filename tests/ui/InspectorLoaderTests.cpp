@@ -62,11 +62,11 @@ public:
         const auto* p = find(pid);
         return p ? p->sockets : std::vector<ListeningSocket>{};
     }
-    std::optional<OpenFileReader::Listing> openFiles(int32_t pid, size_t limit) override
+    std::optional<OpenFileListing> openFiles(int32_t pid, size_t limit) override
     {
         const auto* p = find(pid);
         if (!p || p->descriptors == 0) return std::nullopt;
-        OpenFileReader::Listing listing;
+        OpenFileListing listing;
         for (int fd = 0; fd < p->descriptors && static_cast<size_t>(fd) < limit; ++fd)
             listing.entries.push_back({fd, OpenFileKind::file, "/f" + std::to_string(fd)});
         listing.total = p->descriptors;

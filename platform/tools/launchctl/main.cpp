@@ -1,7 +1,8 @@
 // Stand-in for macOS /bin/launchctl: print-disabled from systemd's unit files.
 #include <unistd.h>
 
-#include "zentrol/platform/LaunchctlStandIn.h"
+#include "platform/tools/LaunchctlStandIn.h"
+#include "platform/linux/LinuxToolRunner.h"
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,6 @@
 // Stand-in for macOS /usr/bin/nettop: one logged sample per socket or per
 // process, from the kernel's socket diagnostics.
-#include "zentrol/platform/NettopStandIn.h"
+#include "platform/tools/NettopStandIn.h"
 
 int main(int argc, char** argv)
 {

@@ -3,7 +3,7 @@
 // the user who asked before it touches any file.
 #include <unistd.h>
 
-#include "zentrol/platform/NetworkSetupStandIn.h"
+#include "platform/tools/NetworkSetupStandIn.h"
 
 int main(int argc, char** argv)
 {

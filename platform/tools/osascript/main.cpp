@@ -13,8 +13,9 @@
 #include <fmt/format.h>
 
 #include "core/common/Utf8.h"
-#include "zentrol/platform/ShellScriptStatement.h"
+#include "platform/tools/ShellScriptStatement.h"
 #include "zentrol/platform/ToolRunner.h"
+#include "platform/linux/LinuxToolRunner.h"
 
 namespace {
 

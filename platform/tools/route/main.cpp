@@ -1,5 +1,5 @@
 // Stand-in for macOS /sbin/route: answers `route -n get default`.
-#include "zentrol/platform/RouteStandIn.h"
+#include "platform/tools/RouteStandIn.h"
 
 int main(int argc, char** argv)
 {

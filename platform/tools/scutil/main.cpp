@@ -1,5 +1,6 @@
 // Stand-in for macOS /usr/sbin/scutil: --dns, --proxy and --nc list.
-#include "zentrol/platform/ScutilStandIn.h"
+#include "platform/tools/ScutilStandIn.h"
+#include "platform/linux/LinuxToolRunner.h"
 
 int main(int argc, char** argv)
 {

@@ -6,7 +6,7 @@
 #include "core/common/PlistValue.h"
 #include "core/common/Utf8.h"
 #include "core/common/ZentrolPaths.h"
-#include "core/history/NumberStyle.h"
+#include "core/common/NumberStyle.h"
 #include "tests/support/TestSupport.h"
 
 namespace zentrol {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/history/SamplingInterval.h"
+#include "core/process/SamplingInterval.h"
 #include "core/history/TimelineCSV.h"
 #include "core/process/ProcessCSV.h"
 #include "tests/core/history/HistoryTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/history/NumberStyle.h"
+#include "core/common/NumberStyle.h"
 #include "core/process/BundleVersionInfo.h"
 #include "core/process/ChildProcesses.h"
 #include "core/process/CPUTimeSplit.h"

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <limits>
 
-#include "core/history/NumberStyle.h"
+#include "core/common/NumberStyle.h"
 #include "core/process/ProcessCSV.h"
 #include "tests/core/process/TestRows.h"
 

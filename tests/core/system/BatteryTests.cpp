@@ -4,7 +4,7 @@
 
 #include "core/system/BatteryDetails.h"
 #include "core/system/BatterySessionTracker.h"
-#include "core/system/LinuxPowerSupply.h"
+#include "platform/linux/LinuxPowerSupply.h"
 
 namespace zentrol {
 namespace {

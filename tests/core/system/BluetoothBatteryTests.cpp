@@ -6,9 +6,9 @@
 
 #include "core/system/BluetoothBatteryParser.h"
 #include "core/system/BluetoothLowBatteryTracker.h"
-#include "core/system/LinuxBluetoothBatteries.h"
+#include "platform/linux/LinuxBluetoothBatteries.h"
 #include "tests/support/TestSupport.h"
-#include "zentrol/platform/PowerSupplyReader.h"
+#include "platform/linux/PowerSupplyReader.h"
 
 namespace zentrol {
 namespace {

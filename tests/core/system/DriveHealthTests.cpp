@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "core/system/DiskutilParser.h"
-#include "core/system/LinuxDiskutilInfo.h"
+#include "platform/linux/LinuxDiskutilInfo.h"
 #include "tests/support/TestSupport.h"
 
 namespace zentrol {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/system/LinuxMemoryParser.h"
+#include "platform/linux/LinuxMemoryParser.h"
 #include "core/system/MemorySnapshot.h"
 #include "core/system/SwapUsage.h"
 #include "tests/support/TestSupport.h"

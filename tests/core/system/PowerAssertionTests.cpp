@@ -3,7 +3,7 @@
 #include <map>
 
 #include "core/system/AssertionSummary.h"
-#include "core/system/LogindInhibitor.h"
+#include "platform/linux/LogindInhibitor.h"
 
 namespace zentrol {
 namespace {

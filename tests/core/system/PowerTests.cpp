@@ -3,10 +3,10 @@
 #include <limits>
 
 #include "core/system/GPUStatistics.h"
-#include "core/system/LinuxPowerSupply.h"
+#include "platform/linux/LinuxPowerSupply.h"
 #include "core/system/PowerStatus.h"
 #include "core/system/SensorValue.h"
-#include "core/system/ThermalZone.h"
+#include "platform/linux/ThermalZone.h"
 
 namespace zentrol {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/system/LinuxMountInfo.h"
+#include "platform/linux/LinuxMountInfo.h"
 #include "core/system/VolumeList.h"
 #include "tests/support/TestSupport.h"
 

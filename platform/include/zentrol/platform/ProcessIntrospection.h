@@ -12,7 +12,7 @@
 #include "core/process/LaunchItem.h"
 #include "core/process/ProcArgs.h"
 #include "core/process/ProcessRow.h"
-#include "zentrol/platform/OpenFileReader.h"
+#include "zentrol/platform/OpenFileListing.h"
 
 namespace zentrol {
 
@@ -37,7 +37,7 @@ public:
     // When the process with this pid started; none when it is gone.
     virtual std::optional<Date> startTime(int32_t pid) = 0;
     virtual std::vector<ListeningSocket> listeningSockets(int32_t pid, const std::string& name, bool includeUDP) = 0;
-    virtual std::optional<OpenFileReader::Listing> openFiles(int32_t pid, size_t limit) = 0;
+    virtual std::optional<OpenFileListing> openFiles(int32_t pid, size_t limit) = 0;
     virtual std::optional<int> openFileCount(int32_t pid) = 0;
     virtual CodeSignatureSummary codeSignature(const std::string& path) = 0;
     virtual std::vector<LaunchItem> loadLaunchItems(const std::vector<LaunchItemDomain>& domains, uint32_t uid) = 0;
@@ -48,31 +48,6 @@ public:
                                          const std::vector<ListeningSocket>& sockets);
     // Whether a folder is the root of a repository or of a project.
     static std::optional<ProjectMarker> projectMarker(const std::string& folder);
-};
-
-// This machine, through /proc, the package database and the launchctl stand-in.
-class LinuxProcessIntrospection final : public ProcessIntrospection {
-public:
-    explicit LinuxProcessIntrospection(std::string procRoot = "/proc");
-    static LinuxProcessIntrospection& shared();
-
-    std::optional<ProcArgs> processArguments(int32_t pid) override;
-    std::optional<std::string> workingDirectory(int32_t pid) override;
-    // Footprint: anonymous resident memory plus swap; peak: the high-water
-    // mark of the resident set.
-    std::optional<ResourceUsage> resourceUsage(int32_t pid) override;
-    std::optional<Date> startTime(int32_t pid) override;
-    std::vector<ListeningSocket> listeningSockets(int32_t pid, const std::string& name, bool includeUDP) override;
-    std::optional<OpenFileReader::Listing> openFiles(int32_t pid, size_t limit) override;
-    std::optional<int> openFileCount(int32_t pid) override;
-    CodeSignatureSummary codeSignature(const std::string& path) override;
-    std::vector<LaunchItem> loadLaunchItems(const std::vector<LaunchItemDomain>& domains, uint32_t uid) override;
-
-    // From /proc/PID/status; none without the fields.
-    static std::optional<ResourceUsage> parseStatus(std::string_view status);
-
-private:
-    std::string procRoot_;
 };
 
 }  // namespace zentrol

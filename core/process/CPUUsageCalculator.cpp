@@ -1,0 +1,42 @@
+#include "core/process/CPUUsageCalculator.h"
+
+#include <cmath>
+
+namespace zentrol {
+
+PidMap<double> CPUUsageCalculator::update(const std::vector<ProcessSample>& samples, uint64_t clockNs, Date now)
+{
+    if (auto cached = cachedAnswer(samples, clockNs)) return std::move(*cached);
+
+    const bool fresh = isFresh(clockNs);
+    const uint64_t elapsed = elapsedNs(clockNs);
+    PidMap<double> result;
+    result.reserve(samples.size());
+    PidMap<Previous> baselines;
+    baselines.reserve(samples.size());
+
+    for (const auto& sample : samples) {
+        if (!sample.cpuTimeNs) continue;
+        const uint64_t cpu = *sample.cpuTimeNs;
+        baselines[sample.pid] = Previous{cpu, sample.startTime};
+        if (fresh) continue;
+
+        uint64_t used = 0;
+        if (const Previous* baseline = sameProcessBaseline(sample)) {
+            if (cpu < baseline->cpuTimeNs) continue;  // a reset
+            used = cpu - baseline->cpuTimeNs;
+        } else if (bornDuringInterval(sample)) {
+            used = cpu;
+        } else {
+            continue;
+        }
+        const double percent = static_cast<double>(used) / static_cast<double>(elapsed) * 100.0;
+        if (!std::isfinite(percent)) continue;
+        result[sample.pid] = percent < 0 ? 0 : percent;
+    }
+
+    commit(std::move(baselines), clockNs, now, result);
+    return result;
+}
+
+}  // namespace zentrol

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/traffic/ProxyFlow.h"
+
+namespace zentrol {
+
+// The captured flows in a bounded table: updated in place by id, kept in
+// arrival order, and held to `maxFlows` by dropping the oldest flows that are
+// neither pinned nor paused at a breakpoint. An eviction leaves a hole that a
+// later compaction removes, so no update ever shifts the list.
+class FlowStore {
+public:
+    explicit FlowStore(int64_t maxFlows) : maxFlows_(maxFlows) {}
+
+    std::vector<ProxyFlow> flows() const;
+    std::optional<ProxyFlow> flow(int64_t id) const;
+    // Stores a new flow or replaces the stored one; pins and a resolved
+    // process survive the machine's reports.
+    void upsert(ProxyFlow flow);
+    void setPinned(int64_t id, bool pinned);
+    void setProcess(int64_t id, std::optional<int32_t> pid, std::optional<std::string> appName);
+    void clear(bool keepingPinned);
+
+    int64_t maxFlows() const { return maxFlows_; }
+    size_t slotCount() const { return slots_.size(); }
+    size_t evictCursor() const { return evictCursor_; }
+    size_t count() const { return index_.size(); }
+
+private:
+    // A flow the user still needs: pinned, or waiting at a breakpoint (its
+    // client hangs until the user resumes it).
+    static bool isKept(const ProxyFlow& flow) { return flow.isPinned || flow.state.isPaused(); }
+    void evictOne();
+    void compact();
+    void rebuildIndex();
+
+    std::vector<std::optional<ProxyFlow>> slots_;
+    std::unordered_map<int64_t, size_t> index_;
+    size_t evictCursor_ = 0;
+    int64_t maxFlows_;
+};
+
+}  // namespace zentrol

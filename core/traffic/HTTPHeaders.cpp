@@ -1,0 +1,94 @@
+#include "core/traffic/HTTPHeaders.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "core/common/UnicodeText.h"
+
+namespace zentrol {
+
+bool HTTPHeaders::namesEqual(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> HTTPHeaders::firstValue(std::string_view name) const
+{
+    for (const auto& field : fields)
+        if (namesEqual(field.name, name)) return field.value;
+    return std::nullopt;
+}
+
+bool HTTPHeaders::contains(std::string_view name) const
+{
+    return std::any_of(fields.begin(), fields.end(), [&](const Field& f) { return namesEqual(f.name, name); });
+}
+
+std::vector<std::string> HTTPHeaders::values(std::string_view name) const
+{
+    std::vector<std::string> out;
+    for (const auto& field : fields)
+        if (namesEqual(field.name, name)) out.push_back(field.value);
+    return out;
+}
+
+std::vector<std::string> HTTPHeaders::tokens(std::string_view name) const
+{
+    std::vector<std::string> out;
+    for (const auto& field : fields) {
+        if (!namesEqual(field.name, name)) continue;
+        std::string_view rest = field.value;
+        while (!rest.empty()) {
+            const size_t comma = rest.find(',');
+            const std::string_view piece = UnicodeText::trimmingHorizontalSpace(rest.substr(0, comma));
+            if (!piece.empty()) out.push_back(UnicodeText::lowercased(piece));
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    return out;
+}
+
+int64_t HTTPHeaders::byteCount() const
+{
+    int64_t total = 0;
+    for (const auto& field : fields) total += static_cast<int64_t>(field.name.size() + field.value.size() + 4);
+    return total;
+}
+
+void HTTPHeaders::add(std::string name, std::string value) { fields.push_back({std::move(name), std::move(value)}); }
+
+void HTTPHeaders::set(std::string_view name, std::string value)
+{
+    auto first = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return namesEqual(f.name, name); });
+    if (first == fields.end()) {
+        fields.push_back({std::string(name), std::move(value)});
+        return;
+    }
+    first->value = std::move(value);
+    fields.erase(std::remove_if(first + 1, fields.end(), [&](const Field& f) { return namesEqual(f.name, name); }),
+                 fields.end());
+}
+
+void HTTPHeaders::remove(std::string_view name)
+{
+    fields.erase(std::remove_if(fields.begin(), fields.end(), [&](const Field& f) { return namesEqual(f.name, name); }),
+                 fields.end());
+}
+
+void to_json(nlohmann::json& json, const HTTPHeaders& headers)
+{
+    auto list = nlohmann::json::array();
+    for (const auto& field : headers.fields) list.push_back({{"name", field.name}, {"value", field.value}});
+    json = {{"fields", std::move(list)}};
+}
+
+}  // namespace zentrol

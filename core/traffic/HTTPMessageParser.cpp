@@ -1,0 +1,303 @@
+#include "core/traffic/HTTPMessageParser.h"
+
+#include <algorithm>
+
+#include "core/common/Numeric.h"
+#include "core/common/UnicodeText.h"
+#include "core/common/Utf8.h"
+
+namespace zentrol {
+namespace {
+
+constexpr std::string_view crlf = "\r\n";
+constexpr std::string_view crlfcrlf = "\r\n\r\n";
+
+bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+size_t leadingLineBreaks(std::string_view text)
+{
+    const size_t n = text.find_first_not_of("\r\n");
+    return n == std::string_view::npos ? text.size() : n;
+}
+
+std::vector<std::string_view> split(std::string_view text, std::string_view separator, size_t maxParts = SIZE_MAX)
+{
+    std::vector<std::string_view> parts;
+    while (parts.size() + 1 < maxParts) {
+        const size_t at = text.find(separator);
+        if (at == std::string_view::npos) break;
+        parts.push_back(text.substr(0, at));
+        text.remove_prefix(at + separator.size());
+    }
+    parts.push_back(text);
+    return parts;
+}
+
+// A chunk size: hexadecimal digits after an optional "+", at most 15 of them.
+std::optional<int64_t> chunkSize(std::string_view text)
+{
+    if (text.empty() || text.size() > 15) return std::nullopt;
+    if (text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    int64_t value = 0;
+    for (char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+}  // namespace
+
+struct HTTPMessageParser::ParsedHead {
+    Event event;
+    HTTPBodyFraming framing;
+};
+
+void HTTPMessageParser::consume(size_t n)
+{
+    readPos_ += n;
+    searched_ = 0;
+}
+
+size_t HTTPMessageParser::searchStart(size_t terminatorLength) const
+{
+    return searched_ >= terminatorLength ? searched_ - (terminatorLength - 1) : 0;
+}
+
+Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> HTTPMessageParser::parse(std::string_view bytes)
+{
+    std::vector<Event> events;
+    if (isUpgraded_) {
+        if (!bytes.empty()) events.push_back(Event::body(std::string(bytes)));
+        return events;
+    }
+    if (readPos_ > 0) {
+        buffer_.erase(0, readPos_);
+        readPos_ = 0;
+    }
+    buffer_.append(bytes);
+    for (;;) {
+        StepResult step = Step::stop;
+        switch (state_) {
+        case State::head: step = headStep(events); break;
+        case State::fixed: step = bodyStep(events, State::head); break;
+        case State::chunkData: step = bodyStep(events, State::chunkDataEnd); break;
+        case State::chunkSize: step = chunkSizeStep(); break;
+        case State::chunkDataEnd:
+            if (pending().size() < 2) {
+                step = Step::stop;
+            } else if (pending().substr(0, 2) == crlf) {
+                consume(2);
+                state_ = State::chunkSize;
+                step = Step::again;
+            } else {
+                step = Unexpected{HTTPParseError::badChunk};
+            }
+            break;
+        case State::trailers: step = trailersStep(events); break;
+        case State::tunnel: step = Step::stop; break;
+        case State::untilClose:
+            if (!pending().empty()) events.push_back(Event::body(std::string(pending())));
+            consume(pending().size());
+            step = Step::stop;
+            break;
+        }
+        if (!step) return Unexpected{step.error()};
+        if (*step == Step::stop) return events;
+    }
+}
+
+HTTPMessageParser::StepResult HTTPMessageParser::headStep(std::vector<Event>& events)
+{
+    const std::string_view view = pending();
+    const size_t end = view.find(crlfcrlf, searchStart(crlfcrlf.size()));
+    if (end == std::string_view::npos) {
+        if (view.size() > maxHeadBytes) return Unexpected{HTTPParseError::headTooLarge};
+        consume(leadingLineBreaks(view));
+        searched_ = pending().size();
+        return Step::stop;
+    }
+    // The head's bytes leave the buffer before they are read, so an error
+    // abandons them. (The view stays valid: the buffer only changes between
+    // calls.)
+    std::string_view head = view.substr(0, end);
+    consume(end + crlfcrlf.size());
+    head.remove_prefix(leadingLineBreaks(head));
+    if (head.empty()) return Step::again;
+
+    auto parsed = parseHead(head);
+    if (!parsed) return Unexpected{parsed.error()};
+    const bool isRequest = parsed->event.type() == Event::Type::requestHead;
+    const bool interim = !isRequest && parsed->event.response().status >= 100 &&
+                         parsed->event.response().status <= 199 && parsed->event.response().status != 101;
+    const bool connect = isRequest && parsed->event.request().isConnect();
+    const HTTPBodyFraming framing = parsed->framing;
+    events.push_back(std::move(parsed->event));
+    if (interim) return Step::again;
+    if (connect) {
+        // What follows belongs to the tunnel, however late it arrives.
+        events.push_back(Event::end());
+        state_ = State::tunnel;
+        return Step::stop;
+    }
+    switch (framing.kind) {
+    case HTTPBodyFraming::Kind::length:
+        state_ = State::fixed;
+        remaining_ = framing.length;
+        return Step::again;
+    case HTTPBodyFraming::Kind::chunked: state_ = State::chunkSize; return Step::again;
+    case HTTPBodyFraming::Kind::untilClose: state_ = State::untilClose; return Step::again;
+    case HTTPBodyFraming::Kind::none: break;
+    }
+    events.push_back(Event::end());
+    if (!isUpgraded_) return Step::again;
+    if (!pending().empty()) events.push_back(Event::body(std::string(pending())));
+    consume(pending().size());
+    return Step::stop;
+}
+
+HTTPMessageParser::StepResult HTTPMessageParser::bodyStep(std::vector<Event>& events, State next)
+{
+    const std::string_view view = pending();
+    if (view.empty()) return Step::stop;
+    const size_t take = static_cast<size_t>(std::min<int64_t>(remaining_, static_cast<int64_t>(view.size())));
+    events.push_back(Event::body(std::string(view.substr(0, take))));
+    consume(take);
+    remaining_ -= static_cast<int64_t>(take);
+    if (remaining_ == 0) {
+        if (next == State::head) events.push_back(Event::end());
+        state_ = next;
+    }
+    return Step::again;
+}
+
+Expected<std::optional<size_t>, HTTPParseError> HTTPMessageParser::lineEnd(size_t limit, HTTPParseError tooLong)
+{
+    const std::string_view view = pending();
+    const size_t end = view.find(crlf, searchStart(crlf.size()));
+    if (end != std::string_view::npos) return std::optional<size_t>(end);
+    if (view.size() > limit) return Unexpected{tooLong};
+    searched_ = view.size();
+    return std::optional<size_t>();
+}
+
+HTTPMessageParser::StepResult HTTPMessageParser::chunkSizeStep()
+{
+    const auto found = lineEnd(maxChunkSizeLine, HTTPParseError::badChunk);
+    if (!found) return Unexpected{found.error()};
+    if (!*found) return Step::stop;
+    const size_t end = **found;
+    const std::string line = Utf8::sanitized(pending().substr(0, end));
+    consume(end + crlf.size());
+    const auto size = chunkSize(UnicodeText::trimmingHorizontalSpace(std::string_view(line).substr(0, line.find(';'))));
+    if (!size) return Unexpected{HTTPParseError::badChunk};
+    if (*size == 0) {
+        state_ = State::trailers;
+    } else {
+        state_ = State::chunkData;
+        remaining_ = *size;
+    }
+    return Step::again;
+}
+
+HTTPMessageParser::StepResult HTTPMessageParser::trailersStep(std::vector<Event>& events)
+{
+    const auto found = lineEnd(maxHeadBytes, HTTPParseError::headTooLarge);
+    if (!found) return Unexpected{found.error()};
+    if (!*found) return Step::stop;
+    const size_t end = **found;
+    consume(end + crlf.size());
+    if (end > 0) return Step::again;  // a trailer field: not reported
+    events.push_back(Event::end());
+    state_ = State::head;
+    return Step::again;
+}
+
+Expected<HTTPMessageParser::ParsedHead, HTTPParseError> HTTPMessageParser::parseHead(std::string_view bytes)
+{
+    const std::string text = Utf8::sanitized(bytes);
+    std::vector<std::string_view> lines = split(text, crlf);
+    if (lines.size() == 1) lines = split(text, "\n");
+
+    HTTPHeaders headers;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (line.empty()) continue;
+        // A line break inside a field would split it in two further on.
+        if (line.front() == ' ' || line.front() == '\t' || hasLineBreak(line))
+            return Unexpected{HTTPParseError::malformedHeader};
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) return Unexpected{HTTPParseError::malformedHeader};
+        const std::string_view name = line.substr(0, colon);
+        // White space in a name ("Transfer-Encoding\t:") would let a lenient
+        // server read a framing field the proxy did not see.
+        if (name.empty() || name.find_first_of(" \t") != std::string_view::npos)
+            return Unexpected{HTTPParseError::malformedHeader};
+        headers.add(std::string(name), std::string(UnicodeText::trimmingHorizontalSpace(line.substr(colon + 1))));
+    }
+
+    const std::string_view startLine = lines.front();
+    if (hasLineBreak(startLine)) return Unexpected{HTTPParseError::malformedStartLine};
+    const auto parts = split(startLine, " ", 3);
+
+    if (kind_ == Kind::request) {
+        if (parts.size() != 3 || parts[0].empty() || parts[1].empty())
+            return Unexpected{HTTPParseError::malformedStartLine};
+        if (!parts[2].starts_with("HTTP/1.")) return Unexpected{HTTPParseError::unsupportedVersion};
+        HTTPRequestHead head{std::string(parts[0]), std::string(parts[1]), std::string(parts[2]), std::move(headers)};
+        HTTPBodyFraming framing = HTTPBodyFraming::noBody();
+        if (!head.isConnect()) {
+            auto declared = head.bodyFraming();
+            if (!declared) return Unexpected{declared.error()};
+            framing = *declared;
+        }
+        return ParsedHead{Event::requestHead(std::move(head)), framing};
+    }
+
+    if (parts.size() < 2 || !parts[0].starts_with("HTTP/1.")) return Unexpected{HTTPParseError::malformedStartLine};
+    const auto status = Numeric::parseDecimal(parts[1]);
+    if (!status || *status < 100 || *status > 999) return Unexpected{HTTPParseError::malformedStartLine};
+    std::string method = "GET";
+    if (*status == 101 || *status >= 200) {
+        if (!pendingMethods_.empty()) {
+            method = std::move(pendingMethods_.front());
+            pendingMethods_.pop_front();
+        }
+    } else if (!pendingMethods_.empty()) {
+        method = pendingMethods_.front();
+    }
+    if (*status == 101 || (isMethod(method, "CONNECT") && *status >= 200 && *status <= 299)) isUpgraded_ = true;
+    HTTPResponseHead head(std::string(parts[0]), *status, std::string(parts.size() == 3 ? parts[2] : ""),
+                          std::move(headers));
+    auto framing = head.bodyFraming(method);
+    if (!framing) return Unexpected{framing.error()};
+    return ParsedHead{Event::responseHead(std::move(head)), *framing};
+}
+
+std::vector<HTTPMessageParser::Event> HTTPMessageParser::finish()
+{
+    std::vector<Event> events;
+    if (state_ == State::untilClose) events.push_back(Event::end());
+    state_ = State::head;
+    buffer_.clear();
+    readPos_ = 0;
+    searched_ = 0;
+    return events;
+}
+
+std::string HTTPMessageParser::takeBuffer()
+{
+    std::string out(pending());
+    if (state_ == State::tunnel) state_ = State::head;
+    buffer_.clear();
+    readPos_ = 0;
+    searched_ = 0;
+    return out;
+}
+
+}  // namespace zentrol

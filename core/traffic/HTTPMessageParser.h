@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/common/Expected.h"
+#include "core/traffic/HTTPParseError.h"
+#include "core/traffic/HTTPRequestHead.h"
+#include "core/traffic/HTTPResponseHead.h"
+
+namespace zentrol {
+
+// Turns the bytes of one direction of an HTTP/1.1 connection into heads, body
+// pieces and message ends, whatever sizes the bytes arrive in. Body bytes are
+// handed out as they arrive; only an unfinished head or line is buffered.
+class HTTPMessageParser {
+public:
+    enum class Kind { request, response };
+
+    class Event {
+    public:
+        enum class Type { requestHead, responseHead, body, end };
+
+        static Event requestHead(HTTPRequestHead head) { return Event(std::move(head)); }
+        static Event responseHead(HTTPResponseHead head) { return Event(std::move(head)); }
+        // A piece of body; never empty.
+        static Event body(std::string bytes) { return Event(Body{std::move(bytes)}); }
+        static Event end() { return Event(End{}); }
+
+        Type type() const { return static_cast<Type>(value_.index()); }
+        const HTTPRequestHead& request() const { return std::get<HTTPRequestHead>(value_); }
+        const HTTPResponseHead& response() const { return std::get<HTTPResponseHead>(value_); }
+        const std::string& bytes() const { return std::get<Body>(value_).bytes; }
+        std::string& bytes() { return std::get<Body>(value_).bytes; }
+
+        friend bool operator==(const Event&, const Event&) = default;
+
+    private:
+        struct Body {
+            std::string bytes;
+            friend bool operator==(const Body&, const Body&) = default;
+        };
+        struct End {
+            friend bool operator==(const End&, const End&) = default;
+        };
+        template <class T>
+        explicit Event(T value) : value_(std::move(value))
+        {
+        }
+        std::variant<HTTPRequestHead, HTTPResponseHead, Body, End> value_;
+    };
+
+    static constexpr size_t maxHeadBytes = 65536;
+    static constexpr size_t maxChunkSizeLine = 1024;
+
+    explicit HTTPMessageParser(Kind kind) : kind_(kind) {}
+
+    // The events the bytes complete. After an error the stream cannot be
+    // resumed: the bytes read so far are gone.
+    Expected<std::vector<Event>, HTTPParseError> parse(std::string_view bytes);
+
+    // A request sent on this connection, oldest first, so that the answers
+    // to HEAD and CONNECT are framed right (response parsers only).
+    void noteRequest(std::string method) { pendingMethods_.push_back(std::move(method)); }
+
+    // The connection closed: ends a body read until close.
+    std::vector<Event> finish();
+
+    // The bytes not consumed yet (after a CONNECT head: everything that
+    // followed it, in this call or later ones).
+    std::string takeBuffer();
+
+    bool isIdle() const { return state_ == State::head && pending().empty(); }
+    bool readsUntilClose() const { return state_ == State::untilClose; }
+    bool isUpgraded() const { return isUpgraded_; }
+    Kind kind() const { return kind_; }
+    const std::deque<std::string>& pendingMethods() const { return pendingMethods_; }
+
+private:
+    // `tunnel`: after a CONNECT head, bytes are only kept for takeBuffer().
+    enum class State { fixed, chunkData, head, chunkSize, chunkDataEnd, trailers, untilClose, tunnel };
+    enum class Step { again, stop };
+    using StepResult = Expected<Step, HTTPParseError>;
+
+    std::string_view pending() const { return std::string_view(buffer_).substr(readPos_); }
+    void consume(size_t n);
+    // Where the next search for `terminator` in the pending bytes starts: the
+    // bytes already searched without success are not searched again.
+    size_t searchStart(size_t terminatorLength) const;
+
+    StepResult headStep(std::vector<Event>& events);
+    StepResult bodyStep(std::vector<Event>& events, State next);
+    // Where the line at the front of the pending bytes ends, nothing while
+    // it is incomplete, or `tooLong` once more than `limit` bytes wait.
+    Expected<std::optional<size_t>, HTTPParseError> lineEnd(size_t limit, HTTPParseError tooLong);
+    StepResult chunkSizeStep();
+    StepResult trailersStep(std::vector<Event>& events);
+    struct ParsedHead;
+    Expected<ParsedHead, HTTPParseError> parseHead(std::string_view bytes);
+
+    Kind kind_;
+    std::string buffer_;
+    size_t readPos_ = 0;
+    size_t searched_ = 0;
+    State state_ = State::head;
+    int64_t remaining_ = 0;
+    std::deque<std::string> pendingMethods_;
+    bool isUpgraded_ = false;
+};
+
+}  // namespace zentrol

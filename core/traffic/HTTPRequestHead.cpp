@@ -1,0 +1,40 @@
+#include "core/traffic/HTTPRequestHead.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/common/UnicodeText.h"
+
+namespace zentrol {
+
+bool isMethod(std::string_view method, std::string_view upperCaseName)
+{
+    return UnicodeText::uppercased(method) == upperCaseName;
+}
+
+bool HTTPRequestHead::isConnect() const { return isMethod(method, "CONNECT"); }
+
+std::string HTTPRequestHead::serialized() const
+{
+    std::string out;
+    out.reserve(method.size() + target.size() + version.size() + static_cast<size_t>(headers.byteCount()) + 6);
+    out.append(method).append(" ").append(target).append(" ").append(version).append("\r\n");
+    for (const auto& field : headers) out.append(field.name).append(": ").append(field.value).append("\r\n");
+    out.append("\r\n");
+    return out;
+}
+
+Expected<HTTPBodyFraming, HTTPParseError> HTTPRequestHead::bodyFraming() const
+{
+    if (HTTPBodyFraming::endsChunked(headers)) return HTTPBodyFraming::chunked();
+    if (headers.contains("Transfer-Encoding")) return Unexpected{HTTPParseError::unsupportedTransferEncoding};
+    auto declared = HTTPBodyFraming::contentLength(headers);
+    if (!declared) return Unexpected{declared.error()};
+    return declared->value_or(HTTPBodyFraming::noBody());
+}
+
+void to_json(nlohmann::json& json, const HTTPRequestHead& head)
+{
+    json = {{"method", head.method}, {"target", head.target}, {"version", head.version}, {"headers", head.headers}};
+}
+
+}  // namespace zentrol

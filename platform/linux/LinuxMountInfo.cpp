@@ -1,0 +1,91 @@
+#include "platform/linux/LinuxMountInfo.h"
+
+#include <map>
+
+namespace zentrol {
+namespace {
+
+std::vector<std::string_view> fields(std::string_view line)
+{
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ') ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+// The kernel writes space, tab, newline and backslash as three octal digits.
+std::string unescaped(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto octal = [&](size_t k) { return s[k] >= '0' && s[k] <= '7'; };
+        if (s[i] == '\\' && i + 3 < s.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            out.push_back(static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0')));
+            i += 3;
+            continue;
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+std::string lastComponent(const std::string& path)
+{
+    std::string_view p = path;
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    const size_t slash = p.rfind('/');
+    if (slash == std::string_view::npos || p.size() == 1) return std::string(p);
+    return std::string(p.substr(slash + 1));
+}
+
+}  // namespace
+
+std::vector<LinuxMountInfo::Mount> LinuxMountInfo::parse(std::string_view mountinfo)
+{
+    std::vector<Mount> out;
+    while (!mountinfo.empty()) {
+        const size_t end = mountinfo.find('\n');
+        const auto f = fields(mountinfo.substr(0, end));
+        mountinfo.remove_prefix(end == std::string_view::npos ? mountinfo.size() : end + 1);
+        // id parent major:minor root mountpoint options [optional…] - fstype source superoptions
+        size_t dash = 6;
+        while (dash < f.size() && f[dash] != "-") ++dash;
+        if (dash + 2 >= f.size()) continue;
+        out.push_back(Mount{std::string(f[2]), unescaped(f[3]), unescaped(f[4]), unescaped(f[dash + 1]),
+                            unescaped(f[dash + 2])});
+    }
+    return out;
+}
+
+std::vector<LinuxMountInfo::Mount> LinuxMountInfo::volumeMounts(const std::vector<Mount>& mounts)
+{
+    std::vector<Mount> out;
+    std::map<std::string, size_t> byDevice;
+    for (const Mount& m : mounts) {
+        if (m.source.rfind("/dev/", 0) != 0 || m.fileSystem == "squashfs" || m.fileSystem == "erofs") continue;
+        const auto [it, fresh] = byDevice.try_emplace(m.device, out.size());
+        if (fresh)
+            out.push_back(m);
+        else if (m.mountPoint == "/")
+            out[it->second] = m;
+    }
+    return out;
+}
+
+std::optional<VolumeInfo> LinuxMountInfo::volume(const Mount& mount, uint64_t totalBytes, uint64_t availableBytes,
+                                                 const DeviceFacts& facts)
+{
+    if (totalBytes == 0) return std::nullopt;
+    const bool isRoot = mount.mountPoint == "/";
+    std::string name = facts.label && !facts.label->empty() ? *facts.label : lastComponent(mount.mountPoint);
+    return VolumeInfo(mount.mountPoint, std::move(name), mount.fileSystem, totalBytes, availableBytes, std::nullopt,
+                      true, facts.isInternal, facts.isRemovable, facts.isEjectable, isRoot);
+}
+
+}  // namespace zentrol

@@ -1,0 +1,396 @@
+#include "platform/linux/LinuxSystemReader.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "core/system/GPUStatistics.h"
+#include "core/system/HIDSensorCatalog.h"
+#include "platform/linux/LinuxMemoryParser.h"
+#include "platform/linux/LinuxMountInfo.h"
+#include "platform/linux/LinuxPowerSupply.h"
+#include "platform/linux/ThermalZone.h"
+#include "platform/linux/ProcFiles.h"
+#include "platform/linux/HostCPUReader.h"
+#include "platform/linux/HwmonTemperatures.h"
+#include "platform/linux/NetworkDeviceReader.h"
+#include "platform/linux/PowerSupplyReader.h"
+#include "platform/linux/ProcessStartTime.h"
+
+namespace zentrol {
+namespace {
+
+bool exists(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir))
+        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string firstLine(std::string text)
+{
+    text.resize(std::min(text.size(), text.find('\n')));
+    return text;
+}
+
+template <class T>
+std::optional<T> exactNumber(std::string_view text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// "name<digits>".
+bool isNumbered(std::string_view name, std::string_view prefix)
+{
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string lastComponent(std::string_view path)
+{
+    const size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// udev writes unsafe bytes of a label as "\x20".
+std::string unescapedLabel(std::string_view name)
+{
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned value = 0;
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
+            std::from_chars(name.data() + i + 2, name.data() + i + 4, value, 16).ptr == name.data() + i + 4) {
+            out.push_back(static_cast<char>(value));
+            i += 3;
+            continue;
+        }
+        out.push_back(name[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+LinuxSystemReader::LinuxSystemReader() : LinuxSystemReader(Roots{}) {}
+
+LinuxSystemReader::LinuxSystemReader(Roots roots) : roots_(std::move(roots)) {}
+
+std::optional<std::string> LinuxSystemReader::readText(const std::string& path)
+{
+    if (ProcFiles::read(path, buffer_) != 0) return std::nullopt;
+    return buffer_;
+}
+
+uint64_t LinuxSystemReader::pageSize()
+{
+    const long size = ::sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<uint64_t>(size) : 4096;
+}
+
+uint64_t LinuxSystemReader::physicalMemory()
+{
+    if (const auto meminfo = readText(roots_.proc + "/meminfo"))
+        if (const auto total = LinuxMemoryParser::meminfoBytes(*meminfo, "MemTotal")) return *total;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    return pages > 0 ? static_cast<uint64_t>(pages) * pageSize() : 0;
+}
+
+std::optional<HostCPUTicks> LinuxSystemReader::hostCPUTicks() { return HostCPUReader::read(roots_.proc); }
+
+std::optional<MemorySnapshot> LinuxSystemReader::memory(uint64_t pageSize, uint64_t totalBytes)
+{
+    const auto meminfo = readText(roots_.proc + "/meminfo");
+    if (!meminfo) return std::nullopt;
+    return LinuxMemoryParser::snapshot(*meminfo, pageSize, totalBytes);
+}
+
+MemoryPressure LinuxSystemReader::memoryPressure()
+{
+    const auto psi = readText(roots_.proc + "/pressure/memory");
+    return memoryPressureFromKernelLevel(
+        LinuxMemoryParser::pressureLevel(psi ? std::optional<std::string_view>(*psi) : std::nullopt));
+}
+
+DeviceCounterMap LinuxSystemReader::interfaceCounters() { return NetworkDeviceReader::byteCounters(roots_.sys); }
+
+std::optional<std::string> LinuxSystemReader::diskInterconnect(std::string_view device)
+{
+    for (const std::string_view prefix : {"loop", "zram", "ram", "dm-", "md", "nbd"})
+        if (device.starts_with(prefix)) return "Virtual Interface";
+    return std::nullopt;
+}
+
+DeviceCounterMap LinuxSystemReader::parseDiskStats(std::string_view diskstats,
+                                                   const std::function<bool(std::string_view)>& isWholeDisk)
+{
+    constexpr uint64_t sectorBytes = 512;
+    DeviceCounterMap counters;
+    while (!diskstats.empty()) {
+        const size_t end = diskstats.find('\n');
+        std::string_view line = diskstats.substr(0, end);
+        diskstats.remove_prefix(end == std::string_view::npos ? diskstats.size() : end + 1);
+        // major minor name reads merged sectorsRead msRead writes merged sectorsWritten …
+        std::string_view fields[10];
+        size_t count = 0;
+        while (count < 10 && !line.empty()) {
+            const size_t start = line.find_first_not_of(' ');
+            if (start == std::string_view::npos) break;
+            line.remove_prefix(start);
+            const size_t stop = line.find(' ');
+            fields[count++] = line.substr(0, stop);
+            line.remove_prefix(stop == std::string_view::npos ? line.size() : stop);
+        }
+        if (count < 10) continue;
+        const std::string_view name = fields[2];
+        if (!DiskDevices::countsTowardThroughput(diskInterconnect(name), std::nullopt) || !isWholeDisk(name)) continue;
+        const auto read = exactNumber<uint64_t>(fields[5]);
+        const auto written = exactNumber<uint64_t>(fields[9]);
+        if (!read || !written) continue;
+        counters[std::string(name)] = DeviceByteCounters{*read * sectorBytes, *written * sectorBytes};
+    }
+    return counters;
+}
+
+DeviceCounterMap LinuxSystemReader::blockStorageCounters()
+{
+    const auto text = readText(roots_.proc + "/diskstats");
+    if (!text) return {};
+    // Whole disks are the entries of /sys/block, where "/" in a name is "!".
+    return parseDiskStats(*text, [&](std::string_view device) {
+        std::string name(device);
+        std::replace(name.begin(), name.end(), '/', '!');
+        return exists(roots_.sys + "/block/" + name);
+    });
+}
+
+std::optional<double> LinuxSystemReader::gpuUtilization()
+{
+    std::optional<double> busiest;
+    const std::string folder = roots_.sys + "/class/drm";
+    for (const std::string& card : entries(folder)) {
+        if (!isNumbered(card, "card")) continue;
+        const auto text = readText(folder + "/" + card + "/device/gpu_busy_percent");
+        if (!text) continue;
+        const auto percent = exactNumber<int64_t>(*text);
+        if (!percent) continue;
+        const auto utilization = GPUStatistics::utilization(GPUStatistics::statisticsFromBusyPercent(*percent));
+        if (utilization && std::isfinite(*utilization) && (!busiest || *utilization > *busiest)) busiest = utilization;
+    }
+    return busiest;
+}
+
+ThermalLevel LinuxSystemReader::thermalState()
+{
+    std::vector<ThermalZone> zones;
+    const std::string folder = roots_.sys + "/class/thermal";
+    for (const std::string& name : entries(folder)) {
+        if (!isNumbered(name, "thermal_zone")) continue;
+        const std::string base = folder + "/" + name;
+        const auto temp = readText(base + "/temp");
+        const auto milli = temp ? exactNumber<int64_t>(*temp) : std::nullopt;
+        if (!milli) continue;
+        ThermalZone zone;
+        zone.celsius = static_cast<double>(*milli) / 1000;
+        for (int i = 0;; ++i) {
+            const std::string trip = base + "/trip_point_" + std::to_string(i);
+            const auto type = readText(trip + "_type");
+            if (!type) break;
+            ThermalZone::TripPoint point;
+            point.type = firstLine(*type);
+            const auto tripTemp = readText(trip + "_temp");
+            const auto tripMilli = tripTemp ? exactNumber<int64_t>(*tripTemp) : std::nullopt;
+            if (!tripMilli) continue;
+            point.celsius = static_cast<double>(*tripMilli) / 1000;
+            zone.trips.push_back(std::move(point));
+        }
+        zones.push_back(std::move(zone));
+    }
+    return ThermalZone::level(zones);
+}
+
+PowerSourceReading LinuxSystemReader::powerSources()
+{
+    const auto dictionaries = LinuxPowerSupply::dictionaries(PowerSupplyReader::read(roots_.sys));
+    if (!dictionaries) return {};
+    return {dictionaries->powerSource, dictionaries->battery};
+}
+
+std::optional<std::vector<HostCPUTicks>> LinuxSystemReader::perCoreTicks()
+{
+    return HostCPUReader::readPerCore(roots_.proc);
+}
+
+CoreTopology LinuxSystemReader::coreTopology(int64_t coreCount)
+{
+    std::optional<std::vector<std::string>> labels;
+    const auto performance = readText(roots_.sys + "/devices/cpu_core/cpus");
+    if (performance) {
+        const std::string performanceCPUs = firstLine(*performance);
+        if (const auto efficiency = readText(roots_.sys + "/devices/cpu_atom/cpus"))
+            labels = CoreTopology::labelsFromCPULists(coreCount, performanceCPUs, firstLine(*efficiency));
+    }
+    if (!labels && coreCount > 0) {
+        std::vector<int64_t> capacities;
+        for (int64_t cpu = 0; cpu < coreCount; ++cpu) {
+            const auto text = readText(roots_.sys + "/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpu_capacity");
+            const auto capacity = text ? exactNumber<int64_t>(*text) : std::nullopt;
+            if (!capacity) break;
+            capacities.push_back(*capacity);
+        }
+        if (capacities.size() == static_cast<size_t>(coreCount)) labels = CoreTopology::labelsFromCapacities(capacities);
+    }
+    return CoreTopology::resolve(coreCount, std::nullopt, std::nullopt, labels);
+}
+
+std::optional<LoadAverage> LinuxSystemReader::loadAverage()
+{
+    const auto text = readText(roots_.proc + "/loadavg");
+    if (!text) return std::nullopt;
+    std::vector<double> values;
+    std::string_view rest = *text;
+    while (values.size() < 3) {
+        const size_t start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos) break;
+        rest.remove_prefix(start);
+        double value = 0;
+        const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+        if (ec != std::errc()) break;
+        values.push_back(value);
+        rest.remove_prefix(static_cast<size_t>(end - rest.data()));
+    }
+    return LoadAverage::from(values);
+}
+
+std::optional<Date> LinuxSystemReader::bootTime()
+{
+    const auto seconds = ProcessStartTime::forRoot(roots_.proc).bootTime();
+    if (!seconds) return std::nullopt;
+    return Date::fromTimeIntervalSince1970(*seconds);
+}
+
+bool LinuxSystemReader::isEncryptedSwap(std::string_view swaps)
+{
+    // "Filename Type Size Used Priority"; a partition on dm-crypt is encrypted.
+    std::vector<std::string> devices;
+    while (!swaps.empty()) {
+        const size_t end = swaps.find('\n');
+        const std::string_view line = swaps.substr(0, end);
+        swaps.remove_prefix(end == std::string_view::npos ? swaps.size() : end + 1);
+        if (!line.starts_with("/dev/")) continue;
+        devices.emplace_back(line.substr(0, line.find_first_of(" \t")));
+    }
+    for (const std::string& device : devices) {
+        // /dev/mapper/NAME is a link to ../dm-N.
+        std::string node = lastComponent(device);
+        if (const auto target = ProcFiles::link(roots_.dev + device.substr(4))) node = lastComponent(*target);
+        const auto uuid = readText(roots_.sys + "/block/" + node + "/dm/uuid");
+        if (uuid && uuid->starts_with("CRYPT-")) return true;
+    }
+    return false;
+}
+
+std::optional<SwapUsage> LinuxSystemReader::swap()
+{
+    const auto swaps = readText(roots_.proc + "/swaps");
+    const bool encrypted = swaps && isEncryptedSwap(*swaps);
+    const auto meminfo = readText(roots_.proc + "/meminfo");
+    if (!meminfo) return std::nullopt;
+    return LinuxMemoryParser::swap(*meminfo, encrypted);
+}
+
+std::vector<VolumeInfo> LinuxSystemReader::volumes(bool all)
+{
+    const auto mountinfo = readText(roots_.proc + "/self/mountinfo");
+    if (!mountinfo) return {};
+    std::vector<std::pair<std::string, std::string>> labels;  // device node, label
+    for (const std::string& name : entries(roots_.dev + "/disk/by-label"))
+        if (const auto target = ProcFiles::link(roots_.dev + "/disk/by-label/" + name))
+            labels.emplace_back(lastComponent(*target), unescapedLabel(name));
+
+    std::vector<VolumeInfo> volumes;
+    for (const auto& mount : LinuxMountInfo::volumeMounts(LinuxMountInfo::parse(*mountinfo))) {
+        if (!all && mount.mountPoint != "/") continue;
+        struct statvfs fs{};
+        if (::statvfs(mount.mountPoint.c_str(), &fs) != 0) continue;
+        LinuxMountInfo::DeviceFacts facts;
+        std::string node = lastComponent(mount.source);
+        if (const auto target = ProcFiles::link(roots_.dev + mount.source.substr(4))) node = lastComponent(*target);
+        for (const auto& [device, label] : labels)
+            if (device == node) facts.label = label;
+        // The disk that holds the file system: the device itself, or the
+        // parent of a partition.
+        const std::string block = roots_.sys + "/dev/block/" + mount.device;
+        const std::string disk = exists(block + "/partition") ? block + "/.." : block;
+        const auto removable = readText(disk + "/removable");
+        const auto link = ProcFiles::link(block);
+        const bool usb = link && link->find("/usb") != std::string::npos;
+        facts.isRemovable = removable && removable->starts_with('1');
+        facts.isEjectable = facts.isRemovable || usb;
+        facts.isInternal = !facts.isEjectable;
+        const uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+        if (auto volume = LinuxMountInfo::volume(mount, static_cast<uint64_t>(fs.f_blocks) * unit,
+                                                 static_cast<uint64_t>(fs.f_bavail) * unit, facts))
+            volumes.push_back(std::move(*volume));
+    }
+    return volumes;
+}
+
+SensorSnapshot LinuxSystemReader::sensors()
+{
+    return SensorSnapshot(HIDSensorCatalog::readings(HwmonTemperatures::read(roots_.sys)), {});
+}
+
+std::optional<BatteryDetails> LinuxSystemReader::batteryDetails(bool isCharging)
+{
+    const auto supplies = PowerSupplyReader::read(roots_.sys);
+    const auto dictionaries = LinuxPowerSupply::dictionaries(supplies);
+    if (!dictionaries) return std::nullopt;
+    // The platform's estimate of the time left: −2 on the adapter, −1 while unknown.
+    double estimate = -1;
+    const auto state = dictionaries->powerSource.find("Power Source State");
+    if (state != dictionaries->powerSource.end() && state->second.asString() &&
+        *state->second.asString() == "AC Power") {
+        estimate = -2;
+    } else {
+        for (const auto& supply : supplies) {
+            if (supply.text("type") != "Battery" || supply.text("scope").value_or("System") == "Device") continue;
+            const auto hours = [&](const char* amount, const char* rate) -> std::optional<double> {
+                const auto a = supply.number(amount);
+                const auto r = supply.number(rate);
+                if (!a || !r || *r == 0) return std::nullopt;
+                return static_cast<double>(*a) / std::fabs(static_cast<double>(*r));
+            };
+            if (const auto seconds = supply.number("time_to_empty_now"); seconds && *seconds > 0)
+                estimate = static_cast<double>(*seconds);
+            else if (const auto h = hours("energy_now", "power_now"))
+                estimate = *h * 3600;
+            else if (const auto h2 = hours("charge_now", "current_now"))
+                estimate = *h2 * 3600;
+            break;
+        }
+    }
+    return BatteryDetails::from(dictionaries->battery, &dictionaries->powerSource, estimate, isCharging);
+}
+
+}  // namespace zentrol

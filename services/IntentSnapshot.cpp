@@ -1,0 +1,75 @@
+#include "services/IntentSnapshot.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "core/cli/CLIReports.h"
+#include "core/status/Contributors.h"
+#include "core/health/HealthPhrasing.h"
+
+namespace zentrol {
+
+MonitorSnapshot freshIntentSnapshot(std::stop_token stop)
+{
+    SamplingEngine engine;
+    return freshIntentSnapshot(engine, std::move(stop));
+}
+
+MonitorSnapshot freshIntentSnapshot(SamplingEngine& engine, std::stop_token stop)
+{
+    // The first pass gives the calculators their baseline.
+    const MonitorSnapshot first = engine.sample(HostReadings::all(), true);
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, stop, std::chrono::seconds(1), [] { return false; });
+    MonitorSnapshot second = engine.sample(HostReadings::all(), true);
+    // Volumes are read only every so often, so the second pass may have
+    // none; the first pass's are a second old, and the diagnosis needs them.
+    if (!second.system.hardware.volumes) {
+        second.system.hardware.volumes = first.system.hardware.volumes;
+        second.system.hardware.volumesComplete = first.system.hardware.volumesComplete;
+    }
+    return second;
+}
+
+HealthSnapshot healthSnapshot(const MonitorSnapshot& snapshot)
+{
+    std::vector<ProcessRow> apps;
+    for (auto& candidate : CLIReports::topCandidates(snapshot.rows)) apps.push_back(std::move(candidate.row));
+    const SystemSnapshot& system = snapshot.system;
+
+    HealthSnapshot health;
+    health.date = snapshot.date;
+    if (system.cpu) health.cpu = system.cpu->total();
+    health.thermal = system.thermal;
+    health.pressure = system.pressure;
+    if (system.memory) health.memoryUsed = system.memory->usedFraction();
+    if (system.hardware.swap) health.swapUsedBytes = system.hardware.swap->usedBytes;
+    if (system.disk) {
+        health.diskRead = system.disk->inPerSec;
+        health.diskWrite = system.disk->outPerSec;
+    }
+    health.power = system.power;
+    if (system.hardware.volumes)
+        for (const VolumeInfo& volume : *system.hardware.volumes)
+            if (volume.isRoot) {
+                health.startupVolume = volume;
+                break;
+            }
+    const auto top = [&](MenuBarMetric metric) -> std::optional<HealthApp> {
+        const auto rows = Contributors::top(metric, apps, 1);
+        if (rows.empty()) return std::nullopt;
+        return HealthApp::fromRow(rows.front());
+    };
+    health.topCPU = top(MenuBarMetric::cpu);
+    health.topMemory = top(MenuBarMetric::memory);
+    health.topDisk = top(MenuBarMetric::disk);
+    health.topEnergy = top(MenuBarMetric::battery);
+    return health;
+}
+
+HealthDiagnosis healthDiagnosis(const MonitorSnapshot& snapshot) { return HealthPhrasing::diagnose(healthSnapshot(snapshot)); }
+
+}  // namespace zentrol

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/common/Date.h"
+#include "core/history/OffenderAccumulator.h"
+#include "core/network/NetworkContributors.h"
+#include "services/ProcessNetworkSampler.h"
+
+namespace zentrol {
+
+// Per-process network rates as the monitor publishes them. Used from one
+// thread (the monitor's); the sampler's reads may run on another.
+class ProcessNetworkStore {
+public:
+    enum class Availability { unknown, available, unavailable };
+
+    explicit ProcessNetworkStore(std::unique_ptr<ProcessNetworkSampler> sampler);
+
+    Availability availability() const { return availability_; }
+    const PidMap<Throughput>& rates() const { return rates_; }
+    const std::vector<NetworkAppUsage>& apps() const { return apps_; }
+    std::optional<Date> lastReading() const { return lastReading_; }
+    ProcessNetworkSampler& sampler() { return *sampler_; }
+
+    // A pid's rates, or for an app group's (negative) id the group's summed rates.
+    std::optional<Throughput> rates(int32_t id) const;
+    // Every full tick in front; in the background only while history is
+    // recorded, at most once per 55 s since the last attempt.
+    bool isDue(bool foreground, bool recording, Date now) const;
+    void recordAttempt(Date now) { lastAttempt_ = now; }
+
+    // The tick's outcome, before the snapshot is applied.
+    void receive(const std::optional<ProcessNetworkSampler::Outcome>& outcome);
+    // Publishes the received reading and fills the offenders' network rates.
+    std::vector<OffenderInput> apply(const std::vector<ProcessRow>& rows, std::vector<OffenderInput> offenders);
+
+    // Called after an operation changed a published value (and only then).
+    std::function<void()> onChange;
+
+private:
+    template <class T>
+    void publish(T& field, T value);
+
+    Availability availability_ = Availability::unknown;
+    PidMap<Throughput> rates_;
+    std::vector<NetworkAppUsage> apps_;
+    std::optional<Date> lastReading_;
+    std::unique_ptr<ProcessNetworkSampler> sampler_;
+    std::optional<ProcessNetworkReading> pending_;
+    std::optional<Date> lastAttempt_;
+    bool changed_ = false;
+};
+
+}  // namespace zentrol

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "core/process/ProcessSafety.h"
+
+namespace zentrol {
+namespace {
+
+const auto& mac = ProcessSafety::Profile::macOSProfile();
+const auto& linux = ProcessSafety::Profile::linuxProfile();
+constexpr uint32_t me = 501;
+constexpr int32_t own = 900;
+
+struct SuspendCase {
+    int32_t pid;
+    const char* name;
+    std::optional<std::string> path;
+    uint32_t uid;
+    uint32_t currentUID;
+    std::optional<std::string> refusal;
+};
+
+void expectSuspend(const std::vector<SuspendCase>& cases, const ProcessSafety::Profile& profile)
+{
+    for (const auto& c : cases)
+        EXPECT_EQ(ProcessSafety::suspendRefusal(c.pid, c.name, c.path, c.uid, c.currentUID, own, profile), c.refusal)
+            << c.name;
+}
+
+TEST(ProcessSafetyTest, SuspendUnderTheMacOSProfile)
+{
+    expectSuspend(
+        {
+            {0, "kernel_task", std::nullopt, 0, me, "kernel_task is part of the operating system."},
+            {1, "launchd", "/sbin/launchd", me, me, "launchd is part of the operating system."},
+            {own, "Zentrol", std::nullopt, me, me, "Zentrol can't suspend itself."},
+            {88, "WindowServer", "/System/Library/WindowServer", 88, me,
+             "WindowServer belongs to another user or the system."},
+            {400, "Dock", "/System/Library/CoreServices/Dock.app/Contents/MacOS/Dock", me, me,
+             "Suspending Dock would freeze macOS."},
+            {401, "dock", "/Users/me/dock", me, me, std::nullopt},
+            {402, "rsync", "/usr/bin/rsync", me, me, "rsync is a macOS system process."},
+            {403, "Mail", "/System/Applications/Mail.app/Contents/MacOS/Mail", me, me, std::nullopt},
+            {404, "mystery", std::nullopt, me, me, std::nullopt},
+            {405, "tool", "/Library/Apple/usr/bin/tool", me, me, "tool is a macOS system process."},
+            {406, "brew", "/usr/local/bin/brew", me, me, std::nullopt},
+        },
+        mac);
+    EXPECT_EQ(ProcessSafety::protectedNames(mac).size(), 36u);
+}
+
+// On Linux the user's own programs under /usr/bin are fair game; the session's
+// display server, login manager, systemd, the bus and daemons are not.
+TEST(ProcessSafetyTest, SuspendUnderTheLinuxProfile)
+{
+    expectSuspend({
+        {4321, "python3", "/usr/bin/python3.11", me, me, std::nullopt},
+        {4322, "node", "/usr/bin/node", me, me, std::nullopt},
+        {4323, "rsync", "/usr/bin/rsync", me, me, std::nullopt},
+        {1, "systemd", "/usr/lib/systemd/systemd", 0, me, "systemd is part of the operating system."},
+        {2, "kthreadd", std::nullopt, 0, me, "kthreadd belongs to another user or the system."},
+        {77, "kworker/0:1", std::nullopt, 0, me, "kworker/0:1 belongs to another user or the system."},
+        {77, "kworker/0:1", std::nullopt, 0, 0, "kworker/0:1 is part of the operating system."},
+        {600, "sshd", "/usr/sbin/sshd", 0, me, "sshd belongs to another user or the system."},
+        {601, "cron", "/usr/sbin/cron", 0, 0, "cron is a macOS system process."},
+        {602, "journald", "/usr/lib/systemd/systemd-journald", 0, 0, "journald is a macOS system process."},
+        {603, "firefox", "/usr/lib/firefox/firefox", me, me, std::nullopt},
+        {700, "Xorg", "/usr/lib/xorg/Xorg", me, me, "Suspending Xorg would freeze macOS."},
+        {701, "gnome-shell", "/usr/bin/gnome-shell", me, me, "Suspending gnome-shell would freeze macOS."},
+        {702, "systemd", "/usr/lib/systemd/systemd", me, me, "Suspending systemd would freeze macOS."},
+        {703, "dbus-daemon", "/usr/bin/dbus-daemon", me, me, "Suspending dbus-daemon would freeze macOS."},
+        {704, "gsd-power", "/usr/libexec/gsd-power", me, me, "gsd-power is a macOS system process."},
+        {705, "bob-tool", "/home/bob/bin/tool", 1001, me, "bob-tool belongs to another user or the system."},
+    }, linux);
+}
+
+TEST(ProcessSafetyTest, Quit)
+{
+    EXPECT_EQ(ProcessSafety::quitRefusal(0, "kernel_task", own, mac), "kernel_task is part of the operating system.");
+    EXPECT_EQ(ProcessSafety::quitRefusal(own, "Zentrol", own, mac), "Use Quit Zentrol instead.");
+    EXPECT_EQ(ProcessSafety::quitRefusal(150, "WindowServer", own, mac), "Quitting WindowServer would log you out.");
+    EXPECT_EQ(ProcessSafety::quitRefusal(150, "Finder", own, mac), std::nullopt);
+
+    EXPECT_EQ(ProcessSafety::quitRefusal(1, "systemd", own, linux), "systemd is part of the operating system.");
+    EXPECT_EQ(ProcessSafety::quitRefusal(150, "gnome-shell", own, linux), "Quitting gnome-shell would log you out.");
+    EXPECT_EQ(ProcessSafety::quitRefusal(150, "Xwayland", own, linux), "Quitting Xwayland would log you out.");
+    EXPECT_EQ(ProcessSafety::quitRefusal(150, "WindowServer", own, linux), std::nullopt);
+    EXPECT_EQ(ProcessSafety::quitRefusal(150, "python3", own, linux), std::nullopt);
+}
+
+TEST(ProcessSafetyTest, Identity)
+{
+    const Date start = Date::fromTimeIntervalSince1970(1000);
+    EXPECT_EQ(ProcessSafety::identityRefusal(false, start, start), "The process has exited.");
+    EXPECT_EQ(ProcessSafety::identityRefusal(true, start, start + 0.0005), std::nullopt);
+    EXPECT_EQ(ProcessSafety::identityRefusal(true, start, start + 0.002),
+              "The process has exited, and its PID now belongs to another process.");
+    EXPECT_EQ(ProcessSafety::identityRefusal(true, std::nullopt, start), "The process has exited.")
+        << "a request without a known start time proves nothing";
+    EXPECT_EQ(ProcessSafety::identityRefusal(true, start, std::nullopt), "The process has exited.");
+}
+
+}  // namespace
+}  // namespace zentrol

@@ -1,0 +1,310 @@
+// HAR and curl export, and the compose editor's text.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/traffic/ComposeRequest.h"
+#include "core/traffic/CurlExporter.h"
+#include "core/traffic/HARExporter.h"
+
+namespace zentrol {
+namespace {
+
+using ordered = nlohmann::ordered_json;
+
+Date at(double seconds) { return Date::fromTimeIntervalSince1970(seconds); }
+
+// 2025-01-31T08:15:02.417Z
+constexpr double started = 1738311302.417;
+
+ProxyFlow flow(std::string method, ProxyTarget target, HTTPHeaders headers = {}, std::string body = {})
+{
+    HTTPRequestHead head{std::move(method), target.path, "HTTP/1.1", std::move(headers)};
+    ProxyFlow f(7, std::move(target), std::move(head), FlowState::waiting(), at(started));
+    f.requestBodySize = static_cast<int64_t>(body.size());
+    f.requestBody = SharedBytes(std::move(body));
+    return f;
+}
+
+ProxyFlow completed(ProxyFlow f, HTTPResponseHead response, std::string body)
+{
+    f.response = std::move(response);
+    f.responseBodySize = static_cast<int64_t>(body.size());
+    f.responseBody = SharedBytes(std::move(body));
+    f.state = FlowState::completed();
+    f.timings.upstreamConnected = at(started + 0.0123456);
+    f.timings.requestSent = at(started + 0.0133456);
+    f.timings.firstResponseByte = at(started + 0.1);
+    f.timings.end = at(started + 0.25);
+    return f;
+}
+
+// The document's keys in the order they are written.
+std::vector<std::string> keys(const ordered& object)
+{
+    std::vector<std::string> out;
+    for (const auto& [key, value] : object.items()) out.push_back(key);
+    return out;
+}
+
+ordered exported(const std::vector<ProxyFlow>& flows)
+{
+    const auto text = HARExporter::exportFlows(flows, "2.4.1");
+    EXPECT_TRUE(text);
+    return ordered::parse(text.value_or("null"));
+}
+
+TEST(HARExporter, EmptyDocument)
+{
+    const std::string expected = "{\n"
+                                 "  \"log\": {\n"
+                                 "    \"creator\": {\n"
+                                 "      \"name\": \"Zentrol\",\n"
+                                 "      \"version\": \"2.4.1\"\n"
+                                 "    },\n"
+                                 "    \"entries\": [],\n"
+                                 "    \"version\": \"1.2\"\n"
+                                 "  }\n"
+                                 "}";
+    EXPECT_EQ(HARExporter::exportFlows({}, "2.4.1"), expected);
+    EXPECT_EQ(HARExporter::exportFlows({flow("connect", ProxyTarget("https", "h", 443, ""))}, "2.4.1"), expected)
+        << "tunnels are left out";
+}
+
+TEST(HARExporter, CompletedExchange)
+{
+    ProxyFlow f = completed(
+        flow("post", ProxyTarget("https", "api.example", 8443, "/search?q=a+b&x"),
+             {{"Host", "api.example:8443"}, {"Content-Type", "application/x-www-form-urlencoded"},
+              {"Cookie", "sid=1; theme=dark"}},
+             "name=J%C3%BCrg&ok"),
+        HTTPResponseHead("HTTP/1.1", 302, "Found",
+                         {{"Content-Type", "text/plain"}, {"Location", "https://api.example/next"},
+                          {"Set-Cookie", "id=7; Path=/"}}),
+        "moved");
+    const ordered har = exported({f});
+    ASSERT_EQ(har["log"]["entries"].size(), 1u);
+    const ordered& entry = har["log"]["entries"][0];
+
+    EXPECT_EQ(keys(entry), (std::vector<std::string>{"cache", "request", "response", "startedDateTime", "time", "timings"}));
+    EXPECT_EQ(keys(entry["request"]), (std::vector<std::string>{"bodySize", "cookies", "headers", "headersSize",
+                                                                "httpVersion", "method", "postData", "queryString", "url"}));
+    EXPECT_EQ(keys(entry["timings"]),
+              (std::vector<std::string>{"blocked", "connect", "dns", "receive", "send", "ssl", "wait"}));
+
+    EXPECT_EQ(entry["startedDateTime"], "2025-01-31T08:15:02.417Z");
+    EXPECT_EQ(entry["time"], 250.0);
+    EXPECT_EQ(entry["cache"], ordered::object());
+    EXPECT_EQ(entry["request"]["method"], "POST");
+    EXPECT_EQ(entry["request"]["url"], "https://api.example:8443/search?q=a+b&x");
+    EXPECT_EQ(entry["request"]["queryString"], ordered::parse(R"([{"name":"q","value":"a b"},{"name":"x","value":""}])"));
+    EXPECT_EQ(entry["request"]["cookies"],
+              ordered::parse(R"([{"name":"sid","value":"1"},{"name":"theme","value":"dark"}])"));
+    EXPECT_EQ(entry["request"]["headers"].size(), 3u);
+    EXPECT_EQ(entry["request"]["headersSize"], -1);
+    EXPECT_EQ(entry["request"]["bodySize"], 17);
+    EXPECT_EQ(entry["request"]["postData"], ordered::parse(R"({"mimeType":"application/x-www-form-urlencoded",
+        "params":[{"name":"name","value":"Jürg"},{"name":"ok","value":""}],"text":"name=J%C3%BCrg&ok"})"));
+
+    const ordered& response = entry["response"];
+    EXPECT_EQ(response["status"], 302);
+    EXPECT_EQ(response["statusText"], "Found");
+    EXPECT_EQ(response["cookies"], ordered::parse(R"([{"name":"id","value":"7"}])")) << "attributes are dropped";
+    EXPECT_EQ(response["redirectURL"], "https://api.example/next");
+    EXPECT_EQ(response["content"], ordered::parse(R"({"mimeType":"text/plain","size":5,"text":"moved"})"));
+
+    EXPECT_EQ(entry["timings"]["connect"], 12.346);
+    EXPECT_EQ(entry["timings"]["send"], 1.0);
+    EXPECT_EQ(entry["timings"]["wait"], 86.654);
+    EXPECT_EQ(entry["timings"]["receive"], 150.0);
+    for (const char* never : {"blocked", "dns", "ssl"}) EXPECT_EQ(entry["timings"][never], -1) << never;
+
+    const std::string text = *HARExporter::exportFlows({f}, "2.4.1");
+    EXPECT_NE(text.find("\"connect\": 12.346,"), std::string::npos);
+    EXPECT_NE(text.find("\"redirectURL\": \"https://api.example/next\""), std::string::npos) << "slashes unescaped";
+}
+
+TEST(HARExporter, PhasesAreWholeMicroseconds)
+{
+    ProxyFlow f = flow("GET", ProxyTarget("http", "h", 80, "/"));
+    f.timings.upstreamConnected = at(started + 0.0123456);
+    EXPECT_EQ(HARExporter::phaseMilliseconds("Connect", f), 12.346);
+    EXPECT_EQ(HARExporter::phaseMilliseconds("Wait", f), 0) << "a missing phase";
+    f.timings.reusedConnection = true;
+    EXPECT_EQ(HARExporter::entry(f).timings.connect, -1);
+}
+
+TEST(HARExporter, FlowsWithoutResponses)
+{
+    ProxyFlow waiting = flow("GET", ProxyTarget("https", "h", 443, "/a"));
+    const auto entry = HARExporter::entry(waiting);
+    EXPECT_EQ(entry.response.status, 0);
+    EXPECT_EQ(entry.response.statusText, "");
+    EXPECT_EQ(entry.response.httpVersion, "HTTP/1.1");
+    EXPECT_TRUE(entry.response.headers.empty());
+    EXPECT_EQ(entry.time, 0) << "no end yet";
+    EXPECT_EQ(entry.request.url, "https://h/a");
+    EXPECT_FALSE(entry.request.postData) << "an empty body has no postData";
+    EXPECT_FALSE(entry.comment);
+
+    ProxyFlow failed = waiting;
+    failed.state = FlowState::failed("Zentrol couldn’t reach “h”.");
+    const ordered har = exported({failed, waiting});
+    EXPECT_EQ(har["log"]["entries"][0]["comment"], "Zentrol couldn’t reach “h”.");
+    EXPECT_FALSE(har["log"]["entries"][1].contains("comment"));
+    EXPECT_FALSE(har["log"]["entries"][1].contains("serverIPAddress"));
+}
+
+TEST(HARExporter, BinaryAndTruncatedBodies)
+{
+    ProxyFlow f = completed(flow("POST", ProxyTarget("http", "h", 80, "/up"), {{"Content-Type", "image/png"}},
+                                 std::string("\x89PNG\r\n\x1a\n\xff", 9)),
+                            HTTPResponseHead("HTTP/1.1", 200, "OK", {}), std::string("\x1f\x8b\x08", 3));
+    f.bodiesTruncated = true;
+    f.responseBodySize = 1000;
+    const auto entry = HARExporter::entry(f);
+    ASSERT_TRUE(entry.request.postData);
+    EXPECT_EQ(entry.request.postData->text, "iVBORw0KGgr/");
+    EXPECT_EQ(entry.request.postData->encoding, "base64");
+    EXPECT_FALSE(entry.request.postData->params);
+    EXPECT_EQ(entry.response.content.text, "H4sI");
+    EXPECT_EQ(entry.response.content.encoding, "base64");
+    EXPECT_EQ(entry.response.content.comment, "Body truncated by Zentrol");
+    EXPECT_EQ(entry.response.content.size, 1000);
+    EXPECT_EQ(entry.response.content.mimeType, "");
+
+    f.request.headers = {};
+    EXPECT_EQ(HARExporter::entry(f).request.postData->mimeType, "application/octet-stream");
+}
+
+TEST(HARExporter, NoNumberWithoutAJSONForm)
+{
+    ProxyFlow f = flow("GET", ProxyTarget("http", "h", 80, "/"));
+    f.timings.end = at(std::nan(""));
+    EXPECT_EQ(HARExporter::exportFlows({f}, "1"), std::nullopt);
+}
+
+std::vector<std::string> arguments(const std::string& command)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (true) {
+        const size_t end = command.find(" \\\n  ", start);
+        out.push_back(command.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return out;
+        start = end + 5;
+    }
+}
+
+TEST(CurlExporter, Arguments)
+{
+    const ProxyTarget target("https", "h", 443, "/p?q=1");
+    EXPECT_EQ(CurlExporter::command(target, {"GET", "/p?q=1", "HTTP/1.1", {}}, ""), "curl \\\n  'https://h/p?q=1'");
+
+    const HTTPHeaders json{{"Host", "h"}, {"Content-Type", "application/json"}, {"Content-Length", "7"}};
+    EXPECT_EQ(arguments(CurlExporter::command(target, {"post", "/p", "HTTP/1.1", json}, R"({"a":1})")),
+              (std::vector<std::string>{"curl", "-X 'POST'", "'https://h/p?q=1'", "-H 'Content-Type: application/json'",
+                                        R"(--data-raw '{"a":1}')"}));
+    EXPECT_EQ(arguments(CurlExporter::command(target, {"GET", "/", "HTTP/1.1", {}}, "x"))[1], "-X 'GET'");
+    EXPECT_EQ(arguments(CurlExporter::command(target, {"head", "/", "HTTP/1.1", {}}, "x"))[1], "--head");
+
+    const HTTPHeaders mixed{{"X-Note", "it's"},     {"Accept-Encoding", "gzip, br"}, {"Connection", "keep-alive"},
+                            {"TE", "trailers"},     {"x-note", "again"},             {"Proxy-Connection", "close"},
+                            {"Upgrade", "h2c"},     {"Keep-Alive", "5"},             {"Transfer-Encoding", "chunked"}};
+    EXPECT_EQ(arguments(CurlExporter::command(ProxyTarget("http", "h", 8080, "/"), {"GET", "/", "HTTP/1.1", mixed}, "")),
+              (std::vector<std::string>{"curl", "'http://h:8080/'", R"(-H 'X-Note: it'\''s')",
+                                        "-H 'Accept-Encoding: gzip, br'", "-H 'x-note: again'", "--compressed"}));
+}
+
+TEST(CurlExporter, BodiesNeverNameFiles)
+{
+    const ProxyTarget target("http", "h", 80, "/");
+    const HTTPRequestHead post{"POST", "/", "HTTP/1.1", {}};
+    EXPECT_EQ(arguments(CurlExporter::command(target, post, "@/home/me/.ssh/id_ed25519")).back(),
+              "--data-raw '@/home/me/.ssh/id_ed25519'");
+    EXPECT_EQ(arguments(CurlExporter::command(target, post, std::string("\xFF\xFE\x00", 3))).back(),
+              "--data-binary @request-body.bin  # binary body (3 bytes) not inlined");
+    EXPECT_EQ(arguments(CurlExporter::command(target, post, std::string("a\0b", 3))).back(),
+              "--data-binary @request-body.bin  # binary body (3 bytes) not inlined");
+}
+
+ComposeRequest::Parsed parsed(const ComposeRequest::Result& result)
+{
+    const auto* value = std::get_if<ComposeRequest::Parsed>(&result);
+    EXPECT_TRUE(value) << "failed to parse";
+    return value ? *value : ComposeRequest::Parsed{};
+}
+
+ComposeRequest::Failure failure(const ComposeRequest::Result& result)
+{
+    const auto* value = std::get_if<ComposeRequest::Failure>(&result);
+    EXPECT_TRUE(value) << "parsed";
+    return value ? *value : ComposeRequest::Failure{};
+}
+
+TEST(ComposeRequest, Parses)
+{
+    const auto bare = parsed(ComposeRequest::parse("GET https://MyHost"));
+    EXPECT_EQ(bare.target, ProxyTarget("https", "myhost", 443, "/"));
+    EXPECT_EQ(bare.request, (HTTPRequestHead{"GET", "https://myhost/", "HTTP/1.1", {{"Host", "myhost"}}}));
+    EXPECT_EQ(bare.body, "");
+
+    const auto post = parsed(ComposeRequest::parse("post http://h:8080/api\n\n{\"a\":1}"));
+    EXPECT_EQ(post.request.method, "POST");
+    EXPECT_EQ(post.request.headers, (HTTPHeaders{{"Host", "h:8080"}, {"Content-Length", "7"}}));
+    EXPECT_EQ(post.body, R"({"a":1})");
+
+    EXPECT_EQ(parsed(ComposeRequest::parse("PUT http://h/x")).request.headers.firstValue("Content-Length"), "0");
+    EXPECT_FALSE(parsed(ComposeRequest::parse("DELETE http://h/x\nContent-Length: 5")).request.headers.contains(
+        "Content-Length"));
+
+    const auto typed = parsed(ComposeRequest::parse(
+        "GET http://h/\r\nhost: other\r\nX-A: 1\r\n  \r\nTransfer-Encoding: chunked\r\nHost: again\r\n\r\n\n"));
+    EXPECT_EQ(typed.request.headers, (HTTPHeaders{{"host", "h"}, {"X-A", "1"}, {"Content-Length", "1"}}));
+    EXPECT_EQ(typed.body, "\n") << "a third line feed is a one-byte body";
+}
+
+TEST(ComposeRequest, AVersionAfterTheURLIsNotPartOfThePath)
+{
+    const auto pasted = parsed(ComposeRequest::parse("GET http://h/x HTTP/1.1\nAccept: */*"));
+    EXPECT_EQ(pasted.target.path, "/x");
+    EXPECT_EQ(pasted.request.target, "http://h/x");
+    EXPECT_EQ(parsed(ComposeRequest::parse("GET http://h/x  HTTP/1.0 ")).target.path, "/x");
+    for (const char* spaced : {"GET http://h/x y", "GET http://h/a b HTTP/1.1", "GET http://h/x\tHTTP/1.1x",
+                               "GET http://h/x\u00a0y", "GET http://h/x\ry"})
+        EXPECT_EQ(failure(ComposeRequest::parse(spaced)), ComposeRequest::Failure::badURL()) << spaced;
+}
+
+TEST(ComposeRequest, Failures)
+{
+    using Failure = ComposeRequest::Failure;
+    for (const char* text : {"GET /path", "CONNECT h:443", "GET ftp://h/", "GET HTTP/1.1"})
+        EXPECT_EQ(failure(ComposeRequest::parse(text)), Failure::badURL()) << text;
+    for (const char* text : {"GET", "M-SEARCH http://h/", "\nGET http://h/", "", "  \n"})
+        EXPECT_EQ(failure(ComposeRequest::parse(text)), Failure::missingRequestLine()) << text;
+    for (const char* line : {"X Y: 1", ": 1", "NoColon", " \t: 1"})
+        EXPECT_EQ(failure(ComposeRequest::parse(std::string("GET http://h/\n") + line)), Failure::badHeader(line))
+            << line;
+}
+
+TEST(ComposeRequest, RawTextRoundTrips)
+{
+    ProxyFlow f(1, ProxyTarget("https", "h", 443, "/p?q=1"),
+                HTTPRequestHead{"post", "/p?q=1", "HTTP/1.1",
+                                {{"Host", "h"}, {"Content-Length", "3"}, {"Proxy-Connection", "keep-alive"}, {"Accept", "*/*"}}},
+                FlowState::completed(), at(0));
+    f.requestBody = SharedBytes(std::string("a\xFF" "b"));
+    EXPECT_EQ(ComposeRequest::rawText(f), "POST https://h/p?q=1\nAccept: */*\n\na\uFFFDb");
+    f.requestBody = SharedBytes(std::string("abc"));
+    const auto again = parsed(ComposeRequest::parse(ComposeRequest::rawText(f)));
+    EXPECT_EQ(again.request, (HTTPRequestHead{"POST", "https://h/p?q=1", "HTTP/1.1",
+                                              {{"Accept", "*/*"}, {"Host", "h"}, {"Content-Length", "3"}}}));
+    EXPECT_EQ(again.target, f.target);
+    EXPECT_EQ(again.body, "abc");
+
+    f.requestBody = SharedBytes();
+    EXPECT_EQ(ComposeRequest::rawText(f), "POST https://h/p?q=1\nAccept: */*\n\n") << "the empty line is always there";
+}
+
+}  // namespace
+}  // namespace zentrol

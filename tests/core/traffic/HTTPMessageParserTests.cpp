@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "core/traffic/HTTPMessageParser.h"
+
+namespace zentrol {
+namespace {
+
+using Event = HTTPMessageParser::Event;
+using Kind = HTTPMessageParser::Kind;
+
+std::string describe(const Event& event)
+{
+    std::string fields;
+    const auto list = [&](const HTTPHeaders& headers) {
+        for (const auto& f : headers) fields += fmt::format(" [{}: {}]", f.name, f.value);
+        return fields;
+    };
+    switch (event.type()) {
+    case Event::Type::requestHead: {
+        const auto& h = event.request();
+        return fmt::format("request {} {} {}{}", h.method, h.target, h.version, list(h.headers));
+    }
+    case Event::Type::responseHead: {
+        const auto& h = event.response();
+        return fmt::format("response {} {} {}{}", h.version, h.status, h.reason, list(h.headers));
+    }
+    case Event::Type::body: return "body " + event.bytes();
+    case Event::Type::end: return "end";
+    }
+    return {};
+}
+
+// What a parser makes of the pieces, fed one after another; adjacent body
+// pieces are joined, since how a body is cut depends on how it arrives.
+struct Outcome {
+    std::vector<std::string> events;
+    std::optional<HTTPParseError> error;
+    bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* os)
+{
+    *os << "{";
+    for (const auto& e : o.events) *os << " \"" << e << "\"";
+    if (o.error) *os << " error " << rawValue(*o.error);
+    *os << " }";
+}
+
+Outcome parse(Kind kind, const std::vector<std::string>& pending, const std::vector<std::string_view>& pieces)
+{
+    HTTPMessageParser parser(kind);
+    for (const auto& method : pending) parser.noteRequest(method);
+    Outcome outcome;
+    const auto add = [&](const Event& e) {
+        if (e.type() == Event::Type::body && !outcome.events.empty() && outcome.events.back().starts_with("body "))
+            outcome.events.back() += e.bytes();
+        else outcome.events.push_back(describe(e));
+    };
+    for (const auto piece : pieces) {
+        auto events = parser.parse(piece);
+        if (!events) {
+            outcome.error = events.error();
+            return outcome;
+        }
+        for (const auto& e : *events) add(e);
+    }
+    for (const auto& e : parser.finish()) add(e);
+    return outcome;
+}
+
+struct ParseCase {
+    const char* name;
+    Kind kind;
+    std::string input;
+    Outcome expected;
+    std::vector<std::string> pending = {};
+};
+
+const std::vector<ParseCase>& cases()
+{
+    const auto req = Kind::request;
+    const auto res = Kind::response;
+    static const std::vector<ParseCase> all{
+        {"a bodiless request", req, "GET / HTTP/1.1\r\nHost: a\r\n\r\n", {{"request GET / HTTP/1.1 [Host: a]", "end"}}},
+        {"blank lines before a head", req, "\r\n\r\n\r\nGET / HTTP/1.1\r\nHost: a\r\n\r\n", {{"request GET / HTTP/1.1 [Host: a]", "end"}}},
+        {"a value without a space", req, "GET / HTTP/1.1\r\nHost:a\r\nX:  b \t\r\n\r\n", {{"request GET / HTTP/1.1 [Host: a] [X: b]", "end"}}},
+        {"bare line feeds", req, "GET / HTTP/1.1\nHost: a\nX: b\r\n\r\n", {{"request GET / HTTP/1.1 [Host: a] [X: b]", "end"}}},
+        {"a body of known length", req, "POST /p HTTP/1.0\r\nContent-Length: 5\r\n\r\nhello",
+         {{"request POST /p HTTP/1.0 [Content-Length: 5]", "body hello", "end"}}},
+        {"a chunked body with extensions and trailers", req,
+         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5;ext=1\r\nhello\r\n000000000000001\r\n!\r\n0\r\nX-Trailer: 1\r\n\r\n",
+         {{"request POST / HTTP/1.1 [Transfer-Encoding: chunked]", "body hello!", "end"}}},
+        {"pipelined requests", req,
+         "GET /1 HTTP/1.1\r\n\r\nPOST /2 HTTP/1.1\r\nContent-Length: 2\r\n\r\nabGET /3 HTTP/1.1\r\n\r\n",
+         {{"request GET /1 HTTP/1.1", "end", "request POST /2 HTTP/1.1 [Content-Length: 2]", "body ab", "end",
+           "request GET /3 HTTP/1.1", "end"}}},
+        {"a target with spaces in its version part", req, "GET / HTTP/1.1 x\r\n\r\n", {{"request GET / HTTP/1.1 x", "end"}}},
+        {"two spaces", req, "GET  / HTTP/1.1\r\n\r\n", {{}, HTTPParseError::malformedStartLine}},
+        {"a missing version", req, "GET /\r\n\r\n", {{}, HTTPParseError::malformedStartLine}},
+        {"HTTP/2", req, "GET / HTTP/2.0\r\n\r\n", {{}, HTTPParseError::unsupportedVersion}},
+        {"a folded line", req, "GET / HTTP/1.1\r\n Host: a\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
+        {"a name with a space", req, "GET / HTTP/1.1\r\nBad Name: x\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
+        // A server that trims it would read a framing field the proxy did not.
+        {"a tab before the colon", req, "POST / HTTP/1.1\r\nTransfer-Encoding\t: chunked\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
+        {"a line without a colon", req, "GET / HTTP/1.1\r\nHost\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
+        {"an empty name", req, "GET / HTTP/1.1\r\n: x\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
+        {"a line feed inside a value", req, "GET / HTTP/1.1\r\nX: a\nInjected: b\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
+        {"a carriage return inside a value", req, "GET / HTTP/1.1\r\nX: a\rb\r\nHost: h\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
+        {"a line feed inside the request line", req, "GET / HTTP/1.1\nX: y\r\nHost: h\r\n\r\n", {{}, HTTPParseError::malformedStartLine}},
+        {"chunked, then gzip", req, "POST / HTTP/1.1\r\nTransfer-Encoding: chunked, gzip\r\n\r\n", {{}, HTTPParseError::unsupportedTransferEncoding}},
+        {"conflicting lengths", req, "POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n", {{}, HTTPParseError::badContentLength}},
+        {"a 16-digit chunk size", req, "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0000000000000001\r\n", {{}, HTTPParseError::badChunk}},
+        {"a negative chunk size", req, "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n-5\r\n", {{}, HTTPParseError::badChunk}},
+        {"chunk data too long", req, "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nab\r\n", {{}, HTTPParseError::badChunk}},
+        {"a response of known length", res, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", {{"response HTTP/1.1 200 OK [Content-Length: 2]", "body ok", "end"}}},
+        {"a response read until close", res, "HTTP/1.1 200\r\n\r\nabc", {{"response HTTP/1.1 200 ", "body abc", "end"}}},
+        {"an interim response", res, "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         {{"response HTTP/1.1 100 Continue", "response HTTP/1.1 200 OK [Content-Length: 2]", "body ok", "end"}}},
+        {"an answer to HEAD", res, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n",
+         {{"response HTTP/1.1 200 OK [Content-Length: 10]", "end", "response HTTP/1.1 204 No Content", "end"}}, {"HEAD", "GET"}},
+        {"a switch of protocols", res, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\nxyz\r\n\r\n",
+         {{"response HTTP/1.1 101 Switching Protocols [Upgrade: websocket]", "end", "body xyz\r\n\r\n"}}},
+        {"an answer to CONNECT", res, "HTTP/1.1 200 Connection Established\r\n\r\nxyz",
+         {{"response HTTP/1.1 200 Connection Established", "end", "body xyz"}}, {"CONNECT"}},
+        {"HTTP/2 response", res, "HTTP/2 200 OK\r\n\r\n", {{}, HTTPParseError::malformedStartLine}},
+        {"a status below 100", res, "HTTP/1.1 99 X\r\n\r\n", {{}, HTTPParseError::malformedStartLine}},
+        {"a status of four digits", res, "HTTP/1.1 1000 X\r\n\r\n", {{}, HTTPParseError::malformedStartLine}},
+    };
+    return all;
+}
+
+TEST(HTTPMessageParser, GivesTheSameEventsWhereverItsInputIsSplit)
+{
+    for (const auto& c : cases()) {
+        SCOPED_TRACE(c.name);
+        // An error discards the events of its own call, so with an error
+        // only the error is the same for every split.
+        const auto same = [&](Outcome outcome) {
+            if (c.expected.error) outcome.events.clear();
+            return outcome;
+        };
+        ASSERT_EQ(same(parse(c.kind, c.pending, {c.input})), c.expected);
+        for (size_t at = 1; at < c.input.size(); ++at) {
+            const std::string_view input = c.input;
+            EXPECT_EQ(same(parse(c.kind, c.pending, {input.substr(0, at), input.substr(at)})), c.expected)
+                << "split at " << at;
+        }
+        std::vector<std::string_view> bytes;
+        for (size_t i = 0; i < c.input.size(); ++i) bytes.push_back(std::string_view(c.input).substr(i, 1));
+        EXPECT_EQ(same(parse(c.kind, c.pending, bytes)), c.expected) << "byte by byte";
+    }
+}
+
+TEST(HTTPMessageParser, AHeadArrivesOnlyWithItsLastByte)
+{
+    const std::string head = "GET / HTTP/1.1\r\nHost: a\r\n\r\n";
+    HTTPMessageParser parser(Kind::request);
+    for (size_t i = 0; i + 1 < head.size(); ++i) EXPECT_TRUE(parser.parse(head.substr(i, 1))->empty());
+    EXPECT_EQ(parser.parse("\n")->size(), 2u);
+    EXPECT_TRUE(parser.isIdle());
+}
+
+TEST(HTTPMessageParser, LimitsTheHeadTheTrailersAndTheChunkSizeLine)
+{
+    HTTPMessageParser head(Kind::request);
+    EXPECT_TRUE(head.parse(std::string(65536, 'a'))->empty());
+    EXPECT_EQ(head.parse("a").error(), HTTPParseError::headTooLarge);
+
+    HTTPMessageParser large(Kind::request);
+    const std::string longHead = "GET / HTTP/1.1\r\nX: " + std::string(70000, 'v') + "\r\n\r\n";
+    EXPECT_EQ(large.parse(longHead)->size(), 2u) << "a whole head arriving at once is accepted";
+
+    HTTPMessageParser chunk(Kind::request);
+    ASSERT_TRUE(chunk.parse("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"));
+    EXPECT_TRUE(chunk.parse(std::string(1024, '0'))->empty());
+    EXPECT_EQ(chunk.parse("0").error(), HTTPParseError::badChunk);
+
+    HTTPMessageParser trailers(Kind::request);
+    ASSERT_TRUE(trailers.parse("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n"));
+    EXPECT_TRUE(trailers.parse(std::string(65536, 't'))->empty());
+    EXPECT_EQ(trailers.parse("t").error(), HTTPParseError::headTooLarge);
+}
+
+TEST(HTTPMessageParser, KeepsTheBytesAfterAConnectHeadForTheTunnel)
+{
+    HTTPMessageParser parser(Kind::request);
+    const auto events = parser.parse("CONNECT server:443 HTTP/1.1\r\n\r\n\x16\x03\x01\r\n\r\nhello");
+    ASSERT_EQ(events->size(), 2u);
+    EXPECT_TRUE((*events)[0].request().isConnect());
+    EXPECT_FALSE(parser.isIdle());
+    EXPECT_EQ(parser.takeBuffer(), "\x16\x03\x01\r\n\r\nhello");
+    EXPECT_TRUE(parser.isIdle());
+
+    // Bytes that arrive later are kept too, even when they read as a request.
+    HTTPMessageParser later(Kind::request);
+    ASSERT_EQ(later.parse("CONNECT server:80 HTTP/1.1\r\n\r\n")->size(), 2u);
+    EXPECT_TRUE(later.parse("GET / HTTP/1.1\r\n\r\n")->empty());
+    EXPECT_TRUE(later.parse("\x16\x03")->empty());
+    EXPECT_EQ(later.takeBuffer(), "GET / HTTP/1.1\r\n\r\n\x16\x03");
+    EXPECT_TRUE(later.isIdle());
+}
+
+TEST(HTTPMessageParser, ConsumesOnePendingMethodPerFinalResponse)
+{
+    HTTPMessageParser parser(Kind::response);
+    parser.noteRequest("GET");
+    parser.noteRequest("HEAD");
+    ASSERT_TRUE(parser.parse("HTTP/1.1 100 Continue\r\n\r\n"));
+    EXPECT_EQ(parser.pendingMethods().size(), 2u);
+    ASSERT_TRUE(parser.parse("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+    EXPECT_EQ(parser.pendingMethods(), (std::deque<std::string>{"HEAD"}));
+}
+
+TEST(HTTPMessageParser, PassesEverythingThroughAfterAnUpgrade)
+{
+    HTTPMessageParser parser(Kind::response);
+    ASSERT_TRUE(parser.parse("HTTP/1.1 101 Switching Protocols\r\n\r\n"));
+    EXPECT_TRUE(parser.isUpgraded());
+    const auto events = parser.parse("HTTP/1.1 200 OK\r\n\r\n");
+    ASSERT_EQ(events->size(), 1u);
+    EXPECT_EQ((*events)[0], Event::body("HTTP/1.1 200 OK\r\n\r\n"));
+    EXPECT_TRUE(parser.parse("")->empty());
+}
+
+TEST(HTTPMessageParser, ReadsUntilCloseUntilFinished)
+{
+    HTTPMessageParser parser(Kind::response);
+    ASSERT_TRUE(parser.parse("HTTP/1.1 200 OK\r\n\r\nab"));
+    EXPECT_TRUE(parser.readsUntilClose());
+    EXPECT_EQ(parser.finish(), std::vector<Event>{Event::end()});
+    EXPECT_FALSE(parser.readsUntilClose());
+    EXPECT_TRUE(parser.finish().empty());
+}
+
+}  // namespace
+}  // namespace zentrol

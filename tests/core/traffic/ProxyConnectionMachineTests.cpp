@@ -1,0 +1,320 @@
+// Transcripts of the connection machine: for each behaviour, the inputs in
+// order and the exact actions each must produce, in every capture mode.
+#include <gtest/gtest.h>
+
+#include "tests/core/traffic/MachineTranscript.h"
+
+namespace zentrol::test {
+namespace {
+
+class MachineTranscript : public ::testing::TestWithParam<CaptureMode> {
+protected:
+    const CaptureMode& m = GetParam();
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryCaptureMode, MachineTranscript, ::testing::ValuesIn(captureModes()),
+                         [](const auto& info) { return info.param.name; });
+
+const std::string ok2 = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n";
+
+TEST_P(MachineTranscript, ForwardsARequestRelaysTheResponseAndReusesTheUpstream)
+{
+    Machine machine = makeMachine(m);
+    const auto actions = play(machine, getSent(m) + Steps{
+        {upstreamData(ok2 + "ok"), {sendClient(ok2), flow(1, "Receiving", "200"), sendClient("ok"), flow(1, "Completed", "200")}},
+        {clientData(m.request("GET", "/b")), {sendUpstream(m.upstream("GET", "/b")), flow(2, "Sending")}},
+        {upstreamData(ok2 + "hi"), {sendClient(ok2), flow(2, "Receiving", "200"), sendClient("hi"), flow(2, "Completed", "200")}},
+    });
+    const ProxyFlow first = lastFlow(actions, 1);
+    EXPECT_EQ(first.timings.start, Date::fromTimeIntervalSince1970(1000));
+    EXPECT_EQ(first.timings.upstreamConnected, Date::fromTimeIntervalSince1970(1001));
+    EXPECT_EQ(first.timings.requestSent, Date::fromTimeIntervalSince1970(1001));
+    EXPECT_EQ(first.timings.firstResponseByte, Date::fromTimeIntervalSince1970(1002));
+    EXPECT_EQ(first.timings.end, Date::fromTimeIntervalSince1970(1002));
+    EXPECT_FALSE(first.timings.reusedConnection);
+    EXPECT_EQ(first.responseBody, "ok");
+    EXPECT_EQ(first.clientPort, 54321);
+    EXPECT_EQ(first.tags.contains(FlowTag::decrypted), m.decrypted());
+    const ProxyFlow second = lastFlow(actions, 2);
+    EXPECT_TRUE(second.timings.reusedConnection);
+    EXPECT_EQ(second.timings.upstreamConnected, second.timings.start);
+    EXPECT_EQ(second.target.path, "/b");
+}
+
+TEST_P(MachineTranscript, RequestBytesWaitForTheUpstreamAndGoOutInOrder)
+{
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData(m.request("POST", "/p", "Content-Length: 6\r\n", "abc")), {m.connect(), flow(1, "Sending")}},
+        {clientData("def"), {}},
+        {upstreamConnected,
+         {sendUpstream(m.upstream("POST", "/p", "Content-Length: 6\r\n")), sendUpstream("abc"), sendUpstream("def")}},
+    });
+    ASSERT_TRUE(machine.current());
+    EXPECT_EQ(machine.current()->flow.state, FlowState::waiting());
+    EXPECT_EQ(machine.current()->flow.timings.requestSent, Date::fromTimeIntervalSince1970(1002));
+}
+
+TEST_P(MachineTranscript, AChunkedRequestIsRechunkedWithoutItsContentLength)
+{
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData(m.request("POST", "/c", "Transfer-Encoding: gzip, chunked\r\nContent-Length: 10\r\n", "5\r\nhello\r\n")),
+         {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected,
+         {sendUpstream(m.upstream("POST", "/c", "Transfer-Encoding: gzip, chunked\r\n")), sendUpstream("5\r\nhello\r\n")}},
+        {clientData("1a\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\nX-Trailer: 1\r\n\r\n"),
+         {sendUpstream("1a\r\nabcdefghijklmnopqrstuvwxyz\r\n"), sendUpstream("0\r\n\r\n")}},
+    });
+}
+
+TEST_P(MachineTranscript, PipelinedRequestsWaitForTheResponseBeforeThem)
+{
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData(m.request("GET", "/a") + m.request("GET", "/b")), {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+        {upstreamData("HTTP/1.1 204 No Content\r\n\r\n"),
+         {sendClient("HTTP/1.1 204 No Content\r\n\r\n"), flow(1, "Receiving", "204"), flow(1, "Completed", "204"),
+          sendUpstream(m.upstream("GET", "/b")), flow(2, "Sending")}},
+    });
+}
+
+TEST_P(MachineTranscript, AChunkedResponseIsRelayedPieceByPieceWithoutTrailers)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n";
+    Machine machine = makeMachine(m);
+    play(machine, getSent(m) + Steps{
+        {upstreamData(head + "3\r\nabc\r\n"), {sendClient(head), flow(1, "Receiving", "200"), sendClient("3\r\nabc\r\n")}},
+        {upstreamData("0\r\nX-Trailer: 1\r\n\r\n"), {sendClient("0\r\n\r\n"), flow(1, "Completed", "200")}},
+    });
+}
+
+TEST_P(MachineTranscript, InformationalHeadsGoToTheClientUnrecorded)
+{
+    Machine machine = makeMachine(m);
+    const auto actions = play(machine, getSent(m) + Steps{
+        {upstreamData("HTTP/1.1 100 Continue\r\n\r\n"), {sendClient("HTTP/1.1 100 Continue\r\n\r\n")}},
+        {upstreamData("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"),
+         {sendClient("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"), flow(1, "Receiving", "200"), flow(1, "Completed", "200")}},
+    });
+    EXPECT_EQ(lastFlow(actions, 1).timings.firstResponseByte, Date::fromTimeIntervalSince1970(1003));
+}
+
+TEST_P(MachineTranscript, AResponseReadUntilCloseCompletesOnACleanEnd)
+{
+    Machine machine = makeMachine(m);
+    play(machine, getSent(m) + Steps{
+        {upstreamData("HTTP/1.1 200 OK\r\n\r\nab"),
+         {sendClient("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"), flow(1, "Receiving", "200"), sendClient("ab")}},
+        {upstreamData("cd"), {sendClient("cd")}},
+        {upstreamClosed, {flow(1, "Completed", "200"), closeUpstream, closeClient}},
+    });
+}
+
+TEST_P(MachineTranscript, AResponseReadUntilCloseFailsWhenTheUpstreamFails)
+{
+    Machine machine = makeMachine(m);
+    play(machine, getSent(m) + Steps{
+        {upstreamData("HTTP/1.1 200 OK\r\n\r\nab"),
+         {sendClient("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"), flow(1, "Receiving", "200"), sendClient("ab")}},
+        {upstreamFailed("Connection reset by peer"), {flow(1, "Failed: Connection reset by peer", "200"), closeClient}},
+    });
+}
+
+TEST_P(MachineTranscript, AnUpgradeSwitchesToRawRelaying)
+{
+    const std::string upgradeHeaders = "Connection: Upgrade\r\nUpgrade: websocket\r\n";
+    const std::string forwarded = "GET /ws HTTP/1.1\r\nHost: " + m.authority() +
+                                  "\r\nX-Zentrol-Hop: 1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n";
+    const std::string switching = "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n";
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData(m.request("GET", "/ws", upgradeHeaders)), {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream(forwarded)}},
+        {upstreamData(switching + "xyz"), {sendClient(switching), flow(1, "Completed", "101"), relayRaw, sendClient("xyz")}},
+        {clientData("abc"), {sendUpstream("abc")}},
+        {upstreamData("def"), {sendClient("def")}},
+        {upstreamClosed, {closeClient}},
+        {clientData("late"), {}},
+    });
+}
+
+TEST_P(MachineTranscript, BytesTheClientSentAfterItsUpgradeRequestFollowTheSwitch)
+{
+    const std::string switching = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\n";
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData(m.request("GET", "/ws", "Connection: upgrade\r\nUpgrade: websocket\r\n") + "early"),
+         {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream("GET /ws HTTP/1.1\r\nHost: " + m.authority() +
+                                          "\r\nX-Zentrol-Hop: 1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n")}},
+        {upstreamData(switching),
+         {sendClient("HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n"),
+          flow(1, "Completed", "101"), relayRaw, sendUpstream("early")}},
+    });
+}
+
+TEST_P(MachineTranscript, AnUnreachableUpstreamGetsA502)
+{
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending")}},
+        {upstreamFailed("Connection refused"),
+         {localReply(502, "Zentrol couldn’t reach " + m.authority() + ": Connection refused"),
+          flow(1, "Failed: Connection refused", "502 local"), closeClient}},
+        {clientData(m.request("GET", "/b")), {}},
+    });
+}
+
+TEST_P(MachineTranscript, AnUpstreamThatClosesBeforeAnsweringGetsA502)
+{
+    const std::string notConnected = "Couldn’t connect to the server.";
+    const std::string silent = "The server closed the connection without answering.";
+    Machine before = makeMachine(m);
+    play(before, {
+        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending")}},
+        {upstreamClosed, {localReply(502, "Zentrol couldn’t reach " + m.authority() + ": " + notConnected),
+                          flow(1, "Failed: " + notConnected, "502 local"), closeClient}},
+    });
+    Machine after = makeMachine(m);
+    play(after, {
+        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+        {upstreamClosed, {localReply(502, "Zentrol couldn’t reach " + m.authority() + ": " + silent),
+                          flow(1, "Failed: " + silent, "502 local"), closeClient}},
+    });
+}
+
+TEST_P(MachineTranscript, AnUpstreamThatClosesMidResponseFailsTheFlow)
+{
+    Machine machine = makeMachine(m);
+    play(machine, getSent(m) + Steps{
+        {upstreamData("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"),
+         {sendClient("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n"), flow(1, "Receiving", "200"), sendClient("abc")}},
+        {upstreamClosed, {flow(1, "Failed: The server closed the connection mid-response.", "200"), closeClient}},
+    });
+}
+
+TEST_P(MachineTranscript, AnUnreadableResponseFailsTheFlowAndClosesBothSides)
+{
+    Machine machine = makeMachine(m);
+    play(machine, getSent(m) + Steps{
+        {upstreamData("HTTP/2 200\r\n\r\n"),
+         {flow(1, "Failed: The server sent a response Zentrol couldn’t read (malformedStartLine)."), closeUpstream,
+          closeClient}},
+    });
+}
+
+TEST_P(MachineTranscript, BytesFromAnIdleUpstreamCloseOnlyThatUpstream)
+{
+    Machine machine = makeMachine(m);
+    const auto actions = play(machine, getAnswered(m) + Steps{
+        {upstreamData("junk"), {closeUpstream}},
+        {clientData(m.request("GET", "/b")), {m.connect(), flow(2, "Sending")}},
+    });
+    EXPECT_FALSE(lastFlow(actions, 2).timings.reusedConnection);
+}
+
+TEST_P(MachineTranscript, AnIdleUpstreamThatClosesIsReplacedByTheNextRequest)
+{
+    Machine machine = makeMachine(m);
+    play(machine, getAnswered(m) + Steps{
+        {upstreamClosed, {}},
+        {clientData(m.request("GET", "/b")), {m.connect(), flow(2, "Sending")}},
+    });
+}
+
+TEST_P(MachineTranscript, AClientThatAsksToCloseIsClosedAfterItsResponse)
+{
+    Machine machine = makeMachine(m);
+    const std::string closing = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n";
+    for (const auto& [version, headers] : {std::pair{"HTTP/1.0", ""}, std::pair{"HTTP/1.1", "Connection: close\r\n"}}) {
+        SCOPED_TRACE(version);
+        Machine machine = makeMachine(m);
+        play(machine, {
+            {clientData(m.request("GET", "/a", headers, "", version)), {m.connect(), flow(1, "Sending")}},
+            {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+            {upstreamData(ok2 + "ok"),
+             {sendClient(closing), flow(1, "Receiving", "200"), sendClient("ok"), flow(1, "Completed", "200"),
+              closeUpstream, closeClient}},
+        });
+    }
+}
+
+TEST_P(MachineTranscript, TheClientGoingAwayFailsTheExchange)
+{
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending")}},
+        {clientClosed, {flow(1, "Failed: Client closed the connection"), closeUpstream}},
+        {upstreamData(ok2 + "ok"), {}},
+    });
+    EXPECT_TRUE(machine.isDone());
+}
+
+// Parse failures.
+
+TEST_P(MachineTranscript, AMalformedFirstRequestGetsA400AndNoFlow)
+{
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData("NONSENSE\r\n\r\n"),
+         {localReply(400, "Zentrol couldn’t read this request (malformedStartLine)."), closeClient}},
+    });
+}
+
+TEST_P(MachineTranscript, AMalformedPipelinedRequestFailsTheExchangeInProgressWithoutAReply)
+{
+    // A reply now would reach the client as the response to the request
+    // before it.
+    Machine machine = makeMachine(m);
+    play(machine, getSent(m) + Steps{
+        {clientData("NONSENSE\r\n\r\n"),
+         {flow(1, "Failed: Zentrol couldn’t read this request (malformedStartLine)."), closeUpstream, closeClient}},
+    });
+}
+
+TEST_P(MachineTranscript, AMalformedBodyFailsTheExchangeItBelongsTo)
+{
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData(m.request("POST", "/c", "Transfer-Encoding: chunked\r\n", "3\r\nabc\r\n")), {m.connect(), flow(1, "Sending")}},
+        {clientData("zz\r\n"), {flow(1, "Failed: Zentrol couldn’t read this request (badChunk)."), closeUpstream, closeClient}},
+    });
+}
+
+TEST_P(MachineTranscript, AMalformedRequestAfterTheResponseBeganFailsThatResponse)
+{
+    Machine machine = makeMachine(m);
+    play(machine, getSent(m) + Steps{
+        {upstreamData("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n"),
+         {sendClient("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n"), flow(1, "Receiving", "200")}},
+        {clientData("GET / HTTP/2.0\r\n\r\n"),
+         {flow(1, "Failed: Zentrol couldn’t read this request (unsupportedVersion).", "200"), closeUpstream, closeClient}},
+    });
+}
+
+// Recording.
+
+TEST_P(MachineTranscript, BodiesAreRecordedUpToTheLimitAndForwardedWhole)
+{
+    Machine machine = makeMachine(m, {}, {.maxRecordedBody = 4});
+    const auto actions = play(machine, {
+        {clientData(m.request("POST", "/p", "Content-Length: 6\r\n", "abc")), {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("POST", "/p", "Content-Length: 6\r\n")), sendUpstream("abc")}},
+        {clientData("def"), {sendUpstream("def")}},
+        {upstreamData("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"),
+         {sendClient("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n"), flow(1, "Receiving", "200"), sendClient("hello"),
+          flow(1, "Completed", "200")}},
+    });
+    const ProxyFlow f = lastFlow(actions, 1);
+    EXPECT_EQ(f.requestBody, "abcd");
+    EXPECT_EQ(f.requestBodySize, 6);
+    EXPECT_EQ(f.responseBody, "hell");
+    EXPECT_EQ(f.responseBodySize, 5);
+    EXPECT_TRUE(f.bodiesTruncated);
+}
+
+}  // namespace
+}  // namespace zentrol::test

@@ -1,0 +1,497 @@
+// Transcripts of how the machine routes requests: its own replies, the
+// access list, CONNECT, Map Remote, Map Local and breakpoints.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "tests/core/traffic/MachineTranscript.h"
+
+namespace zentrol::test {
+namespace {
+
+class RoutingTranscript : public ::testing::TestWithParam<CaptureMode> {
+protected:
+    const CaptureMode& m = GetParam();
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryCaptureMode, RoutingTranscript, ::testing::ValuesIn(captureModes()),
+                         [](const auto& info) { return info.param.name; });
+
+const std::string ownPort = "That’s Zentrol’s own proxy port.";
+const std::string ok2 = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n";
+
+ProxyRuleSet breakpointOn(const CaptureMode& m, bool onRequest, bool onResponse)
+{
+    ProxyRuleSet rules;
+    rules.breakpoints.push_back(BreakpointRule(UUID::random(), true, m.authority() + "/a", std::nullopt, onRequest, onResponse));
+    return rules;
+}
+
+TEST_P(RoutingTranscript, ARequestThatCameRoundThroughTheProxyGetsA508)
+{
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData(m.request("GET", "/a", "x-zentrol-hop: 1\r\n")),
+         {localReply(508, ownPort, true), flow(1, "Completed", "508 local")}},
+        {clientData(m.request("GET", "/b", "Via: 1.1 elsewhere\r\n")), {m.connect(), flow(2, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/b", "Via: 1.1 elsewhere\r\n"))}},
+    });
+}
+
+TEST_P(RoutingTranscript, TheAccessListRefusesWithA403AndKeepsTheConnection)
+{
+    ProxyRuleSet rules;
+    rules.accessMode = AccessListMode::blockList;
+    rules.blockList = {URLPattern("h")};
+    Machine machine = makeMachine(m, rules);
+    play(machine, {
+        {clientData(m.request("GET", "/a")),
+         {localReply(403, "Blocked by Zentrol (Block List).", true), flow(1, "Completed", "403 blocked local")}},
+        {clientData(m.request("POST", "/b", "Content-Length: 4\r\n", "ab")),
+         {localReply(403, "Blocked by Zentrol (Block List)."), flow(2, "Completed", "403 blocked local"), closeClient}},
+    });
+}
+
+TEST_P(RoutingTranscript, ALocalAnswerToHEADCarriesNoBody)
+{
+    // On a kept connection the client would read a body as the next response.
+    ProxyRuleSet rules;
+    rules.accessMode = AccessListMode::blockList;
+    rules.blockList = {URLPattern("h")};
+    Machine machine = makeMachine(m, rules);
+    auto [head, body] = HTTPResponseHead::localReply(403, "Blocked by Zentrol (Block List).");
+    head.headers.set("Connection", "keep-alive");
+    const auto actions = play(machine, {
+        {clientData(m.request("HEAD", "/a")), {sendClient(head.serialized()), flow(1, "Completed", "403 blocked local")}},
+        {clientData(m.request("GET", "/a")),
+         {localReply(403, "Blocked by Zentrol (Block List).", true), flow(2, "Completed", "403 blocked local")}},
+    });
+    EXPECT_EQ(lastFlow(actions, 1).responseBodySize, 0);
+    EXPECT_EQ(lastFlow(actions, 1).response->headers.firstValue("Content-Length"), std::to_string(body.size()));
+}
+
+TEST_P(RoutingTranscript, AnEmptyAllowListRefusesEverything)
+{
+    ProxyRuleSet rules;
+    rules.accessMode = AccessListMode::allowList;
+    Machine machine = makeMachine(m, rules);
+    play(machine, {
+        {clientData(m.request("GET", "/a")),
+         {localReply(403, "Blocked by Zentrol (Allow List).", true), flow(1, "Completed", "403 blocked local")}},
+    });
+}
+
+TEST_P(RoutingTranscript, MapRemoteSendsTheRequestElsewhere)
+{
+    ProxyRuleSet rules;
+    rules.mapRemote.push_back(MapRemoteRule(UUID::random(), true, "h", std::nullopt, "Other", 9000, std::nullopt));
+    Machine machine = makeMachine(m, rules);
+    const auto actions = play(machine, {
+        {clientData(m.request("GET", "/a?q=1")),
+         {m.decrypted() ? "connectUpstream other:9000 tls" : "connectUpstream other:9000", flow(1, "Sending", "mapRemote")}},
+        {upstreamConnected, {sendUpstream("GET /a?q=1 HTTP/1.1\r\nHost: other:9000\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
+    });
+    const ProxyFlow f = lastFlow(actions, 1);
+    EXPECT_EQ(f.originalURL, (m.decrypted() ? "https://" : "http://") + m.authority() + "/a?q=1");
+    EXPECT_EQ(f.target.host, "other");
+}
+
+TEST_P(RoutingTranscript, MapLocalAnswersFromAFileForClientsItAccepts)
+{
+    ProxyRuleSet rules;
+    rules.mapLocal.push_back(MapLocalRule(UUID::random(), true, m.authority() + "/a", "/srv/a.json", 200, std::nullopt, false));
+    Machine machine = makeMachine(m, rules);
+    if (!m.clientIsLocal) {
+        // A device on the network is not served this Mac's files.
+        play(machine, {{clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending")}}});
+        return;
+    }
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
+                             "X-Zentrol: map-local\r\nCache-Control: no-store\r\n\r\n";
+    play(machine, {
+        {clientData(m.request("POST", "/a", "Content-Length: 3\r\n", "ab")), {}},
+        {upstreamClosed, {}},
+        {clientData("c"), {"loadLocalFile #1 /srv/a.json"}},
+        {Machine::LocalFile{7, std::string("{}"), std::nullopt}, {}},
+        {Machine::LocalFile{1, std::string("{}"), std::nullopt}, {sendClient(head + "{}"), flow(1, "Completed", "200 mapLocal")}},
+        {Machine::LocalFile{1, std::string("{}"), std::nullopt}, {}},
+    });
+}
+
+TEST_P(RoutingTranscript, AnUnreadableMapLocalFileGetsA500)
+{
+    ProxyRuleSet rules;
+    rules.mapLocal.push_back(MapLocalRule(UUID::random(), true, m.authority() + "/a", "/srv/a.json", 200, std::nullopt, true));
+    Machine machine = makeMachine(m, rules);
+    play(machine, {
+        {clientData(m.request("GET", "/a")), {"loadLocalFile #1 /srv/a.json"}},
+        {Machine::LocalFile{1, std::nullopt, std::string("No such file or directory")},
+         {localReply(500, "Map Local couldn’t read the file: No such file or directory", true),
+          flow(1, "Completed", "500 mapLocal local")}},
+        {clientData(m.request("GET", "/a", "Connection: close\r\n")), {"loadLocalFile #2 /srv/a.json"}},
+        {Machine::LocalFile{2, std::nullopt, std::nullopt},
+         {localReply(500, "Map Local couldn’t read the file: unknown error"), flow(2, "Completed", "500 mapLocal local"),
+          closeClient}},
+    });
+}
+
+TEST_P(RoutingTranscript, ARequestBreakpointHoldsTheRequestUntilItIsResumed)
+{
+    Machine machine = makeMachine(m, breakpointOn(m, true, false));
+    auto actions = play(machine, {
+        {clientData(m.request("POST", "/a", "Content-Length: 3\r\n", "ab")), {}},
+        {clientData("c"), {flow(1, "Paused (request)", "breakpoint"), paused(1, "request")}},
+        {upstreamClosed, {}},
+    });
+    EXPECT_EQ(machine.pausedFlowID(), 1);
+    const ProxyFlow held = lastFlow(actions, 1);
+    play(machine, {
+        {Machine::Resume{2, Machine::Abort{}}, {}},
+        {Machine::Resume{1, Machine::ContinueResponse{HTTPResponseHead("HTTP/1.1", 200), ""}}, {}},
+        {Machine::Resume{1, Machine::ContinueRequest{held.request, "abc"}}, {m.connect(), flow(1, "Sending", "breakpoint")}},
+        {upstreamConnected, {sendUpstream(m.upstream("POST", "/a", "Content-Length: 3\r\n", "abc"))}},
+        {upstreamData(ok2 + "ok"),
+         {sendClient(ok2), flow(1, "Receiving", "200 breakpoint"), sendClient("ok"), flow(1, "Completed", "200 breakpoint")}},
+    });
+    EXPECT_EQ(machine.pausedFlowID(), std::nullopt);
+}
+
+TEST_P(RoutingTranscript, BytesFromAKeptUpstreamWhileTheNextRequestIsHeldAnswerNothing)
+{
+    // The held request has not gone out: whatever the old connection sends
+    // cannot be its response.
+    ProxyRuleSet rules;
+    rules.breakpoints.push_back(BreakpointRule(UUID::random(), true, m.authority() + "/held", std::nullopt, true, false));
+    Machine machine = makeMachine(m, rules);
+    const auto actions = play(machine, getAnswered(m) + Steps{
+        {clientData(m.request("GET", "/held")), {flow(2, "Paused (request)", "breakpoint"), paused(2, "request")}},
+        {upstreamData(ok2 + "ok"), {closeUpstream}},
+    });
+    play(machine, {
+        {Machine::Resume{2, Machine::ContinueRequest{lastFlow(actions, 2).request, ""}},
+         {m.connect(), flow(2, "Sending", "breakpoint")}},
+    });
+}
+
+TEST_P(RoutingTranscript, AnEditedRequestGoesOutWithItsNewLengthAndTarget)
+{
+    Machine machine = makeMachine(m, breakpointOn(m, true, false));
+    const auto actions = play(machine, {
+        {clientData(m.request("POST", "/a", "Transfer-Encoding: chunked\r\n", "3\r\nabc\r\n0\r\n\r\n")),
+         {flow(1, "Paused (request)", "breakpoint"), paused(1, "request")}},
+    });
+    HTTPRequestHead edited = lastFlow(actions, 1).request;
+    edited.target = "http://elsewhere:81/z";
+    play(machine, {
+        {Machine::Resume{1, Machine::ContinueRequest{edited, "hello"}},
+         {"connectUpstream elsewhere:81", flow(1, "Sending", "breakpoint edited")}},
+        {upstreamConnected,
+         {sendUpstream("POST /z HTTP/1.1\r\nHost: elsewhere:81\r\nContent-Length: 5\r\nX-Zentrol-Hop: 1\r\n\r\nhello")}},
+    });
+}
+
+TEST_P(RoutingTranscript, AResponseBreakpointHoldsTheResponseUntilItIsResumed)
+{
+    Machine machine = makeMachine(m, breakpointOn(m, false, true));
+    const auto actions = play(machine, getSent(m, "breakpoint") + Steps{
+        {upstreamData("HTTP/1.1 100 Continue\r\n\r\n" + ok2 + "o"), {flow(1, "Receiving", "200 breakpoint")}},
+        {upstreamData("k"), {flow(1, "Paused (response)", "200 breakpoint"), paused(1, "response")}},
+        {upstreamClosed, {}},
+    });
+    const HTTPResponseHead received = *lastFlow(actions, 1).response;
+    play(machine, {
+        {Machine::Resume{1, Machine::ContinueResponse{received, "OK!"}},
+         {sendClient("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nOK!"), flow(1, "Completed", "200 breakpoint edited")}},
+    });
+}
+
+TEST_P(RoutingTranscript, AHeldResponseReadUntilCloseIsSentWithALengthAndClosed)
+{
+    Machine machine = makeMachine(m, breakpointOn(m, false, true));
+    const auto actions = play(machine, getSent(m, "breakpoint") + Steps{
+        {upstreamData("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\nab"), {flow(1, "Receiving", "200 breakpoint")}},
+        {upstreamClosed, {flow(1, "Paused (response)", "200 breakpoint"), paused(1, "response")}},
+    });
+    play(machine, {
+        {Machine::Resume{1, Machine::ContinueResponse{*lastFlow(actions, 1).response, "ab"}},
+         {sendClient("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nab"),
+          flow(1, "Completed", "200 breakpoint"), closeClient}},
+    });
+}
+
+TEST_P(RoutingTranscript, AbortingAtABreakpointAnswers503)
+{
+    Machine atRequest = makeMachine(m, breakpointOn(m, true, false));
+    play(atRequest, {
+        {clientData(m.request("GET", "/a")), {flow(1, "Paused (request)", "breakpoint"), paused(1, "request")}},
+        {Machine::Resume{1, Machine::Abort{}},
+         {localReply(503, "Aborted at a Zentrol breakpoint."), flow(1, "Failed: Aborted at breakpoint", "503 breakpoint local"),
+          closeClient}},
+    });
+    Machine atResponse = makeMachine(m, breakpointOn(m, false, true));
+    play(atResponse, getSent(m, "breakpoint") + Steps{
+        {upstreamData(ok2 + "ok"),
+         {flow(1, "Receiving", "200 breakpoint"), flow(1, "Paused (response)", "200 breakpoint"), paused(1, "response")}},
+        {Machine::Resume{1, Machine::Abort{}},
+         {localReply(503, "Aborted at a Zentrol breakpoint."), flow(1, "Failed: Aborted at breakpoint", "503 breakpoint local"),
+          closeUpstream, closeClient}},
+    });
+}
+
+TEST_P(RoutingTranscript, ARequestTooLargeToHoldAtABreakpointIsRefusedWithA413)
+{
+    const std::string text = "The request body is too large to hold at a breakpoint (over 4 bytes).";
+    Machine machine = makeMachine(m, breakpointOn(m, true, false), {.maxHeldBody = 4});
+    play(machine, {
+        {clientData(m.request("POST", "/a", "Content-Length: 10\r\n", "abc")), {}},
+        {clientData("defgh"), {localReply(413, text), flow(1, "Failed: " + text, "413 breakpoint local"), closeClient}},
+    });
+}
+
+TEST_P(RoutingTranscript, AResponseTooLargeToHoldAtABreakpointFailsWithA502)
+{
+    const std::string text = "The response body is too large to hold at a breakpoint (over 4 bytes).";
+    Machine machine = makeMachine(m, breakpointOn(m, false, true), {.maxHeldBody = 4});
+    play(machine, getSent(m, "breakpoint") + Steps{
+        {upstreamData("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"), {flow(1, "Receiving", "200 breakpoint")}},
+        {upstreamData("defgh"),
+         {localReply(502, text), flow(1, "Failed: " + text, "502 breakpoint local"), closeUpstream, closeClient}},
+    });
+}
+
+TEST_P(RoutingTranscript, AMapLocalRequestKeepsNoCopyOfItsBody)
+{
+    ProxyRuleSet rules;
+    rules.mapLocal.push_back(MapLocalRule(UUID::random(), true, m.authority() + "/a", "/srv/a", 204, std::nullopt, true));
+    Machine machine = makeMachine(m, rules, {.maxHeldBody = 4});
+    play(machine, {
+        {clientData(m.request("POST", "/a", "Content-Length: 10\r\n", "abcdefghij")), {"loadLocalFile #1 /srv/a"}},
+    });
+    ASSERT_TRUE(machine.current());
+    EXPECT_TRUE(machine.current()->heldBody.empty());
+    EXPECT_EQ(machine.current()->flow.requestBody, "abcdefghij");
+}
+
+TEST_P(RoutingTranscript, TheClientGoingAwayDuringAPauseFailsTheFlow)
+{
+    Machine machine = makeMachine(m, breakpointOn(m, true, false));
+    play(machine, {
+        {clientData(m.request("GET", "/a")), {flow(1, "Paused (request)", "breakpoint"), paused(1, "request")}},
+        {clientClosed, {flow(1, "Failed: Client closed the connection", "breakpoint")}},
+    });
+}
+
+// Behaviours of one capture mode.
+
+Machine proxyMachine(ProxyRuleSet rules = {}, Machine::Options options = {})
+{
+    return makeMachine(captureModes()[0], std::move(rules), options);
+}
+
+TEST(ProxyOwnPort, EverySpellingOfThisMachineOnTheProxyPortGetsA508)
+{
+    for (const char* host : {"127.0.0.1", "localhost", "LOCALHOST", "localhost.", "api.localhost", "127.9.9.9", "0.0.0.0",
+                             "[::1]", "[::]", "[::ffff:127.0.0.1]", "[::ffff:7f00:1]", "[0:0:0:0:0:ffff:0.0.0.0]"}) {
+        SCOPED_TRACE(host);
+        Machine machine = proxyMachine();
+        const std::string request = fmt::format("GET http://{}:9093/ HTTP/1.1\r\nHost: {}:9093\r\nConnection: close\r\n\r\n", host, host);
+        play(machine, {{clientData(request), {localReply(508, ownPort, true), flow(1, "Completed", "508 local")}}});
+        Machine tunnel = proxyMachine();
+        play(tunnel, {{clientData(fmt::format("CONNECT {}:9093 HTTP/1.1\r\n\r\n", host)),
+                       {localReply(508, ownPort), flow(1, "Completed", "508 local"), closeClient}}});
+    }
+}
+
+TEST(ProxyOwnPort, OtherPortsAndOtherHostsAreForwarded)
+{
+    for (const char* authority : {"127.0.0.1:9094", "192.168.1.5:9093", "localhost.example:9093"}) {
+        SCOPED_TRACE(authority);
+        Machine machine = proxyMachine();
+        const auto actions = machine.handle(clientData(fmt::format("GET http://{}/ HTTP/1.1\r\n\r\n", authority)), Date());
+        ASSERT_FALSE(actions.empty());
+        EXPECT_TRUE(std::holds_alternative<Machine::ConnectUpstream>(actions.front()));
+    }
+}
+
+TEST(ProxyOwnPort, InsideATunnelTheProxyPortIsAnOrdinaryDestination)
+{
+    Machine machine = makeMachine(captureModes()[2]);
+    play(machine, {{clientData("GET / HTTP/1.1\r\nHost: 127.0.0.1:9093\r\n\r\n"),
+                    {"connectUpstream 127.0.0.1:9093 tls", flow(1, "Sending")}}});
+}
+
+TEST(ProxyConnect, ATunnelIsOpenedWithTheBytesThatFollowedTheHead)
+{
+    Machine machine = proxyMachine();
+    const auto actions = play(machine, {
+        {clientData("CONNECT Example.test:443 HTTP/1.1\r\nHost: example.test:443\r\n\r\n\x16\x03\x01hello"),
+         {flow(1, "Tunnel (not decrypted)", "200 tunnel"), sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"),
+          "startTunnel example.test:443 \x16\x03\x01hello"}},
+        {clientData("more"), {}},
+    });
+    const ProxyFlow f = lastFlow(actions, 1);
+    EXPECT_EQ(f.displayURL(), "example.test:443");
+    EXPECT_EQ(f.response->reason, "Connection Established");
+    EXPECT_TRUE(f.response->headers.isEmpty());
+    EXPECT_EQ(f.timings.end, f.timings.start);
+    EXPECT_TRUE(machine.isDone());
+}
+
+TEST(ProxyConnect, TheSSLProxyingListDecidesInterceptionWhenDecryptionIsPossible)
+{
+    ProxyRuleSet rules;
+    rules.sslProxying.push_back(SSLProxyingEntry(UUID::random(), "*.example.test", true));
+    const std::string connect = "CONNECT api.example.test:443 HTTP/1.1\r\n\r\n";
+    Machine ready = proxyMachine(rules, {.canDecrypt = true});
+    const auto actions = play(ready, {
+        {clientData(connect), {flow(1, "Completed", "200"), sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"),
+                               "startInterception api.example.test:443 "}},
+    });
+    EXPECT_EQ(lastFlow(actions, 1).tags, (FlowTags{FlowTag::decrypted}));
+    Machine withoutAuthority = proxyMachine(rules, {.canDecrypt = false});
+    play(withoutAuthority, {
+        {clientData(connect), {flow(1, "Tunnel (not decrypted)", "200 tunnel"),
+                               sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"), "startTunnel api.example.test:443 "}},
+    });
+}
+
+TEST(ProxyConnect, RefusalsAnswerAndClose)
+{
+    ProxyRuleSet rules;
+    rules.accessMode = AccessListMode::blockList;
+    rules.blockList = {URLPattern("http://blocked.test")};
+    Machine blocked = proxyMachine(rules);
+    play(blocked, {{clientData("CONNECT blocked.test:443 HTTP/1.1\r\n\r\n"),
+                    {localReply(403, "Blocked by Zentrol (Block List)."), flow(1, "Completed", "403 blocked local"), closeClient}}});
+    Machine nested = makeMachine(captureModes()[2]);
+    play(nested, {{clientData("CONNECT other.test:443 HTTP/1.1\r\n\r\n"),
+                   {localReply(405, "CONNECT inside a tunnel isn’t supported."), flow(1, "Completed", "405 local"), closeClient}}});
+}
+
+TEST(ProxyConnect, AnUpstreamKeptFromAnEarlierRequestIsClosedWhenATunnelTakesOver)
+{
+    Machine machine = proxyMachine();
+    play(machine, getAnswered(captureModes()[0]) + Steps{
+        {clientData("CONNECT t.test:443 HTTP/1.1\r\n\r\n"),
+         {closeUpstream, flow(2, "Tunnel (not decrypted)", "200 tunnel"),
+          sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"), "startTunnel t.test:443 "}},
+    });
+}
+
+TEST(ProxyConnect, ATunnelPipelinedBehindARequestKeepsTheBytesThatArriveWhileItWaits)
+{
+    // The tunnel's first bytes look like a request of their own; they must
+    // reach the tunnel, not be read and dropped by the proxy.
+    Machine machine = proxyMachine();
+    const CaptureMode& m = captureModes()[0];
+    const std::string noContent = "HTTP/1.1 204 No Content\r\n\r\n";
+    play(machine, {
+        {clientData(m.request("GET", "/a") + "CONNECT t.test:80 HTTP/1.1\r\n\r\n"), {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+        {clientData("GET /inside HTTP/1.1\r\nHost: t.test\r\n\r\n"), {}},
+        {upstreamData(noContent),
+         {sendClient(noContent), flow(1, "Receiving", "204"), flow(1, "Completed", "204"), closeUpstream,
+          flow(2, "Tunnel (not decrypted)", "200 tunnel"), sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"),
+          "startTunnel t.test:80 GET /inside HTTP/1.1\\r\\nHost: t.test\\r\\n\\r\\n"}},
+    });
+}
+
+TEST(ProxyRouting, ARequestWithoutADestinationGetsA400)
+{
+    Machine machine = proxyMachine();
+    const auto actions = play(machine, {
+        {clientData("GET /x HTTP/1.1\r\n\r\n"),
+         {localReply(400, "Zentrol couldn’t tell where this request is going."), flow(1, "Completed", "400 local"), closeClient}},
+    });
+    const ProxyFlow f = lastFlow(actions, 1);
+    EXPECT_EQ(f.target, ProxyTarget("http", "?", 80, "/x"));
+    EXPECT_EQ(f.clientPort, std::nullopt);
+}
+
+TEST(ProxyRouting, RulesAreReadAtEachRequestHead)
+{
+    Machine machine = proxyMachine();
+    play(machine, {{clientData("GET http://h/a HTTP/1.1\r\n\r\n"), {"connectUpstream h:80", flow(1, "Sending")}}});
+    ProxyRuleSet rules;
+    rules.accessMode = AccessListMode::allowList;
+    machine.setRules(rules);
+    play(machine, {
+        {upstreamConnected, {sendUpstream("GET /a HTTP/1.1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
+        {upstreamData("HTTP/1.1 204 No Content\r\n\r\n"),
+         {sendClient("HTTP/1.1 204 No Content\r\n\r\n"), flow(1, "Receiving", "204"), flow(1, "Completed", "204")}},
+        {clientData("GET http://h/b HTTP/1.1\r\n\r\n"),
+         {localReply(403, "Blocked by Zentrol (Allow List).", true), flow(2, "Completed", "403 blocked local")}},
+    });
+}
+
+TEST(ProxyRouting, ARequestToAnotherHostReplacesTheUpstream)
+{
+    Machine machine = proxyMachine();
+    play(machine, getAnswered(captureModes()[0]) + Steps{
+        {clientData("GET https://other/ HTTP/1.1\r\n\r\n"), {closeUpstream, "connectUpstream other:443 tls", flow(2, "Sending")}},
+    });
+}
+
+TEST(ProxyRouting, AResumedBodilessRequestGetsNoLength)
+{
+    ProxyRuleSet rules;
+    rules.breakpoints.push_back(BreakpointRule(UUID::random(), true, "h", "get", true, false));
+    Machine machine = proxyMachine(rules);
+    const auto actions = play(machine, {
+        {clientData("GET http://h/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"),
+         {flow(1, "Paused (request)", "breakpoint"), paused(1, "request")}},
+    });
+    HTTPRequestHead head = lastFlow(actions, 1).request;
+    play(machine, {
+        {Machine::Resume{1, Machine::ContinueRequest{head, ""}}, {"connectUpstream h:80", flow(1, "Sending", "breakpoint")}},
+        {upstreamConnected, {sendUpstream("GET / HTTP/1.1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
+    });
+}
+
+TEST(ProxyRouting, AnAnswerToHeadEndsWithItsHead)
+{
+    Machine machine = proxyMachine();
+    const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    play(machine, {
+        {clientData("HEAD http://h/ HTTP/1.1\r\n\r\n"), {"connectUpstream h:80", flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream("HEAD / HTTP/1.1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
+        {upstreamData(head), {sendClient(head), flow(1, "Receiving", "200"), flow(1, "Completed", "200")}},
+    });
+}
+
+TEST(ProxyHeads, TheForwardedRequestNamesItsTargetInOriginForm)
+{
+    const HTTPRequestHead head{"GET", "http://h:8080/a?b", "HTTP/1.0",
+                               HTTPHeaders({{"Host", "h:8080"}, {"proxy-connection", "keep-alive"}, {"Proxy-Authorization", "x"},
+                                            {"Connection", "X-Secret, close"}, {"X-Secret", "1"}, {"TE", "trailers"}, {"Accept", "*/*"}})};
+    const auto forwarded = Machine::forwardedRequestHead(head, ProxyTarget("http", "h", 8080, "/a?b"));
+    EXPECT_EQ(forwarded.serialized(), "GET /a?b HTTP/1.1\r\nHost: h:8080\r\nAccept: */*\r\nX-Zentrol-Hop: 1\r\n\r\n");
+    EXPECT_EQ(Machine::forwardedRequestHead(head, ProxyTarget("https", "h", 443, "")).headers.firstValue("Host"), "h");
+    EXPECT_EQ(Machine::forwardedRequestHead(head, ProxyTarget("https", "::1", 8443, "/")).headers.firstValue("Host"), "[::1]:8443");
+    EXPECT_EQ(Machine::forwardedRequestHead(head, ProxyTarget("https", "h", 443, "")).target, "/");
+}
+
+TEST(ProxyHeads, FramingFieldsSurviveWhateverConnectionNames)
+{
+    // Without them the next hop would read the body as another message.
+    const HTTPRequestHead request{"POST", "/", "HTTP/1.1",
+                                  HTTPHeaders({{"Connection", "content-length, transfer-encoding"}, {"Content-Length", "3"}})};
+    EXPECT_EQ(Machine::forwardedRequestHead(request, ProxyTarget("http", "h", 80, "/")).headers.firstValue("Content-Length"), "3");
+    const HTTPResponseHead response("HTTP/1.1", 200, "OK",
+                                    HTTPHeaders({{"Connection", "transfer-encoding"}, {"Transfer-Encoding", "chunked"},
+                                                 {"Content-Length", "10"}}));
+    const auto forwarded = Machine::forwardedResponseHead(response, false);
+    EXPECT_EQ(forwarded.headers, HTTPHeaders({{"Transfer-Encoding", "chunked"}}));
+}
+
+TEST(ProxyHeads, TheClientGetsTheServersHeadWithoutItsHopByHopFields)
+{
+    const HTTPResponseHead head("HTTP/1.1", 200, "OK",
+                                HTTPHeaders({{"Connection", "close, X-Hop"}, {"X-Hop", "1"}, {"Keep-Alive", "timeout=5"},
+                                             {"Upgrade", "h2c"}, {"Content-Length", "2"}}));
+    EXPECT_EQ(Machine::forwardedResponseHead(head, false).headers, HTTPHeaders({{"Content-Length", "2"}}));
+    EXPECT_EQ(Machine::forwardedResponseHead(head, true).headers,
+              HTTPHeaders({{"Content-Length", "2"}, {"Connection", "Upgrade"}, {"Upgrade", "h2c"}}));
+}
+
+}  // namespace
+}  // namespace zentrol::test

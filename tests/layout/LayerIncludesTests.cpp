@@ -1,0 +1,218 @@
+// Reads the include lines of the whole tree and holds them to the layers:
+// each folder of core/ includes only the folders beneath it that its row
+// allows, the platform's public headers only declare, and nothing reaches up
+// into the services or the programs. The compiler already refuses most
+// upward includes; this also catches those in headers nobody compiles yet.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Which folders of core/ each folder may include (its own included).
+const std::map<std::string, std::set<std::string>>& coreLayers()
+{
+    static const std::map<std::string, std::set<std::string>> table = [] {
+        std::map<std::string, std::set<std::string>> t;
+        t["common"] = {"common"};
+        t["system"] = {"common", "system"};
+        t["process"] = {"common", "system", "process"};
+        t["network"] = {"common", "system", "process", "network"};
+        t["history"] = {"common", "system", "process", "history"};
+        t["health"] = {"common", "system", "process", "network", "history", "health"};
+        t["alerts"] = {"common", "system", "process", "network", "history", "health", "alerts"};
+        t["status"] = {"common", "system", "process", "network", "history", "health", "alerts", "status", "widget"};
+        t["traffic"] = {"common", "system", "process", "network", "traffic"};
+        t["commands"] = {"common", "system", "process", "network", "history",  "health",
+                         "alerts", "status", "traffic", "commands"};
+        t["cli"] = {"common", "system", "process", "network", "history",  "health",
+                    "alerts", "status", "traffic", "commands", "cli"};
+        t["widget"] = {"common", "widget"};
+        return t;
+    }();
+    return table;
+}
+
+// The widget program compiles the snapshot alone: of common it may use only
+// these files, which need nothing beyond the standard library and nlohmann-json.
+const std::set<std::string>& widgetCommonFiles()
+{
+    static const std::set<std::string> files{"AtomicFile.h", "Date.h",   "Expected.h",      "JSONWriter.h",
+                                             "Numeric.h",    "ZentrolPaths.h", "URLQueryValue.h"};
+    return files;
+}
+
+// "core/system/X.h" → ("core", "system", "X.h"); the first two parts of a path.
+struct PathParts {
+    std::string top, second, rest;
+};
+
+PathParts split(const std::string& path)
+{
+    PathParts p;
+    const auto a = path.find('/');
+    if (a == std::string::npos) return {path, "", ""};
+    p.top = path.substr(0, a);
+    const auto b = path.find('/', a + 1);
+    if (b == std::string::npos) {
+        p.second = path.substr(a + 1);
+        return p;
+    }
+    p.second = path.substr(a + 1, b - a - 1);
+    p.rest = path.substr(b + 1);
+    return p;
+}
+
+bool isQtHeader(const std::string& header)
+{
+    return header.rfind("Q", 0) == 0 || header.rfind("qt", 0) == 0 || header.rfind("Qt", 0) == 0;
+}
+
+// Why FILE (a path from the top of the tree) may not include HEADER, or
+// nothing when it may. QUOTED tells "…" from <…>.
+std::optional<std::string> refusal(const std::string& file, const std::string& header, bool quoted)
+{
+    const PathParts from = split(file);
+    if (!quoted) {
+        if ((from.top == "core" || from.top == "platform" || from.top == "services") && isQtHeader(header) &&
+            !(from.top == "platform" && from.second == "desktop"))
+            return "Qt is used only by the app, the UI kit and the desktop adapters";
+        return std::nullopt;
+    }
+    const PathParts to = split(header);
+    const bool toCore = to.top == "core";
+    const bool toPlatformImpl = to.top == "platform" && to.second != "include" && to.second != "desktop";
+    const bool toInterface = to.top == "zentrol" && to.second == "platform";
+    const bool toServices = to.top == "services";
+    const bool toPrograms = to.top == "Zentrol" || to.top == "HalvoraUI" || to.top == "HalvoraUpdates" ||
+                            to.top == "cli" || to.top == "helper" || to.top == "widgets" ||
+                            (to.top == "zentrol" && to.second == "desktop") || to.top == "halvora";
+
+    if (from.top == "core") {
+        if (toPlatformImpl || toInterface || toServices || toPrograms)
+            return "core/ includes nothing above it (platform, services, programs)";
+        if (!toCore) return std::nullopt;
+        const auto row = coreLayers().find(from.second);
+        if (row == coreLayers().end()) return "core/" + from.second + " is not a layer of the table";
+        if (!row->second.count(to.second))
+            return "core/" + from.second + " may not include core/" + to.second;
+        if (from.second == "widget" && to.second == "common" && !widgetCommonFiles().count(to.rest))
+            return "the widget snapshot may use only the atomic-file writer and its few companions of common";
+        return std::nullopt;
+    }
+    if (from.top == "platform" && from.second == "include") {
+        if (toPlatformImpl || toServices || toPrograms)
+            return "the platform's interfaces include only core and other interfaces";
+        return std::nullopt;
+    }
+    if (from.top == "platform" && from.second != "desktop") {
+        if (toServices || toPrograms) return "the platform includes nothing above it";
+        return std::nullopt;
+    }
+    if (from.top == "services") {
+        if (toPrograms) return "services include no program";
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+struct Violation {
+    std::string file;
+    int line = 0;
+    std::string header;
+    std::string why;
+};
+
+std::vector<Violation> scan(const fs::path& root, const std::vector<std::string>& folders)
+{
+    static const std::regex include(R"(^\s*#\s*include\s*([<"])([^">]+)[">])");
+    std::vector<Violation> found;
+    for (const auto& folder : folders) {
+        if (!fs::exists(root / folder)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            if (!entry.is_regular_file()) continue;
+            const auto ext = entry.path().extension().string();
+            if (ext != ".h" && ext != ".cpp" && ext != ".hpp" && ext != ".c") continue;
+            const std::string rel = fs::relative(entry.path(), root).generic_string();
+            std::ifstream in(entry.path());
+            std::string text;
+            int number = 0;
+            while (std::getline(in, text)) {
+                ++number;
+                std::smatch m;
+                if (!std::regex_search(text, m, include)) continue;
+                if (auto why = refusal(rel, m[2].str(), m[1].str() == "\""))
+                    found.push_back({rel, number, m[2].str(), *why});
+            }
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Violation& a, const Violation& b) { return std::tie(a.file, a.line) < std::tie(b.file, b.line); });
+    return found;
+}
+
+TEST(LayerIncludes, TheTreeKeepsItsLayers)
+{
+    const auto found = scan(ZENTROL_SOURCE_DIR, {"core", "platform", "services"});
+    for (const auto& v : found)
+        ADD_FAILURE() << v.file << ":" << v.line << ": includes \"" << v.header << "\": " << v.why;
+    EXPECT_TRUE(found.empty());
+}
+
+TEST(LayerIncludes, EveryFolderOfCoreIsALayer)
+{
+    for (const auto& entry : fs::directory_iterator(fs::path(ZENTROL_SOURCE_DIR) / "core")) {
+        if (!entry.is_directory()) continue;
+        const auto name = entry.path().filename().string();
+        EXPECT_TRUE(coreLayers().count(name)) << "core/" << name << " has no row in the table of layers";
+    }
+}
+
+TEST(LayerIncludes, RefusesWhatRunsUpwardOrSideways)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* header;
+        bool quoted;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"down a layer", "core/system/X.cpp", "core/common/Date.h", true, true},
+        {"own folder", "core/status/X.h", "core/status/TileStatus.h", true, true},
+        {"up a layer", "core/system/X.h", "core/status/TileStatus.h", true, false},
+        {"history beside network", "core/history/X.h", "core/network/NetworkEndpoint.h", true, false},
+        {"traffic beside history", "core/traffic/X.cpp", "core/history/TimelineSample.h", true, false},
+        {"status uses the widget", "core/status/X.cpp", "core/widget/ZentrolWidgetSnapshot.h", true, true},
+        {"the widget's few common files", "core/widget/X.cpp", "core/common/AtomicFile.h", true, true},
+        {"the widget beyond them", "core/widget/X.cpp", "core/common/UnicodeText.h", true, false},
+        {"core to the platform", "core/process/X.cpp", "zentrol/platform/ToolRunner.h", true, false},
+        {"core to services", "core/cli/X.cpp", "services/SamplingEngine.h", true, false},
+        {"core to Qt", "core/common/X.cpp", "QString", false, false},
+        {"core to the standard library", "core/common/X.cpp", "string", false, true},
+        {"an interface to a Linux class", "platform/include/zentrol/platform/X.h", "platform/linux/ProcStat.h",
+         true, false},
+        {"Linux code to an interface", "platform/linux/X.cpp", "zentrol/platform/ToolRunner.h", true, true},
+        {"platform to services", "platform/linux/X.cpp", "services/SamplingEngine.h", true, false},
+        {"services to the platform", "services/X.cpp", "platform/linux/ProcStat.h", true, true},
+        {"services to the app", "services/X.cpp", "Zentrol/App/Thing.h", true, false},
+        {"a folder outside the table", "core/misc/X.cpp", "core/common/Date.h", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(!refusal(c.file, c.header, c.quoted).has_value(), c.allowed);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// Per-process network readings: the sampler's failures and pause, the
+// store's publishing, and nettop runs that fail or hang.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <deque>
+
+#include "core/process/AppGrouping.h"
+#include "tests/support/ProcessRows.h"
+#include "tests/support/TestSupport.h"
+#include "services/ProcessNetworkStore.h"
+#include "platform/linux/LinuxToolRunner.h"
+
+namespace zentrol {
+namespace {
+
+using Counters = std::vector<ProcessNetworkCounters>;
+
+// Answers reads from a script; an empty step is a failed read.
+class ScriptedSource final : public ProcessNetworkSource {
+public:
+    explicit ScriptedSource(std::deque<std::optional<Counters>>& script, int& reads) : script_(script), reads_(reads) {}
+    std::optional<Counters> readCounters() override
+    {
+        ++reads_;
+        if (script_.empty()) return std::nullopt;
+        auto next = script_.front();
+        script_.pop_front();
+        return next;
+    }
+
+private:
+    std::deque<std::optional<Counters>>& script_;
+    int& reads_;
+};
+
+struct SamplerHarness {
+    std::deque<std::optional<Counters>> script;
+    int reads = 0;
+    ManualClock clock;
+    ProcessNetworkSampler sampler{std::make_unique<ScriptedSource>(script, reads), clock};
+};
+
+const ProcessNetworkReading* reading(const std::optional<ProcessNetworkSampler::Outcome>& outcome)
+{
+    return outcome ? std::get_if<ProcessNetworkReading>(&*outcome) : nullptr;
+}
+
+bool unavailable(const std::optional<ProcessNetworkSampler::Outcome>& outcome)
+{
+    return outcome && std::holds_alternative<ProcessNetworkSampler::Unavailable>(*outcome);
+}
+
+TEST(ProcessNetworkSampler, ReadingsRatesAndNames)
+{
+    SamplerHarness h;
+    EXPECT_EQ(h.sampler.read(false), std::nullopt);
+    EXPECT_EQ(h.reads, 0);
+
+    h.script = {Counters{{7, "curl", 100, 0}, {7, "curl-later", 100, 0}}, Counters{{7, "curl-later", 1100, 50}}};
+    const auto first = h.sampler.read(true);
+    ASSERT_TRUE(reading(first));
+    EXPECT_EQ(reading(first)->rates, std::nullopt);
+    EXPECT_EQ(reading(first)->names.at(7), "curl-later");
+    EXPECT_EQ(reading(first)->date, h.clock.now());
+
+    h.clock.advance(0.5);
+    const auto second = h.sampler.read(true);
+    ASSERT_TRUE(reading(second) && reading(second)->rates);
+    EXPECT_EQ(reading(second)->rates->at(7), (Throughput{2000, 100}));
+}
+
+TEST(ProcessNetworkSampler, ThreeFailuresPauseReadingsForTenMinutes)
+{
+    SamplerHarness h;
+    h.script = {Counters{{7, "a", 0, 0}}, std::nullopt, std::nullopt, std::nullopt};
+    ASSERT_TRUE(reading(h.sampler.read(true)));
+    EXPECT_EQ(h.sampler.read(true), std::nullopt);
+    EXPECT_EQ(h.sampler.read(true), std::nullopt);
+    EXPECT_TRUE(unavailable(h.sampler.read(true)));
+    EXPECT_EQ(h.reads, 4);
+
+    h.clock.advance(599);
+    EXPECT_TRUE(unavailable(h.sampler.read(true)));
+    EXPECT_EQ(h.reads, 4) << "refused without running the source";
+
+    // After the pause a read runs again; a failure starts a new count.
+    h.clock.advance(1);
+    h.script = {Counters{{7, "a", 10, 0}}, std::nullopt, Counters{{7, "a", 20, 0}}, Counters{{7, "a", 30, 0}}};
+    const auto back = h.sampler.read(true);
+    ASSERT_TRUE(reading(back));
+    EXPECT_EQ(reading(back)->rates, std::nullopt) << "the calculator was reset by the failures";
+    EXPECT_EQ(h.sampler.read(true), std::nullopt);
+    h.clock.advance(1);
+    EXPECT_EQ(reading(h.sampler.read(true))->rates, std::nullopt) << "a new baseline after a failure";
+    h.clock.advance(1);
+    EXPECT_EQ(reading(h.sampler.read(true))->rates->at(7).inPerSec, 10);
+}
+
+using test::processRow;
+
+struct StoreHarness {
+    std::deque<std::optional<Counters>> script;
+    int reads = 0;
+    int changes = 0;
+    ManualClock clock;
+    ProcessNetworkStore store{std::make_unique<ProcessNetworkSampler>(std::make_unique<ScriptedSource>(script, reads), clock)};
+    StoreHarness()
+    {
+        store.onChange = [this] { ++changes; };
+    }
+    std::vector<OffenderInput> tick(const std::vector<ProcessRow>& rows, std::vector<OffenderInput> offenders = {})
+    {
+        store.receive(store.sampler().read(true));
+        return store.apply(rows, std::move(offenders));
+    }
+};
+
+TEST(ProcessNetworkStore, PublishesFromTheSecondReading)
+{
+    StoreHarness h;
+    const std::vector<ProcessRow> rows{
+        processRow(10, "Foo", "/Applications/Foo.app/Contents/MacOS/Foo"),
+        processRow(11, "Foo Helper", "/Applications/Foo.app/Contents/Frameworks/H.app/Contents/MacOS/Foo Helper"),
+        processRow(20, "curl", "/usr/bin/curl")};
+    h.script = {Counters{{10, "Foo", 0, 0}, {11, "Foo Helper", 0, 0}, {20, "curl", 0, 0}},
+                Counters{{10, "Foo", 100, 0}, {11, "Foo Helper", 300, 0}, {20, "curl", 50, 0}},
+                Counters{{10, "Foo", 100, 0}, {11, "Foo Helper", 300, 0}, {20, "curl", 50, 0}}};
+
+    h.tick(rows);
+    EXPECT_EQ(h.store.availability(), ProcessNetworkStore::Availability::available);
+    EXPECT_TRUE(h.store.rates().empty());
+    EXPECT_EQ(h.store.lastReading(), std::nullopt);
+    EXPECT_EQ(h.changes, 1);
+
+    h.clock.advance(1);
+    const auto offenders = h.tick(rows, {{.name = "Foo"}, {.name = "nobody"}});
+    EXPECT_EQ(h.store.rates().at(20), (Throughput{50, 0}));
+    const int32_t fooID = AppGrouping::groups(rows).groups[0].id;
+    EXPECT_EQ(h.store.rates(fooID), (Throughput{400, 0}));
+    EXPECT_EQ(h.store.rates(20), (Throughput{50, 0}));
+    EXPECT_EQ(h.store.rates(99), std::nullopt);
+    EXPECT_EQ(h.store.lastReading(), h.clock.now());
+    EXPECT_EQ(offenders[0].networkInRate, 400);
+    EXPECT_EQ(offenders[1].networkInRate, 0);
+    EXPECT_EQ(offenders[1].networkOutRate, 0);
+    EXPECT_EQ(h.changes, 2);
+
+    // A tick that is not due clears nothing that is published.
+    h.store.receive(h.store.sampler().read(false));
+    EXPECT_EQ(h.store.apply(rows, {}).size(), 0u);
+    EXPECT_FALSE(h.store.rates().empty());
+    EXPECT_EQ(h.changes, 2);
+}
+
+TEST(ProcessNetworkStore, UnavailableAfterThreeFailures)
+{
+    StoreHarness h;
+    h.script = {Counters{{20, "curl", 0, 0}}, Counters{{20, "curl", 10, 0}}};
+    h.tick({});
+    h.clock.advance(1);
+    h.tick({});
+    ASSERT_FALSE(h.store.rates().empty());
+
+    h.tick({});
+    h.tick({});
+    EXPECT_EQ(h.store.availability(), ProcessNetworkStore::Availability::available);
+    EXPECT_FALSE(h.store.rates().empty()) << "one or two failures change nothing";
+    h.tick({});
+    EXPECT_EQ(h.store.availability(), ProcessNetworkStore::Availability::unavailable);
+    EXPECT_TRUE(h.store.rates().empty());
+    EXPECT_TRUE(h.store.apps().empty());
+}
+
+TEST(ProcessNetworkStore, DueTestAndClippedOffenderNames)
+{
+    StoreHarness h;
+    const Date now = h.clock.now();
+    EXPECT_TRUE(h.store.isDue(true, false, now));
+    EXPECT_FALSE(h.store.isDue(false, false, now));
+    EXPECT_TRUE(h.store.isDue(false, true, now));
+    h.store.recordAttempt(now);
+    EXPECT_FALSE(h.store.isDue(false, true, now.addingTimeInterval(54.9)));
+    EXPECT_TRUE(h.store.isDue(false, true, now.addingTimeInterval(55)));
+
+    const std::string longName(60, 'n');
+    h.script = {Counters{{20, longName, 0, 0}}, Counters{{20, longName, 0, 30}}};
+    h.tick({processRow(20, longName)});
+    h.clock.advance(1);
+    const auto out = h.tick({processRow(20, longName), processRow(21, "short")}, {{.name = longName}, {.name = "short"}});
+    EXPECT_EQ(out[0].networkOutRate, 30) << "found under the whole name when the clipped one is not there";
+    EXPECT_EQ(out[1].networkOutRate, 0);
+}
+
+// A stand-in nettop in a tools folder of the test's own.
+class FakeNettop {
+public:
+    void install(const std::string& script, mode_t mode = 0755)
+    {
+        const auto path = dir_.file("nettop");
+        test::writeFile(path, "#!/bin/sh\n" + script + "\n");
+        ::chmod(path.c_str(), mode);
+    }
+    ToolTable tools() const { return ToolTable(dir_.path()); }
+    std::optional<Counters> read(double deadline = 5)
+    {
+        NettopNetworkSource source(LinuxToolRunner::shared(), tools(), deadline);
+        return source.readCounters();
+    }
+
+private:
+    test::TempDir dir_;
+};
+
+TEST(NettopNetworkSource, RunsTheToolAndParsesItsOutput)
+{
+    FakeNettop nettop;
+    EXPECT_EQ(nettop.read(), std::nullopt) << "not installed";
+    nettop.install(R"(test "$*" = "-P -L 1 -x -n -J bytes_in,bytes_out" || exit 2
+printf 'time,,bytes_in,bytes_out,\nt,curl.812,1200,340,\nt,caf\351.9,1,2,\n')");
+    EXPECT_EQ(nettop.read(), (Counters{{812, "curl", 1200, 340}, {9, "caf\uFFFD", 1, 2}}));
+
+    nettop.install("printf 'time,,bytes_in,bytes_out,\\n'");
+    EXPECT_EQ(nettop.read(), Counters{}) << "a reading of no processes";
+    nettop.install("echo 'time,,bytes_in,bytes_out,'; exit 1");
+    EXPECT_EQ(nettop.read(), std::nullopt);
+    nettop.install("echo hi", 0644);
+    EXPECT_EQ(nettop.read(), std::nullopt) << "not executable";
+}
+
+TEST(NettopNetworkSource, AChildHoldingTheOutputOpenEndsTheReadAtTheDeadline)
+{
+    FakeNettop nettop;
+    // nettop exits at once, but a child in its own session keeps stdout open.
+    nettop.install("printf 'time,,bytes_in,bytes_out,\\nt,a.1,1,1,\\n'; setsid sleep 5 & exit 0");
+    EXPECT_EQ(nettop.read(0.3), std::nullopt);
+    // A nettop that hangs.
+    nettop.install("exec sleep 30");
+    EXPECT_EQ(nettop.read(0.3), std::nullopt);
+
+    // The sampler counts such runs as failures, and the store moves on.
+    ManualClock clock;
+    ProcessNetworkStore store(std::make_unique<ProcessNetworkSampler>(
+        std::make_unique<NettopNetworkSource>(LinuxToolRunner::shared(), nettop.tools(), 0.3), clock));
+    for (int i = 0; i < 3; ++i) store.receive(store.sampler().read(true));
+    EXPECT_EQ(store.availability(), ProcessNetworkStore::Availability::unavailable);
+}
+
+}  // namespace
+}  // namespace zentrol

@@ -1,0 +1,283 @@
+// The sampling engine: passes over fakes, over a fixture /proc, and over this machine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/services/SamplingFakes.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+#include "services/SamplingEngine.h"
+#include "platform/linux/LinuxProcessReader.h"
+#include "platform/linux/LinuxSystemReader.h"
+
+namespace zentrol {
+namespace {
+
+using test::FakeProcessReader;
+using test::FakeSystemReader;
+
+ProcessReading process(int32_t pid, uint32_t uid = 501, std::optional<uint64_t> cpuTimeNs = 0)
+{
+    ProcessReading r;
+    r.kernelName = "p" + std::to_string(pid);
+    r.sample.pid = pid;
+    r.sample.ppid = 1;
+    r.sample.uid = uid;
+    r.sample.path = "/usr/bin/p" + std::to_string(pid);
+    r.sample.cpuTimeNs = cpuTimeNs;
+    r.sample.startTime = Date::fromTimeIntervalSince1970(1000 + pid);
+    return r;
+}
+
+ProcessReading denied(int32_t pid)
+{
+    ProcessReading r = process(pid, 0, std::nullopt);
+    r.sample.accessDenied = true;
+    return r;
+}
+
+struct EngineFixture : ::testing::Test {
+    FakeProcessReader processes;
+    FakeSystemReader system;
+    ManualClock clock;
+    SamplerDemandBoard demands;
+};
+
+TEST_F(EngineFixture, TheFirstPassHasNoRates)
+{
+    SamplingEngine engine(processes, system, clock, {}, demands);
+    system.power.powerSource = PlistValue::Dictionary{{"Type", PlistValue::string("InternalBattery")},
+                                                      {"Current Capacity", PlistValue::integer(80)},
+                                                      {"Max Capacity", PlistValue::integer(100)}};
+    const auto first = engine.sample(HostReadings::all(), false);
+    EXPECT_EQ(first.date, clock.now());
+    EXPECT_FALSE(first.includesProcesses);
+    EXPECT_TRUE(first.rows.empty());
+    EXPECT_EQ(first.restrictedCount, 0);
+    EXPECT_EQ(first.readings, HostReadings::all());
+    EXPECT_EQ(first.system.cpu, std::nullopt);
+    EXPECT_EQ(first.system.network, std::nullopt);
+    EXPECT_EQ(first.system.disk, std::nullopt);
+    ASSERT_TRUE(first.system.memory);
+    EXPECT_EQ(first.system.memory->totalBytes, 4096u * 1000);
+    EXPECT_EQ(first.system.pressure, MemoryPressure::warning);
+    EXPECT_EQ(first.system.thermal, ThermalLevel::fair);
+    EXPECT_EQ(first.system.gpu, 0.5);
+    ASSERT_TRUE(first.system.power);
+    EXPECT_EQ(first.system.power->percent, 80);
+    EXPECT_TRUE(first.system.hardware.swap) << "swap is read on every pass";
+
+    clock.advance(1);
+    system.ticks = HostCPUTicks{130, 110, 160, 100};
+    system.network = {{"eth0", {3000, 1500}}};
+    const auto second = engine.sample(HostReadings::all(), false);
+    ASSERT_TRUE(second.system.cpu);
+    EXPECT_DOUBLE_EQ(second.system.cpu->user, 0.3);
+    EXPECT_DOUBLE_EQ(second.system.cpu->system, 0.1);
+    EXPECT_EQ(second.system.network, (Throughput{2000, 500}));
+    EXPECT_EQ(second.system.disk, Throughput::zero());
+}
+
+TEST_F(EngineFixture, PassesCloserThanAQuarterSecondRepeatTheThroughput)
+{
+    SamplingEngine engine(processes, system, clock, {}, demands);
+    engine.sample(HostReadings::all(), false);
+    clock.advance(1);
+    system.network = {{"eth0", {2000, 1000}}};
+    const auto rate = engine.sample(HostReadings::all(), false).system.network;
+    ASSERT_EQ(rate, (Throughput{1000, 0}));
+    clock.advance(0.1);
+    system.network = {{"eth0", {9000, 9000}}};
+    const auto repeated = engine.sample(HostReadings::all(), false);
+    EXPECT_EQ(repeated.system.network, rate);
+    EXPECT_EQ(system.interfaceReads, 2) << "no counters read for the close pass";
+    EXPECT_EQ(system.diskReads, 2);
+
+    const auto none = engine.sample(HostReadings::none(), false);
+    EXPECT_EQ(none.system.network, std::nullopt) << "cached, but not asked for";
+    EXPECT_EQ(none.system.disk, std::nullopt);
+    EXPECT_EQ(none.system.gpu, std::nullopt);
+    EXPECT_EQ(none.system.power, std::nullopt);
+    EXPECT_TRUE(none.system.memory);
+}
+
+TEST_F(EngineFixture, AClockThatStandsStillRestartsTheBaseline)
+{
+    SamplingEngine engine(processes, system, clock, {}, demands);
+    engine.sample(HostReadings::network(), false);
+    clock.advance(1);
+    engine.sample(HostReadings::network(), false);
+    clock.setMonotonicNs(clock.monotonicNs() - 1'500'000'000);  // went back
+    const auto back = engine.sample(HostReadings::network(), false);
+    EXPECT_EQ(system.interfaceReads, 3) << "read again";
+    EXPECT_EQ(back.system.network, std::nullopt) << "a new baseline, no rate";
+    clock.advance(1);
+    EXPECT_TRUE(engine.sample(HostReadings::network(), false).system.network);
+}
+
+TEST_F(EngineFixture, WithoutABatteryPowerIsNeverAskedAgain)
+{
+    SamplingEngine engine(processes, system, clock, {}, demands);
+    for (int i = 0; i < 3; ++i) {
+        const auto pass = engine.sample(HostReadings::power(), false);
+        EXPECT_EQ(pass.system.power, std::nullopt);
+        EXPECT_TRUE(pass.system.memory) << "the pass still completes";
+        clock.advance(1);
+    }
+    EXPECT_EQ(system.powerReads, 1);
+}
+
+TEST_F(EngineFixture, RowsInKernelOrderWithCPUAndRestrictedCount)
+{
+    processes.processes = {process(30), denied(7), process(12), denied(9)};
+    processes.users = {{501, "me"}, {0, "root"}};
+    SamplingEngine engine(processes, system, clock, {}, demands);
+    const auto first = engine.sample(HostReadings::none(), true);
+    EXPECT_TRUE(first.includesProcesses);
+    ASSERT_EQ(first.rows.size(), 4u);
+    EXPECT_EQ(first.rows[0].sample.pid, 30);
+    EXPECT_EQ(first.rows[1].sample.pid, 7);
+    EXPECT_EQ(first.restrictedCount, 2);
+    EXPECT_EQ(first.rows[0].cpuPercent, std::nullopt) << "first seen: no rate yet";
+    EXPECT_EQ(first.rows[0].sample.name, "p30");
+    EXPECT_EQ(first.rows[0].sample.userName, "me");
+
+    clock.advance(1);
+    processes.processes[0].sample.cpuTimeNs = 500'000'000;
+    const auto second = engine.sample(HostReadings::none(), true);
+    EXPECT_DOUBLE_EQ(second.rows[0].cpuPercent.value_or(-1), 50.0);
+    EXPECT_DOUBLE_EQ(second.rows[0].energyImpact.value_or(-1), 50.0);
+    EXPECT_EQ(processes.userLookups, 2) << "each user looked up once";
+
+    processes.processes.erase(processes.processes.begin() + 2);
+    EXPECT_EQ(engine.sample(HostReadings::none(), true).rows.size(), 3u) << "an ended process is left out";
+}
+
+TEST_F(EngineFixture, TheHelperCompletesRestrictedProcesses)
+{
+    processes.processes = {process(30), denied(7), denied(9)};
+    int asked = 0;
+    SamplingEngine engine(processes, system, clock,
+                          [&](std::vector<ProcessSample>& samples) -> size_t {
+                              ++asked;
+                              for (auto& s : samples)
+                                  if (s.pid == 7) {
+                                      s.cpuTimeNs = 1;
+                                      s.accessDenied = false;
+                                      return 1;
+                                  }
+                              return 0;
+                          },
+                          demands);
+    const auto pass = engine.sample(HostReadings::none(), true);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(pass.restrictedCount, 1);
+    EXPECT_EQ(pass.rows[1].sample.cpuTimeNs, 1u);
+
+    processes.processes = {process(30)};
+    engine.sample(HostReadings::none(), true);
+    EXPECT_EQ(asked, 1) << "nothing restricted, nothing asked";
+}
+
+TEST_F(EngineFixture, VersionNamedToolsAreNamedByTheirCommandOncePerStart)
+{
+    ProcessReading tool = process(777);
+    tool.sample.path = "/home/me/.local/share/claude/versions/2.1.3";
+    tool.kernelName = "MainThread";
+    processes.processes = {tool, process(5, 4000123)};
+    processes.args[777] = ProcArgs{*tool.sample.path, {"claude", "--resume"}};
+    SamplingEngine engine(processes, system, clock, {}, demands);
+    auto pass = engine.sample(HostReadings::none(), true);
+    EXPECT_EQ(pass.rows[0].sample.name, "claude");
+    EXPECT_EQ(pass.rows[1].sample.userName, "4000123") << "no password entry: the number";
+    engine.sample(HostReadings::none(), true);
+    EXPECT_EQ(processes.argumentReads, 1) << "read once per process start";
+    processes.processes[0].sample.startTime = Date::fromTimeIntervalSince1970(5000);
+    engine.sample(HostReadings::none(), true);
+    EXPECT_EQ(processes.argumentReads, 2) << "a new start is read again";
+    EXPECT_EQ(engine.commandName(1, "/usr/bin/python3", std::nullopt), std::nullopt);
+    EXPECT_EQ(engine.processSample(777)->name, "claude");
+    EXPECT_EQ(engine.processSample(4), std::nullopt);
+}
+
+TEST(SamplingEngineFixtureProc, HostCPUSharesBetweenTwoPasses)
+{
+    test::TempDir proc;
+    const auto write = [&](const char* cpuLine) { test::writeFile(proc.file("stat"), std::string(cpuLine) + "btime 1700000000\n"); };
+    write("cpu  1000 200 500 8000 0 0 0 0 0 0\n");
+    LinuxProcessReader processes(proc.path());
+    LinuxSystemReader system({proc.path(), proc.file("sys"), proc.file("dev")});
+    ManualClock clock;
+    SamplerDemandBoard demands;
+    SamplingEngine engine(processes, system, clock, {}, demands);
+    EXPECT_EQ(engine.sample(HostReadings::all(), false).system.cpu, std::nullopt) << "the first pass has no rates";
+    // Δuser 20 + Δnice 10 = 30, Δsystem 10, Δidle 60.
+    write("cpu  1020 210 510 8060 0 0 0 0 0 0\n");
+    clock.advance(1);
+    const auto cpu = engine.sample(HostReadings::all(), false).system.cpu;
+    ASSERT_TRUE(cpu);
+    EXPECT_DOUBLE_EQ(cpu->user, 0.30);
+    EXPECT_DOUBLE_EQ(cpu->system, 0.10);
+}
+
+TEST(SamplingEngineFixtureProc, EveryProcessOfTheFixture)
+{
+    const std::string root = test::fixturePath("proc/processes-of-every-kind");
+    LinuxProcessReader processes(root);
+    LinuxSystemReader system({root, "/no/sys", "/no/dev"});
+    ManualClock clock;
+    SamplerDemandBoard demands;
+    SamplingEngine engine(processes, system, clock, {}, demands);
+    const auto pass = engine.sample(HostReadings::none(), true);
+    EXPECT_EQ(pass.rows.size(), 6u);
+    const auto named = [&](int32_t pid) {
+        for (const auto& r : pass.rows)
+            if (r.sample.pid == pid) return r.sample.name;
+        return std::string();
+    };
+    EXPECT_EQ(named(1), "systemd");
+    EXPECT_EQ(named(2), "kthreadd");
+    EXPECT_EQ(named(4242), "firefox");
+    EXPECT_EQ(named(777), "claude") << "a version-named executable goes by its command";
+}
+
+// Two samples of this machine a second apart while `yes > /dev/null` runs.
+TEST(SamplingEngineLive, ABusyChildAndThisMachine)
+{
+    test::ChildProcess yes({"sh", "-c", "exec yes > /dev/null"});
+    ASSERT_TRUE(yes.started());
+    const UUID token = UUID::random();
+    SamplerDemandBoard::shared().set(SamplerDemand::cpuDetail(), token);
+    SamplingEngine engine;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let it exec
+    engine.sample(HostReadings::all(), true);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto snapshot = engine.sample(HostReadings::all(), true);
+    SamplerDemandBoard::shared().set(std::nullopt, token);
+
+    const ProcessRow* busy = nullptr;
+    for (const auto& row : snapshot.rows)
+        if (row.sample.pid == yes.pid()) busy = &row;
+    ASSERT_TRUE(busy) << "the child is listed";
+    EXPECT_EQ(busy->sample.name, "yes");
+    ASSERT_TRUE(busy->cpuPercent);
+    EXPECT_GE(*busy->cpuPercent, 90);
+    EXPECT_LE(*busy->cpuPercent, 105);
+    ASSERT_TRUE(busy->energyImpact);
+    EXPECT_GE(*busy->energyImpact, *busy->cpuPercent);
+
+    ASSERT_TRUE(snapshot.system.cpu);
+    EXPECT_GT(snapshot.system.cpu->user + snapshot.system.cpu->system, 0);
+    ASSERT_TRUE(snapshot.system.memory);
+    EXPECT_GT(snapshot.system.memory->usedFraction(), 0);
+    EXPECT_TRUE(snapshot.system.hardware.swap);
+    ASSERT_TRUE(snapshot.system.hardware.cpuDetail);
+    EXPECT_TRUE(snapshot.system.hardware.cpuDetail->load);
+    EXPECT_TRUE(snapshot.system.hardware.cpuDetail->perCore);
+    EXPECT_TRUE(snapshot.system.network) << "a rate over the second, zero or not";
+    EXPECT_TRUE(snapshot.system.disk);
+}
+
+}  // namespace
+}  // namespace zentrol
