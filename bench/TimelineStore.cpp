@@ -75,7 +75,7 @@ void BM_LoadMonthOfMinuteArchives(benchmark::State& state)
     TempFolder folder;
     const std::string path = folder.path + "/timeline.zntl";
     const std::string bytes = historyFile(30, 60, 600);
-    AtomicFile::write(path, bytes);
+    (void)AtomicFile::write(path, bytes);
     TimelineStore store(TimelinePolicy::standard(TimelineRetention::quarter), path);
     for (auto _ : state) {
         store.load();
@@ -95,7 +95,7 @@ void BM_CompactA24MBFile(benchmark::State& state)
     const Date now = Date::fromTimeIntervalSince1970(start + 15 * day);
     for (auto _ : state) {
         state.PauseTiming();
-        AtomicFile::write(path, bytes);
+        (void)AtomicFile::write(path, bytes);
         TimelineStore store(TimelinePolicy::standard(TimelineRetention::month), path);
         store.load();
         state.ResumeTiming();

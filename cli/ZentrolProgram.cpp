@@ -257,8 +257,8 @@ CLIExitCode ZentrolProgram::history(const CLIHistoryQuery& query, bool json)
 {
     // Read only: a torn tail is skipped here and left for the app to repair.
     TimelineCodec::Decoded decoded;
-    if (const auto file = AtomicFile::read(ZentrolPaths::timelineFile()); file.bytes)
-        decoded = TimelineCodec::decode(*file.bytes);
+    if (const auto file = AtomicFile::read(ZentrolPaths::timelineFile()); file)
+        decoded = TimelineCodec::decode(file->bytes);
     const CLIHistoryReport report = CLIReports::history(query, decoded.samples, decoded.offenders, historyAppCount);
     const ZonedCalendar calendar(timeZoneID);
     print(json ? CLIOutput::json(report) : CLIOutput::historyText(report, calendar, now));
@@ -306,7 +306,7 @@ CLIExitCode ZentrolProgram::stop(const CLICommand::Stop& command, bool json)
     }
 
     const int signal = command.force ? SIGKILL : SIGTERM;
-    if (auto failure = sendSignal(signal, SignalTarget::of(command.pid, *shown))) return finish(std::move(failure), false);
+    if (auto sent = sendSignal(signal, SignalTarget::of(command.pid, *shown)); !sent) return finish(sent.error(), false);
     return finish(command.force ? "Force quit " + shown->name + "." : "Asked " + shown->name + " to quit.", true);
 }
 

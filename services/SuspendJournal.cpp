@@ -39,21 +39,23 @@ int SuspendJournal::resumeJournaled()
 {
     const std::string key(SuspendLedger::defaultsKey);
     const auto restored = SuspendLedger::restore(store_.dataValue(key), &SuspendJournal::startTime,
-                                                 [](int32_t pid) { return !sendSignal(SIGCONT, pid); });
+                                                 [](int32_t pid) { return sendSignal(SIGCONT, pid).hasValue(); });
     if (restored.removeStored) store_.remove(key);
     return restored.resumed;
 }
 
-std::optional<std::string> SuspendJournal::pause(int32_t pid, std::set<int32_t>& paused, std::optional<Date> seenStart)
+Expected<void, std::string> SuspendJournal::pause(int32_t pid, std::set<int32_t>& paused, std::optional<Date> seenStart)
 {
     if (pid <= 0) return sendSignal(SIGSTOP, pid);  // refused, nothing is sent
     const auto identity = LiveProcessIdentity::read(pid);
     const std::optional<Date> current = identity ? identity->startTime : std::nullopt;
     // Without a start time the journal could not tell this process from a
     // later one with its pid, so it is never paused.
-    if (!current) return ProcessSafety::identityRefusal(identity.has_value(), current, current);
+    if (!current)
+        return Unexpected{ProcessSafety::identityRefusal(identity.has_value(), current, current)
+                              .value_or("The process has exited.")};
     if (seenStart)
-        if (auto refused = ProcessSafety::identityRefusal(true, seenStart, current)) return refused;
+        if (auto refused = ProcessSafety::identityRefusal(true, seenStart, current)) return Unexpected{std::move(*refused)};
 
     std::set<int32_t> withPID = paused;
     withPID.insert(pid);
@@ -63,20 +65,20 @@ std::optional<std::string> SuspendJournal::pause(int32_t pid, std::set<int32_t>&
         return journalled == pid ? std::optional<double>(start) : startTime(journalled);
     });
     // The signal goes only to the process whose start time was journalled.
-    if (auto failed = sendSignal(SIGSTOP, SignalTarget::of(pid, *identity))) {
+    if (auto sent = sendSignal(SIGSTOP, SignalTarget::of(pid, *identity)); !sent) {
         save(paused);
-        return failed;
+        return sent;
     }
     paused = std::move(withPID);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> SuspendJournal::resume(int32_t pid, std::set<int32_t>& paused)
+Expected<void, std::string> SuspendJournal::resume(int32_t pid, std::set<int32_t>& paused)
 {
-    if (auto failed = sendSignal(SIGCONT, pid)) return failed;
+    if (auto sent = sendSignal(SIGCONT, pid); !sent) return sent;
     paused.erase(pid);
     save(paused);
-    return std::nullopt;
+    return {};
 }
 
 void SuspendJournal::resumeAll(std::set<int32_t>& paused)

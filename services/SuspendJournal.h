@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/common/Date.h"
+#include "core/common/Expected.h"
 #include "core/process/SuspendLedger.h"
 #include "zentrol/platform/SettingsStore.h"
 
@@ -37,12 +38,12 @@ public:
     // fails, so a crash in between leaves nothing frozen unrecorded. Refused
     // when no start time can be read (it could never be resumed safely) or,
     // when `seenStart` is given, when the pid now names another process.
-    // On success the pid joins `paused`. Nothing, or the sentence to show.
-    std::optional<std::string> pause(int32_t pid, std::set<int32_t>& paused, std::optional<Date> seenStart = {});
+    // On success the pid joins `paused`; a failure carries the sentence to show.
+    Expected<void, std::string> pause(int32_t pid, std::set<int32_t>& paused, std::optional<Date> seenStart = {});
 
     // SIGCONT; on success the pid leaves `paused` and the journal. The pid
     // need not be in the set.
-    std::optional<std::string> resume(int32_t pid, std::set<int32_t>& paused);
+    Expected<void, std::string> resume(int32_t pid, std::set<int32_t>& paused);
 
     // SIGCONT to every paused pid, failures ignored; the set empties and the
     // key is removed.

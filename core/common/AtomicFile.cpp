@@ -20,9 +20,9 @@ std::string baseName(std::string_view path)
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-FileError makeError(int code, const std::string& path, const char* operation)
+Unexpected<FileError> makeError(int code, const std::string& path, const char* operation)
 {
-    return FileError{code, path, operation};
+    return Unexpected{FileError{code, path, operation}};
 }
 
 bool writeAll(int fd, std::string_view bytes)
@@ -48,7 +48,7 @@ std::string FileError::message() const
     return text + ".";
 }
 
-std::optional<FileError> AtomicFile::write(const std::string& path, std::string_view bytes, mode_t mode)
+Expected<void, FileError> AtomicFile::write(const std::string& path, std::string_view bytes, mode_t mode)
 {
     std::string temp = ZentrolPaths::folderOf(path) + "/." + baseName(path) + ".tmp-XXXXXX";
     std::vector<char> buffer(temp.begin(), temp.end());
@@ -82,10 +82,10 @@ std::optional<FileError> AtomicFile::write(const std::string& path, std::string_
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<FileError> AtomicFile::append(const std::string& path, std::string_view bytes, mode_t mode)
+Expected<void, FileError> AtomicFile::append(const std::string& path, std::string_view bytes, mode_t mode)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode);
     if (fd < 0) return makeError(errno, path, "open");
@@ -104,26 +104,23 @@ std::optional<FileError> AtomicFile::append(const std::string& path, std::string
         return makeError(code, path, "append to");
     }
     if (::close(fd) != 0) return makeError(errno, path, "append to");
-    return std::nullopt;
+    return {};
 }
 
-FileReadResult AtomicFile::read(const std::string& path, uint64_t maxBytes)
+Expected<FileContents, FileError> AtomicFile::read(const std::string& path, uint64_t maxBytes)
 {
-    FileReadResult result;
+    FileContents result;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        result.error = makeError(errno, path, "open");
-        return result;
-    }
-    std::string bytes;
+    if (fd < 0) return makeError(errno, path, "open");
+    std::string& bytes = result.bytes;
     char chunk[65536];
     while (true) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
-            result.error = makeError(errno, path, "read");
+            const int code = errno;
             ::close(fd);
-            return result;
+            return makeError(code, path, "read");
         }
         if (n == 0) break;
         const uint64_t room = maxBytes - bytes.size();
@@ -135,13 +132,12 @@ FileReadResult AtomicFile::read(const std::string& path, uint64_t maxBytes)
         bytes.append(chunk, static_cast<size_t>(n));
     }
     ::close(fd);
-    result.bytes = std::move(bytes);
     return result;
 }
 
-std::optional<FileError> AtomicFile::createDirectories(const std::string& path, mode_t mode)
+Expected<void, FileError> AtomicFile::createDirectories(const std::string& path, mode_t mode)
 {
-    if (path.empty()) return std::nullopt;
+    if (path.empty()) return {};
     std::string partial;
     size_t pos = 0;
     while (pos <= path.size()) {
@@ -156,7 +152,7 @@ std::optional<FileError> AtomicFile::createDirectories(const std::string& path, 
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) return makeError(errno, path, "create the folder");
     if (!S_ISDIR(st.st_mode)) return makeError(ENOTDIR, path, "create the folder");
-    return std::nullopt;
+    return {};
 }
 
 bool AtomicFile::isTemporarySibling(std::string_view path, std::string_view candidateName)

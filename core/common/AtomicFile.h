@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/common/Expected.h"
+
 namespace zentrol {
 
 // What went wrong with a file, as the error number and a sentence for the user.
@@ -18,9 +20,8 @@ struct FileError {
     std::string message() const;
 };
 
-struct FileReadResult {
-    std::optional<std::string> bytes;  // absent on error
-    std::optional<FileError> error;
+struct FileContents {
+    std::string bytes;
     bool truncated = false;  // the file was larger than the cap
 };
 
@@ -28,16 +29,16 @@ struct FileReadResult {
 struct AtomicFile {
     // Writes to a temporary file in the same folder, flushes it and renames it
     // over `path`, so a reader sees the old file or the new one, never a mix.
-    static std::optional<FileError> write(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+    static Expected<void, FileError> write(const std::string& path, std::string_view bytes, mode_t mode = 0644);
 
     // Appends `bytes`; when any part fails the file is truncated back to its
     // length before the call, so it stays a valid prefix.
-    static std::optional<FileError> append(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+    static Expected<void, FileError> append(const std::string& path, std::string_view bytes, mode_t mode = 0644);
 
-    static FileReadResult read(const std::string& path, uint64_t maxBytes = UINT64_MAX);
+    static Expected<FileContents, FileError> read(const std::string& path, uint64_t maxBytes = UINT64_MAX);
 
     // mkdir -p; existing folders are fine.
-    static std::optional<FileError> createDirectories(const std::string& path, mode_t mode = 0755);
+    static Expected<void, FileError> createDirectories(const std::string& path, mode_t mode = 0755);
 
     // The temporary names `write` uses for `path`, for clean-up after a crash.
     static bool isTemporarySibling(std::string_view path, std::string_view candidateName);

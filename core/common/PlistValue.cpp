@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/common/Utf8.h"
+
 namespace zentrol {
 namespace {
 
@@ -233,7 +235,29 @@ bool xmlNestingIsReadable(std::string_view bytes)
     return true;
 }
 
-plist_t toNode(const PlistValue& value)
+enum class ListFormat { binary, xml };
+
+// What a list can hold and give back: UTF-8 without NUL (the library takes
+// C strings) and, in XML, without the characters XML 1.0 forbids. Anything
+// else becomes U+FFFD rather than a cut-short or unreadable string.
+std::string writable(std::string_view text, ListFormat format)
+{
+    const auto forbidden = [format](char32_t c) {
+        if (c == 0) return true;
+        if (format == ListFormat::binary) return false;
+        return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF;
+    };
+    if (Utf8::isValid(text) && std::none_of(text.begin(), text.end(), [&](char c) {
+            return forbidden(static_cast<unsigned char>(c));
+        }))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (const char32_t c : Utf8::decode(text)) Utf8::appendCodePoint(out, forbidden(c) ? U'\uFFFD' : c);
+    return out;
+}
+
+plist_t toNode(const PlistValue& value, ListFormat format)
 {
     switch (value.type()) {
     case PlistValue::Type::boolean:
@@ -243,7 +267,7 @@ plist_t toNode(const PlistValue& value)
     case PlistValue::Type::real:
         return plist_new_real(*value.asReal());
     case PlistValue::Type::string:
-        return plist_new_string(value.asString()->c_str());
+        return plist_new_string(writable(*value.asString(), format).c_str());
     case PlistValue::Type::data: {
         const std::string& bytes = *value.asData();
         return plist_new_data(bytes.data(), bytes.size());
@@ -270,12 +294,13 @@ plist_t toNode(const PlistValue& value)
     }
     case PlistValue::Type::array: {
         plist_t node = plist_new_array();
-        for (const auto& item : *value.asArray()) plist_array_append_item(node, toNode(item));
+        for (const auto& item : *value.asArray()) plist_array_append_item(node, toNode(item, format));
         return node;
     }
     case PlistValue::Type::dictionary: {
         plist_t node = plist_new_dict();
-        for (const auto& [key, item] : *value.asDictionary()) plist_dict_set_item(node, key.c_str(), toNode(item));
+        for (const auto& [key, item] : *value.asDictionary())
+            plist_dict_set_item(node, writable(key, format).c_str(), toNode(item, format));
         return node;
     }
     }
@@ -346,7 +371,7 @@ std::optional<PlistValue> PlistValue::parse(std::string_view bytes)
 
 std::string PlistValue::toBinary() const
 {
-    Node node(toNode(*this));
+    Node node(toNode(*this, ListFormat::binary));
     char* out = nullptr;
     uint32_t length = 0;
     plist_to_bin(static_cast<plist_t>(node.get()), &out, &length);
@@ -357,7 +382,7 @@ std::string PlistValue::toBinary() const
 
 std::string PlistValue::toXML() const
 {
-    Node node(toNode(*this));
+    Node node(toNode(*this, ListFormat::xml));
     char* out = nullptr;
     uint32_t length = 0;
     plist_to_xml(static_cast<plist_t>(node.get()), &out, &length);

@@ -201,16 +201,16 @@ std::string TimelineCSV::folderName(Date date, std::string_view timeZoneID)
     return name;
 }
 
-std::optional<FileError> TimelineCSV::writeFiles(const TimelineExportData& data, const std::string& folder,
-                                                 std::string_view timeZoneID)
+Expected<void, FileError> TimelineCSV::writeFiles(const TimelineExportData& data, const std::string& folder,
+                                                  std::string_view timeZoneID)
 {
-    if (auto error = AtomicFile::createDirectories(folder)) return error;
+    if (auto made = AtomicFile::createDirectories(folder); !made) return made;
     for (const auto& [name, text] : files(data, timeZoneID)) {
         std::string bytes(byteOrderMark);
         bytes += text;
-        if (auto error = AtomicFile::write(folder + "/" + name, bytes)) return error;
+        if (auto written = AtomicFile::write(folder + "/" + name, bytes); !written) return written;
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace zentrol

@@ -38,7 +38,7 @@ struct TimelineCSV {
     // Creates `folder` (and missing parents) and writes the three files into
     // it, each as a byte-order mark and its text, atomically; stops at the
     // first failure, leaving the files written before it.
-    static std::optional<FileError> writeFiles(const TimelineExportData& data, const std::string& folder,
+    static Expected<void, FileError> writeFiles(const TimelineExportData& data, const std::string& folder,
                                                std::string_view timeZoneID);
 };
 

@@ -101,9 +101,9 @@ void TimelineStore::load()
     fileReady_ = false;
     if (!filePath_) return;
     AtomicFile::removeStaleTemporaries(*filePath_);
-    const FileReadResult read = AtomicFile::read(*filePath_);
-    if (!read.bytes) return;
-    const std::string& bytes = *read.bytes;
+    const auto read = AtomicFile::read(*filePath_);
+    if (!read) return;
+    const std::string& bytes = read->bytes;
 
     TimelineCodec::Decoded decoded = TimelineCodec::decode(bytes);
     if (!decoded.hasValidHeader) {
@@ -151,17 +151,17 @@ bool TimelineStore::prepareFile()
 {
     const std::string& path = *filePath_;
     if (!fileExists()) {
-        if (AtomicFile::createDirectories(ZentrolPaths::folderOf(path))) return false;
-        if (AtomicFile::write(path, TimelineCodec::magic)) return false;
+        if (!AtomicFile::createDirectories(ZentrolPaths::folderOf(path))) return false;
+        if (!AtomicFile::write(path, TimelineCodec::magic)) return false;
         return fileReady_ = true;
     }
-    const FileReadResult read = AtomicFile::read(path);
-    if (!read.bytes) return false;
-    const std::string& bytes = *read.bytes;
+    const auto read = AtomicFile::read(path);
+    if (!read) return false;
+    const std::string& bytes = read->bytes;
     const size_t valid = TimelineCodec::validLength(bytes);
     if (valid == 0) {
         if (!isTornCreation(bytes) && !moveAside(path)) return false;
-        if (AtomicFile::write(path, TimelineCodec::magic)) return false;
+        if (!AtomicFile::write(path, TimelineCodec::magic)) return false;
     } else if (valid < bytes.size() && ::truncate(path.c_str(), static_cast<off_t>(valid)) != 0) {
         // Records behind a torn one would be misframed.
         return false;
@@ -176,7 +176,7 @@ void TimelineStore::appendRecord(std::string_view bytes)
     if ((!fileReady_ || !fileExists()) && !prepareFile()) return;
     // A failed append is cut back off the file, which stays a sound prefix;
     // the record reaches the file with the next rewrite.
-    if (AtomicFile::append(*filePath_, bytes)) fileReady_ = false;
+    if (!AtomicFile::append(*filePath_, bytes)) fileReady_ = false;
 }
 
 void TimelineStore::rewrite()
@@ -188,8 +188,9 @@ void TimelineStore::rewrite()
     for (const TimelineSample& s : samples_) TimelineCodec::appendSample(contents, s);
     for (const TimelineOffenderSnapshot& s : offenderSnapshots_) TimelineCodec::appendOffenders(contents, s);
     fileReady_ = false;
-    AtomicFile::createDirectories(ZentrolPaths::folderOf(*filePath_));
-    if (!AtomicFile::write(*filePath_, contents)) fileReady_ = true;
+    // Without its folder the file stays as it was; the next rewrite tries again.
+    if (!AtomicFile::createDirectories(ZentrolPaths::folderOf(*filePath_))) return;
+    if (AtomicFile::write(*filePath_, contents)) fileReady_ = true;
 }
 
 void TimelineStore::erase()

@@ -9,6 +9,7 @@
 #include "core/common/Collation.h"
 #include "core/common/UnicodeText.h"
 #include "core/common/Numeric.h"
+#include "core/common/AsciiText.h"
 
 namespace zentrol {
 namespace {
@@ -50,14 +51,7 @@ std::optional<int64_t> fromText(std::string_view text)
     return negative ? -value : value;
 }
 
-std::string trimmed(std::string_view s)
-{
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    size_t b = 0, e = s.size();
-    while (b < e && isSpace(s[b])) ++b;
-    while (e > b && isSpace(s[e - 1])) --e;
-    return std::string(s.substr(b, e - b));
-}
+std::string trimmed(std::string_view s) { return std::string(AsciiText::trimmed(s, " \t\n\r\v\f")); }
 
 bool isArrayOfObjects(const Json& j)
 {

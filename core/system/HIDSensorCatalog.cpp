@@ -7,17 +7,13 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "core/common/AsciiText.h"
+
 namespace zentrol {
 
 namespace {
 
-std::string_view trimmed(std::string_view s)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
+std::string_view trimmed(std::string_view s) { return AsciiText::trimmed(s); }
 
 std::string lowercased(std::string_view s)
 {

@@ -36,7 +36,7 @@ BodyKind classifyBody(std::optional<std::string_view> contentType, std::string_v
     if (t.starts_with("image/") && !contains("svg")) return BodyKind::image;
     if (contains("json")) return BodyKind::json;
     if ((t.empty() || t.starts_with("text/plain")) && (static_cast<unsigned char>(body[0]) | 0x20) == '{' &&
-        std::holds_alternative<JSONValue>(JSONParser::parse(body)))
+        JSONParser::parse(body).hasValue())
         return BodyKind::json;
     if (t.starts_with("text/")) return BodyKind::text;
     if (contains("xml") || contains("javascript") || contains("svg")) return BodyKind::text;

@@ -79,28 +79,28 @@ ComposeRequest::Result ComposeRequest::parse(std::string_view input)
 
     const std::string_view requestLine = trimmed(headLines.front());
     const size_t space = requestLine.find(' ');
-    if (requestLine.empty() || space == std::string_view::npos) return Failure::missingRequestLine();
+    if (requestLine.empty() || space == std::string_view::npos) return Unexpected{Failure::missingRequestLine()};
     const std::string_view methodText = requestLine.substr(0, space);
     const std::string_view rest = trimmed(requestLine.substr(space + 1));
-    if (rest.empty() || !UnicodeText::isAllLetters(methodText)) return Failure::missingRequestLine();
+    if (rest.empty() || !UnicodeText::isAllLetters(methodText)) return Unexpected{Failure::missingRequestLine()};
     const std::string method = UnicodeText::uppercased(methodText);
 
     // A version after the URL is dropped; any other white space would end
     // up inside the path, so it is refused.
     const auto url = urlText(rest);
-    if (!url) return Failure::badURL();
+    if (!url) return Unexpected{Failure::badURL()};
     const auto target = ProxyTarget::fromRequest({method, std::string(*url), "HTTP/1.1", {}}, "http", std::nullopt, 0);
-    if (!target || target->path.empty()) return Failure::badURL();
+    if (!target || target->path.empty()) return Unexpected{Failure::badURL()};
 
     HTTPHeaders headers;
     for (size_t i = 1; i < headLines.size(); ++i) {
         const std::string_view line = headLines[i];
         if (trimmed(line).empty()) continue;
         const size_t colon = line.find(':');
-        if (colon == 0 || colon == std::string_view::npos) return Failure::badHeader(std::string(line));
+        if (colon == 0 || colon == std::string_view::npos) return Unexpected{Failure::badHeader(std::string(line))};
         const std::string_view name = trimmed(line.substr(0, colon));
         // An empty name or one with white space inside would not be a header.
-        if (name.empty() || hasWhiteSpace(name)) return Failure::badHeader(std::string(line));
+        if (name.empty() || hasWhiteSpace(name)) return Unexpected{Failure::badHeader(std::string(line))};
         headers.add(std::string(name), std::string(trimmed(line.substr(colon + 1))));
     }
 

@@ -2,8 +2,8 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "core/common/Expected.h"
 #include "core/traffic/HTTPRequestHead.h"
 #include "core/traffic/ProxyFlow.h"
 #include "core/traffic/ProxyTarget.h"
@@ -33,7 +33,7 @@ struct ComposeRequest {
         friend bool operator==(const Parsed&, const Parsed&) = default;
     };
 
-    using Result = std::variant<Parsed, Failure>;
+    using Result = Expected<Parsed, Failure>;
 
     // The editable text of a captured request: no version on the first
     // line, no Host, Content-Length or Proxy-Connection (parsing sets them).

@@ -269,7 +269,7 @@ JSONParser::Result JSONParser::parse(std::string_view bytes)
     try {
         return Parser(bytes).document();
     } catch (const Stop& stop) {
-        return stop.failure;
+        return Unexpected{stop.failure};
     }
 }
 

@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
-
+#include "core/common/Expected.h"
 #include "core/traffic/JSONValue.h"
 
 namespace zentrol {
@@ -27,7 +26,7 @@ struct JSONParser {
         friend bool operator==(const Failure&, const Failure&) = default;
     };
 
-    using Result = std::variant<JSONValue, Failure>;
+    using Result = Expected<JSONValue, Failure>;
 
     static Result parse(std::string_view bytes);
 };

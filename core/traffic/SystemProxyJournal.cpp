@@ -63,18 +63,18 @@ std::optional<SystemProxyJournal> SystemProxyJournal::decode(std::string_view by
     }
 }
 
-std::optional<FileError> SystemProxyJournal::write(const std::string& path) const
+Expected<void, FileError> SystemProxyJournal::write(const std::string& path) const
 {
     const auto bytes = encoded();
-    if (!bytes) return FileError{EILSEQ, path, "write"};
+    if (!bytes) return Unexpected{FileError{EILSEQ, path, "write"}};
     return AtomicFile::write(path, *bytes, fileMode);
 }
 
 std::optional<SystemProxyJournal> SystemProxyJournal::read(const std::string& path)
 {
-    const FileReadResult file = AtomicFile::read(path, maxFileBytes);
-    if (!file.bytes || file.truncated) return std::nullopt;
-    return decode(*file.bytes);
+    const auto file = AtomicFile::read(path, maxFileBytes);
+    if (!file || file->truncated) return std::nullopt;
+    return decode(file->bytes);
 }
 
 }  // namespace zentrol

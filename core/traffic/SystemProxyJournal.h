@@ -36,7 +36,7 @@ struct SystemProxyJournal {
     static std::optional<SystemProxyJournal> decode(std::string_view bytes);
 
     // Atomic, mode 0600.
-    std::optional<FileError> write(const std::string& path) const;
+    Expected<void, FileError> write(const std::string& path) const;
     // Nothing when the file is missing, unreadable or does not decode.
     static std::optional<SystemProxyJournal> read(const std::string& path);
 

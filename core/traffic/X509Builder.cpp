@@ -173,18 +173,18 @@ std::optional<std::string> X509Builder::ipAddressBytes(std::string_view text)
     return std::nullopt;
 }
 
-std::variant<std::string, X509Builder::Failure> X509Builder::tbsCertificate(const CertificateRequest& request)
+Expected<std::string, X509Builder::Failure> X509Builder::tbsCertificate(const CertificateRequest& request)
 {
-    if (request.publicKey.size() != publicKeyLength || request.publicKey[0] != '\x04') return Failure::badPublicKey();
+    if (request.publicKey.size() != publicKeyLength || request.publicKey[0] != '\x04') return Unexpected{Failure::badPublicKey()};
 
     const std::string keyID = DER::octetString(keyIdentifier(request.publicKey));
     std::vector<std::string> extensions;
     if (const auto* leaf = std::get_if<CertificateRequest::Leaf>(&request.kind)) {
-        if (leaf->hosts.empty()) return Failure::noHosts();
+        if (leaf->hosts.empty()) return Unexpected{Failure::noHosts()};
         std::vector<std::string> names;
         for (const auto& host : leaf->hosts) {
             auto entry = generalName(host);
-            if (!entry) return Failure::badHost(host);
+            if (!entry) return Unexpected{Failure::badHost(host)};
             names.push_back(std::move(*entry));
         }
         extensions = {

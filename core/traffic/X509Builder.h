@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/common/Date.h"
+#include "core/common/Expected.h"
 
 namespace zentrol {
 
@@ -62,7 +63,7 @@ struct X509Builder {
     static constexpr size_t serialLength = 16;
 
     // The TBSCertificate of RFC 5280, or why the request cannot be certified.
-    static std::variant<std::string, Failure> tbsCertificate(const CertificateRequest& request);
+    static Expected<std::string, Failure> tbsCertificate(const CertificateRequest& request);
     // The signed certificate: the TBS bytes, the algorithm and the DER
     // ECDSA-Sig-Value, both inserted unchanged.
     static std::string certificate(std::string_view tbs, std::string_view signature);

@@ -2,17 +2,12 @@
 
 #include <cmath>
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
+#include "core/common/AtomicFile.h"
 #include "core/common/Numeric.h"
 #include "core/common/JSONWriter.h"
 
@@ -93,26 +88,6 @@ bool decodeEach(const json& array, Decode decode, std::vector<T>& into)
     return true;
 }
 
-// Writes `bytes` beside `path` and renames it into place.
-bool writeAtomically(const std::string& path, const std::string& bytes)
-{
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0644) == 0;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-}
-
 }  // namespace
 
 std::string WidgetSnapshotFile::path(const std::string& directory)
@@ -174,28 +149,19 @@ std::optional<ZentrolWidgetSnapshot> WidgetSnapshotFile::decode(std::string_view
     return snapshot;
 }
 
-bool WidgetSnapshotFile::write(const ZentrolWidgetSnapshot& snapshot, const std::string& directory)
+Expected<void, FileError> WidgetSnapshotFile::write(const ZentrolWidgetSnapshot& snapshot, const std::string& directory)
 {
     const auto bytes = encode(snapshot);
-    if (!bytes) return false;
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (error || !std::filesystem::is_directory(directory, error)) return false;
-    return writeAtomically(path(directory), *bytes);
+    if (!bytes) return Unexpected{FileError{EINVAL, path(directory), "write"}};
+    if (auto made = AtomicFile::createDirectories(directory); !made) return made;
+    return AtomicFile::write(path(directory), *bytes, 0644);
 }
 
 std::optional<ZentrolWidgetSnapshot> WidgetSnapshotFile::read(const std::string& directory)
 {
-    std::ifstream file(path(directory), std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string bytes;
-    char buffer[16384];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-        bytes.append(buffer, static_cast<size_t>(file.gcount()));
-        if (bytes.size() > maxFileBytes) return std::nullopt;
-    }
-    if (file.bad()) return std::nullopt;
-    return decode(bytes);
+    const auto file = AtomicFile::read(path(directory), maxFileBytes);
+    if (!file || file->truncated) return std::nullopt;
+    return decode(file->bytes);
 }
 
 }  // namespace zentrol

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/common/AtomicFile.h"
 #include "core/widget/ZentrolWidgetSnapshot.h"
 
 namespace zentrol {
@@ -23,7 +24,7 @@ struct WidgetSnapshotFile {
     // Nothing for anything but a complete snapshot of version 1 or lower.
     static std::optional<ZentrolWidgetSnapshot> decode(std::string_view bytes);
     // Writes "widget-snapshot.json" into `directory`, creating it when missing.
-    static bool write(const ZentrolWidgetSnapshot& snapshot, const std::string& directory);
+    static Expected<void, FileError> write(const ZentrolWidgetSnapshot& snapshot, const std::string& directory);
     static std::optional<ZentrolWidgetSnapshot> read(const std::string& directory);
 
     static std::string path(const std::string& directory);

@@ -39,11 +39,7 @@ bool isSocket(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-template <class T>
-DockerEngineResult<T> failure(DockerEngineError error)
-{
-    return {std::nullopt, std::move(error)};
-}
+Unexpected<DockerEngineError> failure(DockerEngineError error) { return Unexpected{std::move(error)}; }
 
 }  // namespace
 
@@ -85,11 +81,10 @@ DockerEngineClient::DockerEngineClient(std::string socketPath, Timeouts timeouts
 DockerEngineResult<DockerHTTPResponse> DockerEngineClient::exchange(std::string_view method, std::string_view path,
                                                                     double timeoutSeconds) const
 {
-    using Result = DockerEngineResult<DockerHTTPResponse>;
     if (socketPath_.size() > maxSocketPathBytes || socketPath_.empty())
-        return failure<DockerHTTPResponse>(DockerEngineError::notRunning());
+        return failure(DockerEngineError::notRunning());
     FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd.get() < 0) return failure<DockerHTTPResponse>(DockerEngineError::notRunning());
+    if (fd.get() < 0) return failure(DockerEngineError::notRunning());
     const timeval tv = toTimeval(timeoutSeconds);
     ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -101,7 +96,7 @@ DockerEngineResult<DockerHTTPResponse> DockerEngineClient::exchange(std::string_
     do {
         connected = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (connected != 0 && errno == EINTR);
-    if (connected != 0) return failure<DockerHTTPResponse>(DockerEngineError::notRunning());
+    if (connected != 0) return failure(DockerEngineError::notRunning());
 
     // MSG_NOSIGNAL: an engine that hangs up must not end us with SIGPIPE.
     const std::string request = DockerHTTP::request(method, path);
@@ -109,7 +104,7 @@ DockerEngineResult<DockerHTTPResponse> DockerEngineClient::exchange(std::string_
     while (sent < request.size()) {
         const ssize_t n = ::send(fd.get(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return failure<DockerHTTPResponse>(DockerEngineError::notRunning());
+        if (n <= 0) return failure(DockerEngineError::notRunning());
         sent += static_cast<size_t>(n);
     }
 
@@ -119,29 +114,29 @@ DockerEngineResult<DockerHTTPResponse> DockerEngineClient::exchange(std::string_
         const ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
         if (n > 0) {
             if (received.size() + static_cast<size_t>(n) > maxResponseBytes)
-                return failure<DockerHTTPResponse>(DockerEngineError::unreadable());
+                return failure(DockerEngineError::unreadable());
             received.append(buffer, static_cast<size_t>(n));
             continue;
         }
         if (n == 0) break;
         if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return failure<DockerHTTPResponse>(DockerEngineError::timedOut());
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return failure(DockerEngineError::timedOut());
         break;  // what came so far is parsed
     }
     auto response = DockerHTTP::parse(received);
-    if (!response) return failure<DockerHTTPResponse>(DockerEngineError::unreadable());
-    return Result{std::move(response), std::nullopt};
+    if (!response) return failure(DockerEngineError::unreadable());
+    return std::move(*response);
 }
 
 DockerEngineResult<std::vector<DockerContainer>> DockerEngineClient::containers() const
 {
     auto answer = exchange("GET", DockerAPI::containersPath, timeouts_.list);
-    if (!answer.ok()) return failure<std::vector<DockerContainer>>(*answer.error);
-    if (auto message = DockerAPI::checkStatus(answer.value->status, answer.value->body))
-        return failure<std::vector<DockerContainer>>({DockerEngineError::Kind::api, std::move(*message)});
-    auto list = DockerParser::containers(answer.value->body);
-    if (!list) return failure<std::vector<DockerContainer>>(DockerEngineError::unreadable());
-    return {std::move(list), std::nullopt};
+    if (!answer) return failure(answer.error());
+    if (auto status = DockerAPI::checkStatus(answer->status, answer->body); !status)
+        return failure({DockerEngineError::Kind::api, status.error()});
+    auto list = DockerParser::containers(answer->body);
+    if (!list) return failure(DockerEngineError::unreadable());
+    return std::move(*list);
 }
 
 std::optional<DockerRawStats> DockerEngineClient::stats(std::string_view containerID) const
@@ -149,20 +144,20 @@ std::optional<DockerRawStats> DockerEngineClient::stats(std::string_view contain
     const auto path = DockerAPI::statsPath(containerID);
     if (!path) return std::nullopt;
     const auto answer = exchange("GET", *path, timeouts_.stats);
-    if (!answer.ok() || !DockerAPI::isSuccess(answer.value->status)) return std::nullopt;
-    return DockerParser::stats(answer.value->body);
+    if (!answer || !DockerAPI::isSuccess(answer->status)) return std::nullopt;
+    return DockerParser::stats(answer->body);
 }
 
-DockerEngineResult<bool> DockerEngineClient::perform(std::string_view containerID, DockerContainerAction action) const
+DockerEngineResult<void> DockerEngineClient::perform(std::string_view containerID, DockerContainerAction action) const
 {
     // An id that could change the request line is never sent.
     const auto path = DockerAPI::actionPath(containerID, action);
-    if (!path) return failure<bool>(DockerEngineError::unreadable());
+    if (!path) return failure(DockerEngineError::unreadable());
     const auto answer = exchange("POST", *path, timeouts_.action);
-    if (!answer.ok()) return failure<bool>(*answer.error);
-    if (auto message = DockerAPI::checkStatus(answer.value->status, answer.value->body))
-        return failure<bool>({DockerEngineError::Kind::api, std::move(*message)});
-    return {true, std::nullopt};
+    if (!answer) return failure(answer.error());
+    if (auto status = DockerAPI::checkStatus(answer->status, answer->body); !status)
+        return failure({DockerEngineError::Kind::api, status.error()});
+    return {};
 }
 
 }  // namespace zentrol

@@ -7,6 +7,7 @@
 
 #include "core/network/docker/DockerAPI.h"
 #include "core/network/docker/DockerContainer.h"
+#include "core/common/Expected.h"
 #include "core/network/docker/DockerHTTP.h"
 #include "core/network/docker/DockerParser.h"
 #include "core/network/docker/DockerSocket.h"
@@ -29,12 +30,7 @@ struct DockerEngineError {
 };
 
 template <class T>
-struct DockerEngineResult {
-    std::optional<T> value;
-    std::optional<DockerEngineError> error;
-
-    bool ok() const { return !error.has_value(); }
-};
+using DockerEngineResult = Expected<T, DockerEngineError>;
 
 // Speaks the Docker Engine API over the engine's Unix socket: one
 // connection per request, read until the engine closes it.
@@ -62,7 +58,7 @@ public:
     DockerEngineResult<std::vector<DockerContainer>> containers() const;
     // None when the engine gave no usable statistics this time.
     std::optional<DockerRawStats> stats(std::string_view containerID) const;
-    DockerEngineResult<bool> perform(std::string_view containerID, DockerContainerAction action) const;
+    DockerEngineResult<void> perform(std::string_view containerID, DockerContainerAction action) const;
 
     // One request and its parsed answer.
     DockerEngineResult<DockerHTTPResponse> exchange(std::string_view method, std::string_view path,

@@ -178,21 +178,21 @@ std::shared_ptr<const DpkgCodeSignatureReader::Index> DpkgCodeSignatureReader::c
     auto index = std::make_shared<Index>();
     std::map<std::string, size_t> packageIndex;
     const auto status = AtomicFile::read(options_.statusFile, maxListBytes);
-    const auto installed = status.bytes ? DpkgDatabase::parseStatus(*status.bytes)
+    const auto installed = status ? DpkgDatabase::parseStatus(status->bytes)
                                         : std::map<std::string, DpkgDatabase::Package>{};
     if (DIR* dir = ::opendir(options_.infoFolder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             const auto name = DpkgDatabase::packageName(entry->d_name);
             if (!name) continue;
             const auto list = AtomicFile::read(options_.infoFolder + "/" + entry->d_name, maxListBytes);
-            if (!list.bytes) continue;
+            if (!list) continue;
             auto [it, added] = packageIndex.try_emplace(*name, index->packages.size());
             if (added) {
                 const auto known = installed.find(*name);
                 index->packages.push_back(known != installed.end() ? known->second
                                                                    : DpkgDatabase::Package{*name, {}, false});
             }
-            for (const auto& [path, md5] : DpkgDatabase::parseMd5sums(*list.bytes))
+            for (const auto& [path, md5] : DpkgDatabase::parseMd5sums(list->bytes))
                 index->entries.push_back({Index::hash(path), static_cast<uint32_t>(it->second), digestFromHex(md5)});
         }
         ::closedir(dir);

@@ -59,8 +59,8 @@ std::vector<int> HwmonTree::indices(const std::string& chipPath, std::string_vie
 std::optional<std::string> HwmonTree::readLine(const std::string& path)
 {
     const auto file = AtomicFile::read(path, attributeCap);
-    if (!file.bytes) return std::nullopt;
-    std::string_view text = *file.bytes;
+    if (!file) return std::nullopt;
+    std::string_view text = file->bytes;
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return std::string(text);
 }

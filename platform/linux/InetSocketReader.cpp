@@ -139,8 +139,8 @@ const char* tableName(InetSocket::Protocol protocol, int ipVersion)
 std::vector<InetSocket> readTable(const std::string& procRoot, InetSocket::Protocol protocol, int ipVersion)
 {
     const auto file = AtomicFile::read(procRoot + "/net/" + tableName(protocol, ipVersion), tableCap);
-    if (!file.bytes) return {};
-    return InetSocketReader::parseProcTable(*file.bytes, protocol, ipVersion);
+    if (!file) return {};
+    return InetSocketReader::parseProcTable(file->bytes, protocol, ipVersion);
 }
 
 bool isNumber(const char* name)

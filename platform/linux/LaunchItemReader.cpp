@@ -111,8 +111,8 @@ std::vector<LaunchItem> LaunchItemReader::load(const std::vector<LaunchItemDomai
                 const std::string file = path + "/" + name;
                 if (folder.format == LaunchItemFormat::systemdUnit && isUnitAlias(file, name)) continue;
                 const auto bytes = AtomicFile::read(file, maxItemFileBytes);
-                if (!bytes.bytes) continue;
-                auto item = LaunchItemProfile::parse(folder.format, *bytes.bytes, file, domain);
+                if (!bytes) continue;
+                auto item = LaunchItemProfile::parse(folder.format, bytes->bytes, file, domain);
                 if (!item) continue;
                 if (const auto it = map.find(item->label); it != map.end()) item->disabledOverride = it->second;
                 struct stat st{};

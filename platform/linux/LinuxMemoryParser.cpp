@@ -3,15 +3,12 @@
 #include <charconv>
 #include <limits>
 
+#include "core/common/AsciiText.h"
+
 namespace zentrol {
 namespace {
 
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
+std::string_view trimmed(std::string_view s) { return AsciiText::trimmed(s, " \t\r"); }
 
 // Calls f(line) for each line until it returns true.
 template <class F>

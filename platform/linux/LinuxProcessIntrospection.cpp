@@ -60,8 +60,8 @@ std::optional<ResourceUsage> LinuxProcessIntrospection::resourceUsage(int32_t pi
 {
     if (pid <= 0) return std::nullopt;
     const auto status = AtomicFile::read(procRoot_ + "/" + std::to_string(pid) + "/status", 1 << 20);
-    if (!status.bytes) return std::nullopt;
-    return parseStatus(*status.bytes);
+    if (!status) return std::nullopt;
+    return parseStatus(status->bytes);
 }
 
 std::optional<Date> LinuxProcessIntrospection::startTime(int32_t pid)

@@ -31,8 +31,8 @@ void sortByMetric(std::vector<DefaultRouteEntry>& routes)
 std::vector<DefaultRouteEntry> LinuxRouteTable::defaultRoutes(const std::string& procRoot, bool ipv6)
 {
     const auto file = AtomicFile::read(procRoot + (ipv6 ? "/net/ipv6_route" : "/net/route"), 16u << 20);
-    if (!file.bytes) return {};
-    return ipv6 ? parseIPv6(*file.bytes) : parseIPv4(*file.bytes);
+    if (!file) return {};
+    return ipv6 ? parseIPv6(file->bytes) : parseIPv4(file->bytes);
 }
 
 std::vector<DefaultRouteEntry> LinuxRouteTable::parseIPv4(std::string_view text)

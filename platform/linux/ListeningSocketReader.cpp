@@ -11,8 +11,8 @@ namespace {
 std::string processName(const std::string& procRoot, int32_t pid)
 {
     const auto file = AtomicFile::read(procRoot + "/" + std::to_string(pid) + "/comm", 4096);
-    if (!file.bytes) return {};
-    std::string name = *file.bytes;
+    if (!file) return {};
+    std::string name = file->bytes;
     if (name.ends_with('\n')) name.pop_back();
     return Utf8::sanitized(name);
 }

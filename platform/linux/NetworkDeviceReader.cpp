@@ -16,8 +16,8 @@ namespace {
 std::optional<std::string> firstLine(const std::string& path)
 {
     const auto file = AtomicFile::read(path, 4096);
-    if (!file.bytes) return std::nullopt;
-    return file.bytes->substr(0, file.bytes->find('\n'));
+    if (!file) return std::nullopt;
+    return file->bytes.substr(0, file->bytes.find('\n'));
 }
 
 template <class T>

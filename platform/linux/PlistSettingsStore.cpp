@@ -89,8 +89,8 @@ PlistValue::Dictionary PlistSettingsStore::loadLocked(std::vector<std::string>* 
     identity_ = currentIdentity();
     PlistValue::Dictionary loaded;
     const auto read = AtomicFile::read(path_, 64ull << 20);
-    if (read.bytes && !read.bytes->empty()) {
-        const auto parsed = PlistValue::parse(*read.bytes);
+    if (read && !read->bytes.empty()) {
+        const auto parsed = PlistValue::parse(read->bytes);
         if (parsed && parsed->asDictionary()) {
             loaded = *parsed->asDictionary();
         } else {
@@ -143,8 +143,8 @@ bool PlistSettingsStore::mutate(std::string_view key, std::optional<PlistValue> 
     bool ok = true;
     {
         std::lock_guard guard(mutex_);
-        if (auto error = AtomicFile::createDirectories(folderOf(path_), 0700)) {
-            lastError_ = error->message();
+        if (auto made = AtomicFile::createDirectories(folderOf(path_), 0700); !made) {
+            lastError_ = made.error().message();
             return false;
         }
         ScopedFileLock lock(lockFile());
@@ -159,8 +159,8 @@ bool PlistSettingsStore::mutate(std::string_view key, std::optional<PlistValue> 
         else
             next.erase(k);
         AtomicFile::removeStaleTemporaries(path_);
-        if (auto error = AtomicFile::write(path_, PlistValue::dictionary(next).toBinary(), 0600)) {
-            lastError_ = error->message();
+        if (auto written = AtomicFile::write(path_, PlistValue::dictionary(next).toBinary(), 0600); !written) {
+            lastError_ = written.error().message();
             ok = false;
         } else {
             values_ = std::move(next);
@@ -225,7 +225,7 @@ int PlistSettingsStore::watchDescriptor()
 {
     std::lock_guard guard(mutex_);
     if (watchFd_ >= 0) return watchFd_;
-    if (AtomicFile::createDirectories(folderOf(path_), 0700)) return -1;
+    if (!AtomicFile::createDirectories(folderOf(path_), 0700)) return -1;
     watchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watchFd_ < 0) return -1;
     // The file is replaced by rename, so watch its folder.

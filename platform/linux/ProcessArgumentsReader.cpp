@@ -28,8 +28,8 @@ std::optional<std::string> ProcessArgumentsReader::read(int32_t pid, const std::
     if (pid <= 0) return std::nullopt;
     const std::string folder = procRoot + "/" + std::to_string(pid);
     const auto cmdline = AtomicFile::read(folder + "/cmdline", maxBytes);
-    if (!cmdline.bytes) return std::nullopt;
-    return pack(*cmdline.bytes, ProcFiles::executablePath(folder).value_or(""));
+    if (!cmdline) return std::nullopt;
+    return pack(cmdline->bytes, ProcFiles::executablePath(folder).value_or(""));
 }
 
 std::optional<ProcArgs> ProcessArgumentsReader::arguments(int32_t pid, const std::string& procRoot)

@@ -39,8 +39,8 @@ bool translated(const std::vector<MachOArch>& architectures)
 std::optional<BundleVersionInfo> bundleInfo(const std::string& bundlePath)
 {
     const auto file = AtomicFile::read(bundlePath + "/Contents/Info.plist", 4u << 20);
-    if (!file.bytes) return std::nullopt;
-    const auto plist = PlistValue::parse(*file.bytes);
+    if (!file) return std::nullopt;
+    const auto plist = PlistValue::parse(file->bytes);
     if (!plist || !plist->asDictionary()) return std::nullopt;
     return BundleVersionInfo(*plist->asDictionary());
 }

@@ -81,8 +81,8 @@ std::optional<double> ProcessStartTime::kernelBootTime() const
 std::optional<double> ProcessStartTime::storedBootTime(const std::string& bootID) const
 {
     const auto file = AtomicFile::read(*storeFile_, 4096);
-    if (!file.bytes) return std::nullopt;
-    const auto json = JsonText::parse(*file.bytes);
+    if (!file) return std::nullopt;
+    const auto json = JsonText::parse(file->bytes);
     if (!json || !json->is_object()) return std::nullopt;
     const auto id = json->find("bootID");
     const auto time = json->find("bootTime");
@@ -99,7 +99,7 @@ void ProcessStartTime::store(const std::string& bootID, double bootTime) const
     const auto text = JsonText::dump(json);
     if (!text) return;
     // A store that can't be written only costs the next run the kernel's figure.
-    (void)AtomicFile::createDirectories(ZentrolPaths::folderOf(*storeFile_), 0700);
+    if (!AtomicFile::createDirectories(ZentrolPaths::folderOf(*storeFile_), 0700)) return;
     (void)AtomicFile::write(*storeFile_, *text, 0600);
 }
 

@@ -42,37 +42,41 @@ std::optional<std::string> identityRefusal(const SignalTarget& target)
 
 }  // namespace
 
-std::optional<std::string> sendSignal(int signal, int32_t pid)
+using Delivery = Expected<void, std::string>;
+
+Delivery sendSignal(int signal, int32_t pid)
 {
-    if (pid <= 0) return refusal(pid);
-    if (::kill(pid, signal) == 0) return std::nullopt;
-    return failure(errno);
+    if (pid <= 0) return Unexpected{refusal(pid)};
+    if (::kill(pid, signal) == 0) return {};
+    return Unexpected{failure(errno)};
 }
 
-std::optional<std::string> sendSignal(int signal, const SignalTarget& target)
+Delivery sendSignal(int signal, const SignalTarget& target)
 {
-    if (target.pid <= 0) return refusal(target.pid);
+    if (target.pid <= 0) return Unexpected{refusal(target.pid)};
     const FileDescriptor pidfd(pidfdOpen(target.pid));
     if (pidfd.get() < 0) {
-        if (errno == ESRCH) return ProcessSafety::identityRefusal(false, target.startTime, std::nullopt);
-        if (errno != ENOSYS) return failure(errno);
+        if (errno == ESRCH)
+            return Unexpected{ProcessSafety::identityRefusal(false, target.startTime, std::nullopt)
+                                  .value_or("The process no longer exists.")};
+        if (errno != ENOSYS) return Unexpected{failure(errno)};
         // A kernel without pidfds: the same checks, then kill.
-        if (auto refused = identityRefusal(target)) return refused;
+        if (auto refused = identityRefusal(target)) return Unexpected{std::move(*refused)};
         return sendSignal(signal, target.pid);
     }
     // The pidfd names whatever process has the pid now: the identity check
     // tells whether it is the one meant, and a signal through the pidfd can
     // never reach a later process that gets the pid after this one ends.
-    if (auto refused = identityRefusal(target)) return refused;
-    if (pidfdSendSignal(pidfd.get(), signal) == 0) return std::nullopt;
-    return failure(errno);
+    if (auto refused = identityRefusal(target)) return Unexpected{std::move(*refused)};
+    if (pidfdSendSignal(pidfd.get(), signal) == 0) return {};
+    return Unexpected{failure(errno)};
 }
 
-std::optional<std::string> sendSignal(ProcessSignal signal, const SignalTarget& target)
+Delivery sendSignal(ProcessSignal signal, const SignalTarget& target)
 {
     const auto& profile = ProcessSignalProfile::current();
     const auto number = profile.number(signal);
-    if (!number) return profile.unavailableReason(signal);
+    if (!number) return Unexpected{profile.unavailableReason(signal).value_or("This signal can’t be sent here.")};
     return sendSignal(*number, target);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/common/Date.h"
+#include "core/common/Expected.h"
 #include "core/process/ProcessSignal.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
 
@@ -25,23 +26,23 @@ struct SignalTarget {
     }
 };
 
-// The one way the program signals a process. Each answers nothing when the
-// signal was delivered, else the sentence to show: "Refusing to signal pid "
+// The one way the program signals a process. Each succeeds when the signal
+// was delivered, else fails with the sentence to show: "Refusing to signal pid "
 // and the pid for a pid below 1, "The process no longer exists.",
 // "Permission denied. The process belongs to another user or is protected by
 // the system.", or the system's own description of the error. Signals are
 // named (<signal.h>), never numbered as on a Mac. Blocking, stateless, any thread.
 
 // No identity check: for callers that made their own, or need none.
-std::optional<std::string> sendSignal(int signal, int32_t pid);
+Expected<void, std::string> sendSignal(int signal, int32_t pid);
 
 // Pins the process with a pidfd, re-reads its identity and refuses as
 // ProcessSafety::identityRefusal does when it is not the process the target
 // describes (a different name or user counts as a reused pid), then signals
 // through the pidfd, so the pid can't be reused between check and signal.
-std::optional<std::string> sendSignal(int signal, const SignalTarget& target);
+Expected<void, std::string> sendSignal(int signal, const SignalTarget& target);
 
 // A signal the user picked by name; refused when this system lacks it.
-std::optional<std::string> sendSignal(ProcessSignal signal, const SignalTarget& target);
+Expected<void, std::string> sendSignal(ProcessSignal signal, const SignalTarget& target);
 
 }  // namespace zentrol

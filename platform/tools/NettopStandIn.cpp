@@ -51,8 +51,8 @@ std::string csvSafe(std::string_view name)
 std::optional<std::string> processName(const SystemRoots& roots, int32_t pid)
 {
     const auto comm = AtomicFile::read(roots.proc + "/" + std::to_string(pid) + "/comm", 4096);
-    if (!comm.bytes) return std::nullopt;
-    std::string_view text = *comm.bytes;
+    if (!comm) return std::nullopt;
+    std::string_view text = comm->bytes;
     if (text.ends_with('\n')) text.remove_suffix(1);
     return csvSafe(text);
 }

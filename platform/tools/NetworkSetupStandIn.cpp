@@ -167,9 +167,9 @@ Loaded loadState(const Context& context)
 {
     if (context.proxyStateFile.empty()) return {{}, "** Error: Zentrol has no place for its proxy settings.\n"};
     const auto file = AtomicFile::read(context.proxyStateFile, maxStateBytes);
-    if (file.error && file.error->code == ENOENT) return {};
-    if (!file.bytes || file.truncated) return {{}, "** Error: Zentrol couldn’t read its proxy settings file.\n"};
-    auto state = ProxyState::decode(*file.bytes);
+    if (!file && file.error().code == ENOENT) return {};
+    if (!file || file->truncated) return {{}, "** Error: Zentrol couldn’t read its proxy settings file.\n"};
+    auto state = ProxyState::decode(file->bytes);
     // A damaged file is left for the user to look at, never overwritten.
     if (!state) return {{}, "** Error: Zentrol’s proxy settings file is damaged.\n"};
     return {std::move(*state), std::nullopt};
@@ -255,10 +255,10 @@ StandInOutput change(const Context& context, const std::string& service,
     loaded.state.services[service] = settings;
     const auto writes = listing ? desktopWrites(*listing, settings, loaded.state) : std::vector<DesktopWrite>();
 
-    if (const auto folder = AtomicFile::createDirectories(ZentrolPaths::folderOf(context.proxyStateFile), 0700))
-        return failure("** Error: " + folder->message() + "\n");
-    if (const auto error = AtomicFile::write(context.proxyStateFile, loaded.state.encoded(), 0600))
-        return failure("** Error: " + error->message() + "\n");
+    if (const auto folder = AtomicFile::createDirectories(ZentrolPaths::folderOf(context.proxyStateFile), 0700); !folder)
+        return failure("** Error: " + folder.error().message() + "\n");
+    if (const auto written = AtomicFile::write(context.proxyStateFile, loaded.state.encoded(), 0600); !written)
+        return failure("** Error: " + written.error().message() + "\n");
     for (const auto& [schema, key, value] : writes) desktop.set(schema, key, value);
     return {};
 }

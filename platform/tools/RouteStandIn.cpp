@@ -12,9 +12,9 @@ namespace {
 unsigned interfaceMTU(const SystemRoots& roots, const std::string& interface)
 {
     const auto file = AtomicFile::read(roots.sys + "/class/net/" + interface + "/mtu", 64);
-    if (!file.bytes) return 0;
+    if (!file) return 0;
     unsigned mtu = 0;
-    std::from_chars(file.bytes->data(), file.bytes->data() + file.bytes->size(), mtu);
+    std::from_chars(file->bytes.data(), file->bytes.data() + file->bytes.size(), mtu);
     return mtu;
 }
 

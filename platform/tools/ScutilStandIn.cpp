@@ -130,12 +130,12 @@ DNSConfiguration ScutilStandIn::parseResolvConf(std::string_view text)
 DNSConfiguration ScutilStandIn::readDNS(const SystemRoots& roots)
 {
     const auto file = AtomicFile::read(roots.etc + "/resolv.conf", 1u << 20);
-    DNSConfiguration dns = file.bytes ? parseResolvConf(*file.bytes) : DNSConfiguration{};
+    DNSConfiguration dns = file ? parseResolvConf(file->bytes) : DNSConfiguration{};
     if (isStubResolver(dns)) {
         // The stub hides the real servers; systemd-resolved lists them here.
         const auto upstream = AtomicFile::read(roots.run + "/systemd/resolve/resolv.conf", 1u << 20);
-        if (upstream.bytes) {
-            DNSConfiguration real = parseResolvConf(*upstream.bytes);
+        if (upstream ) {
+            DNSConfiguration real = parseResolvConf(upstream->bytes);
             if (!real.nameservers.empty()) {
                 if (real.searchDomains.empty()) real.searchDomains = dns.searchDomains;
                 return real;

@@ -87,7 +87,7 @@ TEST(DevServersLive, NodeInsideNodeModulesBelongsToItsProject)
     row.sample.pid = node.pid();
     ASSERT_TRUE(waitFor(node, [&] {
         const auto comm = AtomicFile::read("/proc/" + std::to_string(node.pid()) + "/comm", 256);
-        row.sample.name = comm.bytes ? comm.bytes->substr(0, comm.bytes->find('\n')) : "";
+        row.sample.name = comm ? comm->bytes.substr(0, comm->bytes.find('\n')) : "";
         return row.sample.name == "node";
     }));
     row.sample.path = std::filesystem::read_symlink("/proc/" + std::to_string(node.pid()) + "/exe").string();

@@ -29,9 +29,9 @@ TEST_F(DockerEngineFixture, ListsContainersFromAChunkedAnswer)
     engine.on("GET", "/containers/json?all=1",
               {test::FakeDockerEngine::chunkedResponse(200, {body.substr(0, 100), body.substr(100)})});
     const auto result = client.containers();
-    ASSERT_TRUE(result.ok()) << result.error->message;
-    ASSERT_EQ(result.value->size(), 2u);
-    EXPECT_EQ((*result.value)[0].name, "shop-web-1");
+    ASSERT_TRUE(result.hasValue()) << result.error().message;
+    ASSERT_EQ(result->size(), 2u);
+    EXPECT_EQ((*result)[0].name, "shop-web-1");
     EXPECT_EQ(engine.requests(),
               std::vector<std::string>{"GET /containers/json?all=1" + requestTail + "Connection: close\r\n\r\n"});
 }
@@ -61,7 +61,7 @@ TEST_F(DockerEngineFixture, ActionsSendTheirExactRequests)
         const std::string path = *DockerAPI::actionPath(containerID, action);
         engine.on("POST", path, {{"HTTP/1.1 204 No Content\r\nApi-Version: 1.45\r\n\r\n"}});
         const auto result = client.perform(containerID, action);
-        EXPECT_TRUE(result.ok()) << path;
+        EXPECT_TRUE(result.hasValue()) << path;
     }
     const auto requests = engine.requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -80,17 +80,17 @@ TEST_F(DockerEngineFixture, RefusalsBecomeSentences)
     engine.on("GET", "/containers/json?all=1", {{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n{\"a\":"}});
 
     auto result = client.perform(containerID, DockerContainerAction::start);
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error->kind, DockerEngineError::Kind::api);
-    EXPECT_EQ(result.error->message, "No such container: 8dfafdbc3a40");
+    ASSERT_FALSE(result.hasValue());
+    EXPECT_EQ(result.error().kind, DockerEngineError::Kind::api);
+    EXPECT_EQ(result.error().message, "No such container: 8dfafdbc3a40");
     result = client.perform(containerID, DockerContainerAction::stop);
-    EXPECT_EQ(result.error->message, "Docker answered 500.");
-    EXPECT_EQ(client.containers().error, DockerEngineError::unreadable());
+    EXPECT_EQ(result.error().message, "Docker answered 500.");
+    EXPECT_EQ(client.containers().error(), DockerEngineError::unreadable());
 
     // An id that could reach the request line is never sent.
     const auto requestsBefore = engine.requests().size();
     for (const char* bad : {"../../../../version", "0123456789AB", "0123456789ab HTTP/1.1\r\nX: y"})
-        EXPECT_EQ(client.perform(bad, DockerContainerAction::start).error, DockerEngineError::unreadable()) << bad;
+        EXPECT_EQ(client.perform(bad, DockerContainerAction::start).error(), DockerEngineError::unreadable()) << bad;
     EXPECT_EQ(engine.requests().size(), requestsBefore);
 }
 
@@ -105,7 +105,7 @@ TEST_F(DockerEngineFixture, BrokenAnswersAreUnreadable)
     };
     for (const auto& pieces : answers) {
         engine.on("GET", "/containers/json?all=1", {pieces});
-        EXPECT_EQ(client.containers().error, DockerEngineError::unreadable()) << (pieces.empty() ? "" : pieces[0]);
+        EXPECT_EQ(client.containers().error(), DockerEngineError::unreadable()) << (pieces.empty() ? "" : pieces[0]);
     }
 }
 
@@ -113,25 +113,25 @@ TEST_F(DockerEngineFixture, OversizedAnswersAreRefused)
 {
     const std::string big(DockerEngineClient::maxResponseBytes, ' ');
     engine.on("GET", "/containers/json?all=1", {{test::FakeDockerEngine::response(200, "[]" + big)}});
-    EXPECT_EQ(client.containers().error, DockerEngineError::unreadable());
+    EXPECT_EQ(client.containers().error(), DockerEngineError::unreadable());
 }
 
 TEST_F(DockerEngineFixture, SilenceIsATimeout)
 {
     engine.on("GET", "/containers/json?all=1", {{}, true});
-    EXPECT_EQ(client.containers().error, DockerEngineError::timedOut());
+    EXPECT_EQ(client.containers().error(), DockerEngineError::timedOut());
     EXPECT_EQ(DockerEngineError::timedOut().message, "Docker didn\xE2\x80\x99t answer in time.");
 }
 
 TEST(DockerEngineClient, NoEngineMeansNotRunning)
 {
     test::TempDir dir;
-    EXPECT_EQ(DockerEngineClient(dir.file("docker.sock")).containers().error, DockerEngineError::notRunning());
+    EXPECT_EQ(DockerEngineClient(dir.file("docker.sock")).containers().error(), DockerEngineError::notRunning());
     EXPECT_EQ(DockerEngineError::notRunning().message, "Docker isn\xE2\x80\x99t running.");
-    EXPECT_EQ(DockerEngineClient("/" + std::string(107, 'x')).containers().error, DockerEngineError::notRunning());
+    EXPECT_EQ(DockerEngineClient("/" + std::string(107, 'x')).containers().error(), DockerEngineError::notRunning());
     // A socket nobody accepts on.
     test::writeFile(dir.file("plain"), "");
-    EXPECT_EQ(DockerEngineClient(dir.file("plain")).containers().error, DockerEngineError::notRunning());
+    EXPECT_EQ(DockerEngineClient(dir.file("plain")).containers().error(), DockerEngineError::notRunning());
 }
 
 TEST(DockerEngineClient, PathsUpTo107BytesConnect)
@@ -143,8 +143,8 @@ TEST(DockerEngineClient, PathsUpTo107BytesConnect)
     test::FakeDockerEngine engine(path);
     engine.on("GET", "/containers/json?all=1", {{test::FakeDockerEngine::response(200, "[]")}});
     const auto result = DockerEngineClient(path).containers();
-    ASSERT_TRUE(result.ok());
-    EXPECT_TRUE(result.value->empty());
+    ASSERT_TRUE(result.hasValue());
+    EXPECT_TRUE(result->empty());
 }
 
 TEST(DockerEngineClient, LocatesTheFirstSocketAndNamesItsEngine)
@@ -176,8 +176,8 @@ TEST(DockerEngineClient, ListsARealEngineWhenThereIsOne)
     const auto found = DockerEngineClient::locate();
     if (!found) GTEST_SKIP() << "no Docker engine on this machine";
     const auto result = DockerEngineClient(found->path).containers();
-    if (!result.ok()) GTEST_SKIP() << result.error->message;
-    for (const auto& c : *result.value) EXPECT_FALSE(c.id.empty());
+    if (!result.hasValue()) GTEST_SKIP() << result.error().message;
+    for (const auto& c : *result) EXPECT_FALSE(c.id.empty());
 }
 
 }  // namespace

@@ -170,8 +170,8 @@ TEST_F(NetworkSetupProxies, ApplyAndRestoreThroughTheJournal)
     ASSERT_TRUE(previous);
     const SystemProxyJournal journal(Date::fromTimeIntervalSince1970(1.7e9), "127.0.0.1", 9093, {{service, *previous}});
     const std::string journalFile = dir.file("Inspector/system-proxy-journal.json");
-    ASSERT_TRUE(AtomicFile::createDirectories(dir.file("Inspector"), 0700) == std::nullopt);
-    ASSERT_EQ(journal.write(journalFile), std::nullopt);
+    ASSERT_TRUE(AtomicFile::createDirectories(dir.file("Inspector"), 0700));
+    ASSERT_TRUE(journal.write(journalFile));
     EXPECT_EQ(permissions(journalFile), 0600u);
     ASSERT_TRUE(runAll(NetworkSetupCommands::apply(service, "127.0.0.1", 9093)));
 
@@ -401,7 +401,7 @@ TEST_F(NetworkSetupElevation, ApplyAndRestoreWhenChangesNeedRoot)
 
     const std::string journalFile = dir.file("system-proxy-journal.json");
     const SystemProxyJournal journal(Date::fromTimeIntervalSince1970(1.7e9), "127.0.0.1", 9093, {{service, *previous}});
-    ASSERT_EQ(journal.write(journalFile), std::nullopt);
+    ASSERT_TRUE(journal.write(journalFile));
     EXPECT_EQ(permissions(journalFile), 0600u);
 
     const std::string prompt = "Zentrol wants to point “" + service + "” at its local debugging proxy (127.0.0.1:" +

@@ -45,6 +45,25 @@ TEST(PlistSettingsStore, EveryTypeSurvivesAReopen)
     EXPECT_EQ(store.object("m")->find("k")->asInteger(), 3);
 }
 
+TEST(PlistSettingsStore, StringsThatAreNotUTF8NeverCostTheOtherSettings)
+{
+    TempDir dir;
+    const auto path = dir.file("com.halvora.zentrol.plist");
+    {
+        PlistSettingsStore store(path);
+        ASSERT_TRUE(store.setString("zentrol.test.before", "kept"));
+        ASSERT_TRUE(store.setString("zentrol.test.path", "/home/u/caf\xe9.txt"));
+        ASSERT_TRUE(store.setString("zentrol.test.byte", "\xff"));
+        ASSERT_TRUE(store.setInteger("zentrol.test.after", 42));
+    }
+    PlistSettingsStore reopened(path);
+    EXPECT_FALSE(reopened.quarantinedFile()) << "the file stayed readable";
+    EXPECT_EQ(reopened.stringValue("zentrol.test.before"), "kept");
+    EXPECT_EQ(reopened.stringValue("zentrol.test.path"), "/home/u/caf\xEF\xBF\xBD.txt") << "whole, not cut short";
+    EXPECT_EQ(reopened.stringValue("zentrol.test.byte"), "\xEF\xBF\xBD");
+    EXPECT_EQ(reopened.integerValue("zentrol.test.after"), 42);
+}
+
 TEST(PlistSettingsStore, LenientReadersConvertLikeUserDefaults)
 {
     InMemorySettingsStore store({{"i", PlistValue::integer(2)},

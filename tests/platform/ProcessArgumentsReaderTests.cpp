@@ -38,10 +38,10 @@ TEST(ProcessArgumentsReader, PacksCmdlineAndExeForTheOneParser)
 TEST(ProcessArgumentsReader, ReadsAProcTree)
 {
     test::TempDir proc;
-    ASSERT_FALSE(AtomicFile::createDirectories(proc.file("123")));
+    ASSERT_TRUE(AtomicFile::createDirectories(proc.file("123")));
     test::writeFile(proc.file("123/cmdline"), std::string("demo\0--flag\0"sv));
     ASSERT_EQ(::symlink("/usr/bin/demo (deleted)", proc.file("123/exe").c_str()), 0);
-    ASSERT_FALSE(AtomicFile::createDirectories(proc.file("2")));
+    ASSERT_TRUE(AtomicFile::createDirectories(proc.file("2")));
     test::writeFile(proc.file("2/cmdline"), "");
 
     const auto area = ProcessArgumentsReader::read(123, proc.path());

@@ -62,12 +62,12 @@ TEST(LiveProcessIdentity, ARestartedProgramIsAnotherIdentity)
 
 TEST(SignalDelivery, RefusalsAndFailures)
 {
-    EXPECT_EQ(sendSignal(0, 0), "Refusing to signal pid 0.");
-    EXPECT_EQ(sendSignal(SIGTERM, -12), "Refusing to signal pid -12.");
-    EXPECT_EQ(sendSignal(0, exitedPID()), gone);
-    EXPECT_EQ(sendSignal(0, SignalTarget{0, Date::fromTimeIntervalSince1970(1), {}, {}}), "Refusing to signal pid 0.");
-    EXPECT_EQ(sendSignal(0, SignalTarget{exitedPID(), Date::fromTimeIntervalSince1970(1), {}, {}}), exited);
-    EXPECT_EQ(sendSignal(ProcessSignal::info, SignalTarget{::getpid(), {}, {}, {}}),
+    EXPECT_EQ(test::failureOf(sendSignal(0, 0)), "Refusing to signal pid 0.");
+    EXPECT_EQ(test::failureOf(sendSignal(SIGTERM, -12)), "Refusing to signal pid -12.");
+    EXPECT_EQ(test::failureOf(sendSignal(0, exitedPID())), gone);
+    EXPECT_EQ(test::failureOf(sendSignal(0, SignalTarget{0, Date::fromTimeIntervalSince1970(1), {}, {}})), "Refusing to signal pid 0.");
+    EXPECT_EQ(test::failureOf(sendSignal(0, SignalTarget{exitedPID(), Date::fromTimeIntervalSince1970(1), {}, {}})), exited);
+    EXPECT_EQ(test::failureOf(sendSignal(ProcessSignal::info, SignalTarget{::getpid(), {}, {}, {}})),
               "This system has no SIGINFO, so Information Request can’t be sent.");
 }
 
@@ -76,9 +76,9 @@ TEST(SignalDelivery, StopThenContinue)
     ChildProcess sleeper({"sleep", "300"});
     ASSERT_TRUE(sleeper.started());
     ASSERT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'S'; }));
-    EXPECT_EQ(sendSignal(SIGSTOP, sleeper.pid()), std::nullopt);
+    EXPECT_EQ(test::failureOf(sendSignal(SIGSTOP, sleeper.pid())), std::nullopt);
     EXPECT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'T'; }));
-    EXPECT_EQ(sendSignal(SIGCONT, sleeper.pid()), std::nullopt);
+    EXPECT_EQ(test::failureOf(sendSignal(SIGCONT, sleeper.pid())), std::nullopt);
     EXPECT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'S'; }));
 }
 
@@ -95,21 +95,21 @@ TEST(SignalDelivery, OnlyTheProcessTheUserSaw)
 
     SignalTarget earlier = target;
     earlier.startTime = *seen->startTime + -0.01;
-    EXPECT_EQ(sendSignal(SIGSTOP, earlier), reused) << "started at another moment: another process";
+    EXPECT_EQ(test::failureOf(sendSignal(SIGSTOP, earlier)), reused) << "started at another moment: another process";
     SignalTarget unknown = target;
     unknown.startTime.reset();
-    EXPECT_EQ(sendSignal(SIGSTOP, unknown), exited) << "no start time proves nothing";
+    EXPECT_EQ(test::failureOf(sendSignal(SIGSTOP, unknown)), exited) << "no start time proves nothing";
     SignalTarget renamed = target;
     renamed.name = "bash";
-    EXPECT_EQ(sendSignal(SIGSTOP, renamed), reused);
+    EXPECT_EQ(test::failureOf(sendSignal(SIGSTOP, renamed)), reused);
     SignalTarget otherUser = target;
     otherUser.uid = seen->uid + 1;
-    EXPECT_EQ(sendSignal(SIGSTOP, otherUser), reused);
+    EXPECT_EQ(test::failureOf(sendSignal(SIGSTOP, otherUser)), reused);
     EXPECT_NE(processState(sleeper.pid()), 'T') << "nothing was sent";
 
-    EXPECT_EQ(sendSignal(SIGSTOP, target), std::nullopt);
+    EXPECT_EQ(test::failureOf(sendSignal(SIGSTOP, target)), std::nullopt);
     EXPECT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'T'; }));
-    EXPECT_EQ(sendSignal(SIGCONT, target), std::nullopt);
+    EXPECT_EQ(test::failureOf(sendSignal(SIGCONT, target)), std::nullopt);
     EXPECT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'S'; }));
 }
 
@@ -119,7 +119,7 @@ TEST(SignalDelivery, AnotherUsersProcessIsPermissionDenied)
     ASSERT_TRUE(sleeper.started());
     const pid_t target = test::anotherUsersProcess(sleeper.pid());
     const auto denied = test::asOrdinaryUser([&] {
-        return sendSignal(SIGSTOP, target) ==
+        return test::failureOf(sendSignal(SIGSTOP, target)) ==
                "Permission denied. The process belongs to another user or is protected by the system.";
     });
     if (!denied) GTEST_SKIP() << "can't become an ordinary user here";

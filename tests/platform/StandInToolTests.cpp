@@ -122,7 +122,7 @@ TEST(ScutilStandIn, ThisMachinesDNSServersThroughTheTool)
     const auto resolvConf = AtomicFile::read("/etc/resolv.conf", 1 << 20);
     const auto expected = ScutilStandIn::readDNS(SystemRoots{});
     EXPECT_EQ(ScutilDNSParser::parse(result.standardOutput), expected);
-    if (resolvConf.bytes && ScutilStandIn::parseResolvConf(*resolvConf.bytes).nameservers == expected.nameservers) {
+    if (resolvConf && ScutilStandIn::parseResolvConf(resolvConf->bytes).nameservers == expected.nameservers) {
         EXPECT_FALSE(expected.nameservers.empty());
     }
 }

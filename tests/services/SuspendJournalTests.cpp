@@ -7,6 +7,7 @@
 
 #include "core/process/SuspendLedger.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
 #include "platform/sim/InMemorySettingsStore.h"
 #include "platform/linux/ProcessStartTime.h"
 #include "platform/linux/SignalDelivery.h"
@@ -54,14 +55,14 @@ TEST(SuspendJournal, ThePauseIsJournalledBeforeTheSignal)
     });
     SuspendJournal journalOf(store);
     std::set<int32_t> paused;
-    EXPECT_EQ(journalOf.pause(sleeper.pid(), paused), std::nullopt);
+    EXPECT_EQ(test::failureOf(journalOf.pause(sleeper.pid(), paused)), std::nullopt);
     ASSERT_TRUE(stateWhenJournalled);
     EXPECT_NE(*stateWhenJournalled, 'T') << "written while the process still ran";
     EXPECT_EQ(paused, std::set<int32_t>{sleeper.pid()});
     EXPECT_EQ(journal(store), (std::vector<SuspendLedgerEntry>{{sleeper.pid(), startOf(sleeper.pid())}}));
     EXPECT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'T'; }));
 
-    EXPECT_EQ(journalOf.resume(sleeper.pid(), paused), std::nullopt);
+    EXPECT_EQ(test::failureOf(journalOf.resume(sleeper.pid(), paused)), std::nullopt);
     EXPECT_TRUE(paused.empty());
     EXPECT_FALSE(store.object(key));
     EXPECT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'S'; }));
@@ -74,10 +75,10 @@ TEST(SuspendJournal, RefusedPausesLeaveTheJournalAlone)
     InMemorySettingsStore store;
     SuspendJournal journalOf(store);
     std::set<int32_t> paused;
-    EXPECT_EQ(journalOf.pause(exitedPID(), paused), "The process has exited.") << "no start time to journal";
-    EXPECT_EQ(journalOf.pause(0, paused), "Refusing to signal pid 0.");
+    EXPECT_EQ(test::failureOf(journalOf.pause(exitedPID(), paused)), "The process has exited.") << "no start time to journal";
+    EXPECT_EQ(test::failureOf(journalOf.pause(0, paused)), "Refusing to signal pid 0.");
     const Date seen = Date::fromTimeIntervalSince1970(startOf(sleeper.pid()) - 3);
-    EXPECT_EQ(journalOf.pause(sleeper.pid(), paused, seen),
+    EXPECT_EQ(test::failureOf(journalOf.pause(sleeper.pid(), paused, seen)),
               "The process has exited, and its PID now belongs to another process.");
     EXPECT_TRUE(paused.empty());
     EXPECT_FALSE(store.object(key));
@@ -94,7 +95,7 @@ TEST(SuspendJournal, AFailedSignalTakesTheEntryBackOut)
         bool journalled = false;
         store.addObserver([&](const std::string&) { journalled = journalled || !journal(store).empty(); });
         std::set<int32_t> paused;
-        const auto failed = SuspendJournal(store).pause(target, paused);
+        const auto failed = test::failureOf(SuspendJournal(store).pause(target, paused));
         return failed && failed->starts_with("Permission denied.") && journalled && !store.object(key) &&
                paused.empty();
     });
@@ -106,7 +107,7 @@ TEST(SuspendJournal, TheNextLaunchResumesOnlyTheSameProcesses)
 {
     ChildProcess same({"sleep", "300"}), reused({"sleep", "300"});
     ASSERT_TRUE(same.started() && reused.started());
-    for (const pid_t pid : {same.pid(), reused.pid()}) ASSERT_EQ(sendSignal(SIGSTOP, pid), std::nullopt);
+    for (const pid_t pid : {same.pid(), reused.pid()}) ASSERT_EQ(test::failureOf(sendSignal(SIGSTOP, pid)), std::nullopt);
     ASSERT_TRUE(waitFor(same, [&] { return processState(same.pid()) == 'T' && processState(reused.pid()) == 'T'; }));
 
     InMemorySettingsStore store;
@@ -117,7 +118,7 @@ TEST(SuspendJournal, TheNextLaunchResumesOnlyTheSameProcesses)
     EXPECT_TRUE(waitFor(same, [&] { return processState(same.pid()) == 'S'; }));
     EXPECT_EQ(processState(reused.pid()), 'T') << "its pid names another process now";
     EXPECT_FALSE(store.object(key)) << "acted on once";
-    EXPECT_EQ(sendSignal(SIGCONT, reused.pid()), std::nullopt);
+    EXPECT_EQ(test::failureOf(sendSignal(SIGCONT, reused.pid())), std::nullopt);
 
     store.setData(key, "not json");
     EXPECT_EQ(SuspendJournal(store).resumeJournaled(), 0);
@@ -131,7 +132,7 @@ TEST(SuspendJournal, ResumeAllEmptiesTheSetAndTheKey)
     InMemorySettingsStore store;
     SuspendJournal journalOf(store);
     std::set<int32_t> paused;
-    ASSERT_EQ(journalOf.pause(sleeper.pid(), paused), std::nullopt);
+    ASSERT_EQ(test::failureOf(journalOf.pause(sleeper.pid(), paused)), std::nullopt);
     paused.insert(exitedPID());
     journalOf.resumeAll(paused);
     EXPECT_TRUE(paused.empty());

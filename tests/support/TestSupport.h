@@ -1,8 +1,20 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "core/common/Expected.h"
+
 namespace zentrol::test {
+
+// What a failed action said, or nothing when it succeeded: lets a test
+// compare the outcome with the exact sentence.
+template <class E>
+std::optional<E> failureOf(const Expected<void, E>& outcome)
+{
+    if (outcome) return std::nullopt;
+    return outcome.error();
+}
 
 // A fresh folder under the system's temporary folder, removed with everything
 // in it when the value goes away.

@@ -32,16 +32,16 @@ std::optional<std::string> DockerAPI::actionPath(std::string_view containerID, D
 
 bool DockerAPI::isSuccess(int64_t status) { return (status >= 200 && status <= 299) || status == 304; }
 
-std::optional<std::string> DockerAPI::checkStatus(int64_t status, std::string_view body)
+Expected<void, std::string> DockerAPI::checkStatus(int64_t status, std::string_view body)
 {
-    if (isSuccess(status)) return std::nullopt;
+    if (isSuccess(status)) return {};
     const auto json = nlohmann::json::parse(body, nullptr, false);
     if (json.is_object()) {
         const auto it = json.find("message");
         if (it != json.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
-            return it->get<std::string>();
+            return Unexpected{it->get<std::string>()};
     }
-    return "Docker answered " + std::to_string(status) + ".";
+    return Unexpected{"Docker answered " + std::to_string(status) + "."};
 }
 
 }  // namespace zentrol

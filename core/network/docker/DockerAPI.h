@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/common/EnumRaw.h"
+#include "core/common/Expected.h"
 
 namespace zentrol {
 
@@ -48,8 +49,8 @@ struct DockerAPI {
     static std::optional<std::string> statsPath(std::string_view containerID);
     static std::optional<std::string> actionPath(std::string_view containerID, DockerContainerAction action);
     static bool isSuccess(int64_t status);
-    // None for a success; else the engine's own message or "Docker answered N.".
-    static std::optional<std::string> checkStatus(int64_t status, std::string_view body);
+    // Fails with the engine's own message or "Docker answered N.".
+    static Expected<void, std::string> checkStatus(int64_t status, std::string_view body);
 };
 
 }  // namespace zentrol

@@ -21,8 +21,8 @@ TEST(AtomicFile, WriteReplacesTheWholeFileAndLeavesNoTemporary)
 {
     TempDir dir;
     const auto path = dir.file("a.json");
-    ASSERT_FALSE(AtomicFile::write(path, "first"));
-    ASSERT_FALSE(AtomicFile::write(path, "second", 0600));
+    ASSERT_TRUE(AtomicFile::write(path, "first"));
+    ASSERT_TRUE(AtomicFile::write(path, "second", 0600));
     EXPECT_EQ(readFile(path), "second");
     struct stat st{};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -33,10 +33,10 @@ TEST(AtomicFile, WriteReplacesTheWholeFileAndLeavesNoTemporary)
 TEST(AtomicFile, WriteIntoAMissingFolderFailsWithASentence)
 {
     TempDir dir;
-    const auto error = AtomicFile::write(dir.file("missing/a.json"), "x");
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code, ENOENT);
-    EXPECT_NE(error->message().find("a.json"), std::string::npos);
+    const auto written = AtomicFile::write(dir.file("missing/a.json"), "x");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, ENOENT);
+    EXPECT_NE(written.error().message().find("a.json"), std::string::npos);
 }
 
 TEST(AtomicFile, AKilledWriterLeavesTheOldFileWhole)
@@ -44,13 +44,13 @@ TEST(AtomicFile, AKilledWriterLeavesTheOldFileWhole)
     TempDir dir;
     const auto path = dir.file("big.bin");
     const std::string old(1000, 'o');
-    ASSERT_FALSE(AtomicFile::write(path, old));
+    ASSERT_TRUE(AtomicFile::write(path, old));
     const std::string fresh(64 << 20, 'n');
     for (int attempt = 0; attempt < 5; ++attempt) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            AtomicFile::write(path, fresh);
+            (void)AtomicFile::write(path, fresh);
             ::_exit(0);
         }
         ::usleep(2000 * (attempt + 1));
@@ -60,7 +60,7 @@ TEST(AtomicFile, AKilledWriterLeavesTheOldFileWhole)
         const auto now = readFile(path);
         EXPECT_TRUE(now == old || now == fresh) << "size " << now.size();
         if (now == fresh) {
-            ASSERT_FALSE(AtomicFile::write(path, old));
+            ASSERT_TRUE(AtomicFile::write(path, old));
         }
     }
     AtomicFile::removeStaleTemporaries(path);
@@ -71,8 +71,8 @@ TEST(AtomicFile, AFailedAppendTruncatesBackToTheValidPrefix)
 {
     TempDir dir;
     const auto path = dir.file("log.jsonl");
-    ASSERT_FALSE(AtomicFile::append(path, "one\n"));
-    ASSERT_FALSE(AtomicFile::append(path, "two\n"));
+    ASSERT_TRUE(AtomicFile::append(path, "one\n"));
+    ASSERT_TRUE(AtomicFile::append(path, "two\n"));
     EXPECT_EQ(readFile(path), "one\ntwo\n");
 
     // A file-size limit makes the write stop part-way, like a full disk.
@@ -82,7 +82,7 @@ TEST(AtomicFile, AFailedAppendTruncatesBackToTheValidPrefix)
         ::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{12, 12};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        const bool failed = AtomicFile::append(path, std::string(100, 'x')).has_value();
+        const bool failed = !AtomicFile::append(path, std::string(100, 'x'));
         ::_exit(failed ? 0 : 1);
     }
     int status = 0;
@@ -98,20 +98,23 @@ TEST(AtomicFile, ReadCapsTheSize)
     const auto path = dir.file("r");
     test::writeFile(path, "0123456789");
     const auto all = AtomicFile::read(path);
-    EXPECT_EQ(all.bytes, "0123456789");
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->bytes, "0123456789");
+    EXPECT_FALSE(all->truncated);
     const auto capped = AtomicFile::read(path, 4);
-    EXPECT_EQ(capped.bytes, "0123");
-    EXPECT_TRUE(capped.truncated);
-    EXPECT_TRUE(AtomicFile::read(dir.file("none")).error);
+    ASSERT_TRUE(capped);
+    EXPECT_EQ(capped->bytes, "0123");
+    EXPECT_TRUE(capped->truncated);
+    EXPECT_EQ(AtomicFile::read(dir.file("none")).error().code, ENOENT);
 }
 
 TEST(AtomicFile, CreateDirectories)
 {
     TempDir dir;
-    EXPECT_FALSE(AtomicFile::createDirectories(dir.file("a/b/c")));
-    EXPECT_FALSE(AtomicFile::createDirectories(dir.file("a/b/c")));
+    EXPECT_TRUE(AtomicFile::createDirectories(dir.file("a/b/c")));
+    EXPECT_TRUE(AtomicFile::createDirectories(dir.file("a/b/c")));
     test::writeFile(dir.file("f"), "x");
-    EXPECT_TRUE(AtomicFile::createDirectories(dir.file("f")));
+    EXPECT_FALSE(AtomicFile::createDirectories(dir.file("f")));
 }
 
 }  // namespace

@@ -86,6 +86,43 @@ TEST(PlistValue, EveryTypeRoundTripsThroughBinaryAndStaysDistinct)
         EXPECT_EQ(*back->find(key), *original.find(key)) << key;
 }
 
+TEST(PlistValue, StringsThatAreNotUTF8AreWrittenSoTheyReadBack)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string binary;  // what reads back from the binary form
+        std::string xml;     // and from XML
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"a Latin-1 file name", "/home/u/caf\xe9.txt", "/home/u/caf" + fffd + ".txt", "/home/u/caf" + fffd + ".txt"},
+        {"a lone high byte", "\xff", fffd, fffd},
+        {"a cut-off sequence", "ab\xe2\x82", "ab" + fffd, "ab" + fffd},
+        {"an embedded NUL", std::string("a\0b", 3), "a" + fffd + "b", "a" + fffd + "b"},
+        {"a control character", "a\x01" "b", "a\x01" "b", "a" + fffd + "b"},
+        {"valid text", "h\xC3\xA9llo \xF0\x9F\x98\x80\tx", "h\xC3\xA9llo \xF0\x9F\x98\x80\tx",
+         "h\xC3\xA9llo \xF0\x9F\x98\x80\tx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlistValue list = PlistValue::dictionary({{"value", PlistValue::string(c.text)},
+                                                        {c.text, PlistValue::integer(7)},
+                                                        {"after", PlistValue::string("kept")}});
+        for (const bool xml : {false, true}) {
+            const auto back = PlistValue::parse(xml ? list.toXML() : list.toBinary());
+            ASSERT_TRUE(back) << (xml ? "xml" : "binary") << " must stay readable";
+            const std::string& expected = xml ? c.xml : c.binary;
+            ASSERT_TRUE(back->find("value") && back->find("value")->asString());
+            EXPECT_EQ(*back->find("value")->asString(), expected);
+            ASSERT_TRUE(back->find(expected)) << "the key";
+            EXPECT_EQ(back->find(expected)->asInteger(), 7);
+            ASSERT_TRUE(back->find("after") && back->find("after")->asString());
+            EXPECT_EQ(*back->find("after")->asString(), "kept");
+        }
+    }
+}
+
 TEST(PlistValue, ReadsXMLAndRefusesGarbage)
 {
     const std::string xml = R"(<?xml version="1.0"?><plist version="1.0"><dict><key>a</key><integer>-7</integer><key>b</key><true/></dict></plist>)";

@@ -142,7 +142,7 @@ TEST(TimelineCSV, ExportFolderOfThreeFiles)
     TimelineExportData data{started + -3600, started, {sampleAt(started + -30, 5)},
                             {{started + -30, 60, {TimelineOffender("=SUM(A1)", 1, 1, 0, 0)}}}};
     const std::string folder = dir.file("exports/" + name);
-    EXPECT_FALSE(TimelineCSV::writeFiles(data, folder, "Europe/Paris"));
+    EXPECT_TRUE(TimelineCSV::writeFiles(data, folder, "Europe/Paris"));
     for (const char* file : {"mac_by_minute.csv", "mac_by_hour.csv", "apps_by_hour.csv"}) {
         const std::string bytes = test::readFile(folder + "/" + file);
         EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF") << file;
@@ -153,9 +153,9 @@ TEST(TimelineCSV, ExportFolderOfThreeFiles)
     EXPECT_NE(test::readFile(folder + "/apps_by_hour.csv").find(",'=SUM(A1),"), std::string::npos);
 
     test::writeFile(dir.file("blocked"), "a file where the folder should go");
-    const auto error = TimelineCSV::writeFiles(data, dir.file("blocked/" + name), "UTC");
-    ASSERT_TRUE(error);
-    EXPECT_FALSE(error->message().empty());
+    const auto written = TimelineCSV::writeFiles(data, dir.file("blocked/" + name), "UTC");
+    ASSERT_FALSE(written);
+    EXPECT_FALSE(written.error().message().empty());
 }
 
 TEST(SamplingInterval, ValuesAndTitles)

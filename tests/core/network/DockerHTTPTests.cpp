@@ -2,6 +2,7 @@
 
 #include "core/network/docker/DockerAPI.h"
 #include "core/network/docker/DockerHTTP.h"
+#include "tests/support/TestSupport.h"
 
 namespace zentrol {
 namespace {
@@ -104,15 +105,15 @@ TEST(DockerAPI, PathsAndTitles)
 
 TEST(DockerAPI, StatusSentences)
 {
-    for (int64_t ok : {200, 204, 299, 304}) EXPECT_EQ(DockerAPI::checkStatus(ok, "{}"), std::nullopt) << ok;
-    EXPECT_EQ(DockerAPI::checkStatus(199, ""), "Docker answered 199.");
-    EXPECT_EQ(DockerAPI::checkStatus(300, ""), "Docker answered 300.");
-    EXPECT_EQ(DockerAPI::checkStatus(404, R"({"message":"No such container: abc"})"), "No such container: abc");
-    EXPECT_EQ(DockerAPI::checkStatus(500, ""), "Docker answered 500.");
-    EXPECT_EQ(DockerAPI::checkStatus(500, R"([{"message":"x"}])"), "Docker answered 500.");
-    EXPECT_EQ(DockerAPI::checkStatus(409, R"({"message":""})"), "Docker answered 409.");
-    EXPECT_EQ(DockerAPI::checkStatus(409, R"({"message":7})"), "Docker answered 409.");
-    EXPECT_EQ(DockerAPI::checkStatus(502, "<html>bad gateway</html>"), "Docker answered 502.");
+    for (int64_t ok : {200, 204, 299, 304}) EXPECT_EQ(test::failureOf(DockerAPI::checkStatus(ok, "{}")), std::nullopt) << ok;
+    EXPECT_EQ(test::failureOf(DockerAPI::checkStatus(199, "")), "Docker answered 199.");
+    EXPECT_EQ(test::failureOf(DockerAPI::checkStatus(300, "")), "Docker answered 300.");
+    EXPECT_EQ(test::failureOf(DockerAPI::checkStatus(404, R"({"message":"No such container: abc"})")), "No such container: abc");
+    EXPECT_EQ(test::failureOf(DockerAPI::checkStatus(500, "")), "Docker answered 500.");
+    EXPECT_EQ(test::failureOf(DockerAPI::checkStatus(500, R"([{"message":"x"}])")), "Docker answered 500.");
+    EXPECT_EQ(test::failureOf(DockerAPI::checkStatus(409, R"({"message":""})")), "Docker answered 409.");
+    EXPECT_EQ(test::failureOf(DockerAPI::checkStatus(409, R"({"message":7})")), "Docker answered 409.");
+    EXPECT_EQ(test::failureOf(DockerAPI::checkStatus(502, "<html>bad gateway</html>")), "Docker answered 502.");
 }
 
 }  // namespace

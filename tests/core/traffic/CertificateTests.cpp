@@ -96,7 +96,7 @@ CertificateRequest leafRequest(std::vector<std::string> hosts, std::string publi
                               std::move(publicKey)};
 }
 
-std::variant<std::string, X509Builder::Failure> build(const CertificateRequest& request)
+Expected<std::string, X509Builder::Failure> build(const CertificateRequest& request)
 {
     return X509Builder::tbsCertificate(request);
 }
@@ -236,10 +236,10 @@ TEST(X509Builder, HostEntries)
     for (const auto& c : cases) {
         const auto result = build(leafRequest({c.host}));
         if (c.entry.empty()) {
-            EXPECT_EQ(std::get<X509Builder::Failure>(result), X509Builder::Failure::badHost(c.host)) << c.host;
+            EXPECT_EQ(result.error(), X509Builder::Failure::badHost(c.host)) << c.host;
         } else {
-            ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.host;
-            EXPECT_NE(std::get<std::string>(result).find(c.entry), std::string::npos) << c.host;
+            ASSERT_TRUE(result) << c.host;
+            EXPECT_NE(result->find(c.entry), std::string::npos) << c.host;
         }
     }
     EXPECT_TRUE(X509Builder::isValidDNSName(std::string(63, 'a') + "." + std::string(63, 'b')));
@@ -249,30 +249,30 @@ TEST(X509Builder, HostEntries)
     EXPECT_TRUE(X509Builder::isValidDNSName(long253));
     EXPECT_FALSE(X509Builder::isValidDNSName(long253 + "a"));
 
-    const auto both = std::get<std::string>(build(leafRequest({"a.test", "10.0.0.1"})));
+    const auto both = *build(leafRequest({"a.test", "10.0.0.1"}));
     EXPECT_NE(both.find("\x82\x06" "a.test" "\x87\x04\x0A\x00\x00\x01"s), std::string::npos) << "in host order";
 }
 
 TEST(X509Builder, RequestsItRefuses)
 {
-    EXPECT_EQ(std::get<X509Builder::Failure>(build(leafRequest({"a.test"}, "\x04"s + std::string(63, '\x11')))),
+    EXPECT_EQ(build(leafRequest({"a.test"}, "\x04"s + std::string(63, '\x11'))).error(),
               X509Builder::Failure::badPublicKey());
-    EXPECT_EQ(std::get<X509Builder::Failure>(build(leafRequest({"a.test"}, "\x02"s + std::string(64, '\x11')))),
+    EXPECT_EQ(build(leafRequest({"a.test"}, "\x02"s + std::string(64, '\x11'))).error(),
               X509Builder::Failure::badPublicKey());
-    EXPECT_EQ(std::get<X509Builder::Failure>(build(leafRequest({}, "bad"))), X509Builder::Failure::badPublicKey())
+    EXPECT_EQ(build(leafRequest({}, "bad")).error(), X509Builder::Failure::badPublicKey())
         << "the key is checked first";
     CertificateRequest root = leafRequest({});
     root.kind = CertificateRequest::RootCA{};
     root.publicKey = "\x02"s + std::string(64, '\x11');
-    EXPECT_EQ(std::get<X509Builder::Failure>(build(root)), X509Builder::Failure::badPublicKey());
-    EXPECT_EQ(std::get<X509Builder::Failure>(build(leafRequest({}))), X509Builder::Failure::noHosts());
-    EXPECT_EQ(std::get<X509Builder::Failure>(build(leafRequest({"ok.test", "bad host", "also bad"}))),
+    EXPECT_EQ(build(root).error(), X509Builder::Failure::badPublicKey());
+    EXPECT_EQ(build(leafRequest({})).error(), X509Builder::Failure::noHosts());
+    EXPECT_EQ(build(leafRequest({"ok.test", "bad host", "also bad"})).error(),
               X509Builder::Failure::badHost("bad host"));
 }
 
 TEST(X509Builder, FixedParts)
 {
-    const std::string tbs = std::get<std::string>(build(leafRequest({"a.test"})));
+    const std::string tbs = *build(leafRequest({"a.test"}));
     EXPECT_NE(tbs.find("\xA0\x03\x02\x01\x02"s), std::string::npos) << "version 3";
     EXPECT_NE(tbs.find("\x30\x0A\x06\x08\x2A\x86\x48\xCE\x3D\x04\x03\x02"s), std::string::npos);
     EXPECT_NE(tbs.find("\x04\x04\x03\x02\x07\x80"s), std::string::npos) << "digitalSignature";
@@ -281,7 +281,7 @@ TEST(X509Builder, FixedParts)
 
     CertificateRequest root = leafRequest({});
     root.kind = CertificateRequest::RootCA{};
-    const std::string rootTBS = std::get<std::string>(build(root));
+    const std::string rootTBS = *build(root);
     EXPECT_NE(rootTBS.find("\x30\x06\x01\x01\xFF\x02\x01\x00"s), std::string::npos) << "CA, path length 0";
     EXPECT_NE(rootTBS.find("\x03\x02\x01\x06"s), std::string::npos) << "keyCertSign, cRLSign";
     EXPECT_EQ(rootTBS.find("\x55\x1D\x11"s), std::string::npos) << "no subject alternative name";
@@ -316,7 +316,7 @@ TEST(X509Builder, OpenSSLVerifiesRootAndLeaf)
                             Date::fromTimeIntervalSince1970(std::time(nullptr)) + -ZentrolCertificatePolicy::backdate,
                             Date::fromTimeIntervalSince1970(std::time(nullptr)) + ZentrolCertificatePolicy::caLifetime,
                             rootKey.publicKey()};
-    const std::string rootTBS = std::get<std::string>(X509Builder::tbsCertificate(root));
+    const std::string rootTBS = *X509Builder::tbsCertificate(root);
     const std::string rootDER = X509Builder::certificate(rootTBS, rootKey.sign(rootTBS));
 
     CertificateRequest leaf = root;
@@ -325,7 +325,7 @@ TEST(X509Builder, OpenSSLVerifiesRootAndLeaf)
     leaf.serial = X509Builder::randomSerial(secureRandomByte);
     leaf.notAfter = Date::fromTimeIntervalSince1970(std::time(nullptr)) + ZentrolCertificatePolicy::leafLifetime;
     leaf.publicKey = leafKey.publicKey();
-    const std::string leafTBS = std::get<std::string>(X509Builder::tbsCertificate(leaf));
+    const std::string leafTBS = *X509Builder::tbsCertificate(leaf);
     const std::string leafDER = X509Builder::certificate(leafTBS, rootKey.sign(leafTBS));
 
     test::TempDir dir;
@@ -370,7 +370,7 @@ TEST(ZentrolCertificatePolicy, LeafHostsRefuseWildcards)
         EXPECT_TRUE(ZentrolCertificatePolicy::leafHosts(host).empty()) << host;
         // What the engine would then ask for is refused, so the trusted
         // root never signs a certificate valid for a whole domain.
-        EXPECT_EQ(std::get<X509Builder::Failure>(build(leafRequest(ZentrolCertificatePolicy::leafHosts(host)))),
+        EXPECT_EQ(build(leafRequest(ZentrolCertificatePolicy::leafHosts(host))).error(),
                   X509Builder::Failure::noHosts());
     }
 }

@@ -230,16 +230,14 @@ TEST(CurlExporter, BodiesNeverNameFiles)
 
 ComposeRequest::Parsed parsed(const ComposeRequest::Result& result)
 {
-    const auto* value = std::get_if<ComposeRequest::Parsed>(&result);
-    EXPECT_TRUE(value) << "failed to parse";
-    return value ? *value : ComposeRequest::Parsed{};
+    EXPECT_TRUE(result) << "failed to parse";
+    return result ? *result : ComposeRequest::Parsed{};
 }
 
 ComposeRequest::Failure failure(const ComposeRequest::Result& result)
 {
-    const auto* value = std::get_if<ComposeRequest::Failure>(&result);
-    EXPECT_TRUE(value) << "parsed";
-    return value ? *value : ComposeRequest::Failure{};
+    EXPECT_FALSE(result) << "parsed";
+    return result ? ComposeRequest::Failure{} : result.error();
 }
 
 TEST(ComposeRequest, Parses)

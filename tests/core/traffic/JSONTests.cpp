@@ -14,17 +14,17 @@ using Kind = JSONValue::Kind;
 JSONValue parsed(std::string_view text)
 {
     auto result = JSONParser::parse(text);
-    if (const auto* failure = std::get_if<JSONParser::Failure>(&result)) {
-        ADD_FAILURE() << text << " failed: " << failure->description();
+    if (!result) {
+        ADD_FAILURE() << text << " failed: " << result.error().description();
         return {};
     }
-    return std::get<JSONValue>(std::move(result));
+    return std::move(*result);
 }
 
 std::optional<JSONParser::Failure> failure(std::string_view text)
 {
     const auto result = JSONParser::parse(text);
-    if (const auto* f = std::get_if<JSONParser::Failure>(&result)) return *f;
+    if (!result) return result.error();
     return std::nullopt;
 }
 

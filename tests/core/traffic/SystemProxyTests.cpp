@@ -219,7 +219,7 @@ TEST(SystemProxyJournal, WrittenForTheOwnerOnly)
     test::TempDir dir;
     const std::string path = dir.file(std::string(SystemProxyJournal::fileName));
     EXPECT_EQ(SystemProxyJournal::read(path), std::nullopt) << "no file yet";
-    ASSERT_EQ(sampleJournal().write(path), std::nullopt);
+    ASSERT_TRUE(sampleJournal().write(path));
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
