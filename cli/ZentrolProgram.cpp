@@ -24,13 +24,8 @@
 #include "core/process/ProcessSignal.h"
 #include "core/process/ShellQuote.h"
 #include "core/system/DisplayUnits.h"
-#include "services/IntentSnapshot.h"
-#include "platform/linux/ListeningSocketReader.h"
 #include "platform/linux/PlistSettingsStore.h"
-#include "zentrol/platform/ProcessIntrospection.h"
-#include "platform/linux/LinuxProcessIntrospection.h"
-#include "platform/linux/ProjectFolders.h"
-#include "platform/linux/SignalDelivery.h"
+#include "services/IntentSnapshot.h"
 
 namespace zentrol {
 namespace {
@@ -115,7 +110,7 @@ AlertRuleSet storedAlertRules(const SettingsStore& settings)
 
 }  // namespace
 
-ZentrolProgram::ZentrolProgram()
+ZentrolProgram::ZentrolProgram(ZentrolProgramMachine machine)
     : out([](std::string_view text) { writeAll(stdout, text); }),
       err([](std::string_view text) { writeAll(stderr, text); }),
       readLine([]() -> std::optional<std::string> {
@@ -123,9 +118,9 @@ ZentrolProgram::ZentrolProgram()
           if (!std::getline(std::cin, line)) return std::nullopt;
           return line;
       }),
-      snapshot([] { return freshIntentSnapshot(); }),
       now(SystemClock::shared().now()),
-      timeZoneID(ZonedCalendar::currentTimeZoneID())
+      timeZoneID(ZonedCalendar::currentTimeZoneID()),
+      machine(std::move(machine))
 {
 }
 
@@ -152,7 +147,7 @@ int ZentrolProgram::run(const std::vector<std::string>& arguments)
     }
 
     // Process CPU figures follow the app's CPU scale.
-    const PlistSettingsStore settings(ZentrolPaths::settingsFile());
+    const PlistSettingsStore settings(machine.settingsFile);
     const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
     DisplayUnits::setCurrent(DisplayUnits::fromStoredValues(settings.stringValue(SettingsKeys::unitsCPU),
                                                             settings.stringValue(SettingsKeys::unitsNetwork),
@@ -174,7 +169,7 @@ int ZentrolProgram::run(const std::vector<std::string>& arguments)
 
 CLIExitCode ZentrolProgram::status(bool json)
 {
-    const MonitorSnapshot taken = snapshot();
+    const MonitorSnapshot taken = machine.snapshot();
     const CLIStatusReport report = statusReport(taken, healthDiagnosis(taken));
     print(json ? CLIOutput::json(report) : CLIOutput::statusText(report));
     return CLIExitCode::ok;
@@ -182,31 +177,30 @@ CLIExitCode ZentrolProgram::status(bool json)
 
 CLIExitCode ZentrolProgram::top(const CLICommand::Top& command, bool json)
 {
-    const CLITopReport report = CLIReports::top(snapshot().rows, command.metric, command.count, command.processes);
+    const CLITopReport report = CLIReports::top(machine.snapshot().rows, command.metric, command.count, command.processes);
     print(json ? CLIOutput::json(report) : CLIOutput::topText(report));
     return CLIExitCode::ok;
 }
 
 CLIExitCode ZentrolProgram::port(uint16_t port, bool json)
 {
-    const CLIPortReport report = CLIReports::port(port, ListeningSocketReader::read(true));
+    const CLIPortReport report = CLIReports::port(port, machine.listeningSockets(true));
     print(json ? CLIOutput::json(report) : CLIOutput::portText(report.port, report.listeners));
     return report.listeners.empty() ? CLIExitCode::warning : CLIExitCode::ok;
 }
 
 CLIExitCode ZentrolProgram::ports(bool includeUDP, bool json)
 {
-    const CLIPortsReport report = CLIReports::ports(ListeningSocketReader::read(includeUDP));
+    const CLIPortsReport report = CLIReports::ports(machine.listeningSockets(includeUDP));
     print(json ? CLIOutput::json(report) : CLIOutput::portsText(report.listeners));
     return CLIExitCode::ok;
 }
 
 CLIExitCode ZentrolProgram::projects(bool json)
 {
-    const MonitorSnapshot taken = snapshot();
-    auto& introspection = LinuxProcessIntrospection::shared();
-    const auto servers = introspection.devProcesses(taken.rows, ListeningSocketReader::read(false));
-    const auto grouped = ProjectGrouping::group(servers, ZentrolPaths::homeFolder(), ProjectFolders::markerProbe(),
+    const MonitorSnapshot taken = machine.snapshot();
+    const auto servers = machine.introspection->devProcesses(taken.rows, machine.listeningSockets(false));
+    const auto grouped = ProjectGrouping::group(servers, machine.homeFolder, machine.projectMarker,
                                                 ProjectGrouping::Profile::linuxProfile());
     const CLIProjectsReport report = CLIReports::projects(grouped);
     print(json ? CLIOutput::json(report) : CLIOutput::projectsText(report.projects));
@@ -215,7 +209,7 @@ CLIExitCode ZentrolProgram::projects(bool json)
 
 CLIExitCode ZentrolProgram::inspect(const CLITarget& target, bool json)
 {
-    const MonitorSnapshot taken = snapshot();
+    const MonitorSnapshot taken = machine.snapshot();
     const auto row = CLIReports::matchingRows(target, taken.rows);
     if (!row) {
         const std::string name = target.pidValue() ? "PID " + std::to_string(*target.pidValue()) : "“" + *target.nameValue() + "”";
@@ -223,7 +217,7 @@ CLIExitCode ZentrolProgram::inspect(const CLITarget& target, bool json)
         return CLIExitCode::warning;
     }
     const ProcessSample& s = row->sample;
-    auto& introspection = LinuxProcessIntrospection::shared();
+    ProcessIntrospection& introspection = *machine.introspection;
     CLIInspectReport report;
     report.pid = s.pid;
     report.ppid = s.ppid;
@@ -257,7 +251,7 @@ CLIExitCode ZentrolProgram::history(const CLIHistoryQuery& query, bool json)
 {
     // Read only: a torn tail is skipped here and left for the app to repair.
     TimelineCodec::Decoded decoded;
-    if (const auto file = AtomicFile::read(ZentrolPaths::timelineFile()); file)
+    if (const auto file = AtomicFile::read(machine.timelineFile); file)
         decoded = TimelineCodec::decode(file->bytes);
     const CLIHistoryReport report = CLIReports::history(query, decoded.samples, decoded.offenders, historyAppCount);
     const ZonedCalendar calendar(timeZoneID);
@@ -269,7 +263,7 @@ CLIExitCode ZentrolProgram::history(const CLIHistoryQuery& query, bool json)
 
 CLIExitCode ZentrolProgram::check(const AlertRuleSet& rules, bool json)
 {
-    const MonitorSnapshot taken = snapshot();
+    const MonitorSnapshot taken = machine.snapshot();
     const CLICheckReport report = CLIReports::check(taken.rows, appNames(taken.rows), rules, healthDiagnosis(taken));
     print(json ? CLIOutput::json(report) : CLIOutput::checkText(report));
     return cliExitCodeFromRaw(report.exitCode).value_or(CLIExitCode::critical);
@@ -288,7 +282,7 @@ CLIExitCode ZentrolProgram::stop(const CLICommand::Stop& command, bool json)
     };
 
     // The identity shown here is the one the signal must still find.
-    const auto shown = identity(command.pid);
+    const auto shown = machine.identity(command.pid);
     if (!shown) return finish("No process has the PID " + std::to_string(command.pid) + ".", false);
     report.name = shown->name;
     if (auto refusal = stopRefusal(command.pid, *shown)) return finish(std::move(refusal), false);
@@ -306,7 +300,7 @@ CLIExitCode ZentrolProgram::stop(const CLICommand::Stop& command, bool json)
     }
 
     const int signal = command.force ? SIGKILL : SIGTERM;
-    if (auto sent = sendSignal(signal, SignalTarget::of(command.pid, *shown)); !sent) return finish(sent.error(), false);
+    if (auto sent = machine.signal(signal, command.pid, *shown); !sent) return finish(sent.error(), false);
     return finish(command.force ? "Force quit " + shown->name + "." : "Asked " + shown->name + " to quit.", true);
 }
 

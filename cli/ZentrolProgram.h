@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,34 +11,54 @@
 #include "core/alerts/AlertRuleSet.h"
 #include "core/cli/CLICommand.h"
 #include "core/common/Date.h"
-#include "zentrol/platform/LiveProcessIdentity.h"
+#include "core/common/Expected.h"
+#include "core/network/ports/DevProject.h"
+#include "core/network/ports/ListeningSocket.h"
 #include "services/MonitorSnapshot.h"
+#include "zentrol/platform/LiveProcessIdentity.h"
+#include "zentrol/platform/ProcessIntrospection.h"
 
 namespace zentrol {
 
+// Everything the program reads or acts on outside itself. `main` hands in
+// this machine's; tests hand in fakes.
+struct ZentrolProgramMachine {
+    // Two passes of the sampling engine a second apart.
+    std::function<MonitorSnapshot()> snapshot;
+    // The machine's listening sockets, UDP ones too when asked.
+    std::function<std::vector<ListeningSocket>(bool includeUDP)> listeningSockets;
+    // Arguments, folders, files, signatures and sockets of one process.
+    std::shared_ptr<ProcessIntrospection> introspection;
+    // Whether a folder is a project's root, for grouping development servers.
+    MarkerProbe projectMarker;
+    // The identity a process is shown with before it is stopped.
+    std::function<std::optional<LiveProcessIdentity>(int32_t pid)> identity;
+    // Sends a signal to the process the user saw, or says why not.
+    std::function<Expected<void, std::string>(int signal, int32_t pid, const LiveProcessIdentity& shown)> signal;
+    std::string homeFolder;
+    std::string settingsFile;  // the app's settings, read for units and alert rules
+    std::string timelineFile;  // the history, read only
+
+    static ZentrolProgramMachine thisMachine();
+};
+
 // One run of the zentrol command: parses the arguments, reads what the
-// command's report needs from this machine, the history file or the stored
+// command's report needs from the machine, the history file or the stored
 // alert rules, prints the report as text or JSON and answers the exit
-// status. It never talks to the running app. The streams and the readings
-// that tests replace are members.
+// status. It never talks to the running app.
 class ZentrolProgram {
 public:
     std::function<void(std::string_view)> out;  // standard output
     std::function<void(std::string_view)> err;  // messages and questions
     // One line typed at a question; none at the end of input.
     std::function<std::optional<std::string>()> readLine;
-    // The identity a process is shown with before it is stopped.
-    std::function<std::optional<LiveProcessIdentity>(int32_t pid)> identity = [](int32_t pid) {
-        return LiveProcessIdentity::read(pid);
-    };
-    // Two passes of the sampling engine a second apart.
-    std::function<MonitorSnapshot()> snapshot;
     // What times typed in the arguments are read against, and shown in.
     Date now;
     std::string timeZoneID;
+    ZentrolProgramMachine machine;
 
-    // Standard streams, this machine, the system clock and time zone.
-    ZentrolProgram();
+    // Standard streams, the system clock and time zone.
+    explicit ZentrolProgram(ZentrolProgramMachine machine);
 
     int run(const std::vector<std::string>& arguments);
 

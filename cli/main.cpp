@@ -10,6 +10,6 @@ int main(int argc, char** argv)
 {
     // Start times must match the app's to the microsecond.
     zentrol::ProcessStartTime::shared().keepBootTimeIn(zentrol::ZentrolPaths::bootTimeFile());
-    zentrol::ZentrolProgram program;
+    zentrol::ZentrolProgram program(zentrol::ZentrolProgramMachine::thisMachine());
     return program.run(std::vector<std::string>(argv + 1, argv + argc));
 }

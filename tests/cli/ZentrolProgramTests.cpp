@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <limits>
+#include <map>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -26,12 +28,51 @@ namespace {
 
 using test::RowBuilder;
 
-// A program whose output is kept and whose answers are scripted.
+// What `inspect`, `projects` and `port` read of a process, scripted.
+struct FakeIntrospection final : ProcessIntrospection {
+    std::map<int32_t, ProcArgs> arguments;
+    std::map<int32_t, std::string> folders;
+    std::map<int32_t, int> openFileCounts;
+    std::map<int32_t, std::vector<ListeningSocket>> sockets;
+    std::map<std::string, CodeSignatureSummary> signatures;
+
+    std::optional<ProcArgs> processArguments(int32_t pid) override { return find(arguments, pid); }
+    std::optional<std::string> workingDirectory(int32_t pid) override { return find(folders, pid); }
+    std::optional<ResourceUsage> resourceUsage(int32_t) override { return std::nullopt; }
+    std::optional<Date> startTime(int32_t) override { return std::nullopt; }
+    std::vector<ListeningSocket> listeningSockets(int32_t pid, const std::string&, bool) override
+    {
+        return find(sockets, pid).value_or(std::vector<ListeningSocket>{});
+    }
+    std::optional<OpenFileListing> openFiles(int32_t, size_t) override { return std::nullopt; }
+    std::optional<int> openFileCount(int32_t pid) override { return find(openFileCounts, pid); }
+    CodeSignatureSummary codeSignature(const std::string& path) override
+    {
+        if (auto found = find(signatures, path)) return *found;
+        CodeSignatureSummary unreadable;
+        unreadable.status = CodeSignatureSummary::Status::unreadable;
+        return unreadable;
+    }
+    std::vector<LaunchItem> loadLaunchItems(const std::vector<LaunchItemDomain>&, uint32_t) override { return {}; }
+
+private:
+    template <class Map, class Key>
+    static std::optional<typename Map::mapped_type> find(const Map& map, const Key& key)
+    {
+        const auto it = map.find(key);
+        if (it == map.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+// A program whose output is kept and whose answers are scripted. It runs
+// against this machine's processes and signals (the stop tests need real
+// ones); each test replaces the readings it controls.
 struct Session {
     std::string out, err;
     std::vector<std::string> answers;
     std::function<void()> whileAsking;  // runs when the question is read
-    ZentrolProgram program;
+    ZentrolProgram program{ZentrolProgramMachine::thisMachine()};
 
     Session()
     {
@@ -44,14 +85,20 @@ struct Session {
             answers.erase(answers.begin());
             return answer;
         };
-        program.snapshot = [] {
+        program.machine.snapshot = [] {
             ADD_FAILURE() << "no snapshot expected";
             return MonitorSnapshot{};
         };
         program.now = Date::fromTimeIntervalSince1970(1'772'375'400);  // 2026-03-01 14:30 UTC
         program.timeZoneID = "UTC";
     }
-    int operator()(std::vector<std::string> arguments) { return program.run(arguments); }
+    int operator()(std::vector<std::string> arguments)
+    {
+        // The files of whichever home the test set up last.
+        program.machine.settingsFile = ZentrolPaths::settingsFile();
+        program.machine.timelineFile = ZentrolPaths::timelineFile();
+        return program.run(arguments);
+    }
 };
 
 MonitorSnapshot quietMachine(std::vector<ProcessRow> rows = {})
@@ -99,12 +146,12 @@ TEST(ZentrolProgram, StatusAsTextAndJSON)
 {
     test::ScopedZentrolHome home;
     Session text;
-    text.program.snapshot = [] { return quietMachine(); };
+    text.program.machine.snapshot = [] { return quietMachine(); };
     EXPECT_EQ(text({"status"}), 0);
     EXPECT_TRUE(text.out.starts_with("All calm.\n\nCPU")) << text.out;
 
     Session json;
-    json.program.snapshot = [] { return quietMachine({RowBuilder(5, "a"), RowBuilder(6, "b")}); };
+    json.program.machine.snapshot = [] { return quietMachine({RowBuilder(5, "a"), RowBuilder(6, "b")}); };
     EXPECT_EQ(json({"status", "--json"}), 0);
     const auto report = nlohmann::json::parse(json.out);
     EXPECT_EQ(report["health"]["level"], "normal");
@@ -121,7 +168,7 @@ TEST(ZentrolProgram, CheckAppliesTheStoredRules)
     PlistSettingsStore(ZentrolPaths::settingsFile()).setData(SettingsKeys::alertRules, *rules.jsonData());
 
     Session run;
-    run.program.snapshot = [] {
+    run.program.machine.snapshot = [] {
         return quietMachine({RowBuilder(40, "python3").cpu(120), RowBuilder(41, "calm").cpu(3)});
     };
     EXPECT_EQ(run({"check"}), 1);
@@ -132,7 +179,7 @@ TEST(ZentrolProgram, CheckAppliesTheStoredRules)
 
     Session none;
     test::ScopedZentrolHome empty;
-    none.program.snapshot = [] { return quietMachine({RowBuilder(40, "python3").cpu(120)}); };
+    none.program.machine.snapshot = [] { return quietMachine({RowBuilder(40, "python3").cpu(120)}); };
     EXPECT_EQ(none({"check", "--json"}), 0) << "without stored rules nothing is breached";
     EXPECT_EQ(nlohmann::json::parse(none.out)["status"], "ok");
 }
@@ -184,7 +231,7 @@ TEST(ZentrolProgram, InspectFindsTheTarget)
     test::ScopedZentrolHome home;
     const int32_t self = ::getpid();
     Session run;
-    run.program.snapshot = [&] {
+    run.program.machine.snapshot = [&] {
         return quietMachine({RowBuilder(self, "zentrol_cli_tests").cpu(1.5).footprint(2048).threads(3)});
     };
     EXPECT_EQ(run({"inspect", "ZENTROL_CLI", "--json"}), 0) << run.err;
@@ -196,9 +243,113 @@ TEST(ZentrolProgram, InspectFindsTheTarget)
     EXPECT_TRUE(report.contains("openFiles"));
 
     Session missing;
-    missing.program.snapshot = [] { return quietMachine(); };
+    missing.program.machine.snapshot = [] { return quietMachine(); };
     EXPECT_EQ(missing({"inspect", "nothing-like-it"}), 1);
     EXPECT_EQ(missing.err, "No process matches “nothing-like-it”.\n");
+}
+
+TEST(ZentrolProgram, InspectReadsOnlyWhatTheIntrospectionTells)
+{
+    test::ScopedZentrolHome home;
+    auto introspection = std::make_shared<FakeIntrospection>();
+    introspection->arguments[812] = ProcArgs{"/usr/bin/node", {"node", "server.js", "--port", "3000"}};
+    introspection->folders[812] = "/home/u/shop";
+    introspection->openFileCounts[812] = 31;
+    introspection->sockets[812] = {ListeningSocket{812, "node", 3000, SocketProtocol::tcp, "127.0.0.1", false},
+                                   ListeningSocket{812, "node", 9229, SocketProtocol::tcp, "127.0.0.1", false},
+                                   ListeningSocket{812, "node", 3000, SocketProtocol::tcp, "::1", true}};
+    CodeSignatureSummary signature;
+    signature.status = CodeSignatureSummary::Status::unsigned_;
+    introspection->signatures["/usr/bin/node"] = signature;
+
+    Session run;
+    run.program.machine.introspection = introspection;
+    run.program.machine.snapshot = [] {
+        return quietMachine({RowBuilder(812, "node").path("/usr/bin/node").cpu(12.5).footprint(50 << 20).threads(11)});
+    };
+    EXPECT_EQ(run({"inspect", "812", "--json"}), 0) << run.err;
+    const auto report = nlohmann::json::parse(run.out);
+    EXPECT_EQ(report["commandLine"], "node server.js --port 3000");
+    EXPECT_EQ(report["workingDirectory"], "/home/u/shop");
+    EXPECT_EQ(report["openFiles"], 31);
+    EXPECT_EQ(report["listeningPorts"], nlohmann::json::array({3000, 9229})) << "each port once, in order";
+    EXPECT_EQ(report["threads"], 11);
+    EXPECT_TRUE(report.contains("signature"));
+
+    // A restricted process shows no figures it could not read.
+    Session restricted;
+    restricted.program.machine.introspection = std::make_shared<FakeIntrospection>();
+    restricted.program.machine.snapshot = [] { return quietMachine({RowBuilder(9, "sshd").cpu(1).threads(2).denied()}); };
+    EXPECT_EQ(restricted({"inspect", "9", "--json"}), 0) << restricted.err;
+    const auto hidden = nlohmann::json::parse(restricted.out);
+    EXPECT_EQ(hidden["restricted"], true);
+    EXPECT_FALSE(hidden.contains("threads"));
+    EXPECT_FALSE(hidden.contains("commandLine")) << "no arguments could be read";
+    EXPECT_FALSE(hidden.contains("signature")) << "an unreadable signature is left out";
+}
+
+TEST(ZentrolProgram, ProjectsGroupDevelopmentServersByTheirFolders)
+{
+    test::ScopedZentrolHome home;
+    auto introspection = std::make_shared<FakeIntrospection>();
+    introspection->folders = {{100, "/home/u/shop/web"}, {101, "/home/u/shop"}};  // 200 has none
+    const auto server = [](int32_t pid, const char* name) {
+        ProcessRow row = RowBuilder(pid, name).cpu(1).footprint(10 << 20);
+        row.sample.cpuTimeNs = 1;
+        return row;
+    };
+    Session run;
+    run.program.machine.introspection = introspection;
+    run.program.machine.homeFolder = "/home/u";
+    run.program.machine.projectMarker = [](const std::string& folder) -> std::optional<ProjectMarker> {
+        if (folder == "/home/u/shop") return ProjectMarker::repository;
+        return std::nullopt;
+    };
+    run.program.machine.listeningSockets = [](bool includeUDP) {
+        EXPECT_FALSE(includeUDP) << "projects list TCP servers";
+        return std::vector<ListeningSocket>{{100, "node", 5173, SocketProtocol::tcp, "127.0.0.1", false},
+                                            {101, "python3", 8000, SocketProtocol::tcp, "*", false}};
+    };
+    run.program.machine.snapshot = [&] {
+        return quietMachine({server(100, "node"), server(101, "python3"), server(200, "node"),
+                             RowBuilder(300, "bash")});
+    };
+    EXPECT_EQ(run({"projects", "--json"}), 0) << run.err;
+    const auto report = nlohmann::json::parse(run.out);
+    ASSERT_EQ(report["projects"].size(), 2u) << run.out;
+    EXPECT_EQ(report["projects"][0]["name"], "shop");
+    EXPECT_EQ(report["projects"][0]["root"], "/home/u/shop");
+    EXPECT_EQ(report["projects"][0]["ports"], nlohmann::json::array({5173, 8000}));
+    EXPECT_EQ(report["projects"][0]["processes"].size(), 2u);
+    EXPECT_EQ(report["projects"][1]["name"], "Other");
+
+    Session none;
+    none.program.machine.introspection = std::make_shared<FakeIntrospection>();
+    none.program.machine.listeningSockets = [](bool) { return std::vector<ListeningSocket>{}; };
+    none.program.machine.snapshot = [] { return quietMachine({RowBuilder(300, "bash")}); };
+    EXPECT_EQ(none({"projects"}), 0);
+    EXPECT_EQ(none.out, "No dev servers running.\n");
+}
+
+TEST(ZentrolProgram, PortNamesItsListenersAndWarnsWhenThereAreNone)
+{
+    test::ScopedZentrolHome home;
+    Session run;
+    run.program.machine.listeningSockets = [](bool includeUDP) {
+        EXPECT_TRUE(includeUDP) << "a port is looked up in both protocols";
+        return std::vector<ListeningSocket>{{41, "postgres", 5432, SocketProtocol::tcp, "127.0.0.1", false},
+                                            {41, "postgres", 5432, SocketProtocol::tcp, "::1", true},
+                                            {77, "node", 3000, SocketProtocol::tcp, "*", false}};
+    };
+    EXPECT_EQ(run({"port", "5432", "--json"}), 0) << run.err;
+    const auto report = nlohmann::json::parse(run.out);
+    ASSERT_EQ(report["listeners"].size(), 2u) << run.out;
+    for (const auto& listener : report["listeners"]) EXPECT_EQ(listener["pid"], 41);
+
+    Session free;
+    free.program.machine.listeningSockets = run.program.machine.listeningSockets;
+    EXPECT_EQ(free({"port", "8080"}), 1);
+    EXPECT_EQ(free.out, "Nothing of yours is listening on 8080. (System services are hidden without admin rights.)\n");
 }
 
 TEST(ZentrolProgram, StopAsksThenSendsSIGTERM)
@@ -228,7 +379,7 @@ TEST(ZentrolProgram, StopRechecksTheShownIdentityAfterTheQuestion)
     // The process shown started at another time than the one now at the pid.
     Sleeper sleeper;
     Session reused;
-    reused.program.identity = [](int32_t pid) {
+    reused.program.machine.identity = [](int32_t pid) {
         auto shown = LiveProcessIdentity::read(pid);
         if (shown && shown->startTime) shown->startTime = shown->startTime->addingTimeInterval(-5);
         return shown;
@@ -266,7 +417,7 @@ TEST(ZentrolProgram, StopRefusesTheSystemsProcesses)
 
     // A daemon of the system's, as root sees it.
     Session daemon;
-    daemon.program.identity = [](int32_t) {
+    daemon.program.machine.identity = [](int32_t) {
         return LiveProcessIdentity{Date::fromTimeIntervalSince1970(1), "journald", "/usr/lib/systemd/systemd-journald", ::geteuid()};
     };
     EXPECT_EQ(daemon({"stop", "4242", "-y"}), 69);

@@ -1,0 +1,31 @@
+#include "cli/ZentrolProgram.h"
+
+#include "core/common/ZentrolPaths.h"
+#include "platform/linux/LinuxProcessIntrospection.h"
+#include "platform/linux/ListeningSocketReader.h"
+#include "platform/linux/ProjectFolders.h"
+#include "platform/linux/SignalDelivery.h"
+#include "services/IntentSnapshot.h"
+
+namespace zentrol {
+
+ZentrolProgramMachine ZentrolProgramMachine::thisMachine()
+{
+    ZentrolProgramMachine machine;
+    machine.snapshot = [] { return freshIntentSnapshot(); };
+    machine.listeningSockets = [](bool includeUDP) { return ListeningSocketReader::read(includeUDP); };
+    // The shared reader lives as long as the process; the pointer only borrows it.
+    machine.introspection = std::shared_ptr<ProcessIntrospection>(&LinuxProcessIntrospection::shared(),
+                                                                  [](ProcessIntrospection*) {});
+    machine.projectMarker = ProjectFolders::markerProbe();
+    machine.identity = [](int32_t pid) { return LiveProcessIdentity::read(pid); };
+    machine.signal = [](int signal, int32_t pid, const LiveProcessIdentity& shown) {
+        return sendSignal(signal, SignalTarget::of(pid, shown));
+    };
+    machine.homeFolder = ZentrolPaths::homeFolder();
+    machine.settingsFile = ZentrolPaths::settingsFile();
+    machine.timelineFile = ZentrolPaths::timelineFile();
+    return machine;
+}
+
+}  // namespace zentrol
