@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraFocusRing.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/SoftHover.h"
 #include "halvora/SoftLayerEffect.h"
@@ -31,6 +32,7 @@ public:
         setAccessibleName(title);
         setFont(HalvoraLabel::systemFont(13, QFont::Medium));
         setCheckable(false);
+        HalvoraFocusRing::attach(this, -1);
     }
 
 protected:

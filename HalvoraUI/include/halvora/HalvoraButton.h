@@ -38,6 +38,7 @@ protected:
     qreal pressedScale(const HalvoraEnvironment& env) const override;
     std::optional<SoftMotionCurve> pressCurve(bool, const HalvoraEnvironment& env) const override;
     std::optional<SoftMotionCurve> hoverCurve(const HalvoraEnvironment&) const override { return std::nullopt; }
+    HalvoraFocusShape focusShape() const override { return {QRectF(rect()), cornerRadius}; }
 
 private:
     Kind kind_;
