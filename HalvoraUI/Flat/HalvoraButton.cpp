@@ -61,7 +61,7 @@ std::optional<SoftMotionCurve> HalvoraButton::pressCurve(bool, const HalvoraEnvi
 void HalvoraButton::paintEvent(QPaintEvent*)
 {
     const Look l = look();
-    SoftLayerEffect::of(this)->setSurface(cornerRadius, l.shadow, false);
+    SoftLayerEffect::of(this)->setSurface(cornerRadius, l.shadow, l.fill.alpha() < 255);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(l.opacity);

@@ -127,7 +127,7 @@ SoftCapsuleButton::Look SoftCapsuleButton::look() const
 void SoftCapsuleButton::paintEvent(QPaintEvent*)
 {
     const Look l = look();
-    SoftLayerEffect::of(this)->setSurface(-1, l.shadow, false);
+    SoftLayerEffect::of(this)->setSurface(-1, l.shadow, l.fill.alpha() < 255);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(l.opacity);

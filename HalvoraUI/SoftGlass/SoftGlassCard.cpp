@@ -40,12 +40,14 @@ void SoftGlassCard::paintEvent(QPaintEvent*)
     const auto env = HalvoraEnvironment::of(this);
     const auto hairline = SoftHairline::standard(SoftSurfaceKind::solid, env.isDark(), env.increasedContrast);
     const qreal r = style_.radius;
-    SoftLayerEffect::of(this)->setSurface(r, softShadow(style_.elevation, env.isDark()), false, hairline.outer,
-                                          hairline.width);
+    const QColor fill = fillColor();
+    // A see-through fill (a caller's) must not show its own shadow through.
+    SoftLayerEffect::of(this)->setSurface(r, softShadow(style_.elevation, env.isDark()), fill.alpha() < 255,
+                                          hairline.outer, hairline.width);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(fillColor());
+    p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()), r, r);
     SoftHairlineOverlay::paint(p, rect(), r, {hairline.width, hairline.inner, std::nullopt});
 }

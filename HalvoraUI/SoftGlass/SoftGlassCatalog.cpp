@@ -8,6 +8,7 @@
 
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraLabel.h"
+#include "halvora/HalvoraScrollBars.h"
 #include "halvora/SoftAppear.h"
 #include "halvora/SoftCapsuleButton.h"
 #include "halvora/SoftDockTextField.h"
@@ -144,8 +145,8 @@ SoftGlassCatalog::SoftGlassCatalog(QWidget* parent) : QWidget(parent)
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->viewport()->setAutoFillBackground(false);
+    halvoraScrollBars(scroll);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);

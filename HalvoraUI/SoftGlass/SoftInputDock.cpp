@@ -67,8 +67,10 @@ void SoftInputDock::paintEvent(QPaintEvent*)
         return;
     }
     const Inset i = inset(env);
-    SoftLayerEffect::of(this)->setSurface(radius_, {i.shadow, SoftShadowLayer::none()}, false, i.hairline.outer,
-                                          i.hairline.width);
+    // The shadow lies outside the shape only, so the see-through fill keeps
+    // its own colour over the panel.
+    SoftLayerEffect::of(this)->setSurface(radius_, {i.shadow, SoftShadowLayer::none()}, i.fill.alpha() < 255,
+                                          i.hairline.outer, i.hairline.width);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraFocusRing.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/SoftHover.h"
 #include "halvora/SoftLayerEffect.h"
@@ -31,6 +32,7 @@ public:
         setAccessibleName(title);
         setFont(HalvoraLabel::systemFont(13, QFont::Medium));
         setCheckable(false);
+        HalvoraFocusRing::attach(this, -1);
     }
 
 protected:
@@ -191,7 +193,9 @@ void SoftSegmented::paintPill(QPainter& p, const QRectF& rect, qreal opacity) co
     const qreal r = rect.height() / 2;
     p.save();
     p.setOpacity(opacity);
-    SoftShadowOnly::paintLayer(p, rect, r, {dark ? 0.25 : 0.08, 1.5, 0.5});
+    // Outside the pill only: under its see-through fill a shadow would
+    // darken the selection until it matched a hovered segment.
+    SoftShadowOnly::paint(p, rect, r, {{dark ? 0.25 : 0.08, 1.5, 0.5}, SoftShadowLayer::none()}, true);
     p.setPen(Qt::NoPen);
     p.setBrush(dark ? SoftRGBA::white(0.16).color() : QColor(Qt::white));
     p.drawRoundedRect(rect, r, r);

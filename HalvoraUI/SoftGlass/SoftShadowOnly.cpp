@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace zentrol {
@@ -111,23 +112,45 @@ void SoftShadowOnly::paint(QPainter& painter, const QRectF& shape, qreal radius,
         paintLayer(painter, shape, radius, shadow.ambient);
         return;
     }
-    // Draw both layers into one group, then punch the shape out of it.
+    // Draw both layers into one group, then punch the shape out of it, at
+    // the device's resolution so the cut follows the fill's own edge. The
+    // group depends on the shape's size alone: kept for the next paint.
     const qreal m = std::ceil(std::max(maskMargin(shadow), extent(shadow)));
-    const QRectF area = shape.adjusted(-m, -m, m, m);
-    QImage group(area.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-    group.fill(Qt::transparent);
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QString key = QStringLiteral("%1x%2r%3c%4,%5,%6a%7,%8,%9d%10")
+                            .arg(shape.width())
+                            .arg(shape.height())
+                            .arg(radius)
+                            .arg(shadow.contact.opacity)
+                            .arg(shadow.contact.radius)
+                            .arg(shadow.contact.y)
+                            .arg(shadow.ambient.opacity)
+                            .arg(shadow.ambient.radius)
+                            .arg(shadow.ambient.y)
+                            .arg(dpr);
+    static QCache<QString, QImage> groups(32 * 1024 * 1024);  // bytes
+    if (const QImage* kept = groups.object(key)) {
+        painter.drawImage(shape.topLeft() - QPointF(m, m), *kept);
+        return;
+    }
+    const QRectF local(m, m, shape.width(), shape.height());
+    auto group = std::make_unique<QImage>((QSizeF(shape.width() + 2 * m, shape.height() + 2 * m) * dpr).toSize(),
+                                          QImage::Format_ARGB32_Premultiplied);
+    group->setDevicePixelRatio(dpr);
+    group->fill(Qt::transparent);
     {
-        QPainter p(&group);
-        p.translate(-area.topLeft());
-        paintLayer(p, shape, radius, shadow.contact);
-        paintLayer(p, shape, radius, shadow.ambient);
+        QPainter p(group.get());
+        paintLayer(p, local, radius, shadow.contact);
+        paintLayer(p, local, radius, shadow.ambient);
         p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
-        p.drawRoundedRect(shape, radius, radius);
+        p.drawRoundedRect(local, radius, radius);
     }
-    painter.drawImage(area.topLeft(), group);
+    painter.drawImage(shape.topLeft() - QPointF(m, m), *group);
+    const auto bytes = group->sizeInBytes();
+    if (bytes <= groups.maxCost()) groups.insert(key, group.release(), bytes);
 }
 
 qreal SoftShadowOnly::extent(const SoftShadow& shadow)

@@ -4,12 +4,17 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
+#include <cmath>
+
 namespace zentrol {
 
 namespace {
 
 // Outlines on a 24 × 24 grid; "C" stands for the colour and "W" for the
-// stroke width, filled in when drawn.
+// stroke width, filled in when drawn. Strokes that meet are one path: each
+// element is composited on its own, so two elements overlapping in a
+// see-through colour would darken their joint.
 const QHash<QString, QString>& outlines()
 {
     static const QHash<QString, QString> table = {
@@ -18,8 +23,9 @@ const QHash<QString, QString>& outlines()
          R"(<path d="M4 10v4M8 7v10M12 4v16M16 8v8M20 11v2" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
         {"record.circle", R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="W"/>)"
                           R"(<circle cx="12" cy="12" r="4.2" fill="C"/>)"},
-        {"video", R"(<rect x="3" y="7" width="12" height="10" rx="2.5" fill="none" stroke="C" stroke-width="W"/>)"
-                  R"(<path d="M15 11l5.5-3v8L15 13z" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/>)"},
+        {"video",
+         R"(<path d="M5.5 7h7a2.5 2.5 0 0 1 2.5 2.5v5a2.5 2.5 0 0 1-2.5 2.5h-7A2.5 2.5 0 0 1 3 14.5v-5A2.5 2.5 0 0 1 5.5 7z)"
+         R"(M15 11l5.5-3v8L15 13z" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/>)"},
         {"gearshape",
          R"(<path d="M12 2.8l1.6 2.3 2.7-.7.6 2.7 2.6 1-.9 2.6 1.9 2-1.9 2 .9 2.6-2.6 1-.6 2.7-2.7-.7L12 21.2l-1.6-2.3-2.7.7-.6-2.7-2.6-1 .9-2.6L3.5 12l1.9-2-.9-2.6 2.6-1 .6-2.7 2.7.7z" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/>)"
          R"(<circle cx="12" cy="12" r="3.2" fill="none" stroke="C" stroke-width="W"/>)"},
@@ -29,25 +35,71 @@ const QHash<QString, QString>& outlines()
          R"(<path d="M4.5 10V4.5H10M4.5 4.5l6 6M19.5 14v5.5H14M19.5 19.5l-6-6" fill="none" stroke="C" stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
         {"rectangle.dashed",
          R"(<rect x="3.5" y="5.5" width="17" height="13" rx="2" fill="none" stroke="C" stroke-width="W" stroke-dasharray="3 2.2"/>)"},
-        {"macwindow", R"(<rect x="3" y="4.5" width="18" height="15" rx="2.5" fill="none" stroke="C" stroke-width="W"/>)"
-                      R"(<path d="M3 9h18" stroke="C" stroke-width="W"/>)"
-                      R"(<circle cx="6" cy="6.8" r=".9" fill="C"/><circle cx="8.8" cy="6.8" r=".9" fill="C"/>)"},
-        {"display", R"(<rect x="2.5" y="4" width="19" height="12.5" rx="2" fill="none" stroke="C" stroke-width="W"/>)"
-                    R"(<path d="M9 20.5h6M12 16.5v4" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
+        {"macwindow",
+         R"(<path d="M5.5 4.5h13a2.5 2.5 0 0 1 2.5 2.5v10a2.5 2.5 0 0 1-2.5 2.5h-13A2.5 2.5 0 0 1 3 17V7a2.5 2.5 0 0 1 2.5-2.5z)"
+         R"(M3 9h18" fill="none" stroke="C" stroke-width="W"/>)"
+         R"(<circle cx="6" cy="6.8" r=".9" fill="C"/><circle cx="8.8" cy="6.8" r=".9" fill="C"/>)"},
+        {"display",
+         R"(<path d="M4.5 4h15a2 2 0 0 1 2 2v8.5a2 2 0 0 1-2 2h-15a2 2 0 0 1-2-2V6a2 2 0 0 1 2-2z)"
+         R"(M9 20.5h6M12 16.5v4" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
         {"checkmark.circle.fill",
          R"(<circle cx="12" cy="12" r="10" fill="C"/>)"
          R"(<path d="M7.5 12.3l3 3 6-6.6" fill="none" stroke="#FFFFFF" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>)"},
         {"checkmark", R"(<path d="M5 12.5l4.5 4.5L19 7" fill="none" stroke="C" stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
         {"tray", R"(<path d="M3.5 13.5l3-8h11l3 8v5h-17zM3.5 13.5h5l1 2h5l1-2h5" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/>)"},
-        {"magnifyingglass", R"(<circle cx="10.5" cy="10.5" r="6" fill="none" stroke="C" stroke-width="W"/>)"
-                            R"(<path d="M15 15l5 5" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
+        {"magnifyingglass",
+         R"(<path d="M16.5 10.5a6 6 0 1 1-12 0a6 6 0 1 1 12 0zM15 15l5 5" fill="none" stroke="C" stroke-width="W")"
+         R"( stroke-linecap="round"/>)"},
         {"bell", R"(<path d="M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 1.5h-15zM10 20.5h4" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round" stroke-linecap="round"/>)"},
         {"exclamationmark.triangle",
-         R"(<path d="M12 3.5l9.5 16.5h-19z" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/>)"
-         R"(<path d="M12 10v4.5" stroke="C" stroke-width="W" stroke-linecap="round"/><circle cx="12" cy="17.3" r="1" fill="C"/>)"},
+         R"(<path d="M12 3.5l9.5 16.5h-19zM12 10v4.5" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round")"
+         R"( stroke-linecap="round"/><circle cx="12" cy="17.3" r="1" fill="C"/>)"},
         {"bolt.fill", R"(<path d="M13.5 2.5L5 13.5h6l-1 8 8.5-11h-6z" fill="C"/>)"},
     };
     return table;
+}
+
+// The waveform's bars on the 24-point grid, 4 points apart from x = 4: top
+// and bottom of each.
+struct Bar {
+    qreal top, bottom;
+};
+constexpr Bar waveformBars[] = {{10, 14}, {7, 17}, {4, 20}, {8, 16}, {11, 13}};
+
+// Bars whose edges fall on whole device pixels: a bar straddling two pixel
+// columns at 1× would be two half-grey columns instead of one sharp one.
+// Pitch and width are rounded to device pixels, a gap of at least one pixel
+// kept between bars, and the group centred where the outline would be.
+// Under a rotation or shear there is no pixel grid to keep: false.
+bool paintWaveform(QPainter& painter, const QRectF& rect, qreal side, qreal strokePixels, const QColor& color)
+{
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() <= 0 || toDevice.m22() <= 0) return false;
+    const qreal sx = toDevice.m11();
+    const qreal sy = toDevice.m22();
+    const qreal unit = side / 24;
+    const qreal pitch = std::max<qreal>(2, std::round(4 * unit * sx));
+    const qreal width = std::clamp<qreal>(std::round(strokePixels * sx), 1, pitch - 1);
+    const QPointF centre = toDevice.map(rect.center());
+    const qreal left = std::round(centre.x() - (4 * pitch + width) / 2);
+    const QTransform toLogical = toDevice.inverted();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    qreal x = left;
+    for (const Bar& bar : waveformBars) {
+        // Round caps reach half the stroke beyond each end.
+        const qreal top = std::round(centre.y() + ((bar.top - 12) * unit - strokePixels / 2) * sy);
+        const qreal bottom = std::round(centre.y() + ((bar.bottom - 12) * unit + strokePixels / 2) * sy);
+        const QRectF device(x, top, width, bottom - top);
+        x += pitch;
+        const QRectF logical = toLogical.mapRect(device);
+        const qreal r = logical.width() / 2;
+        painter.drawRoundedRect(logical, r, r);
+    }
+    painter.restore();
+    return true;
 }
 
 }  // namespace
@@ -63,6 +115,7 @@ void HalvoraSymbol::paint(QPainter& painter, const QString& name, const QRectF& 
     // Strokes of about a tenth of the text size, heavier for bold symbols.
     const qreal strokePixels = pointSize * (bold ? 0.13 : 0.105);
     const qreal width = strokePixels * 24 / s;
+    if (name == QLatin1String("waveform") && paintWaveform(painter, rect, s, strokePixels, color)) return;
     QString body = *it;
     body.replace(QLatin1String("\"C\""), QLatin1Char('"') + color.name(QColor::HexRgb) + QLatin1Char('"'));
     body.replace(QLatin1String("\"W\""), QLatin1Char('"') + QString::number(width, 'f', 2) + QLatin1Char('"'));

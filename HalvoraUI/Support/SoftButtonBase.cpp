@@ -15,6 +15,7 @@ SoftButtonBase::SoftButtonBase(QWidget* parent) : QAbstractButton(parent)
             [this](double s) { SoftLayerEffect::of(this)->setScale(SoftLayerEffect::Source::press, s); });
     connect(this, &QAbstractButton::pressed, this, &SoftButtonBase::updatePress);
     connect(this, &QAbstractButton::released, this, &SoftButtonBase::updatePress);
+    HalvoraFocusRing::attach(this, [this] { return focusShape(); });
 }
 
 void SoftButtonBase::setPointerInside(bool inside)

@@ -19,6 +19,8 @@ namespace {
 // Lays the swatches out in as many columns of 104 to 140 points as fit.
 class SwatchGrid : public QWidget {
 public:
+    static constexpr int preferredWidth = 3 * HalvoraAppearanceSettings::maximumSwatchWidth + 2 * 10;
+
     explicit SwatchGrid(const std::vector<ThemeSwatch*>& swatches) : swatches_(swatches)
     {
         for (auto* s : swatches_) s->setParent(this);
@@ -28,8 +30,15 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return place(width, false); }
-    QSize sizeHint() const override { return {3 * 140 + 20, heightForWidth(3 * 140 + 20)}; }
-    QSize minimumSizeHint() const override { return {HalvoraAppearanceSettings::minimumSwatchWidth, heightForWidth(104)}; }
+    QSize sizeHint() const override { return {preferredWidth, heightForWidth(preferredWidth)}; }
+    // As narrow as one column, but only as tall as the preferred width needs:
+    // the grid's real height comes from heightForWidth at the width it gets,
+    // and a minimum of one swatch a row would ask a settings window for
+    // eight rows at any width.
+    QSize minimumSizeHint() const override
+    {
+        return {HalvoraAppearanceSettings::minimumSwatchWidth, heightForWidth(preferredWidth)};
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(width(), true); }

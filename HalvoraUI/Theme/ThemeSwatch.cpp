@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraFocusRing.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraThemeColor.h"
 #include "halvora/HalvoraType.h"
@@ -18,6 +19,8 @@ ThemeSwatch::ThemeSwatch(const HalvoraTheme& theme, QWidget* parent) : QAbstract
     setAccessibleName(text());
     setFont(HalvoraType::font(HalvoraType::Style::caption));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The ring goes round the preview, not the name below it.
+    HalvoraFocusRing::attach(this, [this] { return HalvoraFocusShape{QRectF(0, 0, width(), previewHeight), 8}; });
 }
 
 void ThemeSwatch::setSelected(bool selected)

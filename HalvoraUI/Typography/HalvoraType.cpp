@@ -83,11 +83,23 @@ bool digitsAreTabular(const QFont& font)
 
 }  // namespace
 
+QString HalvoraType::uiFamily()
+{
+    // The system's usual sans (DejaVu here) has no medium or semibold face:
+    // 500 would draw as 400 and 600 as 700, losing half the type scale.
+    static const QString family = [] {
+        const QString preferred = QString::fromLatin1(preferredFamily);
+        if (QFontDatabase::families().contains(preferred)) return preferred;
+        return QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+    }();
+    return family;
+}
+
 QString HalvoraType::tabularFamily()
 {
     static const QString family = [] {
-        const QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        if (digitsAreTabular(system)) return QFontInfo(system).family();
+        const QFont text(HalvoraType::uiFamily());
+        if (digitsAreTabular(text)) return HalvoraType::uiFamily();
         const QStringList installed = QFontDatabase::families();
         for (const char* candidate : {"DejaVu Sans", "Noto Sans", "Liberation Sans", "Cantarell"}) {
             const QString name = QString::fromLatin1(candidate);
@@ -103,8 +115,9 @@ QFont HalvoraTypeSpec::font(qreal scale) const
 {
     QFont f = design == HalvoraFontDesign::monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
                                                        : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    // Qt has no rounded system design; the plain system font stands in.
-    if (tabularDigits && design != HalvoraFontDesign::monospaced) f.setFamily(HalvoraType::tabularFamily());
+    // Qt has no rounded system design; the plain text family stands in.
+    if (design != HalvoraFontDesign::monospaced)
+        f.setFamily(tabularDigits ? HalvoraType::tabularFamily() : HalvoraType::uiFamily());
     f.setPointSizeF(size * scale * pointsPerPixel);
     f.setWeight(qtWeight(weight));
     f.setLetterSpacing(QFont::AbsoluteSpacing, tracking * scale);

@@ -1,6 +1,7 @@
 #include "halvora/HalvoraAppearanceSettings.h"
 
 #include <QCoreApplication>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "halvora/HalvoraThemeStore.h"
 #include "halvora/SoftSegmented.h"
 #include "platform/sim/InMemorySettingsStore.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace zentrol {
 namespace {
@@ -102,6 +104,44 @@ TEST_F(HalvoraAppearanceSettingsTest, SwatchesWrapAndStayBetween104And140Wide)
             if (s->y() != lastY) ++rows, lastY = s->y();
         }
         EXPECT_EQ(rows > 1, width < 1000) << width;
+    }
+}
+
+
+// The pane once asked for 790 points of height at any width (its grid's
+// minimum was one swatch a row). It now fits a settings window, asks for the
+// height its width needs, and nothing in it overlaps or leaves the pane.
+TEST_F(HalvoraAppearanceSettingsTest, FitsASettingsWindowAtTheHeightItsWidthNeeds)
+{
+    InMemorySettingsStore settings;
+    HalvoraThemeStore store(settings);
+    HalvoraAppearanceSettings probe(store);
+    EXPECT_LE(probe.minimumSizeHint().height(), 400);
+    EXPECT_LE(probe.minimumSizeHint().width(), 300);
+    ASSERT_TRUE(probe.hasHeightForWidth());
+    EXPECT_GT(probe.heightForWidth(300), probe.heightForWidth(520));
+
+    for (int width : {300, 520}) {
+        SCOPED_TRACE(width);
+        test::Backdrop window(HalvoraSystemColor::color(HalvoraSystemColor::Role::windowBackground, false));
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(20, 20, 20, 20);
+        auto* pane = new HalvoraAppearanceSettings(store);
+        column->addWidget(pane);
+        column->addStretch(1);
+        window.resize(width + 40, 460);
+        const QImage image = test::render(&window, 2);
+        test::saveSnapshot(image, QStringLiteral("appearance-%1@2x.png").arg(width));
+        EXPECT_GE(pane->height(), pane->heightForWidth(pane->width()));
+        QRegion taken;
+        for (auto* s : pane->swatches()) {
+            const QRect r(s->mapTo(pane, QPoint(0, 0)), s->size());
+            EXPECT_TRUE(pane->rect().contains(r)) << s->theme().id();
+            EXPECT_FALSE(taken.intersects(r)) << s->theme().id();
+            taken += r;
+        }
+        const QRect last(pane->swatches().back()->mapTo(pane, QPoint(0, 0)), pane->swatches().back()->size());
+        EXPECT_LE(last.bottom(), pane->footer()->isHidden() ? pane->height() : pane->footer()->y());
     }
 }
 

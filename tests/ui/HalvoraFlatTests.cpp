@@ -91,6 +91,58 @@ TEST(HalvoraButton, DisabledProminentHasNoShadowOrHoverAndAccentChangesFill)
     EXPECT_EQ(look.overlay.alpha(), 0);
 }
 
+// Grabbed against the page it sits on: every flat button paints its own fill
+// (a quiet one once painted opaque black, hiding its label in light mode) and
+// a label that stands out from it.
+TEST(HalvoraButton, EveryStylePaintsItsFillAndAReadableLabel)
+{
+    using Kind = HalvoraButton::Kind;
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool dark;
+        bool hovered;
+        bool enabled;
+        QColor fill;  // opaque, before the disabled fade
+    };
+    const QColor violet = HalvoraAccent::violet().dark;
+    const Case cases[] = {
+        {"quiet light", Kind::quiet, false, false, true, QColor(0xF4, 0xF4, 0xF5)},
+        {"quiet light hovered", Kind::quiet, false, true, true, QColor(0xE4, 0xE4, 0xE7)},
+        {"quiet light disabled", Kind::quiet, false, false, false, QColor(0xF4, 0xF4, 0xF5)},
+        {"quiet dark", Kind::quiet, true, false, true, QColor(0x3F, 0x3F, 0x46)},
+        {"quiet dark hovered", Kind::quiet, true, true, true, QColor(0x52, 0x52, 0x5B)},
+        {"quiet dark disabled", Kind::quiet, true, false, false, QColor(0x3F, 0x3F, 0x46)},
+        {"prominent light", Kind::prominent, false, false, true, violet},
+        {"prominent light hovered", Kind::prominent, false, true, true, test::over(violet, Qt::white, 0.1)},
+        {"prominent light disabled", Kind::prominent, false, false, false, violet},
+        {"prominent dark", Kind::prominent, true, false, true, violet},
+        {"prominent dark hovered", Kind::prominent, true, true, true, test::over(violet, Qt::white, 0.1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QColor page = c.dark ? QColor(0x1C, 0x1C, 0x1C) : QColor(0xF6, 0xF6, 0xF6);
+        test::Backdrop host(page);
+        host.resize(160, 80);
+        setEnvironment(&host, c.dark);
+        auto* button = new HalvoraButton("Cancel", c.kind, &host);
+        button->move(20, 20);
+        button->resize(button->sizeHint());
+        button->setEnabled(c.enabled);
+        button->setPointerInside(c.hovered);
+        const QImage image = test::render(&host, 1);
+        const QColor expected = test::over(page, c.fill, c.enabled ? 1 : 0.45);
+        // Left of the label, clear of the hairline.
+        const QPointF fillPoint(button->x() + 5.5, button->y() + button->height() / 2.0);
+        EXPECT_LE(test::distance(test::colorAt(image, fillPoint), expected), 2)
+            << test::colorAt(image, fillPoint).name().toStdString() << " vs " << expected.name().toStdString();
+        int strongest = 0;
+        for (int x = button->x(); x < button->x() + button->width(); ++x)
+            strongest = std::max(strongest, test::distance(image.pixelColor(x, button->y() + button->height() / 2), expected));
+        EXPECT_GE(strongest, c.enabled ? 100 : 40) << "the label barely differs from the fill";
+    }
+}
+
 TEST(HalvoraButton, PressScalesUnlessMotionIsReduced)
 {
     for (bool reduce : {false, true}) {

@@ -2,6 +2,8 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,46 @@ TEST(HalvoraType, PointSizesMapToTheNearestStyle)
         EXPECT_EQ(HalvoraType::style(c.size, false), c.plain) << c.size;
         EXPECT_EQ(HalvoraType::style(c.size, true), c.emphasized) << c.size;
     }
+}
+
+
+// With only DejaVu, 500 drew as 400 and 600 as 700: the scale's medium and
+// semibold did not exist. The kit's text family has all four faces, and
+// each weight puts down more ink than the one before it.
+TEST(HalvoraType, FourWeightsDrawFourDifferentInks)
+{
+    EXPECT_EQ(HalvoraType::uiFamily(), QString::fromLatin1(HalvoraType::preferredFamily))
+        << "the kit's font is not installed (scripts/bootstrap installs it)";
+    qint64 previous = 0;
+    QStringList faces;
+    for (auto weight : EnumCases<HalvoraFontWeight>::all) {
+        SCOPED_TRACE(rawValue(weight));
+        const QFont font = HalvoraType::spec(S::title).withWeight(weight).font();
+        faces << QFontInfo(font).styleName();
+        QImage image(360, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QRectF(image.rect()), Qt::AlignLeft | Qt::AlignVCenter, "Hamburgefonstiv 0123");
+        }
+        qint64 ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) ink += 255 - qGray(image.pixel(x, y));
+        EXPECT_GT(ink, previous * 105 / 100) << "no heavier than the weight before";
+        previous = ink;
+    }
+    faces.removeDuplicates();
+    EXPECT_EQ(faces.size(), 4) << faces.join(", ").toStdString();
+}
+
+TEST(HalvoraType, TextAndNumeralsShareTheFamily)
+{
+    // Its digits are of one width, so the numeral keeps the same face.
+    EXPECT_EQ(HalvoraType::tabularFamily(), HalvoraType::uiFamily());
+    EXPECT_EQ(QFontInfo(HalvoraType::font(S::body)).family(), HalvoraType::uiFamily());
+    EXPECT_EQ(QFontInfo(HalvoraType::font(S::numeral)).styleName(), "Semibold");
 }
 
 }  // namespace

@@ -297,5 +297,67 @@ TEST(SoftSegmented, ReduceMotionCrossFadesAndContrastRaisesLabels)
     EXPECT_NEAR(control.labelOpacity(0), 0.72, 1e-9);
 }
 
+
+// A see-through fill keeps the colour its tokens give: the inset dock is
+// white at 0.62 (0.15 in dark) over the panel it sits on, with no shadow
+// showing through it (which once turned #FCFCFB into #F7F7F7).
+TEST(SoftInputDock, InsetFillIsItsWhiteOverThePanel)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::Backdrop page(dark ? QColor(0x1C, 0x1C, 0x1C) : QColor(0xF6, 0xF6, 0xF6));
+        page.resize(420, 260);
+        setEnvironment(&page, dark);
+        auto* panel = new SoftGlassPanel({28, SoftElevation::floating}, &page);
+        panel->setGeometry(30, 30, 360, 200);
+        auto* dock = new SoftInputDock(SoftInputDock::Surface::inset, 18, "Message", [] {}, nullptr, nullptr, panel);
+        dock->setGeometry(12, 12, 336, 120);
+        for (qreal dpr : {1.0, 2.0}) {
+            const QImage image = test::render(&page, dpr);
+            const QColor under = test::colorAt(image, {panel->x() + 180.5, panel->y() + 170.5});
+            const QPointF inside(panel->x() + dock->x() + 300.5, panel->y() + dock->y() + 8.5);
+            const QColor expected = test::over(under, Qt::white, dark ? 0.15 : 0.62);
+            EXPECT_LE(test::distance(test::colorAt(image, inside), expected), 1)
+                << test::colorAt(image, inside).name().toStdString() << " vs " << expected.name().toStdString();
+            if (!dark) {
+                EXPECT_EQ(under.name().toStdString(), "#f6f6f5");
+                EXPECT_LE(test::distance(test::colorAt(image, inside), QColor(0xFC, 0xFC, 0xFB)), 1);
+            }
+        }
+    }
+}
+
+// In dark the selected pill (white 0.16) and a hovered segment (white 0.12)
+// must stay apart: a shadow under the pill once made them #454545 and #464646.
+TEST(SoftSegmented, SelectedPillStandsApartFromAHoveredSegment)
+{
+    for (bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::Backdrop page(dark ? QColor(0x1C, 0x1C, 0x1C) : QColor(0xF6, 0xF6, 0xF6));
+        page.resize(260, 80);
+        setEnvironment(&page, dark);
+        auto* control = new SoftSegmented("Day", {"Day", "Week", "Month"}, {}, &page);
+        control->move(20, 20);
+        control->resize(control->sizeHint());
+        page.show();
+        test::hover(control->segment(1), true);
+        advanceClock(1);
+        ASSERT_TRUE(control->segmentHover(1)->isActive());
+        for (qreal dpr : {1.0, 2.0}) {
+            const QImage image = test::render(&page, dpr);
+            auto at = [&](int segment) {
+                const QRect r = control->segment(segment)->geometry().translated(control->pos());
+                return test::colorAt(image, {r.x() + 5.5, r.center().y() + 0.5});
+            };
+            const QColor track = test::colorAt(image, {control->x() + 1.5 + control->width() / 2.0, control->y() + 1.5});
+            const QColor ink = dark ? QColor(Qt::white) : QColor(Qt::black);
+            const QColor selected = dark ? test::over(track, Qt::white, 0.16) : QColor(Qt::white);
+            EXPECT_LE(test::distance(at(0), selected), 1) << at(0).name().toStdString();
+            EXPECT_LE(test::distance(at(1), test::over(track, ink, dark ? 0.12 : 0.10)), 1) << at(1).name().toStdString();
+            EXPECT_GE(test::distance(at(0), at(1)), dark ? 7 : 20);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zentrol

@@ -1,10 +1,13 @@
 #include "halvora/SoftGlassCatalog.h"
 
+#include <QAbstractScrollArea>
 #include <QDir>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
 #include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraScrollBars.h"
 #include "halvora/SoftCapsuleButton.h"
 #include "halvora/SoftDockTextField.h"
 #include "halvora/SoftGlassPanel.h"
@@ -80,6 +83,27 @@ TEST(SoftGlassCatalog, TransitionButtonHidesAndShowsThePanel)
     advanceClock(1.5);
     EXPECT_DOUBLE_EQ(layer->scale(), 1);
     EXPECT_DOUBLE_EQ(layer->opacity(), 1);
+}
+
+
+// The page scrolls under the kit's bar: in dark no light trough stands
+// beside it (the stock bar painted #F1F1F1 there).
+TEST(SoftGlassCatalog, DarkPageScrollsUnderADarkBar)
+{
+    SoftGlassCatalog catalog;
+    HalvoraEnvironment::modify(&catalog, [](HalvoraEnvironmentOverrides& o) { o.colorScheme = HalvoraColorScheme::dark; });
+    catalog.resize(720, 700);
+    advanceClock(1.5);
+    const QImage image = test::render(&catalog, 1);
+    test::saveSnapshot(image, "catalog-dark-scrolling.png");
+    auto* scroll = catalog.findChild<QAbstractScrollArea*>();
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
+    int lightest = 0;
+    for (int x = image.width() - HalvoraScrollStyle::extent; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) lightest = std::max(lightest, qGray(image.pixel(x, y)));
+    EXPECT_LT(lightest, 0x80);
+    EXPECT_EQ(qRed(image.pixel(image.width() - 2, image.height() - 4)), 28);
 }
 
 }  // namespace

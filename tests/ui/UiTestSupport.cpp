@@ -1,8 +1,15 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEnterEvent>
+#include <QPainter>
+#include <QTest>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +55,26 @@ QImage render(QWidget* widget)
     return widget->grab().toImage();
 }
 
+QImage render(QWidget* widget, qreal devicePixelRatio)
+{
+    widget->show();
+    QCoreApplication::processEvents();
+    QImage image((QSizeF(widget->size()) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    widget->render(&image);
+    return image;
+}
+
 QString snapshotDir() { return qEnvironmentVariable("ZENTROL_UI_SNAPSHOT_DIR"); }
+
+void saveSnapshot(const QImage& image, const QString& file)
+{
+    const QString dir = snapshotDir();
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    image.save(QDir(dir).filePath(file));
+}
 
 void setEnvironment(QWidget* widget, bool dark, bool increasedContrast, bool reduceMotion)
 {
@@ -69,6 +95,40 @@ void hover(QWidget* widget, bool inside)
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(widget, &leave);
     }
+}
+
+void Backdrop::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), color_);
+}
+
+QColor over(const QColor& under, const QColor& color, qreal opacity)
+{
+    const qreal a = color.alphaF() * opacity;
+    auto mix = [a](qreal u, qreal c) { return u + (c - u) * a; };
+    return QColor::fromRgbF(static_cast<float>(mix(under.redF(), color.redF())),
+                            static_cast<float>(mix(under.greenF(), color.greenF())),
+                            static_cast<float>(mix(under.blueF(), color.blueF())));
+}
+
+int distance(const QColor& a, const QColor& b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+QColor colorAt(const QImage& image, QPointF point)
+{
+    const qreal dpr = image.devicePixelRatio();
+    return image.pixelColor(static_cast<int>(std::floor(point.x() * dpr)), static_cast<int>(std::floor(point.y() * dpr)));
+}
+
+void activate(QWidget* window)
+{
+    window->show();
+    QApplication::setActiveWindow(window);
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
 }  // namespace zentrol::test

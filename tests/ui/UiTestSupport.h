@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 namespace zentrol::test {
 
@@ -13,6 +13,10 @@ void advanceClock(double seconds);
 
 // Renders `widget` (shown offscreen first) to an image.
 QImage render(QWidget* widget);
+// The same at a device pixel ratio (2 for a Retina-like screen).
+QImage render(QWidget* widget, qreal devicePixelRatio);
+// Saves `image` as `file` in the snapshot folder, when one is set.
+void saveSnapshot(const QImage& image, const QString& file);
 // Where rendered images go: $ZENTROL_UI_SNAPSHOT_DIR when set, else nothing.
 QString snapshotDir();
 
@@ -22,5 +26,26 @@ void setEnvironment(QWidget* widget, bool dark, bool increasedContrast = false, 
 
 // Sends the pointer into or out of `widget`.
 void hover(QWidget* widget, bool inside);
+
+// A window painted in one colour, to grab controls against.
+class Backdrop : public QWidget {
+public:
+    explicit Backdrop(const QColor& color) : color_(color) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QColor color_;
+};
+
+// `color` (with its own alpha, times `opacity`) composited over an opaque `under`.
+QColor over(const QColor& under, const QColor& color, qreal opacity = 1);
+// The largest difference of the red, green and blue channels.
+int distance(const QColor& a, const QColor& b);
+// The colour at `point` (in points) of an image rendered at any pixel ratio.
+QColor colorAt(const QImage& image, QPointF point);
+// Shows `window` and makes it the active one, so its widgets can take focus.
+void activate(QWidget* window);
 
 }  // namespace zentrol::test

@@ -22,9 +22,11 @@ public:
     // The colours of one state, for painting and for tests.
     struct Look {
         QColor fill;
-        QColor overlay;  // the prominent hover wash; transparent otherwise
+        // A default QColor is invalid, yet reports alpha 255 and paints
+        // black: the unused colours start transparent.
+        QColor overlay = Qt::transparent;  // the prominent hover wash
         QColor text;
-        QColor border;   // transparent when there is no border
+        QColor border = Qt::transparent;   // none when there is no border
         qreal borderWidth = 0;
         SoftShadow shadow;
         qreal opacity = 1;
@@ -36,6 +38,7 @@ protected:
     qreal pressedScale(const HalvoraEnvironment& env) const override;
     std::optional<SoftMotionCurve> pressCurve(bool, const HalvoraEnvironment& env) const override;
     std::optional<SoftMotionCurve> hoverCurve(const HalvoraEnvironment&) const override { return std::nullopt; }
+    HalvoraFocusShape focusShape() const override { return {QRectF(rect()), cornerRadius}; }
 
 private:
     Kind kind_;

@@ -100,7 +100,12 @@ HalvoraTypeSpec spec(Style style);
 QFont font(Style style, qreal scale = 1);
 Style style(qreal pointSize, bool emphasized);
 
-// The family used for numbers: the system family when its digits are all of
+// The kit's text family: Lato (real regular, medium, semibold and bold
+// faces), or the system family where Lato is not installed.
+inline constexpr const char* preferredFamily = "Lato";
+QString uiFamily();
+
+// The family used for numbers: the text family when its digits are all of
 // one width, else the first installed family that has tabular figures.
 QString tabularFamily();
 

@@ -5,12 +5,14 @@
 #include <optional>
 
 #include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraFocusRing.h"
 #include "halvora/SoftAnimatedValue.h"
 
 namespace zentrol {
 
 // What the kit's buttons share: the pointer-inside state, an animated hover
-// progress for colour changes, and the press scale on the widget's layer.
+// progress for colour changes, the press scale on the widget's layer, and
+// keyboard focus with its ring.
 class SoftButtonBase : public QAbstractButton {
     Q_OBJECT
 public:
@@ -34,6 +36,8 @@ protected:
     virtual qreal pressedScale(const HalvoraEnvironment& env) const;
     virtual std::optional<SoftMotionCurve> pressCurve(bool pressing, const HalvoraEnvironment& env) const;
     virtual std::optional<SoftMotionCurve> hoverCurve(const HalvoraEnvironment& env) const;
+    // The outline the focus ring follows; by default a capsule.
+    virtual HalvoraFocusShape focusShape() const { return {QRectF(rect()), -1}; }
 
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

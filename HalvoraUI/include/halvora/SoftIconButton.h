@@ -33,6 +33,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     bool hitButton(const QPoint& pos) const override;
+    HalvoraFocusShape focusShape() const override { return {QRectF(rect()), shapeRadius()}; }
 
 private:
     qreal shapeRadius() const;
