@@ -28,7 +28,7 @@
 #include "halvora/HalvoraType.h"
 #include "halvora/SoftGlassCatalog.h"
 #include "tests/ui/UiTestSupport.h"
-#include "zentrol/platform/InMemorySettingsStore.h"
+#include "platform/sim/InMemorySettingsStore.h"
 
 namespace zentrol {
 namespace {
