@@ -11,7 +11,7 @@ std::unordered_set<int32_t> RunningApplications::windowOwners()
 
 Expected<void, std::string> NoRunningApplications::terminate(const RunningApplication& app, std::optional<Date>)
 {
-    return Unexpected{app.localizedName + " didn’t accept the request to quit."};
+    return Unexpected{app.localizedName + " didn't accept the request to quit."};
 }
 
 }  // namespace zentrol

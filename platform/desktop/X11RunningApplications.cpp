@@ -265,12 +265,12 @@ Expected<void, std::string> X11RunningApplications::terminate(const RunningAppli
     }
     if (asked > 0) {
         xcb_flush(connection_);
-        if (xcb_connection_has_error(connection_)) return Unexpected{app.localizedName + " didn’t accept the request to quit."};
+        if (xcb_connection_has_error(connection_)) return Unexpected{app.localizedName + " didn't accept the request to quit."};
         return {};
     }
     // No window to ask: the process is asked to end itself.
     if (auto sent = sendSignal(SIGTERM, SignalTarget{app.pid, startTime, std::nullopt, std::nullopt}); !sent)
-        return Unexpected{app.localizedName + " didn’t accept the request to quit."};
+        return Unexpected{app.localizedName + " didn't accept the request to quit."};
     return {};
 }
 

@@ -115,7 +115,7 @@ public:
     std::optional<int32_t> frontmostPID() override { return std::nullopt; }
     Expected<void, std::string> terminate(const RunningApplication& app, std::optional<Date>) override
     {
-        if (!accepts) return Unexpected{app.localizedName + " didn’t accept the request to quit."};
+        if (!accepts) return Unexpected{app.localizedName + " didn't accept the request to quit."};
         terminated.push_back(app.pid);
         return {};
     }
