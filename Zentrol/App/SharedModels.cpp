@@ -19,6 +19,6 @@ void SharedModels::set(SharedModels models)
     if (!slot()) slot() = models;
 }
 
-void SharedModels::resetForTesting() { slot().reset(); }
+void SharedModels::clear() { slot().reset(); }
 
 }  // namespace zentrol

@@ -20,8 +20,8 @@ struct SharedModels {
     static const std::optional<SharedModels>& current();
     // Only ZentrolApp sets it, once; a second call is ignored.
     static void set(SharedModels models);
-    // Tests start from an application that is not set up yet.
-    static void resetForTesting();
+    // When the application object goes away (at exit, or in tests).
+    static void clear();
 };
 
 }  // namespace zentrol

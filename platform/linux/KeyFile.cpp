@@ -86,4 +86,22 @@ std::string unescapeDesktopString(std::string_view value)
     return out;
 }
 
+std::string quotedExecArgument(std::string_view argument)
+{
+    std::string out = "\"";
+    for (const char c : argument) {
+        if (c == '\\') {
+            out += "\\\\\\\\";
+            continue;
+        }
+        if (c == '"' || c == '`' || c == '$') out += "\\\\";
+        if (c == '%') {
+            out += "%%";
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+
 }  // namespace zentrol::keyfile

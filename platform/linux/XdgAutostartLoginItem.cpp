@@ -13,31 +13,6 @@
 
 namespace zentrol {
 
-namespace {
-
-// Exec quoting of the desktop entry specification: inside double quotes,
-// ", `, $ and \ take a backslash; the entry's string escaping then doubles
-// every backslash.
-std::string quotedProgram(const std::string& path)
-{
-    std::string quoted = "\"";
-    for (const char c : path) {
-        if (c == '\\') {
-            quoted += "\\\\\\\\";
-            continue;
-        }
-        if (c == '"' || c == '`' || c == '$') quoted += "\\\\";
-        if (c == '%') {
-            quoted += "%%";
-            continue;
-        }
-        quoted.push_back(c);
-    }
-    quoted += '"';
-    return quoted;
-}
-
-}  // namespace
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(std::string configHome, std::string executable)
     : configHome_(std::move(configHome)), executable_(std::move(executable))
@@ -57,7 +32,7 @@ std::string XdgAutostartLoginItem::entryText(const std::string& executable)
            "Type=Application\n"
            "Name=Zentrol\n"
            "Comment=System monitor\n"
-           "Exec=" + quotedProgram(executable) + " " + LoginItem::launchArgument + "\n"
+           "Exec=" + keyfile::quotedExecArgument(executable) + " " + LoginItem::launchArgument + "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

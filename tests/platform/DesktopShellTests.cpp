@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/linux/DesktopEntries.h"
+#include "platform/linux/DesktopEntryRegistration.h"
 #include "platform/linux/KeyFile.h"
 #include "platform/linux/LinuxLaunchItems.h"
 #include "platform/linux/WidgetHostFolder.h"
@@ -82,6 +83,24 @@ TEST(LoginItem, TheAutostartEntryStartsTheAppWithTheLoginArgument)
     ASSERT_EQ(test::failureOf(item.unregisterItem()), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(item.entryPath()));
     EXPECT_EQ(test::failureOf(item.unregisterItem()), std::nullopt) << "nothing to remove is no failure";
+}
+
+TEST(DesktopEntryRegistration, RegistersTheProgramForZentrolLinksOnce)
+{
+    TempDir dir;
+    const std::string program = "/opt/z $1/Zentrol.app/Contents/MacOS/Zentrol";
+    auto first = DesktopEntryRegistration::ensure(dir.path(), program);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(*first);
+    EXPECT_FALSE(*DesktopEntryRegistration::ensure(dir.path(), program)) << "unchanged: not written again";
+    EXPECT_TRUE(*DesktopEntryRegistration::ensure(dir.path(), "/usr/bin/zentrol-elsewhere")) << "another program";
+    (void)DesktopEntryRegistration::ensure(dir.path(), program);
+
+    const std::string text = test::readFile(DesktopEntryRegistration::entryPath(dir.path()));
+    EXPECT_NE(text.find("MimeType=x-scheme-handler/zentrol;\n"), std::string::npos);
+    const auto launch = LinuxLaunchItems::fromDesktopEntry(text, "x.desktop", LaunchItemDomain::userAgents);
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->arguments, std::vector<std::string>{program}) << "the link's %u is filled in by the desktop";
 }
 
 TEST(WidgetHostFolder, CountsPlacedWidgetsOfLiveProgramsAndAsksForReloads)

@@ -136,7 +136,7 @@ struct QuitRig {
 
     QuitRig()
     {
-        SharedModels::resetForTesting();
+        SharedModels::clear();
         actions = std::make_unique<ShortcutsActions>(ShortcutsActions::Dependencies{
             clock, settings, apps, confirmation,
             [this] {
