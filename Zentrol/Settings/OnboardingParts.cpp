@@ -342,7 +342,12 @@ void OnboardingScaffold::perform(Action action)
 void OnboardingScaffold::showPage()
 {
     const int page = state_ ? std::clamp(state_->page(), 0, pageCount_ - 1) : 0;
-    if (current_) current_->deleteLater();
+    if (current_) {
+        // Out of the layout and out of sight now; deleted once its events are done.
+        pageHost_->layout()->removeWidget(current_);
+        current_->hide();
+        current_->deleteLater();
+    }
     current_ = content_ ? content_(page) : new QWidget;
     static_cast<QVBoxLayout*>(pageHost_->layout())->addWidget(current_, 1, Qt::AlignTop);
     back_->setVisible(page >= 1);
