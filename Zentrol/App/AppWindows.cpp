@@ -33,6 +33,9 @@ void AppWindows::openWindow(const std::string& id)
     window->show();
     window->raise();
     window->activateWindow();
+    // Its own dialogs stay above it, with or without a window manager.
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isWindow() && child->isVisible()) child->raise();
 }
 
 void AppWindows::openAtLaunch(const std::string& id)

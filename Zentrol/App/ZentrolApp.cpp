@@ -36,9 +36,7 @@
 #include "halvora/HalvoraThemed.h"
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/DesktopEntryRegistration.h"
-#include "platform/linux/LinuxToolRunner.h"
 #include "platform/linux/PlistSettingsStore.h"
-#include "platform/linux/ToolTable.h"
 #include "platform/linux/WidgetHostFolder.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "services/ProcessNetworkSampler.h"
@@ -97,8 +95,8 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
         clock,
         *sleeper_,
         std::make_unique<EngineTickSource>(),
-        std::make_unique<ProcessNetworkSampler>(
-            std::make_unique<NettopNetworkSource>(LinuxToolRunner::shared(), ToolTable::forThisProgram()), clock),
+        // Every second in front: read in this process rather than by starting nettop each time.
+        std::make_unique<ProcessNetworkSampler>(std::make_unique<SocketTableNetworkSource>(clock), clock),
         *runningApplications_,
         SamplerDemandBoard::shared(),
         desktopEntries_.get(),
@@ -120,7 +118,9 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
         temperature ? std::optional<std::string_view>(*temperature) : std::nullopt, ::sysconf(_SC_NPROCESSORS_ONLN)));
 
     commands_ = std::make_unique<ZentrolCommands>(*monitor_, *navigation_, *windows_);
-    commands_->showWelcome = [this] { OnboardingWindowHost::shared().show(*monitor_, *settings_); };
+    commands_->showWelcome = [this] {
+        OnboardingWindowHost::shared().show(*monitor_, *settings_, windows_->window(AppWindows::mainID));
+    };
     confirmation_ = std::make_unique<QuitConfirmationDialog>();
     actions_ = std::make_unique<ShortcutsActions>(
         ShortcutsActions::machineDependencies(clock, *settings_, *runningApplications_, *confirmation_));
@@ -177,7 +177,9 @@ void ZentrolApp::mainWindowShown()
         return;
     }
     // After the main window has come to the front, so the welcome sits above it.
-    QTimer::singleShot(0, this, [this] { OnboardingWindowHost::shared().show(*monitor_, *settings_); });
+    QTimer::singleShot(0, this, [this] {
+        OnboardingWindowHost::shared().show(*monitor_, *settings_, windows_->window(AppWindows::mainID));
+    });
 }
 
 void ZentrolApp::launch(AppInstance& instance)

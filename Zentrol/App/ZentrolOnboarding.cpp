@@ -168,7 +168,7 @@ OnboardingWindowHost& OnboardingWindowHost::shared()
     return *host;
 }
 
-void OnboardingWindowHost::show(ProcessMonitor& monitor, SettingsStore& settings)
+void OnboardingWindowHost::show(ProcessMonitor& monitor, SettingsStore& settings, QWidget* owner)
 {
     (void)settings.setBool(defaultsKey, true);
     if (window_ && window_->isVisible()) {
@@ -177,7 +177,8 @@ void OnboardingWindowHost::show(ProcessMonitor& monitor, SettingsStore& settings
         return;
     }
     delete window_.data();
-    auto* window = new QWidget(nullptr, Qt::Window);
+    // A window of its own, transient for its owner: it stays above it.
+    auto* window = new QWidget(owner, Qt::Dialog);
     window->setWindowTitle(QString::fromUtf8(title));
     window->setObjectName(QStringLiteral("zentrol-onboarding"));
     window->setFixedSize(640, 480);

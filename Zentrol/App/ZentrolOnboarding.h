@@ -78,8 +78,8 @@ public:
     static OnboardingWindowHost& shared();
 
     // Marks the onboarding shown, then brings the window up (a new one when
-    // none is open).
-    void show(ProcessMonitor& monitor, SettingsStore& settings);
+    // none is open), kept above `owner` when one is given.
+    void show(ProcessMonitor& monitor, SettingsStore& settings, QWidget* owner = nullptr);
     // Closes the window and forgets it.
     void finish();
     QWidget* window() const { return window_; }
