@@ -479,7 +479,7 @@ TEST(ProxyHeads, FramingFieldsSurviveWhateverConnectionNames)
     const HTTPResponseHead response("HTTP/1.1", 200, "OK",
                                     HTTPHeaders({{"Connection", "transfer-encoding"}, {"Transfer-Encoding", "chunked"},
                                                  {"Content-Length", "10"}}));
-    const auto forwarded = Machine::forwardedResponseHead(response, false);
+    const auto forwarded = Machine::forwardedResponseHead(response);
     EXPECT_EQ(forwarded.headers, HTTPHeaders({{"Transfer-Encoding", "chunked"}}));
 }
 
@@ -488,8 +488,8 @@ TEST(ProxyHeads, TheClientGetsTheServersHeadWithoutItsHopByHopFields)
     const HTTPResponseHead head("HTTP/1.1", 200, "OK",
                                 HTTPHeaders({{"Connection", "close, X-Hop"}, {"X-Hop", "1"}, {"Keep-Alive", "timeout=5"},
                                              {"Upgrade", "h2c"}, {"Content-Length", "2"}}));
-    EXPECT_EQ(Machine::forwardedResponseHead(head, false).headers, HTTPHeaders({{"Content-Length", "2"}}));
-    EXPECT_EQ(Machine::forwardedResponseHead(head, true).headers,
+    EXPECT_EQ(Machine::forwardedResponseHead(head).headers, HTTPHeaders({{"Content-Length", "2"}}));
+    EXPECT_EQ(Machine::forwardedResponseHead(head, {.keepUpgrade = true}).headers,
               HTTPHeaders({{"Content-Length", "2"}, {"Connection", "Upgrade"}, {"Upgrade", "h2c"}}));
 }
 
