@@ -317,6 +317,7 @@ void ProxyConnectionMachine::useUpstream(const UpstreamEndpoint& endpoint, Date 
     }
     dropUpstream(out);
     upstream_.emplace(endpoint, std::move(method));
+    ++upstreamsMade_;
     out.push_back(ConnectUpstream{endpoint.host, endpoint.port, endpoint.tls});
 }
 
@@ -373,10 +374,14 @@ void ProxyConnectionMachine::receiveResponse(std::string_view bytes, Date now, A
                     now, out);
         return;
     }
+    const uint64_t reading = upstreamsMade_;
     auto& events = *parsed;
     for (size_t i = 0; i < events.size(); ++i) {
         if (mode_ != Mode::http) return;
-        if (!current_) {
+        // The connection these bytes came on is gone: the rest of them
+        // answer nothing.
+        if (!upstream_ || upstreamsMade_ != reading) return;
+        if (!awaitsAnswer()) {
             dropUpstream(out);
             return;
         }
@@ -622,9 +627,18 @@ void ProxyConnectionMachine::completeExchange(Date now, Actions& out)
     exchange.flow.timings.end = now;
     out.push_back(Flow{std::move(exchange.flow)});
     const bool closeAfter = exchange.closeAfter;
+    // The answer came before the whole request went out: the server is
+    // still reading that body, so the next request must not follow it on
+    // this connection. The rest of the body is read from the client and
+    // dropped.
+    const bool requestCutShort = exchange.request == Request::forwarding;
     current_.reset();
-    if (closeAfter) shutDown(out);
-    else drainQueue(now, out);
+    if (closeAfter) {
+        shutDown(out);
+        return;
+    }
+    if (requestCutShort) dropUpstream(out);
+    drainQueue(now, out);
 }
 
 void ProxyConnectionMachine::failCurrent(std::string text, Date now, Actions& out)

@@ -179,6 +179,9 @@ private:
     std::deque<HTTPMessageParser::Event> queued_;
     std::optional<Exchange> current_;
     std::optional<Upstream> upstream_;
+    // Counts the upstream connections made, so that the rest of a read from
+    // one that was replaced meanwhile is not taken for the new one's answer.
+    uint64_t upstreamsMade_ = 0;
 };
 
 }  // namespace zentrol

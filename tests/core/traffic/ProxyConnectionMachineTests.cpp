@@ -253,6 +253,54 @@ TEST_P(MachineTranscript, TheClientGoingAwayFailsTheExchange)
     EXPECT_TRUE(machine.isDone());
 }
 
+// An answer that ends before its request has: the server is still reading
+// that body, so the next request must not follow it on that connection.
+
+const std::string tooLarge = "HTTP/1.1 413 Content Too Large\r\nContent-Length: 0\r\n\r\n";
+
+TEST_P(MachineTranscript, AnAnswerBeforeTheEndOfALengthDelimitedBodyRetiresThatUpstream)
+{
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData(m.request("POST", "/up", "Content-Length: 10\r\n", "abc")), {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("POST", "/up", "Content-Length: 10\r\n")), sendUpstream("abc")}},
+        {upstreamData(tooLarge), {sendClient(tooLarge), flow(1, "Receiving", "413"), flow(1, "Completed", "413"), closeUpstream}},
+        {clientData("defghij" + m.request("GET", "/2")), {m.connect(), flow(2, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/2"))}},
+    });
+}
+
+TEST_P(MachineTranscript, AnAnswerBeforeTheEndOfAChunkedBodyRetiresThatUpstream)
+{
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData(m.request("POST", "/up", "Transfer-Encoding: chunked\r\n", "3\r\nabc\r\n")), {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected,
+         {sendUpstream(m.upstream("POST", "/up", "Transfer-Encoding: chunked\r\n")), sendUpstream("3\r\nabc\r\n")}},
+        {upstreamData(tooLarge), {sendClient(tooLarge), flow(1, "Receiving", "413"), flow(1, "Completed", "413"), closeUpstream}},
+        {clientData("4\r\ndefg\r\n0\r\n\r\n" + m.request("GET", "/2")), {m.connect(), flow(2, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/2"))}},
+    });
+}
+
+TEST_P(MachineTranscript, AnAnswerReleasedFromABreakpointBeforeTheEndOfItsRequestRetiresThatUpstream)
+{
+    ProxyRuleSet rules;
+    rules.breakpoints.push_back(BreakpointRule(UUID::random(), true, m.authority() + "/up", std::nullopt, false, true));
+    Machine machine = makeMachine(m, rules);
+    const auto actions = play(machine, {
+        {clientData(m.request("POST", "/up", "Content-Length: 10\r\n", "abc")), {m.connect(), flow(1, "Sending", "breakpoint")}},
+        {upstreamConnected, {sendUpstream(m.upstream("POST", "/up", "Content-Length: 10\r\n")), sendUpstream("abc")}},
+        {upstreamData(tooLarge),
+         {flow(1, "Receiving", "413 breakpoint"), flow(1, "Paused (response)", "413 breakpoint"), paused(1, "response")}},
+    });
+    play(machine, {
+        {Machine::Resume{1, Machine::ContinueResponse{*lastFlow(actions, 1).response, ""}},
+         {sendClient(tooLarge), flow(1, "Completed", "413 breakpoint"), closeUpstream}},
+        {clientData("defghij" + m.request("GET", "/2")), {m.connect(), flow(2, "Sending")}},
+    });
+}
+
 // Parse failures.
 
 TEST_P(MachineTranscript, AMalformedFirstRequestGetsA400AndNoFlow)

@@ -172,6 +172,35 @@ TEST_P(RoutingTranscript, BytesFromAKeptUpstreamWhileTheNextRequestIsHeldAnswerN
     });
 }
 
+TEST_P(RoutingTranscript, ARequestHeldWhileItsBodyArrivesOutlivesAnIdleUpstream)
+{
+    // It needs no upstream until it is resumed.
+    ProxyRuleSet rules;
+    rules.breakpoints.push_back(BreakpointRule(UUID::random(), true, m.authority() + "/held", std::nullopt, true, false));
+    Machine machine = makeMachine(m, rules);
+    play(machine, getAnswered(m) + Steps{
+        {clientData(m.request("POST", "/held", "Content-Length: 3\r\n", "ab")), {}},
+        {upstreamClosed, {}},
+        {clientData("c"), {flow(2, "Paused (request)", "breakpoint"), paused(2, "request")}},
+    });
+}
+
+TEST_P(RoutingTranscript, BytesFromTheUpstreamWhileAnAnswerIsHeldCloseThatUpstream)
+{
+    // The held answer is complete: nothing more was asked of that server.
+    Machine machine = makeMachine(m, breakpointOn(m, false, true));
+    const auto actions = play(machine, getSent(m, "breakpoint") + Steps{
+        {upstreamData(ok2 + "ok"),
+         {flow(1, "Receiving", "200 breakpoint"), flow(1, "Paused (response)", "200 breakpoint"), paused(1, "response")}},
+        {upstreamData(ok2 + "no"), {closeUpstream}},
+    });
+    play(machine, {
+        {Machine::Resume{1, Machine::ContinueResponse{*lastFlow(actions, 1).response, "ok"}},
+         {sendClient(ok2 + "ok"), flow(1, "Completed", "200 breakpoint")}},
+        {clientData(m.request("GET", "/b")), {m.connect(), flow(2, "Sending")}},
+    });
+}
+
 TEST_P(RoutingTranscript, AnEditedRequestGoesOutWithItsNewLengthAndTarget)
 {
     Machine machine = makeMachine(m, breakpointOn(m, true, false));
@@ -420,6 +449,23 @@ TEST(ProxyRouting, RulesAreReadAtEachRequestHead)
          {sendClient("HTTP/1.1 204 No Content\r\n\r\n"), flow(1, "Receiving", "204"), flow(1, "Completed", "204")}},
         {clientData("GET http://h/b HTTP/1.1\r\n\r\n"),
          {localReply(403, "Blocked by Zentrol (Allow List).", true), flow(2, "Completed", "403 blocked local")}},
+    });
+}
+
+TEST(ProxyRouting, TheRestOfAReadFromAReplacedUpstreamAnswersNothing)
+{
+    // The second request goes to another server; what the first server
+    // sent after its answer is not the second's answer.
+    Machine machine = proxyMachine();
+    const std::string noContent = "HTTP/1.1 204 No Content\r\n\r\n";
+    play(machine, {
+        {clientData("GET http://h/a HTTP/1.1\r\n\r\nGET http://other/b HTTP/1.1\r\n\r\n"),
+         {"connectUpstream h:80", flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream("GET /a HTTP/1.1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
+        {upstreamData(noContent + ok2 + "no"),
+         {sendClient(noContent), flow(1, "Receiving", "204"), flow(1, "Completed", "204"), closeUpstream,
+          "connectUpstream other:80", flow(2, "Sending")}},
+        {upstreamConnected, {sendUpstream("GET /b HTTP/1.1\r\nHost: other\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
     });
 }
 
