@@ -61,6 +61,18 @@ std::pair<HTTPResponseHead, std::string> localReply(const ProxyReply& reply)
     return HTTPResponseHead::localReply(reply.status, reply.text);
 }
 
+// Sets a flag for the life of a scope.
+class Raised {
+public:
+    explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Raised() { flag_ = false; }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+
+private:
+    bool& flag_;
+};
+
 }  // namespace
 
 ProxyConnectionMachine::ProxyConnectionMachine(Context context, ProxyRuleSet rules, Options options,
@@ -126,6 +138,11 @@ void ProxyConnectionMachine::receiveRequestBytes(std::string_view bytes, Date no
 
 void ProxyConnectionMachine::drainQueue(Date now, Actions& out)
 {
+    // Exchanges the proxy answers itself complete inside this loop and come
+    // back here; the loop, not a nested call per request, takes the next
+    // one, so a long queue of them needs no deeper stack.
+    if (draining_) return;
+    const Raised draining(draining_);
     while (mode_ == Mode::http && !queued_.empty()) {
         if (!current_) {
             // What is not a head belongs to a request that has completed

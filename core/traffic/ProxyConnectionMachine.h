@@ -182,6 +182,9 @@ private:
     // Counts the upstream connections made, so that the rest of a read from
     // one that was replaced meanwhile is not taken for the new one's answer.
     uint64_t upstreamsMade_ = 0;
+    // drainQueue() is running further up the call: an exchange that
+    // completes inside it leaves the next request to its loop.
+    bool draining_ = false;
 };
 
 }  // namespace zentrol
