@@ -248,12 +248,12 @@ void ProxyConnectionMachine::clientClosed(Date now, Actions& out)
 void ProxyConnectionMachine::beginExchange(const HTTPRequestHead& head, Date now, Actions& out)
 {
     const int64_t id = nextID_();
-    const ProxyRoute route = routeRequest(head, context_, rules_,
-                                          {.canDecrypt = options_.canDecrypt, .clientIsLocal = options_.clientIsLocal});
+    ProxyRoute route = routeRequest(head, context_, rules_,
+                                    {.canDecrypt = options_.canDecrypt, .clientIsLocal = options_.clientIsLocal});
     Exchange exchange;
     exchange.flow = ProxyFlow(id, route.target, head, FlowState::sending(), now);
-    exchange.flow.originalURL = route.originalURL;
-    for (FlowTag tag : route.tags.list()) exchange.flow.tags.insert(tag);
+    exchange.flow.originalURL = std::move(route.originalURL);
+    exchange.flow.tags = route.tags;
     if (route.kind != ProxyRoute::Kind::noDestination) exchange.flow.clientPort = clientPort_;
     exchange.closeAfter = route.closeAfter;
     exchange.requestCoding = HTTPBodyFraming::endsChunked(head.headers) ? Coding::chunked : Coding::asReceived;
@@ -272,7 +272,7 @@ void ProxyConnectionMachine::beginExchange(const HTTPRequestHead& head, Date now
     case ProxyRoute::Kind::mapLocal:
         // Nothing is emitted until the file answers at the end of the request.
         exchange.request = Request::readingForMapLocal;
-        exchange.mapLocal = route.mapLocal;
+        exchange.mapLocal = std::move(route.mapLocal);
         current_ = std::move(exchange);
         return;
     case ProxyRoute::Kind::holdRequest:
