@@ -26,10 +26,10 @@ struct ProxyExchange {
 
     // Where the upstream's answer stands.
     enum class Response {
-        awaiting,        // no final head yet; it will be relayed
-        awaitingToHold,  // no final head yet; a response breakpoint will hold it
-        relaying,        // the head went to the client; body pieces follow it
-        holding,         // a response breakpoint collects the body in heldBody
+        awaiting,            // no final head yet; it will be relayed
+        awaitingToHold,      // no final head yet; a response breakpoint will hold it
+        relaying,            // the head went to the client; body pieces follow it
+        holding,             // a response breakpoint collects the body in heldBody
         pausedAtBreakpoint,  // all of it waits for the user
     };
 
