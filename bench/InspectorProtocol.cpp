@@ -1,6 +1,7 @@
 // The inspector's protocol core on one core: parsing a pipelined stream of
 // 10,000 small requests and 100 MB of chunked body, chunk-framing that body,
-// and the connection machine carrying both (parse, re-frame, forward).
+// the connection machine carrying both (parse, re-frame, forward), and the
+// machine answering a long pipelined queue of requests itself.
 #include <benchmark/benchmark.h>
 
 #include <string>
