@@ -9,6 +9,7 @@
 
 #include <systemd/sd-journal.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -202,7 +203,10 @@ void HalvoraUpdater::log(LogLevel level, const std::string& line)
         return;
     }
     const int priority = level == LogLevel::error ? LOG_ERR : LOG_NOTICE;
-    const int sent = sd_journal_send("MESSAGE=%s", line.c_str(), "PRIORITY=%i", priority, "SYSLOG_IDENTIFIER=%s",
+    // The journal drops messages silently when it is not running: look for
+    // its socket first, and write to stderr without one.
+    const bool journal = ::access("/run/systemd/journal/socket", W_OK) == 0;
+    const int sent = !journal ? -1 : sd_journal_send("MESSAGE=%s", line.c_str(), "PRIORITY=%i", priority, "SYSLOG_IDENTIFIER=%s",
                                      qPrintable(QCoreApplication::applicationName()), "HALVORA_SUBSYSTEM=%s",
                                      logSubsystem, "HALVORA_CATEGORY=%s", logCategory, nullptr);
     if (sent < 0) std::fprintf(stderr, "%s[%s]: %s\n", logSubsystem, logCategory, line.c_str());

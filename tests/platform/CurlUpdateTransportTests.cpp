@@ -42,7 +42,7 @@ server.serve_forever()
         const std::string portFile = root + "/port";
         process_ = std::make_unique<test::ChildProcess>(
             std::vector<std::string>{"python3", script, root + "/www", cert, key, portFile});
-        for (int i = 0; i < 100 && port_.empty(); ++i) {
+        for (int i = 0; i < 400 && port_.empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             port_ = test::readFile(portFile);
         }

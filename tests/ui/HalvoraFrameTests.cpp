@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "halvora/HalvoraAboutView.h"
+#include "halvora/HalvoraBundle.h"
 #include "halvora/HalvoraHelp.h"
 #include "halvora/HalvoraLinkButton.h"
 #include "halvora/HalvoraLinks.h"
@@ -156,6 +157,16 @@ TEST(HalvoraAboutView, VersionLine)
     PlistValue::Dictionary notText;
     notText["CFBundleShortVersionString"] = PlistValue::integer(3);
     EXPECT_EQ(HalvoraAboutView::versionLine(notText), "Version 1.0");
+}
+
+// The bundle's own Info.plist, as the built app finds it beside Contents/MacOS.
+TEST(HalvoraBundle, ReadsTheBundlesInfoPlist)
+{
+    const auto info = HalvoraBundle::readInfoDictionary(std::string(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/Zentrol");
+    EXPECT_EQ(HalvoraBundle::infoString(info, "CFBundleIdentifier"), "com.halvora.zentrol");
+    EXPECT_TRUE(HalvoraBundle::infoString(info, "CFBundleShortVersionString").has_value());
+    EXPECT_TRUE(HalvoraAboutView::versionLine(info).startsWith("Version "));
+    EXPECT_TRUE(HalvoraBundle::readInfoDictionary("/nonexistent/MacOS/Zentrol").empty());
 }
 
 TEST(HalvoraAboutView, ShowsTheFamilyAndFiveLinksWithoutTheSite)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "core/common/Base64.h"
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraLabel.h"
@@ -191,6 +193,19 @@ TEST(HalvoraUpdater, DisabledSetupsLogOneLineAndMayBeRetried)
     EXPECT_EQ(h.feed->feedURLString(), "https://h/a");
     h.updater.start(QUrl("https://other/b"), info(std::nullopt, text(goodKey)));
     EXPECT_EQ(h.made, 1) << "a second start changes nothing";
+}
+
+// Without a journal to write to (no systemd here) the line goes to stderr.
+TEST(HalvoraUpdater, LogsToTheJournalOrStderr)
+{
+    if (::access("/run/systemd/journal/socket", F_OK) == 0) GTEST_SKIP() << "a journal is running";
+    HalvoraUpdater updater;
+    testing::internal::CaptureStderr();
+    updater.start(QUrl("http://h/a"), info(std::nullopt, text(goodKey)));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("com.halvora.updates[updater]: Auto-updates disabled: Feed URL must be https: http://h/a\n"),
+              std::string::npos)
+        << err;
 }
 
 TEST(HalvoraUpdater, AFailedFrameworkStartIsFinal)

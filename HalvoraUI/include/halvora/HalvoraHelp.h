@@ -51,6 +51,15 @@ QObject* sharedOpener();
 
 }  // namespace HalvoraHelpMenu
 
+// The same, by the names of what they are to a menu bar: the links as a
+// menu's items, and the command set that puts them in the Help menu.
+namespace HalvoraHelpMenuItems {
+inline void add(QMenu* menu) { HalvoraHelpMenu::addItems(menu); }
+}  // namespace HalvoraHelpMenuItems
+namespace HalvoraCommands {
+inline void install(QMenu* helpMenu) { HalvoraHelpMenu::install(helpMenu); }
+}  // namespace HalvoraCommands
+
 // Opens the URL a chosen menu item carries in its data; ignores items that
 // carry none.
 class HalvoraLinkOpener : public QObject {
