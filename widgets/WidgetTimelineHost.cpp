@@ -46,6 +46,7 @@ void WidgetTimelineHost::advance()
     const Date now = clock_();
     if (!(now < timeline_.reloadAt)) {
         timeline_ = provider_.timeline(now);
+        watchContainer();
     }
     // The last entry whose date has come; the first one before any has.
     const SnapshotEntry* due = &timeline_.entries.front();
