@@ -72,10 +72,25 @@ const QHash<QString, QString>& outlines()
         {"menubar.rectangle",
          R"(<path d="M5 4.5h14a2 2 0 0 1 2 2v11a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2v-11a2 2 0 0 1 2-2zM3 8.5h18" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/>)"},
         {"circle.dashed",
-         R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="W" stroke-dasharray="3.2 2.5"/>)"},
+         R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="W" stroke-dasharray="3.1 2.25"/>)"},
         {"exclamationmark.triangle.fill",
          R"(<path d="M12 2.5l10 17.5H2z" fill="C" stroke="C" stroke-width="1.5" stroke-linejoin="round"/>)"
          R"(<path d="M12 9.5v4.5" fill="none" stroke="#FFFFFF" stroke-width="2.2" stroke-linecap="round"/><circle cx="12" cy="17" r="1.2" fill="#FFFFFF"/>)"},
+        {"clock",
+         R"(<path d="M20.5 12a8.5 8.5 0 1 1-17 0a8.5 8.5 0 1 1 17 0zM12 7v5.3l3.3 2" fill="none" stroke="C")"
+         R"( stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"lightbulb",
+         R"(<path d="M9.3 17.5h5.4M9.8 20.5h4.4M9.3 17.5c0-2.2-3.3-3.6-3.3-7.3a6 6 0 0 1 12 0c0 3.7-3.3 5.1-3.3 7.3" fill="none")"
+         R"( stroke="C" stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"arrow.down.circle.fill",
+         R"(<circle cx="12" cy="12" r="10" fill="C"/>)"
+         R"(<path d="M12 6.8v9.6M7.9 12.6l4.1 4.1 4.1-4.1" fill="none" stroke="#FFFFFF" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"arrow.down.circle",
+         R"(<path d="M20.5 12a8.5 8.5 0 1 1-17 0a8.5 8.5 0 1 1 17 0zM12 7.3v9M8.3 12.6l3.7 3.7 3.7-3.7" fill="none" stroke="C")"
+         R"( stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"chart.xyaxis.line",
+         R"(<path d="M4 3.5v16.5h16.5M7 15.5l4-4.5 3 2.5 5.5-6.5" fill="none" stroke="C" stroke-width="W")"
+         R"( stroke-linecap="round" stroke-linejoin="round"/>)"},
     };
     return table;
 }
