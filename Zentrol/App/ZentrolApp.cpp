@@ -24,6 +24,7 @@
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/App/ZentrolRouter.h"
 #include "Zentrol/MainWindow/MainWindow.h"
+#include "Zentrol/MainWindow/SectionContext.h"
 #include "Zentrol/Settings/SettingsWindow.h"
 #include "Zentrol/Timeline/TimelineModel.h"
 #include "core/common/Clock.h"
@@ -32,8 +33,11 @@
 #include "core/common/ZentrolPaths.h"
 #include "core/system/DisplayUnits.h"
 #include "core/widget/WidgetSnapshotFile.h"
+#include "halvora/HalvoraAboutView.h"
+#include "halvora/HalvoraLinks.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "halvora/HalvoraThemed.h"
+#include "halvora/HalvoraUpdater.h"
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/DesktopEntryRegistration.h"
 #include "platform/linux/PlistSettingsStore.h"
@@ -64,6 +68,8 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
         connect(settingsWatch_.get(), &QSocketNotifier::activated, this, [this] { settings_->handleWatchEvents(); });
     }
     HalvoraThemeStore::useSettings(*settings_);
+    // Before any menu or window of the kit reads it.
+    HalvoraAppIdentity::registerIdentity(QString::fromLatin1(appName), QString::fromLatin1(appSlug));
     // Launchers and "zentrol:" links find this program by its desktop entry.
     (void)DesktopEntryRegistration::ensure(ZentrolPaths::dataHome(), executablePath());
 
@@ -117,6 +123,16 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
         network ? std::optional<std::string_view>(*network) : std::nullopt,
         temperature ? std::optional<std::string_view>(*temperature) : std::nullopt, ::sysconf(_SC_NPROCESSORS_ONLN)));
 
+    // Updates: the maker's feed for this app, checked by the shared updater
+    // (which stays off, saying why, while the bundle carries no signing key).
+    HalvoraUpdater::useSettings(settings_.get());
+    HalvoraUpdater::setShowsAppIcon(
+        [this] { return delegate_->activationPolicy() == ZentrolAppDelegate::ActivationPolicy::regular; });
+    HalvoraUpdater::start(HalvoraUpdateFeed::appcastURL(QString::fromLatin1(appSlug), HalvoraUpdateFeed::baseURL()));
+
+    sectionContext_ = std::make_unique<SectionContext>(
+        SectionContext{*monitor_, *navigation_, *timeline_, *settings_, *windows_});
+
     commands_ = std::make_unique<ZentrolCommands>(*monitor_, *navigation_, *windows_);
     commands_->showWelcome = [this] {
         OnboardingWindowHost::shared().show(*monitor_, *settings_, windows_->window(AppWindows::mainID));
@@ -131,6 +147,9 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
 ZentrolApp::~ZentrolApp()
 {
     SharedModels::clear();
+    // The shared updater outlives this object: it lets go of what it borrowed.
+    HalvoraUpdater::setShowsAppIcon({});
+    HalvoraUpdater::useSettings(nullptr);
     // The windows watch the models: they go first.
     windows_.reset();
     if (widgetWriter_) widgetWriter_->drain();
@@ -150,10 +169,10 @@ void ZentrolApp::registerScenes()
         halvoraThemedIfEnabled(window);
         return window;
     });
+    // The kit's About window: one per process, themed and sized by the kit.
     windows_->registerScene(AppWindows::aboutID, []() -> QWidget* {
-        auto* window = new AboutWindow;
-        halvoraThemedIfEnabled(window);
-        return window;
+        return HalvoraAboutWindow::show(QString::fromLatin1(appName), QString::fromLatin1(appDescriptor),
+                                        QString::fromLatin1(AppWindows::aboutID));
     });
     connect(windows_.get(), &AppWindows::windowCreated, this, [this](const QString& id) {
         if (id == AppWindows::mainID) applyActivationPolicy();

@@ -27,6 +27,7 @@ class ZentrolAppDelegate;
 class ZentrolCommands;
 class ZentrolNavigation;
 class ZentrolRouter;
+struct SectionContext;
 
 // The application object: builds the long-lived models in a fixed order,
 // publishes them in SharedModels, sets up the windows and the delegate, and
@@ -35,6 +36,10 @@ class ZentrolRouter;
 class ZentrolApp : public QObject {
     Q_OBJECT
 public:
+    static constexpr const char* appName = "Zentrol";
+    static constexpr const char* appSlug = "zentrol";
+    static constexpr const char* appDescriptor = "System monitor";
+
     struct Options {
         std::vector<std::string> arguments;  // argv without the program
         std::vector<std::string> urls;       // "zentrol:" links to route once running
@@ -57,6 +62,8 @@ public:
     ZentrolAppDelegate& delegate() const { return *delegate_; }
     ZentrolRouter& router() const { return *router_; }
     PlistSettingsStore& settings() const { return *settings_; }
+    // The models the main window's sections are built from.
+    SectionContext& sectionContext() const { return *sectionContext_; }
     // Whether the settings were used before this launch wrote anything.
     bool hadPriorSettings() const { return priorSettings_; }
 
@@ -80,6 +87,7 @@ private:
     std::unique_ptr<TimelineModel> timeline_;
     std::unique_ptr<ProcessMonitor> monitor_;
     std::unique_ptr<ZentrolNavigation> navigation_;
+    std::unique_ptr<SectionContext> sectionContext_;
     std::unique_ptr<ZentrolCommands> commands_;
     std::unique_ptr<QuitConfirmationDialog> confirmation_;
     std::unique_ptr<ShortcutsActions> actions_;
