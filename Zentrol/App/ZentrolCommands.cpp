@@ -8,6 +8,9 @@
 #include "Zentrol/App/AppWindows.h"
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/App/ZentrolNavigation.h"
+#include "halvora/HalvoraHelp.h"
+#include "halvora/HalvoraUpdateViews.h"
+#include "halvora/HalvoraUpdater.h"
 
 namespace zentrol {
 
@@ -68,9 +71,13 @@ void ZentrolCommands::install(QMenuBar* bar)
     connect(welcome, &QAction::triggered, this, [this] {
         if (showWelcome) showWelcome();
     });
+    // Without an application menu on this desktop, About and the update
+    // check sit in Help; the kit adds the maker's help links after them.
     help->addSeparator();
     QAction* about = help->addAction(QStringLiteral("About Zentrol"));
     connect(about, &QAction::triggered, this, [this] { windows_.openWindow(AppWindows::aboutID); });
+    CheckForUpdatesCommand::install(help, about, HalvoraUpdater::shared());
+    HalvoraCommands::install(help);
 }
 
 void ZentrolCommands::addExportAction(QAction* action)

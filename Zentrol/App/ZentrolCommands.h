@@ -20,7 +20,7 @@ class ZentrolNavigation;
 //   File: Settings… (Ctrl+,), the export commands, Close Window, Quit Zentrol (Ctrl+Q)
 //   View: Refresh Now (Ctrl+R), Command Palette… (Ctrl+K), Show/Hide Inspector (Ctrl+Alt+I)
 //   Go:   one item per section, Ctrl+1 … Ctrl+8
-//   Help: Welcome to Zentrol, About Zentrol
+//   Help: Welcome to Zentrol, About Zentrol, Check for Updates…, the maker's help links
 // Ctrl stands where a Mac has Command. Other parts add their items with
 // the insertion points below.
 class ZentrolCommands : public QObject {

@@ -14,14 +14,4 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
-// The About window ("zentrol-about", "About Zentrol"), sized to its content.
-class AboutWindow : public QWidget {
-    Q_OBJECT
-public:
-    explicit AboutWindow(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
-
 }  // namespace zentrol

@@ -2,6 +2,9 @@
 // delegate's launch work, the onboarding's texts and the main window host.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -10,11 +13,14 @@
 #include "Zentrol/App/GlobalShortcuts.h"
 #include "Zentrol/App/SharedModels.h"
 #include "Zentrol/App/ZentrolAppDelegate.h"
+#include "Zentrol/App/ZentrolCommands.h"
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/App/ZentrolRouter.h"
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "core/common/SettingsKeys.h"
+#include "halvora/HalvoraAboutView.h"
+#include "halvora/HalvoraLinks.h"
 #include "tests/ui/MonitorFakes.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -339,6 +345,75 @@ TEST(ZentrolOnboarding, TheMenuBarSwitchIsOnUnlessStoredOffAndStoresAtOnce)
     prefs.setShowMenuBarExtra(false);
     EXPECT_EQ(s.exactBool(SettingsKeys::showMenuBarExtra), false);
     EXPECT_FALSE(ZentrolOnboardingPrefs(s).showMenuBarExtra());
+}
+
+// --- Menu commands ----------------------------------------------------------------
+
+QStringList titles(const QMenu* menu)
+{
+    QStringList out;
+    for (const QAction* action : menu->actions()) out << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return out;
+}
+
+const QMenu* menuTitled(const QMenuBar& bar, const QString& title)
+{
+    for (const QAction* action : bar.actions())
+        if (action->text() == title) return action->menu();
+    return nullptr;
+}
+
+TEST(ZentrolCommands, MenusCarryTheCommandsTheGoSectionsAndTheKitsHelp)
+{
+    HalvoraAppIdentity::registerIdentity(QStringLiteral("Zentrol"), QStringLiteral("zentrol"));
+    ShellRig rig;
+    rig.windows.registerScene(AppWindows::aboutID, [] {
+        return HalvoraAboutWindow::show(QStringLiteral("Zentrol"), QStringLiteral("System monitor"),
+                                        QString::fromLatin1(AppWindows::aboutID));
+    });
+    ZentrolCommands commands(*rig.monitorRig.monitor, rig.nav, rig.windows);
+    int welcomed = 0;
+    commands.showWelcome = [&] { ++welcomed; };
+    QMenuBar bar;
+    commands.install(&bar);
+
+    const QMenu* go = menuTitled(bar, QStringLiteral("&Go"));
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(titles(go), (QStringList{"Overview", "Processes", "Timeline", "Ports", "Projects", "Launch Agents",
+                                       "Network", "Optimize"}));
+    EXPECT_EQ(go->actions()[7]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_8));
+    go->actions()[3]->trigger();
+    EXPECT_EQ(rig.nav.section(), ZentrolSection::ports);
+
+    // Twice ⌘K leaves the palette as it was; the inspector item follows the model.
+    commands.paletteAction()->trigger();
+    commands.paletteAction()->trigger();
+    EXPECT_FALSE(rig.nav.showPalette());
+    EXPECT_EQ(commands.inspectorAction()->text(), "Show Inspector");
+    commands.inspectorAction()->trigger();
+    EXPECT_EQ(commands.inspectorAction()->text(), "Hide Inspector");
+
+    const QMenu* help = menuTitled(bar, QStringLiteral("&Help"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(titles(help), (QStringList{"Welcome to Zentrol", "-", "About Zentrol", "Check for Updates…", "-",
+                                         "Zentrol Documentation", "Zentrol Guides", "Contact Support", "-",
+                                         "Halvora Website", "Terms of Use", "Privacy Policy"}));
+    help->actions()[0]->trigger();
+    EXPECT_EQ(welcomed, 1);
+    // The About item opens the kit's one About window, twice over.
+    help->actions()[2]->trigger();
+    help->actions()[2]->trigger();
+    HalvoraAboutWindow* about = HalvoraAboutWindow::current();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about, rig.windows.window(AppWindows::aboutID));
+    EXPECT_EQ(about->objectName(), "zentrol-about");
+    EXPECT_EQ(about->windowTitle(), "About Zentrol");
+    int aboutWindows = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<HalvoraAboutWindow*>(window) && window->isVisible()) ++aboutWindows;
+    EXPECT_EQ(aboutWindows, 1);
+    about->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // --- The main window host ----------------------------------------------------------
