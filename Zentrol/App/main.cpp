@@ -9,6 +9,7 @@
 #include "Zentrol/App/AppInstance.h"
 #include "Zentrol/App/QuitOnSignal.h"
 #include "Zentrol/App/ZentrolApp.h"
+#include "Zentrol/App/ZentrolAppIcon.h"
 #include "core/common/ZentrolPaths.h"
 #include "halvora/HalvoraType.h"
 #include "platform/linux/ProcessStartTime.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationDomain("halvora.com");
     QApplication::setDesktopFileName(QString::fromUtf8(zentrol::ZentrolPaths::appBundleID.data(),
                                                        static_cast<qsizetype>(zentrol::ZentrolPaths::appBundleID.size())));
+    QApplication::setWindowIcon(zentrol::ZentrolAppIcon::icon());
     // Plain widgets read the kit's body font too.
     QApplication::setFont(zentrol::HalvoraType::font(zentrol::HalvoraType::Style::body));
 

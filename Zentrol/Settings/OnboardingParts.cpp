@@ -5,14 +5,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-#include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraAppIcon.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraLabel.h"
+#include "halvora/HalvoraOnboardingShell.h"
 #include "halvora/HalvoraSymbol.h"
 #include "halvora/HalvoraThemeColor.h"
 #include "halvora/HalvoraType.h"
@@ -34,7 +34,7 @@ HalvoraLabel* label(const QString& text, HalvoraType::Style style, HalvoraLabel:
     return l;
 }
 
-// The app's mark: a rounded tile in the accent colour with a pulse line.
+// The application's icon, as the kit draws it everywhere.
 class AppIcon : public QWidget {
 public:
     AppIcon() { setFixedSize(72, 72); }
@@ -43,53 +43,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF tile = QRectF(rect()).adjusted(2, 2, -2, -2);
-        QLinearGradient fill(tile.topLeft(), tile.bottomRight());
-        const QColor base = accent(this);
-        fill.setColorAt(0, base.lighter(125));
-        fill.setColorAt(1, base.darker(120));
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(tile, 16, 16);
-        QPainterPath pulse;
-        const qreal y = tile.center().y();
-        pulse.moveTo(tile.left() + 12, y);
-        pulse.lineTo(tile.left() + 26, y);
-        pulse.lineTo(tile.left() + 32, y - 14);
-        pulse.lineTo(tile.left() + 40, y + 14);
-        pulse.lineTo(tile.left() + 46, y);
-        pulse.lineTo(tile.right() - 12, y);
-        p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(pulse);
+        p.drawPixmap(0, 0, HalvoraAppIcon::pixmap(width(), devicePixelRatioF()));
     }
-};
-
-class PageDots : public QWidget {
-public:
-    PageDots(OnboardingState* state, int count) : state_(state), count_(count)
-    {
-        setFixedSize(count * 7 + std::max(0, count - 1) * 6, 7);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        QColor other = HalvoraThemeColor::resolve(Token::textSecondary, this);
-        other.setAlphaF(other.alphaF() * 0.35);
-        for (int i = 0; i < count_; ++i) {
-            p.setBrush(state_ && state_->page() == i ? accent(this) : other);
-            p.drawEllipse(QRectF(i * 13, 0, 7, 7));
-        }
-    }
-
-private:
-    QPointer<OnboardingState> state_;
-    int count_;
 };
 
 }  // namespace
@@ -285,97 +240,43 @@ void StatusRow::paintEvent(QPaintEvent*)
 
 OnboardingScaffold::OnboardingScaffold(OnboardingState* state, int pageCount, std::function<void()> onFinish,
                                        std::function<QWidget*(int)> content, QWidget* parent)
-    : QWidget(parent), state_(state), pageCount_(std::max(1, pageCount)), onFinish_(std::move(onFinish)),
-      content_(std::move(content))
+    : QWidget(parent), state_(state), pageCount_(std::max(1, pageCount)), onFinish_(std::move(onFinish))
 {
-    setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    pageHost_ = new QWidget;
-    auto* pageLayout = new QVBoxLayout(pageHost_);
-    pageLayout->setContentsMargins(40, 28, 40, 0);
-    column->addWidget(pageHost_, 1);
-    auto* divider = new QWidget;
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(false);
-    column->addWidget(divider);
-    auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(20, 14, 20, 14);
-    footer->setSpacing(12);
-    dots_ = new PageDots(state, pageCount_);
-    footer->addWidget(dots_, 0, Qt::AlignVCenter);
-    footer->addStretch(1);
-    back_ = new HalvoraButton(QStringLiteral("Back"), HalvoraButton::Kind::quiet);
-    next_ = new HalvoraButton(QStringLiteral("Continue"), HalvoraButton::Kind::prominent);
-    start_ = new HalvoraButton(QStringLiteral("Get Started"), HalvoraButton::Kind::prominent);
-    footer->addWidget(back_);
-    footer->addWidget(next_);
-    footer->addWidget(start_);
-    column->addLayout(footer);
-    connect(back_, &QAbstractButton::clicked, this, [this] { perform(Action::back); });
-    connect(next_, &QAbstractButton::clicked, this, [this] { perform(Action::next); });
-    connect(start_, &QAbstractButton::clicked, this, [this] { perform(Action::finish); });
-    if (state_) connect(state_, &OnboardingState::pageChanged, this, &OnboardingScaffold::showPage);
-    showPage();
+    // The kit's pager frame: page dots, Back, Continue and "Get Started",
+    // the arrow keys, Escape and Return. The page lives in the shared state.
+    const QPointer<OnboardingState> bound(state);
+    shell_ = new HalvoraOnboardingShell(
+        HalvoraPageBinding{[bound]() -> int64_t { return bound ? bound->page() : 0; },
+                           [bound](int64_t page) {
+                               if (bound) bound->setPage(static_cast<int>(page));
+                           }},
+        pageCount_, QStringLiteral("Get Started"), true, [this] { finish(); }, [this] { finish(); },
+        [content = std::move(content)](int64_t page) -> QWidget* {
+            return content ? content(static_cast<int>(page)) : new QWidget;
+        });
+    column->addWidget(shell_);
+    setFocusProxy(shell_);
+    // A page set from outside (or by the shell itself) is shown; the shell
+    // ignores a page it already shows.
+    if (state_) connect(state_, &OnboardingState::pageChanged, shell_, &HalvoraOnboardingShell::reload);
+}
+
+void OnboardingScaffold::finish()
+{
+    if (onFinish_) onFinish_();
 }
 
 void OnboardingScaffold::perform(Action action)
 {
     if (!state_) return;
-    const int last = pageCount_ >= 2 ? pageCount_ - 1 : 0;
-    const int p = std::clamp(state_->page(), 0, last);
     switch (action) {
-    case Action::back:
-        if (p > 0) state_->setPage(p - 1);
-        return;
-    case Action::next:
-        if (p < last) state_->setPage(p + 1);
-        return;
-    case Action::finish:
-    case Action::dismiss:
-        if (onFinish_) onFinish_();
-        return;
+    case Action::back: shell_->perform(HalvoraOnboardingPager::Action::back); return;
+    case Action::next: shell_->perform(HalvoraOnboardingPager::Action::next); return;
+    case Action::finish: shell_->perform(HalvoraOnboardingPager::Action::finish); return;
+    case Action::dismiss: shell_->perform(HalvoraOnboardingPager::Action::dismiss); return;
     }
-}
-
-void OnboardingScaffold::showPage()
-{
-    const int page = state_ ? std::clamp(state_->page(), 0, pageCount_ - 1) : 0;
-    if (current_) {
-        // Out of the layout and out of sight now; deleted once its events are done.
-        pageHost_->layout()->removeWidget(current_);
-        current_->hide();
-        current_->deleteLater();
-    }
-    current_ = content_ ? content_(page) : new QWidget;
-    static_cast<QVBoxLayout*>(pageHost_->layout())->addWidget(current_, 1, Qt::AlignTop);
-    back_->setVisible(page >= 1);
-    next_->setVisible(page < pageCount_ - 1);
-    start_->setVisible(page == pageCount_ - 1);
-    dots_->update();
-}
-
-void OnboardingScaffold::keyPressEvent(QKeyEvent* event)
-{
-    const int page = state_ ? state_->page() : 0;
-    switch (event->key()) {
-    case Qt::Key_Left: perform(Action::back); return;
-    case Qt::Key_Right: perform(Action::next); return;
-    case Qt::Key_Escape: perform(Action::dismiss); return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: perform(page < pageCount_ - 1 ? Action::next : Action::finish); return;
-    default: QWidget::keyPressEvent(event);
-    }
-}
-
-void OnboardingScaffold::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), HalvoraThemeColor::resolve(Token::background, this));
-    QColor separator = HalvoraThemeColor::resolve(Token::separator, this);
-    const int footerTop = pageHost_->geometry().bottom() + 1;
-    p.fillRect(QRect(0, footerTop, width(), 1), separator);
 }
 
 }  // namespace zentrol

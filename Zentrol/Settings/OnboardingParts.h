@@ -9,7 +9,7 @@
 
 namespace zentrol {
 
-class HalvoraButton;
+class HalvoraOnboardingShell;
 class HalvoraLabel;
 class SettingsStore;
 
@@ -103,6 +103,7 @@ private:
 
 // One page at a time above a footer of page dots, Back, and Continue (or
 // Get Started on the last page); Left, Right, Return and Escape page too.
+// The kit's onboarding shell draws and pages it; the page is the state's.
 class OnboardingScaffold : public QWidget {
     Q_OBJECT
 public:
@@ -111,24 +112,15 @@ public:
 
     enum class Action { back, next, finish, dismiss };
     void perform(Action action);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    HalvoraOnboardingShell* shell() const { return shell_; }
 
 private:
-    void showPage();
+    void finish();
 
     QPointer<OnboardingState> state_;
     int pageCount_;
     std::function<void()> onFinish_;
-    std::function<QWidget*(int)> content_;
-    QWidget* pageHost_;
-    QWidget* current_ = nullptr;
-    QWidget* dots_;
-    HalvoraButton* back_;
-    HalvoraButton* next_;
-    HalvoraButton* start_;
+    HalvoraOnboardingShell* shell_ = nullptr;
 };
 
 }  // namespace zentrol

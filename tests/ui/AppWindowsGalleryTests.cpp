@@ -4,13 +4,16 @@
 // the texts fit.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QVBoxLayout>
 
+#include "Zentrol/App/ZentrolAppIcon.h"
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/Settings/OnboardingParts.h"
 #include "Zentrol/Settings/SettingsWindow.h"
+#include "halvora/HalvoraAboutView.h"
 #include "halvora/HalvoraLabel.h"
 #include "tests/ui/MonitorFakes.h"
 #include "tests/ui/UiTestSupport.h"
@@ -46,6 +49,13 @@ void renderAll(QWidget* window, const std::string& name)
     }
 }
 
+// The app's own icon while a window of it is drawn, as main() sets it.
+struct AppIconInUse {
+    QIcon previous = QApplication::windowIcon();
+    AppIconInUse() { QApplication::setWindowIcon(ZentrolAppIcon::icon()); }
+    ~AppIconInUse() { QApplication::setWindowIcon(previous); }
+};
+
 TEST(AppWindowsGallery, MainWindowWithLiveFigures)
 {
     test::MonitorRig rig;
@@ -63,6 +73,7 @@ TEST(AppWindowsGallery, MainWindowWithLiveFigures)
 
 TEST(AppWindowsGallery, OnboardingPages)
 {
+    AppIconInUse icon;
     test::MonitorRig rig;
     MonitorSnapshot s = rig.snapshot(0.1);
     s.includesProcesses = true;
@@ -101,9 +112,11 @@ TEST(AppWindowsGallery, OnboardingPages)
 
 TEST(AppWindowsGallery, SettingsAndAbout)
 {
+    AppIconInUse icon;
     SettingsWindow settings;
     renderAll(&settings, "settings-window");
-    AboutWindow about;
+    HalvoraAboutWindow about(QStringLiteral("Zentrol"), QStringLiteral("System monitor"));
+    about.setAttribute(Qt::WA_DeleteOnClose, false);
     renderAll(&about, "about-window");
     EXPECT_EQ(about.windowTitle(), "About Zentrol");
 }
