@@ -211,6 +211,29 @@ TEST(MonitorApply, AClockSetBackRecordsAtOnceAndRestartsTheWindows)
     EXPECT_TRUE(m.processesDue()) << "a background process sample is due too";
 }
 
+TEST(MonitorApply, AClockSetBackRestartsTheOffenderWindow)
+{
+    MonitorRig rig;
+    auto& m = *rig.monitor;
+    auto full = [&] {
+        MonitorSnapshot s = rig.snapshot(0.5, {busyRow(10, "alpha", 100)});
+        s.includesProcesses = true;
+        m.apply(s);
+    };
+    full();
+    rig.clock.advance(30);
+    full();
+    rig.clock.setWall(Date::fromTimeIntervalSince1970(rig.clock.now().timeIntervalSince1970() - 3600));
+    const Date restarted = rig.clock.now();
+    full();
+    EXPECT_TRUE(rig.recorder->offenders.empty());
+    rig.clock.advance(60);
+    full();
+    ASSERT_EQ(rig.recorder->offenders.size(), 1u) << "the window ran from the new date, not from an hour ahead";
+    EXPECT_FLOAT_EQ(rig.recorder->offenders[0].span, 60);
+    EXPECT_DOUBLE_EQ(rig.recorder->offenders[0].date.timeIntervalSince1970(), restarted.timeIntervalSince1970() + 30);
+}
+
 TEST(MonitorApply, OffenderWindowsWeighAGapOfTenMinutesAsTwoMinutes)
 {
     MonitorRig rig;
