@@ -17,6 +17,7 @@
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "core/common/SettingsKeys.h"
 #include "core/common/ZentrolPaths.h"
+#include "core/system/DisplayUnits.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/TestSupport.h"
@@ -32,9 +33,16 @@ protected:
         // its own before an app object offers one that goes away.
         (void)HalvoraThemeStore::shared();
     }
-    void TearDown() override { OnboardingWindowHost::shared().finish(); }
+    void TearDown() override
+    {
+        OnboardingWindowHost::shared().finish();
+        // The app sets the process-wide units from its settings; later tests
+        // in this process expect the ones they found.
+        DisplayUnits::setCurrent(units);
+    }
 
     test::ScopedZentrolHome home;
+    DisplayUnits units = DisplayUnits::current();
 };
 
 bool shown(const ZentrolApp& app, const char* id)
