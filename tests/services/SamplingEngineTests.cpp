@@ -1,7 +1,15 @@
 // The sampling engine: passes over fakes, over a fixture /proc, and over this machine.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "tests/services/SamplingFakes.h"
@@ -10,6 +18,8 @@
 #include "services/SamplingEngine.h"
 #include "platform/linux/LinuxProcessReader.h"
 #include "platform/linux/LinuxSystemReader.h"
+
+extern char** environ;
 
 namespace zentrol {
 namespace {
@@ -240,6 +250,120 @@ TEST(SamplingEngineFixtureProc, EveryProcessOfTheFixture)
     EXPECT_EQ(named(2), "kthreadd");
     EXPECT_EQ(named(4242), "firefox");
     EXPECT_EQ(named(777), "claude") << "a version-named executable goes by its command";
+}
+
+// A shell that waits for a line on its input, then runs `then` in its place
+// (exec: the same pid and start time); killed and reaped at the end.
+class ShellThatExecs {
+public:
+    ShellThatExecs(const std::string& shell, const std::string& then)
+    {
+        int in[2];
+        if (::pipe2(in, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const std::string script = "read line; exec " + then;
+        std::vector<char*> argv{const_cast<char*>(shell.c_str()), const_cast<char*>("-c"),
+                                const_cast<char*>(script.c_str()), nullptr};
+        if (posix_spawn(&pid_, shell.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        input_ = in[1];
+    }
+    ~ShellThatExecs()
+    {
+        if (input_ >= 0) ::close(input_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    void go() { (void)!::write(input_, "\n", 1); }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+};
+
+// Polls for up to 20 s; never a timing assertion.
+template <class F>
+bool eventually(F ready)
+{
+    for (int i = 0; i < 800; ++i) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+}
+
+std::optional<ProcessSample> row(const MonitorSnapshot& snapshot, pid_t pid)
+{
+    for (const auto& r : snapshot.rows)
+        if (r.sample.pid == pid) return r.sample;
+    return std::nullopt;
+}
+
+std::string kernelName(pid_t pid)
+{
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// Ticks of the engine over this machine before and after a waiting process
+// execs another program: the tick after the exec shows the new name and path.
+struct ExecFixture : ::testing::Test {
+    LinuxProcessReader processes;
+    test::FakeSystemReader system;
+    ManualClock clock;
+    SamplerDemandBoard demands;
+    SamplingEngine engine{processes, system, clock, {}, demands};
+
+    std::optional<ProcessSample> tick(pid_t pid)
+    {
+        clock.advance(1);
+        return row(engine.sample(HostReadings::none(), true), pid);
+    }
+
+    void execAndExpect(ShellThatExecs& shell, const std::string& kernelNameAfter, const std::string& name,
+                       const std::string& path)
+    {
+        ASSERT_GT(shell.pid(), 0);
+        // Waiting at its read, so that it does not run between the ticks.
+        ASSERT_TRUE(eventually([&] { return test::processState(shell.pid()) == 'S'; }));
+        const auto before = tick(shell.pid());
+        ASSERT_TRUE(before);
+        EXPECT_EQ(tick(shell.pid())->path, before->path) << "an idle tick";
+        shell.go();
+        ASSERT_TRUE(eventually([&] { return kernelName(shell.pid()) == kernelNameAfter; }));
+        const auto after = tick(shell.pid());
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->name, name);
+        EXPECT_EQ(after->path, path);
+        EXPECT_EQ(after->startTime, before->startTime) << "the same process";
+    }
+};
+
+TEST_F(ExecFixture, AProcessThatExecsShowsItsNewNameAndPathByTheNextTick)
+{
+    ShellThatExecs shell("/bin/sh", "/bin/sleep 30");
+    execAndExpect(shell, "sleep", "sleep", std::filesystem::canonical("/bin/sleep").string());
+}
+
+TEST_F(ExecFixture, AnExecIntoAProgramOfTheSameNameShowsItsNewPath)
+{
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.file("first"));
+    std::filesystem::create_directories(dir.file("second"));
+    std::filesystem::copy_file(std::filesystem::canonical("/bin/sh"), dir.file("first/tool"));
+    std::filesystem::copy_file(std::filesystem::canonical("/bin/sleep"), dir.file("second/tool"));
+    ShellThatExecs shell(dir.file("first/tool"), dir.file("second/tool") + " 30");
+    execAndExpect(shell, "tool", "tool", dir.file("second/tool"));
 }
 
 // Two samples of this machine a second apart while `yes > /dev/null` runs.
