@@ -38,6 +38,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -191,8 +192,16 @@ public:
         }
         master_ = master;
         if (pid_ > 0) drain_ = std::thread([this] {
+            // Each refresh is drawn between the terminal's synchronised
+            // update marks; counting the opening ones counts the refreshes.
+            constexpr std::string_view mark = "\x1b[?2026h";
+            std::string carry;
             char buffer[65536];
-            while (::read(master_, buffer, sizeof buffer) > 0) {
+            for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;) {
+                carry.append(buffer, static_cast<size_t>(n));
+                for (size_t at = carry.find(mark); at != std::string::npos; at = carry.find(mark, at + mark.size()))
+                    frames_.fetch_add(1);
+                carry.erase(0, carry.size() > mark.size() ? carry.size() - mark.size() + 1 : 0);
             }
         });
     }
@@ -207,21 +216,27 @@ public:
     }
     bool running() const { return pid_ > 0 && processCPU(pid_).has_value(); }
 
-    // CPU milliseconds per 100 ms refresh over the next `seconds`.
+    // CPU milliseconds per refresh over the next `seconds`: its CPU time over
+    // the refreshes it drew (one per 100 ms when it keeps up).
     std::optional<double> refreshCost(double seconds) const
     {
         const auto before = processCPU(pid_);
+        const uint64_t framesBefore = frames_.load();
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         const auto after = processCPU(pid_);
+        const uint64_t drawn = frames_.load() - framesBefore;
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         if (!before || !after) return std::nullopt;
-        return (*after - *before) / (elapsed / 0.1);
+        // A btop that marks no frames is counted at its set pace.
+        const double refreshes = drawn > 0 ? static_cast<double>(drawn) : elapsed / 0.1;
+        return (*after - *before) / refreshes;
     }
 
 private:
     pid_t pid_ = -1;
     int master_ = -1;
+    std::atomic<uint64_t> frames_{0};
     std::thread drain_;
 };
 
