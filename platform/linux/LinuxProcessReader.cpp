@@ -210,6 +210,27 @@ std::optional<std::pair<uint64_t, uint64_t>> LinuxProcessReader::parseStatm(std:
     return std::pair{resident * pageSize, (resident > shared ? resident - shared : 0) * pageSize};
 }
 
+uint64_t LinuxProcessReader::threadSwitches(const std::string& pidFolder, int32_t pid, uint64_t leaderSwitches,
+                                            std::string& buffer)
+{
+    const std::string tasks = pidFolder + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir) return leaderSwitches;
+    uint64_t sum = leaderSwitches;
+    std::string path;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        // The leader's count came with the process's own file.
+        if (pidName(entry->d_name) == pid) continue;
+        path.assign(tasks).append("/").append(entry->d_name).append("/status");
+        // A thread that ended meanwhile adds nothing.
+        if (ProcFiles::read(path, buffer) != 0) continue;
+        sum += voluntarySwitches(buffer).value_or(0);
+    }
+    ::closedir(dir);
+    return sum;
+}
+
 int LinuxProcessReader::readFile(int32_t pid, Known* known, File file)
 {
     if (known && known->files[file] >= 0) return buffer_.readFrom(known->files[file]);

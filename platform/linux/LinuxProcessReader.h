@@ -77,6 +77,12 @@ public:
     // pages, so resident - shared is status's RssAnon).
     static std::optional<std::pair<uint64_t, uint64_t>> parseStatm(std::string_view text, uint64_t pageSize);
 
+    // The leader's count plus those of the process's other threads, every
+    // thread's status read afresh (for one-off readers); `buffer` is the
+    // caller's, kept between calls.
+    static uint64_t threadSwitches(const std::string& pidFolder, int32_t pid, uint64_t leaderSwitches,
+                                   std::string& buffer);
+
 private:
     enum File : uint8_t { statFile, statusFile, ioFile, statmFile, fileCount };
     struct Thread {
