@@ -231,30 +231,76 @@ uint64_t LinuxProcessReader::threadSwitches(const std::string& pidFolder, int32_
     return sum;
 }
 
-int LinuxProcessReader::readFile(int32_t pid, Known* known, File file)
+int LinuxProcessReader::openFolder(int32_t pid, Known& known)
 {
-    if (known && known->files[file] >= 0) return buffer_.readFrom(known->files[file]);
-    const char* path = entryPath(path_, pid, fileNames[file]);
-    int fd = ::openat(procFolder_, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (known.folder >= 0) return 0;
+    char name[16];
+    const auto [end, ec] = std::to_chars(name, name + sizeof name - 1, pid);
+    if (ec != std::errc()) return EINVAL;
+    *end = '\0';
+    int fd = ::openat(procFolder_, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && (errno == EMFILE || errno == ENFILE) && descriptorsKept_ > 0) {
-        // The program ran short of descriptors after all: give back every
-        // kept one and keep none from now on.
-        for (auto& [id, other] : known_) close(other);
-        descriptorBudget_ = 0;
-        fd = ::openat(procFolder_, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        giveBackDescriptors(known);
+        fd = ::openat(procFolder_, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd < 0) return errno;
+    known.folder = fd;
+    known.folderKept = mayKeepDescriptor();
+    if (known.folderKept) ++descriptorsKept_;
+    return 0;
+}
+
+int LinuxProcessReader::readFile(Known& known, File file)
+{
+    if (known.files[file] >= 0) return buffer_.readFrom(known.files[file]);
+    if (known.folder < 0) {
+        buffer_.size = 0;
+        return ESRCH;
+    }
+    int fd = ::openat(known.folder, fileNames[file], O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && descriptorsKept_ > 0) {
+        giveBackDescriptors(known);
+        fd = ::openat(known.folder, fileNames[file], O_RDONLY | O_CLOEXEC | O_NOCTTY);
     }
     if (fd < 0) {
         buffer_.size = 0;
         return errno;
     }
     const int error = buffer_.readFrom(fd);
-    if (error == 0 && known && mayKeepDescriptor()) {
-        known->files[file] = fd;
+    // A file is kept only beside its folder, so that a process with kept
+    // files always has the folder that answers for it.
+    if (error == 0 && known.folderKept && mayKeepDescriptor()) {
+        known.files[file] = fd;
         ++descriptorsKept_;
         return 0;
     }
     ::close(fd);
     return error;
+}
+
+void LinuxProcessReader::giveBackDescriptors(Known& current)
+{
+    // The program ran short of descriptors after all: give back every kept
+    // one and keep none from now on. The folder being read stays open until
+    // its read is over.
+    for (auto& [id, other] : known_)
+        if (&other != &current) close(other);
+    const bool kept = current.folderKept;
+    const int folder = std::exchange(current.folder, -1);
+    close(current);
+    current.folder = folder;
+    if (kept && folder >= 0) {
+        --descriptorsKept_;
+        descriptorsKeptInProgram.fetch_sub(1);
+    }
+    descriptorBudget_ = 0;
+}
+
+void LinuxProcessReader::releaseFolder(Known& known)
+{
+    if (known.folderKept || known.folder < 0) return;
+    ::close(known.folder);
+    known.folder = -1;
 }
 
 bool LinuxProcessReader::mayKeepDescriptor()
@@ -274,6 +320,15 @@ void LinuxProcessReader::close(Known& known)
         --descriptorsKept_;
         descriptorsKeptInProgram.fetch_sub(1);
     }
+    if (known.folder >= 0) {
+        ::close(known.folder);
+        known.folder = -1;
+        if (known.folderKept) {
+            --descriptorsKept_;
+            descriptorsKeptInProgram.fetch_sub(1);
+        }
+    }
+    known.folderKept = false;
 }
 
 void LinuxProcessReader::forget(int32_t pid)
@@ -302,18 +357,26 @@ std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
         // A process that was running may be running still: the kernel brings
         // a running thread's CPU time up to date at its next tick only.
         const bool idle = known.activity == activity && known.complete && known.stat.state != 'R';
-        if (idle && pass_ - known.fullReadPass < slowRefreshPasses && parentStands(known) && readMemory(pid, known))
+        // The clock is asked by pid, which another process may have taken
+        // since: only a process whose folder is held open (it answers for
+        // the process it was opened for alone) is taken as the same one.
+        if (idle && known.folderKept && pass_ - known.fullReadPass < slowRefreshPasses && parentStands(known) &&
+            readMemory(known))
             return known.reading;
     }
     return fullRead(pid, activity);
 }
 
-bool LinuxProcessReader::readMemory(int32_t pid, Known& known)
+bool LinuxProcessReader::readMemory(Known& known)
 {
     ProcessSample& sample = known.reading.sample;
-    if (sample.accessDenied || !known.hasMemory) return true;  // nothing of it is shown, or there is none
-    if (!swapInUse_) {
-        if (readFile(pid, &known, statmFile) != 0) return false;
+    // The memory of a process whose memory isn't shown (restricted), or who
+    // has none (a kernel thread, a zombie), is read all the same: a file
+    // that reads tells that the process is still the one it was.
+    const bool shown = !sample.accessDenied && known.hasMemory;
+    if (!swapInUse_ || !shown) {
+        if (readFile(known, statmFile) != 0) return false;
+        if (!shown) return true;
         const auto memory = parseStatm(buffer_.text(), pageSize_);
         if (!memory) return false;
         sample.residentBytes = memory->first;
@@ -321,7 +384,7 @@ bool LinuxProcessReader::readMemory(int32_t pid, Known& known)
         return true;
     }
     // Only status tells the swapped-out part of the footprint.
-    if (readFile(pid, &known, statusFile) != 0) return false;
+    if (readFile(known, statusFile) != 0) return false;
     const ProcStatus status = ProcStatus::parse(buffer_.text());
     if (!status.effectiveUID) return false;
     sample.residentBytes = status.residentBytes.value_or(0);
@@ -331,13 +394,18 @@ bool LinuxProcessReader::readMemory(int32_t pid, Known& known)
 
 std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::optional<uint64_t> activity)
 {
+    // Every file of the read comes through one open folder of the process,
+    // so that all of them describe the one whose start time stat gives.
     auto [entry, isNew] = known_.try_emplace(pid);
-    int error = readFile(pid, &entry->second, statFile);
+    int error = openFolder(pid, entry->second);
+    if (error == 0) error = readFile(entry->second, statFile);
     if (error != 0 && !isNew) {
-        // A kept file of a process that ended; the pid may name another one now.
+        // The folder or a kept file of a process that ended; the pid may name
+        // another one now.
         forget(pid);
         std::tie(entry, isNew) = known_.try_emplace(pid);
-        error = readFile(pid, &entry->second, statFile);
+        error = openFolder(pid, entry->second);
+        if (error == 0) error = readFile(entry->second, statFile);
     }
     const auto stat = error == 0 ? ProcStat::parse(buffer_.text()) : std::nullopt;
     if (!stat) {
@@ -346,14 +414,20 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     }
     Known& known = entry->second;
     if (!isNew && known.stat.startTicks != stat->startTicks) {
-        // Another process under the same pid: nothing of the earlier one holds.
+        // Another process under the same pid: nothing of the earlier one
+        // holds (a folder of /proc never shows another process, but a tree
+        // of files can).
         close(known);
         known = Known{};
         isNew = true;
+        if (openFolder(pid, known) != 0) {
+            forget(pid);
+            return std::nullopt;
+        }
     }
     const bool refresh = isNew || pass_ - known.fullReadPass >= slowRefreshPasses;
 
-    if (readFile(pid, &known, statusFile) != 0) {
+    if (readFile(known, statusFile) != 0) {
         forget(pid);
         return std::nullopt;
     }
@@ -371,7 +445,7 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     sample.uid = *status.effectiveUID;
     if (refresh || stat->mayHaveExecutedAnotherProgram(known.stat)) {
         char target[PATH_MAX];
-        const ssize_t n = ::readlinkat(procFolder_, entryPath(path_, pid, "exe"), target, sizeof target);
+        const ssize_t n = ::readlinkat(known.folder, "exe", target, sizeof target);
         if (n > 0 && n < static_cast<ssize_t>(sizeof target)) {
             std::string_view path(target, static_cast<size_t>(n));
             constexpr std::string_view deleted = " (deleted)";
@@ -393,7 +467,7 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     // The task counters stand or fall with /proc/PID/io, the one file the
     // kernel keeps from other users: refused means restricted, missing means
     // the process ended while it was read.
-    const int ioError = readFile(pid, &known, ioFile);
+    const int ioError = readFile(known, ioFile);
     known.complete = ioError == 0 || ioError == EACCES || ioError == EPERM;
     if (ioError == EACCES || ioError == EPERM) {
         sample.accessDenied = true;
@@ -412,6 +486,7 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
         if (disk) sample.io = ProcessIOCounters{disk->first, disk->second, wakeups, 0};
     }
     known.reading = reading;
+    releaseFolder(known);
     return reading;
 }
 
@@ -419,14 +494,17 @@ uint64_t LinuxProcessReader::otherThreadsSwitches(int32_t pid)
 {
     if (pid <= 0) return 0;
     auto [entry, isNew] = known_.try_emplace(pid);
-    const uint64_t switches = threadSwitches(pid, entry->second);
-    if (isNew && entry->second.threads.empty()) known_.erase(entry);
+    Known& known = entry->second;
+    uint64_t switches = 0;
+    if (openFolder(pid, known) == 0) switches = threadSwitches(pid, known);
+    releaseFolder(known);
+    if (isNew && known.threads.empty()) forget(pid);
     return switches;
 }
 
 uint64_t LinuxProcessReader::threadSwitches(int32_t pid, Known& known)
 {
-    const int folder = ::openat(procFolder_, entryPath(path_, pid, "task"), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::openat(known.folder, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return 0;
     DIR* dir = ::fdopendir(folder);
     if (!dir) {

@@ -36,10 +36,15 @@ namespace zentrol {
 // code and stack in stat say it may run another program now, and a thread's
 // status only when its own CPU time in schedstat moved. Every process is
 // read in full at least every `slowRefreshPasses` passes all the same, and
-// when its parent is gone (it was given a new one). The files are kept open
-// between passes, within half the descriptors the process may have, and
-// read again from the start: a kept file never shows another process that
-// later took the same pid.
+// when its parent is gone (it was given a new one).
+//
+// A process is known by its pid and start time together. Each read goes
+// through one open folder of /proc/PID, so every file of it describes the
+// process whose start time its stat gives; the folder and the files are
+// kept open between passes, within half the descriptors the program may
+// have, and read again from the start. A kept folder or file never shows
+// another process that later took the same pid (reads fail once its own
+// process is gone), so a process is skipped as unchanged only through one.
 class LinuxProcessReader final : public ProcessReader {
 public:
     // CPU time used so far by a process, all its threads, in nanoseconds;
@@ -76,7 +81,6 @@ public:
     // ("size resident shared …" in pages; shared = file-backed and shmem
     // pages, so resident - shared is status's RssAnon).
     static std::optional<std::pair<uint64_t, uint64_t>> parseStatm(std::string_view text, uint64_t pageSize);
-
     // The leader's count plus those of the process's other threads, every
     // thread's status read afresh (for one-off readers); `buffer` is the
     // caller's, kept between calls.
@@ -98,18 +102,24 @@ private:
         bool hasMemory = false;            // a kernel thread or a zombie has none
         bool complete = false;             // counters read, or refused
         uint32_t fullReadPass = 0;
-        std::array<int, fileCount> files{-1, -1, -1, -1};
+        int folder = -1;          // /proc/PID, open
+        bool folderKept = false;  // between passes; else closed when the read is over
+        std::array<int, fileCount> files{-1, -1, -1, -1};  // kept only beside a kept folder
         std::vector<Thread> threads;  // but the main one, by tid
     };
 
     std::optional<ProcessReading> fullRead(int32_t pid, std::optional<uint64_t> activity);
     // The memory of a process whose threads have not run; false when it
     // can't be read.
-    bool readMemory(int32_t pid, Known& known);
+    bool readMemory(Known& known);
     bool parentStands(const Known& known) const;
-    // The whole file into buffer_: 0, or the errno of the failure. Kept
-    // open in `known` when there are descriptors to spare.
-    int readFile(int32_t pid, Known* known, File file);
+    // Opens the process's folder unless it is open: 0, or the errno.
+    int openFolder(int32_t pid, Known& known);
+    // The whole file, through the open folder, into buffer_: 0, or the errno
+    // of the failure. Kept open in `known` when there are descriptors to spare.
+    int readFile(Known& known, File file);
+    void releaseFolder(Known& known);
+    void giveBackDescriptors(Known& current);
     bool mayKeepDescriptor();
     uint64_t threadSwitches(int32_t pid, Known& known);
     void forget(int32_t pid);
@@ -133,7 +143,6 @@ private:
         int readFrom(int fd);
         int readAt(int folder, const char* name);
     } buffer_;
-    std::string path_;
 };
 
 }  // namespace zentrol

@@ -1,12 +1,14 @@
 // The per-process readings, on a fixture /proc and on this machine.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <thread>
@@ -433,6 +435,92 @@ TEST(LinuxProcessReaderLive, AProcessThatEndedIsNotReadFromItsKeptFiles)
         ASSERT_TRUE(reader.read(pid));
     }
     EXPECT_EQ(reader.read(pid), std::nullopt);
+}
+
+// Polls for up to 20 s; never a timing assertion.
+template <class F>
+bool until(F ready)
+{
+    for (int i = 0; i < 800; ++i) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+}
+
+// A process started under a pid chosen by the test (root only: the kernel
+// is told the pid it last gave out). Runs `tail -f /dev/null`; killed and
+// reaped when the value goes. Not started when other processes of the
+// machine keep taking the pid first.
+class ProcessUnderPid {
+public:
+    explicit ProcessUnderPid(pid_t wanted)
+    {
+        for (int attempt = 0; attempt < 200 && pid_ != wanted; ++attempt) {
+            end();
+            std::ofstream last("/proc/sys/kernel/ns_last_pid");
+            last << wanted - 1 << std::flush;
+            if (!last) return;
+            pid_ = ::fork();
+            if (pid_ == 0) {
+                ::execl("/usr/bin/tail", "tail", "-f", "/dev/null", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+        }
+        if (pid_ != wanted) end();
+    }
+    ~ProcessUnderPid() { end(); }
+    ProcessUnderPid(const ProcessUnderPid&) = delete;
+    ProcessUnderPid& operator=(const ProcessUnderPid&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    void end()
+    {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    pid_t pid_ = -1;
+};
+
+// A reader whose every process looks idle (its CPU clock never moves), so
+// that only what tells one process from another keeps it from handing the
+// facts of an ended process to a new one under the same pid: a sleeping
+// process, and a zombie (no memory, so no memory to read again).
+TEST(LinuxProcessReaderLive, APidTakenByAnotherProcessNeverShowsTheEarlierOnesFacts)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "choosing a pid takes root";
+    for (const bool zombie : {false, true}) {
+        SCOPED_TRACE(zombie ? "a zombie" : "a sleeping process");
+        LinuxProcessReader reader("/proc", [](int32_t) { return std::optional<uint64_t>(42); });
+        pid_t pid = 0;
+        std::optional<ProcessReading> before;
+        {
+            test::ChildProcess first({"sh", "-c", zombie ? "exit 0" : "exec sleep 30"});
+            ASSERT_TRUE(first.started());
+            pid = first.pid();
+            // Not through waitFor, which would reap the zombie.
+            const char state = zombie ? 'Z' : 'S';
+            ASSERT_TRUE(until([&] { return test::processState(pid) == state; }));
+            for (int pass = 0; pass < 2; ++pass) {
+                reader.listAllPIDs();
+                before = reader.read(pid);
+                ASSERT_TRUE(before);
+            }
+        }
+        ProcessUnderPid next(pid);
+        if (next.pid() != pid) GTEST_SKIP() << "the pid was taken by another process of the machine";
+        ASSERT_TRUE(until([&] { return test::processState(pid) == 'S'; }));
+        reader.listAllPIDs();
+        const auto after = reader.read(pid);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->kernelName, "tail");
+        EXPECT_EQ(after->sample.path, std::filesystem::canonical("/usr/bin/tail").string());
+        EXPECT_NE(after->sample.startTime, before->sample.startTime);
+        EXPECT_TRUE(after->sample.residentBytes);
+    }
 }
 
 }  // namespace
