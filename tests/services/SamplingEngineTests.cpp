@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "tests/services/SamplingFakes.h"
@@ -257,6 +258,11 @@ TEST(SamplingEngineFixtureProc, EveryProcessOfTheFixture)
 class ShellThatExecs {
 public:
     ShellThatExecs(const std::string& shell, const std::string& then)
+        : ShellThatExecs(std::vector<std::string>{shell, "-c", "read line; exec " + then})
+    {
+    }
+    // Any program that waits for a line on its input.
+    explicit ShellThatExecs(const std::vector<std::string>& program)
     {
         int in[2];
         if (::pipe2(in, O_CLOEXEC) != 0) return;
@@ -265,10 +271,10 @@ public:
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const std::string script = "read line; exec " + then;
-        std::vector<char*> argv{const_cast<char*>(shell.c_str()), const_cast<char*>("-c"),
-                                const_cast<char*>(script.c_str()), nullptr};
-        if (posix_spawn(&pid_, shell.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        std::vector<char*> argv;
+        for (const std::string& argument : program) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         input_ = in[1];
@@ -364,6 +370,41 @@ TEST_F(ExecFixture, AnExecIntoAProgramOfTheSameNameShowsItsNewPath)
     std::filesystem::copy_file(std::filesystem::canonical("/bin/sleep"), dir.file("second/tool"));
     ShellThatExecs shell(dir.file("first/tool"), dir.file("second/tool") + " 30");
     execAndExpect(shell, "tool", "tool", dir.file("second/tool"));
+}
+
+std::optional<uint32_t> effectiveUID(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Uid:")) {
+            std::istringstream fields(line.substr(4));
+            uint32_t real = 0, effective = 0;
+            if (fields >> real >> effective) return effective;
+        }
+    return std::nullopt;
+}
+
+// A process that takes another user (set-uid, no exec: the same program,
+// pid and start time) shows its new user by the next tick.
+TEST_F(ExecFixture, AProcessThatTakesAnotherUserShowsItByTheNextTick)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "taking another user takes root";
+    ShellThatExecs perl(std::vector<std::string>{
+        "/usr/bin/perl", "-e", "use POSIX; <STDIN>; POSIX::setgid(65534); POSIX::setuid(65534); sleep 30"});
+    ASSERT_GT(perl.pid(), 0);
+    ASSERT_TRUE(eventually([&] { return kernelName(perl.pid()) == "perl" && test::processState(perl.pid()) == 'S'; }));
+    const auto before = tick(perl.pid());
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->uid, 0u);
+    EXPECT_EQ(tick(perl.pid())->uid, 0u) << "an idle tick";
+    perl.go();
+    ASSERT_TRUE(eventually([&] { return effectiveUID(perl.pid()) == 65534u; }));
+    const auto after = tick(perl.pid());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->uid, 65534u);
+    EXPECT_EQ(after->name, before->name);
+    EXPECT_EQ(after->path, before->path);
+    EXPECT_EQ(after->startTime, before->startTime) << "the same process";
 }
 
 // Two samples of this machine a second apart while `yes > /dev/null` runs.
