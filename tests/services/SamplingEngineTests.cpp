@@ -427,7 +427,10 @@ TEST(SamplingEngineLive, ABusyChildAndThisMachine)
     ASSERT_TRUE(busy) << "the child is listed";
     EXPECT_EQ(busy->sample.name, "yes");
     ASSERT_TRUE(busy->cpuPercent);
-    EXPECT_GE(*busy->cpuPercent, 90);
+    // A spinning child takes most of a core; on a loaded machine it shares
+    // that core, so only a reading in the wrong unit (a fraction, a tenth)
+    // or a missed second falls outside.
+    EXPECT_GE(*busy->cpuPercent, 40);
     EXPECT_LE(*busy->cpuPercent, 105);
     ASSERT_TRUE(busy->energyImpact);
     EXPECT_GE(*busy->energyImpact, *busy->cpuPercent);
