@@ -2,7 +2,10 @@
 // every process) side by side with `ps` and `top` over the same processes.
 // The figure to compare is cpu_us: CPU time (user + system) per run, of this
 // process for the tick and of the child for ps and top; per_process divides
-// it by the processes listed.
+// it by the processes listed. Ticks follow each other at once, so most
+// processes have not run since the tick before; the "EveryFile" runs read
+// every file of every process each time, as a first tick does.
+// --benchmark_min_time sets how long each runs.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -14,9 +17,10 @@
 
 #include <vector>
 
-#include "platform/linux/ProcFiles.h"
-#include "zentrol/platform/ProcessReader.h"
+#include "core/common/Clock.h"
 #include "platform/linux/LinuxProcessReader.h"
+#include "platform/linux/LinuxSystemReader.h"
+#include "platform/linux/ProcStat.h"
 #include "services/SamplingEngine.h"
 
 extern char** environ;
@@ -46,9 +50,8 @@ void report(benchmark::State& state, double cpuUs, double processes)
     state.counters["per_process_us"] = processes > 0 ? cpuUs / processes : 0;
 }
 
-void BM_FullTick(benchmark::State& state)
+void tick(benchmark::State& state, SamplingEngine& engine)
 {
-    SamplingEngine engine;
     engine.sample(HostReadings::all(), true);  // the baseline every later tick has
     double cpu = 0, processes = 0;
     for (auto _ : state) {
@@ -60,12 +63,26 @@ void BM_FullTick(benchmark::State& state)
     }
     report(state, cpu, processes);
 }
-BENCHMARK(BM_FullTick)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// The per-process readings alone, to see what the thread files cost.
-void BM_ProcessReadingsOnly(benchmark::State& state)
+void BM_FullTick(benchmark::State& state)
 {
-    LinuxProcessReader reader;
+    SamplingEngine engine;
+    tick(state, engine);
+}
+BENCHMARK(BM_FullTick)->Unit(benchmark::kMillisecond);
+
+void BM_FullTickEveryFile(benchmark::State& state)
+{
+    LinuxProcessReader processes("/proc", {});
+    LinuxSystemReader system;
+    SamplingEngine engine(processes, system, SystemClock::shared());
+    tick(state, engine);
+}
+BENCHMARK(BM_FullTickEveryFile)->Unit(benchmark::kMillisecond);
+
+// The per-process readings alone.
+void readings(benchmark::State& state, LinuxProcessReader& reader)
+{
     double cpu = 0, processes = 0;
     for (auto _ : state) {
         const double before = selfCPU();
@@ -78,38 +95,40 @@ void BM_ProcessReadingsOnly(benchmark::State& state)
     }
     report(state, cpu, processes);
 }
-BENCHMARK(BM_ProcessReadingsOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// Of that, the status files of the other threads of multi-threaded
-// processes, read to sum their voluntary context switches (the idle wake-ups).
-void BM_ThreadStatusFilesOnly(benchmark::State& state)
+void BM_ProcessReadingsOnly(benchmark::State& state)
 {
     LinuxProcessReader reader;
-    std::string text;
+    readings(state, reader);
+}
+BENCHMARK(BM_ProcessReadingsOnly)->Unit(benchmark::kMillisecond);
+
+void BM_ProcessReadingsEveryFile(benchmark::State& state)
+{
+    LinuxProcessReader reader("/proc", {});
+    readings(state, reader);
+}
+BENCHMARK(BM_ProcessReadingsEveryFile)->Unit(benchmark::kMillisecond);
+
+// Of that, the threads of multi-threaded processes, read as the reader reads
+// them for a process that ran: each thread's schedstat, and its status (for
+// its voluntary context switches, the idle wake-ups) where its CPU time moved.
+void BM_OtherThreadsOnly(benchmark::State& state)
+{
+    LinuxProcessReader reader;
+    std::vector<int32_t> threaded;
+    for (const int32_t pid : reader.listAllPIDs())
+        if (const auto stat = ProcStat::read(pid); stat && stat->threads > 1) threaded.push_back(pid);
     double cpu = 0, processes = 0;
     for (auto _ : state) {
         const double before = selfCPU();
-        for (const int32_t pid : reader.listAllPIDs()) {
-            processes += 1;
-            const std::string tasks = ProcFiles::pidFolder("/proc", pid) + "/task";
-            DIR* dir = ::opendir(tasks.c_str());
-            if (!dir) continue;
-            std::vector<std::string> names;
-            while (const dirent* entry = ::readdir(dir))
-                if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
-            ::closedir(dir);
-            if (names.size() < 2) continue;
-            for (const auto& name : names) {
-                if (name == std::to_string(pid)) continue;
-                ProcFiles::read(tasks + "/" + name + "/status", text);
-                benchmark::DoNotOptimize(LinuxProcessReader::voluntarySwitches(text));
-            }
-        }
+        for (const int32_t pid : threaded) benchmark::DoNotOptimize(reader.otherThreadsSwitches(pid));
         cpu += selfCPU() - before;
+        processes += static_cast<double>(threaded.size());
     }
     report(state, cpu, processes);
 }
-BENCHMARK(BM_ThreadStatusFilesOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_OtherThreadsOnly)->Unit(benchmark::kMillisecond);
 
 // Runs a tool with its output thrown away; its own CPU time and its line count.
 void runTool(benchmark::State& state, std::vector<const char*> argv, int headerLines)
@@ -150,9 +169,9 @@ void runTool(benchmark::State& state, std::vector<const char*> argv, int headerL
 }
 
 void BM_Ps(benchmark::State& state) { runTool(state, {"ps", "-e", "-o", "pid,ppid,uid,rss,vsz,nlwp,time,comm"}, 1); }
-BENCHMARK(BM_Ps)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Ps)->Unit(benchmark::kMillisecond);
 
 void BM_Top(benchmark::State& state) { runTool(state, {"top", "-b", "-n", "1"}, 7); }
-BENCHMARK(BM_Top)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Top)->Unit(benchmark::kMillisecond);
 
 }  // namespace

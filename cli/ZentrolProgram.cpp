@@ -3,8 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <iostream>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -114,21 +115,33 @@ ZentrolProgram::ZentrolProgram(ZentrolProgramMachine machine)
     : out([](std::string_view text) { writeAll(stdout, text); }),
       err([](std::string_view text) { writeAll(stderr, text); }),
       readLine([]() -> std::optional<std::string> {
-          std::string line;
-          if (!std::getline(std::cin, line)) return std::nullopt;
+          char* text = nullptr;
+          size_t capacity = 0;
+          const ssize_t n = ::getline(&text, &capacity, stdin);
+          std::optional<std::string> line;
+          if (n >= 0) line = std::string(text, static_cast<size_t>(n) - (n > 0 && text[n - 1] == '\n' ? 1 : 0));
+          std::free(text);
           return line;
       }),
       now(SystemClock::shared().now()),
-      timeZoneID(ZonedCalendar::currentTimeZoneID()),
       machine(std::move(machine))
 {
 }
 
 void ZentrolProgram::print(const std::string& text) { out(text + "\n"); }
 
+const std::string& ZentrolProgram::zone()
+{
+    if (timeZoneID.empty()) timeZoneID = ZonedCalendar::currentTimeZoneID();
+    return timeZoneID;
+}
+
 int ZentrolProgram::run(const std::vector<std::string>& arguments)
 {
-    const auto parsed = ZentrolCLI::parse(arguments, now, timeZoneID);
+    // Only the history command reads times typed in its arguments; the time
+    // zone is looked up for it alone, as the lookup loads the zone data.
+    const bool readsTimes = std::find(arguments.begin(), arguments.end(), "history") != arguments.end();
+    const auto parsed = ZentrolCLI::parse(arguments, now, readsTimes ? zone() : std::string_view(timeZoneID));
     if (!parsed) {
         err(parsed.error().message + "\n");
         return rawValue(CLIExitCode::usage);
@@ -242,7 +255,7 @@ CLIExitCode ZentrolProgram::inspect(const CLITarget& target, bool json)
         const auto signature = introspection.codeSignature(*s.path);
         if (signature.status != CodeSignatureSummary::Status::unreadable) report.signature = signature.headline();
     }
-    const ZonedCalendar calendar(timeZoneID);
+    const ZonedCalendar calendar(zone());
     print(json ? CLIOutput::json(report) : CLIOutput::inspectText(report, calendar, now));
     return CLIExitCode::ok;
 }
@@ -254,7 +267,7 @@ CLIExitCode ZentrolProgram::history(const CLIHistoryQuery& query, bool json)
     if (const auto file = AtomicFile::read(machine.timelineFile); file)
         decoded = TimelineCodec::decode(file->bytes);
     const CLIHistoryReport report = CLIReports::history(query, decoded.samples, decoded.offenders, historyAppCount);
-    const ZonedCalendar calendar(timeZoneID);
+    const ZonedCalendar calendar(zone());
     print(json ? CLIOutput::json(report) : CLIOutput::historyText(report, calendar, now));
     const bool found = report.kind == "moment" ? report.sample.has_value()
                                                : !report.samples.empty() || !report.topCPU.empty();
@@ -288,7 +301,7 @@ CLIExitCode ZentrolProgram::stop(const CLICommand::Stop& command, bool json)
     if (auto refusal = stopRefusal(command.pid, *shown)) return finish(std::move(refusal), false);
 
     if (!command.assumeYes) {
-        const ZonedCalendar calendar(timeZoneID);
+        const ZonedCalendar calendar(zone());
         const std::string started =
             shown->startTime ? ", started " + CLIOutput::timeText(*shown->startTime, calendar, now)
                              : "";

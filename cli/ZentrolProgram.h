@@ -52,7 +52,8 @@ public:
     std::function<void(std::string_view)> err;  // messages and questions
     // One line typed at a question; none at the end of input.
     std::function<std::optional<std::string>()> readLine;
-    // What times typed in the arguments are read against, and shown in.
+    // What times typed in the arguments are read against, and shown in; the
+    // time zone is this machine's unless set, looked up when first needed.
     Date now;
     std::string timeZoneID;
     ZentrolProgramMachine machine;
@@ -74,6 +75,7 @@ private:
     CLIExitCode stop(const CLICommand::Stop& command, bool json);
 
     void print(const std::string& text);
+    const std::string& zone();
 };
 
 }  // namespace zentrol

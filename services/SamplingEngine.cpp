@@ -78,9 +78,11 @@ std::optional<ProcessSample> SamplingEngine::readProcess(int32_t pid)
     auto reading = processes_.read(pid);
     if (!reading) return std::nullopt;
     ProcessSample& sample = reading->sample;
+    // Built once: the profile's folder list would be built for every process of every pass.
+    static const ProcessNaming::Profile profile = ProcessNaming::Profile::linuxProfile();
     const auto command = commandNameLocked(pid, sample.path, sample.startTime);
-    sample.name =
-        ProcessNaming::displayName(std::nullopt, sample.path, reading->kernelName, reading->kernelName, pid, command);
+    const std::optional<std::string> kernelName = std::move(reading->kernelName);
+    sample.name = ProcessNaming::displayName(std::nullopt, sample.path, kernelName, kernelName, pid, command, profile);
     sample.userName = userNameLocked(sample.uid);
     return std::move(reading->sample);
 }

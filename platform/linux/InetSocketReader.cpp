@@ -57,8 +57,6 @@ bool parseEndpoint(std::string_view text, int ipVersion, std::string& address, u
     return !address.empty();
 }
 
-// One dump of sock_diag for a family and protocol; none when the kernel
-// cannot answer it (no udp_diag module, a sandbox without netlink).
 // The counters of a tcp_info attribute, when it is long enough to hold them
 // (older kernels send a shorter structure).
 std::optional<InetSocket::TCPCounters> tcpCounters(const rtattr* attribute)
@@ -70,7 +68,11 @@ std::optional<InetSocket::TCPCounters> tcpCounters(const rtattr* attribute)
     return InetSocket::TCPCounters{info.tcpi_bytes_received, info.tcpi_bytes_acked, info.tcpi_rtt};
 }
 
-std::optional<std::vector<InetSocket>> dump(int family, InetSocket::Protocol protocol, bool withTCPCounters)
+// One dump of sock_diag for a family and protocol, of the sockets in the
+// given states (a bit per state); none when the kernel cannot answer it (no
+// udp_diag module, a sandbox without netlink).
+std::optional<std::vector<InetSocket>> dump(int family, InetSocket::Protocol protocol, bool withTCPCounters,
+                                            uint32_t states = ~0u)
 {
     const FileDescriptor sock(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     if (sock.get() < 0) return std::nullopt;
@@ -84,7 +86,7 @@ std::optional<std::vector<InetSocket>> dump(int family, InetSocket::Protocol pro
     message.header.nlmsg_seq = 1;
     message.request.sdiag_family = static_cast<uint8_t>(family);
     message.request.sdiag_protocol = protocol == InetSocket::Protocol::tcp ? IPPROTO_TCP : IPPROTO_UDP;
-    message.request.idiag_states = ~0u;
+    message.request.idiag_states = states;
     if (withTCPCounters && protocol == InetSocket::Protocol::tcp)
         message.request.idiag_ext = static_cast<uint8_t>(1u << (INET_DIAG_INFO - 1));
     sockaddr_nl kernel{};
@@ -160,8 +162,8 @@ void forEachSocketInode(const std::string& fdFolder, F&& each)
     char target[64];
     while (const dirent* entry = ::readdir(dir)) {
         if (!isNumber(entry->d_name)) continue;
-        const std::string link = fdFolder + "/" + entry->d_name;
-        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        // Relative to the open folder: the path is not walked again per file.
+        const ssize_t n = ::readlinkat(::dirfd(dir), entry->d_name, target, sizeof target - 1);
         if (n <= 9) continue;
         const std::string_view text(target, static_cast<size_t>(n));
         if (!text.starts_with("socket:[") || !text.ends_with(']')) continue;
@@ -203,6 +205,27 @@ std::vector<InetSocket> InetSocketReader::readProtocol(InetSocket::Protocol prot
 std::vector<InetSocket> InetSocketReader::read(const std::string& procRoot)
 {
     return procRoot == "/proc" ? readAll() : readProcTables(procRoot);
+}
+
+std::vector<InetSocket> InetSocketReader::readListening(bool includeUDP, const std::string& procRoot)
+{
+    if (procRoot != "/proc") return listening(readProcTables(procRoot), includeUDP);
+    // The kernel leaves out TCP sockets in other states, which on a busy
+    // machine are most of them; UDP only when asked for.
+    std::vector<InetSocket> out;
+    for (const int version : {4, 6}) {
+        auto part = dump(version == 4 ? AF_INET : AF_INET6, InetSocket::Protocol::tcp, false,
+                         1u << static_cast<unsigned>(InetSocket::State::listen));
+        if (!part) part = readTable("/proc", InetSocket::Protocol::tcp, version);
+        out.insert(out.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
+    }
+    if (includeUDP)
+        for (const int version : {4, 6}) {
+            auto part = dump(version == 4 ? AF_INET : AF_INET6, InetSocket::Protocol::udp, false);
+            if (!part) part = readTable("/proc", InetSocket::Protocol::udp, version);
+            out.insert(out.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
+        }
+    return listening(out, includeUDP);
 }
 
 std::vector<InetSocket> InetSocketReader::readProcTables(const std::string& procRoot)
@@ -252,6 +275,7 @@ std::vector<InetSocket> InetSocketReader::listening(const std::vector<InetSocket
 SocketOwners SocketOwners::read(const std::string& procRoot, const std::unordered_set<uint64_t>* only)
 {
     SocketOwners owners;
+    if (only && only->empty()) return owners;  // no socket to look for
     DIR* dir = ::opendir(procRoot.c_str());
     if (!dir) return owners;
     while (const dirent* entry = ::readdir(dir)) {

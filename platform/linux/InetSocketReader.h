@@ -61,6 +61,8 @@ struct InetSocketReader {
     // <procRoot>/net/{tcp,tcp6,udp,udp6}: a fixture tree, or /proc/PID for
     // the namespace of another process. Missing tables read as empty.
     static std::vector<InetSocket> readProcTables(const std::string& procRoot);
+    // listening(read(procRoot), includeUDP), the kernel asked for those alone.
+    static std::vector<InetSocket> readListening(bool includeUDP, const std::string& procRoot = "/proc");
     // readAll() for "/proc", else the tables of a fixture tree.
     static std::vector<InetSocket> read(const std::string& procRoot);
     static std::vector<InetSocket> parseProcTable(std::string_view text, InetSocket::Protocol protocol, int ipVersion);

@@ -1,15 +1,20 @@
 #include "platform/linux/LinuxProcessReader.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <vector>
+#include <climits>
 
 #include "core/common/Utf8.h"
 #include "platform/linux/ProcFiles.h"
-#include "platform/linux/ProcStat.h"
 #include "platform/linux/ProcStatus.h"
 #include "platform/linux/ProcessArgumentsReader.h"
 #include "platform/linux/ProcessFactsReader.h"
@@ -17,6 +22,23 @@
 
 namespace zentrol {
 namespace {
+
+constexpr const char* fileNames[] = {"stat", "status", "io", "statm"};
+
+// Descriptors kept open by every reader of the program together: at most
+// half of what the program may open, so the rest of it never runs short.
+std::atomic<size_t> descriptorsKeptInProgram{0};
+
+size_t descriptorBudget()
+{
+    static const size_t budget = [] {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return size_t{0};
+        const rlim_t soft = limit.rlim_cur == RLIM_INFINITY ? rlim_t{65536} : limit.rlim_cur;
+        return static_cast<size_t>(std::min<rlim_t>(soft / 2, 32768));
+    }();
+    return budget;
+}
 
 std::optional<int32_t> pidName(const char* name)
 {
@@ -42,22 +64,121 @@ std::optional<uint64_t> field(std::string_view text, std::string_view key)
     return std::nullopt;
 }
 
+// "1234/name" into `path`.
+const char* entryPath(std::string& path, int32_t id, std::string_view name)
+{
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, id);
+    path.assign(digits, ec == std::errc() ? end : digits).push_back('/');
+    path.append(name);
+    return path.c_str();
+}
+
 }  // namespace
 
-LinuxProcessReader::LinuxProcessReader(std::string procRoot) : procRoot_(std::move(procRoot)) {}
+// The whole of a kernel file from its start: 0, or the errno. A file of one
+// record (stat, status, io, statm, schedstat) answers whole in the first
+// read when there is room, so a short read is its end. The bytes are kept
+// between reads and never cleared.
+int LinuxProcessReader::Buffer::readFrom(int fd)
+{
+    if (bytes.size() < 4096) bytes.resize(4096);
+    size_t filled = 0;
+    size = 0;
+    while (true) {
+        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::pread(fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        filled += static_cast<size_t>(n);
+        if (n == 0 || filled < bytes.size()) break;
+    }
+    size = filled;
+    return 0;
+}
+
+int LinuxProcessReader::Buffer::readAt(int folder, const char* name)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        size = 0;
+        return errno;
+    }
+    const int error = readFrom(fd);
+    ::close(fd);
+    return error;
+}
+
+LinuxProcessReader::LinuxProcessReader(std::string procRoot)
+    : LinuxProcessReader(procRoot, procRoot == "/proc" ? ActivityClock(processCPUClock) : ActivityClock())
+{
+}
+
+LinuxProcessReader::LinuxProcessReader(std::string procRoot, ActivityClock activity)
+    : procRoot_(std::move(procRoot)), activity_(std::move(activity))
+{
+    procFolder_ = ::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (const long page = ::sysconf(_SC_PAGESIZE); page > 0) pageSize_ = static_cast<uint64_t>(page);
+    // Files are kept open for the passes that skip what didn't change; a
+    // reader without that reads each file afresh.
+    if (activity_) descriptorBudget_ = descriptorBudget();
+}
+
+LinuxProcessReader::~LinuxProcessReader()
+{
+    for (auto& [pid, known] : known_) close(known);
+    if (procFolder_ >= 0) ::close(procFolder_);
+}
+
+std::optional<uint64_t> LinuxProcessReader::processCPUClock(int32_t pid)
+{
+    if (pid <= 0) return std::nullopt;
+    // The kernel's clock id of a process's CPU time (all its threads, in
+    // nanoseconds): MAKE_PROCESS_CPUCLOCK(pid, CPUCLOCK_SCHED). Any process
+    // may be asked, and the answer costs no file.
+    const auto clock = static_cast<clockid_t>((~static_cast<uint32_t>(pid) << 3) | 2u);
+    timespec time{};
+    if (::clock_gettime(clock, &time) != 0) return std::nullopt;
+    return static_cast<uint64_t>(time.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(time.tv_nsec);
+}
 
 std::vector<int32_t> LinuxProcessReader::listAllPIDs()
 {
+    ++pass_;
     std::vector<int32_t> pids;
     DIR* dir = ::opendir(procRoot_.c_str());
-    if (!dir) return pids;
-    pids.reserve(512);
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        if (const auto pid = pidName(entry->d_name)) pids.push_back(*pid);
+    if (dir) {
+        pids.reserve(512);
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+            if (const auto pid = pidName(entry->d_name)) pids.push_back(*pid);
+        }
+        ::closedir(dir);
     }
-    ::closedir(dir);
+    listed_ = pids;
+    std::sort(listed_.begin(), listed_.end());
+    for (auto it = known_.begin(); it != known_.end();) {
+        if (std::binary_search(listed_.begin(), listed_.end(), it->first)) {
+            ++it;
+            continue;
+        }
+        close(it->second);
+        it = known_.erase(it);
+    }
+    swapInUse_ = swapInUse();
     return pids;
+}
+
+bool LinuxProcessReader::swapInUse() const
+{
+    // Only the header line when no swap area is on (one being turned off is
+    // listed until it is off). Unreadable: assume there is swap.
+    std::string text;
+    if (ProcFiles::read(procRoot_ + "/swaps", text) != 0) return true;
+    const size_t header = text.find('\n');
+    return header == std::string::npos || text.find_first_not_of(" \t\n", header) != std::string::npos;
 }
 
 std::optional<std::pair<uint64_t, uint64_t>> LinuxProcessReader::parseIO(std::string_view text)
@@ -71,6 +192,22 @@ std::optional<std::pair<uint64_t, uint64_t>> LinuxProcessReader::parseIO(std::st
 std::optional<uint64_t> LinuxProcessReader::voluntarySwitches(std::string_view status)
 {
     return field(status, "voluntary_ctxt_switches");
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> LinuxProcessReader::parseStatm(std::string_view text, uint64_t pageSize)
+{
+    uint64_t values[3] = {};
+    for (uint64_t& value : values) {
+        const size_t start = text.find_first_not_of(' ');
+        if (start == std::string_view::npos) return std::nullopt;
+        text.remove_prefix(start);
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc()) return std::nullopt;
+        text.remove_prefix(static_cast<size_t>(end - text.data()));
+    }
+    const uint64_t resident = values[1], shared = values[2];
+    if (resident > UINT64_MAX / pageSize) return std::nullopt;
+    return std::pair{resident * pageSize, (resident > shared ? resident - shared : 0) * pageSize};
 }
 
 uint64_t LinuxProcessReader::threadSwitches(const std::string& pidFolder, int32_t pid, uint64_t leaderSwitches,
@@ -94,48 +231,316 @@ uint64_t LinuxProcessReader::threadSwitches(const std::string& pidFolder, int32_
     return sum;
 }
 
+int LinuxProcessReader::openFolder(int32_t pid, Known& known)
+{
+    if (known.folder >= 0) return 0;
+    char name[16];
+    const auto [end, ec] = std::to_chars(name, name + sizeof name - 1, pid);
+    if (ec != std::errc()) return EINVAL;
+    *end = '\0';
+    int fd = ::openat(procFolder_, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && descriptorsKept_ > 0) {
+        giveBackDescriptors(known);
+        fd = ::openat(procFolder_, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd < 0) return errno;
+    known.folder = fd;
+    known.folderKept = mayKeepDescriptor();
+    if (known.folderKept) ++descriptorsKept_;
+    return 0;
+}
+
+int LinuxProcessReader::readFile(Known& known, File file)
+{
+    if (known.files[file] >= 0) return buffer_.readFrom(known.files[file]);
+    if (known.folder < 0) {
+        buffer_.size = 0;
+        return ESRCH;
+    }
+    int fd = ::openat(known.folder, fileNames[file], O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && descriptorsKept_ > 0) {
+        giveBackDescriptors(known);
+        fd = ::openat(known.folder, fileNames[file], O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    }
+    if (fd < 0) {
+        buffer_.size = 0;
+        return errno;
+    }
+    const int error = buffer_.readFrom(fd);
+    // A file is kept only beside its folder, so that a process with kept
+    // files always has the folder that answers for it.
+    if (error == 0 && known.folderKept && mayKeepDescriptor()) {
+        known.files[file] = fd;
+        ++descriptorsKept_;
+        return 0;
+    }
+    ::close(fd);
+    return error;
+}
+
+void LinuxProcessReader::giveBackDescriptors(Known& current)
+{
+    // The program ran short of descriptors after all: give back every kept
+    // one and keep none from now on. The folder being read stays open until
+    // its read is over.
+    for (auto& [id, other] : known_)
+        if (&other != &current) close(other);
+    const bool kept = current.folderKept;
+    const int folder = std::exchange(current.folder, -1);
+    close(current);
+    current.folder = folder;
+    if (kept && folder >= 0) {
+        --descriptorsKept_;
+        descriptorsKeptInProgram.fetch_sub(1);
+    }
+    descriptorBudget_ = 0;
+}
+
+void LinuxProcessReader::releaseFolder(Known& known)
+{
+    if (known.folderKept || known.folder < 0) return;
+    ::close(known.folder);
+    known.folder = -1;
+}
+
+bool LinuxProcessReader::mayKeepDescriptor()
+{
+    if (descriptorsKept_ >= descriptorBudget_) return false;
+    if (descriptorsKeptInProgram.fetch_add(1) < descriptorBudget()) return true;
+    descriptorsKeptInProgram.fetch_sub(1);
+    return false;
+}
+
+void LinuxProcessReader::close(Known& known)
+{
+    for (int& fd : known.files) {
+        if (fd < 0) continue;
+        ::close(fd);
+        fd = -1;
+        --descriptorsKept_;
+        descriptorsKeptInProgram.fetch_sub(1);
+    }
+    if (known.folder >= 0) {
+        ::close(known.folder);
+        known.folder = -1;
+        if (known.folderKept) {
+            --descriptorsKept_;
+            descriptorsKeptInProgram.fetch_sub(1);
+        }
+    }
+    known.folderKept = false;
+}
+
+void LinuxProcessReader::forget(int32_t pid)
+{
+    const auto it = known_.find(pid);
+    if (it == known_.end()) return;
+    close(it->second);
+    known_.erase(it);
+}
+
+bool LinuxProcessReader::parentStands(const Known& known) const
+{
+    // A process whose parent ended has a new one, and nothing of its own
+    // had to run for that.
+    const int32_t ppid = known.reading.sample.ppid;
+    return ppid <= 1 || std::binary_search(listed_.begin(), listed_.end(), ppid);
+}
+
 std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
 {
     if (pid <= 0) return std::nullopt;
-    const std::string folder = ProcFiles::pidFolder(procRoot_, pid);
-    if (ProcFiles::read(folder + "/stat", buffer_) != 0) return std::nullopt;
-    const auto stat = ProcStat::parse(buffer_);
-    if (!stat) return std::nullopt;
-    if (ProcFiles::read(folder + "/status", buffer_) != 0) return std::nullopt;
-    const ProcStatus status = ProcStatus::parse(buffer_);
-    if (!status.effectiveUID) return std::nullopt;
+    // Read before any file, so that whatever runs after it shows next time.
+    const auto activity = activity_ ? activity_(pid) : std::nullopt;
+    if (const auto it = known_.find(pid); it != known_.end() && activity) {
+        Known& known = it->second;
+        // A process that was running may be running still: the kernel brings
+        // a running thread's CPU time up to date at its next tick only.
+        const bool idle = known.activity == activity && known.complete && known.stat.state != 'R';
+        // The clock is asked by pid, which another process may have taken
+        // since: only a process whose folder is held open (it answers for
+        // the process it was opened for alone) is taken as the same one.
+        if (idle && known.folderKept && pass_ - known.fullReadPass < slowRefreshPasses && parentStands(known) &&
+            readMemory(known))
+            return known.reading;
+    }
+    return fullRead(pid, activity);
+}
+
+bool LinuxProcessReader::readMemory(Known& known)
+{
+    ProcessSample& sample = known.reading.sample;
+    // The memory of a process whose memory isn't shown (restricted), or who
+    // has none (a kernel thread, a zombie), is read all the same: a file
+    // that reads tells that the process is still the one it was.
+    const bool shown = !sample.accessDenied && known.hasMemory;
+    if (!swapInUse_ || !shown) {
+        if (readFile(known, statmFile) != 0) return false;
+        if (!shown) return true;
+        const auto memory = parseStatm(buffer_.text(), pageSize_);
+        if (!memory) return false;
+        sample.residentBytes = memory->first;
+        sample.footprintBytes = memory->second;
+        return true;
+    }
+    // Only status tells the swapped-out part of the footprint.
+    if (readFile(known, statusFile) != 0) return false;
+    const ProcStatus status = ProcStatus::parse(buffer_.text());
+    if (!status.effectiveUID) return false;
+    sample.residentBytes = status.residentBytes.value_or(0);
+    sample.footprintBytes = status.footprintBytes().value_or(0);
+    return true;
+}
+
+std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::optional<uint64_t> activity)
+{
+    // Every file of the read comes through one open folder of the process,
+    // so that all of them describe the one whose start time stat gives.
+    auto [entry, isNew] = known_.try_emplace(pid);
+    int error = openFolder(pid, entry->second);
+    if (error == 0) error = readFile(entry->second, statFile);
+    if (error != 0 && !isNew) {
+        // The folder or a kept file of a process that ended; the pid may name
+        // another one now.
+        forget(pid);
+        std::tie(entry, isNew) = known_.try_emplace(pid);
+        error = openFolder(pid, entry->second);
+        if (error == 0) error = readFile(entry->second, statFile);
+    }
+    const auto stat = error == 0 ? ProcStat::parse(buffer_.text()) : std::nullopt;
+    if (!stat) {
+        forget(pid);
+        return std::nullopt;
+    }
+    Known& known = entry->second;
+    if (!isNew && known.stat.startTicks != stat->startTicks) {
+        // Another process under the same pid: nothing of the earlier one
+        // holds (a folder of /proc never shows another process, but a tree
+        // of files can).
+        close(known);
+        known = Known{};
+        isNew = true;
+        if (openFolder(pid, known) != 0) {
+            forget(pid);
+            return std::nullopt;
+        }
+    }
+    const bool refresh = isNew || pass_ - known.fullReadPass >= slowRefreshPasses;
+
+    if (readFile(known, statusFile) != 0) {
+        forget(pid);
+        return std::nullopt;
+    }
+    const ProcStatus status = ProcStatus::parse(buffer_.text());
+    if (!status.effectiveUID) {
+        forget(pid);
+        return std::nullopt;
+    }
 
     ProcessReading reading;
-    reading.kernelName = Utf8::sanitized(stat->name);
     ProcessSample& sample = reading.sample;
+    reading.kernelName = !isNew && stat->name == known.stat.name ? known.reading.kernelName : Utf8::sanitized(stat->name);
     sample.pid = pid;
     sample.ppid = stat->ppid;
     sample.uid = *status.effectiveUID;
-    if (auto path = ProcFiles::executablePath(folder)) sample.path = Utf8::sanitized(*path);
-    sample.startTime = ProcessStartTime::forRoot(procRoot_).fromTicks(stat->startTicks);
+    if (refresh || stat->mayHaveExecutedAnotherProgram(known.stat)) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlinkat(known.folder, "exe", target, sizeof target);
+        if (n > 0 && n < static_cast<ssize_t>(sizeof target)) {
+            std::string_view path(target, static_cast<size_t>(n));
+            constexpr std::string_view deleted = " (deleted)";
+            if (path.ends_with(deleted)) path.remove_suffix(deleted.size());
+            sample.path = Utf8::sanitized(path);
+        }
+    } else {
+        sample.path = known.reading.sample.path;
+    }
+    sample.startTime = isNew ? ProcessStartTime::forRoot(procRoot_).fromTicks(stat->startTicks)
+                             : known.reading.sample.startTime;
+
+    known.stat = *stat;
+    known.activity = activity;
+    known.fullReadPass = pass_;
+    known.hasMemory = status.residentBytes.has_value();
+    if (refresh) known.threads.clear();
 
     // The task counters stand or fall with /proc/PID/io, the one file the
     // kernel keeps from other users: refused means restricted, missing means
     // the process ended while it was read.
-    const int ioError = ProcFiles::read(folder + "/io", buffer_);
+    const int ioError = readFile(known, ioFile);
+    known.complete = ioError == 0 || ioError == EACCES || ioError == EPERM;
     if (ioError == EACCES || ioError == EPERM) {
         sample.accessDenied = true;
-        return reading;
+    } else if (ioError == 0) {
+        const auto disk = parseIO(buffer_.text());
+        uint64_t ticks = 0;
+        if (__builtin_add_overflow(stat->userTicks, stat->systemTicks, &ticks)) ticks = UINT64_MAX;
+        sample.cpuTimeNs = ProcessFactsReader::timebase().nanoseconds(ticks);
+        sample.residentBytes = status.residentBytes.value_or(0);
+        sample.footprintBytes = status.footprintBytes().value_or(0);
+        sample.threads = stat->threads;
+        // The process's own file counts its leader thread alone.
+        uint64_t wakeups = status.voluntarySwitches.value_or(0);
+        if (stat->threads > 1) wakeups += threadSwitches(pid, known);
+        else known.threads.clear();
+        if (disk) sample.io = ProcessIOCounters{disk->first, disk->second, wakeups, 0};
     }
-    if (ioError != 0) return reading;
-    const auto disk = parseIO(buffer_);
-
-    uint64_t ticks = 0;
-    if (__builtin_add_overflow(stat->userTicks, stat->systemTicks, &ticks)) ticks = UINT64_MAX;
-    sample.cpuTimeNs = ProcessFactsReader::timebase().nanoseconds(ticks);
-    sample.residentBytes = status.residentBytes.value_or(0);
-    sample.footprintBytes = status.footprintBytes().value_or(0);
-    sample.threads = stat->threads;
-    // The process's own file counts its leader thread alone.
-    const uint64_t leader = status.voluntarySwitches.value_or(0);
-    const uint64_t wakeups = stat->threads > 1 ? threadSwitches(folder, pid, leader, buffer_) : leader;
-    if (disk) sample.io = ProcessIOCounters{disk->first, disk->second, wakeups, 0};
+    known.reading = reading;
+    releaseFolder(known);
     return reading;
+}
+
+uint64_t LinuxProcessReader::otherThreadsSwitches(int32_t pid)
+{
+    if (pid <= 0) return 0;
+    auto [entry, isNew] = known_.try_emplace(pid);
+    Known& known = entry->second;
+    uint64_t switches = 0;
+    if (openFolder(pid, known) == 0) switches = threadSwitches(pid, known);
+    releaseFolder(known);
+    if (isNew && known.threads.empty()) forget(pid);
+    return switches;
+}
+
+uint64_t LinuxProcessReader::threadSwitches(int32_t pid, Known& known)
+{
+    const int folder = ::openat(known.folder, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return 0;
+    DIR* dir = ::fdopendir(folder);
+    if (!dir) {
+        ::close(folder);
+        return 0;
+    }
+    std::vector<Thread> threads;
+    threads.reserve(known.threads.size());
+    uint64_t sum = 0;
+    std::string path;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        const auto tid = pidName(entry->d_name);
+        // The leader's count came with the process's own file.
+        if (!tid || *tid == pid) continue;
+        Thread thread{*tid, std::nullopt, 0};
+        // A thread that has not run since it was read has switched no more.
+        if (buffer_.readAt(folder, entryPath(path, *tid, "schedstat")) == 0)
+            thread.runtimeNs = ProcFiles::leadingNumber(buffer_.text());
+        const auto cached = std::lower_bound(known.threads.begin(), known.threads.end(), *tid,
+                                             [](const Thread& t, int32_t id) { return t.tid < id; });
+        if (thread.runtimeNs && cached != known.threads.end() && cached->tid == *tid &&
+            cached->runtimeNs == thread.runtimeNs) {
+            thread.switches = cached->switches;
+        } else {
+            // A thread that ended meanwhile adds nothing.
+            if (buffer_.readAt(folder, entryPath(path, *tid, "status")) != 0) continue;
+            thread.switches = voluntarySwitches(buffer_.text()).value_or(0);
+        }
+        sum += thread.switches;
+        threads.push_back(thread);
+    }
+    ::closedir(dir);
+    std::sort(threads.begin(), threads.end(), [](const Thread& a, const Thread& b) { return a.tid < b.tid; });
+    known.threads = std::move(threads);
+    return sum;
 }
 
 std::optional<ProcArgs> LinuxProcessReader::arguments(int32_t pid)

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "platform/linux/ProcStat.h"
 #include "zentrol/platform/ProcessReader.h"
 
 namespace zentrol {
@@ -17,27 +22,127 @@ namespace zentrol {
 // restricted with every counter absent, so the privileged helper can fill
 // them in; and the voluntary context switches of every thread as its idle
 // wake-ups. Interrupt wake-ups and the responsible pid do not exist here.
+//
+// A pass reads only what may have changed. Each process's CPU clock (one
+// system call, no file) tells whether any of its threads ran since it was
+// last read; one that didn't has the same CPU time, counters, threads, name,
+// path and user as then, so only its memory, which the kernel may reclaim
+// under it, is read again (statm, the cheapest file that holds it, or status
+// where swap is in use). The kernel adds a running thread's time at each
+// scheduler tick and when it stops, so a process seen running is read in
+// full, and one that woke within the last tick shows what it did then at
+// the next pass. A process that ran is read in full, but its
+// executable path is looked up again only when its name or the place of its
+// code and stack in stat say it may run another program now, and a thread's
+// status only when its own CPU time in schedstat moved. Every process is
+// read in full at least every `slowRefreshPasses` passes all the same, and
+// when its parent is gone (it was given a new one).
+//
+// A process is known by its pid and start time together. Each read goes
+// through one open folder of /proc/PID, so every file of it describes the
+// process whose start time its stat gives; the folder and the files are
+// kept open between passes, within half the descriptors the program may
+// have, and read again from the start. A kept folder or file never shows
+// another process that later took the same pid (reads fail once its own
+// process is gone), so a process is skipped as unchanged only through one.
 class LinuxProcessReader final : public ProcessReader {
 public:
-    explicit LinuxProcessReader(std::string procRoot = "/proc");
+    // CPU time used so far by a process, all its threads, in nanoseconds;
+    // none when it can't be told (the process is gone).
+    using ActivityClock = std::function<std::optional<uint64_t>(int32_t pid)>;
 
+    static constexpr uint32_t slowRefreshPasses = 30;
+
+    // "/proc" is read with the processes' own CPU clocks; any other root (a
+    // fixture tree) has none, and every process is read in full each time.
+    explicit LinuxProcessReader(std::string procRoot = "/proc");
+    LinuxProcessReader(std::string procRoot, ActivityClock activity);
+    ~LinuxProcessReader() override;
+    LinuxProcessReader(const LinuxProcessReader&) = delete;
+    LinuxProcessReader& operator=(const LinuxProcessReader&) = delete;
+
+    // Begins a pass: what is kept of processes that are gone is dropped.
     std::vector<int32_t> listAllPIDs() override;
     std::optional<ProcessReading> read(int32_t pid) override;
     std::optional<ProcArgs> arguments(int32_t pid) override;
     std::optional<std::string> userName(uint32_t uid) override;
 
+    // The voluntary context switches of a process's threads but its main
+    // one, summed, as a pass reads them; 0 for a process that is gone.
+    uint64_t otherThreadsSwitches(int32_t pid);
+
+    // The CPU clock of a process of this machine.
+    static std::optional<uint64_t> processCPUClock(int32_t pid);
     // read_bytes and write_bytes of /proc/PID/io; none without both.
     static std::optional<std::pair<uint64_t, uint64_t>> parseIO(std::string_view text);
     // voluntary_ctxt_switches alone, the cheap way (every thread's file is read).
     static std::optional<uint64_t> voluntarySwitches(std::string_view status);
-    // The leader's count plus those of the process's other threads; `buffer`
-    // is the caller's, kept between calls.
+    // Resident and anonymous resident memory in bytes from /proc/PID/statm
+    // ("size resident shared …" in pages; shared = file-backed and shmem
+    // pages, so resident - shared is status's RssAnon).
+    static std::optional<std::pair<uint64_t, uint64_t>> parseStatm(std::string_view text, uint64_t pageSize);
+    // The leader's count plus those of the process's other threads, every
+    // thread's status read afresh (for one-off readers); `buffer` is the
+    // caller's, kept between calls.
     static uint64_t threadSwitches(const std::string& pidFolder, int32_t pid, uint64_t leaderSwitches,
                                    std::string& buffer);
 
 private:
+    enum File : uint8_t { statFile, statusFile, ioFile, statmFile, fileCount };
+    struct Thread {
+        int32_t tid = 0;
+        std::optional<uint64_t> runtimeNs;  // its schedstat CPU time when last read
+        uint64_t switches = 0;
+    };
+    // What the last full read of a process found.
+    struct Known {
+        ProcStat stat;
+        ProcessReading reading;
+        std::optional<uint64_t> activity;  // the CPU clock before that read
+        bool hasMemory = false;            // a kernel thread or a zombie has none
+        bool complete = false;             // counters read, or refused
+        uint32_t fullReadPass = 0;
+        int folder = -1;          // /proc/PID, open
+        bool folderKept = false;  // between passes; else closed when the read is over
+        std::array<int, fileCount> files{-1, -1, -1, -1};  // kept only beside a kept folder
+        std::vector<Thread> threads;  // but the main one, by tid
+    };
+
+    std::optional<ProcessReading> fullRead(int32_t pid, std::optional<uint64_t> activity);
+    // The memory of a process whose threads have not run; false when it
+    // can't be read.
+    bool readMemory(Known& known);
+    bool parentStands(const Known& known) const;
+    // Opens the process's folder unless it is open: 0, or the errno.
+    int openFolder(int32_t pid, Known& known);
+    // The whole file, through the open folder, into buffer_: 0, or the errno
+    // of the failure. Kept open in `known` when there are descriptors to spare.
+    int readFile(Known& known, File file);
+    void releaseFolder(Known& known);
+    void giveBackDescriptors(Known& current);
+    bool mayKeepDescriptor();
+    uint64_t threadSwitches(int32_t pid, Known& known);
+    void forget(int32_t pid);
+    void close(Known& known);
+    bool swapInUse() const;
+
     std::string procRoot_;
-    std::string buffer_;
+    ActivityClock activity_;
+    int procFolder_ = -1;
+    uint64_t pageSize_ = 4096;
+    size_t descriptorBudget_ = 0;
+    size_t descriptorsKept_ = 0;
+    uint32_t pass_ = 0;
+    bool swapInUse_ = true;
+    std::vector<int32_t> listed_;  // the last pass's pids, sorted
+    std::unordered_map<int32_t, Known> known_;
+    struct Buffer {
+        std::string bytes;
+        size_t size = 0;
+        std::string_view text() const { return {bytes.data(), size}; }
+        int readFrom(int fd);
+        int readAt(int folder, const char* name);
+    } buffer_;
 };
 
 }  // namespace zentrol

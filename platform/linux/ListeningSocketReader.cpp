@@ -41,7 +41,7 @@ std::pair<std::string, bool> ListeningSocketReader::addressText(const InetSocket
 
 std::vector<ListeningSocket> ListeningSocketReader::read(bool includeUDP, const std::string& procRoot)
 {
-    const auto sockets = InetSocketReader::listening(InetSocketReader::read(procRoot), includeUDP);
+    const auto sockets = InetSocketReader::readListening(includeUDP, procRoot);
     std::unordered_set<uint64_t> inodes;
     for (const auto& s : sockets) inodes.insert(s.inode);
     return build(sockets, SocketOwners::read(procRoot, &inodes), procRoot);

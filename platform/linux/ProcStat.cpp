@@ -25,16 +25,18 @@ std::optional<ProcStat> ProcStat::parse(std::string_view line)
     stat.name = std::string(line.substr(open + 1, close - open - 1));
 
     // Walk the fields after the name without building a list: field 3 first.
-    std::string_view rest = line.substr(close + 1);
+    // Fields 3 to 22 must be there; the later ones are read where present.
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    const char* at = line.data() + close + 1;
+    const char* const end = line.data() + line.size();
     int field = 2;
     bool complete = false;
-    while (!rest.empty()) {
-        const size_t start = rest.find_first_not_of(" \t\n");
-        if (start == std::string_view::npos) break;
-        rest.remove_prefix(start);
-        const size_t end = rest.find_first_of(" \t\n");
-        const std::string_view text = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    while (true) {
+        while (at != end && blank(*at)) ++at;
+        if (at == end) break;
+        const char* const start = at;
+        while (at != end && !blank(*at)) ++at;
+        const std::string_view text(start, static_cast<size_t>(at - start));
         ++field;
         bool ok = true;
         switch (field) {
@@ -50,10 +52,18 @@ std::optional<ProcStat> ProcStat::parse(std::string_view line)
             ok = number(text, stat.startTicks);
             complete = ok;
             break;
+        case 26: ok = number(text, stat.startCode); break;
+        case 27: ok = number(text, stat.endCode); break;
+        case 28: ok = number(text, stat.startStack); break;
+        case 48: ok = number(text, stat.argumentsStart); break;
+        case 51: ok = number(text, stat.environmentEnd); break;
         default: break;
         }
-        if (!ok) return std::nullopt;
-        if (complete) break;
+        if (!ok) {
+            if (!complete) return std::nullopt;
+            break;
+        }
+        if (field == 51) break;
     }
     if (!complete) return std::nullopt;
     return stat;

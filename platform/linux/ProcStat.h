@@ -16,6 +16,24 @@ struct ProcStat {
     uint64_t systemTicks = 0;  // field 15
     int64_t threads = 0;       // field 20
     uint64_t startTicks = 0;   // field 22, clock ticks after boot
+    // Where the program's code, stack, arguments and environment lie (fields
+    // 26-28, 48 and 51): set anew by every exec, and 0 for a process the
+    // reader may not trace. 0 where the kernel doesn't show them.
+    uint64_t startCode = 0;
+    uint64_t endCode = 0;
+    uint64_t startStack = 0;
+    uint64_t argumentsStart = 0;
+    uint64_t environmentEnd = 0;
+
+    // Whether the two readings may show different programs: the name, or
+    // where the program lies, differs. An exec into a program of the same
+    // name moves its code and stack (the address space is laid out anew).
+    bool mayHaveExecutedAnotherProgram(const ProcStat& earlier) const
+    {
+        return name != earlier.name || startCode != earlier.startCode || endCode != earlier.endCode ||
+               startStack != earlier.startStack || argumentsStart != earlier.argumentsStart ||
+               environmentEnd != earlier.environmentEnd;
+    }
 
     // The name in parentheses may hold anything, spaces and parentheses
     // included, so fields are counted after its last closing parenthesis.

@@ -107,6 +107,12 @@ void ProcessStartTime::keepBootTimeIn(std::string storeFile)
 {
     const std::lock_guard lock(mutex_);
     storeFile_ = std::move(storeFile);
+    storeConsulted_ = false;
+}
+
+void ProcessStartTime::consultStore()
+{
+    storeConsulted_ = true;
     const auto id = bootID();
     if (!id) return;
     if (const auto stored = storedBootTime(*id)) {
@@ -120,13 +126,10 @@ void ProcessStartTime::keepBootTimeIn(std::string storeFile)
 std::optional<double> ProcessStartTime::bootTime()
 {
     const std::lock_guard lock(mutex_);
-    if (bootTime_) return bootTime_;
-    const auto id = storeFile_ ? bootID() : std::nullopt;
-    if (id) bootTime_ = storedBootTime(*id);
-    if (!bootTime_) {
-        bootTime_ = kernelBootTime();
-        if (id && bootTime_) store(*id, *bootTime_);
-    }
+    // The store is read when a start time is first needed, not when the
+    // program starts: a command that reads none never opens it.
+    if (storeFile_ && !storeConsulted_) consultStore();
+    if (!bootTime_) bootTime_ = kernelBootTime();
     return bootTime_;
 }
 

@@ -35,7 +35,8 @@ public:
     // Keeps the boot time in this file as well, under the boot id of
     // /proc/sys/kernel/random/boot_id. A boot time stored for the current
     // boot wins over the kernel's; one of another boot is replaced. The
-    // programs call it once at start-up, before reading any start time.
+    // programs call it once at start-up, before reading any start time; the
+    // file is read when the first start time is.
     void keepBootTimeIn(std::string storeFile);
 
     // Seconds since 1970; none when the kernel's figure can't be read.
@@ -54,10 +55,12 @@ private:
     std::optional<double> kernelBootTime() const;
     std::optional<double> storedBootTime(const std::string& bootID) const;
     void store(const std::string& bootID, double bootTime) const;
+    void consultStore();
 
     std::string procRoot_;
     std::mutex mutex_;
     std::optional<std::string> storeFile_;
+    bool storeConsulted_ = false;
     std::optional<double> bootTime_;
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -34,14 +35,15 @@ class ZentrolCommand : public ::testing::Test {
 protected:
     test::TempDir home;
 
-    Result zentrol(std::vector<std::string> arguments)
+    Result zentrol(std::vector<std::string> arguments, std::vector<std::string> environment = {})
     {
         ToolRequest request;
         request.path = std::string(ZENTROL_BUNDLE_OUTPUT) + "/Helpers/zentrol";
         request.arguments = std::move(arguments);
-        std::vector<std::string> environment{"ZENTROL_HOME=" + home.path()};
+        environment.push_back("ZENTROL_HOME=" + home.path());
         for (char** e = environ; *e; ++e)
-            if (!std::string_view(*e).starts_with("ZENTROL_HOME=")) environment.emplace_back(*e);
+            if (!std::string_view(*e).starts_with("ZENTROL_HOME=") && !std::string_view(*e).starts_with("LD_DEBUG"))
+                environment.emplace_back(*e);
         request.environment = std::move(environment);
         request.timeoutSeconds = 60;
         const ToolResult result = LinuxToolRunner::shared().run(request);
@@ -230,6 +232,71 @@ TEST_F(ZentrolCommand, CheckAndHistoryWithoutStoredState)
     const Result history = zentrol({"history", "--at", "now"});
     EXPECT_EQ(history.code, 1);
     EXPECT_TRUE(history.out.starts_with("Nothing was recorded near ")) << history.out;
+}
+
+// The libraries the dynamic loader reports loading ("file=NAME [0];  needed
+// by …" or "… dynamically loaded by …"), from LD_DEBUG=files.
+struct LoadedLibraries {
+    std::set<std::string> atStart;
+    std::set<std::string> later;
+};
+
+LoadedLibraries loadedLibraries(const std::string& loaderLog)
+{
+    LoadedLibraries loaded;
+    std::istringstream lines(loaderLog);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("file=");
+        if (at == std::string::npos) continue;
+        const std::string name = line.substr(at + 5, line.find(' ', at) - at - 5);
+        if (line.find("needed by") != std::string::npos) loaded.atStart.insert(name);
+        else if (line.find("dynamically loaded by") != std::string::npos) loaded.later.insert(name);
+    }
+    return loaded;
+}
+
+// The program starts with the C library alone; ICU, PCRE2 and the C++
+// runtime are linked in, and the libraries only some commands need are
+// opened by the first call into them.
+TEST_F(ZentrolCommand, StartsWithTheCLibraryAlone)
+{
+    if (!ZENTROL_FAST_START) GTEST_SKIP() << "this build links the program's libraries as usual";
+    const Result version = zentrol({"--version"}, {"LD_DEBUG=files"});
+    EXPECT_EQ(version.code, 0);
+    const LoadedLibraries loaded = loadedLibraries(version.err);
+    EXPECT_EQ(loaded.atStart, (std::set<std::string>{"libc.so.6", "libm.so.6"})) << version.err;
+    EXPECT_TRUE(loaded.later.empty()) << version.err;
+}
+
+TEST_F(ZentrolCommand, OpensALibraryWhenACommandFirstNeedsIt)
+{
+    if (!ZENTROL_FAST_START) GTEST_SKIP() << "this build links the program's libraries as usual";
+    // Without a settings file the property-list library is never opened.
+    const Result plain = zentrol({"ports"}, {"LD_DEBUG=files"});
+    EXPECT_EQ(plain.code, 0);
+    EXPECT_TRUE(loadedLibraries(plain.err).later.empty()) << plain.err;
+
+    // With one, it is opened to read it.
+    test::writeFile(home.path() + "/config/Zentrol/com.halvora.zentrol.plist",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                    "\t<key>zentrol.units.cpu</key>\n\t<string>perMac</string>\n</dict>\n</plist>\n");
+    const Result withSettings = zentrol({"ports"}, {"LD_DEBUG=files"});
+    EXPECT_EQ(withSettings.code, 0);
+    EXPECT_EQ(loadedLibraries(withSettings.err).later, (std::set<std::string>{"libplist-2.0.so.3"})) << withSettings.err;
+
+    // inspect judges the executable's signature from its package's digests,
+    // which OpenSSL computes; sleep comes with an essential package, which
+    // counts as part of the system.
+    test::ChildProcess sleeper({"sleep", "30"});
+    ASSERT_TRUE(sleeper.started());
+    ASSERT_TRUE(test::waitFor(sleeper, [&] {
+        const auto identity = LiveProcessIdentity::read(sleeper.pid());
+        return identity && identity->name == "sleep";
+    }));
+    const Result inspect = zentrol({"inspect", std::to_string(sleeper.pid())}, {"LD_DEBUG=files"});
+    EXPECT_EQ(inspect.code, 0) << inspect.err;
+    EXPECT_TRUE(loadedLibraries(inspect.err).later.contains("libcrypto.so.3")) << inspect.err;
+    EXPECT_NE(inspect.out.find("\nSignature   Apple (platform binary)\n"), std::string::npos) << inspect.out;
 }
 
 }  // namespace

@@ -1,9 +1,17 @@
 // The per-process readings, on a fixture /proc and on this machine.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <thread>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
@@ -119,6 +127,400 @@ TEST(LinuxProcessReaderLive, AnotherUsersProcessIsRestricted)
     });
     if (!restricted) GTEST_SKIP() << "can't become an ordinary user here";
     EXPECT_TRUE(*restricted);
+}
+
+// A /proc whose files a test rewrites between passes, read with CPU clocks
+// the test sets: a process whose clock stands still has not run.
+struct ChangingProc {
+    test::TempDir dir;
+    std::map<int32_t, uint64_t> clocks;
+    std::unique_ptr<LinuxProcessReader> reader;
+
+    ChangingProc()
+    {
+        test::writeFile(dir.file("stat"), "cpu  1 0 0 1 0 0 0 0 0 0\nbtime 1700000000\n");
+        swap(false);
+        reader = std::make_unique<LinuxProcessReader>(dir.path(), [this](int32_t pid) -> std::optional<uint64_t> {
+            const auto it = clocks.find(pid);
+            if (it == clocks.end()) return std::nullopt;
+            return it->second;
+        });
+    }
+
+    void swap(bool inUse)
+    {
+        test::writeFile(dir.file("swaps"), std::string("Filename\tType\tSize\tUsed\tPriority\n") +
+                                               (inUse ? "/swapfile\tfile\t1048572\t0\t-2\n" : ""));
+    }
+
+    struct Process {
+        int32_t pid = 50;
+        std::string name = "tool";
+        int32_t ppid = 1;
+        uint64_t ticks = 100;
+        uint64_t startTicks = 5000;
+        uint64_t startCode = 0x400000;
+        uint64_t residentKB = 2000, anonymousKB = 1200, swapKB = 0;
+        uint64_t readBytes = 4096;
+        std::string exe = "/opt/tool/bin/tool";
+    };
+
+    void write(const Process& p)
+    {
+        const std::string folder = dir.file(std::to_string(p.pid));
+        std::vector<std::string> fields(52, "0");
+        fields[0] = std::to_string(p.pid);
+        fields[1] = "(" + p.name + ")";
+        fields[2] = "S";
+        fields[3] = std::to_string(p.ppid);
+        fields[13] = std::to_string(p.ticks);
+        fields[19] = "1";
+        fields[21] = std::to_string(p.startTicks);
+        fields[25] = std::to_string(p.startCode);
+        fields[26] = std::to_string(p.startCode + 0x1000);
+        std::string stat;
+        for (const auto& f : fields) stat += (stat.empty() ? "" : " ") + f;
+        test::writeFile(folder + "/stat", stat + "\n");
+        test::writeFile(folder + "/status", "Name:\t" + p.name + "\nUid:\t1000\t1000\t1000\t1000\nVmRSS:\t" +
+                                                std::to_string(p.residentKB) + " kB\nRssAnon:\t" +
+                                                std::to_string(p.anonymousKB) + " kB\nVmSwap:\t" + std::to_string(p.swapKB) +
+                                                " kB\nThreads:\t1\nvoluntary_ctxt_switches:\t7\n");
+        const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) / 1024;
+        test::writeFile(folder + "/statm", "9999 " + std::to_string(p.residentKB / page) + " " +
+                                               std::to_string((p.residentKB - p.anonymousKB) / page) + " 1 0 5 0\n");
+        test::writeFile(folder + "/io", "read_bytes: " + std::to_string(p.readBytes) + "\nwrite_bytes: 0\n");
+        std::filesystem::remove(folder + "/exe");
+        std::filesystem::create_symlink(p.exe, folder + "/exe");
+    }
+
+    std::optional<ProcessSample> pass(int32_t pid)
+    {
+        reader->listAllPIDs();
+        const auto reading = reader->read(pid);
+        if (!reading) return std::nullopt;
+        return reading->sample;
+    }
+};
+
+TEST(LinuxProcessReaderPasses, AProcessThatDidNotRunKeepsItsCountersAndHasItsMemoryReadAgain)
+{
+    ChangingProc proc;
+    ChangingProc::Process p;
+    proc.write(p);
+    proc.clocks[50] = 1000;
+    const auto first = proc.pass(50);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->cpuTimeNs, ticksNs(100));
+    EXPECT_EQ(first->residentBytes, 2000u * 1024);
+    EXPECT_EQ(first->footprintBytes, 1200u * 1024);
+
+    // Its clock stood still: what it would have had to run for is as it was;
+    // memory the kernel reclaimed under it is read again.
+    p.ticks = 900;
+    p.readBytes = 1 << 20;
+    p.residentKB = 1600;
+    p.anonymousKB = 1000;
+    proc.write(p);
+    const auto idle = proc.pass(50);
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->cpuTimeNs, ticksNs(100));
+    EXPECT_EQ(idle->io->diskBytesRead, 4096u);
+    EXPECT_EQ(idle->residentBytes, 1600u * 1024);
+    EXPECT_EQ(idle->footprintBytes, 1000u * 1024) << "statm's resident less its shared pages";
+
+    proc.clocks[50] = 2000;
+    const auto ran = proc.pass(50);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(ran->cpuTimeNs, ticksNs(900));
+    EXPECT_EQ(ran->io->diskBytesRead, 1u << 20);
+    EXPECT_EQ(ran->residentBytes, 1600u * 1024);
+}
+
+TEST(LinuxProcessReaderPasses, WithSwapInUseTheFootprintOfAnIdleProcessComesFromStatus)
+{
+    ChangingProc proc;
+    proc.swap(true);
+    ChangingProc::Process p;
+    proc.write(p);
+    proc.clocks[50] = 1000;
+    ASSERT_TRUE(proc.pass(50));
+    p.anonymousKB = 800;
+    p.swapKB = 400;  // swapped out under it
+    proc.write(p);
+    const auto idle = proc.pass(50);
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->footprintBytes, (800u + 400u) * 1024);
+}
+
+TEST(LinuxProcessReaderPasses, ThePathIsLookedUpAgainWhenTheProgramMayHaveChanged)
+{
+    ChangingProc proc;
+    ChangingProc::Process p;
+    proc.write(p);
+    proc.clocks[50] = 1;
+    EXPECT_EQ(proc.pass(50)->path, "/opt/tool/bin/tool");
+
+    struct Step {
+        const char* name;
+        std::string processName;
+        uint64_t startCode;
+        std::string exe;
+        std::string expectedPath;
+    };
+    const std::vector<Step> steps{
+        {"an exec into another program: a new name", "other", 0x400000, "/usr/bin/other", "/usr/bin/other"},
+        {"an exec into a program of the same name: its code moved", "other", 0x500000, "/opt/other", "/opt/other"},
+        {"it ran, but nothing says it runs another program", "other", 0x500000, "/opt/moved/other", "/opt/other"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        p.name = step.processName;
+        p.startCode = step.startCode;
+        p.exe = step.exe;
+        proc.write(p);
+        ++proc.clocks[50];
+        const auto sample = proc.pass(50);
+        ASSERT_TRUE(sample);
+        EXPECT_EQ(sample->path, step.expectedPath);
+    }
+    // The slow refresh reads it in full all the same, ran or not.
+    std::optional<ProcessSample> sample;
+    for (uint32_t i = 0; i < LinuxProcessReader::slowRefreshPasses; ++i) sample = proc.pass(50);
+    EXPECT_EQ(sample->path, "/opt/moved/other");
+}
+
+TEST(LinuxProcessReaderPasses, AnIdleProcessWhoseParentEndedHasItsNewParent)
+{
+    ChangingProc proc;
+    ChangingProc::Process parent;
+    parent.pid = 59;
+    ChangingProc::Process child;
+    child.pid = 60;
+    child.ppid = 59;
+    proc.write(parent);
+    proc.write(child);
+    proc.clocks = {{59, 1}, {60, 1}};
+    EXPECT_EQ(proc.pass(60)->ppid, 59);
+    EXPECT_EQ(proc.pass(60)->ppid, 59);
+    std::filesystem::remove_all(proc.dir.file("59"));
+    proc.clocks.erase(59);
+    child.ppid = 1;
+    proc.write(child);
+    EXPECT_EQ(proc.pass(60)->ppid, 1) << "given to init without running";
+}
+
+TEST(LinuxProcessReaderPasses, AnotherProcessUnderTheSamePidIsReadAfresh)
+{
+    ChangingProc proc;
+    ChangingProc::Process p;
+    proc.write(p);
+    proc.clocks[50] = 1000;
+    const auto first = proc.pass(50);
+    ASSERT_TRUE(first);
+    ChangingProc::Process next;
+    next.name = "next";
+    next.startTicks = 9000;
+    next.startCode = 0x400000;  // laid out like the one before it
+    next.exe = "/usr/bin/next";
+    proc.write(next);
+    proc.clocks[50] = 10;
+    const auto second = proc.pass(50);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->path, "/usr/bin/next");
+    EXPECT_NE(second->startTime, first->startTime);
+}
+
+std::string describe(const ProcessSample& s)
+{
+    const auto number = [](const auto& value) { return value ? std::to_string(*value) : std::string("none"); };
+    std::string text = "ppid " + std::to_string(s.ppid) + ", uid " + std::to_string(s.uid) + ", path " +
+                       s.path.value_or("none") + ", cpu " + number(s.cpuTimeNs) + ", resident " +
+                       number(s.residentBytes) + ", footprint " + number(s.footprintBytes) + ", threads " +
+                       number(s.threads) + ", start " +
+                       (s.startTime ? std::to_string(s.startTime->timeIntervalSince1970()) : "none") + ", denied " +
+                       std::to_string(s.accessDenied);
+    if (s.io)
+        text += ", disk " + std::to_string(s.io->diskBytesRead) + "/" + std::to_string(s.io->diskBytesWritten) +
+                ", wake-ups " + std::to_string(s.io->idleWakeups);
+    return text;
+}
+
+// The readings of a reader that skips what didn't change, beside those of
+// one that reads every file each time, for every process of this machine
+// whose CPU clock stood still from before a pause of several scheduler ticks
+// until after both were read.
+TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverything)
+{
+    LinuxProcessReader skipping;
+    LinuxProcessReader everything("/proc", {});
+    int compared = 0;
+    for (int pass = 0; pass < 4; ++pass) {
+        everything.listAllPIDs();
+        const auto pids = skipping.listAllPIDs();
+        std::map<int32_t, std::optional<uint64_t>> before;
+        for (const int32_t pid : pids) before[pid] = LinuxProcessReader::processCPUClock(pid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::map<int32_t, std::pair<std::optional<ProcessReading>, std::optional<ProcessReading>>> readings;
+        for (const int32_t pid : pids) readings[pid] = {skipping.read(pid), everything.read(pid)};
+        for (const auto& [pid, read] : readings) {
+            const auto& [skipped, full] = read;
+            const auto after = LinuxProcessReader::processCPUClock(pid);
+            if (!before[pid] || before[pid] != after || !skipped || !full) continue;  // it ran, or ended
+            SCOPED_TRACE("pid " + std::to_string(pid) + " (" + full->kernelName + "), pass " + std::to_string(pass));
+            EXPECT_EQ(describe(skipped->sample), describe(full->sample));
+            EXPECT_EQ(skipped->kernelName, full->kernelName);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 4);
+}
+
+// A process of four threads that all wait: its wake-ups, read again with
+// the threads' counts kept, are those of a full read.
+TEST(LinuxProcessReaderLive, IdleThreadsKeepTheirCounts)
+{
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(gate[1]);
+        const auto wait = [&] {
+            char c;
+            while (::read(gate[0], &c, 1) > 0) {
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 3; ++i) threads.emplace_back(wait);
+        wait();
+        for (auto& t : threads) t.join();
+        ::_exit(0);
+    }
+    ::close(gate[0]);
+    LinuxProcessReader reader;
+    bool waiting = false;
+    for (int i = 0; i < 800 && !waiting; ++i) {
+        const auto reading = reader.read(child);
+        waiting = reading && reading->sample.threads == 4 && test::processState(child) == 'S';
+        if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(waiting);
+    std::optional<ProcessReading> kept, full;
+    for (int i = 0; i < 3; ++i) {
+        const auto before = LinuxProcessReader::processCPUClock(child);
+        reader.listAllPIDs();
+        kept = reader.read(child);
+        full = LinuxProcessReader("/proc", {}).read(child);
+        if (before == LinuxProcessReader::processCPUClock(child)) break;
+    }
+    ::close(gate[1]);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(kept && full && kept->sample.io && full->sample.io);
+    EXPECT_EQ(kept->sample.io->idleWakeups, full->sample.io->idleWakeups);
+    EXPECT_GE(full->sample.io->idleWakeups, 4u) << "each thread waited at least once";
+}
+
+// Files kept open between passes belong to the process they were opened
+// for: once it is gone, nothing is read from them.
+TEST(LinuxProcessReaderLive, AProcessThatEndedIsNotReadFromItsKeptFiles)
+{
+    LinuxProcessReader reader;
+    pid_t pid = 0;
+    {
+        test::ChildProcess sleeper({"sleep", "30"});
+        ASSERT_TRUE(sleeper.started());
+        pid = sleeper.pid();
+        ASSERT_TRUE(test::waitFor(sleeper, [&] { return reader.read(pid) && reader.read(pid)->kernelName == "sleep"; }));
+        reader.listAllPIDs();
+        ASSERT_TRUE(reader.read(pid));
+    }
+    EXPECT_EQ(reader.read(pid), std::nullopt);
+}
+
+// Polls for up to 20 s; never a timing assertion.
+template <class F>
+bool until(F ready)
+{
+    for (int i = 0; i < 800; ++i) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+}
+
+// A process started under a pid chosen by the test (root only: the kernel
+// is told the pid it last gave out). Runs `tail -f /dev/null`; killed and
+// reaped when the value goes. Not started when other processes of the
+// machine keep taking the pid first.
+class ProcessUnderPid {
+public:
+    explicit ProcessUnderPid(pid_t wanted)
+    {
+        for (int attempt = 0; attempt < 200 && pid_ != wanted; ++attempt) {
+            end();
+            std::ofstream last("/proc/sys/kernel/ns_last_pid");
+            last << wanted - 1 << std::flush;
+            if (!last) return;
+            pid_ = ::fork();
+            if (pid_ == 0) {
+                ::execl("/usr/bin/tail", "tail", "-f", "/dev/null", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+        }
+        if (pid_ != wanted) end();
+    }
+    ~ProcessUnderPid() { end(); }
+    ProcessUnderPid(const ProcessUnderPid&) = delete;
+    ProcessUnderPid& operator=(const ProcessUnderPid&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    void end()
+    {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    pid_t pid_ = -1;
+};
+
+// A reader whose every process looks idle (its CPU clock never moves), so
+// that only what tells one process from another keeps it from handing the
+// facts of an ended process to a new one under the same pid: a sleeping
+// process, and a zombie (no memory, so no memory to read again).
+TEST(LinuxProcessReaderLive, APidTakenByAnotherProcessNeverShowsTheEarlierOnesFacts)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "choosing a pid takes root";
+    for (const bool zombie : {false, true}) {
+        SCOPED_TRACE(zombie ? "a zombie" : "a sleeping process");
+        LinuxProcessReader reader("/proc", [](int32_t) { return std::optional<uint64_t>(42); });
+        pid_t pid = 0;
+        std::optional<ProcessReading> before;
+        {
+            test::ChildProcess first({"sh", "-c", zombie ? "exit 0" : "exec sleep 30"});
+            ASSERT_TRUE(first.started());
+            pid = first.pid();
+            // Not through waitFor, which would reap the zombie.
+            const char state = zombie ? 'Z' : 'S';
+            ASSERT_TRUE(until([&] { return test::processState(pid) == state; }));
+            for (int pass = 0; pass < 2; ++pass) {
+                reader.listAllPIDs();
+                before = reader.read(pid);
+                ASSERT_TRUE(before);
+            }
+        }
+        ProcessUnderPid next(pid);
+        if (next.pid() != pid) GTEST_SKIP() << "the pid was taken by another process of the machine";
+        ASSERT_TRUE(until([&] { return test::processState(pid) == 'S'; }));
+        reader.listAllPIDs();
+        const auto after = reader.read(pid);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->kernelName, "tail");
+        EXPECT_EQ(after->sample.path, std::filesystem::canonical("/usr/bin/tail").string());
+        EXPECT_NE(after->sample.startTime, before->sample.startTime);
+        EXPECT_TRUE(after->sample.residentBytes);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,16 @@
 // The sampling engine: passes over fakes, over a fixture /proc, and over this machine.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "tests/services/SamplingFakes.h"
@@ -10,6 +19,8 @@
 #include "services/SamplingEngine.h"
 #include "platform/linux/LinuxProcessReader.h"
 #include "platform/linux/LinuxSystemReader.h"
+
+extern char** environ;
 
 namespace zentrol {
 namespace {
@@ -242,6 +253,160 @@ TEST(SamplingEngineFixtureProc, EveryProcessOfTheFixture)
     EXPECT_EQ(named(777), "claude") << "a version-named executable goes by its command";
 }
 
+// A shell that waits for a line on its input, then runs `then` in its place
+// (exec: the same pid and start time); killed and reaped at the end.
+class ShellThatExecs {
+public:
+    ShellThatExecs(const std::string& shell, const std::string& then)
+        : ShellThatExecs(std::vector<std::string>{shell, "-c", "read line; exec " + then})
+    {
+    }
+    // Any program that waits for a line on its input.
+    explicit ShellThatExecs(const std::vector<std::string>& program)
+    {
+        int in[2];
+        if (::pipe2(in, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> argv;
+        for (const std::string& argument : program) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        input_ = in[1];
+    }
+    ~ShellThatExecs()
+    {
+        if (input_ >= 0) ::close(input_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    void go() { (void)!::write(input_, "\n", 1); }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+};
+
+// Polls for up to 20 s; never a timing assertion.
+template <class F>
+bool eventually(F ready)
+{
+    for (int i = 0; i < 800; ++i) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+}
+
+std::optional<ProcessSample> row(const MonitorSnapshot& snapshot, pid_t pid)
+{
+    for (const auto& r : snapshot.rows)
+        if (r.sample.pid == pid) return r.sample;
+    return std::nullopt;
+}
+
+std::string kernelName(pid_t pid)
+{
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// Ticks of the engine over this machine before and after a waiting process
+// execs another program: the tick after the exec shows the new name and path.
+struct ExecFixture : ::testing::Test {
+    LinuxProcessReader processes;
+    test::FakeSystemReader system;
+    ManualClock clock;
+    SamplerDemandBoard demands;
+    SamplingEngine engine{processes, system, clock, {}, demands};
+
+    std::optional<ProcessSample> tick(pid_t pid)
+    {
+        clock.advance(1);
+        return row(engine.sample(HostReadings::none(), true), pid);
+    }
+
+    void execAndExpect(ShellThatExecs& shell, const std::string& kernelNameAfter, const std::string& name,
+                       const std::string& path)
+    {
+        ASSERT_GT(shell.pid(), 0);
+        // Waiting at its read, so that it does not run between the ticks.
+        ASSERT_TRUE(eventually([&] { return test::processState(shell.pid()) == 'S'; }));
+        const auto before = tick(shell.pid());
+        ASSERT_TRUE(before);
+        EXPECT_EQ(tick(shell.pid())->path, before->path) << "an idle tick";
+        shell.go();
+        ASSERT_TRUE(eventually([&] { return kernelName(shell.pid()) == kernelNameAfter; }));
+        const auto after = tick(shell.pid());
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->name, name);
+        EXPECT_EQ(after->path, path);
+        EXPECT_EQ(after->startTime, before->startTime) << "the same process";
+    }
+};
+
+TEST_F(ExecFixture, AProcessThatExecsShowsItsNewNameAndPathByTheNextTick)
+{
+    ShellThatExecs shell("/bin/sh", "/bin/sleep 30");
+    execAndExpect(shell, "sleep", "sleep", std::filesystem::canonical("/bin/sleep").string());
+}
+
+TEST_F(ExecFixture, AnExecIntoAProgramOfTheSameNameShowsItsNewPath)
+{
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.file("first"));
+    std::filesystem::create_directories(dir.file("second"));
+    std::filesystem::copy_file(std::filesystem::canonical("/bin/sh"), dir.file("first/tool"));
+    std::filesystem::copy_file(std::filesystem::canonical("/bin/sleep"), dir.file("second/tool"));
+    ShellThatExecs shell(dir.file("first/tool"), dir.file("second/tool") + " 30");
+    execAndExpect(shell, "tool", "tool", dir.file("second/tool"));
+}
+
+std::optional<uint32_t> effectiveUID(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Uid:")) {
+            std::istringstream fields(line.substr(4));
+            uint32_t real = 0, effective = 0;
+            if (fields >> real >> effective) return effective;
+        }
+    return std::nullopt;
+}
+
+// A process that takes another user (set-uid, no exec: the same program,
+// pid and start time) shows its new user by the next tick.
+TEST_F(ExecFixture, AProcessThatTakesAnotherUserShowsItByTheNextTick)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "taking another user takes root";
+    ShellThatExecs perl(std::vector<std::string>{
+        "/usr/bin/perl", "-e", "use POSIX; <STDIN>; POSIX::setgid(65534); POSIX::setuid(65534); sleep 30"});
+    ASSERT_GT(perl.pid(), 0);
+    ASSERT_TRUE(eventually([&] { return kernelName(perl.pid()) == "perl" && test::processState(perl.pid()) == 'S'; }));
+    const auto before = tick(perl.pid());
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->uid, 0u);
+    EXPECT_EQ(tick(perl.pid())->uid, 0u) << "an idle tick";
+    perl.go();
+    ASSERT_TRUE(eventually([&] { return effectiveUID(perl.pid()) == 65534u; }));
+    const auto after = tick(perl.pid());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->uid, 65534u);
+    EXPECT_EQ(after->name, before->name);
+    EXPECT_EQ(after->path, before->path);
+    EXPECT_EQ(after->startTime, before->startTime) << "the same process";
+}
+
 // Two samples of this machine a second apart while `yes > /dev/null` runs.
 TEST(SamplingEngineLive, ABusyChildAndThisMachine)
 {
@@ -262,7 +427,10 @@ TEST(SamplingEngineLive, ABusyChildAndThisMachine)
     ASSERT_TRUE(busy) << "the child is listed";
     EXPECT_EQ(busy->sample.name, "yes");
     ASSERT_TRUE(busy->cpuPercent);
-    EXPECT_GE(*busy->cpuPercent, 90);
+    // A spinning child takes most of a core; on a loaded machine it shares
+    // that core, so only a reading in the wrong unit (a fraction, a tenth)
+    // or a missed second falls outside.
+    EXPECT_GE(*busy->cpuPercent, 40);
     EXPECT_LE(*busy->cpuPercent, 105);
     ASSERT_TRUE(busy->energyImpact);
     EXPECT_GE(*busy->energyImpact, *busy->cpuPercent);

@@ -1,0 +1,404 @@
+// Zentrol beside the tools people compare it with, in one run, at this
+// machine's process count and again with extra sleeping processes:
+//
+//   - a sampling tick (every machine-wide reading and every process) beside
+//     one btop refresh, both every 100 ms for the same stretch, as CPU time
+//     per refresh; the difference between the two process counts, divided by
+//     the processes added, is what one more process costs each of them;
+//   - `zentrol status` beside `ps -e`, `zentrol ports` beside `ss -ltnp`,
+//     as the CPU time (user + system) of each run;
+//   - `zentrol --version` as the wall time from start to exit, beside
+//     /bin/true.
+//
+// Runs alternate between the two sides, and each figure is the median of
+// its runs. `zentrol status` waits one second between its two readings, as
+// rates need; the CPU time is what the work costs.
+//
+// Options: --rounds N (runs of each command per level, 11), --extra N
+// (sleeping processes added for the second level, 500), --seconds S (length
+// of each tick/refresh stretch, 4), --stretches N (stretches per side and
+// level, 3), --zentrol PATH (the program to run; the one of this build by
+// default), --no-btop.
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/linux/LinuxProcessReader.h"
+#include "platform/linux/ProcStat.h"
+#include "platform/linux/ProcessStartTime.h"
+#include "services/SamplingEngine.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace zentrol;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    int rounds = 11;
+    int extra = 500;
+    double seconds = 4;
+    int stretches = 3;
+    std::string zentrol;
+    bool btop = true;
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double milliseconds(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
+
+// A temporary folder for the programs' settings and state, gone at the end.
+struct Scratch {
+    std::string path;
+    Scratch()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zentrol-sidebyside-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~Scratch()
+    {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+struct Run {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+// One run with its output read to the end and thrown away.
+std::optional<Run> run(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    if (spawned != 0) {
+        ::close(pipe[0]);
+        return std::nullopt;
+    }
+    char buffer[65536];
+    while (::read(pipe[0], buffer, sizeof buffer) > 0) {
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    const auto wall = Clock::now() - start;
+    if (!WIFEXITED(status)) return std::nullopt;
+    return Run{std::chrono::duration<double, std::milli>(wall).count(), milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime)};
+}
+
+// Processes that sleep until they are killed: `sleep` itself, so each is a
+// real program with its own executable and arguments.
+class Sleepers {
+public:
+    explicit Sleepers(int count)
+    {
+        std::vector<char*> args{const_cast<char*>("sleep"), const_cast<char*>("100000"), nullptr};
+        for (int i = 0; i < count; ++i) {
+            pid_t pid = 0;
+            if (posix_spawnp(&pid, "sleep", nullptr, nullptr, args.data(), environ) == 0) pids_.push_back(pid);
+        }
+    }
+    ~Sleepers()
+    {
+        for (const pid_t pid : pids_) ::kill(pid, SIGKILL);
+        for (const pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
+    }
+    size_t size() const { return pids_.size(); }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+size_t processCount() { return LinuxProcessReader().listAllPIDs().size(); }
+
+double ticksToMs(uint64_t ticks) { return static_cast<double>(ticks) * 1e3 / static_cast<double>(ProcessStartTime::ticksPerSecond()); }
+
+// CPU time of another process so far, all its threads, in milliseconds.
+std::optional<double> processCPU(pid_t pid)
+{
+    const auto stat = ProcStat::read(pid);
+    if (!stat) return std::nullopt;
+    return ticksToMs(stat->userTicks + stat->systemTicks);
+}
+
+// btop in a terminal of its own, refreshing every 100 ms, its screen read and
+// thrown away; CPU time per refresh over stretches of `seconds`.
+class Btop {
+public:
+    Btop(const std::string& home)
+    {
+        const std::string config = home + "/config/btop";
+        std::filesystem::create_directories(config);
+        std::ofstream(config + "/btop.conf") << "update_ms = 100\n"
+                                                "shown_boxes = \"cpu mem net proc\"\n"
+                                                "proc_sorting = \"cpu lazy\"\n"
+                                                "check_temp = False\n";
+        winsize size{};
+        size.ws_row = 50;
+        size.ws_col = 200;
+        int master = -1;
+        pid_ = ::forkpty(&master, nullptr, nullptr, &size);
+        if (pid_ == 0) {
+            ::setenv("HOME", home.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+            ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+            ::setenv("TERM", "xterm-256color", 1);
+            ::setenv("LANG", "C.UTF-8", 1);
+            ::execlp("btop", "btop", "--utf-force", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        master_ = master;
+        if (pid_ > 0) drain_ = std::thread([this] {
+            // Each refresh is drawn between the terminal's synchronised
+            // update marks; counting the opening ones counts the refreshes.
+            constexpr std::string_view mark = "\x1b[?2026h";
+            std::string carry;
+            char buffer[65536];
+            for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;) {
+                carry.append(buffer, static_cast<size_t>(n));
+                for (size_t at = carry.find(mark); at != std::string::npos; at = carry.find(mark, at + mark.size()))
+                    frames_.fetch_add(1);
+                carry.erase(0, carry.size() > mark.size() ? carry.size() - mark.size() + 1 : 0);
+            }
+        });
+    }
+    ~Btop()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) ::close(master_);
+        if (drain_.joinable()) drain_.join();
+    }
+    bool running() const { return pid_ > 0 && processCPU(pid_).has_value(); }
+
+    // CPU milliseconds per refresh over the next `seconds`: its CPU time over
+    // the refreshes it drew (one per 100 ms when it keeps up).
+    std::optional<double> refreshCost(double seconds) const
+    {
+        const auto before = processCPU(pid_);
+        const uint64_t framesBefore = frames_.load();
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        const auto after = processCPU(pid_);
+        const uint64_t drawn = frames_.load() - framesBefore;
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!before || !after) return std::nullopt;
+        // A btop that marks no frames is counted at its set pace.
+        const double refreshes = drawn > 0 ? static_cast<double>(drawn) : elapsed / 0.1;
+        return (*after - *before) / refreshes;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int master_ = -1;
+    std::atomic<uint64_t> frames_{0};
+    std::thread drain_;
+};
+
+double threadCPUms()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+}
+
+// CPU milliseconds of one full sampling tick, ticking every 100 ms for `seconds`.
+double tickCost(SamplingEngine& engine, double seconds)
+{
+    const int ticks = std::max(1, static_cast<int>(seconds / 0.1));
+    double cpu = 0;
+    auto next = Clock::now();
+    for (int i = 0; i < ticks; ++i) {
+        next += std::chrono::milliseconds(100);
+        const double before = threadCPUms();
+        const auto snapshot = engine.sample(HostReadings::all(), true);
+        cpu += threadCPUms() - before;
+        if (snapshot.rows.empty()) std::fputs("a tick read no processes\n", stderr);
+        std::this_thread::sleep_until(next);
+    }
+    return cpu / ticks;
+}
+
+struct Level {
+    size_t processes = 0;
+    double tickMs = 0;
+    std::optional<double> btopMs;
+    double statusMs = 0, psMs = 0;
+    double portsMs = 0, ssMs = 0;
+    double versionWallMs = 0, versionCPUMs = 0, trueWallMs = 0;
+};
+
+Level measure(const Options& options, const std::string& home)
+{
+    Level level;
+    level.processes = processCount();
+
+    std::optional<Btop> btop;
+    if (options.btop) {
+        btop.emplace(home);
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // past its start-up
+        if (!btop->running()) {
+            std::fputs("btop could not be started; install it with bench/setup\n", stderr);
+            btop.reset();
+        }
+    }
+    SamplingEngine engine;
+    engine.sample(HostReadings::all(), true);
+    std::vector<double> ticks, refreshes;
+    for (int i = 0; i < options.stretches; ++i) {
+        ticks.push_back(tickCost(engine, options.seconds));
+        if (btop)
+            if (const auto cost = btop->refreshCost(options.seconds)) refreshes.push_back(*cost);
+    }
+    btop.reset();
+    level.tickMs = median(ticks);
+    if (!refreshes.empty()) level.btopMs = median(refreshes);
+
+    std::vector<double> status, ps, ports, ss, version, versionCPU, truth;
+    const auto add = [](std::vector<double>& to, const std::optional<Run>& r, bool wall, const char* what) {
+        if (!r) fmt::print(stderr, "{} could not be run\n", what);
+        else to.push_back(wall ? r->wallMs : r->cpuMs);
+    };
+    for (int i = 0; i < options.rounds; ++i) {
+        add(status, run({options.zentrol, "status"}), false, "zentrol status");
+        add(ps, run({"ps", "-e", "-o", "pid,ppid,uid,rss,vsz,nlwp,time,comm"}), false, "ps");
+        add(ports, run({options.zentrol, "ports"}), false, "zentrol ports");
+        add(ss, run({"ss", "-ltnp"}), false, "ss");
+        const auto v = run({options.zentrol, "--version"});
+        add(version, v, true, "zentrol --version");
+        add(versionCPU, v, false, "zentrol --version");
+        add(truth, run({"/bin/true"}), true, "/bin/true");
+    }
+    level.statusMs = median(status);
+    level.psMs = median(ps);
+    level.portsMs = median(ports);
+    level.ssMs = median(ss);
+    level.versionWallMs = median(version);
+    level.versionCPUMs = median(versionCPU);
+    level.trueWallMs = median(truth);
+    return level;
+}
+
+void printLevel(const char* name, const Level& l)
+{
+    fmt::print("| {} | {} | {:.2f} | {} | {:.2f} | {:.2f} | {:.2f} | {:.2f} | {:.2f} | {:.2f} |\n", name, l.processes, l.tickMs,
+               l.btopMs ? fmt::format("{:.2f}", *l.btopMs) : "–", l.statusMs, l.psMs, l.portsMs, l.ssMs,
+               l.versionWallMs, l.trueWallMs);
+}
+
+const char* verdict(bool met) { return met ? "met" : "NOT met"; }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--rounds") options.rounds = std::max(1, std::atoi(value().c_str()));
+        else if (a == "--extra") options.extra = std::max(1, std::atoi(value().c_str()));
+        else if (a == "--seconds") options.seconds = std::max(0.5, std::atof(value().c_str()));
+        else if (a == "--stretches") options.stretches = std::max(1, std::atoi(value().c_str()));
+        else if (a == "--zentrol") options.zentrol = value();
+        else if (a == "--no-btop") options.btop = false;
+        else {
+            fmt::print(stderr, "unknown option {}\n", a);
+            return 2;
+        }
+    }
+    if (options.zentrol.empty()) {
+        const auto self = std::filesystem::read_symlink("/proc/self/exe");
+        options.zentrol = (self.parent_path().parent_path() / "Zentrol.app/Contents/Helpers/zentrol").string();
+    }
+    const Scratch scratch;
+    if (scratch.path.empty()) {
+        std::fputs("no temporary folder\n", stderr);
+        return 1;
+    }
+    // The programs keep their settings and state in the scratch folder.
+    ::setenv("ZENTROL_HOME", scratch.path.c_str(), 1);
+
+    fmt::print(stderr, "measuring at this machine's process count…\n");
+    const Level today = measure(options, scratch.path);
+    fmt::print(stderr, "starting {} sleeping processes…\n", options.extra);
+    Level loaded;
+    {
+        const Sleepers sleepers(options.extra);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        fmt::print(stderr, "measuring with them…\n");
+        loaded = measure(options, scratch.path);
+    }
+
+    fmt::print("| level | processes | tick ms | btop refresh ms | zentrol status CPU ms | ps -e CPU ms | zentrol ports "
+               "CPU ms | ss -ltnp CPU ms | zentrol --version wall ms | /bin/true wall ms |\n");
+    fmt::print("|---|---|---|---|---|---|---|---|---|---|\n");
+    printLevel("today", today);
+    printLevel("+ sleepers", loaded);
+
+    const double added = static_cast<double>(loaded.processes) - static_cast<double>(today.processes);
+    const double tickPer = added > 0 ? (loaded.tickMs - today.tickMs) * 1000 / added : 0;
+    fmt::print("\n| goal | measured | verdict |\n|---|---|---|\n");
+    if (today.btopMs && loaded.btopMs && added > 0) {
+        const double btopPer = (*loaded.btopMs - *today.btopMs) * 1000 / added;
+        fmt::print("| tick cost per added process ≤ ½ btop's | {:.1f} µs vs btop {:.1f} µs ({:.2f}×) | {} |\n", tickPer,
+                   btopPer, btopPer > 0 ? tickPer / btopPer : 0, verdict(tickPer <= btopPer / 2));
+    } else {
+        fmt::print("| tick cost per added process ≤ ½ btop's | {:.1f} µs (btop not measured) | – |\n", tickPer);
+    }
+    for (const Level* l : {&today, static_cast<const Level*>(&loaded)}) {
+        const char* name = l == &today ? "today" : "+ sleepers";
+        fmt::print("| `zentrol status` CPU ≤ `ps -e` ({}) | {:.2f} vs {:.2f} ms ({:.2f}×) | {} |\n", name, l->statusMs,
+                   l->psMs, l->psMs > 0 ? l->statusMs / l->psMs : 0, verdict(l->statusMs <= l->psMs));
+        fmt::print("| `zentrol ports` CPU ≤ `ss -ltnp` ({}) | {:.2f} vs {:.2f} ms ({:.2f}×) | {} |\n", name, l->portsMs,
+                   l->ssMs, l->ssMs > 0 ? l->portsMs / l->ssMs : 0, verdict(l->portsMs <= l->ssMs));
+        fmt::print("| `zentrol --version` under 3 ms ({}) | {:.2f} ms wall, {:.2f} ms CPU (/bin/true {:.2f} ms) | {} |\n",
+                   name, l->versionWallMs, l->versionCPUMs, l->trueWallMs, verdict(l->versionWallMs < 3));
+    }
+    return 0;
+}
