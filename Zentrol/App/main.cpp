@@ -2,6 +2,7 @@
 
 #include "Zentrol/App/PlaceholderWindow.h"
 #include "Zentrol/App/QuitOnSignal.h"
+#include "Zentrol/TrafficEngine/SystemProxyLaunchRecovery.h"
 #include "core/common/ZentrolPaths.h"
 #include "platform/linux/ProcessStartTime.h"
 
@@ -14,6 +15,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Zentrol");
     QApplication::setOrganizationDomain("halvora.com");
     zentrol::app::quitOnTerminationSignals();
+    // Web proxies a crash left pointing at the inspector are put back, and
+    // quitting puts back whatever this run points at it.
+    zentrol::SystemProxyLaunchRecovery::recoverAtLaunch(QApplication::arguments());
     zentrol::app::PlaceholderWindow window;
     window.show();
     return QApplication::exec();
