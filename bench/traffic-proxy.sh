@@ -49,6 +49,7 @@ wait_port() { for _ in $(seq 200); do (echo >"/dev/tcp/127.0.0.1/$1") 2>/dev/nul
 # Origin: nginx with a 100-byte and a 1 MiB file, over HTTP and HTTPS
 # (a certificate for localhost from a root of the benchmark's own).
 mkdir -p "$work/www" "$work/nginx"
+chmod 755 "$work" "$work/www"  # nginx's workers don't run as root
 head -c 100 /dev/zero | tr '\0' 'a' >"$work/www/100b"
 head -c 1048576 /dev/zero | tr '\0' 'b' >"$work/www/1m"
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj "/CN=Bench Origin Root" \
@@ -179,7 +180,7 @@ done
 rss_kib=$(awk '/VmRSS/ {print $2}' "/proc/$zentrol_pid/status")
 hwm_kib=$(awk '/VmHWM/ {print $2}' "/proc/$zentrol_pid/status")
 
-direct_p50() { for r in "${results[@]}"; do [ "${r%%|*}" = "$1 direct" ] && cut -d'|' -f3 <<<"$r"; done; }
+direct_p50() { for r in "${results[@]}"; do [ "${r%%|*}" = "$1 direct" ] && cut -d'|' -f3 <<<"$r"; done; return 0; }
 printf '\n| case | requests/s | p50 latency (µs) | added p50 (µs) |\n|---|---:|---:|---:|\n'
 for r in "${results[@]}"; do
   IFS='|' read -r name rps p50 <<<"$r"

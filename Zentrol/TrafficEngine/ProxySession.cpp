@@ -168,12 +168,9 @@ void ProxySession::pumpClient()
         return;
     }
     clientQueue_.sending = true;
-    clientQueue_.inFlight = std::move(clientQueue_.chunks.front());
-    clientQueue_.chunks.pop_front();
-    clientQueue_.bytes -= clientQueue_.inFlight.size();
-    const double wait = server_.downBucket()
-                            ? server_.downBucket()->take(static_cast<int64_t>(clientQueue_.inFlight.size()), uptime())
-                            : 0;
+    TokenBucket* bucket = server_.downBucket();
+    const size_t size = clientQueue_.take(bucket == nullptr);
+    const double wait = bucket ? bucket->take(static_cast<int64_t>(size), uptime()) : 0;
     if (wait > 0) {
         clientPace_.expires_after(seconds(wait));
         clientPace_.async_wait([self = shared_from_this()](asio::error_code error) {
@@ -187,9 +184,8 @@ void ProxySession::pumpClient()
 
 void ProxySession::writeClientNow()
 {
-    client_->write(asio::buffer(clientQueue_.inFlight), [self = shared_from_this()](asio::error_code error, size_t) {
-        self->clientQueue_.sending = false;
-        self->clientQueue_.inFlight.clear();
+    client_->write(clientQueue_.buffers, [self = shared_from_this()](asio::error_code error, size_t) {
+        self->clientQueue_.landed();
         if (self->ended_) return;
         // A failed write means the client is gone; its read sees that too.
         if (error) {
@@ -289,12 +285,12 @@ bool ProxySession::refusesLocalTarget(const std::string& host) const
     return !clientIsLocal_ && ProxyAccessPolicy::isLocalTarget(host);
 }
 
-std::vector<tcp::endpoint> ProxySession::reachable(const tcp::resolver::results_type& results) const
+std::vector<tcp::endpoint> ProxySession::reachable(const std::vector<tcp::endpoint>& endpoints) const
 {
     std::vector<tcp::endpoint> out;
     std::optional<std::vector<asio::ip::address>> own;
-    for (const auto& entry : results) {
-        const auto address = plainAddress(entry.endpoint().address());
+    for (const auto& endpoint : endpoints) {
+        const auto address = plainAddress(endpoint.address());
         if (!clientIsLocal_) {
             if (address.is_loopback() || address.is_unspecified()) continue;
             if (!own) own = interfaceAddresses();
@@ -302,7 +298,7 @@ std::vector<tcp::endpoint> ProxySession::reachable(const tcp::resolver::results_
             for (const auto& mine : *own) isOwn = isOwn || plainAddress(mine) == address;
             if (isOwn) continue;
         }
-        out.emplace_back(address, entry.endpoint().port());
+        out.emplace_back(address, endpoint.port());
     }
     return out;
 }
@@ -340,6 +336,13 @@ void ProxySession::connectUpstream(const std::string& host, int64_t requestedPor
 
 void ProxySession::resolveUpstream(const std::shared_ptr<Upstream>& upstream)
 {
+    // An address needs no lookup.
+    asio::error_code notAnAddress;
+    const auto literal = asio::ip::make_address(upstream->host, notAnAddress);
+    if (!notAnAddress) {
+        connectEndpoints(upstream, reachable({tcp::endpoint(literal, upstream->port)}));
+        return;
+    }
     upstream->resolver.async_resolve(
         upstream->host, std::to_string(upstream->port), tcp::resolver::numeric_service,
         [self = shared_from_this(), upstream](asio::error_code error, tcp::resolver::results_type results) {
@@ -348,43 +351,50 @@ void ProxySession::resolveUpstream(const std::shared_ptr<Upstream>& upstream)
                 self->upstreamFailed(upstream, error.message());
                 return;
             }
-            const auto endpoints = self->reachable(results);
-            if (endpoints.empty()) {
-                self->upstreamFailed(upstream, std::string(localServicesRefusal));
-                return;
-            }
-            if (upstream->tls) upstream->stream = std::make_unique<ProxyStream>(tcp::socket(self->server_.queue()),
-                                                                               *self->server_.upstreamTLS());
-            else upstream->stream = std::make_unique<ProxyStream>(tcp::socket(self->server_.queue()));
-            asio::async_connect(upstream->stream->socket(), endpoints,
-                                [self, upstream](asio::error_code error, const tcp::endpoint&) {
-                                    if (self->ended_ || self->upstream_ != upstream) return;
-                                    if (error) {
-                                        self->upstreamFailed(upstream, error.message());
-                                        return;
-                                    }
-                                    noDelay(upstream->stream->socket());
-                                    if (!upstream->tls) {
-                                        self->upstreamReady(upstream);
-                                        return;
-                                    }
-                                    SSL* ssl = upstream->stream->tls()->native_handle();
-                                    asio::error_code parseError;
-                                    const auto literal = asio::ip::make_address(upstream->host, parseError);
-                                    if (parseError) {
-                                        SSL_set_tlsext_host_name(ssl, upstream->host.c_str());
-                                        SSL_set1_host(ssl, upstream->host.c_str());
-                                    } else {
-                                        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), literal.to_string().c_str());
-                                    }
-                                    upstream->stream->tls()->async_handshake(
-                                        asio::ssl::stream_base::client, [self, upstream](asio::error_code error) {
-                                            if (self->ended_ || self->upstream_ != upstream) return;
-                                            if (error) self->upstreamFailed(upstream, error.message());
-                                            else self->upstreamReady(upstream);
-                                        });
-                                });
+            std::vector<tcp::endpoint> endpoints;
+            for (const auto& entry : results) endpoints.push_back(entry.endpoint());
+            self->connectEndpoints(upstream, self->reachable(endpoints));
         });
+}
+
+void ProxySession::connectEndpoints(const std::shared_ptr<Upstream>& upstream,
+                                    const std::vector<tcp::endpoint>& endpoints)
+{
+    if (endpoints.empty()) {
+        upstreamFailed(upstream, std::string(localServicesRefusal));
+        return;
+    }
+    const auto self = shared_from_this();
+    if (upstream->tls) upstream->stream = std::make_unique<ProxyStream>(tcp::socket(server_.queue()), *server_.upstreamTLS());
+    else upstream->stream = std::make_unique<ProxyStream>(tcp::socket(server_.queue()));
+    asio::async_connect(upstream->stream->socket(), endpoints, [self, upstream](asio::error_code error,
+                                                                               const tcp::endpoint&) {
+        if (self->ended_ || self->upstream_ != upstream) return;
+        if (error) {
+            self->upstreamFailed(upstream, error.message());
+            return;
+        }
+        noDelay(upstream->stream->socket());
+        if (!upstream->tls) {
+            self->upstreamReady(upstream);
+            return;
+        }
+        SSL* ssl = upstream->stream->tls()->native_handle();
+        asio::error_code parseError;
+        const auto literal = asio::ip::make_address(upstream->host, parseError);
+        if (parseError) {
+            SSL_set_tlsext_host_name(ssl, upstream->host.c_str());
+            SSL_set1_host(ssl, upstream->host.c_str());
+        } else {
+            X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), literal.to_string().c_str());
+        }
+        upstream->stream->tls()->async_handshake(
+            asio::ssl::stream_base::client, [self, upstream](asio::error_code error) {
+                if (self->ended_ || self->upstream_ != upstream) return;
+                if (error) self->upstreamFailed(upstream, error.message());
+                else self->upstreamReady(upstream);
+            });
+    });
 }
 
 void ProxySession::upstreamFailed(const std::shared_ptr<Upstream>& upstream, const std::string& text)
@@ -441,18 +451,15 @@ void ProxySession::pumpUpstream()
         return;
     }
     upstreamQueue_.sending = true;
-    upstreamQueue_.inFlight = std::move(upstreamQueue_.chunks.front());
-    upstreamQueue_.chunks.pop_front();
-    upstreamQueue_.bytes -= upstreamQueue_.inFlight.size();
-    const double wait = server_.upBucket()
-                            ? server_.upBucket()->take(static_cast<int64_t>(upstreamQueue_.inFlight.size()), uptime())
-                            : 0;
+    TokenBucket* bucket = server_.upBucket();
+    const size_t size = upstreamQueue_.take(bucket == nullptr);
+    const double wait = bucket ? bucket->take(static_cast<int64_t>(size), uptime()) : 0;
     if (wait > 0) {
         upstreamPace_.expires_after(seconds(wait));
         upstreamPace_.async_wait([self = shared_from_this(), upstream](asio::error_code error) {
             if (error || self->ended_) return;
             if (self->upstream_ != upstream) {
-                self->upstreamQueue_.sending = false;
+                self->upstreamQueue_.landed();
                 return;
             }
             self->writeUpstreamNow();
@@ -465,10 +472,9 @@ void ProxySession::pumpUpstream()
 void ProxySession::writeUpstreamNow()
 {
     const auto upstream = upstream_;
-    upstream->stream->write(asio::buffer(upstreamQueue_.inFlight),
+    upstream->stream->write(upstreamQueue_.buffers,
                             [self = shared_from_this(), upstream](asio::error_code, size_t) {
-                                self->upstreamQueue_.sending = false;
-                                self->upstreamQueue_.inFlight.clear();
+                                self->upstreamQueue_.landed();
                                 if (self->ended_) return;
                                 // A failed write shows up as the upstream's
                                 // read failing.
@@ -570,7 +576,10 @@ void ProxySession::startRelay(const std::string& host, uint16_t port, bool toInt
         host, std::to_string(port), tcp::resolver::numeric_service,
         [self = shared_from_this(), relay](asio::error_code error, tcp::resolver::results_type results) {
             if (self->ended_) return;
-            const auto endpoints = error ? std::vector<tcp::endpoint>() : self->reachable(results);
+            std::vector<tcp::endpoint> found;
+            if (!error)
+                for (const auto& entry : results) found.push_back(entry.endpoint());
+            const auto endpoints = self->reachable(found);
             if (endpoints.empty()) {
                 self->end();
                 return;
@@ -601,22 +610,13 @@ void ProxySession::pumpRelay()
         return;
     }
     relayQueue_.sending = true;
-    relayQueue_.inFlight = std::move(relayQueue_.chunks.front());
-    relayQueue_.chunks.pop_front();
-    relayQueue_.bytes -= relayQueue_.inFlight.size();
-    if (relayQueue_.inFlight.empty()) {
-        relayQueue_.sending = false;
-        pumpRelay();
-        return;
-    }
-    asio::async_write(relay->socket, asio::buffer(relayQueue_.inFlight),
-                      [self = shared_from_this()](asio::error_code error, size_t) {
-                          self->relayQueue_.sending = false;
-                          self->relayQueue_.inFlight.clear();
-                          if (self->ended_) return;
-                          if (error) self->end();
-                          else self->pumpRelay();
-                      });
+    relayQueue_.take(true);
+    asio::async_write(relay->socket, relayQueue_.buffers, [self = shared_from_this()](asio::error_code error, size_t) {
+        self->relayQueue_.landed();
+        if (self->ended_) return;
+        if (error) self->end();
+        else self->pumpRelay();
+    });
 }
 
 void ProxySession::readRelay()

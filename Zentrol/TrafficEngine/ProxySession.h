@@ -55,15 +55,40 @@ public:
         "Zentrol doesn’t let devices on the network reach this Mac’s local services.";
 
 private:
+    // Chunks waiting for one side, in order; at most one write is in
+    // flight, carrying one chunk (when paced) or everything queued.
     struct SendQueue {
         std::deque<std::string> chunks;
         size_t bytes = 0;
         bool sending = false;
-        std::string inFlight;
+        std::vector<std::string> inFlight;
+        std::vector<asio::const_buffer> buffers;
+
         void push(std::string chunk)
         {
             bytes += chunk.size();
             chunks.push_back(std::move(chunk));
+        }
+        // Moves the next chunk, or all of them, into flight; their size.
+        size_t take(bool all)
+        {
+            size_t size = 0;
+            inFlight.clear();
+            buffers.clear();
+            do {
+                size += chunks.front().size();
+                inFlight.push_back(std::move(chunks.front()));
+                chunks.pop_front();
+            } while (all && !chunks.empty() && inFlight.size() < 64);
+            bytes -= size;
+            for (const auto& chunk : inFlight) buffers.emplace_back(asio::buffer(chunk));
+            return size;
+        }
+        void landed()
+        {
+            sending = false;
+            inFlight.clear();
+            buffers.clear();
         }
     };
 
@@ -102,6 +127,8 @@ private:
     // Upstream side.
     void connectUpstream(const std::string& host, int64_t port, bool tls);
     void resolveUpstream(const std::shared_ptr<Upstream>& upstream);
+    void connectEndpoints(const std::shared_ptr<Upstream>& upstream,
+                          const std::vector<asio::ip::tcp::endpoint>& endpoints);
     void upstreamReady(const std::shared_ptr<Upstream>& upstream);
     void upstreamFailed(const std::shared_ptr<Upstream>& upstream, const std::string& text);
     void readUpstream();
@@ -122,7 +149,7 @@ private:
     bool refusesLocalTarget(const std::string& host) const;
     // Addresses a network client may reach: no loopback, none of this
     // machine's own.
-    std::vector<asio::ip::tcp::endpoint> reachable(const asio::ip::tcp::resolver::results_type& results) const;
+    std::vector<asio::ip::tcp::endpoint> reachable(const std::vector<asio::ip::tcp::endpoint>& endpoints) const;
     static double uptime();
 
     ProxyServer& server_;

@@ -29,11 +29,11 @@ public:
         else plain_->async_read_some(buffer, std::forward<Handler>(handler));
     }
 
-    template <class Handler>
-    void write(asio::const_buffer buffer, Handler&& handler)
+    template <class Buffers, class Handler>
+    void write(const Buffers& buffers, Handler&& handler)
     {
-        if (tls_) asio::async_write(*tls_, buffer, std::forward<Handler>(handler));
-        else asio::async_write(*plain_, buffer, std::forward<Handler>(handler));
+        if (tls_) asio::async_write(*tls_, buffers, std::forward<Handler>(handler));
+        else asio::async_write(*plain_, buffers, std::forward<Handler>(handler));
     }
 
     void close()
