@@ -1,6 +1,9 @@
 #include "Zentrol/TrafficEngine/ProxyServer.h"
 
+#include <malloc.h>
+
 #include <future>
+#include <mutex>
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -38,11 +41,25 @@ std::shared_ptr<X509> parseCertificate(const std::string& der)
 
 std::optional<TokenBucket> bucket(double bytesPerSec) { return TokenBucket(bytesPerSec); }
 
+// Recorded bodies are buffers of up to megabytes made and dropped as fast as
+// responses pass. Handing each back to the kernel makes the next one fault
+// in page by page, which costs more than the proxying itself; keep up to
+// 32 MiB of freed memory for reuse instead.
+void keepLargeBuffersForReuse()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+    });
+}
+
 }  // namespace
 
 ProxyServer::ProxyServer(CertificateAuthority& authority)
     : authority_(authority), work_(asio::make_work_guard(io_)), thread_([this] { io_.run(); })
 {
+    keepLargeBuffersForReuse();
 }
 
 ProxyServer::~ProxyServer()
