@@ -49,6 +49,9 @@ ProxyFlow syntheticFlow(int64_t id, FlowState state = FlowState::completed())
 
 class InspectorStore : public testing::Test {
 protected:
+    // The quit hook holds this test's controller and store.
+    void TearDown() override { SystemProxyLaunchRecovery::resetForTesting(); }
+
     std::unique_ptr<TrafficInspectorStore> makeStore()
     {
         TrafficInspectorStore::Services services;
