@@ -255,6 +255,29 @@ TEST_F(InspectorStore, AutomaticCaptureSwitchesTheProxiesAndPutsThemBack)
     EXPECT_FALSE(proxies.journalExists());
 }
 
+TEST_F(InspectorStore, AStopDuringTheSwitchLeavesNothingPointingAtTheProxy)
+{
+    std::atomic<bool> switching = false;
+    tools.beforeRun = [&](const std::string& key) {
+        if (!key.starts_with("networksetup -setwebproxy Wi-Fi 127.0.0.1")) return;
+        switching = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    store().setPort(freePort());
+    store().start();
+    ASSERT_TRUE(waitFor([&] { return switching.load(); }));
+    store().stop();
+    ASSERT_TRUE(waitFor([&] { return store().phase() == Phase::stopped; }));
+    // The switch finishes after the stop; its late result is put back too.
+    ASSERT_TRUE(waitFor([&] { return !proxies.journalExists(); }));
+    tools.beforeRun = {};
+    EXPECT_NE(tools.networksetup({"-getwebproxy", "Wi-Fi"}).find("Enabled: No"), std::string::npos);
+    EXPECT_EQ(store().appliedService(), std::nullopt);
+    std::optional<uint16_t> listening = 1;
+    store().server().runOnQueueAndWait([&] { listening = store().server().listeningPort(); });
+    EXPECT_EQ(listening, std::nullopt);
+}
+
 TEST_F(InspectorStore, AFailedSwitchStopsCaptureAndSaysWhy)
 {
     tools.answer["route -n get default"] = [] { return test::StandInTools::exited(0, "   route to: default\n"); };
