@@ -1,6 +1,7 @@
 // The inspector's protocol core on one core: parsing a pipelined stream of
 // 10,000 small requests and 100 MB of chunked body, chunk-framing that body,
-// and the connection machine carrying both (parse, re-frame, forward).
+// the connection machine carrying both (parse, re-frame, forward), and the
+// machine answering a long pipelined queue of requests itself.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -122,6 +123,30 @@ void BM_MachinePipelinedRequests(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 10000));
 }
 BENCHMARK(BM_MachinePipelinedRequests)->Unit(benchmark::kMillisecond);
+
+// Requests the proxy answers itself (here the access list refuses them),
+// pipelined in one read: each is routed, answered and recorded in turn.
+// The time per request should not grow with the queue.
+void BM_MachineAnswersItself(benchmark::State& state)
+{
+    const auto count = static_cast<size_t>(state.range(0));
+    const std::string request = "GET http://blocked.test/ HTTP/1.1\r\nHost: blocked.test\r\n\r\n";
+    std::string stream;
+    stream.reserve(request.size() * count);
+    for (size_t i = 0; i < count; ++i) stream += request;
+    ProxyRuleSet rules;
+    rules.accessMode = AccessListMode::blockList;
+    rules.blockList = {URLPattern("blocked.test")};
+    for (auto _ : state) {
+        auto counter = std::make_shared<int64_t>(0);
+        ProxyConnectionMachine m(ProxyConnectionMachine::Context::proxy(9093), rules, {},
+                                 [counter] { return ++*counter; }, uint16_t{50000});
+        const auto actions = m.handle(ProxyConnectionMachine::ClientData{stream}, Date());
+        if (actions.size() != 2 * count || m.isDone()) state.SkipWithError("requests left unanswered");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+}
+BENCHMARK(BM_MachineAnswersItself)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 // A chunked upload is parsed, recorded up to 8 MiB and re-chunked upstream.
 void BM_MachineChunkedUpload(benchmark::State& state)

@@ -4,7 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+
+#include "core/common/AtomicFile.h"
 #include "core/common/Utf8.h"
+#include "platform/linux/InetSocketReader.h"
 
 namespace zentrol {
 namespace {
@@ -35,6 +41,62 @@ std::optional<std::vector<ProcessNetworkCounters>> NettopNetworkSource::readCoun
     const ToolResult result = runner_.run(request);
     if (!result.succeeded()) return std::nullopt;
     return NettopParser::parse(Utf8::sanitized(result.standardOutput));
+}
+
+SocketTableNetworkSource::SocketTableNetworkSource(const Clock& clock, std::string procRoot, double rescanSeconds)
+    : clock_(clock), procRoot_(std::move(procRoot)), rescanSeconds_(rescanSeconds)
+{
+}
+
+std::optional<std::vector<ProcessNetworkCounters>> SocketTableNetworkSource::readCounters()
+{
+    // Only TCP sockets carry byte counts, and one that has moved none adds nothing.
+    std::vector<InetSocket> sockets;
+    for (auto& socket : InetSocketReader::readProtocol(InetSocket::Protocol::tcp, true))
+        if (socket.inode && socket.tcp && (socket.tcp->bytesReceived || socket.tcp->bytesAcked))
+            sockets.push_back(std::move(socket));
+
+    bool unknown = false;
+    for (const auto& socket : sockets)
+        if (!owners_.contains(socket.inode)) unknown = true;
+    const uint64_t now = clock_.monotonicNs();
+    const bool due = !lastScanNs_ || now < *lastScanNs_ ||
+                     static_cast<double>(now - *lastScanNs_) >= rescanSeconds_ * 1e9;
+    if (unknown && due) {
+        std::unordered_set<uint64_t> inodes;
+        for (const auto& socket : sockets) inodes.insert(socket.inode);
+        const SocketOwners read = SocketOwners::read(procRoot_, &inodes);
+        owners_.clear();
+        for (const auto& [inode, pids] : read.pidsByInode)
+            if (!pids.empty()) owners_.emplace(inode, *std::min_element(pids.begin(), pids.end()));
+        lastScanNs_ = now;
+        ++ownerScans_;
+    }
+
+    std::map<int32_t, ProcessNetworkCounters> byPID;
+    for (const auto& socket : sockets) {
+        const auto owner = owners_.find(socket.inode);
+        if (owner == owners_.end()) continue;
+        auto [it, added] = byPID.try_emplace(owner->second);
+        if (added) {
+            const auto comm = AtomicFile::read(procRoot_ + "/" + std::to_string(owner->second) + "/comm", 4096);
+            // A process that is gone took its sockets' bytes with it.
+            if (!comm) {
+                byPID.erase(it);
+                continue;
+            }
+            std::string_view name = comm->bytes;
+            if (name.ends_with('\n')) name.remove_suffix(1);
+            it->second.pid = owner->second;
+            it->second.name = Utf8::sanitized(name);
+        }
+        it->second.bytesIn += socket.tcp->bytesReceived;
+        it->second.bytesOut += socket.tcp->bytesAcked;
+    }
+    std::vector<ProcessNetworkCounters> out;
+    out.reserve(byPID.size());
+    for (auto& [pid, counters] : byPID) out.push_back(std::move(counters));
+    return out;
 }
 
 ProcessNetworkSampler::ProcessNetworkSampler(std::unique_ptr<ProcessNetworkSource> source, const Clock& clock)

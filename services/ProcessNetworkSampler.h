@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -38,6 +39,31 @@ private:
     ToolRunner& runner_;
     ToolTable tools_;
     double deadlineSeconds_;
+};
+
+// The same per-process totals as the nettop stand-in prints (each process's
+// TCP sockets' received and acknowledged bytes), read in this process from
+// the kernel's socket table, without starting a program every second.
+// Owners come from /proc/PID/fd; the socket → process map is kept and read
+// again only when a socket that has moved bytes has no known owner, and then
+// at most every `rescanSeconds`. Used on one thread at a time (the sampler's).
+class SocketTableNetworkSource final : public ProcessNetworkSource {
+public:
+    static constexpr double defaultRescanSeconds = 5;
+
+    explicit SocketTableNetworkSource(const Clock& clock, std::string procRoot = "/proc",
+                                      double rescanSeconds = defaultRescanSeconds);
+    std::optional<std::vector<ProcessNetworkCounters>> readCounters() override;
+    // How often the owners were read, for tests and benchmarks.
+    int ownerScans() const { return ownerScans_; }
+
+private:
+    const Clock& clock_;
+    std::string procRoot_;
+    double rescanSeconds_;
+    std::unordered_map<uint64_t, int32_t> owners_;  // socket inode → lowest holding pid
+    std::optional<uint64_t> lastScanNs_;
+    int ownerScans_ = 0;
 };
 
 // One nettop reading: the per-process rates since the previous one (none

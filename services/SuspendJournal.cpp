@@ -1,14 +1,21 @@
 #include "services/SuspendJournal.h"
 
 #include <csignal>
-#include <vector>
+#include <cmath>
 
 #include "core/process/ProcessSafety.h"
 #include "core/process/SuspendLedger.h"
-#include "zentrol/platform/LiveProcessIdentity.h"
 #include "platform/linux/SignalDelivery.h"
+#include "zentrol/platform/LiveProcessIdentity.h"
 
 namespace zentrol {
+
+namespace {
+
+// The start time of what a pid names is "the same" within this tolerance.
+bool sameStart(Date a, Date b) { return std::fabs(a.timeIntervalSince(b)) < 0.001; }
+
+}  // namespace
 
 std::optional<double> SuspendJournal::startTime(int32_t pid)
 {
@@ -17,17 +24,17 @@ std::optional<double> SuspendJournal::startTime(int32_t pid)
     return identity->startTime->timeIntervalSince1970();
 }
 
-void SuspendJournal::save(const std::set<int32_t>& paused) { save(paused, &SuspendJournal::startTime); }
-
-void SuspendJournal::save(const std::set<int32_t>& paused, const SuspendLedger::StartTimeOf& startTimeOf)
+void SuspendJournal::save(const PausedProcesses& paused)
 {
     const std::string key(SuspendLedger::defaultsKey);
     if (paused.empty()) {
         store_.remove(key);
         return;
     }
-    const auto encoded =
-        SuspendLedger::encode(SuspendLedger::entries(std::vector<int32_t>(paused.begin(), paused.end()), startTimeOf));
+    std::vector<SuspendLedgerEntry> entries;
+    entries.reserve(paused.size());
+    for (const auto& [pid, start] : paused) entries.push_back({pid, start.timeIntervalSince1970()});
+    const auto encoded = SuspendLedger::encode(entries);
     if (!encoded) {
         store_.remove(key);
         return;
@@ -38,13 +45,24 @@ void SuspendJournal::save(const std::set<int32_t>& paused, const SuspendLedger::
 int SuspendJournal::resumeJournaled()
 {
     const std::string key(SuspendLedger::defaultsKey);
-    const auto restored = SuspendLedger::restore(store_.dataValue(key), &SuspendJournal::startTime,
-                                                 [](int32_t pid) { return sendSignal(SIGCONT, pid).hasValue(); });
+    const auto stored = store_.dataValue(key);
+    const auto entries = SuspendLedger::decode(stored);
+    std::map<int32_t, double> recorded;
+    for (const auto& entry : entries) recorded.emplace(entry.pid, entry.startTime);
+    // The ledger picks the entries whose process still started when recorded;
+    // the signal then pins that process and checks its start time again, so
+    // a pid reused in between is not resumed either.
+    const auto restored = SuspendLedger::restore(stored, &SuspendJournal::startTime, [&](int32_t pid) {
+        const auto it = recorded.find(pid);
+        if (it == recorded.end()) return false;
+        SignalTarget target{pid, Date::fromTimeIntervalSince1970(it->second), std::nullopt, std::nullopt};
+        return sendSignal(SIGCONT, target).hasValue();
+    });
     if (restored.removeStored) store_.remove(key);
     return restored.resumed;
 }
 
-Expected<void, std::string> SuspendJournal::pause(int32_t pid, std::set<int32_t>& paused, std::optional<Date> seenStart)
+Expected<void, std::string> SuspendJournal::pause(int32_t pid, PausedProcesses& paused, std::optional<Date> seenStart)
 {
     if (pid <= 0) return sendSignal(SIGSTOP, pid);  // refused, nothing is sent
     const auto identity = LiveProcessIdentity::read(pid);
@@ -57,13 +75,9 @@ Expected<void, std::string> SuspendJournal::pause(int32_t pid, std::set<int32_t>
     if (seenStart)
         if (auto refused = ProcessSafety::identityRefusal(true, seenStart, current)) return Unexpected{std::move(*refused)};
 
-    std::set<int32_t> withPID = paused;
-    withPID.insert(pid);
-    // The start time just read, so the entry names the process about to be signalled.
-    const double start = current->timeIntervalSince1970();
-    save(withPID, [&](int32_t journalled) -> std::optional<double> {
-        return journalled == pid ? std::optional<double>(start) : startTime(journalled);
-    });
+    PausedProcesses withPID = paused;
+    withPID[pid] = *current;
+    save(withPID);
     // The signal goes only to the process whose start time was journalled.
     if (auto sent = sendSignal(SIGSTOP, SignalTarget::of(pid, *identity)); !sent) {
         save(paused);
@@ -73,20 +87,49 @@ Expected<void, std::string> SuspendJournal::pause(int32_t pid, std::set<int32_t>
     return {};
 }
 
-Expected<void, std::string> SuspendJournal::resume(int32_t pid, std::set<int32_t>& paused)
+Expected<void, std::string> SuspendJournal::resume(int32_t pid, PausedProcesses& paused, std::optional<Date> seenStart)
 {
-    if (auto sent = sendSignal(SIGCONT, pid); !sent) return sent;
+    const auto it = paused.find(pid);
+    const std::optional<Date> start = it != paused.end() ? std::optional<Date>(it->second) : seenStart;
+    // Without a start time the signal is refused: nothing proves which process the pid names.
+    if (auto sent = sendSignal(SIGCONT, SignalTarget{pid, start, std::nullopt, std::nullopt}); !sent) {
+        if (it != paused.end()) {
+            // The process the app paused has gone: nothing is left to resume.
+            const auto identity = LiveProcessIdentity::read(pid);
+            if (!identity || (identity->startTime && !sameStart(*identity->startTime, it->second))) {
+                paused.erase(it);
+                save(paused);
+            }
+        }
+        return sent;
+    }
     paused.erase(pid);
     save(paused);
     return {};
 }
 
-void SuspendJournal::resumeAll(std::set<int32_t>& paused)
+void SuspendJournal::resumeAll(PausedProcesses& paused)
 {
-    for (const int32_t pid : paused)
-        if (pid >= 1) (void)sendSignal(SIGCONT, pid);
+    for (const auto& [pid, start] : paused)
+        if (pid >= 1) (void)sendSignal(SIGCONT, SignalTarget{pid, start, std::nullopt, std::nullopt});
     paused.clear();
     save(paused);
+}
+
+bool SuspendJournal::keepRunning(PausedProcesses& paused, const std::map<int32_t, std::optional<Date>>& running)
+{
+    bool dropped = false;
+    for (auto it = paused.begin(); it != paused.end();) {
+        const auto row = running.find(it->first);
+        const bool same = row != running.end() && row->second && sameStart(*row->second, it->second);
+        if (same) {
+            ++it;
+        } else {
+            it = paused.erase(it);
+            dropped = true;
+        }
+    }
+    return dropped;
 }
 
 }  // namespace zentrol

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "core/common/Date.h"
 #include "core/common/Expected.h"
@@ -12,11 +13,16 @@
 
 namespace zentrol {
 
+// The processes this app paused: each pid with the start time of the process
+// it paused, so a pid that later names another process is never taken for it.
+using PausedProcesses = std::map<int32_t, Date>;
+
 // The paused processes, kept in the settings domain under
 // "zentrol.suspendedProcesses" so that a crash never leaves one frozen: each
 // entry is a pid with its process's start time, and the next launch resumes
-// those whose pid still names the same process. Used on the GUI thread with
-// the monitor's set of paused pids.
+// those whose pid still names the same process. Every signal goes through
+// the identity check of SignalTarget: the start time kept here, never one
+// read afresh. Used on the GUI thread with the monitor's paused processes.
 class SuspendJournal {
 public:
     explicit SuspendJournal(SettingsStore& store) : store_(store) {}
@@ -24,9 +30,9 @@ public:
     // The start time the journal keeps for a live process, in seconds since 1970.
     static std::optional<double> startTime(int32_t pid);
 
-    // Stores the set (each pid with its process's start time; pids without
-    // one are left out), or removes the key when the set is empty.
-    void save(const std::set<int32_t>& paused);
+    // Stores every entry as it is (no start time is read again), or removes
+    // the key when there is none.
+    void save(const PausedProcesses& paused);
 
     // At launch: SIGCONT to every journalled pid (2 and above) that still
     // names the process it was written for; the key is removed once acted on.
@@ -38,20 +44,26 @@ public:
     // fails, so a crash in between leaves nothing frozen unrecorded. Refused
     // when no start time can be read (it could never be resumed safely) or,
     // when `seenStart` is given, when the pid now names another process.
-    // On success the pid joins `paused`; a failure carries the sentence to show.
-    Expected<void, std::string> pause(int32_t pid, std::set<int32_t>& paused, std::optional<Date> seenStart = {});
+    // On success the pid joins `paused` with its start time; a failure
+    // carries the sentence to show.
+    Expected<void, std::string> pause(int32_t pid, PausedProcesses& paused, std::optional<Date> seenStart = {});
 
-    // SIGCONT; on success the pid leaves `paused` and the journal. The pid
-    // need not be in the set.
-    Expected<void, std::string> resume(int32_t pid, std::set<int32_t>& paused);
+    // SIGCONT to the process the app paused under this pid, or, for a pid it
+    // never paused, to the process the caller saw (`seenStart`); refused
+    // without either start time. A paused entry whose process has gone (its
+    // pid ended or names another process now) leaves `paused` and the
+    // journal, and the refusal is returned. On success the pid leaves both.
+    Expected<void, std::string> resume(int32_t pid, PausedProcesses& paused, std::optional<Date> seenStart = {});
 
-    // SIGCONT to every paused pid, failures ignored; the set empties and the
-    // key is removed.
-    void resumeAll(std::set<int32_t>& paused);
+    // SIGCONT to every paused process that is still the one paused; others
+    // and failures are skipped. The set empties and the key is removed.
+    void resumeAll(PausedProcesses& paused);
+
+    // The entries whose pid is still in `running` with the same start time
+    // (within the identity tolerance); true when any was dropped.
+    static bool keepRunning(PausedProcesses& paused, const std::map<int32_t, std::optional<Date>>& running);
 
 private:
-    void save(const std::set<int32_t>& paused, const SuspendLedger::StartTimeOf& startTimeOf);
-
     SettingsStore& store_;
 };
 

@@ -1,8 +1,87 @@
-// The widget program. It shows nothing until the widget views land.
+// The widget program: the "Mac Health" widget in a frameless window, or
+// rendered once to a PNG. It reads the snapshot the app writes into the
+// shared container and never talks to the app.
 #include <QGuiApplication>
+#include <QImageWriter>
+#include <QPalette>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/common/JSONWriter.h"
+#include "widgets/WidgetOptions.h"
+#include "widgets/WidgetTimelineHost.h"
+#include "widgets/WidgetWindow.h"
+
+using namespace zentrol;
+using namespace zentrol::widgets;
+
+namespace {
+
+WidgetTheme themeFor(const WidgetOptions& options)
+{
+    bool dark = options.appearance == WidgetOptions::Appearance::dark;
+    if (options.appearance == WidgetOptions::Appearance::automatic)
+        dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    return {dark, options.increasedContrast};
+}
+
+int printTimeline(const SnapshotTimeline& timeline)
+{
+    nlohmann::json entries = nlohmann::json::array();
+    for (const SnapshotEntry& e : timeline.entries)
+        entries.push_back({{"date", e.date.timeIntervalSince1970()},
+                           {"metrics", e.snapshot.metrics.size()},
+                           {"stale", e.snapshot.isStale(e.date)}});
+    const auto text = JSONWriter::write({{"entries", entries}, {"reloadAt", timeline.reloadAt.timeIntervalSince1970()}},
+                                        JSONWriter::Style::compact());
+    std::printf("%s\n", text.value_or("{}").c_str());
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    return 0;
+    QGuiApplication::setApplicationName(QStringLiteral("zentrol-widgets"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.halvora.zentrol.widgets"));
+
+    std::vector<std::string> arguments;
+    for (const QString& a : QGuiApplication::arguments().mid(1)) arguments.push_back(a.toStdString());
+    const auto parsed = WidgetOptions::parse(arguments);
+    if (!parsed) {
+        std::fprintf(stderr, "zentrol-widgets: %s\n%s", parsed.error().c_str(), WidgetOptions::usage());
+        return 64;
+    }
+    const WidgetOptions& options = *parsed;
+    if (options.help) {
+        std::fputs(WidgetOptions::usage(), stdout);
+        return 0;
+    }
+
+    const SnapshotProvider provider(options.container.value_or(SnapshotProvider::defaultContainer()));
+    const Date now = options.now.value_or(WidgetTimelineHost::systemClock());
+    if (options.printTimeline) return printTimeline(provider.timeline(now));
+
+    if (options.png) {
+        const SnapshotEntry entry =
+            options.gallery ? provider.snapshot(now, true) : provider.timeline(now).entries.front();
+        const QImage image = ZentrolWidgetView(entry, options.family, themeFor(options)).image(options.scale);
+        QImageWriter writer(QString::fromStdString(*options.png), "png");
+        if (!writer.write(image)) {
+            std::fprintf(stderr, "zentrol-widgets: Couldn’t write “%s”: %s\n", options.png->c_str(),
+                         writer.errorString().toStdString().c_str());
+            return 1;
+        }
+        return 0;
+    }
+
+    WidgetTimelineHost host(provider);
+    WidgetWindow window(host, options.family, [options] { return themeFor(options); }, WidgetWindow::openWithDesktop);
+    window.show();
+    return QGuiApplication::exec();
 }

@@ -55,6 +55,42 @@ const QHash<QString, QString>& outlines()
          R"(<path d="M12 3.5l9.5 16.5h-19zM12 10v4.5" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round")"
          R"( stroke-linecap="round"/><circle cx="12" cy="17.3" r="1" fill="C"/>)"},
         {"bolt.fill", R"(<path d="M13.5 2.5L5 13.5h6l-1 8 8.5-11h-6z" fill="C"/>)"},
+        {"list.bullet.indent",
+         R"(<path d="M10 6.5h10M13 12h7M13 17.5h7" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"
+         R"(<circle cx="5.5" cy="6.5" r="1.4" fill="C"/><circle cx="8.5" cy="12" r="1.4" fill="C"/><circle cx="8.5" cy="17.5" r="1.4" fill="C"/>)"},
+        {"clock.arrow.circlepath",
+         R"(<path d="M4.5 12a7.5 7.5 0 1 0 2.2-5.3M4.5 3.5v3.7h3.7M12 8v4.5l3 2" fill="none" stroke="C" stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"bell.badge",
+         R"(<path d="M6 16.5V11a6 6 0 0 1 8.5-5.5M18 11v5.5l1.5 1.5h-15M10 20.5h4" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round" stroke-linecap="round"/>)"
+         R"(<circle cx="18" cy="6" r="2.8" fill="C"/>)"},
+        {"lock",
+         R"(<path d="M6.5 10.5h11a1.5 1.5 0 0 1 1.5 1.5v7a1.5 1.5 0 0 1-1.5 1.5h-11A1.5 1.5 0 0 1 5 19v-7a1.5 1.5 0 0 1 1.5-1.5z)"
+         R"(M8.5 10.5V7.5a3.5 3.5 0 0 1 7 0v3" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/>)"},
+        {"cpu",
+         R"(<path d="M8 6h8a2 2 0 0 1 2 2v8a2 2 0 0 1-2 2H8a2 2 0 0 1-2-2V8a2 2 0 0 1 2-2zM10 10h4v4h-4z)"
+         R"(M9.5 3v3M14.5 3v3M9.5 18v3M14.5 18v3M3 9.5h3M3 14.5h3M18 9.5h3M18 14.5h3" fill="none" stroke="C" stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"menubar.rectangle",
+         R"(<path d="M5 4.5h14a2 2 0 0 1 2 2v11a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2v-11a2 2 0 0 1 2-2zM3 8.5h18" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/>)"},
+        {"circle.dashed",
+         R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="W" stroke-dasharray="3.1 2.25"/>)"},
+        {"exclamationmark.triangle.fill",
+         R"(<path d="M12 2.5l10 17.5H2z" fill="C" stroke="C" stroke-width="1.5" stroke-linejoin="round"/>)"
+         R"(<path d="M12 9.5v4.5" fill="none" stroke="#FFFFFF" stroke-width="2.2" stroke-linecap="round"/><circle cx="12" cy="17" r="1.2" fill="#FFFFFF"/>)"},
+        {"clock",
+         R"(<path d="M20.5 12a8.5 8.5 0 1 1-17 0a8.5 8.5 0 1 1 17 0zM12 7v5.3l3.3 2" fill="none" stroke="C")"
+         R"( stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"lightbulb",
+         R"(<path d="M9.3 17.5h5.4M9.8 20.5h4.4M9.3 17.5c0-2.2-3.3-3.6-3.3-7.3a6 6 0 0 1 12 0c0 3.7-3.3 5.1-3.3 7.3" fill="none")"
+         R"( stroke="C" stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"arrow.down.circle.fill",
+         R"(<circle cx="12" cy="12" r="10" fill="C"/>)"
+         R"(<path d="M12 6.8v9.6M7.9 12.6l4.1 4.1 4.1-4.1" fill="none" stroke="#FFFFFF" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"arrow.down.circle",
+         R"(<path d="M20.5 12a8.5 8.5 0 1 1-17 0a8.5 8.5 0 1 1 17 0zM12 7.3v9M8.3 12.6l3.7 3.7 3.7-3.7" fill="none" stroke="C")"
+         R"( stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"chart.xyaxis.line",
+         R"(<path d="M4 3.5v16.5h16.5M7 15.5l4-4.5 3 2.5 5.5-6.5" fill="none" stroke="C" stroke-width="W")"
+         R"( stroke-linecap="round" stroke-linejoin="round"/>)"},
     };
     return table;
 }

@@ -82,9 +82,8 @@ HalvoraAppearanceSettings::HalvoraAppearanceSettings(HalvoraThemeStore& store, Q
     QStringList modes;
     for (auto mode : EnumCases<HalvoraAppearanceMode>::all) modes << QString::fromLatin1(rawValue(mode).data());
     picker_ = new SoftSegmented(QString::fromLatin1(rawValue(store_.mode()).data()), modes, [](const QString& raw) {
-        if (raw == QLatin1String("light")) return QStringLiteral("Light");
-        if (raw == QLatin1String("dark")) return QStringLiteral("Dark");
-        return QStringLiteral("System");
+        const auto mode = fromRawValue<HalvoraAppearanceMode>(raw.toStdString()).value_or(HalvoraAppearanceMode::system);
+        return QString::fromLatin1(title(mode).data());
     });
     picker_->setAccessibleName(QStringLiteral("Appearance"));
     connect(picker_, &SoftSegmented::selectionWritten, this, [this](const QString& raw) {

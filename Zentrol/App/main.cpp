@@ -1,24 +1,59 @@
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 
-#include "Zentrol/App/PlaceholderWindow.h"
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Zentrol/App/AppInstance.h"
 #include "Zentrol/App/QuitOnSignal.h"
+#include "Zentrol/App/ZentrolApp.h"
 #include "Zentrol/TrafficEngine/SystemProxyLaunchRecovery.h"
 #include "core/common/ZentrolPaths.h"
+#include "halvora/HalvoraType.h"
 #include "platform/linux/ProcessStartTime.h"
+#include "zentrol/platform/LoginItem.h"
 
 int main(int argc, char** argv)
 {
     // Before any start time is read: the pause journal of an earlier run
     // must compare start times computed from the same boot time.
     zentrol::ProcessStartTime::shared().keepBootTimeIn(zentrol::ZentrolPaths::bootTimeFile());
+
+    zentrol::ZentrolApp::Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == zentrol::LoginItem::launchArgument) options.launchedAtLogin = true;
+        else if (argument.rfind("zentrol:", 0) == 0) options.urls.push_back(argument);
+        else options.arguments.push_back(argument);
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zentrol");
     QApplication::setOrganizationDomain("halvora.com");
+    QApplication::setDesktopFileName(QString::fromUtf8(zentrol::ZentrolPaths::appBundleID.data(),
+                                                       static_cast<qsizetype>(zentrol::ZentrolPaths::appBundleID.size())));
+    // Plain widgets read the kit's body font too.
+    QApplication::setFont(zentrol::HalvoraType::font(zentrol::HalvoraType::Style::body));
+
+    zentrol::AppInstance instance;
+    if (!instance.listen()) {
+        // Zentrol runs already: it takes the links, or comes to the front.
+        QJsonArray urls;
+        for (const auto& url : options.urls) urls.append(QString::fromStdString(url));
+        const auto answer =
+            zentrol::AppInstance::ask(QJsonObject{{"open", urls}, {"activate", !options.launchedAtLogin}});
+        if (answer.value("ok").toBool()) return 0;
+        std::fprintf(stderr, "Zentrol: %s\n", instance.errorString().toLocal8Bit().constData());
+        return 1;
+    }
+
     zentrol::app::quitOnTerminationSignals();
     // Web proxies a crash left pointing at the inspector are put back, and
     // quitting puts back whatever this run points at it.
     zentrol::SystemProxyLaunchRecovery::recoverAtLaunch(QApplication::arguments());
-    zentrol::app::PlaceholderWindow window;
-    window.show();
+    zentrol::ZentrolApp zentrolApp(options);
+    zentrolApp.launch(instance);
     return QApplication::exec();
 }

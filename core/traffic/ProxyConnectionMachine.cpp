@@ -6,15 +6,16 @@
 
 #include "core/common/Overloaded.h"
 #include "core/traffic/HTTPBodyEncoder.h"
-#include "core/traffic/ProxyAccessPolicy.h"
 
 namespace zentrol {
 namespace {
 
 using Event = HTTPMessageParser::Event;
+using Request = ProxyExchange::Request;
+using Response = ProxyExchange::Response;
+using Coding = ProxyExchange::Coding;
 
 constexpr std::string_view connectionEstablished = "HTTP/1.1 200 Connection Established\r\n\r\n";
-constexpr std::string_view ownPortText = "That’s Zentrol’s own proxy port.";
 
 bool contains(const std::vector<std::string>& tokens, std::string_view token)
 {
@@ -55,10 +56,22 @@ void removeHopByHop(HTTPHeaders& headers, const std::vector<std::string>& connec
                          headers.fields.end());
 }
 
-bool carriesHopMarker(const HTTPRequestHead& head)
+std::pair<HTTPResponseHead, std::string> localReply(const ProxyReply& reply)
 {
-    return head.headers.contains(ProxyConnectionMachine::hopMarkerField);
+    return HTTPResponseHead::localReply(reply.status, reply.text);
 }
+
+// Sets a flag for the life of a scope.
+class Raised {
+public:
+    explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Raised() { flag_ = false; }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+
+private:
+    bool& flag_;
+};
 
 }  // namespace
 
@@ -115,7 +128,7 @@ void ProxyConnectionMachine::receiveRequestBytes(std::string_view bytes, Date no
             return;
         }
         auto [head, body] = HTTPResponseHead::localReply(400, text);
-        sendLocalResponse(std::move(head), std::move(body), true, true, now, out);
+        sendLocalResponse(std::move(head), std::move(body), {.closeAfter = true}, now, out);
         shutDown(out);
         return;
     }
@@ -125,23 +138,26 @@ void ProxyConnectionMachine::receiveRequestBytes(std::string_view bytes, Date no
 
 void ProxyConnectionMachine::drainQueue(Date now, Actions& out)
 {
+    // Exchanges the proxy answers itself complete inside this loop and come
+    // back here; the loop, not a nested call per request, takes the next
+    // one, so a long queue of them needs no deeper stack.
+    if (draining_) return;
+    const Raised draining(draining_);
     while (mode_ == Mode::http && !queued_.empty()) {
         if (!current_) {
+            // What is not a head belongs to a request that has completed
+            // already (its answer came first).
             Event event = std::move(queued_.front());
             queued_.pop_front();
             if (event.type() == Event::Type::requestHead) beginExchange(event.request(), now, out);
             continue;
         }
         // A pipelined request waits until this exchange completes.
-        if (current_->requestEnded) return;
+        if (current_->requestEnded()) return;
         Event event = std::move(queued_.front());
         queued_.pop_front();
-        if (event.type() == Event::Type::body) {
-            requestBody(std::move(event.bytes()), now, out);
-        } else if (event.type() == Event::Type::end) {
-            current_->requestEnded = true;
-            finishRequest(now, out);
-        }
+        if (event.type() == Event::Type::body) requestBody(std::move(event.bytes()), now, out);
+        else if (event.type() == Event::Type::end) finishRequest(now, out);
     }
 }
 
@@ -150,58 +166,70 @@ void ProxyConnectionMachine::requestBody(std::string bytes, Date now, Actions& o
     Exchange& exchange = *current_;
     exchange.flow.requestBodySize += static_cast<int64_t>(bytes.size());
     record(exchange.flow.requestBody, bytes, options_.maxRecordedBody, exchange.flow.bodiesTruncated);
-    if (!exchange.holdRequest) {
-        forwardUpstream(exchange.requestChunked ? HTTPBodyEncoder::chunk(bytes) : std::move(bytes), out);
+    switch (exchange.request) {
+    case Request::forwarding:
+        forwardUpstream(exchange.requestCoding == Coding::chunked ? HTTPBodyEncoder::chunk(bytes) : std::move(bytes),
+                        out);
         return;
-    }
-    // A Map Local answer never looks at the request body: nothing to hold.
-    if (exchange.mapLocal) return;
-    if (static_cast<int64_t>(exchange.heldBody.size() + bytes.size()) > options_.maxHeldBody) {
-        const std::string text =
-            fmt::format("The request body is too large to hold at a breakpoint (over {}).", heldBodyLimitText());
-        failWithReply(text, 413, text, now, out);
+    case Request::holding:
+        if (static_cast<int64_t>(exchange.heldBody.size() + bytes.size()) > options_.maxHeldBody) {
+            const std::string text = fmt::format(
+                "The request body is too large to hold at a breakpoint (over {}).", heldBodyLimitText());
+            failWithReply(text, {413, text}, now, out);
+            return;
+        }
+        exchange.heldBody += bytes;
         return;
+    case Request::readingForMapLocal:  // the file's answer never looks at the body
+    case Request::discarding:
+    case Request::forwarded:
+    case Request::pausedAtBreakpoint:
+    case Request::loadingMapLocal:
+    case Request::received: return;
     }
-    exchange.heldBody += bytes;
 }
 
 void ProxyConnectionMachine::finishRequest(Date now, Actions& out)
 {
-    if (!current_) return;
     Exchange& exchange = *current_;
-    if (exchange.mapLocal) {
-        out.push_back(LoadLocalFile{exchange.flow.id, exchange.mapLocal->filePath});
+    switch (exchange.request) {
+    case Request::forwarding:
+        exchange.request = Request::forwarded;
+        if (exchange.requestCoding == Coding::chunked) forwardUpstream(std::string(HTTPBodyEncoder::lastChunk), out);
+        if (upstream_ && upstream_->connected()) {
+            exchange.flow.timings.requestSent = now;
+            exchange.flow.state = FlowState::waiting();
+        }
         return;
-    }
-    if (exchange.local) return;
-    if (exchange.holdRequest) {
+    case Request::holding:
+        exchange.request = Request::pausedAtBreakpoint;
         exchange.flow.state = FlowState::pausedRequest();
         out.push_back(Flow{exchange.flow});
         out.push_back(Paused{exchange.flow.id, BreakpointPhase::request});
         return;
-    }
-    if (exchange.requestChunked) forwardUpstream(std::string(HTTPBodyEncoder::lastChunk), out);
-    if (upstream_ && upstream_->connected) {
-        exchange.flow.timings.requestSent = now;
-        exchange.flow.state = FlowState::waiting();
+    case Request::readingForMapLocal:
+        exchange.request = Request::loadingMapLocal;
+        out.push_back(LoadLocalFile{exchange.flow.id, exchange.mapLocal->filePath});
+        return;
+    case Request::discarding: exchange.request = Request::received; return;
+    case Request::forwarded:
+    case Request::pausedAtBreakpoint:
+    case Request::loadingMapLocal:
+    case Request::received: return;
     }
 }
 
 void ProxyConnectionMachine::forwardUpstream(std::string bytes, Actions& out)
 {
-    if (bytes.empty()) return;
-    if (upstream_ && upstream_->connected) out.push_back(SendUpstream{std::move(bytes)});
-    else outbox_.push_back(std::move(bytes));
+    if (upstream_) upstream_->send(std::move(bytes), out);
 }
 
 void ProxyConnectionMachine::upstreamConnected(Date now, Actions& out)
 {
     if (!upstream_) return;
-    upstream_->connected = true;
     if (current_ && !current_->flow.timings.upstreamConnected) current_->flow.timings.upstreamConnected = now;
-    for (auto& chunk : outbox_) out.push_back(SendUpstream{std::move(chunk)});
-    outbox_.clear();
-    if (current_ && current_->requestEnded && !current_->holdRequest && !current_->flow.timings.requestSent) {
+    upstream_->markConnected(out);
+    if (current_ && current_->request == Request::forwarded && !current_->flow.timings.requestSent) {
         current_->flow.timings.requestSent = now;
         current_->flow.state = FlowState::waiting();
     }
@@ -210,171 +238,118 @@ void ProxyConnectionMachine::upstreamConnected(Date now, Actions& out)
 void ProxyConnectionMachine::clientClosed(Date now, Actions& out)
 {
     if (mode_ == Mode::http) endFailed("Client closed the connection", now, out);
-    if (upstream_) {
-        out.push_back(CloseUpstream{});
-        upstream_.reset();
-    }
+    dropUpstream(out);
     mode_ = Mode::done;
     queued_.clear();
 }
 
 // MARK: - Routing
 
-bool ProxyConnectionMachine::aimsAtProxy(const ProxyTarget& target) const
-{
-    // Every spelling of this machine counts: "localhost.", all of 127/8,
-    // IPv4-mapped and all-zero addresses.
-    return context_.kind == Context::Kind::proxy && target.port == context_.listenPort &&
-           ProxyAccessPolicy::isLocalTarget(target.host);
-}
-
 void ProxyConnectionMachine::beginExchange(const HTTPRequestHead& head, Date now, Actions& out)
 {
     const int64_t id = nextID_();
-    const bool decrypted = context_.kind == Context::Kind::decrypted;
-    const auto target = decrypted ? ProxyTarget::fromRequest(head, "https", context_.host, context_.port)
-                                  : ProxyTarget::fromRequest(head, "http", std::nullopt, 0);
+    ProxyRoute route = routeRequest(head, context_, rules_,
+                                    {.canDecrypt = options_.canDecrypt, .clientIsLocal = options_.clientIsLocal});
     Exchange exchange;
-    if (!target) {
-        exchange.flow = ProxyFlow(id, ProxyTarget("http", "?", 80, head.target), head, FlowState::sending(), now);
-        refuse(std::move(exchange), 400, "Zentrol couldn’t tell where this request is going.", now, out);
-        return;
-    }
-    exchange.flow = ProxyFlow(id, *target, head, FlowState::sending(), now);
-    if (decrypted) exchange.flow.tags.insert(FlowTag::decrypted);
-    exchange.flow.clientPort = clientPort_;
-    if (head.isConnect()) {
-        beginConnect(std::move(exchange), now, out);
-        return;
-    }
+    exchange.flow = ProxyFlow(id, route.target, head, FlowState::sending(), now);
+    exchange.flow.originalURL = std::move(route.originalURL);
+    exchange.flow.tags = route.tags;
+    if (route.kind != ProxyRoute::Kind::noDestination) exchange.flow.clientPort = clientPort_;
+    exchange.closeAfter = route.closeAfter;
+    exchange.requestCoding = HTTPBodyFraming::endsChunked(head.headers) ? Coding::chunked : Coding::asReceived;
+    exchange.response = route.holdResponse ? Response::awaitingToHold : Response::awaiting;
 
-    if (aimsAtProxy(*target) || carriesHopMarker(head)) {
-        exchange.holdRequest = true;
+    switch (route.kind) {
+    case ProxyRoute::Kind::noDestination:
+    case ProxyRoute::Kind::refuse: refuse(std::move(exchange), *route.reply, now, out); return;
+    case ProxyRoute::Kind::tunnel:
+    case ProxyRoute::Kind::intercept: acceptConnect(std::move(exchange), route, now, out); return;
+    case ProxyRoute::Kind::answer:
+        exchange.request = Request::discarding;
         current_ = std::move(exchange);
-        respondLocally(508, ownPortText, now, out);
+        respondLocally(*route.reply, now, out);
         return;
-    }
-    if (rules_.isBlocked(*target)) {
-        exchange.flow.tags.insert(FlowTag::blocked);
-        exchange.holdRequest = true;
-        current_ = std::move(exchange);
-        respondLocally(403, blockedText(), now, out);
-        return;
-    }
-    if (const auto* rule = rules_.mapRemoteRule(*target)) {
-        exchange.flow.originalURL = target->url();
-        exchange.flow.target = rule->apply(*target);
-        exchange.flow.tags.insert(FlowTag::mapRemote);
-    }
-    const ProxyTarget& routed = exchange.flow.target;
-    exchange.requestChunked = HTTPBodyFraming::endsChunked(head.headers);
-    const auto connection = head.headers.tokens("Connection");
-    exchange.closeAfter =
-        contains(connection, "close") || (head.version == "HTTP/1.0" && !contains(connection, "keep-alive"));
-    if (const auto* rule = rules_.mapLocalRule(routed, options_.clientIsLocal)) {
-        exchange.flow.tags.insert(FlowTag::mapLocal);
-        exchange.holdRequest = true;
-        exchange.mapLocal = *rule;
+    case ProxyRoute::Kind::mapLocal:
+        // Nothing is emitted until the file answers at the end of the request.
+        exchange.request = Request::readingForMapLocal;
+        exchange.mapLocal = std::move(route.mapLocal);
         current_ = std::move(exchange);
         return;
+    case ProxyRoute::Kind::holdRequest:
+        // The flow is emitted, paused, at the end of the request.
+        exchange.request = Request::holding;
+        current_ = std::move(exchange);
+        return;
+    case ProxyRoute::Kind::forward: {
+        exchange.request = Request::forwarding;
+        // Timings that a reused connection sets show in later emissions.
+        ProxyFlow emitted = exchange.flow;
+        current_ = std::move(exchange);
+        useUpstream(route.upstream, now, out);
+        forwardUpstream(forwardedRequestHead(head, route.target).serialized(), out);
+        out.push_back(Flow{std::move(emitted)});
+        return;
     }
-    if (const auto* rule = rules_.breakpointRule(routed, head.method)) {
-        exchange.flow.tags.insert(FlowTag::breakpoint);
-        exchange.holdRequest = rule->onRequest;
-        exchange.holdResponse = rule->onResponse;
-        if (rule->onRequest) {
-            current_ = std::move(exchange);
-            return;
-        }
     }
-    current_ = std::move(exchange);
-    ProxyFlow emitted = current_->flow;
-    useUpstream(current_->flow.target, out, now);
-    forwardUpstream(forwardedRequestHead(head, current_->flow.target).serialized(), out);
-    out.push_back(Flow{std::move(emitted)});
 }
 
-void ProxyConnectionMachine::beginConnect(Exchange exchange, Date now, Actions& out)
+void ProxyConnectionMachine::acceptConnect(Exchange exchange, const ProxyRoute& route, Date now, Actions& out)
 {
-    const std::string host = exchange.flow.target.host;
-    const int64_t port = exchange.flow.target.port;
-    if (context_.kind == Context::Kind::decrypted) {
-        refuse(std::move(exchange), 405, "CONNECT inside a tunnel isn’t supported.", now, out);
-        return;
-    }
-    if (aimsAtProxy(exchange.flow.target)) {
-        refuse(std::move(exchange), 508, ownPortText, now, out);
-        return;
-    }
-    if (rules_.isHostBlocked(host, port)) {
-        exchange.flow.tags.insert(FlowTag::blocked);
-        refuse(std::move(exchange), 403, blockedText(), now, out);
-        return;
-    }
-    const bool decrypt = options_.canDecrypt && rules_.shouldDecrypt(host, port);
+    const bool decrypt = route.kind == ProxyRoute::Kind::intercept;
     exchange.flow.response = HTTPResponseHead("HTTP/1.1", 200, "Connection Established");
     exchange.flow.timings.end = now;
     exchange.flow.state = decrypt ? FlowState::completed() : FlowState::tunnelled();
-    exchange.flow.tags.insert(decrypt ? FlowTag::decrypted : FlowTag::tunnel);
     // The engine takes the client connection over; an upstream kept from an
     // earlier request on it has no further use.
-    if (upstream_) {
-        out.push_back(CloseUpstream{});
-        upstream_.reset();
-    }
+    dropUpstream(out);
     out.push_back(Flow{std::move(exchange.flow)});
     out.push_back(SendClient{std::string(connectionEstablished)});
     std::string pending = requestParser_.takeBuffer();
-    if (decrypt) out.push_back(StartInterception{host, port, std::move(pending)});
-    else out.push_back(StartTunnel{host, port, std::move(pending)});
+    if (decrypt) out.push_back(StartInterception{route.target.host, route.target.port, std::move(pending)});
+    else out.push_back(StartTunnel{route.target.host, route.target.port, std::move(pending)});
     queued_.clear();
     current_.reset();
     mode_ = Mode::done;
 }
 
-void ProxyConnectionMachine::refuse(Exchange exchange, int64_t status, std::string_view text, Date now, Actions& out)
+void ProxyConnectionMachine::refuse(Exchange exchange, const ProxyReply& reply, Date now, Actions& out)
 {
-    exchange.requestEnded = true;
+    exchange.request = Request::received;
     current_ = std::move(exchange);
-    auto [head, body] = HTTPResponseHead::localReply(status, text);
-    sendLocalResponse(std::move(head), std::move(body), true, true, now, out);
+    auto [head, body] = localReply(reply);
+    sendLocalResponse(std::move(head), std::move(body), {.closeAfter = true}, now, out);
     shutDown(out);
 }
 
-void ProxyConnectionMachine::useUpstream(const ProxyTarget& target, Actions& out, Date now)
+void ProxyConnectionMachine::useUpstream(const UpstreamEndpoint& endpoint, Date now, Actions& out)
 {
-    const bool tls = target.scheme == "https";
-    const std::string method = current_ ? current_->flow.request.method : "GET";
-    if (upstream_ && upstream_->host == target.host && upstream_->port == target.port && upstream_->tls == tls) {
-        if (upstream_->connected && current_) {
+    std::string method = current_ ? current_->flow.request.method : "GET";
+    if (upstream_ && upstream_->serves(endpoint)) {
+        if (upstream_->connected() && current_) {
             current_->flow.timings.upstreamConnected = now;
             current_->flow.timings.reusedConnection = true;
         }
-        responseParser_.noteRequest(method);
+        upstream_->expectAnswerTo(std::move(method));
         return;
     }
-    if (upstream_) out.push_back(CloseUpstream{});
-    upstream_ = Upstream{target.host, target.port, tls, false, false};
-    outbox_.clear();
-    responseParser_ = HTTPMessageParser(HTTPMessageParser::Kind::response);
-    responseParser_.noteRequest(method);
-    out.push_back(ConnectUpstream{target.host, target.port, tls});
+    dropUpstream(out);
+    upstream_.emplace(endpoint, std::move(method));
+    ++upstreamsMade_;
+    out.push_back(ConnectUpstream{endpoint.host, endpoint.port, endpoint.tls});
 }
 
-void ProxyConnectionMachine::respondLocally(int64_t status, std::string_view text, Date now, Actions& out)
+void ProxyConnectionMachine::respondLocally(const ProxyReply& reply, Date now, Actions& out)
 {
-    if (current_) {
-        current_->local = true;
-        current_->holdRequest = true;
-    }
     // The rest of the request's body is read and dropped.
-    while (current_ && !current_->requestEnded && !queued_.empty()) {
-        if (queued_.front().type() == Event::Type::end) current_->requestEnded = true;
+    while (current_ && !current_->requestEnded() && !queued_.empty()) {
+        if (queued_.front().type() == Event::Type::end) finishRequest(now, out);
         queued_.pop_front();
     }
-    auto [head, body] = HTTPResponseHead::localReply(status, text);
-    if (current_ && current_->requestEnded) head.headers.set("Connection", "keep-alive");
-    sendLocalResponse(std::move(head), std::move(body), false, true, now, out);
+    auto [head, body] = localReply(reply);
+    // The connection stays open when the whole request is in, whatever the
+    // client asked; otherwise it closes after the reply.
+    if (current_ && current_->requestEnded()) head.headers.set("Connection", "keep-alive");
+    sendLocalResponse(std::move(head), std::move(body), {}, now, out);
 }
 
 void ProxyConnectionMachine::localFile(const LocalFile& file, Date now, Actions& out)
@@ -383,39 +358,48 @@ void ProxyConnectionMachine::localFile(const LocalFile& file, Date now, Actions&
     const MapLocalRule rule = *current_->mapLocal;
     current_->mapLocal.reset();
     if (file.bytes) {
-        sendLocalResponse(rule.makeResponse(*file.bytes), *file.bytes, false, false, now, out);
+        sendLocalResponse(rule.makeResponse(*file.bytes), *file.bytes, {.tagLocal = false}, now, out);
         return;
     }
     auto [head, body] = HTTPResponseHead::localReply(
         500, "Map Local couldn’t read the file: " + file.error.value_or("unknown error"));
     // The connection stays open unless the client asked to close it.
     if (!current_->closeAfter) head.headers.set("Connection", "keep-alive");
-    sendLocalResponse(std::move(head), std::move(body), false, true, now, out);
+    sendLocalResponse(std::move(head), std::move(body), {}, now, out);
 }
 
 // MARK: - Responses
 
+// Whether the upstream's bytes can be the answer to the current request:
+// one that has not gone out, or whose answer is complete and waits at a
+// breakpoint, has none coming.
+bool ProxyConnectionMachine::awaitsAnswer() const
+{
+    return current_ && current_->sentUpstream() && current_->response != Response::pausedAtBreakpoint;
+}
+
 void ProxyConnectionMachine::receiveResponse(std::string_view bytes, Date now, Actions& out)
 {
-    // Bytes that no request asked for end that upstream connection only; a
-    // held request has not gone out on it yet.
-    if (!current_ || current_->holdRequest) {
-        if (upstream_) out.push_back(CloseUpstream{});
-        upstream_.reset();
+    // Bytes that no request asked for end that upstream connection only.
+    if (!upstream_ || !awaitsAnswer()) {
+        dropUpstream(out);
         return;
     }
-    auto parsed = responseParser_.parse(bytes);
+    auto parsed = upstream_->read(bytes);
     if (!parsed) {
         failCurrent(fmt::format("The server sent a response Zentrol couldn’t read ({}).", rawValue(parsed.error())),
                     now, out);
         return;
     }
+    const uint64_t reading = upstreamsMade_;
     auto& events = *parsed;
     for (size_t i = 0; i < events.size(); ++i) {
         if (mode_ != Mode::http) return;
-        if (!current_) {
-            if (upstream_) out.push_back(CloseUpstream{});
-            upstream_.reset();
+        // The connection these bytes came on is gone: the rest of them
+        // answer nothing.
+        if (!upstream_ || upstreamsMade_ != reading) return;
+        if (!awaitsAnswer()) {
+            dropUpstream(out);
             return;
         }
         Event& event = events[i];
@@ -423,7 +407,8 @@ void ProxyConnectionMachine::receiveResponse(std::string_view bytes, Date now, A
         case Event::Type::responseHead: {
             const HTTPResponseHead& head = event.response();
             if (head.status >= 100 && head.status <= 199 && head.status != 101) {
-                if (!current_->holdResponse) out.push_back(SendClient{head.serialized()});
+                // Informational: passed on as it is, never recorded.
+                if (!current_->holdsResponse()) out.push_back(SendClient{head.serialized()});
                 break;
             }
             finalResponseHead(head, now, out);
@@ -448,15 +433,15 @@ void ProxyConnectionMachine::finalResponseHead(const HTTPResponseHead& head, Dat
     exchange.flow.response = head;
     if (!exchange.flow.timings.firstResponseByte) exchange.flow.timings.firstResponseByte = now;
     exchange.flow.state = FlowState::receiving();
-    exchange.responseStarted = true;
-    exchange.responseHead = head;
+    exchange.response = exchange.holdsResponse() ? Response::holding : Response::relaying;
     const auto framing = head.bodyFraming(exchange.flow.request.method);
-    exchange.responseChunked = framing && framing->kind == HTTPBodyFraming::Kind::chunked;
-    if (contains(head.headers.tokens("Connection"), "close") || responseParser_.readsUntilClose())
+    exchange.responseCoding =
+        framing && framing->kind == HTTPBodyFraming::Kind::chunked ? Coding::chunked : Coding::asReceived;
+    if (contains(head.headers.tokens("Connection"), "close") || upstream_->readsUntilClose())
         exchange.closeAfter = true;
     if (head.status == 101) return;
-    if (!exchange.holdResponse) {
-        HTTPResponseHead client = forwardedResponseHead(head, false);
+    if (exchange.response == Response::relaying) {
+        HTTPResponseHead client = forwardedResponseHead(head);
         if (exchange.closeAfter) client.headers.set("Connection", "close");
         out.push_back(SendClient{client.serialized()});
     }
@@ -468,14 +453,14 @@ void ProxyConnectionMachine::responseBody(const std::string& bytes, Date now, Ac
     Exchange& exchange = *current_;
     exchange.flow.responseBodySize += static_cast<int64_t>(bytes.size());
     record(exchange.flow.responseBody, bytes, options_.maxRecordedBody, exchange.flow.bodiesTruncated);
-    if (!exchange.holdResponse) {
-        out.push_back(SendClient{exchange.responseChunked ? HTTPBodyEncoder::chunk(bytes) : bytes});
+    if (exchange.response != Response::holding) {
+        out.push_back(SendClient{exchange.responseCoding == Coding::chunked ? HTTPBodyEncoder::chunk(bytes) : bytes});
         return;
     }
     if (static_cast<int64_t>(exchange.heldBody.size() + bytes.size()) > options_.maxHeldBody) {
         const std::string text =
             fmt::format("The response body is too large to hold at a breakpoint (over {}).", heldBodyLimitText());
-        failWithReply(text, 502, text, now, out);
+        failWithReply(text, {502, text}, now, out);
         return;
     }
     exchange.heldBody += bytes;
@@ -483,16 +468,17 @@ void ProxyConnectionMachine::responseBody(const std::string& bytes, Date now, Ac
 
 void ProxyConnectionMachine::responseEnd(Date now, Actions& out)
 {
-    if (current_->holdResponse) {
+    if (current_->response == Response::holding) {
         pauseResponse(out);
         return;
     }
-    if (current_->responseChunked) out.push_back(SendClient{std::string(HTTPBodyEncoder::lastChunk)});
+    if (current_->responseCoding == Coding::chunked) out.push_back(SendClient{std::string(HTTPBodyEncoder::lastChunk)});
     completeExchange(now, out);
 }
 
 void ProxyConnectionMachine::pauseResponse(Actions& out)
 {
+    current_->response = Response::pausedAtBreakpoint;
     current_->flow.state = FlowState::pausedResponse();
     out.push_back(Flow{current_->flow});
     out.push_back(Paused{current_->flow.id, BreakpointPhase::response});
@@ -503,7 +489,7 @@ void ProxyConnectionMachine::upgrade(const HTTPResponseHead& head, std::vector<E
     // An upgrade is never held at a breakpoint.
     current_->flow.state = FlowState::completed();
     current_->flow.timings.end = now;
-    out.push_back(SendClient{forwardedResponseHead(head, true).serialized()});
+    out.push_back(SendClient{forwardedResponseHead(head, {.keepUpgrade = true}).serialized()});
     out.push_back(Flow{std::move(current_->flow)});
     current_.reset();
     mode_ = Mode::raw;
@@ -519,13 +505,13 @@ void ProxyConnectionMachine::upgrade(const HTTPResponseHead& head, std::vector<E
 void ProxyConnectionMachine::upstreamEnded(const std::optional<std::string>& text, Date now, Actions& out)
 {
     if (!upstream_) return;
-    const bool wasConnected = upstream_->connected;
+    const bool wasConnected = upstream_->connected();
     // Only a clean end of the stream completes a body read until close; a
     // failure cuts it short.
-    if (!text && responseParser_.readsUntilClose() && current_) {
-        responseParser_.finish();
+    if (!text && upstream_->readsUntilClose() && current_) {
+        upstream_->finishReading();
         current_->closeAfter = true;
-        if (current_->holdResponse) pauseResponse(out);
+        if (current_->response == Response::holding) pauseResponse(out);
         else completeExchange(now, out);
         upstream_.reset();
         return;
@@ -536,34 +522,36 @@ void ProxyConnectionMachine::upstreamEnded(const std::optional<std::string>& tex
         shutDown(out);
         return;
     }
-    if (!current_) return;
-    if (current_->mapLocal || current_->local || current_->flow.state.isPaused()) return;
-    if (current_->responseStarted) {
+    // An exchange that is not waiting for this upstream's answer does not
+    // need it: a held request connects anew when it is resumed.
+    if (!awaitsAnswer()) return;
+    if (current_->responseStarted()) {
         failCurrent(text.value_or("The server closed the connection mid-response."), now, out);
         return;
     }
     const std::string reason = text ? *text
                                : wasConnected ? "The server closed the connection without answering."
                                               : "Couldn’t connect to the server.";
-    failWithReply(reason, 502, "Zentrol couldn’t reach " + current_->flow.target.authority() + ": " + reason, now,
+    failWithReply(reason, {502, "Zentrol couldn’t reach " + current_->flow.target.authority() + ": " + reason}, now,
                   out);
 }
 
 void ProxyConnectionMachine::resume(int64_t flowID, const BreakpointResolution& resolution, Date now, Actions& out)
 {
     if (!current_ || current_->flow.id != flowID) return;
-    const FlowState::Kind state = current_->flow.state.kind;
+    const bool pausedAtRequest = current_->request == Request::pausedAtBreakpoint;
+    const bool pausedAtResponse = current_->response == Response::pausedAtBreakpoint;
     std::visit(Overloaded{
                    [&](const ContinueResponse& r) {
-                       if (state == FlowState::Kind::pausedResponse) continueResponse(r, now, out);
+                       if (pausedAtResponse) continueResponse(r, now, out);
                    },
                    [&](const ContinueRequest& r) {
-                       if (state == FlowState::Kind::pausedRequest) continueRequest(r, now, out);
+                       if (pausedAtRequest) continueRequest(r, now, out);
                    },
                    [&](const Abort&) {
-                       if (!current_->flow.state.isPaused()) return;
+                       if (!pausedAtRequest && !pausedAtResponse) return;
                        current_->flow.tags.insert(FlowTag::breakpoint);
-                       failWithReply("Aborted at breakpoint", 503, "Aborted at a Zentrol breakpoint.", now, out);
+                       failWithReply("Aborted at breakpoint", {503, "Aborted at a Zentrol breakpoint."}, now, out);
                    },
                },
                resolution);
@@ -572,7 +560,7 @@ void ProxyConnectionMachine::resume(int64_t flowID, const BreakpointResolution& 
 void ProxyConnectionMachine::continueResponse(const ContinueResponse& r, Date now, Actions& out)
 {
     Exchange& exchange = *current_;
-    HTTPResponseHead client = forwardedResponseHead(r.head, false);
+    HTTPResponseHead client = forwardedResponseHead(r.head);
     if (!exchange.flow.response || *exchange.flow.response != r.head || r.body != exchange.heldBody)
         exchange.flow.tags.insert(FlowTag::edited);
     client.headers.remove("Transfer-Encoding");
@@ -582,7 +570,7 @@ void ProxyConnectionMachine::continueResponse(const ContinueResponse& r, Date no
     exchange.flow.responseBody = firstBytes(r.body, options_.maxRecordedBody);
     exchange.flow.responseBodySize = static_cast<int64_t>(r.body.size());
     exchange.heldBody.clear();
-    exchange.holdResponse = false;
+    exchange.response = Response::relaying;
     out.push_back(SendClient{client.serialized() + r.body});
     completeExchange(now, out);
 }
@@ -604,30 +592,29 @@ void ProxyConnectionMachine::continueRequest(const ContinueRequest& r, Date now,
     if (auto target = ProxyTarget::fromRequest(head, old.scheme, old.host, old.port))
         exchange.flow.target = std::move(*target);
     exchange.flow.state = FlowState::sending();
-    exchange.holdRequest = false;
-    exchange.requestChunked = false;
+    exchange.request = Request::forwarded;
+    exchange.requestCoding = Coding::asReceived;
     exchange.heldBody.clear();
-    useUpstream(exchange.flow.target, out, now);
+    useUpstream(UpstreamEndpoint::of(exchange.flow.target), now, out);
     forwardUpstream(forwardedRequestHead(head, exchange.flow.target).serialized() + r.body, out);
-    if (upstream_->connected) {
+    if (upstream_->connected()) {
         exchange.flow.timings.requestSent = now;
         exchange.flow.state = FlowState::waiting();
     }
     out.push_back(Flow{exchange.flow});
 }
 
-void ProxyConnectionMachine::failWithReply(std::string reason, int64_t status, std::string_view replyText, Date now,
-                                           Actions& out)
+void ProxyConnectionMachine::failWithReply(std::string reason, const ProxyReply& reply, Date now, Actions& out)
 {
     current_->flow.state = FlowState::failed(std::move(reason));
-    auto [head, body] = HTTPResponseHead::localReply(status, replyText);
-    sendLocalResponse(std::move(head), std::move(body), true, true, now, out);
+    auto [head, body] = localReply(reply);
+    sendLocalResponse(std::move(head), std::move(body), {.closeAfter = true}, now, out);
 }
 
 // MARK: - Common steps
 
-void ProxyConnectionMachine::sendLocalResponse(HTTPResponseHead head, std::string body, bool forceClose,
-                                               bool tagLocal, Date now, Actions& out)
+void ProxyConnectionMachine::sendLocalResponse(HTTPResponseHead head, std::string body, LocalResponseOptions options,
+                                               Date now, Actions& out)
 {
     std::string bytes = head.serialized();
     if (!current_) {
@@ -639,13 +626,12 @@ void ProxyConnectionMachine::sendLocalResponse(HTTPResponseHead head, std::strin
     // client would read one as the next response.
     if (isMethod(exchange.flow.request.method, "HEAD")) body.clear();
     bytes += body;
-    if (tagLocal) exchange.flow.tags.insert(FlowTag::local);
+    if (options.tagLocal) exchange.flow.tags.insert(FlowTag::local);
     exchange.flow.response = std::move(head);
     exchange.flow.responseBody = firstBytes(body, options_.maxRecordedBody);
     exchange.flow.responseBodySize = static_cast<int64_t>(body.size());
     exchange.flow.timings.firstResponseByte = now;
-    exchange.closeAfter = forceClose || exchange.closeAfter || !exchange.requestEnded;
-    exchange.local = true;
+    exchange.closeAfter = options.closeAfter || exchange.closeAfter || !exchange.requestEnded();
     out.push_back(SendClient{std::move(bytes)});
     completeExchange(now, out);
 }
@@ -653,13 +639,23 @@ void ProxyConnectionMachine::sendLocalResponse(HTTPResponseHead head, std::strin
 void ProxyConnectionMachine::completeExchange(Date now, Actions& out)
 {
     if (!current_) return;
-    if (current_->flow.state.kind != FlowState::Kind::failed) current_->flow.state = FlowState::completed();
-    current_->flow.timings.end = now;
-    out.push_back(Flow{std::move(current_->flow)});
-    const bool closeAfter = current_->closeAfter;
+    Exchange& exchange = *current_;
+    if (exchange.flow.state.kind != FlowState::Kind::failed) exchange.flow.state = FlowState::completed();
+    exchange.flow.timings.end = now;
+    out.push_back(Flow{std::move(exchange.flow)});
+    const bool closeAfter = exchange.closeAfter;
+    // The answer came before the whole request went out: the server is
+    // still reading that body, so the next request must not follow it on
+    // this connection. The rest of the body is read from the client and
+    // dropped.
+    const bool requestCutShort = exchange.request == Request::forwarding;
     current_.reset();
-    if (closeAfter) shutDown(out);
-    else drainQueue(now, out);
+    if (closeAfter) {
+        shutDown(out);
+        return;
+    }
+    if (requestCutShort) dropUpstream(out);
+    drainQueue(now, out);
 }
 
 void ProxyConnectionMachine::failCurrent(std::string text, Date now, Actions& out)
@@ -677,20 +673,19 @@ void ProxyConnectionMachine::endFailed(std::string text, Date now, Actions& out)
     current_.reset();
 }
 
+void ProxyConnectionMachine::dropUpstream(Actions& out)
+{
+    if (!upstream_) return;
+    out.push_back(CloseUpstream{});
+    upstream_.reset();
+}
+
 void ProxyConnectionMachine::shutDown(Actions& out)
 {
-    if (upstream_) {
-        out.push_back(CloseUpstream{});
-        upstream_.reset();
-    }
+    dropUpstream(out);
     if (mode_ != Mode::done) out.push_back(CloseClient{});
     mode_ = Mode::done;
     queued_.clear();
-}
-
-std::string ProxyConnectionMachine::blockedText() const
-{
-    return fmt::format("Blocked by Zentrol ({}).", title(rules_.accessMode));
 }
 
 std::string ProxyConnectionMachine::heldBodyLimitText() const
@@ -723,13 +718,14 @@ HTTPRequestHead ProxyConnectionMachine::forwardedRequestHead(const HTTPRequestHe
     return out;
 }
 
-HTTPResponseHead ProxyConnectionMachine::forwardedResponseHead(const HTTPResponseHead& head, bool keepUpgrade)
+HTTPResponseHead ProxyConnectionMachine::forwardedResponseHead(const HTTPResponseHead& head,
+                                                               ResponseHeadOptions options)
 {
     HTTPResponseHead out = head;
     const auto upgradeValue = head.headers.firstValue("Upgrade");
     removeHopByHop(out.headers, head.headers.tokens("Connection"));
     if (HTTPBodyFraming::endsChunked(out.headers)) out.headers.remove("Content-Length");
-    if (keepUpgrade && upgradeValue) {
+    if (options.keepUpgrade && upgradeValue) {
         out.headers.set("Connection", "Upgrade");
         out.headers.set("Upgrade", *upgradeValue);
     }

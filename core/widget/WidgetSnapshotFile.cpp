@@ -10,6 +10,7 @@
 #include "core/common/AtomicFile.h"
 #include "core/common/Numeric.h"
 #include "core/common/JSONWriter.h"
+#include "core/common/ZentrolPaths.h"
 
 namespace zentrol {
 namespace {
@@ -155,6 +156,14 @@ Expected<void, FileError> WidgetSnapshotFile::write(const ZentrolWidgetSnapshot&
     if (!bytes) return Unexpected{FileError{EINVAL, path(directory), "write"}};
     if (auto made = AtomicFile::createDirectories(directory); !made) return made;
     return AtomicFile::write(path(directory), *bytes, 0644);
+}
+
+Expected<void, FileError> WidgetSnapshotFile::requestReload(const std::string& directory, Date now)
+{
+    if (auto made = AtomicFile::createDirectories(directory); !made) return Unexpected{made.error()};
+    const auto text = JSONWriter::write(json(now.timeIntervalSince1970()), JSONWriter::Style::compact());
+    if (!text) return Unexpected{FileError{EINVAL, ZentrolPaths::join(directory, reloadRequestName), "write"}};
+    return AtomicFile::write(ZentrolPaths::join(directory, reloadRequestName), *text + "\n", 0644);
 }
 
 std::optional<ZentrolWidgetSnapshot> WidgetSnapshotFile::read(const std::string& directory)

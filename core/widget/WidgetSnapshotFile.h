@@ -16,6 +16,9 @@ struct WidgetSnapshotFile {
     // The team identifier, ".", and the app's bundle identifier.
     static constexpr std::string_view appGroupID = "ZX4K7T2Q9M.com.halvora.zentrol";
     static constexpr std::string_view fileName = "widget-snapshot.json";
+    // Touched beside the snapshot to ask running widgets to read it again:
+    // the widget program watches the folder, so any change there reloads it.
+    static constexpr std::string_view reloadRequestName = "widget-reload-request";
     // Far beyond any snapshot the app writes; a larger file is not ours.
     static constexpr size_t maxFileBytes = 4 * 1024 * 1024;
 
@@ -26,6 +29,9 @@ struct WidgetSnapshotFile {
     // Writes "widget-snapshot.json" into `directory`, creating it when missing.
     static Expected<void, FileError> write(const ZentrolWidgetSnapshot& snapshot, const std::string& directory);
     static std::optional<ZentrolWidgetSnapshot> read(const std::string& directory);
+    // Asks every running widget to reload its timeline (the app's reload of
+    // all timelines); `now` is written so each request changes the file.
+    static Expected<void, FileError> requestReload(const std::string& directory, Date now);
 
     static std::string path(const std::string& directory);
 };

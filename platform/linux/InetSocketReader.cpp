@@ -183,13 +183,19 @@ bool InetSocket::isListening() const
 
 std::vector<InetSocket> InetSocketReader::readAll(bool withTCPCounters)
 {
+    std::vector<InetSocket> out = readProtocol(InetSocket::Protocol::tcp, withTCPCounters);
+    auto udp = readProtocol(InetSocket::Protocol::udp, withTCPCounters);
+    out.insert(out.end(), std::make_move_iterator(udp.begin()), std::make_move_iterator(udp.end()));
+    return out;
+}
+
+std::vector<InetSocket> InetSocketReader::readProtocol(InetSocket::Protocol protocol, bool withTCPCounters)
+{
     std::vector<InetSocket> out;
-    for (const auto protocol : {InetSocket::Protocol::tcp, InetSocket::Protocol::udp}) {
-        for (const int version : {4, 6}) {
-            auto part = dump(version == 4 ? AF_INET : AF_INET6, protocol, withTCPCounters);
-            if (!part) part = readTable("/proc", protocol, version);
-            out.insert(out.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
-        }
+    for (const int version : {4, 6}) {
+        auto part = dump(version == 4 ? AF_INET : AF_INET6, protocol, withTCPCounters);
+        if (!part) part = readTable("/proc", protocol, version);
+        out.insert(out.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
     }
     return out;
 }

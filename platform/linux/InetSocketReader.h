@@ -56,6 +56,8 @@ struct InetSocketReader {
     // /proc/net tables for a family and protocol it cannot dump. With
     // `withTCPCounters`, TCP sockets carry their tcp_info counters.
     static std::vector<InetSocket> readAll(bool withTCPCounters = false);
+    // The sockets of one protocol (IPv4 and IPv6), read the same way.
+    static std::vector<InetSocket> readProtocol(InetSocket::Protocol protocol, bool withTCPCounters = false);
     // <procRoot>/net/{tcp,tcp6,udp,udp6}: a fixture tree, or /proc/PID for
     // the namespace of another process. Missing tables read as empty.
     static std::vector<InetSocket> readProcTables(const std::string& procRoot);

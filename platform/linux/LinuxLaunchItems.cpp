@@ -6,70 +6,16 @@
 #include "core/common/AsciiText.h"
 #include "core/common/PathText.h"
 #include "core/common/Utf8.h"
+#include "platform/linux/KeyFile.h"
 
 namespace zentrol {
 namespace {
 
+using namespace keyfile;
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trimmed(std::string_view text) { return AsciiText::trimmed(text, " \t\r"); }
-
-// One key of one group, every assignment in file order.
-using KeyFile = std::map<std::string, std::map<std::string, std::vector<std::string>>>;
-
-// The "[Group]" and "Key=Value" lines both formats share; `continuation`
-// joins a line ending in a backslash with the next (systemd does, XDG does not).
-KeyFile readKeyFile(std::string_view text, bool continuation)
-{
-    KeyFile groups;
-    std::string group;
-    std::string pending;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        std::string_view raw = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        start = end == std::string_view::npos ? text.size() : end + 1;
-
-        std::string_view line = trimmed(raw);
-        if (pending.empty() && (line.empty() || line.front() == '#' || line.front() == ';')) continue;
-        if (continuation && !line.empty() && line.back() == '\\' && start < text.size()) {
-            pending.append(line.substr(0, line.size() - 1));
-            pending.push_back(' ');
-            continue;
-        }
-        std::string joined = pending + std::string(line);
-        pending.clear();
-        line = joined;
-        if (line.front() == '[') {
-            const size_t close = line.find(']');
-            group = close == std::string_view::npos ? std::string() : std::string(line.substr(1, close - 1));
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (equals == std::string_view::npos || group.empty()) continue;
-        const std::string key(trimmed(line.substr(0, equals)));
-        groups[group][key].emplace_back(trimmed(line.substr(equals + 1)));
-    }
-    return groups;
-}
-
-const std::vector<std::string>* values(const KeyFile& file, const std::string& group, const std::string& key)
-{
-    const auto g = file.find(group);
-    if (g == file.end()) return nullptr;
-    const auto k = g->second.find(key);
-    return k == g->second.end() ? nullptr : &k->second;
-}
-
-std::optional<std::string> lastValue(const KeyFile& file, const std::string& group, const std::string& key)
-{
-    const auto* all = values(file, group, key);
-    if (!all || all->empty()) return std::nullopt;
-    return all->back();
-}
-
-bool isTrue(const std::optional<std::string>& value) { return value && (*value == "true" || *value == "1"); }
-bool isFalse(const std::optional<std::string>& value) { return value && (*value == "false" || *value == "0"); }
 
 // One C escape after a backslash at `text[i]`; `i` ends on its last character.
 void appendCEscape(std::string_view text, size_t& i, std::string& out)
@@ -250,25 +196,7 @@ std::optional<LaunchItem> LinuxLaunchItems::fromDesktopEntry(std::string_view te
     std::vector<std::string> arguments;
     if (const auto exec = lastValue(entry, group, "Exec")) {
         // String values escape \s, \n, \t, \r and \\ before Exec's own quoting applies.
-        std::string unescaped;
-        for (size_t i = 0; i < exec->size(); ++i) {
-            const char c = (*exec)[i];
-            if (c != '\\' || i + 1 >= exec->size()) {
-                unescaped.push_back(c);
-                continue;
-            }
-            const char next = (*exec)[++i];
-            switch (next) {
-            case 's': unescaped.push_back(' '); break;
-            case 'n': unescaped.push_back('\n'); break;
-            case 't': unescaped.push_back('\t'); break;
-            case 'r': unescaped.push_back('\r'); break;
-            case '\\': unescaped.push_back('\\'); break;
-            default:
-                unescaped.push_back('\\');
-                unescaped.push_back(next);
-            }
-        }
+        const std::string unescaped = unescapeDesktopString(*exec);
         arguments = splitDesktopExec(unescaped);
     }
     LaunchItem item = itemWith(std::move(label), std::move(path), domain, std::move(arguments));

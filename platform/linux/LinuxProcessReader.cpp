@@ -73,7 +73,8 @@ std::optional<uint64_t> LinuxProcessReader::voluntarySwitches(std::string_view s
     return field(status, "voluntary_ctxt_switches");
 }
 
-uint64_t LinuxProcessReader::threadSwitches(const std::string& pidFolder, int32_t pid, uint64_t leaderSwitches)
+uint64_t LinuxProcessReader::threadSwitches(const std::string& pidFolder, int32_t pid, uint64_t leaderSwitches,
+                                            std::string& buffer)
 {
     const std::string tasks = pidFolder + "/task";
     DIR* dir = ::opendir(tasks.c_str());
@@ -86,8 +87,8 @@ uint64_t LinuxProcessReader::threadSwitches(const std::string& pidFolder, int32_
         if (pidName(entry->d_name) == pid) continue;
         path.assign(tasks).append("/").append(entry->d_name).append("/status");
         // A thread that ended meanwhile adds nothing.
-        if (ProcFiles::read(path, buffer_) != 0) continue;
-        sum += voluntarySwitches(buffer_).value_or(0);
+        if (ProcFiles::read(path, buffer) != 0) continue;
+        sum += voluntarySwitches(buffer).value_or(0);
     }
     ::closedir(dir);
     return sum;
@@ -132,7 +133,7 @@ std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
     sample.threads = stat->threads;
     // The process's own file counts its leader thread alone.
     const uint64_t leader = status.voluntarySwitches.value_or(0);
-    const uint64_t wakeups = stat->threads > 1 ? threadSwitches(folder, pid, leader) : leader;
+    const uint64_t wakeups = stat->threads > 1 ? threadSwitches(folder, pid, leader, buffer_) : leader;
     if (disk) sample.io = ProcessIOCounters{disk->first, disk->second, wakeups, 0};
     return reading;
 }

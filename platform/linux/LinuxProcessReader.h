@@ -30,11 +30,12 @@ public:
     static std::optional<std::pair<uint64_t, uint64_t>> parseIO(std::string_view text);
     // voluntary_ctxt_switches alone, the cheap way (every thread's file is read).
     static std::optional<uint64_t> voluntarySwitches(std::string_view status);
+    // The leader's count plus those of the process's other threads; `buffer`
+    // is the caller's, kept between calls.
+    static uint64_t threadSwitches(const std::string& pidFolder, int32_t pid, uint64_t leaderSwitches,
+                                   std::string& buffer);
 
 private:
-    // The leader's count plus those of the other threads.
-    uint64_t threadSwitches(const std::string& pidFolder, int32_t pid, uint64_t leaderSwitches);
-
     std::string procRoot_;
     std::string buffer_;
 };

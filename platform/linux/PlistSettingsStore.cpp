@@ -133,6 +133,15 @@ std::optional<PlistValue> PlistSettingsStore::object(std::string_view key) const
     return std::nullopt;
 }
 
+std::vector<std::string> PlistSettingsStore::storedKeys() const
+{
+    std::lock_guard guard(mutex_);
+    std::vector<std::string> keys;
+    keys.reserve(values_.size());
+    for (const auto& [key, value] : values_) keys.push_back(key);
+    return keys;
+}
+
 bool PlistSettingsStore::set(std::string_view key, PlistValue value) { return mutate(key, std::move(value)); }
 
 bool PlistSettingsStore::remove(std::string_view key) { return mutate(key, std::nullopt); }

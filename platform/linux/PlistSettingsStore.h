@@ -23,6 +23,7 @@ public:
     bool set(std::string_view key, PlistValue value) override;
     bool remove(std::string_view key) override;
     std::string lastError() const override;
+    std::vector<std::string> storedKeys() const override;
     int addObserver(Observer observer) override;
     void removeObserver(int token) override;
 

@@ -10,6 +10,15 @@ std::optional<PlistValue> InMemorySettingsStore::object(std::string_view key) co
     return it->second;
 }
 
+std::vector<std::string> InMemorySettingsStore::storedKeys() const
+{
+    std::lock_guard guard(mutex_);
+    std::vector<std::string> keys;
+    keys.reserve(values_.size());
+    for (const auto& [key, value] : values_) keys.push_back(key);
+    return keys;
+}
+
 bool InMemorySettingsStore::set(std::string_view key, PlistValue value)
 {
     {

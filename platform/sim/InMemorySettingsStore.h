@@ -18,6 +18,7 @@ public:
     bool set(std::string_view key, PlistValue value) override;
     bool remove(std::string_view key) override;
     std::string lastError() const override { return {}; }
+    std::vector<std::string> storedKeys() const override;
     int addObserver(Observer observer) override;
     void removeObserver(int token) override;
 

@@ -2,7 +2,11 @@
 // store's publishing, and nettop runs that fail or hang.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <deque>
 
@@ -245,6 +249,87 @@ TEST(NettopNetworkSource, AChildHoldingTheOutputOpenEndsTheReadAtTheDeadline)
         std::make_unique<NettopNetworkSource>(LinuxToolRunner::shared(), nettop.tools(), 0.3), clock));
     for (int i = 0; i < 3; ++i) store.receive(store.sampler().read(true));
     EXPECT_EQ(store.availability(), ProcessNetworkStore::Availability::unavailable);
+}
+
+}  // namespace
+}  // namespace zentrol
+
+namespace zentrol {
+namespace {
+
+// A connected pair of TCP sockets on 127.0.0.1, both held by this process.
+struct LoopbackPair {
+    int listener = -1, client = -1, server = -1;
+    LoopbackPair()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener, 4);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+        client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        server = ::accept(listener, nullptr, nullptr);
+    }
+    ~LoopbackPair()
+    {
+        for (const int fd : {listener, client, server})
+            if (fd >= 0) ::close(fd);
+    }
+    void send(size_t bytes)
+    {
+        const std::string data(bytes, 'x');
+        (void)!::write(client, data.data(), data.size());
+        std::string sink(bytes, '\0');
+        size_t got = 0;
+        while (got < bytes) {
+            const ssize_t n = ::read(server, sink.data(), bytes - got);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+    }
+};
+
+std::optional<ProcessNetworkCounters> own(const std::vector<ProcessNetworkCounters>& all)
+{
+    for (const auto& c : all)
+        if (c.pid == ::getpid()) return c;
+    return std::nullopt;
+}
+
+TEST(SocketTableNetworkSource, CountsThisProcessesTrafficAndReadsOwnersOnlyWhenNeeded)
+{
+    ManualClock clock;
+    SocketTableNetworkSource source(clock);
+    LoopbackPair first;
+    first.send(10'000);
+    auto counters = source.readCounters();
+    ASSERT_TRUE(counters);
+    auto mine = own(*counters);
+    ASSERT_TRUE(mine) << "both ends are ours";
+    EXPECT_GE(mine->bytesIn, 10'000u);
+    EXPECT_GE(mine->bytesOut, 10'000u);
+    EXPECT_FALSE(mine->name.empty());
+    EXPECT_EQ(source.ownerScans(), 1);
+
+    first.send(5'000);
+    mine = own(*source.readCounters());
+    ASSERT_TRUE(mine);
+    EXPECT_GE(mine->bytesIn, 15'000u);
+    EXPECT_EQ(source.ownerScans(), 1) << "the same sockets: no new look for owners";
+
+    LoopbackPair second;
+    second.send(7'000);
+    (void)source.readCounters();
+    EXPECT_EQ(source.ownerScans(), 1) << "a new socket waits for the next look";
+    clock.advance(SocketTableNetworkSource::defaultRescanSeconds);
+    mine = own(*source.readCounters());
+    EXPECT_EQ(source.ownerScans(), 2);
+    ASSERT_TRUE(mine);
+    EXPECT_GE(mine->bytesIn, 22'000u);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ const std::string key(SuspendLedger::defaultsKey);
 std::vector<SuspendLedgerEntry> journal(const SettingsStore& store) { return SuspendLedger::decode(store.dataValue(key)); }
 
 double startOf(pid_t pid) { return ProcessStartTime::shared().of(pid)->timeIntervalSince1970(); }
+Date startDate(pid_t pid) { return Date::fromTimeIntervalSince1970(startOf(pid)); }
 
 TEST(SuspendJournal, SavesRunningProcessesInPidOrder)
 {
@@ -33,14 +34,12 @@ TEST(SuspendJournal, SavesRunningProcessesInPidOrder)
     ASSERT_TRUE(a.started() && b.started());
     InMemorySettingsStore store;
     SuspendJournal journalOf(store);
-    journalOf.save({b.pid(), a.pid(), exitedPID()});
+    journalOf.save({{b.pid(), startDate(b.pid())}, {a.pid(), startDate(a.pid())}});
     const auto low = std::min(a.pid(), b.pid()), high = std::max(a.pid(), b.pid());
     EXPECT_EQ(journal(store), (std::vector<SuspendLedgerEntry>{{low, startOf(low)}, {high, startOf(high)}}))
-        << "ascending, and an ended process is left out";
+        << "ascending";
     journalOf.save({});
     EXPECT_FALSE(store.object(key)) << "nothing paused: no key";
-    journalOf.save({exitedPID()});
-    EXPECT_EQ(store.dataValue(key), "[]");
 }
 
 TEST(SuspendJournal, ThePauseIsJournalledBeforeTheSignal)
@@ -54,11 +53,11 @@ TEST(SuspendJournal, ThePauseIsJournalledBeforeTheSignal)
         if (changed == key && !journal(store).empty()) stateWhenJournalled = processState(sleeper.pid());
     });
     SuspendJournal journalOf(store);
-    std::set<int32_t> paused;
+    PausedProcesses paused;
     EXPECT_EQ(test::failureOf(journalOf.pause(sleeper.pid(), paused)), std::nullopt);
     ASSERT_TRUE(stateWhenJournalled);
     EXPECT_NE(*stateWhenJournalled, 'T') << "written while the process still ran";
-    EXPECT_EQ(paused, std::set<int32_t>{sleeper.pid()});
+    EXPECT_EQ(paused, (PausedProcesses{{sleeper.pid(), startDate(sleeper.pid())}}));
     EXPECT_EQ(journal(store), (std::vector<SuspendLedgerEntry>{{sleeper.pid(), startOf(sleeper.pid())}}));
     EXPECT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'T'; }));
 
@@ -74,7 +73,7 @@ TEST(SuspendJournal, RefusedPausesLeaveTheJournalAlone)
     ASSERT_TRUE(sleeper.started());
     InMemorySettingsStore store;
     SuspendJournal journalOf(store);
-    std::set<int32_t> paused;
+    PausedProcesses paused;
     EXPECT_EQ(test::failureOf(journalOf.pause(exitedPID(), paused)), "The process has exited.") << "no start time to journal";
     EXPECT_EQ(test::failureOf(journalOf.pause(0, paused)), "Refusing to signal pid 0.");
     const Date seen = Date::fromTimeIntervalSince1970(startOf(sleeper.pid()) - 3);
@@ -94,7 +93,7 @@ TEST(SuspendJournal, AFailedSignalTakesTheEntryBackOut)
         InMemorySettingsStore store;
         bool journalled = false;
         store.addObserver([&](const std::string&) { journalled = journalled || !journal(store).empty(); });
-        std::set<int32_t> paused;
+        PausedProcesses paused;
         const auto failed = test::failureOf(SuspendJournal(store).pause(target, paused));
         return failed && failed->starts_with("Permission denied.") && journalled && !store.object(key) &&
                paused.empty();
@@ -131,13 +130,67 @@ TEST(SuspendJournal, ResumeAllEmptiesTheSetAndTheKey)
     ASSERT_TRUE(sleeper.started());
     InMemorySettingsStore store;
     SuspendJournal journalOf(store);
-    std::set<int32_t> paused;
+    PausedProcesses paused;
     ASSERT_EQ(test::failureOf(journalOf.pause(sleeper.pid(), paused)), std::nullopt);
-    paused.insert(exitedPID());
+    paused.emplace(exitedPID(), Date::fromTimeIntervalSince1970(1));
     journalOf.resumeAll(paused);
     EXPECT_TRUE(paused.empty());
     EXPECT_FALSE(store.object(key));
     EXPECT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) != 'T'; }));
+}
+
+// A pid the app paused may end and be taken by another process before the
+// app looks again: the new process is neither resumed in its place nor kept
+// as paused.
+TEST(SuspendJournal, APausedPidThatNamesAnotherProcessIsNeitherResumedNorKept)
+{
+    ChildProcess sleeper({"sleep", "300"});
+    ASSERT_TRUE(sleeper.started());
+    ASSERT_EQ(test::failureOf(sendSignal(SIGSTOP, sleeper.pid())), std::nullopt);
+    ASSERT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'T'; }));
+    InMemorySettingsStore store;
+    SuspendJournal journalOf(store);
+    // What the app recorded when it paused "this pid": another process, started earlier.
+    const Date earlier = Date::fromTimeIntervalSince1970(startOf(sleeper.pid()) - 50);
+    PausedProcesses paused{{sleeper.pid(), earlier}};
+    journalOf.save(paused);
+
+    EXPECT_EQ(test::failureOf(journalOf.resume(sleeper.pid(), paused)),
+              "The process has exited, and its PID now belongs to another process.");
+    EXPECT_EQ(processState(sleeper.pid()), 'T') << "not the process that was paused";
+    EXPECT_TRUE(paused.empty()) << "the paused process is gone";
+    EXPECT_FALSE(store.object(key));
+
+    paused = {{sleeper.pid(), earlier}};
+    journalOf.resumeAll(paused);
+    EXPECT_EQ(processState(sleeper.pid()), 'T') << "quit-time resume checks the identity too";
+    EXPECT_EQ(test::failureOf(sendSignal(SIGCONT, sleeper.pid())), std::nullopt);
+}
+
+TEST(SuspendJournal, ResumingAProcessNeverPausedNeedsTheStartTimeTheUserSaw)
+{
+    ChildProcess sleeper({"sleep", "300"});
+    ASSERT_TRUE(sleeper.started());
+    InMemorySettingsStore store;
+    SuspendJournal journalOf(store);
+    PausedProcesses paused;
+    EXPECT_EQ(test::failureOf(journalOf.resume(sleeper.pid(), paused)), "The process has exited.")
+        << "no start time: refused";
+    EXPECT_EQ(test::failureOf(journalOf.resume(sleeper.pid(), paused, startDate(sleeper.pid()))), std::nullopt);
+}
+
+TEST(SuspendJournal, PruningKeepsOnlyTheSameProcesses)
+{
+    const Date a = Date::fromTimeIntervalSince1970(1000), b = Date::fromTimeIntervalSince1970(2000);
+    PausedProcesses paused{{10, a}, {11, b}, {12, a}};
+    EXPECT_FALSE(SuspendJournal::keepRunning(paused, {{10, a}, {11, b}, {12, a}, {13, b}}));
+    EXPECT_EQ(paused.size(), 3u);
+    const Date within = Date::fromTimeIntervalSince1970(2000.0004);
+    EXPECT_TRUE(SuspendJournal::keepRunning(paused, {{10, a}, {11, within}, {12, b}}))
+        << "12 now names a process started at another time";
+    EXPECT_EQ(paused, (PausedProcesses{{10, a}, {11, b}}));
+    EXPECT_TRUE(SuspendJournal::keepRunning(paused, {{10, std::nullopt}}));
+    EXPECT_TRUE(paused.empty()) << "no start time to compare: not the same process";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "platform/linux/ProcFiles.h"
 #include "platform/linux/ProcStat.h"
 
 extern char** environ;
@@ -45,6 +46,30 @@ std::optional<bool> asOrdinaryUser(const std::function<bool()>& check)
     if (::waitpid(child, &status, 0) != child) return false;
     if (WIFEXITED(status) && WEXITSTATUS(status) == cannot) return std::nullopt;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+OtherUsersProcess::OtherUsersProcess()
+{
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Ready once it runs sleep.
+    const std::string exe = "/proc/" + std::to_string(pid_) + "/exe";
+    for (int i = 0; i < 800; ++i) {
+        const auto target = ProcFiles::link(exe);
+        if (target && target->ends_with("/sleep")) return;
+        ::usleep(25'000);
+    }
+}
+
+OtherUsersProcess::~OtherUsersProcess()
+{
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::optional<std::string>& workingDirectory)

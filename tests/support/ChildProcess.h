@@ -35,6 +35,20 @@ private:
     int status_ = 0;
 };
 
+// `sleep` running as the user nobody (when the test runs as root): a process
+// whose counters only a privileged reader gets. Killed when the value goes.
+class OtherUsersProcess {
+public:
+    OtherUsersProcess();
+    ~OtherUsersProcess();
+    OtherUsersProcess(const OtherUsersProcess&) = delete;
+    OtherUsersProcess& operator=(const OtherUsersProcess&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
 // Whether a program can be found on PATH.
 bool onPath(const char* program);
 

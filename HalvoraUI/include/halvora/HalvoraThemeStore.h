@@ -27,6 +27,19 @@ constexpr std::string_view rawValue(HalvoraAppearanceMode m)
     return "system";
 }
 
+// The mode's identity in pickers: its raw value.
+constexpr std::string_view id(HalvoraAppearanceMode m) { return rawValue(m); }
+// "System", "Light", "Dark".
+constexpr std::string_view title(HalvoraAppearanceMode m)
+{
+    switch (m) {
+    case HalvoraAppearanceMode::system: return "System";
+    case HalvoraAppearanceMode::light: return "Light";
+    case HalvoraAppearanceMode::dark: return "Dark";
+    }
+    return "System";
+}
+
 template <>
 struct EnumCases<HalvoraAppearanceMode> {
     static constexpr std::array all{HalvoraAppearanceMode::system, HalvoraAppearanceMode::light,
@@ -62,14 +75,15 @@ public:
 
     // The theme the dynamic colours read, copied under its lock.
     static HalvoraTheme registeredTheme();
+    // Makes `theme` the one the dynamic colours read, under the same lock,
+    // without changing the stored choice (snapshot mode borrows it).
+    static void registerTheme(const HalvoraTheme& theme);
 
 signals:
     void themeIDChanged();
     void modeChanged();
 
 private:
-    static void registerTheme(const HalvoraTheme& theme);
-
     SettingsStore& settings_;
     std::string themeID_;
     HalvoraAppearanceMode mode_ = HalvoraAppearanceMode::system;

@@ -54,6 +54,16 @@ inline constexpr std::array allSoftMotionRoles{SoftMotionRole::appear, SoftMotio
 // The role's curve; under reduce motion every role is a 0.15 s ease-in-out.
 SoftMotionCurve softMotionCurve(SoftMotionRole role, bool reduceMotion);
 
+namespace SoftGlass {
+// The curve of a motion role: `softMotionCurve`.
+inline SoftMotionCurve curve(SoftMotionRole role, bool reduceMotion) { return softMotionCurve(role, reduceMotion); }
+// What an animation of a curve runs on. A SoftAnimatedValue takes the curve
+// as it is: springs start at once (no blend time), eases run their duration.
+inline SoftMotionCurve animation(const SoftMotionCurve& curve) { return curve; }
+// The glass components' animation of a role: the two steps above.
+inline SoftMotionCurve animation(SoftMotionRole role, bool reduceMotion) { return animation(curve(role, reduceMotion)); }
+}  // namespace SoftGlass
+
 namespace SoftGlass::Motion {
 inline constexpr SoftSpring appear{0.4, 0.86};
 inline constexpr SoftSpring selection{0.3, 0.85};
@@ -67,6 +77,7 @@ inline constexpr qreal appearScale = 0.96;
 inline constexpr qreal dismissScale = 0.97;
 inline constexpr qreal pressScale = 0.97;
 inline constexpr qreal hoverScaleLimit = 1.02;
+inline constexpr qreal maxHoverScale = hoverScaleLimit;
 
 qreal appearScaleFor(bool reduceMotion);
 qreal pressScaleFor(bool reduceMotion);

@@ -1,5 +1,6 @@
 // Transcripts of the connection machine: for each behaviour, the inputs in
 // order and the exact actions each must produce, in every capture mode.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "tests/core/traffic/MachineTranscript.h"
@@ -251,6 +252,135 @@ TEST_P(MachineTranscript, TheClientGoingAwayFailsTheExchange)
         {upstreamData(ok2 + "ok"), {}},
     });
     EXPECT_TRUE(machine.isDone());
+}
+
+// An answer that ends before its request has: the server is still reading
+// that body, so the next request must not follow it on that connection.
+
+const std::string tooLarge = "HTTP/1.1 413 Content Too Large\r\nContent-Length: 0\r\n\r\n";
+
+TEST_P(MachineTranscript, AnAnswerBeforeTheEndOfALengthDelimitedBodyRetiresThatUpstream)
+{
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData(m.request("POST", "/up", "Content-Length: 10\r\n", "abc")), {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("POST", "/up", "Content-Length: 10\r\n")), sendUpstream("abc")}},
+        {upstreamData(tooLarge), {sendClient(tooLarge), flow(1, "Receiving", "413"), flow(1, "Completed", "413"), closeUpstream}},
+        {clientData("defghij" + m.request("GET", "/2")), {m.connect(), flow(2, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/2"))}},
+    });
+}
+
+TEST_P(MachineTranscript, AnAnswerBeforeTheEndOfAChunkedBodyRetiresThatUpstream)
+{
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData(m.request("POST", "/up", "Transfer-Encoding: chunked\r\n", "3\r\nabc\r\n")), {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected,
+         {sendUpstream(m.upstream("POST", "/up", "Transfer-Encoding: chunked\r\n")), sendUpstream("3\r\nabc\r\n")}},
+        {upstreamData(tooLarge), {sendClient(tooLarge), flow(1, "Receiving", "413"), flow(1, "Completed", "413"), closeUpstream}},
+        {clientData("4\r\ndefg\r\n0\r\n\r\n" + m.request("GET", "/2")), {m.connect(), flow(2, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/2"))}},
+    });
+}
+
+TEST_P(MachineTranscript, AnAnswerReleasedFromABreakpointBeforeTheEndOfItsRequestRetiresThatUpstream)
+{
+    ProxyRuleSet rules;
+    rules.breakpoints.push_back(BreakpointRule(UUID::random(), true, m.authority() + "/up", std::nullopt, false, true));
+    Machine machine = makeMachine(m, rules);
+    const auto actions = play(machine, {
+        {clientData(m.request("POST", "/up", "Content-Length: 10\r\n", "abc")), {m.connect(), flow(1, "Sending", "breakpoint")}},
+        {upstreamConnected, {sendUpstream(m.upstream("POST", "/up", "Content-Length: 10\r\n")), sendUpstream("abc")}},
+        {upstreamData(tooLarge),
+         {flow(1, "Receiving", "413 breakpoint"), flow(1, "Paused (response)", "413 breakpoint"), paused(1, "response")}},
+    });
+    play(machine, {
+        {Machine::Resume{1, Machine::ContinueResponse{*lastFlow(actions, 1).response, ""}},
+         {sendClient(tooLarge), flow(1, "Completed", "413 breakpoint"), closeUpstream}},
+        {clientData("defghij" + m.request("GET", "/2")), {m.connect(), flow(2, "Sending")}},
+    });
+}
+
+// Requests the proxy answers itself, many at once: each gets its answer,
+// in order, however long the queue.
+
+struct LocalAnswerCase {
+    std::string name;
+    ProxyRuleSet rules;
+    std::string request;
+    int64_t status = 0;
+};
+
+const std::vector<LocalAnswerCase>& localAnswerCases()
+{
+    static const std::vector<LocalAnswerCase> cases = [] {
+        ProxyRuleSet blocked;
+        blocked.accessMode = AccessListMode::blockList;
+        blocked.blockList = {URLPattern("blocked.test")};
+        return std::vector<LocalAnswerCase>{
+            {"blocked host", blocked, "GET http://blocked.test/ HTTP/1.1\r\n\r\n", 403},
+            {"own-port address", {}, "GET http://127.0.0.1:9093/ HTTP/1.1\r\n\r\n", 508},
+            {"hop header", {}, "GET http://h/ HTTP/1.1\r\nX-Zentrol-Hop: 1\r\n\r\n", 508},
+        };
+    }();
+    return cases;
+}
+
+constexpr int64_t manyRequests = 20000;
+
+// Every answer has the status, every flow completes with it, ids in order,
+// and the connection stays open.
+void expectAnswered(const Machine::Actions& actions, int64_t status, int64_t firstID)
+{
+    const std::string statusLine = fmt::format("HTTP/1.1 {} ", status);
+    int64_t answers = 0;
+    int64_t nextID = firstID;
+    for (const auto& action : actions) {
+        if (const auto* sent = std::get_if<Machine::SendClient>(&action)) {
+            if (sent->bytes.starts_with(statusLine)) ++answers;
+        } else if (const auto* f = std::get_if<Machine::Flow>(&action)) {
+            if (f->flow.id == nextID && f->flow.state == FlowState::completed() && f->flow.response &&
+                f->flow.response->status == status)
+                ++nextID;
+        } else if (std::holds_alternative<Machine::CloseClient>(action)) {
+            ADD_FAILURE() << "the client connection was closed";
+        }
+    }
+    EXPECT_EQ(answers, manyRequests);
+    EXPECT_EQ(nextID - firstID, manyRequests);
+}
+
+TEST(MachineLocalAnswers, ManyPipelinedInOneReadAreAllAnswered)
+{
+    for (const auto& c : localAnswerCases()) {
+        SCOPED_TRACE(c.name);
+        Machine machine = makeMachine(captureModes()[0], c.rules);
+        std::string stream;
+        stream.reserve(c.request.size() * manyRequests);
+        for (int64_t i = 0; i < manyRequests; ++i) stream += c.request;
+        expectAnswered(machine.handle(clientData(std::move(stream)), Date()), c.status, 1);
+        EXPECT_FALSE(machine.isDone());
+    }
+}
+
+TEST(MachineLocalAnswers, ManyQueuedInSmallReadsBehindASlowRequestAreAnsweredWhenItsAnswerComes)
+{
+    const std::string noContent = "HTTP/1.1 204 No Content\r\n\r\n";
+    for (const auto& c : localAnswerCases()) {
+        SCOPED_TRACE(c.name);
+        Machine machine = makeMachine(captureModes()[0], c.rules);
+        machine.handle(clientData("GET http://slow.test/ HTTP/1.1\r\n\r\n"), Date());
+        machine.handle(upstreamConnected, Date());
+        size_t early = 0;
+        for (int64_t i = 0; i < manyRequests; ++i) early += machine.handle(clientData(c.request), Date()).size();
+        EXPECT_EQ(early, 0u) << "requests behind the slow one must wait for its answer";
+        const auto actions = machine.handle(upstreamData(noContent), Date());
+        ASSERT_GE(actions.size(), 3u);
+        EXPECT_EQ(describe(actions[0]), sendClient(noContent));
+        expectAnswered(actions, c.status, 2);
+        EXPECT_FALSE(machine.isDone());
+    }
 }
 
 // Parse failures.

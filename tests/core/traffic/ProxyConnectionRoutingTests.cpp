@@ -172,6 +172,35 @@ TEST_P(RoutingTranscript, BytesFromAKeptUpstreamWhileTheNextRequestIsHeldAnswerN
     });
 }
 
+TEST_P(RoutingTranscript, ARequestHeldWhileItsBodyArrivesOutlivesAnIdleUpstream)
+{
+    // It needs no upstream until it is resumed.
+    ProxyRuleSet rules;
+    rules.breakpoints.push_back(BreakpointRule(UUID::random(), true, m.authority() + "/held", std::nullopt, true, false));
+    Machine machine = makeMachine(m, rules);
+    play(machine, getAnswered(m) + Steps{
+        {clientData(m.request("POST", "/held", "Content-Length: 3\r\n", "ab")), {}},
+        {upstreamClosed, {}},
+        {clientData("c"), {flow(2, "Paused (request)", "breakpoint"), paused(2, "request")}},
+    });
+}
+
+TEST_P(RoutingTranscript, BytesFromTheUpstreamWhileAnAnswerIsHeldCloseThatUpstream)
+{
+    // The held answer is complete: nothing more was asked of that server.
+    Machine machine = makeMachine(m, breakpointOn(m, false, true));
+    const auto actions = play(machine, getSent(m, "breakpoint") + Steps{
+        {upstreamData(ok2 + "ok"),
+         {flow(1, "Receiving", "200 breakpoint"), flow(1, "Paused (response)", "200 breakpoint"), paused(1, "response")}},
+        {upstreamData(ok2 + "no"), {closeUpstream}},
+    });
+    play(machine, {
+        {Machine::Resume{1, Machine::ContinueResponse{*lastFlow(actions, 1).response, "ok"}},
+         {sendClient(ok2 + "ok"), flow(1, "Completed", "200 breakpoint")}},
+        {clientData(m.request("GET", "/b")), {m.connect(), flow(2, "Sending")}},
+    });
+}
+
 TEST_P(RoutingTranscript, AnEditedRequestGoesOutWithItsNewLengthAndTarget)
 {
     Machine machine = makeMachine(m, breakpointOn(m, true, false));
@@ -423,6 +452,23 @@ TEST(ProxyRouting, RulesAreReadAtEachRequestHead)
     });
 }
 
+TEST(ProxyRouting, TheRestOfAReadFromAReplacedUpstreamAnswersNothing)
+{
+    // The second request goes to another server; what the first server
+    // sent after its answer is not the second's answer.
+    Machine machine = proxyMachine();
+    const std::string noContent = "HTTP/1.1 204 No Content\r\n\r\n";
+    play(machine, {
+        {clientData("GET http://h/a HTTP/1.1\r\n\r\nGET http://other/b HTTP/1.1\r\n\r\n"),
+         {"connectUpstream h:80", flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream("GET /a HTTP/1.1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
+        {upstreamData(noContent + ok2 + "no"),
+         {sendClient(noContent), flow(1, "Receiving", "204"), flow(1, "Completed", "204"), closeUpstream,
+          "connectUpstream other:80", flow(2, "Sending")}},
+        {upstreamConnected, {sendUpstream("GET /b HTTP/1.1\r\nHost: other\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
+    });
+}
+
 TEST(ProxyRouting, ARequestToAnotherHostReplacesTheUpstream)
 {
     Machine machine = proxyMachine();
@@ -479,7 +525,7 @@ TEST(ProxyHeads, FramingFieldsSurviveWhateverConnectionNames)
     const HTTPResponseHead response("HTTP/1.1", 200, "OK",
                                     HTTPHeaders({{"Connection", "transfer-encoding"}, {"Transfer-Encoding", "chunked"},
                                                  {"Content-Length", "10"}}));
-    const auto forwarded = Machine::forwardedResponseHead(response, false);
+    const auto forwarded = Machine::forwardedResponseHead(response);
     EXPECT_EQ(forwarded.headers, HTTPHeaders({{"Transfer-Encoding", "chunked"}}));
 }
 
@@ -488,8 +534,8 @@ TEST(ProxyHeads, TheClientGetsTheServersHeadWithoutItsHopByHopFields)
     const HTTPResponseHead head("HTTP/1.1", 200, "OK",
                                 HTTPHeaders({{"Connection", "close, X-Hop"}, {"X-Hop", "1"}, {"Keep-Alive", "timeout=5"},
                                              {"Upgrade", "h2c"}, {"Content-Length", "2"}}));
-    EXPECT_EQ(Machine::forwardedResponseHead(head, false).headers, HTTPHeaders({{"Content-Length", "2"}}));
-    EXPECT_EQ(Machine::forwardedResponseHead(head, true).headers,
+    EXPECT_EQ(Machine::forwardedResponseHead(head).headers, HTTPHeaders({{"Content-Length", "2"}}));
+    EXPECT_EQ(Machine::forwardedResponseHead(head, {.keepUpgrade = true}).headers,
               HTTPHeaders({{"Content-Length", "2"}, {"Connection", "Upgrade"}, {"Upgrade", "h2c"}}));
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/common/PlistValue.h"
 
@@ -25,6 +26,8 @@ public:
     virtual bool set(std::string_view key, PlistValue value) = 0;
     virtual bool remove(std::string_view key) = 0;
     virtual std::string lastError() const = 0;
+    // Every key of the stored domain (not the launch-argument layer), sorted.
+    virtual std::vector<std::string> storedKeys() const = 0;
 
     // Observers hear every key that changed, from this process or another.
     virtual int addObserver(Observer observer) = 0;

@@ -1,0 +1,81 @@
+#include "halvora/HalvoraToggle.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "halvora/HalvoraThemeColor.h"
+#include "halvora/HalvoraType.h"
+#include "halvora/SoftGlass.h"
+
+namespace zentrol {
+
+HalvoraToggle::HalvoraToggle(const QString& title, QWidget* parent) : SoftButtonBase(parent)
+{
+    setText(title);
+    setCheckable(true);
+    setFont(HalvoraType::font(HalvoraType::Style::body));
+    setAccessibleName(title);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&knob_, &SoftAnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+QSize HalvoraToggle::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 16 + trackWidth)),
+            static_cast<int>(std::ceil(std::max<qreal>(metrics.height(), trackHeight) + 4))};
+}
+
+QRectF HalvoraToggle::trackRect() const
+{
+    return {width() - trackWidth - 1, (height() - trackHeight) / 2, trackWidth, trackHeight};
+}
+
+HalvoraFocusShape HalvoraToggle::focusShape() const { return {trackRect(), -1}; }
+
+void HalvoraToggle::checkStateSet()
+{
+    SoftButtonBase::checkStateSet();
+    knob_.setValue(isChecked() ? 1 : 0);
+}
+
+void HalvoraToggle::nextCheckState()
+{
+    SoftButtonBase::nextCheckState();
+    const auto env = environment();
+    knob_.animateTo(isChecked() ? 1 : 0, SoftGlass::animation(SoftMotionRole::selection, env.reduceMotion));
+}
+
+void HalvoraToggle::paintEvent(QPaintEvent*)
+{
+    using Token = HalvoraThemeColor::Token;
+    const auto env = environment();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(isEnabled() ? 1 : 0.45);
+
+    p.setFont(font());
+    p.setPen(HalvoraThemeColor::resolve(Token::text, this));
+    const QRectF track = trackRect();
+    p.drawText(QRectF(0, 0, track.left() - 12, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, track.left() - 12));
+
+    const qreal on = std::clamp<qreal>(knob_.value(), 0, 1);
+    QColor off = env.isDark() ? QColor(255, 255, 255, 46) : QColor(0, 0, 0, 30);
+    const QColor active = SoftGlass::activeColor(env.isDark());
+    const QColor fill = mix(off, active, on);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(track, trackHeight / 2, trackHeight / 2);
+    const qreal knob = trackHeight - 4;
+    const qreal x = track.left() + 2 + (trackWidth - 4 - knob) * knob_.value();
+    p.setBrush(QColor(0, 0, 0, 40));
+    p.drawEllipse(QRectF(x, track.top() + 2.5, knob, knob));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+}
+
+}  // namespace zentrol

@@ -1,0 +1,24 @@
+#include "Zentrol/App/ChartHistoryStore.h"
+
+namespace zentrol {
+
+ChartHistoryStore& ChartHistoryStore::shared()
+{
+    static auto* store = new ChartHistoryStore;
+    return *store;
+}
+
+void ChartHistoryStore::record(const SystemHistoryPoint& point)
+{
+    const ChartHistory before = history_;
+    history_.append(point);
+    if (!(history_ == before)) emit changed();
+}
+
+void ChartHistoryStore::clear()
+{
+    history_.clear();
+    emit changed();
+}
+
+}  // namespace zentrol

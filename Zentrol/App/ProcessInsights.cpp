@@ -1,0 +1,167 @@
+#include "Zentrol/App/ProcessInsights.h"
+
+#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Hardware/HardwareStore.h"
+#include "core/network/ports/DevServerKind.h"
+
+namespace zentrol {
+
+ProcessInsights::ProcessInsights(AlertDelivery* delivery, SamplerDemandBoard& demands, QObject* parent)
+    : QObject(parent), delivery_(delivery), demands_(demands), sensorDemandToken_(UUID::random())
+{
+}
+
+ProcessInsights::~ProcessInsights()
+{
+    if (sensorDemandOn_) demands_.set(std::nullopt, sensorDemandToken_);
+}
+
+std::vector<AlertFiring> ProcessInsights::update(const std::vector<ProcessRow>& rows, const AppGroupingResult& grouping,
+                                                 const std::unordered_map<int32_t, std::string>& appNames,
+                                                 const AlertRuleSet& rules, uint32_t uid, Date now)
+{
+    appNames_ = appNames;
+
+    if (lifecycle_.update(rows, appNames_, now) && ended_ != lifecycle_.ended()) {
+        ended_ = lifecycle_.ended();
+        emit endedChanged();
+    }
+
+    // Loops are looked for only while something ended or a loop is known.
+    if (!lifecycle_.ended().empty() || !restartLoops_.empty()) {
+        std::map<std::string, RestartLoop> loops;
+        for (auto& loop : lifecycle_.restartLoops()) loops.emplace(loop.key, std::move(loop));
+        if (loops != restartLoops_) {
+            restartLoops_ = std::move(loops);
+            emit restartLoopsChanged();
+        }
+    }
+
+    // Usage per app group, then per process of no group.
+    std::vector<AppUsage> usages;
+    usages.reserve(grouping.groups.size() + grouping.ungrouped.size());
+    for (const AppGroup& group : grouping.groups) {
+        const ProcessRow combined = group.combinedRow();
+        int32_t pid = 0;
+        if (group.mainPID) pid = *group.mainPID;
+        else if (!group.members.empty()) pid = group.members.front().sample.pid;
+        usages.push_back({group.name, pid, combined.cpuPercent, combined.memoryBytes()});
+    }
+    for (const ProcessRow& row : grouping.ungrouped)
+        if (row.sample.pid > 0) usages.push_back({row.sample.name, row.sample.pid, row.cpuPercent, row.memoryBytes()});
+
+    topCPUApp_.reset();
+    topMemoryApp_.reset();
+    if (!usages.empty()) {
+        const AppUsage* busiest = &usages.front();
+        for (const AppUsage& usage : usages)
+            if (usage.cpuPercent.value_or(0) > busiest->cpuPercent.value_or(0)) busiest = &usage;
+        if (busiest->cpuPercent && *busiest->cpuPercent > topCPUThreshold) topCPUApp_ = busiest->app;
+
+        const AppUsage* largest = &usages.front();
+        uint64_t most = largest->memoryBytes.value_or(0);
+        for (const AppUsage& usage : usages)
+            if (usage.memoryBytes && *usage.memoryBytes > most) {
+                largest = &usage;
+                most = *usage.memoryBytes;
+            }
+        topMemoryApp_ = largest->app;
+    }
+
+    std::vector<AlertFiring> firings = appEngine_.step(usages, rules, now);
+
+    std::vector<ProcessRow> servers;
+    for (const ProcessRow& row : rows)
+        if (row.sample.uid == uid && row.sample.pid > 0 && isDevServer(row)) servers.push_back(row);
+    devIdle_.update(servers, now);
+    ++devRevision_;
+    emit devRevisionChanged();
+
+    std::vector<DevIdleAlertInput> inputs;
+    inputs.reserve(servers.size());
+    for (const ProcessRow& row : servers)
+        inputs.push_back({row.sample.pid, row.sample.name, row.sample.startTime,
+                          devIdle_.idleSeconds(row.sample.pid, &row, now), {}});
+    for (auto& firing : devAlertEngine_.step(inputs, rules, now)) firings.push_back(std::move(firing));
+    return firings;
+}
+
+bool ProcessInsights::isDevServer(const ProcessRow& row)
+{
+    std::string key = row.sample.path.value_or("");
+    key.push_back('\0');
+    key += row.sample.name;
+    if (const auto it = devPathCache_.find(key); it != devPathCache_.end()) return it->second;
+    const bool server = DevServerClassifier::classify(row.sample.name, row.sample.path, {}).has_value();
+    if (devPathCache_.size() > devPathCacheLimit) devPathCache_.clear();
+    devPathCache_.emplace(std::move(key), server);
+    return server;
+}
+
+std::vector<AlertFiring> ProcessInsights::systemAlerts(const ProcessMonitor& monitor, Date now)
+{
+    const AlertRuleSet& rules = monitor.alertRules();
+    // While the temperature rule is on, the sensors are read even with no
+    // view showing them, so the rule has readings in the background.
+    const bool wantsSensors = rules.rule(AlertKind::temperature).isEnabled;
+    if (wantsSensors != sensorDemandOn_) {
+        sensorDemandOn_ = wantsSensors;
+        demands_.set(wantsSensors ? std::optional<SamplerDemand>(SamplerDemand::sensors()) : std::nullopt,
+                     sensorDemandToken_);
+    }
+
+    SystemAlertInput input;
+    input.thermal = monitor.thermal();
+    input.pressure = monitor.pressure();
+    if (monitor.network()) input.networkRate = monitor.network()->inPerSec + monitor.network()->outPerSec;
+    const HardwareStore& hardware = monitor.hardware();
+    if (hardware.startupVolume()) {
+        input.startupFreeBytes = hardware.startupVolume()->availableBytes;
+        input.startupName = hardware.startupVolume()->name;
+    } else {
+        input.startupName = "the startup disk";
+    }
+    if (hardware.sensors())
+        if (const auto hottest = hardware.sensors()->hottest(SensorGroup::cpu)) input.hottestCPU = hottest->celsius;
+    input.topCPUApp = topCPUApp_;
+    input.topMemoryApp = topMemoryApp_;
+    return systemEngine_.step(input, rules, now);
+}
+
+void ProcessInsights::post(const std::vector<AlertFiring>& firings, Date now, int64_t limit)
+{
+    if (firings.empty()) return;
+    if (!postedDate_ || *postedDate_ != now) {
+        postedDate_ = now;
+        postedCount_ = 0;
+    }
+    for (const AlertFiring& firing : firings) {
+        if (delivery_) delivery_->log(firing, now);
+        if (postedCount_ < limit) {
+            ++postedCount_;
+            if (delivery_) delivery_->notify(firing);
+        }
+    }
+}
+
+const EndedProcess* ProcessInsights::endedProcess(int32_t pid) const
+{
+    for (const EndedProcess& process : ended_)
+        if (process.pid == pid) return &process;
+    return nullptr;
+}
+
+const RestartLoop* ProcessInsights::restartLoop(const EndedProcess& ended) const
+{
+    const auto it = restartLoops_.find(RestartLoop::identityKey(ended.name, ended.path, ended.uid));
+    return it == restartLoops_.end() ? nullptr : &it->second;
+}
+
+const RestartLoop* ProcessInsights::restartLoop(const ProcessRow& row) const
+{
+    if (restartLoops_.empty()) return nullptr;
+    const auto it = restartLoops_.find(RestartLoop::identityKey(row.sample.name, row.sample.path, row.sample.uid));
+    return it == restartLoops_.end() ? nullptr : &it->second;
+}
+
+}  // namespace zentrol

@@ -1,0 +1,144 @@
+#include "Zentrol/App/WidgetSnapshotWriter.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <algorithm>
+
+#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Hardware/HardwareStore.h"
+#include "core/common/ZentrolPaths.h"
+#include "core/status/Contributors.h"
+#include "core/status/WidgetSnapshotBuilder.h"
+#include "core/widget/WidgetSnapshotFile.h"
+
+namespace zentrol {
+
+namespace {
+
+std::string queueLabel()
+{
+    std::string label(ZentrolPaths::appBundleID);
+    label.append(".widget-snapshot");
+    return label;
+}
+
+// Runs `work` on the GUI thread, unless `owner` has gone by then.
+template <class Work>
+void onGuiThread(QPointer<WidgetSnapshotWriter> owner, Work work)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [owner, work = std::move(work)]() mutable {
+            if (owner) work(*owner);
+        },
+        Qt::QueuedConnection);
+}
+
+std::optional<double> cpuFraction(const ProcessMonitor& monitor)
+{
+    if (!monitor.systemCPU()) return std::nullopt;
+    return std::min(monitor.systemCPU()->user + monitor.systemCPU()->system, 1.0);
+}
+
+}  // namespace
+
+WidgetSnapshotWriter::WidgetSnapshotWriter(std::unique_ptr<WidgetHost> host,
+                                           std::function<std::optional<std::string>()> directory, QObject* parent)
+    : QObject(parent), host_(std::move(host)), resolveDirectory_(std::move(directory)), queue_(queueLabel())
+{
+}
+
+WidgetSnapshotWriter::~WidgetSnapshotWriter() { queue_.drain(); }
+
+void WidgetSnapshotWriter::update(const ProcessMonitor& monitor, Date now)
+{
+    const auto cpu = cpuFraction(monitor);
+    if (cpu) series_.add(*cpu, now);
+
+    checkConfiguration(now);
+    if (hasWidgets_ != true) return;
+
+    // Until the last write is done (or has failed), nothing new is decided.
+    if (writing_) return;
+    if (retryAfter_ && now < *retryAfter_ && now.timeIntervalSince(*retryAfter_) > -retrySeconds) return;
+    if (!policy_.isWriteDue(now)) return;
+
+    if (!directory_) directory_ = resolveDirectory_ ? resolveDirectory_() : std::nullopt;
+    if (!*directory_) return;
+
+    WidgetInputs inputs;
+    inputs.date = now;
+    inputs.cpu = cpu;
+    const HardwareStore& hardware = monitor.hardware();
+    if (hardware.cpuDetail() && !hardware.cpuDetail()->topology.kinds.empty()) {
+        std::string summary = hardware.cpuDetail()->topology.summary();
+        if (!summary.empty()) inputs.coreSummary = std::move(summary);
+    }
+    inputs.memory = monitor.memory();
+    inputs.pressure = monitor.pressure();
+    inputs.network = monitor.network();
+    inputs.gpu = monitor.gpu();
+    inputs.thermal = monitor.thermal();
+    inputs.startupVolume = hardware.startupVolume();
+    inputs.health = hardware.health();
+    for (const ProcessRow& row : Contributors::top(MenuBarMetric::cpu, monitor.appGroups(), 5))
+        if (row.cpuPercent) inputs.topApps.push_back({row.sample.name, *row.cpuPercent});
+    const ZentrolWidgetSnapshot snapshot = WidgetSnapshotBuilder::build(inputs, series_.values());
+
+    // Decided on a copy: the write and its reload count only once the file is there.
+    WidgetSnapshotPolicy proposed = policy_;
+    if (!proposed.shouldWrite(snapshot, now)) return;
+    const bool reload = proposed.shouldReload(snapshot.displayKey(), now);
+
+    writing_ = true;
+    QPointer<WidgetSnapshotWriter> self(this);
+    WidgetHost* host = host_.get();
+    queue_.async([self, host, snapshot, directory = **directory_, reload, proposed, now] {
+        const bool written = WidgetSnapshotFile::write(snapshot, directory).hasValue();
+        if (written && reload) host->reloadAllTimelines();
+        onGuiThread(self, [written, proposed, now](WidgetSnapshotWriter& writer) {
+            writer.writing_ = false;
+            if (written) {
+                writer.policy_ = proposed;
+                writer.retryAfter_.reset();
+            } else {
+                writer.retryAfter_ = Date::fromTimeIntervalSince1970(now.timeIntervalSince1970() + retrySeconds);
+            }
+            emit writer.writeFinished(written);
+        });
+    });
+}
+
+void WidgetSnapshotWriter::checkConfiguration(Date now)
+{
+    if (lastConfigurationCheck_) {
+        const double since = now.timeIntervalSince(*lastConfigurationCheck_);
+        if (since >= 0 && since < configurationCheckSeconds) return;
+    }
+    lastConfigurationCheck_ = now;
+    QPointer<WidgetSnapshotWriter> self(this);
+    WidgetHost* host = host_.get();
+    queue_.async([self, host] {
+        const auto configurations = host->currentConfigurations();
+        bool answer = false;
+        if (configurations)
+            answer = std::any_of(configurations->begin(), configurations->end(), [](const WidgetConfiguration& c) {
+                return c.kind.starts_with(ZentrolPaths::appBundleID);
+            });
+        onGuiThread(self, [answer](WidgetSnapshotWriter& writer) { writer.setHasWidgets(answer); });
+    });
+}
+
+void WidgetSnapshotWriter::setHasWidgets(bool answer)
+{
+    // A first widget is written and reloaded at once, however recent the last write.
+    if (answer && hasWidgets_ != true) {
+        policy_ = WidgetSnapshotPolicy{};
+        retryAfter_.reset();
+    }
+    if (hasWidgets_ == answer) return;
+    hasWidgets_ = answer;
+    emit hasWidgetsChanged();
+}
+
+}  // namespace zentrol

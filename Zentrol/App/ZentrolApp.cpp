@@ -1,0 +1,200 @@
+#include "Zentrol/App/ZentrolApp.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLocale>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "Zentrol/App/AppInstance.h"
+#include "Zentrol/App/AppWindows.h"
+#include "Zentrol/App/ChartHistoryStore.h"
+#include "Zentrol/App/GlobalShortcuts.h"
+#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/App/QtSleeper.h"
+#include "Zentrol/App/QuitConfirmationDialog.h"
+#include "Zentrol/App/SharedModels.h"
+#include "Zentrol/App/ShortcutsActions.h"
+#include "Zentrol/App/TickSource.h"
+#include "Zentrol/App/WidgetSnapshotWriter.h"
+#include "Zentrol/App/ZentrolAppDelegate.h"
+#include "Zentrol/App/ZentrolCommands.h"
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/App/ZentrolOnboarding.h"
+#include "Zentrol/App/ZentrolRouter.h"
+#include "Zentrol/MainWindow/MainWindow.h"
+#include "Zentrol/Settings/SettingsWindow.h"
+#include "Zentrol/Timeline/TimelineModel.h"
+#include "core/common/Clock.h"
+#include "core/common/NumberStyle.h"
+#include "core/common/SettingsKeys.h"
+#include "core/common/ZentrolPaths.h"
+#include "core/system/DisplayUnits.h"
+#include "core/widget/WidgetSnapshotFile.h"
+#include "halvora/HalvoraThemeStore.h"
+#include "halvora/HalvoraThemed.h"
+#include "platform/linux/DesktopEntries.h"
+#include "platform/linux/DesktopEntryRegistration.h"
+#include "platform/linux/PlistSettingsStore.h"
+#include "platform/linux/WidgetHostFolder.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
+#include "services/ProcessNetworkSampler.h"
+#include "services/SamplerDemandBoard.h"
+#include "zentrol/desktop/X11RunningApplications.h"
+
+namespace zentrol {
+
+namespace {
+
+std::string executablePath()
+{
+    return QCoreApplication::applicationFilePath().toStdString();
+}
+
+}  // namespace
+
+ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
+{
+    settings_ = std::make_unique<PlistSettingsStore>(ZentrolPaths::settingsFile(), options_.arguments);
+    // Asked before anything of this launch writes a key.
+    priorSettings_ = hasPriorSettings(settings_->storedKeys());
+    if (const int fd = settings_->watchDescriptor(); fd >= 0) {
+        settingsWatch_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(settingsWatch_.get(), &QSocketNotifier::activated, this, [this] { settings_->handleWatchEvents(); });
+    }
+    HalvoraThemeStore::useSettings(*settings_);
+    // Launchers and "zentrol:" links find this program by its desktop entry.
+    (void)DesktopEntryRegistration::ensure(ZentrolPaths::dataHome(), executablePath());
+
+    // The delegate and what it works through.
+    windows_ = std::make_unique<AppWindows>();
+    router_ = std::make_unique<ZentrolRouter>(*windows_, SystemClock::shared());
+    loginItem_ = std::make_unique<XdgAutostartLoginItem>(ZentrolPaths::configHome(), executablePath());
+    delegate_ = std::make_unique<ZentrolAppDelegate>(ZentrolAppDelegate::Dependencies{
+        *settings_, *windows_, *router_, *loginItem_, GlobalShortcuts::shared(), &HalvoraThemeStore::shared(),
+        &systemUptimeSeconds, options_.launchedAtLogin});
+
+    // The number style: the locale's decimal separator; the app's only
+    // localization is English, so the byte units stay as they are.
+    const QString decimal = QLocale::system().decimalPoint();
+    NumberStyle::setCurrent(NumberStyle::forLocale(decimal.toStdString(), "en"));
+
+    desktopEntries_ = std::make_unique<DesktopEntries>(DesktopEntries::forThisUser());
+    runningApplications_ = X11RunningApplications::create(desktopEntries_.get());
+    sleeper_ = std::make_unique<QtSleeper>();
+    widgetWriter_ = std::make_unique<WidgetSnapshotWriter>(
+        std::make_unique<WidgetHostFolder>(ZentrolPaths::groupContainer(WidgetSnapshotFile::appGroupID)),
+        [] { return std::optional<std::string>(ZentrolPaths::groupContainer(WidgetSnapshotFile::appGroupID)); });
+
+    timeline_ = std::make_unique<TimelineModel>(*settings_, nullptr);
+    const auto& clock = SystemClock::shared();
+    monitor_ = std::make_unique<ProcessMonitor>(ProcessMonitor::Dependencies{
+        *settings_,
+        *timeline_,
+        clock,
+        *sleeper_,
+        std::make_unique<EngineTickSource>(),
+        // Every second in front: read in this process rather than by starting nettop each time.
+        std::make_unique<ProcessNetworkSampler>(std::make_unique<SocketTableNetworkSource>(clock), clock),
+        *runningApplications_,
+        SamplerDemandBoard::shared(),
+        desktopEntries_.get(),
+        widgetWriter_.get(),
+        &ChartHistoryStore::shared(),
+        nullptr,
+        static_cast<uint32_t>(::geteuid()),
+        static_cast<int32_t>(::getpid()),
+    });
+    navigation_ = std::make_unique<ZentrolNavigation>();
+    SharedModels::set({monitor_.get(), timeline_.get(), navigation_.get()});
+
+    const auto cpu = settings_->stringValue(SettingsKeys::unitsCPU);
+    const auto network = settings_->stringValue(SettingsKeys::unitsNetwork);
+    const auto temperature = settings_->stringValue(SettingsKeys::unitsTemperature);
+    DisplayUnits::setCurrent(DisplayUnits::fromStoredValues(
+        cpu ? std::optional<std::string_view>(*cpu) : std::nullopt,
+        network ? std::optional<std::string_view>(*network) : std::nullopt,
+        temperature ? std::optional<std::string_view>(*temperature) : std::nullopt, ::sysconf(_SC_NPROCESSORS_ONLN)));
+
+    commands_ = std::make_unique<ZentrolCommands>(*monitor_, *navigation_, *windows_);
+    commands_->showWelcome = [this] {
+        OnboardingWindowHost::shared().show(*monitor_, *settings_, windows_->window(AppWindows::mainID));
+    };
+    confirmation_ = std::make_unique<QuitConfirmationDialog>();
+    actions_ = std::make_unique<ShortcutsActions>(
+        ShortcutsActions::machineDependencies(clock, *settings_, *runningApplications_, *confirmation_));
+    registerScenes();
+    connect(delegate_.get(), &ZentrolAppDelegate::activationPolicyChanged, this, &ZentrolApp::applyActivationPolicy);
+}
+
+ZentrolApp::~ZentrolApp()
+{
+    SharedModels::clear();
+    // The windows watch the models: they go first.
+    windows_.reset();
+    if (widgetWriter_) widgetWriter_->drain();
+}
+
+void ZentrolApp::registerScenes()
+{
+    windows_->registerScene(AppWindows::mainID, [this]() -> QWidget* {
+        auto* window = new MainWindow(*monitor_, *navigation_);
+        commands_->install(window->menuBar());
+        window->onShown = [this] { mainWindowShown(); };
+        halvoraThemedIfEnabled(window);
+        return window;
+    });
+    windows_->registerScene(AppWindows::settingsID, []() -> QWidget* {
+        auto* window = new SettingsWindow;
+        halvoraThemedIfEnabled(window);
+        return window;
+    });
+    windows_->registerScene(AppWindows::aboutID, []() -> QWidget* {
+        auto* window = new AboutWindow;
+        halvoraThemedIfEnabled(window);
+        return window;
+    });
+    connect(windows_.get(), &AppWindows::windowCreated, this, [this](const QString& id) {
+        if (id == AppWindows::mainID) applyActivationPolicy();
+    });
+}
+
+void ZentrolApp::applyActivationPolicy()
+{
+    if (QWidget* main = windows_->window(AppWindows::mainID))
+        X11RunningApplications::setSkipTaskbar(main, delegate_->activationPolicy() ==
+                                                         ZentrolAppDelegate::ActivationPolicy::accessory);
+}
+
+void ZentrolApp::mainWindowShown()
+{
+    if (settings_->boolValue(OnboardingWindowHost::defaultsKey)) return;
+    // An installation used before gets no welcome; the answer was taken
+    // before this launch wrote its first key.
+    if (priorSettings_) {
+        (void)settings_->setBool(OnboardingWindowHost::defaultsKey, true);
+        return;
+    }
+    // After the main window has come to the front, so the welcome sits above it.
+    QTimer::singleShot(0, this, [this] {
+        OnboardingWindowHost::shared().show(*monitor_, *settings_, windows_->window(AppWindows::mainID));
+    });
+}
+
+void ZentrolApp::launch(AppInstance& instance)
+{
+    instance.setActions(actions_.get());
+    instance.onOpen = [this](const std::vector<std::string>& urls, bool activate) {
+        if (!urls.empty()) delegate_->applicationOpen(urls);
+        else if (activate) windows_->openWindow(AppWindows::mainID);
+    };
+
+    QApplication::setQuitOnLastWindowClosed(delegate_->applicationShouldTerminateAfterLastWindowClosed());
+    delegate_->applicationWillFinishLaunching();
+    delegate_->applicationDidFinishLaunching();
+    windows_->openAtLaunch(AppWindows::mainID);
+    if (!options_.urls.empty()) delegate_->applicationOpen(options_.urls);
+}
+
+}  // namespace zentrol

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace zentrol {
+
+class AppInstance;
+class AppWindows;
+class ChartHistoryStore;
+class DesktopEntries;
+class PlistSettingsStore;
+class ProcessMonitor;
+class QtSleeper;
+class QuitConfirmationDialog;
+class RunningApplications;
+class ShortcutsActions;
+class TimelineModel;
+class WidgetSnapshotWriter;
+class XdgAutostartLoginItem;
+class ZentrolAppDelegate;
+class ZentrolCommands;
+class ZentrolNavigation;
+class ZentrolRouter;
+
+// The application object: builds the long-lived models in a fixed order,
+// publishes them in SharedModels, sets up the windows and the delegate, and
+// listens on the single-instance channel. One per process, made after the
+// QApplication; GUI thread only.
+class ZentrolApp : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        std::vector<std::string> arguments;  // argv without the program
+        std::vector<std::string> urls;       // "zentrol:" links to route once running
+        bool launchedAtLogin = false;
+    };
+
+    explicit ZentrolApp(Options options, QObject* parent = nullptr);
+    ~ZentrolApp() override;
+
+    // Finishes launching: answers on the single-instance channel (already
+    // listening), runs the delegate's two steps, shows the main window
+    // (unless a login launch keeps it closed) and routes the links given at
+    // launch.
+    void launch(AppInstance& instance);
+
+    ProcessMonitor& monitor() const { return *monitor_; }
+    ZentrolNavigation& navigation() const { return *navigation_; }
+    TimelineModel& timeline() const { return *timeline_; }
+    AppWindows& windows() const { return *windows_; }
+    ZentrolAppDelegate& delegate() const { return *delegate_; }
+    ZentrolRouter& router() const { return *router_; }
+    PlistSettingsStore& settings() const { return *settings_; }
+    // Whether the settings were used before this launch wrote anything.
+    bool hadPriorSettings() const { return priorSettings_; }
+
+private:
+    void registerScenes();
+    void mainWindowShown();
+    void applyActivationPolicy();
+
+    Options options_;
+    std::unique_ptr<PlistSettingsStore> settings_;
+    bool priorSettings_ = false;
+    std::unique_ptr<QSocketNotifier> settingsWatch_;
+    std::unique_ptr<AppWindows> windows_;
+    std::unique_ptr<ZentrolRouter> router_;
+    std::unique_ptr<XdgAutostartLoginItem> loginItem_;
+    std::unique_ptr<ZentrolAppDelegate> delegate_;
+    std::unique_ptr<DesktopEntries> desktopEntries_;
+    std::unique_ptr<RunningApplications> runningApplications_;
+    std::unique_ptr<QtSleeper> sleeper_;
+    std::unique_ptr<WidgetSnapshotWriter> widgetWriter_;
+    std::unique_ptr<TimelineModel> timeline_;
+    std::unique_ptr<ProcessMonitor> monitor_;
+    std::unique_ptr<ZentrolNavigation> navigation_;
+    std::unique_ptr<ZentrolCommands> commands_;
+    std::unique_ptr<QuitConfirmationDialog> confirmation_;
+    std::unique_ptr<ShortcutsActions> actions_;
+};
+
+}  // namespace zentrol

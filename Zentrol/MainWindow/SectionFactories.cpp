@@ -1,0 +1,29 @@
+#include "Zentrol/MainWindow/SectionFactories.h"
+
+namespace zentrol {
+
+QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidget* parent)
+{
+    (void)context;
+    (void)parent;
+    switch (section) {
+    case ZentrolSection::overview: return nullptr;
+    case ZentrolSection::processes: return nullptr;
+    case ZentrolSection::timeline: return nullptr;
+    case ZentrolSection::ports: return nullptr;
+    case ZentrolSection::projects: return nullptr;
+    case ZentrolSection::launchAgents: return nullptr;
+    case ZentrolSection::network: return nullptr;
+    case ZentrolSection::optimize: return nullptr;
+    }
+    return nullptr;
+}
+
+QWidget* makeInspectorView(SectionContext& context, QWidget* parent)
+{
+    (void)context;
+    (void)parent;
+    return nullptr;
+}
+
+}  // namespace zentrol

@@ -1,0 +1,158 @@
+#pragma once
+
+// What the engine feeds a proxy connection machine and what the machine
+// asks the engine to do. The engine turns socket events, file reads and the
+// user's breakpoint decisions into inputs, and carries out the actions in
+// the order given.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/common/EnumRaw.h"
+#include "core/traffic/HTTPRequestHead.h"
+#include "core/traffic/HTTPResponseHead.h"
+#include "core/traffic/ProxyFlow.h"
+
+namespace zentrol {
+
+enum class BreakpointPhase { request, response };
+
+constexpr std::string_view rawValue(BreakpointPhase phase)
+{
+    return phase == BreakpointPhase::request ? "request" : "response";
+}
+
+template <>
+struct EnumCases<BreakpointPhase> {
+    static constexpr std::array all{BreakpointPhase::request, BreakpointPhase::response};
+};
+
+namespace proxy {
+
+// The user's decision at a breakpoint.
+struct ContinueRequest {
+    HTTPRequestHead head;
+    std::string body;
+    friend bool operator==(const ContinueRequest&, const ContinueRequest&) = default;
+};
+struct ContinueResponse {
+    HTTPResponseHead head;
+    std::string body;
+    friend bool operator==(const ContinueResponse&, const ContinueResponse&) = default;
+};
+struct Abort {
+    friend bool operator==(const Abort&, const Abort&) = default;
+};
+using BreakpointResolution = std::variant<ContinueRequest, ContinueResponse, Abort>;
+
+// Inputs.
+
+struct ClientData {
+    std::string bytes;
+    friend bool operator==(const ClientData&, const ClientData&) = default;
+};
+struct UpstreamData {
+    std::string bytes;
+    friend bool operator==(const UpstreamData&, const UpstreamData&) = default;
+};
+// The upstream connection failed or could not be made; the text says why.
+struct UpstreamFailed {
+    std::string text;
+    friend bool operator==(const UpstreamFailed&, const UpstreamFailed&) = default;
+};
+struct Resume {
+    int64_t flowID = 0;
+    BreakpointResolution resolution;
+    friend bool operator==(const Resume&, const Resume&) = default;
+};
+// The result of a LoadLocalFile action: bytes or an error, never both.
+struct LocalFile {
+    int64_t flowID = 0;
+    std::optional<std::string> bytes;
+    std::optional<std::string> error;
+    friend bool operator==(const LocalFile&, const LocalFile&) = default;
+};
+struct ClientClosed {
+    friend bool operator==(const ClientClosed&, const ClientClosed&) = default;
+};
+struct UpstreamConnected {
+    friend bool operator==(const UpstreamConnected&, const UpstreamConnected&) = default;
+};
+struct UpstreamClosed {
+    friend bool operator==(const UpstreamClosed&, const UpstreamClosed&) = default;
+};
+using Input = std::variant<ClientData, UpstreamData, UpstreamFailed, Resume, LocalFile, ClientClosed,
+                           UpstreamConnected, UpstreamClosed>;
+
+// Actions, for the engine to carry out in order.
+
+// Open a connection (with TLS when `tls` is set) and report on it with the
+// upstream inputs.
+struct ConnectUpstream {
+    std::string host;
+    int64_t port = 0;
+    bool tls = false;
+    friend bool operator==(const ConnectUpstream&, const ConnectUpstream&) = default;
+};
+struct SendUpstream {
+    std::string bytes;
+    friend bool operator==(const SendUpstream&, const SendUpstream&) = default;
+};
+struct SendClient {
+    std::string bytes;
+    friend bool operator==(const SendClient&, const SendClient&) = default;
+};
+// Connect to host:port, write `pending` first, then relay both ways.
+struct StartTunnel {
+    std::string host;
+    int64_t port = 0;
+    std::string pending;
+    friend bool operator==(const StartTunnel&, const StartTunnel&) = default;
+};
+// Terminate the client's TLS for host and run a decrypted machine over
+// it; `pending` are the first bytes of that TLS stream.
+struct StartInterception {
+    std::string host;
+    int64_t port = 0;
+    std::string pending;
+    friend bool operator==(const StartInterception&, const StartInterception&) = default;
+};
+// Read the file and feed back LocalFile for that flow.
+struct LoadLocalFile {
+    int64_t flowID = 0;
+    std::string path;
+    friend bool operator==(const LoadLocalFile&, const LoadLocalFile&) = default;
+};
+// Publish the flow; later emissions of the same id replace it.
+struct Flow {
+    ProxyFlow flow;
+    friend bool operator==(const Flow&, const Flow&) = default;
+};
+struct Paused {
+    int64_t flowID = 0;
+    BreakpointPhase phase = BreakpointPhase::request;
+    friend bool operator==(const Paused&, const Paused&) = default;
+};
+// Cancel and forget the upstream connection.
+struct CloseUpstream {
+    friend bool operator==(const CloseUpstream&, const CloseUpstream&) = default;
+};
+// Close the client once everything queued to it is written.
+struct CloseClient {
+    friend bool operator==(const CloseClient&, const CloseClient&) = default;
+};
+// The connection now relays unparsed bytes; the machine passes them on.
+struct RelayRaw {
+    friend bool operator==(const RelayRaw&, const RelayRaw&) = default;
+};
+using Action = std::variant<ConnectUpstream, SendUpstream, SendClient, StartTunnel, StartInterception,
+                            LoadLocalFile, Flow, Paused, CloseUpstream, CloseClient, RelayRaw>;
+using Actions = std::vector<Action>;
+
+}  // namespace proxy
+}  // namespace zentrol

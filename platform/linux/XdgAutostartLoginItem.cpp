@@ -1,0 +1,78 @@
+#include "platform/linux/XdgAutostartLoginItem.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "core/common/AtomicFile.h"
+#include "core/common/ZentrolPaths.h"
+#include "platform/linux/KeyFile.h"
+
+namespace zentrol {
+
+
+XdgAutostartLoginItem::XdgAutostartLoginItem(std::string configHome, std::string executable)
+    : configHome_(std::move(configHome)), executable_(std::move(executable))
+{
+}
+
+std::string XdgAutostartLoginItem::entryPath() const
+{
+    std::string name(ZentrolPaths::appBundleID);
+    name.append(".desktop");
+    return ZentrolPaths::join(ZentrolPaths::join(configHome_, "autostart"), name);
+}
+
+std::string XdgAutostartLoginItem::entryText(const std::string& executable)
+{
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Zentrol\n"
+           "Comment=System monitor\n"
+           "Exec=" + keyfile::quotedExecArgument(executable) + " " + LoginItem::launchArgument + "\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+LoginItem::Status XdgAutostartLoginItem::status() const
+{
+    std::ifstream in(entryPath());
+    if (!in) return Status::notRegistered;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    using namespace keyfile;
+    const KeyFile file = readKeyFile(text, false);
+    const std::string group = "Desktop Entry";
+    if (file.find(group) == file.end()) return Status::notRegistered;
+    if (isTrue(lastValue(file, group, "Hidden")) || isFalse(lastValue(file, group, "X-GNOME-Autostart-enabled")))
+        return Status::notRegistered;
+    return Status::enabled;
+}
+
+Expected<void, std::string> XdgAutostartLoginItem::registerItem()
+{
+    std::error_code error;
+    std::filesystem::create_directories(ZentrolPaths::folderOf(entryPath()), error);
+    if (auto written = AtomicFile::write(entryPath(), entryText(executable_)); !written)
+        return Unexpected{std::string("Zentrol couldn’t add itself to the programs started at login.")};
+    return {};
+}
+
+Expected<void, std::string> XdgAutostartLoginItem::unregisterItem()
+{
+    std::error_code error;
+    std::filesystem::remove(entryPath(), error);
+    if (error) return Unexpected{std::string("Zentrol couldn’t remove itself from the programs started at login.")};
+    return {};
+}
+
+std::optional<double> systemUptimeSeconds()
+{
+    timespec now{};
+    if (::clock_gettime(CLOCK_BOOTTIME, &now) != 0) return std::nullopt;
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+}  // namespace zentrol

@@ -1,0 +1,224 @@
+// The built zentrol-helper, started as systemd starts it and directly.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "core/process/HelperTaskInfoCodec.h"
+#include "helper/HelperListener.h"
+#include "tests/helper/HelperTestClient.h"
+#include "tests/helper/ServiceRig.h"
+#include "tests/support/TestSupport.h"
+
+namespace zentrol {
+namespace {
+
+// The daemon as a child process. With `listener` it gets that socket as
+// systemd hands one over: descriptor 3, LISTEN_FDS=1 and LISTEN_PID.
+class Daemon {
+public:
+    Daemon(std::vector<std::string> arguments, std::optional<int> listener, const std::string& log)
+    {
+        arguments.insert(arguments.begin(), ZENTROL_HELPER_PROGRAM);
+        std::vector<char*> argv;
+        for (auto& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        if (listener) {
+            ::dup2(*listener, 3);  // clears close-on-exec on the copy
+            ::setenv("LISTEN_FDS", "1", 1);
+            ::setenv("LISTEN_PID", std::to_string(::getpid()).c_str(), 1);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ~Daemon()
+    {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    // Its exit status, waiting up to 20 s; nothing when it still runs or a
+    // signal ended it.
+    std::optional<int> exitStatus()
+    {
+        for (int i = 0; i < 800 && !status_; ++i) {
+            int s = 0;
+            if (::waitpid(pid_, &s, WNOHANG) == pid_) status_ = s;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        if (!status_ || !WIFEXITED(*status_)) return std::nullopt;
+        return WEXITSTATUS(*status_);
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Connects once the daemon listens at the path.
+std::unique_ptr<test::HelperTestClient> connectWhenListening(const std::string& path)
+{
+    for (int i = 0; i < 800; ++i) {
+        auto client = std::make_unique<test::HelperTestClient>(path);
+        if (client->connected()) return client;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return nullptr;
+}
+
+class HelperProgram : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string socket = dir.file("helper.sock");
+    std::string log = dir.file("helper.log");
+    std::vector<std::string> asTheApp{"--app", test::thisProgram(), "--group", "root", "--smc", "simulated"};
+};
+
+TEST_F(HelperProgram, StartedWithASocketFromSystemdItServesTheApp)
+{
+    const auto listener = HelperListener::bind(socket, std::nullopt);
+    ASSERT_TRUE(listener);
+    Daemon daemon(asTheApp, *listener, log);
+    ::close(*listener);
+    test::HelperTestClient app(socket);
+    ASSERT_TRUE(app.connected());
+
+    const auto version = app.ask(HelperRequest::Version{});
+    ASSERT_TRUE(version) << test::readFile(log);
+    EXPECT_EQ(version->body, HelperReply::Body(HelperReply::Version{1}));
+
+    const auto forced = app.ask(HelperRequest::SetFan{0, 8000, 500});
+    ASSERT_TRUE(forced);
+    EXPECT_EQ(forced->body, HelperReply::Body(HelperReply::SetFan{0, 6000.0}));
+    const auto bad = app.ask(HelperRequest::SetFan{0, std::numeric_limits<double>::quiet_NaN(), 30});
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->body, HelperReply::Body(HelperReply::SetFan{5, 0.0}));
+    const auto noFan = app.ask(HelperRequest::SetFan{7, 2000, 30});
+    ASSERT_TRUE(noFan);
+    EXPECT_EQ(noFan->body, HelperReply::Body(HelperReply::SetFan{1, 0.0}));
+
+    test::OtherUsersProcess nobodys;
+    const auto counters = app.ask(HelperRequest::TaskInfo{{nobodys.pid(), -1, nobodys.pid()}});
+    ASSERT_TRUE(counters);
+    const auto tasks = HelperTaskInfoCodec::decode(std::get<HelperReply::TaskInfo>(counters->body).data);
+    ASSERT_TRUE(tasks);
+    ASSERT_EQ(tasks->size(), 1u);
+    EXPECT_EQ((*tasks)[0].pid, nobodys.pid());
+    if (::geteuid() == 0) {
+        EXPECT_TRUE((*tasks)[0].io.has_value());
+    }
+
+    // Told to stop with a fan forced: it gives the fan back and exits cleanly.
+    ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);
+    EXPECT_EQ(daemon.exitStatus(), 0) << test::readFile(log);
+    EXPECT_TRUE(app.closedWithoutReply());
+    EXPECT_EQ(test::readFile(log), "") << "the daemon writes nothing while it serves";
+}
+
+TEST_F(HelperProgram, APeerThatIsNotTheInstalledAppGetsNoAnswer)
+{
+    const auto listener = HelperListener::bind(socket, std::nullopt);
+    ASSERT_TRUE(listener);
+    Daemon daemon({"--app", "/usr/local/Zentrol.app/Contents/MacOS/Zentrol", "--group", "root", "--smc", "simulated"},
+                  *listener, log);
+    ::close(*listener);
+    test::HelperTestClient stranger(socket);
+    ASSERT_TRUE(stranger.connected());
+    stranger.send({1, HelperRequest::Version{}});
+    EXPECT_TRUE(stranger.closedWithoutReply());
+    ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);
+    EXPECT_EQ(daemon.exitStatus(), 0);
+}
+
+TEST_F(HelperProgram, StartedDirectlyItMakesItsOwnSocketForTheGroup)
+{
+    const std::string path = dir.file("run/zentrol/helper.sock");
+    std::vector<std::string> arguments{"--socket", path, "--app", test::thisProgram(), "--group", "nogroup", "--smc", "none"};
+    Daemon daemon(arguments, std::nullopt, log);
+    auto app = connectWhenListening(path);
+    ASSERT_TRUE(app) << test::readFile(log);
+
+    struct stat s{};
+    ASSERT_EQ(::stat(path.c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0777, 0660u);
+    EXPECT_EQ(s.st_gid, 65534u) << "nogroup";
+    ASSERT_EQ(::stat(dir.file("run/zentrol").c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0777, 0755u);
+
+    // Root may open the socket, but is no member of the group.
+    app->send({1, HelperRequest::Version{}});
+    EXPECT_TRUE(app->closedWithoutReply());
+
+    // A second daemon does not take the socket away from the first.
+    const std::string secondLog = dir.file("second.log");
+    Daemon second(arguments, std::nullopt, secondLog);
+    EXPECT_EQ(second.exitStatus(), 1);
+    EXPECT_EQ(test::readFile(secondLog), "zentrol-helper: Another helper is already answering at " + path + ".\n");
+
+    ASSERT_EQ(::kill(daemon.pid(), SIGINT), 0);
+    EXPECT_EQ(daemon.exitStatus(), 0);
+}
+
+TEST_F(HelperProgram, CommandLineMistakes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"unknown option", {"--fans", "2"}, 2,
+         "zentrol-helper: Unknown option \"--fans\". See zentrol-helper --help.\n"},
+        {"missing value", {"--socket"}, 2, "zentrol-helper: The option --socket needs a value. See zentrol-helper --help.\n"},
+        {"unknown SMC", {"--smc", "applesilicon"}, 2,
+         "zentrol-helper: Unknown SMC \"applesilicon\": use hwmon, simulated or none. See zentrol-helper --help.\n"},
+        {"relative app", {"--app", "Zentrol"}, 2,
+         "zentrol-helper: The app's path must be absolute: \"Zentrol\". See zentrol-helper --help.\n"},
+        {"missing group", {"--group", "no-such-group-here", "--socket", "/nonexistent/x.sock"}, 1,
+         "zentrol-helper: There is no group named \"no-such-group-here\" on this machine.\n"},
+        {"socket path too long", {"--group", "root", "--socket", "/tmp/" + std::string(120, 'x')}, 1,
+         "zentrol-helper: The socket path \"/tmp/" + std::string(120, 'x') + "\" is empty or longer than 107 bytes.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Daemon daemon(c.arguments, std::nullopt, log);
+        EXPECT_EQ(daemon.exitStatus(), c.status);
+        EXPECT_EQ(test::readFile(log), c.message);
+    }
+
+    Daemon help({"--help"}, std::nullopt, log);
+    EXPECT_EQ(help.exitStatus(), 0);
+    EXPECT_TRUE(test::readFile(log).starts_with("Usage: zentrol-helper ")) << test::readFile(log);
+}
+
+TEST(HelperUnits, TheSocketUnitMatchesTheProtocolAndTheServiceRunsTheInstalledHelper)
+{
+    const std::string folder = std::string(ZENTROL_BUNDLE_OUTPUT) + "/Library/systemd/";
+    const std::string socketUnit = test::readFile(folder + "zentrol-helper.socket");
+    EXPECT_NE(socketUnit.find("ListenStream=" + std::string(HelperProtocol::socketPath) + "\n"), std::string::npos);
+    EXPECT_NE(socketUnit.find("SocketMode=0660\n"), std::string::npos);
+    EXPECT_NE(socketUnit.find("SocketGroup=" + std::string(HelperProtocol::groupName) + "\n"), std::string::npos);
+    const std::string serviceUnit = test::readFile(folder + "zentrol-helper.service");
+    EXPECT_NE(serviceUnit.find("ExecStart=/"), std::string::npos);
+    EXPECT_NE(serviceUnit.find("/Zentrol.app/Contents/MacOS/zentrol-helper\n"), std::string::npos);
+    EXPECT_NE(serviceUnit.find("Requires=zentrol-helper.socket\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zentrol

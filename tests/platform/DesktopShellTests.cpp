@@ -1,0 +1,135 @@
+// The desktop's application entries, the login item as an autostart entry and
+// the widget host folder, against files written by the tests.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/linux/DesktopEntries.h"
+#include "platform/linux/DesktopEntryRegistration.h"
+#include "platform/linux/KeyFile.h"
+#include "platform/linux/LinuxLaunchItems.h"
+#include "platform/linux/WidgetHostFolder.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+
+namespace zentrol {
+namespace {
+
+using test::TempDir;
+using test::writeFile;
+
+void writeExecutable(const std::string& path)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    writeFile(path, "#!/bin/sh\n");
+    ::chmod(path.c_str(), 0755);
+}
+
+TEST(DesktopEntries, ReadsShownApplicationsAndFindsThemByClassAndProgram)
+{
+    TempDir dir;
+    const std::string bin = dir.file("bin"), user = dir.file("user/applications"), system = dir.file("system/applications");
+    writeExecutable(bin + "/gnome-calculator");
+    writeExecutable(bin + "/editor");
+    writeFile(user + "/org.gnome.Calculator.desktop",
+              "[Desktop Entry]\nType=Application\nName=Calculator\nExec=gnome-calculator %U\n");
+    writeFile(system + "/org.gnome.Calculator.desktop",
+              "[Desktop Entry]\nType=Application\nName=Old Calculator\nExec=gnome-calculator\n");
+    writeFile(system + "/editor.desktop", "[Desktop Entry]\nType=Application\nName=Text\\sEditor\nExec=env A=1 editor "
+                                          "--new\nStartupWMClass=TextEd\n");
+    writeFile(system + "/hidden.desktop", "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\nExec=x\n");
+    writeFile(system + "/link.desktop", "[Desktop Entry]\nType=Link\nName=Web\nURL=https://example.org\n");
+    writeFile(system + "/nameless.desktop", "[Desktop Entry]\nType=Application\nExec=x\n");
+
+    const DesktopEntries entries({user, system}, bin);
+    ASSERT_EQ(entries.entries().size(), 2u) << "hidden, link and nameless entries are left out; the user's copy wins";
+    const auto* calculator = entries.forID("org.gnome.Calculator.desktop");
+    ASSERT_NE(calculator, nullptr);
+    EXPECT_EQ(calculator->name, "Calculator");
+    EXPECT_EQ(calculator->executable, bin + "/gnome-calculator");
+    EXPECT_EQ(entries.forWindowClass("gnome-calculator"), calculator) << "by program name";
+    EXPECT_EQ(entries.forWindowClass("calculator"), calculator) << "by the id's last part";
+    const auto* editor = entries.forWindowClass("texted");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->name, "Text Editor");
+    EXPECT_EQ(editor->executable, bin + "/editor") << "env and its assignments are skipped";
+    EXPECT_EQ(entries.forExecutable(bin + "/editor"), editor);
+    EXPECT_TRUE(entries.executables().contains(bin + "/gnome-calculator"));
+    EXPECT_EQ(entries.forWindowClass("firefox"), nullptr);
+}
+
+TEST(LoginItem, TheAutostartEntryStartsTheAppWithTheLoginArgument)
+{
+    TempDir dir;
+    const std::string program = "/opt/My \"Apps\"/Zentrol.app/Contents/MacOS/Zentrol";
+    XdgAutostartLoginItem item(dir.path(), program);
+    EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+    ASSERT_EQ(test::failureOf(item.registerItem()), std::nullopt);
+    EXPECT_EQ(item.entryPath(), dir.file("autostart/com.halvora.zentrol.desktop"));
+    EXPECT_EQ(item.status(), LoginItem::Status::enabled);
+
+    // What a session reads back from the entry is the program and the flag.
+    const auto launch = LinuxLaunchItems::fromDesktopEntry(test::readFile(item.entryPath()), item.entryPath(),
+                                                           LaunchItemDomain::userAgents);
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->arguments, (std::vector<std::string>{program, LoginItem::launchArgument}));
+
+    writeFile(item.entryPath(), test::readFile(item.entryPath()) + "X-GNOME-Autostart-enabled=false\n");
+    EXPECT_EQ(item.status(), LoginItem::Status::notRegistered) << "switched off in the session's settings";
+    ASSERT_EQ(test::failureOf(item.unregisterItem()), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(item.entryPath()));
+    EXPECT_EQ(test::failureOf(item.unregisterItem()), std::nullopt) << "nothing to remove is no failure";
+}
+
+TEST(DesktopEntryRegistration, RegistersTheProgramForZentrolLinksOnce)
+{
+    TempDir dir;
+    const std::string program = "/opt/z $1/Zentrol.app/Contents/MacOS/Zentrol";
+    auto first = DesktopEntryRegistration::ensure(dir.path(), program);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(*first);
+    EXPECT_FALSE(*DesktopEntryRegistration::ensure(dir.path(), program)) << "unchanged: not written again";
+    EXPECT_TRUE(*DesktopEntryRegistration::ensure(dir.path(), "/usr/bin/zentrol-elsewhere")) << "another program";
+    (void)DesktopEntryRegistration::ensure(dir.path(), program);
+
+    const std::string text = test::readFile(DesktopEntryRegistration::entryPath(dir.path()));
+    EXPECT_NE(text.find("MimeType=x-scheme-handler/zentrol;\n"), std::string::npos);
+    const auto launch = LinuxLaunchItems::fromDesktopEntry(text, "x.desktop", LaunchItemDomain::userAgents);
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->arguments, std::vector<std::string>{program}) << "the link's %u is filled in by the desktop";
+}
+
+TEST(WidgetHostFolder, CountsPlacedWidgetsOfLiveProgramsAndAsksForReloads)
+{
+    TempDir dir;
+    WidgetHostFolder host(dir.path());
+    auto none = host.currentConfigurations();
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty()) << "no folder: nothing placed";
+
+    test::ChildProcess program({"sleep", "300"});
+    ASSERT_TRUE(program.started());
+    writeFile(host.folder() + "/a.json",
+              R"({"kind":"com.halvora.zentrol.overview","family":"small","pid":)" + std::to_string(program.pid()) + "}");
+    writeFile(host.folder() + "/b.json",
+              R"({"kind":"com.halvora.zentrol.overview","family":"large","pid":)" + std::to_string(test::exitedPID()) + "}");
+    writeFile(host.folder() + "/c.json", "not json");
+    writeFile(host.folder() + "/d.json", R"({"kind":"other.widget"})");
+    auto placed = host.currentConfigurations();
+    ASSERT_TRUE(placed);
+    std::sort(placed->begin(), placed->end(), [](const auto& x, const auto& y) { return x.kind < y.kind; });
+    EXPECT_EQ(*placed, (std::vector<WidgetConfiguration>{{"com.halvora.zentrol.overview", "small"}, {"other.widget", ""}}))
+        << "a widget of a program that ended is not counted; damaged entries are skipped";
+
+    host.reloadAllTimelines();
+    const std::string request = test::readFile(host.folder() + "/reload-request");
+    host.reloadAllTimelines();
+    EXPECT_NE(test::readFile(host.folder() + "/reload-request"), request) << "each request changes the file";
+}
+
+}  // namespace
+}  // namespace zentrol

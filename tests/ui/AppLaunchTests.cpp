@@ -1,0 +1,133 @@
+// The whole application object in this process: its start-up, the
+// single-instance channel, links handed over it, and the first-launch
+// welcome. Each test has a home of its own (ZENTROL_HOME).
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+#include <QWidget>
+
+#include "Zentrol/App/AppInstance.h"
+#include "Zentrol/App/AppWindows.h"
+#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/App/SharedModels.h"
+#include "Zentrol/App/ZentrolApp.h"
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/App/ZentrolOnboarding.h"
+#include "core/common/SettingsKeys.h"
+#include "core/common/ZentrolPaths.h"
+#include "halvora/HalvoraThemeStore.h"
+#include "platform/linux/PlistSettingsStore.h"
+#include "tests/support/TestSupport.h"
+
+namespace zentrol {
+namespace {
+
+class AppLaunch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The kit's theme store keeps the settings it is first given: give it
+        // its own before an app object offers one that goes away.
+        (void)HalvoraThemeStore::shared();
+    }
+    void TearDown() override { OnboardingWindowHost::shared().finish(); }
+
+    test::ScopedZentrolHome home;
+};
+
+bool shown(const ZentrolApp& app, const char* id)
+{
+    const QWidget* w = app.windows().window(id);
+    return w && w->isVisible();
+}
+
+TEST_F(AppLaunch, TheInstanceChannelTakesLinksAndAnswersOneInstanceOnly)
+{
+    AppInstance first;
+    ASSERT_TRUE(first.listen()) << first.errorString().toStdString();
+    AppInstance second;
+    EXPECT_FALSE(second.listen()) << "a second instance finds the first";
+
+    ZentrolApp app({{}, {}, true});  // started at login: the main window stays closed
+    app.launch(first);
+    EXPECT_FALSE(shown(app, AppWindows::mainID));
+
+    QJsonObject answer;
+    first.handle(QJsonObject{{"open", QJsonArray{"zentrol://open?section=settings"}}}, [&](QJsonObject a) { answer = a; });
+    EXPECT_TRUE(answer.value("ok").toBool());
+    QTest::qWait(50);
+    EXPECT_TRUE(shown(app, AppWindows::settingsID));
+    EXPECT_FALSE(shown(app, AppWindows::mainID)) << "a settings link opens only Settings";
+
+    first.handle(QJsonObject{{"open", QJsonArray{"zentrol://port/5432"}}}, [](QJsonObject) {});
+    QTest::qWait(50);
+    EXPECT_EQ(app.navigation().section(), ZentrolSection::ports);
+    EXPECT_EQ(app.navigation().portQuery(), "5432");
+    EXPECT_TRUE(shown(app, AppWindows::mainID));
+
+    first.handle(QJsonObject{{"action", "whoIsUsingPort"}, {"port", 0}}, [&](QJsonObject a) { answer = a; });
+    EXPECT_EQ(answer.value("error").toString().toStdString(), "0 isn't a port number (1–65535).");
+    first.handle(QJsonObject{{"action", "format the disk"}}, [&](QJsonObject a) { answer = a; });
+    EXPECT_FALSE(answer.value("ok").toBool());
+}
+
+TEST_F(AppLaunch, AnotherProgramOfTheUserAsksOverTheSocket)
+{
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, true});
+    app.launch(instance);
+    // The answer comes from this process's event loop, so the asking side runs elsewhere.
+    std::optional<QJsonObject> answer;
+    std::thread asker([&] { answer = AppInstance::ask(QJsonObject{{"action", "getMacHealth"}}, 15000); });
+    while (!answer) QTest::qWait(20);
+    asker.join();
+    EXPECT_TRUE(answer->value("ok").toBool()) << answer->value("error").toString().toStdString();
+    EXPECT_FALSE(answer->value("dialog").toString().isEmpty());
+}
+
+// The fault: a key written during launch made a fresh installation look used,
+// so the welcome never showed. The answer is taken before anything is written.
+TEST_F(AppLaunch, AFreshInstallationIsWelcomedOnce)
+{
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    {
+        ZentrolApp app({{}, {}, false});
+        EXPECT_FALSE(app.hadPriorSettings());
+        app.launch(instance);
+        EXPECT_TRUE(shown(app, AppWindows::mainID));
+        QTest::qWait(50);
+        ASSERT_NE(OnboardingWindowHost::shared().window(), nullptr);
+        EXPECT_TRUE(OnboardingWindowHost::shared().window()->isVisible());
+        EXPECT_TRUE(app.settings().boolValue(OnboardingWindowHost::defaultsKey));
+        OnboardingWindowHost::shared().finish();
+    }
+    ZentrolApp again({{}, {}, false});
+    again.launch(instance);
+    QTest::qWait(50);
+    EXPECT_EQ(OnboardingWindowHost::shared().window(), nullptr) << "once";
+}
+
+TEST_F(AppLaunch, AnInstallationUsedBeforeIsNotWelcomed)
+{
+    {
+        PlistSettingsStore used(ZentrolPaths::settingsFile());
+        (void)used.setString(SettingsKeys::unitsCPU, "perMac");
+    }
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    EXPECT_TRUE(app.hadPriorSettings());
+    app.launch(instance);
+    QTest::qWait(50);
+    EXPECT_EQ(OnboardingWindowHost::shared().window(), nullptr);
+    EXPECT_TRUE(app.settings().boolValue(OnboardingWindowHost::defaultsKey));
+    EXPECT_TRUE(SharedModels::current());
+    EXPECT_TRUE(app.monitor().isForeground()) << "the main window is the foreground surface";
+}
+
+}  // namespace
+}  // namespace zentrol

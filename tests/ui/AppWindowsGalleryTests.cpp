@@ -1,0 +1,112 @@
+// Renders the app's own windows in light and dark at 1x and 2x to
+// $ZENTROL_UI_SNAPSHOT_DIR (when set) for a person to look at, and checks
+// what can be checked without eyes: nothing is drawn outside its window and
+// the texts fit.
+#include <gtest/gtest.h>
+
+#include <QVBoxLayout>
+
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/App/ZentrolOnboarding.h"
+#include "Zentrol/MainWindow/MainWindow.h"
+#include "Zentrol/Settings/OnboardingParts.h"
+#include "Zentrol/Settings/SettingsWindow.h"
+#include "halvora/HalvoraLabel.h"
+#include "tests/ui/MonitorFakes.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace zentrol {
+namespace {
+
+struct Look {
+    const char* name;
+    bool dark;
+    qreal ratio;
+};
+const Look looks[] = {{"light-1x", false, 1}, {"dark-1x", true, 1}, {"light-2x", false, 2}, {"dark-2x", true, 2}};
+
+// Every kit label inside `root` is as wide as its text needs.
+void expectLabelsFit(QWidget* root)
+{
+    for (const auto* label : root->findChildren<HalvoraLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty() || label->hasHeightForWidth()) continue;
+        EXPECT_GE(label->width() + 1, label->sizeHint().width()) << label->text().toStdString();
+    }
+}
+
+void renderAll(QWidget* window, const std::string& name)
+{
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        test::setEnvironment(window, look.dark);
+        const QImage image = test::render(window, look.ratio);
+        EXPECT_FALSE(image.isNull());
+        expectLabelsFit(window);
+        test::saveSnapshot(image, QString::fromStdString(name + "-" + look.name + ".png"));
+    }
+}
+
+TEST(AppWindowsGallery, MainWindowWithLiveFigures)
+{
+    test::MonitorRig rig;
+    ZentrolNavigation nav;
+    nav.setSection(ZentrolSection::processes);
+    MainWindow window(*rig.monitor, nav);
+    std::vector<ProcessRow> rows(412);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i].sample.pid = static_cast<int32_t>(i + 1);
+    MonitorSnapshot s = rig.snapshot(0.23, rows);
+    s.includesProcesses = true;
+    rig.monitor->apply(s);
+    EXPECT_EQ(window.summaryText(), "412 processes · CPU 23% · Memory 50%");
+    renderAll(&window, "main-window");
+}
+
+TEST(AppWindowsGallery, OnboardingPages)
+{
+    test::MonitorRig rig;
+    MonitorSnapshot s = rig.snapshot(0.1);
+    s.includesProcesses = true;
+    s.restrictedCount = 3;
+    rig.monitor->apply(s);
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page);
+        QWidget window;
+        window.setFixedSize(640, 480);
+        auto* state = new OnboardingState(&window);
+        auto* prefs = new ZentrolOnboardingPrefs(rig.settings, &window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new ZentrolOnboardingView(*rig.monitor, state, prefs, [] {}));
+        state->setPage(page);
+        renderAll(&window, "onboarding-page" + std::to_string(page));
+        if (page == 1) {
+            const auto rows = window.findChildren<StatusRow*>();
+            ASSERT_EQ(rows.size(), 4);
+            EXPECT_EQ(rows[0]->statusLabel(), "3 show —");
+            EXPECT_EQ(rows[1]->statusLabel(), "Off");
+            EXPECT_EQ(rows[1]->detail(), "Above 80 % for 30s.");
+            EXPECT_EQ(rows[3]->statusLabel(), "Shown");
+            // The CPU switch keeps the rule's threshold and duration.
+            auto* cpuSwitch = rows[1]->findChild<OnboardingSwitch*>();
+            ASSERT_NE(cpuSwitch, nullptr);
+            emit cpuSwitch->toggled(true);
+            EXPECT_TRUE(rig.monitor->alertRules().rule(AlertKind::cpu).isEnabled);
+            EXPECT_EQ(rows[1]->statusLabel(), "On");
+            emit cpuSwitch->toggled(false);
+            EXPECT_EQ(rows[1]->statusLabel(), "Off");
+            EXPECT_EQ(rig.monitor->alertRules().rule(AlertKind::cpu).threshold, 80);
+        }
+    }
+}
+
+TEST(AppWindowsGallery, SettingsAndAbout)
+{
+    SettingsWindow settings;
+    renderAll(&settings, "settings-window");
+    AboutWindow about;
+    renderAll(&about, "about-window");
+    EXPECT_EQ(about.windowTitle(), "About Zentrol");
+}
+
+}  // namespace
+}  // namespace zentrol

@@ -1,0 +1,60 @@
+#include "widgets/WidgetWindow.h"
+
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+
+namespace zentrol::widgets {
+
+WidgetWindow::WidgetWindow(WidgetTimelineHost& host, WidgetFamily family, ThemeSource theme, LinkOpener open)
+    : host_(host), family_(family), theme_(std::move(theme)), open_(std::move(open))
+{
+    setFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnBottomHint);
+    setTitle(QStringLiteral("Mac Health"));
+    const QSize size = ZentrolWidgetView::size(family).toSize();
+    setMinimumSize(size);
+    setMaximumSize(size);
+    resize(size);
+    connect(&host_, &WidgetTimelineHost::entryChanged, this, [this] { update(); });
+}
+
+ZentrolWidgetView WidgetWindow::view() const { return ZentrolWidgetView(host_.current(), family_, theme_()); }
+
+void WidgetWindow::paintEvent(QPaintEvent*)
+{
+    // Drawn as an image at 96 dpi, so type keeps its size in points on any
+    // screen; the window's own pixel ratio keeps it sharp.
+    const QImage image = view().image(devicePixelRatio());
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(QPointF(0, 0), image);
+}
+
+void WidgetWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) pressedAt_ = event->position();
+}
+
+void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) return;
+    // A tap, not a drag that ended over the widget.
+    if ((event->position() - pressedAt_).manhattanLength() <= 8) tap(event->position());
+    pressedAt_ = {-1, -1};
+}
+
+void WidgetWindow::tap(const QPointF& point)
+{
+    const std::string url = view().layout().linkAt(point);
+    if (open_) open_(url);
+}
+
+void WidgetWindow::openWithDesktop(const std::string& url)
+{
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+}
+
+}  // namespace zentrol::widgets
