@@ -58,8 +58,10 @@ public:
     static constexpr int64_t maxFlows = 5000;
     // Recorded bodies kept in all; beyond it the oldest flows lose theirs
     // (they keep their sizes and are marked truncated), so 5000 large
-    // downloads can't take gigabytes.
-    static constexpr int64_t maxBodyBytes = 128 * 1024 * 1024;
+    // downloads can't take gigabytes. A body recorded as it arrives may sit
+    // in a buffer up to twice its size, hence the margin below the app's
+    // memory goal.
+    static constexpr int64_t maxBodyBytes = 48 * 1024 * 1024;
     static constexpr std::string_view rulesFileName = "rules.json";
     static constexpr std::string_view unreadableRulesSuffix = ".unreadable";
     static constexpr int lookupDelayMs = 150;
@@ -73,6 +75,9 @@ public:
         ToolRunner* tools = nullptr;  // runs lsof for the client lookup
         ToolTable toolTable{""};
         std::function<std::string()> hostName;  // the machine's name, for the authority
+        // The name of the desktop application running as that process, if
+        // it is one (GUI thread).
+        std::function<std::optional<std::string>(int32_t pid)> applicationName;
     };
 
     explicit TrafficInspectorStore(Services services, QObject* parent = nullptr);
