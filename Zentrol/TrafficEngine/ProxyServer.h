@@ -126,6 +126,12 @@ public:
     std::optional<uint16_t> listeningPort() const { return listeningPort_; }
     size_t sessionCount() const { return sessions_.size(); }
     size_t interceptorCount() const { return interceptors_.size(); }
+    size_t relayRecordCount() const { return relays_.size(); }
+    std::optional<RelayRecord> relayRecord(uint16_t localPort) const
+    {
+        const auto found = relays_.find(localPort);
+        return found == relays_.end() ? std::nullopt : std::optional<RelayRecord>(found->second);
+    }
     std::vector<uint16_t> interceptorPorts() const;
 
 private:

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <future>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "Zentrol/TrafficEngine/ProxyServer.h"
 #include "Zentrol/TrafficEngine/ProxySession.h"
@@ -257,6 +259,124 @@ TEST_F(ProxyEngine, UpstreamThatRefusesBecomesA502WithItsReason)
     ASSERT_TRUE(result.succeeded()) << result.standardError;
     EXPECT_NE(result.standardOutput.find("Connection refused"), std::string::npos) << result.standardOutput;
     EXPECT_TRUE(result.standardOutput.ends_with("\n502"));
+}
+
+TEST_F(ProxyEngine, OtherDevicesAndTheIPv6LoopbackOnlyWithLANAccess)
+{
+    test::TestOrigin origin;
+    const std::string url = "http://127.0.0.1:" + std::to_string(origin.port()) + "/f.txt";
+    // Without LAN access only the IPv4 loopback address listens.
+    uint16_t port = start();
+    auto result = runProgram("curl", {"-sS", "-x", "http://[::1]:" + std::to_string(port), url});
+    EXPECT_FALSE(result.succeeded());
+    server->stop();
+
+    // With it, the IPv6 loopback client is admitted and counts as this
+    // machine: it may reach local services.
+    ProxyServer::Configuration lan;
+    lan.allowLAN = true;
+    port = start(lan);
+    result = runProgram("curl", {"-sS", "-w", "\n%{http_code}", "-x", "http://[::1]:" + std::to_string(port), url});
+    ASSERT_TRUE(result.succeeded()) << result.standardError;
+    EXPECT_EQ(result.standardOutput, "hello from origin\n\n200");
+    result = runProgram("curl", {"-sS", "-w", "\n%{http_code}", "-x", proxy(port), url});
+    EXPECT_EQ(result.standardOutput, "hello from origin\n\n200");
+}
+
+TEST_F(ProxyEngine, AnUnchangedThrottleKeepsTheBucketsAndANewLatencyRemakesThem)
+{
+    ProxyServer::Configuration config;
+    config.throttle = ThrottleProfile{1000, 1000, 0};
+    start(config);
+    double tokens = 0;
+    server->runOnQueueAndWait([&] {
+        server->downBucket()->take(100, 1.0);
+        tokens = server->downBucket()->tokens;
+    });
+    EXPECT_EQ(tokens, 150);
+    server->update(config.rules, false, ThrottleProfile{1000, 1000, 0});
+    server->runOnQueueAndWait([&] { tokens = server->downBucket()->tokens; });
+    EXPECT_EQ(tokens, 150);
+    server->update(config.rules, false, ThrottleProfile{1000, 1000, 0.5});
+    server->runOnQueueAndWait([&] { tokens = server->downBucket()->tokens; });
+    EXPECT_EQ(tokens, 250);
+    server->update(config.rules, false, std::nullopt);
+    bool none = false;
+    server->runOnQueueAndWait([&] { none = !server->downBucket() && !server->upBucket(); });
+    EXPECT_TRUE(none);
+}
+
+TEST_F(ProxyEngine, RelayRecordsStartOverPastTheirLimit)
+{
+    start();
+    server->runOnQueueAndWait([&] {
+        for (uint16_t port = 1; port <= ProxyServer::relayRecordLimit; ++port)
+            server->rememberRelay(port, static_cast<uint16_t>(port + 10000), port % 2 == 0);
+        EXPECT_EQ(server->relayRecordCount(), ProxyServer::relayRecordLimit);
+        // Recording one again is no new entry.
+        server->rememberRelay(7, 20000, true);
+        EXPECT_EQ(server->relayRecordCount(), ProxyServer::relayRecordLimit);
+        server->rememberRelay(60000, 30000, false);
+        EXPECT_EQ(server->relayRecordCount(), 1u);
+        const auto record = server->relayRecord(60000);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->clientPort, std::optional<uint16_t>(30000));
+        EXPECT_FALSE(record->clientIsLocal);
+    });
+    server->stop();
+    size_t left = 1;
+    server->runOnQueueAndWait([&] { left = server->relayRecordCount(); });
+    EXPECT_EQ(left, 0u);
+}
+
+TEST_F(ProxyEngine, MapLocalServesUpTo100MiBAndRefusesMore)
+{
+    struct Case {
+        const char* name;
+        uintmax_t size;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"exactly 100 MiB", 104857600, "200 104857600"},
+        {"one byte more", 104857601, "500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string("mapped-") + std::to_string(c.size));
+        test::writeFile(path, "");
+        std::filesystem::resize_file(path, c.size);
+        ProxyServer::Configuration config;
+        config.rules.mapLocal.emplace_back(UUID::random(), true, "http://files.example.test/big", path, 200,
+                                           std::nullopt, false);
+        const uint16_t port = start(config);
+        const auto result = runProgram("curl", {"-sS", "-o", "/dev/null", "-w", "%{http_code} %{size_download}", "-x",
+                                                proxy(port), "http://files.example.test/big"},
+                                       60);
+        ASSERT_TRUE(result.succeeded()) << result.standardError;
+        EXPECT_TRUE(result.standardOutput.starts_with(c.expected)) << result.standardOutput;
+    }
+    const auto refused = finishedFlow([](const ProxyFlow& f) { return f.status() == 500; });
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->responseBody.view().find("File is larger than 100 MB"), std::string::npos);
+}
+
+TEST_F(ProxyEngine, TwoTunnelsToOneDecryptedHostAtOnceBothGetThrough)
+{
+    const auto origin = tlsOrigin();
+    const uint16_t port = start(decrypting("localhost"));
+    const std::string url = "https://localhost:" + std::to_string(origin->port()) + "/f.txt";
+    std::vector<ToolResult> results(2);
+    std::vector<std::thread> clients;
+    for (auto& result : results)
+        clients.emplace_back([&] {
+            result = runProgram("curl", {"-sS", "--cacert", dir.file("zentrol-ca.pem"), "-x", proxy(port), url});
+        });
+    for (auto& client : clients) client.join();
+    for (const auto& result : results) {
+        ASSERT_TRUE(result.succeeded()) << result.standardError;
+        EXPECT_EQ(result.standardOutput, "hello from origin\n");
+    }
+    EXPECT_EQ(origin->requests(), 2);
 }
 
 }  // namespace
