@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,23 @@ protected:
     std::string journal() const { return ZentrolPaths::supportFile("Inspector/system-proxy-journal.json"); }
     std::string host() const { return std::string(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/zentrol-traffic-host"; }
 
+    // Capture in automatic mode, then kill -9: the web proxies stay pointed
+    // at a proxy that is gone, and the journal says what they were.
+    void crashWhileCapturing()
+    {
+        const std::string port = freePort();
+        const std::string ready = dir.file("ready");
+        test::ChildProcess capture({host(), "--port", port, "--ready", ready});
+        ASSERT_TRUE(test::waitFor(capture, [&] { return std::filesystem::exists(ready); }));
+        ASSERT_EQ(test::readFile(ready), "running\n");
+        EXPECT_NE(webProxy().find("Enabled: Yes\nServer: 127.0.0.1\nPort: " + port + "\n"), std::string::npos)
+            << webProxy();
+        EXPECT_TRUE(std::filesystem::exists(journal()));
+        ::kill(capture.pid(), SIGKILL);
+        EXPECT_EQ(capture.endingSignal(), std::optional<int>(SIGKILL));
+        EXPECT_NE(webProxy().find("Enabled: Yes"), std::string::npos);
+    }
+
     test::ScopedZentrolHome home;
     test::TempDir dir;
     std::optional<std::string> interface;
@@ -81,24 +99,27 @@ protected:
 
 TEST_F(TrafficHost, TheLaunchAfterACrashRestoresTheProxies)
 {
-    const std::string port = freePort();
-    const std::string ready = dir.file("ready");
-    {
-        test::ChildProcess capture({host(), "--port", port, "--ready", ready});
-        ASSERT_TRUE(test::waitFor(capture, [&] { return std::filesystem::exists(ready); }));
-        ASSERT_EQ(test::readFile(ready), "running\n");
-        EXPECT_NE(webProxy().find("Enabled: Yes\nServer: 127.0.0.1\nPort: " + port + "\n"), std::string::npos)
-            << webProxy();
-        EXPECT_TRUE(std::filesystem::exists(journal()));
-        ::kill(capture.pid(), SIGKILL);
-        EXPECT_EQ(capture.endingSignal(), std::optional<int>(SIGKILL));
-    }
-    // The crash left them pointing at a proxy that is gone.
-    EXPECT_NE(webProxy().find("Enabled: Yes"), std::string::npos);
-
+    crashWhileCapturing();
+    if (HasFatalFailure()) return;
     test::ChildProcess relaunch({host(), "--no-capture"});
     EXPECT_TRUE(test::waitFor(relaunch, [&] { return !std::filesystem::exists(journal()); }));
     EXPECT_NE(webProxy().find("Enabled: No"), std::string::npos) << webProxy();
+}
+
+// The app itself puts them back as it launches.
+TEST_F(TrafficHost, TheAppRestoresTheProxiesAsItLaunches)
+{
+    const std::string app = std::string(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/Zentrol";
+    if (::access(app.c_str(), X_OK) != 0) GTEST_SKIP() << "the app is not built";
+    crashWhileCapturing();
+    if (HasFatalFailure()) return;
+    ScopedEnvironment headless("QT_QPA_PLATFORM", "offscreen");
+    test::ChildProcess zentrol({app});
+    ASSERT_TRUE(zentrol.started());
+    EXPECT_TRUE(test::waitFor(zentrol, [&] { return !std::filesystem::exists(journal()); }));
+    EXPECT_NE(webProxy().find("Enabled: No"), std::string::npos) << webProxy();
+    ::kill(zentrol.pid(), SIGTERM);
+    EXPECT_EQ(zentrol.endingSignal(), std::nullopt);
 }
 
 TEST_F(TrafficHost, QuittingRestoresTheProxies)

@@ -61,6 +61,7 @@ protected:
         services.tools = &LinuxToolRunner::shared();
         services.toolTable = test::StandInTools::table();
         services.hostName = [] { return std::string("Test Machine"); };
+        services.applicationName = applicationName;
         return std::make_unique<TrafficInspectorStore>(std::move(services));
     }
 
@@ -82,11 +83,40 @@ protected:
 
     std::string proxyURL() { return "http://127.0.0.1:" + std::to_string(store().port()); }
 
+    // curl through manual capture to an origin that answers only once the
+    // store has named the client (or after 15 s), so the connection is still
+    // open when the lookup looks for its process.
+    ToolResult heldRequest(const std::string& body)
+    {
+        std::atomic<bool> named = false;
+        test::TestOrigin origin({}, [&](const std::string&) {
+            for (int i = 0; i < 1500 && !named; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return body;
+        });
+        startManual();
+        ToolResult result;
+        std::atomic<bool> done = false;
+        std::thread client([&] {
+            result = runProgram("curl", {"-sS", "-o", "/dev/null", "-x", proxyURL(),
+                                         "http://127.0.0.1:" + std::to_string(origin.port()) + "/held"});
+            done = true;
+        });
+        EXPECT_TRUE(waitFor([&] {
+            const auto flow = store().flows().flow(1);
+            return flow && flow->appName;
+        }));
+        named = true;
+        EXPECT_TRUE(waitFor([&] { return done.load(); }));
+        client.join();
+        return result;
+    }
+
     test::ScopedZentrolHome home;
     test::TestAuthority ca;
     InMemorySettingsStore settings;
     test::StandInTools tools;
     SystemProxyController proxies{tools, test::StandInTools::table(), ca.authority.inspectorFolder()};
+    std::function<std::optional<std::string>(int32_t)> applicationName;
     std::unique_ptr<TrafficInspectorStore> store_;
 };
 
@@ -184,23 +214,11 @@ TEST_F(InspectorStore, RefusesAPortOutsideTheRange)
 TEST_F(InspectorStore, ManualCaptureRecordsFlowsAndFindsTheClientApp)
 {
     const std::string body(600000, 'x');
-    test::TestOrigin origin({}, [&](const std::string&) { return body; });
-    startManual();
-    // Slow enough that the connection is still open when lsof looks; the
-    // store works on while it runs.
-    ToolResult result;
-    std::atomic<bool> done = false;
-    std::thread client([&] {
-        result = runProgram("curl", {"-sS", "--limit-rate", "200k", "-o", "/dev/null", "-x", proxyURL(),
-                                     "http://127.0.0.1:" + std::to_string(origin.port()) + "/slow"});
-        done = true;
-    });
-    EXPECT_TRUE(waitFor([&] { return done.load(); }));
-    client.join();
+    const auto result = heldRequest(body);
     ASSERT_TRUE(result.succeeded()) << result.standardError;
     ASSERT_TRUE(waitFor([&] {
         const auto flow = store().flows().flow(1);
-        return flow && flow->state == FlowState::completed() && flow->appName;
+        return flow && flow->state == FlowState::completed();
     }));
     const auto flow = *store().flows().flow(1);
     EXPECT_EQ(flow.appName, std::optional<std::string>("curl"));
@@ -212,6 +230,39 @@ TEST_F(InspectorStore, ManualCaptureRecordsFlowsAndFindsTheClientApp)
     EXPECT_EQ(store().errorMessage(), std::nullopt);
     // Flows survive a stop.
     EXPECT_TRUE(store().flows().flow(1));
+}
+
+TEST_F(InspectorStore, NamesTheClientByItsDesktopApplicationFirst)
+{
+    std::atomic<int32_t> asked = 0;
+    applicationName = [&](int32_t pid) -> std::optional<std::string> {
+        asked = pid;
+        return std::string("Terminal Downloads");
+    };
+    ASSERT_TRUE(heldRequest("done").succeeded());
+    const auto flow = *store().flows().flow(1);
+    EXPECT_EQ(flow.appName, std::optional<std::string>("Terminal Downloads"));
+    EXPECT_EQ(flow.pid, std::optional<int32_t>(asked.load()));
+}
+
+TEST_F(InspectorStore, ABurstOfFlowsCostsOneClientLookup)
+{
+    int runs = 0;
+    QObject::connect(&store(), &TrafficInspectorStore::clientLookupFinished, [&] { ++runs; });
+    for (int64_t id = 1; id <= 20; ++id) {
+        auto flow = syntheticFlow(id);
+        flow.clientPort = static_cast<uint16_t>(40000 + id);
+        store().ingest(flow);
+    }
+    ASSERT_TRUE(waitFor([&] { return runs == 1; }));
+    // A flow arriving after the batch was taken starts the next one.
+    auto late = syntheticFlow(21);
+    late.clientPort = 41000;
+    store().ingest(late);
+    ASSERT_TRUE(waitFor([&] { return runs == 2; }));
+    EXPECT_FALSE(waitFor([&] { return runs > 2; }, std::chrono::milliseconds(400)));
+    // Nobody holds those ports: no flow is given a process.
+    for (int64_t id = 1; id <= 21; ++id) EXPECT_FALSE(store().flows().flow(id)->pid);
 }
 
 TEST_F(InspectorStore, HoldsAFlowAtABreakpointUntilResumed)
@@ -369,6 +420,32 @@ TEST_F(InspectorStore, RepeatsThroughTheRunningProxyOnly)
     // The app's own requests are never attributed to it.
     QCoreApplication::processEvents();
     EXPECT_FALSE(flow.pid);
+
+    // Framing headers are the new request's own; repeated names keep every value.
+    HTTPRequestHead post;
+    post.method = "POST";
+    post.target = "/again";
+    post.version = "HTTP/1.1";
+    post.headers = HTTPHeaders({{"content-length", "999"},
+                                {"TRANSFER-ENCODING", "chunked"},
+                                {"Connection", "close"},
+                                {"X-Multi", "a"},
+                                {"X-Multi", "b"}});
+    store().repeatRequest(target, post, "payload");
+    ASSERT_TRUE(waitFor([&] {
+        const auto flow = store().flows().flow(2);
+        return flow && flow->state == FlowState::completed();
+    }));
+    const auto posted = *store().flows().flow(2);
+    EXPECT_EQ(posted.method(), "POST");
+    EXPECT_EQ(posted.requestBody, "payload");
+    EXPECT_EQ(posted.request.headers.firstValue("Content-Length"), std::optional<std::string>("7"));
+    EXPECT_EQ(posted.request.headers.firstValue("Transfer-Encoding"), std::nullopt);
+    std::string multi;
+    for (const auto& field : posted.request.headers.fields)
+        if (field.name == "X-Multi") multi += (multi.empty() ? "" : ",") + field.value;
+    EXPECT_NE(multi.find('a'), std::string::npos);
+    EXPECT_NE(multi.find('b'), std::string::npos);
 }
 
 TEST_F(InspectorStore, LaunchRecoveryRestoresAJournalLeftBehind)
