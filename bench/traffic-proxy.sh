@@ -188,6 +188,9 @@ for r in "${results[@]}"; do
   added=$(awk -v a="$p50" -v b="$base" 'BEGIN {printf "%.0f", a - b}')
   printf '| %s | %.0f | %.0f | %s |\n' "$name" "$rps" "$p50" "$added"
 done
+kill -TERM "$zentrol_pid"
+wait "$zentrol_pid" 2>/dev/null || true
+flows=$(awk '/^flows/ {print $2}' "$work/zentrol/out")
 printf '\nZentrol after %d proxied requests: resident %.1f MiB (peak %.1f MiB), %s flows kept.\n' \
   "$zentrol_requests" "$(awk -v k="$rss_kib" 'BEGIN {print k/1024}')" "$(awk -v k="$hwm_kib" 'BEGIN {print k/1024}')" \
-  "$(kill -TERM "$zentrol_pid"; wait "$zentrol_pid" 2>/dev/null; awk '/^flows/ {print $2}' "$work/zentrol/out")"
+  "${flows:-?}"
