@@ -10,6 +10,7 @@
 #include "Zentrol/App/QuitOnSignal.h"
 #include "Zentrol/App/ZentrolApp.h"
 #include "Zentrol/App/ZentrolAppIcon.h"
+#include "Zentrol/TrafficEngine/SystemProxyLaunchRecovery.h"
 #include "core/common/ZentrolPaths.h"
 #include "halvora/HalvoraType.h"
 #include "platform/linux/ProcessStartTime.h"
@@ -51,6 +52,9 @@ int main(int argc, char** argv)
     }
 
     zentrol::app::quitOnTerminationSignals();
+    // Web proxies a crash left pointing at the inspector are put back, and
+    // quitting puts back whatever this run points at it.
+    zentrol::SystemProxyLaunchRecovery::recoverAtLaunch(QApplication::arguments());
     zentrol::ZentrolApp zentrolApp(options);
     zentrolApp.launch(instance);
     return QApplication::exec();

@@ -53,4 +53,11 @@ inline constexpr std::string_view unitsCPU = "zentrol.units.cpu";
 inline constexpr std::string_view unitsNetwork = "zentrol.units.network";
 inline constexpr std::string_view unitsTemperature = "zentrol.units.temperature";
 
+// Traffic Inspector: capture mode ("automatic" or "manual"), proxy port,
+// access from the local network, and the local certificate authority's name.
+inline constexpr std::string_view inspectorMode = "zentrol.inspector.mode";
+inline constexpr std::string_view inspectorPort = "zentrol.inspector.port";
+inline constexpr std::string_view inspectorAllowLAN = "zentrol.inspector.allowLAN";
+inline constexpr std::string_view inspectorCACommonName = "zentrol.inspector.caCommonName";
+
 }  // namespace zentrol::SettingsKeys

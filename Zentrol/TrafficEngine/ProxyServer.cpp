@@ -1,0 +1,329 @@
+#include "Zentrol/TrafficEngine/ProxyServer.h"
+
+#include <malloc.h>
+
+#include <future>
+#include <mutex>
+
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include "Zentrol/TrafficEngine/ProxySession.h"
+#include "core/traffic/ProxyAccessPolicy.h"
+
+namespace zentrol {
+
+namespace {
+
+using tcp = asio::ip::tcp;
+
+constexpr auto acceptRetry = std::chrono::milliseconds(100);
+
+// Offers HTTP/1.1 and nothing else: a client that only speaks h2 goes on
+// without an agreed protocol.
+int selectHTTP11(SSL*, const unsigned char** out, unsigned char* outLength, const unsigned char* in,
+                 unsigned int inLength, void*)
+{
+    static const unsigned char http11[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+    unsigned char* selected = nullptr;
+    if (SSL_select_next_proto(&selected, outLength, http11, sizeof http11, in, inLength) != OPENSSL_NPN_NEGOTIATED)
+        return SSL_TLSEXT_ERR_NOACK;
+    *out = selected;
+    return SSL_TLSEXT_ERR_OK;
+}
+
+std::shared_ptr<X509> parseCertificate(const std::string& der)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+    return cert ? std::shared_ptr<X509>(cert, X509_free) : nullptr;
+}
+
+std::optional<TokenBucket> bucket(double bytesPerSec) { return TokenBucket(bytesPerSec); }
+
+// Recorded bodies are buffers of up to megabytes made and dropped as fast as
+// responses pass. Handing each back to the kernel makes the next one fault
+// in page by page, which costs more than the proxying itself; keep up to
+// 32 MiB of freed memory for reuse instead.
+void keepLargeBuffersForReuse()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+    });
+}
+
+}  // namespace
+
+ProxyServer::ProxyServer(CertificateAuthority& authority)
+    : authority_(authority), work_(asio::make_work_guard(io_)), thread_([this] { io_.run(); })
+{
+    keepLargeBuffersForReuse();
+}
+
+ProxyServer::~ProxyServer()
+{
+    stopAndWait();
+    work_.reset();
+    io_.stop();
+    thread_.join();
+    files_.join();
+}
+
+void ProxyServer::runOnQueueAndWait(const std::function<void()>& work)
+{
+    if (isOnQueue()) {
+        work();
+        return;
+    }
+    std::promise<void> done;
+    asio::post(io_, [&] {
+        work();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+std::shared_ptr<asio::ssl::context> ProxyServer::makeUpstreamTLS()
+{
+    auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
+    SSL_CTX* native = context->native_handle();
+    SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
+    static const unsigned char http11[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+    SSL_CTX_set_alpn_protos(native, http11, sizeof http11);
+    asio::error_code ignored;
+    context->set_default_verify_paths(ignored);
+    X509_STORE* store = SSL_CTX_get_cert_store(native);
+    for (const auto& anchor : authority_.trust().anchors())
+        if (auto cert = parseCertificate(anchor)) X509_STORE_add_cert(store, cert.get());
+    context->set_verify_mode(asio::ssl::verify_peer);
+    return context;
+}
+
+void ProxyServer::start(Configuration configuration, Completion completion)
+{
+    asio::post(io_, [this, configuration = std::move(configuration), completion = std::move(completion)]() mutable {
+        stopNow();
+        config_ = std::move(configuration);
+        rebuildBuckets();
+        upstreamTLS_ = makeUpstreamTLS();
+        if (config_.port < 0 || config_.port > 65535) {
+            completion(std::make_error_code(std::errc::invalid_argument));
+            return;
+        }
+        const auto port = static_cast<uint16_t>(config_.port);
+        tcp::acceptor acceptor(io_);
+        asio::error_code error;
+        tcp::endpoint endpoint = config_.allowLAN ? tcp::endpoint(asio::ip::address_v6::any(), port)
+                                                  : tcp::endpoint(asio::ip::address_v4::loopback(), port);
+        acceptor.open(endpoint.protocol(), error);
+        if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+        // Every interface, IPv4 clients included as mapped addresses.
+        if (!error && config_.allowLAN) acceptor.set_option(asio::ip::v6_only(false), error);
+        if (!error) acceptor.bind(endpoint, error);
+        if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+        if (error) {
+            completion(error);
+            return;
+        }
+        listeningPort_ = acceptor.local_endpoint(error).port();
+        listener_.emplace(std::move(acceptor));
+        ++runGeneration_;
+        acceptNext();
+        completion(std::nullopt);
+        if (onState) onState(std::nullopt);
+    });
+}
+
+void ProxyServer::acceptNext()
+{
+    if (!listener_) return;
+    const uint64_t generation = runGeneration_;
+    listener_->async_accept([this, generation](asio::error_code error, tcp::socket socket) {
+        if (generation != runGeneration_ || !listener_) return;
+        if (error) {
+            // Out of descriptors and the like: try again shortly.
+            auto timer = std::make_shared<asio::steady_timer>(io_, acceptRetry);
+            timer->async_wait([this, timer, generation](asio::error_code) {
+                if (generation == runGeneration_) acceptNext();
+            });
+            return;
+        }
+        accept(std::move(socket), ProxyConnectionMachine::Context::proxy(config_.port), nullptr);
+        acceptNext();
+    });
+}
+
+void ProxyServer::stop()
+{
+    asio::post(io_, [this] { stopNow(); });
+}
+
+void ProxyServer::stopAndWait()
+{
+    runOnQueueAndWait([this] { stopNow(); });
+}
+
+void ProxyServer::stopNow()
+{
+    ++runGeneration_;
+    if (listener_) {
+        asio::error_code ignored;
+        listener_->close(ignored);
+        listener_.reset();
+    }
+    listeningPort_.reset();
+    auto sessions = std::move(sessions_);
+    sessions_.clear();
+    for (auto& [_, session] : sessions) session->abandon();
+    for (auto& [_, interceptor] : interceptors_) {
+        asio::error_code ignored;
+        interceptor->acceptor.close(ignored);
+    }
+    interceptors_.clear();
+    relays_.clear();
+}
+
+void ProxyServer::rebuildBuckets()
+{
+    if (!config_.throttle) {
+        downBucket_.reset();
+        upBucket_.reset();
+        return;
+    }
+    downBucket_ = bucket(config_.throttle->downBytesPerSec);
+    upBucket_ = bucket(config_.throttle->upBytesPerSec);
+}
+
+void ProxyServer::update(ProxyRuleSet rules, bool canDecrypt, std::optional<ThrottleProfile> throttle)
+{
+    asio::post(io_, [this, rules = std::move(rules), canDecrypt, throttle] {
+        config_.rules = rules;
+        config_.canDecrypt = canDecrypt;
+        const bool throttleChanged = config_.throttle != throttle;
+        config_.throttle = throttle;
+        if (throttleChanged) rebuildBuckets();
+        for (auto& [_, session] : sessions_) {
+            auto& machine = session->machine();
+            machine.setRules(rules);
+            auto options = machine.options();
+            options.canDecrypt = canDecrypt;
+            machine.setOptions(options);
+        }
+    });
+}
+
+void ProxyServer::resume(int64_t flowID, BreakpointResolution resolution)
+{
+    asio::post(io_, [this, flowID, resolution = std::move(resolution)] {
+        std::vector<std::shared_ptr<ProxySession>> holding;
+        for (auto& [_, session] : sessions_)
+            if (!session->ended() && session->machine().pausedFlowID() == flowID) holding.push_back(session);
+        for (auto& session : holding) session->feed(ProxyConnectionMachine::Resume{flowID, resolution});
+    });
+}
+
+void ProxyServer::accept(tcp::socket socket, ProxyConnectionMachine::Context context,
+                         std::shared_ptr<asio::ssl::context> tls)
+{
+    asio::error_code error;
+    const tcp::endpoint remote = socket.remote_endpoint(error);
+    if (error) return;
+    const std::string address = remote.address().to_string();
+    if (!ProxyAccessPolicy::isAllowedClient(address, config_.allowLAN)) {
+        socket.close(error);
+        return;
+    }
+    std::optional<uint16_t> clientPort = remote.port();
+    bool clientIsLocal = ProxyAccessPolicy::isLoopbackClient(address);
+    if (context.kind == ProxyConnectionMachine::Context::Kind::decrypted) {
+        // Only a relay record proves who is behind a decrypted connection;
+        // without one it gets a network client's restrictions.
+        const auto record = relays_.find(remote.port());
+        if (record != relays_.end()) {
+            clientIsLocal = record->second.clientIsLocal;
+            clientPort = record->second.clientPort;
+        } else {
+            clientIsLocal = false;
+        }
+    }
+    ProxyConnectionMachine::Options options;
+    options.maxRecordedBody = maxRecordedBody;
+    options.canDecrypt = config_.canDecrypt;
+    options.clientIsLocal = clientIsLocal;
+    ProxyConnectionMachine machine(std::move(context), config_.rules, options, [this] { return nextFlowID(); },
+                                   clientPort);
+    auto stream = tls ? std::make_unique<ProxyStream>(std::move(socket), *tls)
+                      : std::make_unique<ProxyStream>(std::move(socket));
+    auto session = std::make_shared<ProxySession>(*this, std::move(stream), std::move(machine), clientPort,
+                                                  clientIsLocal);
+    sessions_[session.get()] = session;
+    session->start();
+}
+
+void ProxyServer::sessionEnded(ProxySession* session) { sessions_.erase(session); }
+
+Expected<std::shared_ptr<InterceptListener>, CertificateAuthority::Failure> ProxyServer::interceptListener(
+    const std::string& host, int64_t port)
+{
+    const std::string key = host + ":" + std::to_string(port);
+    if (const auto found = interceptors_.find(key); found != interceptors_.end() && found->second->localPort)
+        return found->second;
+    const auto identity = authority_.identity(host);
+    if (!identity) return Unexpected{identity.error()};
+
+    auto tls = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
+    SSL_CTX* native = tls->native_handle();
+    SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
+    SSL_CTX_set_alpn_select_cb(native, selectHTTP11, nullptr);
+    if (SSL_CTX_use_certificate(native, (*identity)->certificate.get()) != 1 ||
+        SSL_CTX_use_PrivateKey(native, (*identity)->key.get()) != 1)
+        return Unexpected{CertificateAuthority::Failure::crypto("Leaf certificate rejected")};
+    if (auto chain = parseCertificate((*identity)->authorityDER)) SSL_CTX_add1_chain_cert(native, chain.get());
+
+    auto listener = std::make_shared<InterceptListener>(host, port, io_);
+    listener->tls = std::move(tls);
+    asio::error_code error;
+    const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), 0);
+    listener->acceptor.open(endpoint.protocol(), error);
+    if (!error) listener->acceptor.bind(endpoint, error);
+    if (!error) listener->acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (!error) listener->localPort = listener->acceptor.local_endpoint(error).port();
+    if (error) return Unexpected{CertificateAuthority::Failure::crypto(error.message())};
+    interceptors_[key] = listener;
+    acceptIntercepted(listener);
+    return listener;
+}
+
+void ProxyServer::acceptIntercepted(const std::shared_ptr<InterceptListener>& listener)
+{
+    std::weak_ptr<InterceptListener> weak = listener;
+    listener->acceptor.async_accept([this, weak](asio::error_code error, tcp::socket socket) {
+        const auto listener = weak.lock();
+        if (!listener || !listener->acceptor.is_open()) return;
+        if (error == asio::error::operation_aborted) return;
+        if (!error)
+            accept(std::move(socket), ProxyConnectionMachine::Context::decrypted(listener->host, listener->port),
+                   listener->tls);
+        acceptIntercepted(listener);
+    });
+}
+
+void ProxyServer::rememberRelay(uint16_t localPort, std::optional<uint16_t> clientPort, bool clientIsLocal)
+{
+    if (relays_.size() >= relayRecordLimit && !relays_.contains(localPort)) relays_.clear();
+    relays_[localPort] = RelayRecord{clientPort, clientIsLocal};
+}
+
+std::vector<uint16_t> ProxyServer::interceptorPorts() const
+{
+    std::vector<uint16_t> ports;
+    for (const auto& [_, listener] : interceptors_)
+        if (listener->localPort) ports.push_back(*listener->localPort);
+    return ports;
+}
+
+void ProxyServer::forgetRelay(uint16_t localPort) { relays_.erase(localPort); }
+
+}  // namespace zentrol

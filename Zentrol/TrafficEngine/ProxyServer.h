@@ -1,0 +1,161 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <asio.hpp>
+#include <asio/ssl.hpp>
+
+#include "Zentrol/TrafficEngine/CertificateAuthority.h"
+#include "core/traffic/ProxyConnectionMachine.h"
+#include "core/traffic/ProxyRuleSet.h"
+#include "core/traffic/ThrottlePreset.h"
+#include "core/traffic/TokenBucket.h"
+
+namespace zentrol {
+
+class ProxySession;
+
+// A TLS listener on 127.0.0.1 that presents a leaf certificate of the local
+// authority for one host and port; its connections become decrypted sessions.
+struct InterceptListener {
+    std::string host;
+    int64_t port = 0;
+    asio::ip::tcp::acceptor acceptor;
+    std::optional<uint16_t> localPort;
+    std::shared_ptr<asio::ssl::context> tls;
+
+    InterceptListener(std::string host, int64_t port, asio::io_context& io)
+        : host(std::move(host)), port(port), acceptor(io)
+    {
+    }
+};
+
+// The Traffic Inspector's local HTTP proxy. Everything it owns (listener,
+// sessions, interception listeners, relay records, throttle buckets) lives on
+// one thread running an io_context: the queue. The public operations may be
+// called from any thread and hop onto the queue; the callbacks are called on
+// the queue.
+class ProxyServer {
+public:
+    struct Configuration {
+        int64_t port = 9093;
+        bool allowLAN = false;
+        ProxyRuleSet rules;
+        bool canDecrypt = false;
+        std::optional<ThrottleProfile> throttle;
+        friend bool operator==(const Configuration&, const Configuration&) = default;
+    };
+
+    using BreakpointResolution = ProxyConnectionMachine::BreakpointResolution;
+    using FlowHandler = std::function<void(const ProxyFlow&)>;
+    using PausedHandler = std::function<void(int64_t flowID, BreakpointPhase phase)>;
+    // Nothing when the listener is ready; the error's description when it fails.
+    using StateHandler = std::function<void(const std::optional<std::string>& error)>;
+    using ResolvedHandler = std::function<void(const std::string& host, const std::vector<std::string>& addresses)>;
+    // Nothing when the listener is ready; the error when it could not listen.
+    using Completion = std::function<void(std::optional<std::error_code> error)>;
+
+    // What a relay toward an interception listener tells the decrypted
+    // session that its connection becomes.
+    struct RelayRecord {
+        std::optional<uint16_t> clientPort;
+        bool clientIsLocal = false;
+    };
+
+    static constexpr int64_t maxRecordedBody = 8 * 1024 * 1024;
+    static constexpr size_t relayRecordLimit = 4096;
+
+    explicit ProxyServer(CertificateAuthority& authority = CertificateAuthority::shared());
+    ~ProxyServer();
+    ProxyServer(const ProxyServer&) = delete;
+    ProxyServer& operator=(const ProxyServer&) = delete;
+
+    // Set once, before the first start.
+    FlowHandler onFlow;
+    PausedHandler onPaused;
+    StateHandler onState;
+    ResolvedHandler onUpstreamResolved;
+
+    // Stops whatever runs, then listens with the configuration. The
+    // completion runs once, on the queue.
+    void start(Configuration configuration, Completion completion);
+    void stop();
+    // New rules, decryption and throttle for the running server and every
+    // live session; port and LAN access change only with the next start.
+    void update(ProxyRuleSet rules, bool canDecrypt, std::optional<ThrottleProfile> throttle);
+    // Hands a breakpoint decision to the session holding that flow.
+    void resume(int64_t flowID, BreakpointResolution resolution);
+    // Stops on the queue and returns once every connection is closed (the
+    // application's termination path).
+    void stopAndWait();
+
+    // On the queue.
+    void stopNow();
+    int64_t nextFlowID() { return ++lastFlowID_; }
+    void rebuildBuckets();
+    void accept(asio::ip::tcp::socket socket, ProxyConnectionMachine::Context context,
+                std::shared_ptr<asio::ssl::context> tls);
+    Expected<std::shared_ptr<InterceptListener>, CertificateAuthority::Failure> interceptListener(const std::string& host,
+                                                                                                int64_t port);
+    void rememberRelay(uint16_t localPort, std::optional<uint16_t> clientPort, bool clientIsLocal);
+    void forgetRelay(uint16_t localPort);
+    void sessionEnded(ProxySession* session);
+    const Configuration& configuration() const { return config_; }
+    TokenBucket* downBucket() { return downBucket_ ? &*downBucket_ : nullptr; }
+    TokenBucket* upBucket() { return upBucket_ ? &*upBucket_ : nullptr; }
+    const std::shared_ptr<asio::ssl::context>& upstreamTLS() { return upstreamTLS_; }
+    asio::io_context& queue() { return io_; }
+    // Where Map Local files are read, off the queue.
+    asio::thread_pool& fileQueue() { return files_; }
+
+    // Runs `work` on the queue and waits for it; runs it at once when called
+    // on the queue.
+    void runOnQueueAndWait(const std::function<void()>& work);
+    bool isOnQueue() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+    // Read on the queue (tests and the store's status).
+    std::optional<uint16_t> listeningPort() const { return listeningPort_; }
+    size_t sessionCount() const { return sessions_.size(); }
+    size_t interceptorCount() const { return interceptors_.size(); }
+    size_t relayRecordCount() const { return relays_.size(); }
+    std::optional<RelayRecord> relayRecord(uint16_t localPort) const
+    {
+        const auto found = relays_.find(localPort);
+        return found == relays_.end() ? std::nullopt : std::optional<RelayRecord>(found->second);
+    }
+    std::vector<uint16_t> interceptorPorts() const;
+
+private:
+    void acceptNext();
+    void acceptIntercepted(const std::shared_ptr<InterceptListener>& listener);
+    std::shared_ptr<asio::ssl::context> makeUpstreamTLS();
+
+    CertificateAuthority& authority_;
+    asio::io_context io_;
+    asio::executor_work_guard<asio::io_context::executor_type> work_;
+    asio::thread_pool files_{1};
+    std::thread thread_;
+
+    std::optional<asio::ip::tcp::acceptor> listener_;
+    std::optional<uint16_t> listeningPort_;
+    uint64_t runGeneration_ = 0;
+    Configuration config_;
+    std::map<ProxySession*, std::shared_ptr<ProxySession>> sessions_;
+    std::map<std::string, std::shared_ptr<InterceptListener>> interceptors_;
+    std::map<uint16_t, RelayRecord> relays_;
+    std::optional<TokenBucket> downBucket_;
+    std::optional<TokenBucket> upBucket_;
+    std::shared_ptr<asio::ssl::context> upstreamTLS_;
+    std::atomic<int64_t> lastFlowID_{0};
+};
+
+}  // namespace zentrol

@@ -1,0 +1,673 @@
+#include "Zentrol/TrafficEngine/ProxySession.h"
+
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include "Zentrol/TrafficEngine/ProxyServer.h"
+#include "core/common/Overloaded.h"
+#include "core/traffic/ProxyAccessPolicy.h"
+
+namespace zentrol {
+
+namespace {
+
+using tcp = asio::ip::tcp;
+
+constexpr auto tlsCloseGrace = std::chrono::seconds(1);
+constexpr auto interceptorRetry = std::chrono::milliseconds(20);
+
+std::chrono::steady_clock::duration seconds(double value)
+{
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(value));
+}
+
+// This machine's own addresses, for refusing them to network clients.
+std::vector<asio::ip::address> interfaceAddresses()
+{
+    std::vector<asio::ip::address> out;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return out;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr) continue;
+        if (entry->ifa_addr->sa_family == AF_INET) {
+            const auto* sin = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+            out.push_back(asio::ip::address_v4(ntohl(sin->sin_addr.s_addr)));
+        } else if (entry->ifa_addr->sa_family == AF_INET6) {
+            const auto* sin6 = reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
+            asio::ip::address_v6::bytes_type bytes;
+            std::copy(std::begin(sin6->sin6_addr.s6_addr), std::end(sin6->sin6_addr.s6_addr), bytes.begin());
+            out.push_back(asio::ip::address_v6(bytes));
+        }
+    }
+    ::freeifaddrs(list);
+    return out;
+}
+
+asio::ip::address plainAddress(const asio::ip::address& address)
+{
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    return address;
+}
+
+void noDelay(tcp::socket& socket)
+{
+    asio::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+}
+
+}  // namespace
+
+ProxySession::ProxySession(ProxyServer& server, std::unique_ptr<ProxyStream> client, Machine machine,
+                           std::optional<uint16_t> clientPort, bool clientIsLocal)
+    : server_(server), client_(std::move(client)), machine_(std::move(machine)), clientPace_(server.queue()),
+      upstreamPace_(server.queue()), closeTimer_(server.queue()), clientPort_(clientPort), clientIsLocal_(clientIsLocal)
+{
+}
+
+ProxySession::~ProxySession() = default;
+
+double ProxySession::uptime()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void ProxySession::start()
+{
+    noDelay(client_->socket());
+    if (client_->isTLS()) handshakeClient();
+    else {
+        clientReady_ = true;
+        readClient();
+    }
+}
+
+void ProxySession::handshakeClient()
+{
+    client_->tls()->async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](asio::error_code error) {
+        if (self->ended_) return;
+        if (error) {
+            self->end();
+            return;
+        }
+        self->clientReady_ = true;
+        self->readClient();
+        self->pumpClient();
+    });
+}
+
+void ProxySession::feed(Machine::Input input)
+{
+    if (ended_) return;
+    perform(machine_.handle(std::move(input), Date::fromTimeIntervalSince1970(
+                                                  std::chrono::duration<double>(
+                                                      std::chrono::system_clock::now().time_since_epoch())
+                                                      .count())));
+}
+
+// MARK: Client
+
+void ProxySession::readClient()
+{
+    if (ended_ || closing_ || clientReading_ || !clientReady_) return;
+    // Back-pressure: hold the client while the other side has a backlog.
+    if ((relay_ ? relayQueue_.bytes : upstreamQueue_.bytes) > backlogLimit) return;
+    if (clientBuffer_.empty()) clientBuffer_.resize(readSize);
+    clientReading_ = true;
+    client_->readSome(asio::buffer(clientBuffer_), [self = shared_from_this()](asio::error_code error, size_t size) {
+        self->clientReading_ = false;
+        if (self->ended_ || self->closing_) return;
+        if (size > 0) {
+            std::string bytes(self->clientBuffer_.data(), size);
+            if (self->relay_) {
+                self->relayQueue_.push(std::move(bytes));
+                self->pumpRelay();
+            } else {
+                self->feed(Machine::ClientData{std::move(bytes)});
+            }
+        }
+        if (self->ended_) return;
+        if (!error) self->readClient();
+        else self->clientGone();
+    });
+}
+
+void ProxySession::clientGone()
+{
+    if (ended_) return;
+    if (relay_) {
+        // What the client sent before it went still reaches the relay.
+        if (relayQueue_.chunks.empty() && !relayQueue_.sending) end();
+        else endAfterRelaySends_ = true;
+        return;
+    }
+    feed(Machine::ClientClosed{});
+    end();
+}
+
+void ProxySession::pumpClient()
+{
+    if (ended_ || clientQueue_.sending || !clientReady_) return;
+    if (clientQueue_.chunks.empty()) {
+        if (closeAfterSends_) {
+            closeAfterSends_ = false;
+            finishClient();
+            return;
+        }
+        // The backlog is gone: the sides that were held may read again.
+        if (upstream_ && upstream_->ready) readUpstream();
+        if (relay_ && relay_->ready) readRelay();
+        return;
+    }
+    clientQueue_.sending = true;
+    TokenBucket* bucket = server_.downBucket();
+    const size_t size = clientQueue_.take(bucket == nullptr);
+    const double wait = bucket ? bucket->take(static_cast<int64_t>(size), uptime()) : 0;
+    if (wait > 0) {
+        clientPace_.expires_after(seconds(wait));
+        clientPace_.async_wait([self = shared_from_this()](asio::error_code error) {
+            if (error || self->ended_) return;
+            self->writeClientNow();
+        });
+    } else {
+        writeClientNow();
+    }
+}
+
+void ProxySession::writeClientNow()
+{
+    client_->write(clientQueue_.buffers, [self = shared_from_this()](asio::error_code error, size_t) {
+        self->clientQueue_.landed();
+        if (self->ended_) return;
+        // A failed write means the client is gone; its read sees that too.
+        if (error) {
+            self->clientGone();
+            return;
+        }
+        self->pumpClient();
+    });
+}
+
+// Sends the end of the stream once everything queued has left, then ends.
+void ProxySession::finishClient()
+{
+    closing_ = true;
+    if (auto* tls = client_->tls()) {
+        // close_notify, but never wait long for the client's answer.
+        closeTimer_.expires_after(tlsCloseGrace);
+        closeTimer_.async_wait([self = shared_from_this()](asio::error_code error) {
+            if (!error) self->end();
+        });
+        tls->async_shutdown([self = shared_from_this()](asio::error_code) { self->end(); });
+        return;
+    }
+    asio::error_code ignored;
+    client_->socket().shutdown(tcp::socket::shutdown_send, ignored);
+    end();
+}
+
+void ProxySession::end()
+{
+    if (ended_) return;
+    abandon();
+    if (relay_ && relay_->recordedPort) server_.forgetRelay(*relay_->recordedPort);
+    server_.sessionEnded(this);
+}
+
+void ProxySession::abandon()
+{
+    ended_ = true;
+    clientPace_.cancel();
+    upstreamPace_.cancel();
+    closeTimer_.cancel();
+    if (upstream_) {
+        upstream_->resolver.cancel();
+        upstream_->delay.cancel();
+        if (upstream_->stream) upstream_->stream->close();
+    }
+    if (relay_) {
+        relay_->resolver.cancel();
+        relay_->retry.cancel();
+        asio::error_code ignored;
+        relay_->socket.close(ignored);
+    }
+    client_->close();
+}
+
+// MARK: Actions
+
+void ProxySession::perform(Machine::Actions actions)
+{
+    for (auto& action : actions) {
+        if (ended_) return;
+        std::visit(Overloaded{
+                       [&](Machine::ConnectUpstream& a) { connectUpstream(a.host, a.port, a.tls); },
+                       [&](Machine::SendUpstream& a) {
+                           if (a.bytes.empty()) return;
+                           upstreamQueue_.push(std::move(a.bytes));
+                           pumpUpstream();
+                       },
+                       [&](Machine::SendClient& a) {
+                           if (a.bytes.empty()) return;
+                           clientQueue_.push(std::move(a.bytes));
+                           pumpClient();
+                       },
+                       [&](Machine::StartTunnel& a) { startTunnel(a.host, a.port, std::move(a.pending)); },
+                       [&](Machine::StartInterception& a) { startInterception(a.host, a.port, std::move(a.pending)); },
+                       [&](Machine::LoadLocalFile& a) { loadLocalFile(a.flowID, a.path); },
+                       [&](Machine::Flow& a) {
+                           if (server_.onFlow) server_.onFlow(a.flow);
+                       },
+                       [&](Machine::Paused& a) {
+                           if (server_.onPaused) server_.onPaused(a.flowID, a.phase);
+                       },
+                       [&](Machine::CloseUpstream&) { closeUpstream(); },
+                       [&](Machine::CloseClient&) {
+                           closeAfterSends_ = true;
+                           pumpClient();
+                       },
+                       [&](Machine::RelayRaw&) {},
+                   },
+                   action);
+    }
+}
+
+bool ProxySession::refusesLocalTarget(const std::string& host) const
+{
+    return !clientIsLocal_ && ProxyAccessPolicy::isLocalTarget(host);
+}
+
+std::vector<tcp::endpoint> ProxySession::reachable(const std::vector<tcp::endpoint>& endpoints) const
+{
+    std::vector<tcp::endpoint> out;
+    std::optional<std::vector<asio::ip::address>> own;
+    for (const auto& endpoint : endpoints) {
+        const auto address = plainAddress(endpoint.address());
+        if (!clientIsLocal_) {
+            if (address.is_loopback() || address.is_unspecified()) continue;
+            if (!own) own = interfaceAddresses();
+            bool isOwn = false;
+            for (const auto& mine : *own) isOwn = isOwn || plainAddress(mine) == address;
+            if (isOwn) continue;
+        }
+        out.emplace_back(address, endpoint.port());
+    }
+    return out;
+}
+
+// MARK: Upstream
+
+void ProxySession::connectUpstream(const std::string& host, int64_t requestedPort, bool tls)
+{
+    closeUpstream();
+    if (refusesLocalTarget(host)) {
+        feed(Machine::UpstreamFailed{std::string(localServicesRefusal)});
+        return;
+    }
+    const int64_t port = std::clamp<int64_t>(requestedPort, 0, 65535);
+    if (port == 0) {
+        feed(Machine::UpstreamFailed{"Invalid port " + std::to_string(requestedPort)});
+        return;
+    }
+    auto upstream = std::make_shared<Upstream>(server_.queue());
+    upstream->host = host;
+    upstream->port = static_cast<uint16_t>(port);
+    upstream->tls = tls;
+    upstream_ = upstream;
+    const auto& throttle = server_.configuration().throttle;
+    if (throttle && throttle->latency > 0) {
+        upstream->delay.expires_after(seconds(throttle->latency));
+        upstream->delay.async_wait([self = shared_from_this(), upstream](asio::error_code error) {
+            if (error || self->ended_ || self->upstream_ != upstream) return;
+            self->resolveUpstream(upstream);
+        });
+    } else {
+        resolveUpstream(upstream);
+    }
+}
+
+void ProxySession::resolveUpstream(const std::shared_ptr<Upstream>& upstream)
+{
+    // An address needs no lookup.
+    asio::error_code notAnAddress;
+    const auto literal = asio::ip::make_address(upstream->host, notAnAddress);
+    if (!notAnAddress) {
+        connectEndpoints(upstream, reachable({tcp::endpoint(literal, upstream->port)}));
+        return;
+    }
+    upstream->resolver.async_resolve(
+        upstream->host, std::to_string(upstream->port), tcp::resolver::numeric_service,
+        [self = shared_from_this(), upstream](asio::error_code error, tcp::resolver::results_type results) {
+            if (self->ended_ || self->upstream_ != upstream) return;
+            if (error) {
+                self->upstreamFailed(upstream, error.message());
+                return;
+            }
+            std::vector<tcp::endpoint> endpoints;
+            for (const auto& entry : results) endpoints.push_back(entry.endpoint());
+            self->connectEndpoints(upstream, self->reachable(endpoints));
+        });
+}
+
+void ProxySession::connectEndpoints(const std::shared_ptr<Upstream>& upstream,
+                                    const std::vector<tcp::endpoint>& endpoints)
+{
+    if (endpoints.empty()) {
+        upstreamFailed(upstream, std::string(localServicesRefusal));
+        return;
+    }
+    const auto self = shared_from_this();
+    if (upstream->tls) upstream->stream = std::make_unique<ProxyStream>(tcp::socket(server_.queue()), *server_.upstreamTLS());
+    else upstream->stream = std::make_unique<ProxyStream>(tcp::socket(server_.queue()));
+    asio::async_connect(upstream->stream->socket(), endpoints, [self, upstream](asio::error_code error,
+                                                                               const tcp::endpoint&) {
+        if (self->ended_ || self->upstream_ != upstream) return;
+        if (error) {
+            self->upstreamFailed(upstream, error.message());
+            return;
+        }
+        noDelay(upstream->stream->socket());
+        if (!upstream->tls) {
+            self->upstreamReady(upstream);
+            return;
+        }
+        SSL* ssl = upstream->stream->tls()->native_handle();
+        asio::error_code parseError;
+        const auto literal = asio::ip::make_address(upstream->host, parseError);
+        if (parseError) {
+            SSL_set_tlsext_host_name(ssl, upstream->host.c_str());
+            SSL_set1_host(ssl, upstream->host.c_str());
+        } else {
+            X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), literal.to_string().c_str());
+        }
+        upstream->stream->tls()->async_handshake(
+            asio::ssl::stream_base::client, [self, upstream](asio::error_code error) {
+                if (self->ended_ || self->upstream_ != upstream) return;
+                if (error) self->upstreamFailed(upstream, error.message());
+                else self->upstreamReady(upstream);
+            });
+    });
+}
+
+void ProxySession::upstreamFailed(const std::shared_ptr<Upstream>& upstream, const std::string& text)
+{
+    if (upstream->stream) upstream->stream->close();
+    if (upstream_ == upstream) upstream_.reset();
+    feed(Machine::UpstreamFailed{text});
+}
+
+void ProxySession::upstreamReady(const std::shared_ptr<Upstream>& upstream)
+{
+    upstream->ready = true;
+    if (server_.onUpstreamResolved) {
+        asio::error_code error;
+        const auto remote = upstream->stream->socket().remote_endpoint(error);
+        if (!error) server_.onUpstreamResolved(upstream->host, {plainAddress(remote.address()).to_string()});
+    }
+    feed(Machine::UpstreamConnected{});
+    if (ended_ || upstream_ != upstream) return;
+    pumpUpstream();
+    readUpstream();
+}
+
+void ProxySession::readUpstream()
+{
+    const auto upstream = upstream_;
+    if (ended_ || !upstream || !upstream->ready || upstream->reading) return;
+    if (clientQueue_.bytes > backlogLimit) return;
+    if (upstream->buffer.empty()) upstream->buffer.resize(readSize);
+    upstream->reading = true;
+    upstream->stream->readSome(asio::buffer(upstream->buffer), [self = shared_from_this(), upstream](
+                                                                    asio::error_code error, size_t size) {
+        upstream->reading = false;
+        if (self->ended_ || self->upstream_ != upstream) return;
+        if (size > 0) self->feed(Machine::UpstreamData{std::string(upstream->buffer.data(), size)});
+        if (self->ended_ || self->upstream_ != upstream) return;
+        if (!error) {
+            self->readUpstream();
+            return;
+        }
+        self->upstream_.reset();
+        upstream->stream->close();
+        self->feed(Machine::UpstreamClosed{});
+    });
+}
+
+void ProxySession::pumpUpstream()
+{
+    const auto upstream = upstream_;
+    if (ended_ || !upstream || !upstream->ready) return;
+    if (upstreamQueue_.sending) return;
+    if (upstreamQueue_.chunks.empty()) {
+        readClient();
+        return;
+    }
+    upstreamQueue_.sending = true;
+    TokenBucket* bucket = server_.upBucket();
+    const size_t size = upstreamQueue_.take(bucket == nullptr);
+    const double wait = bucket ? bucket->take(static_cast<int64_t>(size), uptime()) : 0;
+    if (wait > 0) {
+        upstreamPace_.expires_after(seconds(wait));
+        upstreamPace_.async_wait([self = shared_from_this(), upstream](asio::error_code error) {
+            if (error || self->ended_) return;
+            if (self->upstream_ != upstream) {
+                self->upstreamQueue_.landed();
+                return;
+            }
+            self->writeUpstreamNow();
+        });
+    } else {
+        writeUpstreamNow();
+    }
+}
+
+void ProxySession::writeUpstreamNow()
+{
+    const auto upstream = upstream_;
+    upstream->stream->write(upstreamQueue_.buffers,
+                            [self = shared_from_this(), upstream](asio::error_code, size_t) {
+                                self->upstreamQueue_.landed();
+                                if (self->ended_) return;
+                                // A failed write shows up as the upstream's
+                                // read failing.
+                                self->pumpUpstream();
+                            });
+}
+
+void ProxySession::closeUpstream()
+{
+    if (!upstream_) return;
+    upstream_->resolver.cancel();
+    upstream_->delay.cancel();
+    if (upstream_->stream) upstream_->stream->close();
+    upstream_.reset();
+    // Bytes meant for that connection go nowhere now.
+    upstreamQueue_.chunks.clear();
+    upstreamQueue_.bytes = 0;
+}
+
+// MARK: Relays
+
+void ProxySession::startTunnel(const std::string& host, int64_t port, std::string pending)
+{
+    if (refusesLocalTarget(host)) {
+        closeAfterSends_ = true;
+        pumpClient();
+        return;
+    }
+    relayQueue_.push(std::move(pending));
+    startRelay(host, port >= 1 && port <= 65535 ? static_cast<uint16_t>(port) : 443, false);
+}
+
+void ProxySession::startInterception(const std::string& host, int64_t port, std::string pending)
+{
+    if (refusesLocalTarget(host)) {
+        closeAfterSends_ = true;
+        pumpClient();
+        return;
+    }
+    auto listener = server_.interceptListener(host, port);
+    if (!listener) {
+        // No identity for the host: it passes untouched instead.
+        startTunnel(host, port, std::move(pending));
+        return;
+    }
+    relayQueue_.push(std::move(pending));
+    relay_ = std::make_shared<Relay>(server_.queue());
+    relayToInterceptor(std::move(*listener), interceptorAttempts);
+}
+
+void ProxySession::relayToInterceptor(std::shared_ptr<InterceptListener> listener, int attemptsLeft)
+{
+    if (listener->localPort) {
+        startRelay("127.0.0.1", *listener->localPort, true);
+        return;
+    }
+    if (attemptsLeft < 1) {
+        closeAfterSends_ = true;
+        pumpClient();
+        return;
+    }
+    relay_->retry.expires_after(interceptorRetry);
+    relay_->retry.async_wait([self = shared_from_this(), listener, attemptsLeft](asio::error_code error) {
+        if (error || self->ended_) return;
+        self->relayToInterceptor(listener, attemptsLeft - 1);
+    });
+}
+
+void ProxySession::startRelay(const std::string& host, uint16_t port, bool toInterceptor)
+{
+    if (!relay_) relay_ = std::make_shared<Relay>(server_.queue());
+    const auto relay = relay_;
+    if (toInterceptor) {
+        // The relay's own port is known before it connects, so the decrypted
+        // session is never admitted without its record.
+        asio::error_code error;
+        relay->socket.open(tcp::v4(), error);
+        if (!error) relay->socket.bind(tcp::endpoint(asio::ip::address_v4::loopback(), 0), error);
+        if (!error) {
+            const uint16_t localPort = relay->socket.local_endpoint(error).port();
+            if (!error) {
+                server_.rememberRelay(localPort, clientPort_, clientIsLocal_);
+                relay->recordedPort = localPort;
+            }
+        }
+        if (error) {
+            end();
+            return;
+        }
+        relay->socket.async_connect(tcp::endpoint(asio::ip::address_v4::loopback(), port),
+                                    [self = shared_from_this(), relay](asio::error_code error) {
+                                        if (self->ended_) return;
+                                        if (error) self->end();
+                                        else self->relayConnected();
+                                    });
+        return;
+    }
+    relay->resolver.async_resolve(
+        host, std::to_string(port), tcp::resolver::numeric_service,
+        [self = shared_from_this(), relay](asio::error_code error, tcp::resolver::results_type results) {
+            if (self->ended_) return;
+            std::vector<tcp::endpoint> found;
+            if (!error)
+                for (const auto& entry : results) found.push_back(entry.endpoint());
+            const auto endpoints = self->reachable(found);
+            if (endpoints.empty()) {
+                self->end();
+                return;
+            }
+            asio::async_connect(relay->socket, endpoints, [self, relay](asio::error_code error, const tcp::endpoint&) {
+                if (self->ended_) return;
+                if (error) self->end();
+                else self->relayConnected();
+            });
+        });
+}
+
+void ProxySession::relayConnected()
+{
+    relay_->ready = true;
+    noDelay(relay_->socket);
+    pumpRelay();
+    readRelay();
+}
+
+void ProxySession::pumpRelay()
+{
+    const auto relay = relay_;
+    if (ended_ || !relay || !relay->ready || relayQueue_.sending) return;
+    if (relayQueue_.chunks.empty()) {
+        if (endAfterRelaySends_) end();
+        else readClient();
+        return;
+    }
+    relayQueue_.sending = true;
+    relayQueue_.take(true);
+    asio::async_write(relay->socket, relayQueue_.buffers, [self = shared_from_this()](asio::error_code error, size_t) {
+        self->relayQueue_.landed();
+        if (self->ended_) return;
+        if (error) self->end();
+        else self->pumpRelay();
+    });
+}
+
+void ProxySession::readRelay()
+{
+    const auto relay = relay_;
+    if (ended_ || closing_ || !relay || !relay->ready || relay->reading || closeAfterSends_) return;
+    if (clientQueue_.bytes > backlogLimit) return;
+    if (relay->buffer.empty()) relay->buffer.resize(readSize);
+    relay->reading = true;
+    relay->socket.async_read_some(asio::buffer(relay->buffer), [self = shared_from_this(), relay](asio::error_code error,
+                                                                                                  size_t size) {
+        relay->reading = false;
+        if (self->ended_) return;
+        // Paced like everything else sent to the client, and in order: the
+        // end of the stream goes only after the last paced bytes.
+        if (size > 0) self->clientQueue_.push(std::string(relay->buffer.data(), size));
+        if (error) self->closeAfterSends_ = true;
+        self->pumpClient();
+        if (!error) self->readRelay();
+    });
+}
+
+// MARK: Map Local
+
+void ProxySession::loadLocalFile(int64_t flowID, const std::string& path)
+{
+    std::weak_ptr<ProxySession> weak = weak_from_this();
+    asio::post(server_.fileQueue(), [weak, flowID, path, &io = server_.queue()] {
+        std::optional<std::string> bytes;
+        std::optional<std::string> error;
+        std::error_code sizeError;
+        const auto size = std::filesystem::file_size(path, sizeError);
+        if (!sizeError && size > static_cast<uintmax_t>(maxLocalFileBytes)) {
+            error = "File is larger than 100 MB";
+        } else {
+            std::ifstream file(path, std::ios::binary);
+            if (!file.is_open() || std::filesystem::is_directory(path, sizeError)) {
+                error = "Can’t read " + path;
+            } else {
+                std::string contents{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+                if (file.bad()) error = "Can’t read " + path;
+                else bytes = std::move(contents);
+            }
+        }
+        if (weak.expired()) return;
+        asio::post(io, [weak, flowID, bytes = std::move(bytes), error = std::move(error)]() mutable {
+            const auto self = weak.lock();
+            if (!self || self->ended_) return;
+            self->feed(Machine::LocalFile{flowID, std::move(bytes), std::move(error)});
+        });
+    });
+}
+
+}  // namespace zentrol

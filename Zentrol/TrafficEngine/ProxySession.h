@@ -1,0 +1,177 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <asio.hpp>
+#include <asio/ssl.hpp>
+
+#include "Zentrol/TrafficEngine/ProxyStream.h"
+#include "core/traffic/ProxyConnectionMachine.h"
+
+namespace zentrol {
+
+class ProxyServer;
+struct InterceptListener;
+
+// One admitted client connection of the proxy server: feeds the connection
+// machine every event of the client and of the upstream connection it asks
+// for, and carries out the actions it returns. Tunnels and interceptions
+// hand the client to a relay. Runs on the server's queue only.
+class ProxySession : public std::enable_shared_from_this<ProxySession> {
+public:
+    using Machine = ProxyConnectionMachine;
+
+    // Bytes read at once from any connection.
+    static constexpr size_t readSize = 64 * 1024;
+    // Reading from one side pauses while this much waits to go to the other.
+    static constexpr size_t backlogLimit = 1024 * 1024;
+    static constexpr int64_t maxLocalFileBytes = 104857600;  // 100 MiB
+    static constexpr int interceptorAttempts = 50;
+
+    ProxySession(ProxyServer& server, std::unique_ptr<ProxyStream> client, Machine machine,
+                 std::optional<uint16_t> clientPort, bool clientIsLocal);
+    ~ProxySession();
+
+    void start();
+    void perform(Machine::Actions actions);
+    void feed(Machine::Input input);
+    // Ends the session: every connection is closed and the server forgets it.
+    void end();
+    // The server's stop: closes everything without telling anyone.
+    void abandon();
+
+    Machine& machine() { return machine_; }
+    bool ended() const { return ended_; }
+    bool clientIsLocal() const { return clientIsLocal_; }
+    std::optional<uint16_t> clientPort() const { return clientPort_; }
+
+    // The sentence a network client gets for a target on this machine.
+    static constexpr std::string_view localServicesRefusal =
+        "Zentrol doesn’t let devices on the network reach this Mac’s local services.";
+
+private:
+    // Chunks waiting for one side, in order; at most one write is in
+    // flight, carrying one chunk (when paced) or everything queued.
+    struct SendQueue {
+        std::deque<std::string> chunks;
+        size_t bytes = 0;
+        bool sending = false;
+        std::vector<std::string> inFlight;
+        std::vector<asio::const_buffer> buffers;
+
+        void push(std::string chunk)
+        {
+            bytes += chunk.size();
+            chunks.push_back(std::move(chunk));
+        }
+        // Moves the next chunk, or all of them, into flight; their size.
+        size_t take(bool all)
+        {
+            size_t size = 0;
+            inFlight.clear();
+            buffers.clear();
+            do {
+                size += chunks.front().size();
+                inFlight.push_back(std::move(chunks.front()));
+                chunks.pop_front();
+            } while (all && !chunks.empty() && inFlight.size() < 64);
+            bytes -= size;
+            for (const auto& chunk : inFlight) buffers.emplace_back(asio::buffer(chunk));
+            return size;
+        }
+        void landed()
+        {
+            sending = false;
+            inFlight.clear();
+            buffers.clear();
+        }
+    };
+
+    struct Upstream {
+        std::string host;
+        uint16_t port = 0;
+        bool tls = false;
+        bool ready = false;
+        bool reading = false;
+        asio::ip::tcp::resolver resolver;
+        std::unique_ptr<ProxyStream> stream;
+        asio::steady_timer delay;
+        std::vector<char> buffer;
+        explicit Upstream(asio::io_context& io) : resolver(io), delay(io) {}
+    };
+
+    struct Relay {
+        bool ready = false;
+        bool reading = false;
+        asio::ip::tcp::resolver resolver;
+        asio::ip::tcp::socket socket;
+        asio::steady_timer retry;
+        std::optional<uint16_t> recordedPort;
+        std::vector<char> buffer;
+        explicit Relay(asio::io_context& io) : resolver(io), socket(io), retry(io) {}
+    };
+
+    // Client side.
+    void handshakeClient();
+    void readClient();
+    void clientGone();
+    void pumpClient();
+    void writeClientNow();
+    void finishClient();
+
+    // Upstream side.
+    void connectUpstream(const std::string& host, int64_t port, bool tls);
+    void resolveUpstream(const std::shared_ptr<Upstream>& upstream);
+    void connectEndpoints(const std::shared_ptr<Upstream>& upstream,
+                          const std::vector<asio::ip::tcp::endpoint>& endpoints);
+    void upstreamReady(const std::shared_ptr<Upstream>& upstream);
+    void upstreamFailed(const std::shared_ptr<Upstream>& upstream, const std::string& text);
+    void readUpstream();
+    void pumpUpstream();
+    void writeUpstreamNow();
+    void closeUpstream();
+
+    // Relays.
+    void startTunnel(const std::string& host, int64_t port, std::string pending);
+    void startInterception(const std::string& host, int64_t port, std::string pending);
+    void relayToInterceptor(std::shared_ptr<InterceptListener> listener, int attemptsLeft);
+    void startRelay(const std::string& host, uint16_t port, bool toInterceptor);
+    void relayConnected();
+    void readRelay();
+    void pumpRelay();
+
+    void loadLocalFile(int64_t flowID, const std::string& path);
+    bool refusesLocalTarget(const std::string& host) const;
+    // Addresses a network client may reach: no loopback, none of this
+    // machine's own.
+    std::vector<asio::ip::tcp::endpoint> reachable(const std::vector<asio::ip::tcp::endpoint>& endpoints) const;
+    static double uptime();
+
+    ProxyServer& server_;
+    std::unique_ptr<ProxyStream> client_;
+    Machine machine_;
+    std::shared_ptr<Upstream> upstream_;
+    std::shared_ptr<Relay> relay_;
+    SendQueue clientQueue_;
+    SendQueue upstreamQueue_;
+    SendQueue relayQueue_;
+    asio::steady_timer clientPace_;
+    asio::steady_timer upstreamPace_;
+    asio::steady_timer closeTimer_;
+    std::vector<char> clientBuffer_;
+    bool clientReading_ = false;
+    bool clientReady_ = false;
+    bool ended_ = false;
+    bool closeAfterSends_ = false;
+    bool closing_ = false;
+    bool endAfterRelaySends_ = false;
+    std::optional<uint16_t> clientPort_;
+    bool clientIsLocal_ = false;
+};
+
+}  // namespace zentrol

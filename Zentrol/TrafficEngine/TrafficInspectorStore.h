@@ -1,0 +1,221 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Zentrol/TrafficEngine/CertificateAuthority.h"
+#include "Zentrol/TrafficEngine/ProxyServer.h"
+#include "Zentrol/TrafficEngine/SystemProxyController.h"
+#include "core/traffic/CaptureMode.h"
+#include "core/traffic/DecryptionReadiness.h"
+#include "core/traffic/FlowFilter.h"
+#include "core/traffic/FlowStore.h"
+#include "core/traffic/ProxyRuleSet.h"
+#include "core/traffic/ThrottlePreset.h"
+#include "platform/linux/ToolTable.h"
+#include "zentrol/platform/SettingsStore.h"
+#include "zentrol/platform/ToolRunner.h"
+
+class QNetworkAccessManager;
+
+namespace zentrol {
+
+// The one model behind every Traffic Inspector view. It lives on the GUI
+// thread, owns the proxy server for the life of the app, and keeps the
+// recorded flows, the flow list's filter and selection, the capture settings,
+// the rule set with its "rules.json", the certificate authority's readiness
+// and the flows held at breakpoints.
+//
+// Reading: every observed field has a getter and a change signal named after
+// it; a signal fires only when the value changed (`flowsChanged` fires for
+// every change of the flow store). Views never talk to the server or the
+// authority: they read fields and call the operations below.
+//
+// Writing: views assign `rules` (the tools sheet: copy, edit, assign back —
+// every assignment writes "rules.json" and reaches the running proxy),
+// `throttle`, `mode`, `port`, `allowLAN` (take effect at the next start),
+// `filter`, `selection`, `errorMessage` and `recoveryMessage`.
+//
+// Operations that wait for tools, the key store or the listener (start, stop,
+// the certificate operations, client lookup, repeat) return at once and report
+// through the fields; `phase` shows where capture stands.
+class TrafficInspectorStore : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase { stopped, starting, running, stopping };
+
+    static constexpr int64_t maxFlows = 5000;
+    // Recorded bodies kept in all; beyond it the oldest flows lose theirs
+    // (they keep their sizes and are marked truncated), so 5000 large
+    // downloads can't take gigabytes. A body recorded as it arrives may sit
+    // in a buffer up to twice its size, hence the margin below the app's
+    // memory goal.
+    static constexpr int64_t maxBodyBytes = 48 * 1024 * 1024;
+    static constexpr std::string_view rulesFileName = "rules.json";
+    static constexpr std::string_view unreadableRulesSuffix = ".unreadable";
+    static constexpr int lookupDelayMs = 150;
+    static constexpr double lookupTimeout = 3;
+
+    // What the store works with; the shared store uses this user's.
+    struct Services {
+        SettingsStore* settings = nullptr;
+        CertificateAuthority* authority = nullptr;
+        SystemProxyController* proxies = nullptr;
+        ToolRunner* tools = nullptr;  // runs lsof for the client lookup
+        ToolTable toolTable{""};
+        std::function<std::string()> hostName;  // the machine's name, for the authority
+        // The name of the desktop application running as that process, if
+        // it is one (GUI thread).
+        std::function<std::optional<std::string>(int32_t pid)> applicationName;
+    };
+
+    explicit TrafficInspectorStore(Services services, QObject* parent = nullptr);
+    ~TrafficInspectorStore() override;
+
+    // The app's store, created on first use.
+    static TrafficInspectorStore& shared();
+    // Whether `shared()` has been created (the quit hook stops its server
+    // only then).
+    static TrafficInspectorStore* sharedIfCreated();
+
+    // MARK: Observed fields
+    Phase phase() const { return phase_; }
+    const FlowStore& flows() const { return store_; }
+    DecryptionReadiness readiness() const { return readiness_; }
+    const std::optional<std::string>& appliedService() const { return appliedService_; }
+    const std::map<int64_t, BreakpointPhase>& paused() const { return paused_; }
+    const std::optional<std::string>& errorMessage() const { return errorMessage_; }
+    void setErrorMessage(std::optional<std::string> message);
+    const std::optional<std::string>& recoveryMessage() const { return recoveryMessage_; }
+    void setRecoveryMessage(std::optional<std::string> message);
+    const FlowFilter& filter() const { return filter_; }
+    void setFilter(FlowFilter filter);
+    std::optional<int64_t> selection() const { return selection_; }
+    void setSelection(std::optional<int64_t> flowID);
+    CaptureMode mode() const { return mode_; }
+    void setMode(CaptureMode mode);  // writes "zentrol.inspector.mode"
+    int64_t port() const { return port_; }
+    void setPort(int64_t port);  // writes "zentrol.inspector.port"
+    bool allowLAN() const { return allowLAN_; }
+    void setAllowLAN(bool allowed);  // writes "zentrol.inspector.allowLAN"
+    ThrottlePreset throttle() const { return throttle_; }
+    void setThrottle(ThrottlePreset preset);  // reaches the proxy at once
+    const ProxyRuleSet& rules() const { return rules_; }
+    void setRules(ProxyRuleSet rules);  // writes "rules.json", reaches the proxy at once
+
+    // Not observed.
+    ProxyServer& server() { return *server_; }
+    // The configuration a start hands the server.
+    ProxyServer::Configuration configuration() const;
+    std::string rulesFilePath() const;
+
+    // MARK: Operations
+    void start();  // only from `stopped`
+    void stop();   // only from `starting` or `running`
+    void togglePinned(int64_t flowID);
+    void clearFlows();  // keeps pinned flows
+    void resume(int64_t flowID, ProxyServer::BreakpointResolution resolution);
+    void createCertificate();
+    void trustCertificate();
+    void removeCertificate();  // stops capture and restores the proxies first
+    void refreshReadiness();
+    void applyConfiguration();
+    void saveRules();
+
+    // Inputs from the server (delivered on the GUI thread).
+    void ingest(const ProxyFlow& flow);
+    void notePaused(int64_t flowID, BreakpointPhase phase);
+
+    // MARK: Export, repeat and client lookup
+    // Asks for a file in a save dialog, then writes the flows as HAR there.
+    void exportHAR(const std::vector<ProxyFlow>& flows);
+    // Writes the flows as HAR to `path`; false (and `errorMessage`) on failure.
+    bool exportHAR(const std::vector<ProxyFlow>& flows, const std::string& path);
+    // "Zentrol-2024-03-09-141502.har" for that local time.
+    static std::string defaultHARFileName(const QDateTime& now = QDateTime::currentDateTime());
+    static std::string exportTimestamp(const QDateTime& now = QDateTime::currentDateTime());
+    // Sends the request again through the running proxy; the exchange shows
+    // up as a new flow.
+    void repeatRequest(const ProxyTarget& target, const HTTPRequestHead& request, const std::string& body);
+    void scheduleClientLookup(uint16_t clientPort);
+    void resolvePendingClients(int64_t proxyPort);
+
+signals:
+    void phaseChanged();
+    void flowsChanged();
+    void readinessChanged();
+    void appliedServiceChanged();
+    void pausedChanged();
+    void errorMessageChanged();
+    void recoveryMessageChanged();
+    void filterChanged();
+    void selectionChanged();
+    void modeChanged();
+    void portChanged();
+    void allowLANChanged();
+    void throttleChanged();
+    void rulesChanged();
+    // An upstream connection became ready: the host asked for and the address
+    // reached (for the network section's naming of addresses).
+    void upstreamResolved(const QString& host, const QStringList& addresses);
+    // A batched client lookup finished (tests wait for it).
+    void clientLookupFinished();
+
+private:
+    void setPhase(Phase phase);
+    void setReadiness(DecryptionReadiness readiness);
+    void setAppliedService(std::optional<std::string> service);
+    void loadRules();
+    void ingestOne(const ProxyFlow& flow);
+    void drainFlows();
+    void accountBodies(const ProxyFlow& flow);
+    void listenerDone(uint64_t run, std::optional<std::error_code> error);
+    void stopThen(std::function<void()> then);
+
+    Services services_;
+    std::unique_ptr<ProxyServer> server_;
+    QNetworkAccessManager* network_ = nullptr;
+
+    Phase phase_ = Phase::stopped;
+    FlowStore store_{maxFlows};
+    DecryptionReadiness readiness_ = DecryptionReadiness::noCertificate;
+    std::optional<std::string> appliedService_;
+    std::map<int64_t, BreakpointPhase> paused_;
+    std::optional<std::string> errorMessage_;
+    std::optional<std::string> recoveryMessage_;
+    FlowFilter filter_;
+    std::optional<int64_t> selection_;
+    CaptureMode mode_ = CaptureMode::automatic;
+    int64_t port_ = 9093;
+    bool allowLAN_ = false;
+    ThrottlePreset throttle_ = ThrottlePreset::off;
+    ProxyRuleSet rules_;
+
+    // Body bytes of the flows, oldest first, for the budget above.
+    std::deque<int64_t> bodyOrder_;
+    std::unordered_map<int64_t, int64_t> bodyBytes_;
+    int64_t bodyTotal_ = 0;
+
+    // A start or stop supersedes every earlier one's late completions.
+    uint64_t runGeneration_ = 0;
+    std::set<uint16_t> pidLookupPending_;
+    bool pidLookupScheduled_ = false;
+
+    // Flows reported on the server's thread, handed over in batches.
+    std::mutex incomingLock_;
+    std::vector<ProxyFlow> incoming_;
+    bool drainScheduled_ = false;
+};
+
+}  // namespace zentrol

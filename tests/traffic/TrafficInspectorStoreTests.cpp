@@ -1,0 +1,490 @@
+// The inspector store on the GUI thread, with its server on loopback and the
+// networksetup stand-in behind its system proxy controller.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTimer>
+
+#include <filesystem>
+#include <atomic>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "Zentrol/TrafficEngine/ProxySession.h"
+#include "Zentrol/TrafficEngine/SystemProxyLaunchRecovery.h"
+#include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
+#include "core/common/SettingsKeys.h"
+#include "core/common/UUID.h"
+#include "core/traffic/ProxyRulesFile.h"
+#include "platform/linux/LinuxToolRunner.h"
+#include "tests/traffic/StandInTools.h"
+#include "tests/traffic/TrafficTestSupport.h"
+
+namespace zentrol {
+namespace {
+
+using Phase = TrafficInspectorStore::Phase;
+using test::runProgram;
+using test::waitFor;
+
+// A port nothing listens on right now.
+int64_t freePort()
+{
+    asio::io_context io;
+    asio::ip::tcp::acceptor probe(io, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    return probe.local_endpoint().port();
+}
+
+ProxyFlow syntheticFlow(int64_t id, FlowState state = FlowState::completed())
+{
+    HTTPRequestHead head;
+    head.method = "GET";
+    head.target = "/";
+    head.version = "HTTP/1.1";
+    ProxyFlow flow(id, ProxyTarget{"http", "example.test", 80, "/"}, head, std::move(state),
+                   Date::fromTimeIntervalSince1970(1'700'000'000));
+    return flow;
+}
+
+class InspectorStore : public testing::Test {
+protected:
+    // The quit hook holds this test's controller and store.
+    void TearDown() override { SystemProxyLaunchRecovery::resetForTesting(); }
+
+    std::unique_ptr<TrafficInspectorStore> makeStore()
+    {
+        TrafficInspectorStore::Services services;
+        services.settings = &settings;
+        services.authority = &ca.authority;
+        services.proxies = &proxies;
+        services.tools = &LinuxToolRunner::shared();
+        services.toolTable = test::StandInTools::table();
+        services.hostName = [] { return std::string("Test Machine"); };
+        services.applicationName = applicationName;
+        return std::make_unique<TrafficInspectorStore>(std::move(services));
+    }
+
+    TrafficInspectorStore& store()
+    {
+        if (!store_) store_ = makeStore();
+        return *store_;
+    }
+
+    // Manual capture on a free port; returns the port.
+    int64_t startManual()
+    {
+        store().setMode(CaptureMode::manual);
+        store().setPort(freePort());
+        store().start();
+        EXPECT_TRUE(waitFor([&] { return store().phase() == Phase::running; })) << store().errorMessage().value_or("");
+        return store().port();
+    }
+
+    std::string proxyURL() { return "http://127.0.0.1:" + std::to_string(store().port()); }
+
+    // curl through manual capture to an origin that answers only once the
+    // store has named the client (or after 15 s), so the connection is still
+    // open when the lookup looks for its process.
+    ToolResult heldRequest(const std::string& body)
+    {
+        std::atomic<bool> named = false;
+        test::TestOrigin origin({}, [&](const std::string&) {
+            for (int i = 0; i < 1500 && !named; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return body;
+        });
+        startManual();
+        ToolResult result;
+        std::atomic<bool> done = false;
+        std::thread client([&] {
+            result = runProgram("curl", {"-sS", "-o", "/dev/null", "-x", proxyURL(),
+                                         "http://127.0.0.1:" + std::to_string(origin.port()) + "/held"});
+            done = true;
+        });
+        EXPECT_TRUE(waitFor([&] {
+            const auto flow = store().flows().flow(1);
+            return flow && flow->appName;
+        }));
+        named = true;
+        EXPECT_TRUE(waitFor([&] { return done.load(); }));
+        client.join();
+        return result;
+    }
+
+    test::ScopedZentrolHome home;
+    test::TestAuthority ca;
+    InMemorySettingsStore settings;
+    test::StandInTools tools;
+    SystemProxyController proxies{tools, test::StandInTools::table(), ca.authority.inspectorFolder()};
+    std::function<std::optional<std::string>(int32_t)> applicationName;
+    std::unique_ptr<TrafficInspectorStore> store_;
+};
+
+TEST_F(InspectorStore, ReadsItsSettingsTheWayTheAppStoresThem)
+{
+    struct Case {
+        const char* name;
+        std::optional<PlistValue> port;
+        std::optional<PlistValue> mode;
+        int64_t expectedPort;
+        CaptureMode expectedMode;
+    };
+    const std::vector<Case> cases{
+        {"nothing stored", std::nullopt, std::nullopt, 9093, CaptureMode::automatic},
+        {"below the range", PlistValue::integer(1023), PlistValue::string("manual"), 9093, CaptureMode::manual},
+        {"above the range", PlistValue::integer(70000), PlistValue::string("Manual"), 9093, CaptureMode::automatic},
+        {"lowest", PlistValue::integer(1024), PlistValue::string("automatic"), 1024, CaptureMode::automatic},
+        {"highest", PlistValue::integer(65535), PlistValue::string("anything"), 65535, CaptureMode::automatic},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.remove(SettingsKeys::inspectorPort);
+        settings.remove(SettingsKeys::inspectorMode);
+        if (c.port) settings.set(SettingsKeys::inspectorPort, *c.port);
+        if (c.mode) settings.set(SettingsKeys::inspectorMode, *c.mode);
+        const auto made = makeStore();
+        EXPECT_EQ(made->port(), c.expectedPort);
+        EXPECT_EQ(made->mode(), c.expectedMode);
+        // Creation writes all three keys back.
+        EXPECT_EQ(settings.integerValue(SettingsKeys::inspectorPort), c.expectedPort);
+        EXPECT_EQ(settings.stringValue(SettingsKeys::inspectorMode), std::string(rawValue(c.expectedMode)));
+        EXPECT_EQ(settings.exactBool(SettingsKeys::inspectorAllowLAN), std::optional<bool>(false));
+    }
+}
+
+TEST_F(InspectorStore, WritesTheRulesFileOnEveryAssignment)
+{
+    auto rules = store().rules();
+    rules.sslProxying.emplace_back(UUID::random(), "api.example.test", true);
+    store().setRules(rules);
+    const auto stored = ProxyRulesFile::read(test::readFile(store().rulesFilePath()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, rules);
+    // A new store reads them back.
+    store_.reset();
+    EXPECT_EQ(store().rules(), rules);
+}
+
+TEST_F(InspectorStore, KeepsAnUnreadableRulesFileAsideAndSaysSo)
+{
+    ca.authority.createInspectorFolder();
+    const std::string path = ca.authority.inspectorFolder() + "/rules.json";
+    // Every key but one.
+    auto json = nlohmann::json::parse(ProxyRulesFile::write(ProxyRuleSet{}));
+    json.erase("mapRemoteEnabled");
+    const std::string text = json.dump();
+    test::writeFile(path, text);
+
+    EXPECT_EQ(store().rules(), ProxyRuleSet{});
+    EXPECT_EQ(store().errorMessage(),
+              std::optional<std::string>("Zentrol couldn’t read its inspector rules and is using the default rules. The "
+                                         "rules file lacks the key “mapRemoteEnabled”. It was kept as "
+                                         "“rules.json.unreadable”."));
+    EXPECT_EQ(test::readFile(path + ".unreadable"), text);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // The next launch finds no file and the copy untouched; the user's
+    // first edit writes a fresh one.
+    store_.reset();
+    EXPECT_EQ(store().errorMessage(), std::nullopt);
+    EXPECT_EQ(test::readFile(path + ".unreadable"), text);
+}
+
+TEST_F(InspectorStore, ConfiguresTheServerFromItsFields)
+{
+    store().setAllowLAN(true);
+    EXPECT_FALSE(store().configuration().allowLAN);
+    store().setMode(CaptureMode::manual);
+    EXPECT_TRUE(store().configuration().allowLAN);
+    store().setThrottle(ThrottlePreset::custom);
+    EXPECT_EQ(store().configuration().throttle, std::nullopt);
+    store().setThrottle(ThrottlePreset::edge);
+    EXPECT_EQ(store().configuration().throttle, profile(ThrottlePreset::edge));
+    EXPECT_FALSE(store().configuration().canDecrypt);
+}
+
+TEST_F(InspectorStore, RefusesAPortOutsideTheRange)
+{
+    store().setPort(80);
+    store().start();
+    EXPECT_EQ(store().phase(), Phase::stopped);
+    EXPECT_EQ(store().errorMessage(), std::optional<std::string>("Choose a port between 1024 and 65535."));
+}
+
+TEST_F(InspectorStore, ManualCaptureRecordsFlowsAndFindsTheClientApp)
+{
+    const std::string body(600000, 'x');
+    const auto result = heldRequest(body);
+    ASSERT_TRUE(result.succeeded()) << result.standardError;
+    ASSERT_TRUE(waitFor([&] {
+        const auto flow = store().flows().flow(1);
+        return flow && flow->state == FlowState::completed();
+    }));
+    const auto flow = *store().flows().flow(1);
+    EXPECT_EQ(flow.appName, std::optional<std::string>("curl"));
+    EXPECT_TRUE(flow.pid);
+    EXPECT_EQ(flow.responseBodySize, static_cast<int64_t>(body.size()));
+
+    store().stop();
+    ASSERT_TRUE(waitFor([&] { return store().phase() == Phase::stopped; }));
+    EXPECT_EQ(store().errorMessage(), std::nullopt);
+    // Flows survive a stop.
+    EXPECT_TRUE(store().flows().flow(1));
+}
+
+TEST_F(InspectorStore, NamesTheClientByItsDesktopApplicationFirst)
+{
+    std::atomic<int32_t> asked = 0;
+    applicationName = [&](int32_t pid) -> std::optional<std::string> {
+        asked = pid;
+        return std::string("Terminal Downloads");
+    };
+    ASSERT_TRUE(heldRequest("done").succeeded());
+    const auto flow = *store().flows().flow(1);
+    EXPECT_EQ(flow.appName, std::optional<std::string>("Terminal Downloads"));
+    EXPECT_EQ(flow.pid, std::optional<int32_t>(asked.load()));
+}
+
+TEST_F(InspectorStore, ABurstOfFlowsCostsOneClientLookup)
+{
+    int runs = 0;
+    QObject::connect(&store(), &TrafficInspectorStore::clientLookupFinished, [&] { ++runs; });
+    for (int64_t id = 1; id <= 20; ++id) {
+        auto flow = syntheticFlow(id);
+        flow.clientPort = static_cast<uint16_t>(40000 + id);
+        store().ingest(flow);
+    }
+    ASSERT_TRUE(waitFor([&] { return runs == 1; }));
+    // A flow arriving after the batch was taken starts the next one.
+    auto late = syntheticFlow(21);
+    late.clientPort = 41000;
+    store().ingest(late);
+    ASSERT_TRUE(waitFor([&] { return runs == 2; }));
+    EXPECT_FALSE(waitFor([&] { return runs > 2; }, std::chrono::milliseconds(400)));
+    // Nobody holds those ports: no flow is given a process.
+    for (int64_t id = 1; id <= 21; ++id) EXPECT_FALSE(store().flows().flow(id)->pid);
+}
+
+TEST_F(InspectorStore, HoldsAFlowAtABreakpointUntilResumed)
+{
+    test::TestOrigin origin;
+    auto rules = store().rules();
+    const std::string url = "http://127.0.0.1:" + std::to_string(origin.port()) + "/held";
+    rules.breakpoints.emplace_back(UUID::random(), true, url, std::nullopt, true, false);
+    store().setRules(rules);
+    startManual();
+    ToolResult result;
+    std::thread client([&] { result = runProgram("curl", {"-sS", "-x", proxyURL(), url}); });
+    ASSERT_TRUE(waitFor([&] { return !store().paused().empty(); }));
+    const auto [id, phase] = *store().paused().begin();
+    EXPECT_EQ(phase, BreakpointPhase::request);
+    EXPECT_EQ(store().flows().flow(id)->state, FlowState::pausedRequest());
+
+    const auto held = *store().flows().flow(id);
+    store().resume(id, ProxyConnectionMachine::ContinueRequest{held.request, ""});
+    client.join();
+    EXPECT_EQ(result.standardOutput, "hello from origin\n");
+    EXPECT_TRUE(store().paused().empty());
+    ASSERT_TRUE(waitFor([&] { return store().flows().flow(id)->state == FlowState::completed(); }));
+}
+
+TEST_F(InspectorStore, AutomaticCaptureSwitchesTheProxiesAndPutsThemBack)
+{
+    store().setPort(freePort());
+    store().start();
+    ASSERT_TRUE(waitFor([&] { return store().phase() != Phase::starting; }));
+    ASSERT_EQ(store().phase(), Phase::running) << store().errorMessage().value_or("");
+    EXPECT_EQ(store().appliedService(), std::optional<std::string>("Wi-Fi"));
+    EXPECT_NE(tools.networksetup({"-getwebproxy", "Wi-Fi"}).find("Server: 127.0.0.1\nPort: " + std::to_string(store().port())),
+              std::string::npos);
+    EXPECT_TRUE(proxies.journalExists());
+
+    store().stop();
+    ASSERT_TRUE(waitFor([&] { return store().phase() == Phase::stopped; }));
+    EXPECT_EQ(store().appliedService(), std::nullopt);
+    EXPECT_NE(tools.networksetup({"-getwebproxy", "Wi-Fi"}).find("Enabled: No"), std::string::npos);
+    EXPECT_FALSE(proxies.journalExists());
+}
+
+TEST_F(InspectorStore, AStopDuringTheSwitchLeavesNothingPointingAtTheProxy)
+{
+    std::atomic<bool> switching = false;
+    tools.beforeRun = [&](const std::string& key) {
+        if (!key.starts_with("networksetup -setwebproxy Wi-Fi 127.0.0.1")) return;
+        switching = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    store().setPort(freePort());
+    store().start();
+    ASSERT_TRUE(waitFor([&] { return switching.load(); }));
+    store().stop();
+    ASSERT_TRUE(waitFor([&] { return store().phase() == Phase::stopped; }));
+    // The switch finishes after the stop; its late result is put back too.
+    ASSERT_TRUE(waitFor([&] { return !proxies.journalExists(); }));
+    tools.beforeRun = {};
+    EXPECT_NE(tools.networksetup({"-getwebproxy", "Wi-Fi"}).find("Enabled: No"), std::string::npos);
+    EXPECT_EQ(store().appliedService(), std::nullopt);
+    std::optional<uint16_t> listening = 1;
+    store().server().runOnQueueAndWait([&] { listening = store().server().listeningPort(); });
+    EXPECT_EQ(listening, std::nullopt);
+}
+
+TEST_F(InspectorStore, AFailedSwitchStopsCaptureAndSaysWhy)
+{
+    tools.answer["route -n get default"] = [] { return test::StandInTools::exited(0, "   route to: default\n"); };
+    store().setPort(freePort());
+    store().start();
+    ASSERT_TRUE(waitFor([&] { return store().phase() == Phase::stopped; }));
+    EXPECT_EQ(store().appliedService(), std::nullopt);
+    EXPECT_EQ(store().errorMessage(),
+              std::optional<std::string>("Zentrol couldn’t find the active network service (is the Mac online?)."));
+}
+
+TEST_F(InspectorStore, KeepsPinnedFlowsAndTheirSelectionWhenClearing)
+{
+    for (int64_t id : {1, 2, 3}) store().ingest(syntheticFlow(id));
+    store().togglePinned(2);
+    store().setSelection(2);
+    store().clearFlows();
+    EXPECT_EQ(store().flows().count(), 1u);
+    EXPECT_EQ(store().selection(), std::optional<int64_t>(2));
+    store().togglePinned(2);
+    store().togglePinned(99);  // never recorded: nothing happens
+    store().clearFlows();
+    EXPECT_EQ(store().flows().count(), 0u);
+    EXPECT_EQ(store().selection(), std::nullopt);
+}
+
+TEST_F(InspectorStore, ForgetsAPauseOnlyWhenTheFlowMovesOn)
+{
+    store().notePaused(7, BreakpointPhase::response);
+    store().ingest(syntheticFlow(7, FlowState::pausedResponse()));
+    EXPECT_EQ(store().paused().size(), 1u);
+    store().ingest(syntheticFlow(7, FlowState::completed()));
+    EXPECT_TRUE(store().paused().empty());
+}
+
+TEST_F(InspectorStore, DropsTheOldestBodiesBeyondTheBudget)
+{
+    const std::string body(1024 * 1024, 'b');
+    const int64_t count = TrafficInspectorStore::maxBodyBytes / static_cast<int64_t>(body.size()) + 10;
+    store().ingest(syntheticFlow(1));
+    store().togglePinned(1);
+    for (int64_t id = 1; id <= count; ++id) {
+        auto flow = syntheticFlow(id);
+        flow.responseBody = SharedBytes(body);
+        flow.responseBodySize = static_cast<int64_t>(body.size());
+        store().ingest(flow);
+    }
+    // Pinned flows keep what the user pinned them for.
+    EXPECT_EQ(store().flows().flow(1)->responseBody.size(), body.size());
+    const auto oldest = *store().flows().flow(2);
+    EXPECT_TRUE(oldest.responseBody.empty());
+    EXPECT_TRUE(oldest.bodiesTruncated);
+    EXPECT_EQ(oldest.responseBodySize, static_cast<int64_t>(body.size()));
+    EXPECT_EQ(store().flows().flow(count)->responseBody.size(), body.size());
+}
+
+TEST_F(InspectorStore, ExportsHARWithATimestampedName)
+{
+    const QDateTime at(QDate(2024, 3, 9), QTime(14, 15, 2));
+    EXPECT_EQ(TrafficInspectorStore::defaultHARFileName(at), "Zentrol-2024-03-09-141502.har");
+    const std::string path = ca.dir.file("flows.har");
+    ASSERT_TRUE(store().exportHAR({syntheticFlow(1)}, path));
+    EXPECT_NE(test::readFile(path).find("\"name\": \"Zentrol\""), std::string::npos);
+    EXPECT_FALSE(store().exportHAR({syntheticFlow(1)}, ca.dir.file("missing/folder/flows.har")));
+    EXPECT_TRUE(store().errorMessage()->starts_with("Export failed: "));
+}
+
+TEST_F(InspectorStore, RepeatsThroughTheRunningProxyOnly)
+{
+    test::TestOrigin origin;
+    const ProxyTarget target{"http", "127.0.0.1", origin.port(), "/again"};
+    HTTPRequestHead head;
+    head.method = "GET";
+    head.target = "/again";
+    head.version = "HTTP/1.1";
+    head.headers = HTTPHeaders({{"Host", "elsewhere"}, {"X-Trace", "1"}, {"Content-Length", "0"}});
+    store().repeatRequest(target, head, "");
+    EXPECT_EQ(store().errorMessage(), std::optional<std::string>("Start capture to repeat requests."));
+
+    startManual();
+    store().repeatRequest(target, head, "");
+    ASSERT_TRUE(waitFor([&] {
+        const auto flow = store().flows().flow(1);
+        return flow && flow->state == FlowState::completed();
+    }));
+    const auto flow = *store().flows().flow(1);
+    EXPECT_EQ(flow.request.headers.firstValue("X-Trace"), std::optional<std::string>("1"));
+    EXPECT_EQ(flow.request.headers.firstValue("Host"), std::optional<std::string>("127.0.0.1:" + std::to_string(origin.port())));
+    // The app's own requests are never attributed to it.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(flow.pid);
+
+    // Framing headers are the new request's own; repeated names keep every value.
+    HTTPRequestHead post;
+    post.method = "POST";
+    post.target = "/again";
+    post.version = "HTTP/1.1";
+    post.headers = HTTPHeaders({{"content-length", "999"},
+                                {"TRANSFER-ENCODING", "chunked"},
+                                {"Connection", "close"},
+                                {"X-Multi", "a"},
+                                {"X-Multi", "b"}});
+    store().repeatRequest(target, post, "payload");
+    ASSERT_TRUE(waitFor([&] {
+        const auto flow = store().flows().flow(2);
+        return flow && flow->state == FlowState::completed();
+    }));
+    const auto posted = *store().flows().flow(2);
+    EXPECT_EQ(posted.method(), "POST");
+    EXPECT_EQ(posted.requestBody, "payload");
+    EXPECT_EQ(posted.request.headers.firstValue("Content-Length"), std::optional<std::string>("7"));
+    EXPECT_EQ(posted.request.headers.firstValue("Transfer-Encoding"), std::nullopt);
+    std::string multi;
+    for (const auto& field : posted.request.headers.fields)
+        if (field.name == "X-Multi") multi += (multi.empty() ? "" : ",") + field.value;
+    EXPECT_NE(multi.find('a'), std::string::npos);
+    EXPECT_NE(multi.find('b'), std::string::npos);
+}
+
+TEST_F(InspectorStore, LaunchRecoveryRestoresAJournalLeftBehind)
+{
+    ASSERT_TRUE(proxies.apply(9093));
+    SystemProxyLaunchRecovery::resetForTesting();
+    SystemProxyLaunchRecovery::recoverAtLaunch({"Zentrol", "-HalvoraSnapshots", "YES"}, proxies, &store());
+    // Screenshots leave it alone.
+    EXPECT_TRUE(proxies.journalExists());
+
+    SystemProxyLaunchRecovery::resetForTesting();
+    store().setRecoveryMessage("stale");
+    SystemProxyLaunchRecovery::recoverAtLaunch({"Zentrol"}, proxies, &store());
+    ASSERT_TRUE(waitFor([&] { return !proxies.journalExists(); }));
+    ASSERT_TRUE(waitFor([&] { return !store().recoveryMessage(); }));
+    EXPECT_NE(tools.networksetup({"-getwebproxy", "Wi-Fi"}).find("Enabled: No"), std::string::npos);
+    SystemProxyLaunchRecovery::resetForTesting();
+}
+
+TEST_F(InspectorStore, QuitStopsTheServerThenRestoresEvenForScreenshots)
+{
+    startManual();
+    ASSERT_TRUE(proxies.apply(store().port()));
+    SystemProxyLaunchRecovery::resetForTesting();
+    SystemProxyLaunchRecovery::recoverAtLaunch({"Zentrol", "-HalvoraSnapshots", "YES"}, proxies, &store());
+    // Ending the event loop is what tells the app it is about to quit.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    size_t sessions = 1;
+    std::optional<uint16_t> listening = 1;
+    store().server().runOnQueueAndWait([&] {
+        sessions = store().server().sessionCount();
+        listening = store().server().listeningPort();
+    });
+    EXPECT_EQ(listening, std::nullopt);
+    EXPECT_EQ(sessions, 0u);
+    EXPECT_FALSE(proxies.journalExists());
+    SystemProxyLaunchRecovery::resetForTesting();
+}
+
+}  // namespace
+}  // namespace zentrol
