@@ -219,6 +219,8 @@ CommandPaletteView::CommandPaletteView(ProcessMonitor& monitor, ZentrolNavigatio
     halvoraScrollBars(scroll_);
     list_ = new ResultList(this);
     scroll_->setWidget(list_);
+    list_->setAutoFillBackground(false);
+    scroll_->setAutoFillBackground(false);
     column->addWidget(scroll_);
 
     confirmation_ = new QWidget(this);
@@ -385,12 +387,6 @@ void CommandPaletteView::runHighlighted()
 
 void CommandPaletteView::showConfirmation()
 {
-    const HUDTheme theme = HUDTheme::of(this);
-    QPalette colors = palette();
-    colors.setColor(QPalette::WindowText, theme.text());
-    question_->setPalette(colors);
-    colors.setColor(QPalette::WindowText, theme.textSecondary());
-    detail_->setPalette(colors);
     if (error_) {
         question_->setText(localized("Couldn't signal the process"));
         detail_->setText(*error_);
@@ -505,6 +501,12 @@ void CommandPaletteView::paintEvent(QPaintEvent*)
     colors.setColor(QPalette::PlaceholderText, theme.textTertiary());
     colors.setColor(QPalette::Base, Qt::transparent);
     if (colors != field_->palette()) field_->setPalette(colors);
+    // The labels follow the theme where they are drawn, which can change while they show.
+    for (auto [label, color] : {std::pair{question_, theme.text()}, std::pair{detail_, theme.textSecondary()}}) {
+        QPalette own = label->palette();
+        own.setColor(QPalette::WindowText, color);
+        if (own != label->palette()) label->setPalette(own);
+    }
 }
 
 // --- PaletteOverlay ----------------------------------------------------------------

@@ -187,7 +187,7 @@ MainToolbar::MainToolbar(ZentrolNavigation& navigation, ProcessListState& list, 
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 8, 10, 8);
+    row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(6);
     // The section title is painted in the room left of the pickers.
     row->addStretch(1);
@@ -195,7 +195,7 @@ MainToolbar::MainToolbar(ZentrolNavigation& navigation, ProcessListState& list, 
     pickers_ = new QWidget(this);
     auto* pickerRow = new QHBoxLayout(pickers_);
     pickerRow->setContentsMargins(0, 0, 0, 0);
-    pickerRow->setSpacing(10);
+    pickerRow->setSpacing(6);
     QStringList scopes;
     for (ProcessScope s : EnumCases<ProcessScope>::all) scopes << qs(rawValue(s));
     scope_ = new SoftSegmented(qs(rawValue(list_.scope())), scopes, [](const QString& raw) {
@@ -225,7 +225,10 @@ MainToolbar::MainToolbar(ZentrolNavigation& navigation, ProcessListState& list, 
                                 localized("Export the rows currently shown to a CSV file (Shift+Ctrl+E)"));
     inspector_ = new ToolbarButton(QStringLiteral("sidebar.trailing"), localized("Inspector"),
                                    localized("Show or hide the inspector (Ctrl+Alt+I)"));
-    for (ToolbarButton* b : {optimize_, palette_, export_, inspector_}) row->addWidget(b);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(2);
+    for (ToolbarButton* b : {optimize_, palette_, export_, inspector_}) buttons->addWidget(b);
+    row->addLayout(buttons);
 
     connect(scope_, &SoftSegmented::selectionWritten, this, [this](const QString& raw) {
         if (const auto scope = fromRawValue<ProcessScope>(raw.toStdString())) list_.setScope(*scope);

@@ -262,6 +262,9 @@ ZentrolSidebar::ZentrolSidebar(ProcessMonitor& monitor, ZentrolNavigation& navig
     }
     rows->addStretch(1);
     scroll->setWidget(list);
+    // The scroll area paints its content's background; the column's own shows through instead.
+    list->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     auto* card = new HUDPanel(true, 10, this);

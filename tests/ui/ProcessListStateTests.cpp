@@ -127,12 +127,12 @@ TEST(ProcessListState, SettersStoreCaseNamesAndAnnounceTheChange)
     EXPECT_EQ(other.sortKey(), ProcessSortKey::name);
 }
 
-TEST(ProcessListState, FlatSortIsStableAndScopeFiltersToTheUsersOwn)
+TEST(ProcessListState, FlatSortBreaksTiesByPidAndScopeFiltersToTheUsersOwn)
 {
     std::vector<ProcessRow> rows = machine();
-    rows[0].cpuPercent = 1.0;  // init ties with shell; the monitor's order decides
+    rows[0].cpuPercent = 1.0;  // init ties with shell: descending, the higher pid first
     ListRig list(rows);
-    EXPECT_EQ(list.visible(), (std::vector<int32_t>{11, 12, 1, 10, 20}));
+    EXPECT_EQ(list.visible(), (std::vector<int32_t>{11, 12, 10, 1, 20}));
     list.state.setScope(ProcessScope::mine);
     EXPECT_EQ(list.visible(), (std::vector<int32_t>{11, 12, 10}));
 }

@@ -158,6 +158,7 @@ TEST(ViewReaders, WidthIsReportedOncePerRoundedChange)
     std::vector<int> widths;
     new WidthReader(&widget, [&](int w) { widths.push_back(w); });
     widget.resize(120, 10);
+    widget.show();  // a hidden widget's resizes wait until it is shown
     widget.resize(120, 40);
     widget.resize(300, 40);
     EXPECT_EQ(widths, (std::vector<int>{120, 300}));
