@@ -158,8 +158,9 @@ ZentrolApp::~ZentrolApp()
 void ZentrolApp::registerScenes()
 {
     windows_->registerScene(AppWindows::mainID, [this]() -> QWidget* {
-        auto* window = new MainWindow(*monitor_, *navigation_);
+        auto* window = new MainWindow(SectionContext{*monitor_, *navigation_, *timeline_, *settings_, *windows_});
         commands_->install(window->menuBar());
+        commands_->addExportAction(window->exportAction());
         window->onShown = [this] { mainWindowShown(); };
         halvoraThemedIfEnabled(window);
         return window;

@@ -1,123 +1,352 @@
 #include "Zentrol/MainWindow/MainWindow.h"
 
-#include <QEvent>
+#include <QAction>
 #include <QMenuBar>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "Zentrol/App/AppWindows.h"
 #include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/ZentrolNavigation.h"
-#include "core/system/ZentrolFormat.h"
-#include "halvora/HalvoraCard.h"
-#include "halvora/HalvoraLabel.h"
-#include "halvora/HalvoraPill.h"
-#include "halvora/HalvoraSectionHeader.h"
-#include "halvora/HalvoraThemeColor.h"
+#include "Zentrol/MainWindow/CommandPaletteView.h"
+#include "Zentrol/MainWindow/MainToolbar.h"
+#include "Zentrol/MainWindow/ProcessExport.h"
+#include "Zentrol/MainWindow/ProcessListState.h"
+#include "Zentrol/MainWindow/SectionFactories.h"
+#include "Zentrol/MainWindow/StatusBar.h"
+#include "Zentrol/MainWindow/ZentrolSidebar.h"
+#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Views/HUDTheme.h"
+#include "Zentrol/Views/Localized.h"
+#include "Zentrol/Views/ViewReaders.h"
+#include "Zentrol/Views/ViewSymbol.h"
 #include "halvora/HalvoraType.h"
+#include "platform/linux/PlistSettingsStore.h"
 
 namespace zentrol {
 
-MainWindow::MainWindow(ProcessMonitor& monitor, ZentrolNavigation& navigation, QWidget* parent)
-    : QWidget(parent, Qt::Window), monitor_(monitor), navigation_(navigation)
+namespace {
+
+// Stands in for a section whose view is not part of the app yet.
+class SectionPlaceholder : public QWidget {
+public:
+    SectionPlaceholder(ZentrolSection section, QWidget* parent) : QWidget(parent), section_(section) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const HUDTheme theme = HUDTheme::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QFont heading = HalvoraType::spec(HalvoraType::Style::title3).font(1);
+        const QFont body = HalvoraType::spec(HalvoraType::Style::callout).font(1);
+        const qreal centre = height() / 2.0;
+        ViewSymbol::paint(p, QStringLiteral("rectangle.dashed"), QRectF(0, centre - 64, width(), 40), 28,
+                          theme.textTertiary());
+        p.setFont(heading);
+        p.setPen(theme.text());
+        p.drawText(QRectF(16, centre - 16, width() - 32, 24), Qt::AlignCenter, localized(title(section_)));
+        p.setFont(body);
+        p.setPen(theme.textSecondary());
+        p.drawText(QRectF(16, centre + 12, width() - 32, 20), Qt::AlignCenter, localized("This view isn’t available yet."));
+    }
+
+private:
+    ZentrolSection section_;
+};
+
+// Stands in for the process inspector: the selected process's name and pid.
+class InspectorPlaceholder : public QWidget {
+public:
+    InspectorPlaceholder(ProcessMonitor& monitor, ZentrolNavigation& navigation, QWidget* parent)
+        : QWidget(parent), monitor_(monitor), navigation_(navigation)
+    {
+        connect(&navigation_, &ZentrolNavigation::selectionChanged, this, qOverload<>(&QWidget::update));
+        connect(&monitor_, &ProcessMonitor::tickApplied, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const HUDTheme theme = HUDTheme::of(this);
+        QPainter p(this);
+        p.fillRect(rect(), theme.surface());
+        const QFont label = HalvoraType::spec(HalvoraType::Style::sectionLabel).font(1);
+        const QFont heading = HalvoraType::spec(HalvoraType::Style::headline).font(1);
+        const QFont body = HalvoraType::spec(HalvoraType::Style::callout).font(1);
+        p.setFont(label);
+        p.setPen(theme.textSecondary());
+        p.drawText(QRectF(16, 16, width() - 32, 16), Qt::AlignLeft | Qt::AlignVCenter, localized("INSPECTOR"));
+        QString name = localized("No process selected");
+        QString detail = localized("Select a process to see its details.");
+        if (const std::optional<int32_t> pid = navigation_.selection()) {
+            const ProcessRow* row = monitor_.row(*pid);
+            name = row ? QString::fromStdString(row->sample.name) : localized("Process");
+            detail = localizedFormat("PID %1", {QString::number(*pid)});
+        }
+        p.setFont(heading);
+        p.setPen(theme.text());
+        p.drawText(QRectF(16, 40, width() - 32, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(heading).elidedText(name, Qt::ElideMiddle, width() - 32));
+        p.setFont(body);
+        p.setPen(theme.textSecondary());
+        p.drawText(QRectF(16, 62, width() - 32, 20), Qt::AlignLeft | Qt::AlignVCenter, detail);
+    }
+
+private:
+    ProcessMonitor& monitor_;
+    ZentrolNavigation& navigation_;
+};
+
+// The 1-point line between the list and the inspector beside it.
+class Divider : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), HUDTheme::of(this).stroke());
+    }
+};
+
+// The detail column's background.
+class DetailColumn : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), HUDTheme::of(this).background());
+    }
+};
+
+}  // namespace
+
+InspectorPlacement InspectorPlacement::forDetailWidth(int w)
+{
+    if (w <= 0 || w >= 701) return {true, std::clamp(w - 420 - 1, 280, 340)};
+    return {false, std::clamp(w - 48, 240, 340)};
+}
+
+MainWindow::MainWindow(SectionContext context, QWidget* parent)
+    : QWidget(parent, Qt::Window), context_(context)
 {
     setWindowTitle(QStringLiteral("Zentrol"));
     setMinimumSize(minimumWidth, minimumHeight);
     resize(defaultWidth, defaultHeight);
+    HUDAppearance::follow(context_.settings);
+
+    list_ = new ProcessListState(context_.monitor, context_.settings, this);
+    context_.processList = list_;
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     menuBar_ = new QMenuBar(this);
     column->setMenuBar(menuBar_);
 
-    auto* area = new QVBoxLayout;
-    area->setContentsMargins(32, 28, 32, 32);
-    auto* card = new HalvoraCard(false, 24);
-    card->setMinimumWidth(460);
-    auto* inside = new QVBoxLayout(card);
-    inside->setContentsMargins(24, 20, 24, 22);
-    inside->setSpacing(10);
-    header_ = new HalvoraSectionHeader(QString(), new HalvoraPill(QStringLiteral("Live"), QStringLiteral("waveform")));
-    inside->addWidget(header_);
-    summary_ = new HalvoraLabel(QString(), HalvoraType::font(HalvoraType::Style::title3), HalvoraLabel::Tone::primary);
-    inside->addWidget(summary_);
-    area->addStretch(1);
-    area->addWidget(card, 0, Qt::AlignHCenter);
-    area->addStretch(2);
-    column->addLayout(area, 1);
+    exportAction_ = new QAction(localized("Export as CSV…"), this);
+    exportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    exportAction_->setShortcutContext(Qt::WindowShortcut);
+    connect(exportAction_, &QAction::triggered, this, &MainWindow::exportVisibleRows);
+    addAction(exportAction_);
 
-    connect(&monitor_, &ProcessMonitor::tickApplied, this, &MainWindow::refresh);
-    connect(&navigation_, &ZentrolNavigation::sectionChanged, this, &MainWindow::refresh);
-    refresh();
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setChildrenCollapsible(false);
+    split_->setHandleWidth(1);
+    sidebar_ = new ZentrolSidebar(context_.monitor, context_.navigation, context_.timeline);
+    split_->addWidget(sidebar_);
+
+    detail_ = new DetailColumn;
+    auto* detailColumn = new QVBoxLayout(detail_);
+    detailColumn->setContentsMargins(0, 0, 0, 0);
+    detailColumn->setSpacing(0);
+    toolbar_ = new MainToolbar(context_.navigation, *list_, detail_);
+    toolbar_->onExport = [this] { exportVisibleRows(); };
+    // The Optimize sheet is not part of the app yet: its section stands in.
+    toolbar_->onOptimize = [this] { context_.navigation.setSection(ZentrolSection::optimize); };
+    detailColumn->addWidget(toolbar_);
+    body_ = new QWidget(detail_);
+    body_->installEventFilter(this);
+    detailColumn->addWidget(body_, 1);
+
+    mainColumn_ = new QWidget(body_);
+    auto* mainLayout = new QVBoxLayout(mainColumn_);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    sections_ = new QStackedWidget(mainColumn_);
+    mainLayout->addWidget(sections_, 1);
+    statusBar_ = new StatusBar(mainColumn_);
+    mainLayout->addWidget(statusBar_);
+    divider_ = new Divider(body_);
+    divider_->hide();
+
+    split_->addWidget(detail_);
+    split_->setStretchFactor(0, 0);
+    split_->setStretchFactor(1, 1);
+    split_->setSizes({ZentrolSidebar::idealWidth, defaultWidth - ZentrolSidebar::idealWidth});
+    column->addWidget(split_, 1);
+
+    new WidthReader(body_, [this](int width) {
+        detailWidth_ = width;
+        placeInspector();
+    });
+    visibility_ = new WindowVisibilityReader(this, [this](bool visible) {
+        reportedVisible_ = visible;
+        context_.monitor.setSurface(surfaceName, visible);
+    });
+
+    ZentrolNavigation& nav = context_.navigation;
+    connect(&nav, &ZentrolNavigation::sectionChanged, this, &MainWindow::sectionChanged);
+    connect(&nav, &ZentrolNavigation::showInspectorChanged, this, &MainWindow::placeInspector);
+    connect(&nav, &ZentrolNavigation::showPaletteChanged, this, &MainWindow::paletteChanged);
+    connect(&context_.timeline, &TimelineModel::replayDateChanged, this, &MainWindow::sectionChanged);
+    connect(&context_.monitor, &ProcessMonitor::tickApplied, this, &MainWindow::refreshList);
+    connect(list_, &ProcessListState::changed, this, &MainWindow::refreshList);
+    // Typing in the search field always shows the process list.
+    connect(list_, &ProcessListState::searchTextChanged, this, [this] {
+        if (!list_->searchText().empty() && context_.navigation.section() != ZentrolSection::processes)
+            context_.navigation.setSection(ZentrolSection::processes);
+    });
+    sectionChanged();
+    paletteChanged();
 }
 
 MainWindow::~MainWindow()
 {
-    if (reportedVisible_) monitor_.setSurface(surfaceName, false);
+    if (reportedVisible_) context_.monitor.setSurface(surfaceName, false);
 }
 
-std::string MainWindow::summaryLine(const ProcessMonitor& monitor)
+QString MainWindow::sectionTitle() const { return localized(title(context_.navigation.section())); }
+
+QWidget* MainWindow::sectionView() const { return sections_->currentWidget(); }
+
+CommandPaletteView* MainWindow::palette() const { return overlay_ ? overlay_->palette() : nullptr; }
+
+QWidget* MainWindow::viewFor(ZentrolSection section)
 {
-    if (!monitor.lastUpdated()) return "Measuring…";
-    const size_t count = monitor.rows().size();
-    std::string line = std::to_string(count) + (count == 1 ? " process" : " processes");
-    const std::optional<double> cpu =
-        monitor.systemCPU() ? std::optional<double>(monitor.systemCPU()->total()) : std::nullopt;
-    const std::optional<double> memory =
-        monitor.memory() ? std::optional<double>(monitor.memory()->usedFraction()) : std::nullopt;
-    line += " · CPU " + ZentrolFormat::optionalPercent(cpu);
-    line += " · Memory " + ZentrolFormat::optionalPercent(memory);
-    return line;
+    const auto found = views_.find(section);
+    if (found != views_.end()) return found->second;
+    QWidget* view = makeSectionView(section, context_, sections_);
+    if (!view) view = new SectionPlaceholder(section, sections_);
+    sections_->addWidget(view);
+    views_[section] = view;
+    return view;
 }
 
-QString MainWindow::summaryText() const { return summary_->text(); }
-QString MainWindow::sectionTitle() const { return header_->titleLabel()->text(); }
-
-void MainWindow::refresh()
+void MainWindow::sectionChanged()
 {
-    const std::string_view section = title(navigation_.section());
-    const QString name = QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size()));
-    if (header_->titleLabel()->text() != name) {
-        header_->titleLabel()->setText(name);
-        header_->titleLabel()->updateGeometry();
+    const ZentrolSection section = context_.navigation.section();
+    sections_->setCurrentWidget(viewFor(section));
+    toolbar_->update();
+    refreshList();
+    placeInspector();
+}
+
+void MainWindow::refreshList()
+{
+    const bool live = context_.navigation.section() == ZentrolSection::processes && !context_.timeline.isReplaying();
+    statusBar_->setVisible(live);
+    if (!live) return;
+    const ProcessFilter filter = list_->makeFilter();
+    statusBar_->setFigures(list_->statusFigures(list_->visibleNodes(filter), filter));
+}
+
+bool MainWindow::inspectorShown() const
+{
+    return context_.navigation.showInspector() && context_.navigation.section() == ZentrolSection::processes &&
+           !context_.timeline.isReplaying();
+}
+
+void MainWindow::placeInspector()
+{
+    const bool shown = inspectorShown();
+    if (shown && !inspector_) {
+        inspector_ = makeInspectorView(context_, body_);
+        if (!inspector_) inspector_ = new InspectorPlaceholder(context_.monitor, context_.navigation, body_);
     }
-    const QString line = QString::fromStdString(summaryLine(monitor_));
-    if (summary_->text() != line) {
-        summary_->setText(line);
-        summary_->updateGeometry();
+    const QRect area = body_->rect();
+    const InspectorPlacement placement = inspectorPlacement();
+    if (!shown) {
+        if (inspector_) inspector_->hide();
+        divider_->hide();
+        mainColumn_->setGeometry(area);
+        return;
     }
+    if (placement.beside) {
+        const int inspectorX = area.width() - placement.width;
+        mainColumn_->setGeometry(0, 0, std::max(0, inspectorX - 1), area.height());
+        divider_->setGeometry(inspectorX - 1, 0, 1, area.height());
+        divider_->show();
+        // Beside the list it stops above the status bar's line, like the list.
+        inspector_->setGeometry(inspectorX, 0, placement.width, area.height());
+    } else {
+        mainColumn_->setGeometry(area);
+        divider_->setGeometry(area.width() - placement.width - 1, 0, 1, area.height());
+        divider_->show();
+        divider_->raise();
+        inspector_->setGeometry(area.width() - placement.width, 0, placement.width, area.height());
+    }
+    inspector_->show();
+    inspector_->raise();
+    divider_->raise();
+}
+
+void MainWindow::paletteChanged()
+{
+    const bool show = context_.navigation.showPalette();
+    if (show && !overlay_) {
+        auto* palette = new CommandPaletteView(context_.monitor, context_.navigation,
+                                               [this] { context_.windows.openSettings(); });
+        overlay_ = new PaletteOverlay(palette, context_.navigation, this);
+        overlay_->setGeometry(rect());
+        overlay_->show();
+        overlay_->raise();
+        palette->field()->setFocus();
+    } else if (!show && overlay_) {
+        overlay_->hide();
+        overlay_->deleteLater();
+        overlay_ = nullptr;
+    }
+}
+
+void MainWindow::exportVisibleRows()
+{
+    ProcessExport::run(list_->exportRows(), this, context_.monitor.clock().now());
 }
 
 void MainWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), HalvoraThemeColor::resolve(HalvoraThemeColor::Token::background, this));
-}
-
-void MainWindow::reportVisibility()
-{
-    const bool visible = isVisible() && !isMinimized();
-    if (visible == reportedVisible_) return;
-    reportedVisible_ = visible;
-    monitor_.setSurface(surfaceName, visible);
+    const HUDTheme theme = HUDTheme::of(this);
+    p.fillRect(rect(), theme.background());
 }
 
 void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    reportVisibility();
+    list_->migrateViewMode();
     if (onShown) onShown();
 }
 
-void MainWindow::hideEvent(QHideEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
-    QWidget::hideEvent(event);
-    reportVisibility();
+    QWidget::resizeEvent(event);
+    if (overlay_) overlay_->setGeometry(rect());
 }
 
-void MainWindow::changeEvent(QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) reportVisibility();
+    if (watched == body_ && event->type() == QEvent::Resize) placeInspector();
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace zentrol

@@ -3,21 +3,47 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <string>
 
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/MainWindow/SectionContext.h"
+
+class QAction;
 class QMenuBar;
+class QSplitter;
+class QStackedWidget;
 
 namespace zentrol {
 
-class HalvoraLabel;
-class HalvoraSectionHeader;
-class ProcessMonitor;
-class ZentrolNavigation;
+class CommandPaletteView;
+class MainToolbar;
+class PaletteOverlay;
+class ProcessListState;
+class StatusBar;
+class WindowVisibilityReader;
+class WidthReader;
+class ZentrolSidebar;
 
-// The main window ("zentrol-main", 1180 × 760, at least 760 × 500): for
-// now the selected section's name and a live line of the machine's figures.
-// While it is on screen and not minimised it is the monitor's "main"
-// surface, so the monitor samples in the foreground.
+// Where the inspector goes for a width of the detail column: beside the
+// list from 701 points (and before the column is measured), floating over
+// its trailing edge below that.
+struct InspectorPlacement {
+    bool beside = true;
+    int width = 280;
+
+    static InspectorPlacement forDetailWidth(int detailWidth);
+    friend bool operator==(const InspectorPlacement&, const InspectorPlacement&) = default;
+};
+
+// The main window ("zentrol-main"): the sidebar of sections beside the
+// detail column, which holds the toolbar (section title, list pickers,
+// search, Optimize, Command Palette, Export CSV, Inspector), the selected
+// section's view with the status bar under the live process list, and the
+// process inspector beside or over it. It owns the process list's state,
+// publishes the Export as CSV command, hosts the command palette over
+// everything, and while it is on screen and not minimised it is the
+// monitor's "main" surface, so the monitor samples in the foreground.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -27,34 +53,63 @@ public:
     static constexpr int minimumHeight = 500;
     static constexpr const char* surfaceName = "main";
 
-    MainWindow(ProcessMonitor& monitor, ZentrolNavigation& navigation, QWidget* parent = nullptr);
+    explicit MainWindow(SectionContext context, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // "412 processes · CPU 23% · Memory 61%", or "Measuring…" before the first reading.
-    static std::string summaryLine(const ProcessMonitor& monitor);
-
     QMenuBar* menuBar() const { return menuBar_; }
-    QString summaryText() const;
+    // "Export as CSV…" (Shift+Ctrl+E), for the File menu.
+    QAction* exportAction() const { return exportAction_; }
+    ProcessListState& listState() const { return *list_; }
+    ZentrolSidebar* sidebar() const { return sidebar_; }
+    MainToolbar* toolbar() const { return toolbar_; }
+    StatusBar* statusBar() const { return statusBar_; }
+    // The section's view (or its placeholder) now shown.
+    QWidget* sectionView() const;
+    QWidget* inspector() const { return inspector_; }
+    bool inspectorShown() const;
+    InspectorPlacement inspectorPlacement() const { return InspectorPlacement::forDetailWidth(detailWidth_); }
+    int detailWidth() const { return detailWidth_; }
+    PaletteOverlay* paletteOverlay() const { return overlay_; }
+    CommandPaletteView* palette() const;
     QString sectionTitle() const;
-    // Runs each time the window comes on screen.
+
+    // Runs each time the window comes on screen, after the view-mode migration.
     std::function<void()> onShown;
+    // Asks for a destination and saves the live list as CSV.
+    void exportVisibleRows();
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void refresh();
-    void reportVisibility();
+    void sectionChanged();
+    void refreshList();
+    void placeInspector();
+    void paletteChanged();
+    QWidget* viewFor(ZentrolSection section);
 
-    ProcessMonitor& monitor_;
-    ZentrolNavigation& navigation_;
+    SectionContext context_;
+    ProcessListState* list_;
     QMenuBar* menuBar_;
-    HalvoraSectionHeader* header_;
-    HalvoraLabel* summary_;
+    QAction* exportAction_;
+    QSplitter* split_;
+    ZentrolSidebar* sidebar_;
+    QWidget* detail_;
+    MainToolbar* toolbar_;
+    QWidget* body_;
+    QWidget* mainColumn_;
+    QStackedWidget* sections_;
+    std::map<ZentrolSection, QWidget*> views_;
+    StatusBar* statusBar_;
+    QWidget* divider_;
+    QWidget* inspector_ = nullptr;
+    PaletteOverlay* overlay_ = nullptr;
+    WindowVisibilityReader* visibility_ = nullptr;
     bool reportedVisible_ = false;
+    int detailWidth_ = 0;
 };
 
 }  // namespace zentrol

@@ -6,6 +6,7 @@ namespace zentrol {
 
 class AppWindows;
 class PlistSettingsStore;
+class ProcessListState;
 class ProcessMonitor;
 class TimelineModel;
 class ZentrolNavigation;
@@ -18,6 +19,9 @@ struct SectionContext {
     TimelineModel& timeline;
     PlistSettingsStore& settings;
     AppWindows& windows;
+    // The hosting main window's process list state (search, scope, sort,
+    // view mode, expanded nodes); none outside a main window.
+    ProcessListState* processList = nullptr;
 };
 
 }  // namespace zentrol

@@ -17,7 +17,6 @@
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/App/ZentrolRouter.h"
-#include "Zentrol/MainWindow/MainWindow.h"
 #include "core/common/SettingsKeys.h"
 #include "halvora/HalvoraAboutView.h"
 #include "halvora/HalvoraLinks.h"
@@ -414,32 +413,6 @@ TEST(ZentrolCommands, MenusCarryTheCommandsTheGoSectionsAndTheKitsHelp)
     EXPECT_EQ(aboutWindows, 1);
     about->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// --- The main window host ----------------------------------------------------------
-
-TEST(MainWindow, ReportsItselfAsTheMainSurfaceWhileOnScreen)
-{
-    test::MonitorRig rig;
-    ZentrolNavigation nav;
-    MainWindow window(*rig.monitor, nav);
-    EXPECT_EQ(window.size(), QSize(1180, 760));
-    EXPECT_EQ(window.minimumSize(), QSize(760, 500));
-    EXPECT_EQ(window.summaryText(), "Measuring…");
-    window.show();
-    EXPECT_TRUE(rig.monitor->isForeground());
-    EXPECT_TRUE(rig.monitor->visibleSurfaces().contains("main"));
-    window.hide();
-    EXPECT_FALSE(rig.monitor->isForeground());
-
-    ProcessRow row;
-    row.sample.pid = 10;
-    MonitorSnapshot s = rig.snapshot(0.234, {row, row});
-    s.includesProcesses = true;
-    rig.monitor->apply(s);
-    EXPECT_EQ(window.summaryText(), "2 processes · CPU 23% · Memory 50%");
-    nav.setSection(ZentrolSection::launchAgents);
-    EXPECT_EQ(window.sectionTitle(), "Launch Agents");
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "Zentrol/App/ZentrolAppIcon.h"
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/App/ZentrolOnboarding.h"
-#include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/Settings/OnboardingParts.h"
 #include "Zentrol/Settings/SettingsWindow.h"
 #include "halvora/HalvoraAboutView.h"
@@ -55,21 +54,6 @@ struct AppIconInUse {
     AppIconInUse() { QApplication::setWindowIcon(ZentrolAppIcon::icon()); }
     ~AppIconInUse() { QApplication::setWindowIcon(previous); }
 };
-
-TEST(AppWindowsGallery, MainWindowWithLiveFigures)
-{
-    test::MonitorRig rig;
-    ZentrolNavigation nav;
-    nav.setSection(ZentrolSection::processes);
-    MainWindow window(*rig.monitor, nav);
-    std::vector<ProcessRow> rows(412);
-    for (size_t i = 0; i < rows.size(); ++i) rows[i].sample.pid = static_cast<int32_t>(i + 1);
-    MonitorSnapshot s = rig.snapshot(0.23, rows);
-    s.includesProcesses = true;
-    rig.monitor->apply(s);
-    EXPECT_EQ(window.summaryText(), "412 processes · CPU 23% · Memory 50%");
-    renderAll(&window, "main-window");
-}
 
 TEST(AppWindowsGallery, OnboardingPages)
 {

@@ -1,0 +1,563 @@
+#include "Zentrol/MainWindow/CommandPaletteView.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <csignal>
+
+#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/MainWindow/ProcessListState.h"
+#include "Zentrol/Views/HUDTheme.h"
+#include "Zentrol/Views/Localized.h"
+#include "Zentrol/Views/ViewSymbol.h"
+#include "core/commands/PaletteEngine.h"
+#include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraScrollBars.h"
+#include "halvora/HalvoraType.h"
+#include "halvora/SoftSurface.h"
+#include "platform/linux/SignalDelivery.h"
+
+namespace zentrol {
+
+namespace {
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QColor faded(QColor c, qreal opacity)
+{
+    c.setAlphaF(static_cast<float>(c.alphaF() * opacity));
+    return c;
+}
+
+QFont titleFont()
+{
+    HalvoraTypeSpec spec;
+    spec.size = 13;
+    spec.weight = HalvoraFontWeight::medium;
+    spec.lineHeight = 18;
+    return spec.font(1);
+}
+
+QFont queryFont()
+{
+    HalvoraTypeSpec spec;
+    spec.size = 17;
+    spec.lineHeight = 22;
+    spec.tracking = -0.1;
+    return spec.font(1);
+}
+
+constexpr int listInset = 6;
+constexpr int rowSpacing = 2;
+
+// The result rows, painted; a click runs the row.
+class ResultList : public QWidget {
+public:
+    explicit ResultList(CommandPaletteView* palette) : QWidget(palette), palette_(palette) { setMouseTracking(true); }
+
+    int hovered = -1;
+
+    int rowAt(QPoint point) const
+    {
+        for (int i = 0; i < static_cast<int>(palette_->results().size()); ++i)
+            if (rect(i).contains(point)) return i;
+        return -1;
+    }
+    QRect rect(int index) const
+    {
+        return {listInset, listInset + index * (CommandPaletteView::rowHeight + rowSpacing), width() - 2 * listInset,
+                CommandPaletteView::rowHeight};
+    }
+    QSize sizeHint() const override
+    {
+        const int n = static_cast<int>(palette_->results().size());
+        if (n == 0) return {CommandPaletteView::paletteWidth, 14 * 2 + 18};
+        return {CommandPaletteView::paletteWidth,
+                2 * listInset + n * CommandPaletteView::rowHeight + (n - 1) * rowSpacing};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const HUDTheme theme = HUDTheme::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& results = palette_->results();
+        if (results.empty()) {
+            p.setFont(titleFont());
+            p.setPen(theme.textTertiary());
+            p.drawText(QRect(14, 14, width() - 28, 18), Qt::AlignLeft | Qt::AlignVCenter, localized("No match"));
+            return;
+        }
+        const QFont title = titleFont();
+        const QFont subtitle = theme.numberFont(HalvoraType::Style::subheadline);
+        for (int i = 0; i < static_cast<int>(results.size()); ++i) {
+            const PaletteResult& result = results[static_cast<size_t>(i)];
+            const bool lit = i == palette_->highlighted();
+            const QRect r = rect(i);
+            if (lit || i == hovered) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(lit ? faded(theme.accent(), 0.14) : theme.faintFill());
+                p.drawRoundedRect(QRectF(r), 8, 8);
+            }
+            int x = r.left() + 10;
+            ViewSymbol::paint(p, qs(result.systemImage), QRectF(x, r.top(), 18, r.height()), 13,
+                              lit ? theme.accent() : theme.textSecondary());
+            x += 18 + 10;
+            int right = r.right() - 10;
+            if (lit) {
+                ViewSymbol::paint(p, QStringLiteral("return"), QRectF(right - 12, r.top(), 12, r.height()), 10,
+                                  theme.accent(), true);
+                right -= 12 + 10;
+            }
+            const QString sub = localized(result.subtitle);
+            const QFontMetrics subMetrics(subtitle);
+            const int subWidth = std::min(subMetrics.horizontalAdvance(sub), (right - x) / 2);
+            p.setFont(subtitle);
+            p.setPen(theme.textTertiary());
+            p.drawText(QRect(right - subWidth, r.top(), subWidth, r.height()), Qt::AlignRight | Qt::AlignVCenter,
+                       subMetrics.elidedText(sub, Qt::ElideRight, subWidth));
+            const int titleRight = right - subWidth - (subWidth > 0 ? 10 : 0);
+            p.setFont(title);
+            p.setPen(theme.text());
+            p.drawText(QRect(x, r.top(), titleRight - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetrics(title).elidedText(localized(result.title), Qt::ElideRight, titleRight - x));
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const int row = rowAt(event->position().toPoint());
+        if (row != hovered) {
+            hovered = row;
+            update();
+        }
+    }
+    void leaveEvent(QEvent*) override
+    {
+        hovered = -1;
+        update();
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const int row = rowAt(event->position().toPoint());
+        if (row >= 0) palette_->clickRow(row);
+    }
+
+private:
+    CommandPaletteView* palette_;
+};
+
+}  // namespace
+
+// --- Pending signal ----------------------------------------------------------------
+
+QString PalettePendingSignal::question() const
+{
+    const QString who = QString::fromStdString(name);
+    switch (kind) {
+    case Kind::quit: return localizedFormat("Quit “%1”?", {who});
+    case Kind::forceQuit: return localizedFormat("Force quit “%1”?", {who});
+    case Kind::suspend: return localizedFormat("Suspend “%1”?", {who});
+    case Kind::resume: return localizedFormat("Resume “%1”?", {who});
+    case Kind::signal:
+        return localizedFormat("Send %1 to “%2”?", {localized(title(signal.value_or(ProcessSignal::hangup))), who});
+    }
+    return {};
+}
+
+QString PalettePendingSignal::confirmTitle() const
+{
+    switch (kind) {
+    case Kind::quit: return localized("Quit");
+    case Kind::forceQuit: return localized("Force Quit");
+    case Kind::suspend: return localized("Suspend");
+    case Kind::resume: return localized("Resume");
+    case Kind::signal: return localizedFormat("Send %1", {qs(shortName(signal.value_or(ProcessSignal::hangup)))});
+    }
+    return {};
+}
+
+// --- CommandPaletteView ------------------------------------------------------------
+
+CommandPaletteView::CommandPaletteView(ProcessMonitor& monitor, ZentrolNavigation& navigation,
+                                       std::function<void()> openSettings, const QString& query, QWidget* parent)
+    : QWidget(parent), monitor_(monitor), navigation_(navigation), openSettings_(std::move(openSettings))
+{
+    setFixedWidth(paletteWidth);
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* queryRow = new QWidget(this);
+    queryRow->setFixedHeight(22 + 2 * 14);
+    auto* queryLayout = new QHBoxLayout(queryRow);
+    queryLayout->setContentsMargins(14 + 18 + 10, 14, 14, 14);
+    field_ = new QLineEdit(queryRow);
+    field_->setFrame(false);
+    field_->setFont(queryFont());
+    field_->setPlaceholderText(localized("Type a command — kill node, show port 5432, go to GPU…"));
+    field_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    field_->setText(query);
+    field_->installEventFilter(this);
+    queryLayout->addWidget(field_);
+    column->addWidget(queryRow);
+    column->addSpacing(1);  // the hairline
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    halvoraScrollBars(scroll_);
+    list_ = new ResultList(this);
+    scroll_->setWidget(list_);
+    list_->setAutoFillBackground(false);
+    scroll_->setAutoFillBackground(false);
+    column->addWidget(scroll_);
+
+    confirmation_ = new QWidget(this);
+    auto* confirm = new QVBoxLayout(confirmation_);
+    confirm->setContentsMargins(20, 16, 20, 18);
+    confirm->setSpacing(6);
+    question_ = new QLabel(confirmation_);
+    question_->setTextFormat(Qt::PlainText);
+    question_->setFont(HalvoraType::spec(HalvoraType::Style::headline).font(1));
+    question_->setWordWrap(true);
+    detail_ = new QLabel(confirmation_);
+    detail_->setTextFormat(Qt::PlainText);
+    detail_->setFont(HalvoraType::spec(HalvoraType::Style::callout).font(1));
+    detail_->setWordWrap(true);
+    confirm->addWidget(question_);
+    confirm->addWidget(detail_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new HalvoraButton(localized("Cancel"), HalvoraButton::Kind::quiet, confirmation_);
+    auto* go = new HalvoraButton(QString(), HalvoraButton::Kind::prominent, confirmation_);
+    auto* ok = new HalvoraButton(localized("OK"), HalvoraButton::Kind::prominent, confirmation_);
+    buttons->addWidget(cancel);
+    buttons->addWidget(go);
+    buttons->addWidget(ok);
+    confirm->addSpacing(6);
+    confirm->addLayout(buttons);
+    cancelButton_ = cancel;
+    confirmButton_ = go;
+    okButton_ = ok;
+    connect(cancel, &QAbstractButton::clicked, this, &CommandPaletteView::cancelPending);
+    connect(go, &QAbstractButton::clicked, this, &CommandPaletteView::confirmPending);
+    connect(ok, &QAbstractButton::clicked, this, &CommandPaletteView::dismissError);
+    confirmation_->hide();
+    column->addWidget(confirmation_);
+
+    connect(field_, &QLineEdit::textChanged, this, [this] {
+        highlighted_ = 0;
+        reload();
+    });
+    connect(&monitor_, &ProcessMonitor::tickApplied, this, [this] {
+        if (!pending_ && !error_) reload();
+    });
+    reload();
+    field_->setFocus();
+}
+
+void CommandPaletteView::setQuery(const QString& query) { field_->setText(query); }
+
+void CommandPaletteView::reload()
+{
+    const std::string text = field_->text().toStdString();
+    const PaletteIntent intent = PaletteEngine::parse(text);
+    shownStarts_.clear();
+    if (std::holds_alternative<PaletteIntent::Filter>(intent.value)) {
+        const ProcessFilterQuery parsed(text);
+        const ProcessFilterFacts facts = facts_ ? facts_(parsed, monitor_) : ProcessListState::basicFacts(parsed, monitor_);
+        results_ = PaletteEngine::filterResults(text, monitor_.rows(), facts, resultLimit);
+    } else {
+        results_ = PaletteEngine::results(text, monitor_.paletteProcesses(), resultLimit);
+    }
+    // Keep the identity of every process the list shows, as it was sampled.
+    for (const PaletteResult& result : results_) {
+        int32_t pid = 0;
+        if (const auto* p = std::get_if<PaletteAction::Process>(&result.action.value)) pid = p->pid;
+        else if (const auto* s = std::get_if<PaletteAction::Signal>(&result.action.value)) pid = s->pid;
+        else continue;
+        const ProcessRow* row = monitor_.row(pid);
+        shownStarts_[pid] = row ? row->sample.startTime : std::nullopt;
+    }
+    layoutContents();
+}
+
+void CommandPaletteView::layoutContents()
+{
+    const bool asking = pending_ || error_;
+    scroll_->setVisible(!asking);
+    confirmation_->setVisible(asking);
+    if (!asking) {
+        list_->updateGeometry();
+        const int wanted = list_->sizeHint().height();
+        scroll_->setFixedHeight(std::min(wanted, listMaxHeight));
+        list_->update();
+    }
+    adjustSize();
+    update();
+}
+
+QRect CommandPaletteView::rowRect(int index) const
+{
+    const QRect r = static_cast<ResultList*>(list_)->rect(index);
+    return QRect(list_->mapTo(this, r.topLeft()), r.size());
+}
+
+void CommandPaletteView::moveHighlight(int delta)
+{
+    const int count = static_cast<int>(results_.size());
+    if (delta > 0) highlighted_ = std::min(highlighted_ + 1, count - 1);
+    else highlighted_ = std::max(highlighted_ - 1, 0);
+    list_->update();
+}
+
+void CommandPaletteView::clickRow(int index)
+{
+    highlighted_ = index;
+    list_->update();
+    runHighlighted();
+}
+
+std::optional<PalettePendingSignal> CommandPaletteView::pendingFor(const PaletteAction& action) const
+{
+    PalettePendingSignal pending;
+    int32_t pid = 0;
+    if (const auto* p = std::get_if<PaletteAction::Process>(&action.value)) {
+        switch (p->verb) {
+        case PaletteVerb::quit: pending.kind = PalettePendingSignal::Kind::quit; break;
+        case PaletteVerb::forceQuit: pending.kind = PalettePendingSignal::Kind::forceQuit; break;
+        case PaletteVerb::suspend: pending.kind = PalettePendingSignal::Kind::suspend; break;
+        case PaletteVerb::resume: pending.kind = PalettePendingSignal::Kind::resume; break;
+        case PaletteVerb::inspect: return std::nullopt;
+        }
+        pid = p->pid;
+        pending.name = p->name;
+    } else if (const auto* s = std::get_if<PaletteAction::Signal>(&action.value)) {
+        pending.kind = PalettePendingSignal::Kind::signal;
+        pending.signal = s->signal;
+        pid = s->pid;
+        pending.name = s->name;
+    } else {
+        return std::nullopt;
+    }
+    pending.pid = pid;
+    // The start time of the row the palette listed, never a fresh reading:
+    // a pid reused since then must not receive the action.
+    const auto shown = shownStarts_.find(pid);
+    if (shown != shownStarts_.end()) pending.startTime = shown->second;
+    return pending;
+}
+
+void CommandPaletteView::runHighlighted()
+{
+    if (highlighted_ < 0 || highlighted_ >= static_cast<int>(results_.size())) return;
+    const PaletteAction action = results_[static_cast<size_t>(highlighted_)].action;
+    if (std::optional<PalettePendingSignal> pending = pendingFor(action)) {
+        pending_ = std::move(pending);
+        showConfirmation();
+        return;
+    }
+    if (const auto* p = std::get_if<PaletteAction::Process>(&action.value)) {
+        navigation_.setSection(ZentrolSection::processes);
+        navigation_.setSelection(p->pid);
+        navigation_.setShowInspector(true);
+    } else if (const auto* port = std::get_if<PaletteAction::Port>(&action.value)) {
+        navigation_.setSection(ZentrolSection::ports);
+        navigation_.setPortQuery(std::to_string(port->port));
+    } else if (const auto* go = std::get_if<PaletteAction::Go>(&action.value)) {
+        if (go->destination == PaletteDestination::settings) {
+            if (openSettings_) openSettings_();
+        } else {
+            navigation_.go(go->destination);
+        }
+    }
+    close();
+}
+
+void CommandPaletteView::showConfirmation()
+{
+    if (error_) {
+        question_->setText(localized("Couldn't signal the process"));
+        detail_->setText(*error_);
+        cancelButton_->hide();
+        confirmButton_->hide();
+        okButton_->show();
+        okButton_->setFocus();
+    } else if (pending_) {
+        question_->setText(pending_->question());
+        detail_->setText(localizedFormat("Process %1. Zentrol checks it is still the same process before acting.",
+                                         {QString::number(pending_->pid)}));
+        static_cast<HalvoraButton*>(confirmButton_)->setText(pending_->confirmTitle());
+        confirmButton_->updateGeometry();
+        cancelButton_->show();
+        confirmButton_->show();
+        okButton_->hide();
+        confirmButton_->setFocus();
+    }
+    layoutContents();
+}
+
+Expected<void, std::string> CommandPaletteView::send(const PalettePendingSignal& pending, ProcessMonitor& monitor)
+{
+    if (!pending.startTime)
+        return Unexpected{std::string("Zentrol can't tell whether this is still the process you picked, so nothing was sent.")};
+    using Kind = PalettePendingSignal::Kind;
+    switch (pending.kind) {
+    case Kind::suspend:
+    case Kind::resume: {
+        const ProcessRow* row = monitor.row(pending.pid);
+        if (!row || !isSameProcess(row->sample.startTime, pending.startTime))
+            return Unexpected{std::string("The process has exited.")};
+        return monitor.setSuspended(pending.kind == Kind::suspend, pending.pid);
+    }
+    case Kind::quit:
+    case Kind::forceQuit: {
+        const SignalTarget target{pending.pid, pending.startTime, std::nullopt, std::nullopt};
+        return sendSignal(pending.kind == Kind::quit ? SIGTERM : SIGKILL, target);
+    }
+    case Kind::signal:
+        return sendSignal(pending.signal.value_or(ProcessSignal::hangup),
+                          SignalTarget{pending.pid, pending.startTime, std::nullopt, std::nullopt});
+    }
+    return {};
+}
+
+void CommandPaletteView::confirmPending()
+{
+    if (!pending_) return;
+    const PalettePendingSignal pending = *pending_;
+    const Expected<void, std::string> sent = sender_ ? sender_(pending) : send(pending, monitor_);
+    pending_.reset();
+    if (sent) {
+        close();
+        return;
+    }
+    // The failure stays in the palette until the user has read and dismissed it.
+    error_ = QString::fromStdString(sent.error());
+    showConfirmation();
+}
+
+void CommandPaletteView::cancelPending()
+{
+    if (!pending_) return;
+    pending_.reset();
+    close();
+}
+
+void CommandPaletteView::dismissError()
+{
+    if (!error_) return;
+    error_.reset();
+    close();
+}
+
+void CommandPaletteView::close()
+{
+    field_->clear();
+    navigation_.setShowPalette(false);
+}
+
+bool CommandPaletteView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: runHighlighted(); return true;
+        case Qt::Key_Down: moveHighlight(1); return true;
+        case Qt::Key_Up: moveHighlight(-1); return true;
+        case Qt::Key_Escape: close(); return true;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CommandPaletteView::paintEvent(QPaintEvent*)
+{
+    const HUDTheme theme = HUDTheme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(theme.stroke(), theme.hairline()));
+    p.setBrush(theme.surface());
+    p.drawRoundedRect(card, 22, 22);
+    const int queryHeight = 22 + 2 * 14;
+    ViewSymbol::paint(p, QStringLiteral("command"), QRectF(14, 0, 18, queryHeight), 14, theme.accent());
+    p.fillRect(QRectF(0, queryHeight, width(), theme.hairline()), theme.stroke());
+    QPalette colors = field_->palette();
+    colors.setColor(QPalette::Text, theme.text());
+    colors.setColor(QPalette::PlaceholderText, theme.textTertiary());
+    colors.setColor(QPalette::Base, Qt::transparent);
+    if (colors != field_->palette()) field_->setPalette(colors);
+    // The labels follow the theme where they are drawn, which can change while they show.
+    for (auto [label, color] : {std::pair{question_, theme.text()}, std::pair{detail_, theme.textSecondary()}}) {
+        QPalette own = label->palette();
+        own.setColor(QPalette::WindowText, color);
+        if (own != label->palette()) label->setPalette(own);
+    }
+}
+
+// --- PaletteOverlay ----------------------------------------------------------------
+
+PaletteOverlay::PaletteOverlay(CommandPaletteView* palette, ZentrolNavigation& navigation, QWidget* window)
+    : QWidget(window), palette_(palette), navigation_(navigation)
+{
+    palette_->setParent(this);
+    palette_->installEventFilter(this);
+    setGeometry(window->rect());
+    place();
+}
+
+qreal PaletteOverlay::dimOpacity() const { return HalvoraEnvironment::of(this).isDark() ? 0.45 : 0.18; }
+
+void PaletteOverlay::place()
+{
+    const int w = std::min(CommandPaletteView::paletteWidth, std::max(0, width() - 32));
+    palette_->setFixedWidth(w);
+    palette_->adjustSize();
+    palette_->move((width() - w) / 2, 70);
+}
+
+void PaletteOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, static_cast<float>(dimOpacity())));
+    // A soft shadow under the card.
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(palette_->geometry());
+    for (int i = 6; i >= 1; --i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgbF(0, 0, 0, 0.035f));
+        p.drawRoundedRect(card.adjusted(-i * 2, -i + 6, i * 2, i * 2 + 6), 22 + i * 2, 22 + i * 2);
+    }
+}
+
+void PaletteOverlay::mousePressEvent(QMouseEvent* event)
+{
+    if (!palette_->geometry().contains(event->position().toPoint())) navigation_.setShowPalette(false);
+}
+
+void PaletteOverlay::resizeEvent(QResizeEvent*) { place(); }
+
+bool PaletteOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == palette_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) {
+        if (event->type() == QEvent::LayoutRequest) place();
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace zentrol

@@ -1,0 +1,199 @@
+#include "Zentrol/MainWindow/StatusBar.h"
+
+#include <QDateTime>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QToolTip>
+
+#include "Zentrol/Views/HUDTheme.h"
+#include "Zentrol/Views/Localized.h"
+#include "Zentrol/Views/ViewSymbol.h"
+
+namespace zentrol {
+
+namespace {
+
+constexpr qreal horizontalPadding = 10;
+constexpr qreal verticalPadding = 4;
+constexpr qreal symbolWidth = 13;
+constexpr qreal symbolGap = 3;
+
+QString count(int64_t n) { return QString::number(n); }
+
+const QString& restrictedTip()
+{
+    static const QString tip = localized(
+        "CPU, memory and thread counts of other users’ and system processes can’t be read without elevated privileges.");
+    return tip;
+}
+
+const QString& suspendedTip()
+{
+    static const QString tip = localized("Processes Zentrol paused. They're resumed automatically when Zentrol quits.");
+    return tip;
+}
+
+qreal spacing(StatusBar::Layout layout) { return layout == StatusBar::Layout::full ? 12 : 10; }
+qreal minimumSpacer(StatusBar::Layout layout) { return layout == StatusBar::Layout::full ? 12 : 8; }
+
+}  // namespace
+
+StatusBar::StatusBar(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMouseTracking(true);
+}
+
+void StatusBar::setFigures(const ProcessStatusFigures& figures)
+{
+    if (figures == figures_) return;
+    figures_ = figures;
+    updateGeometry();
+    update();
+}
+
+QString StatusBar::timeText(Date date)
+{
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(
+        static_cast<qint64>(std::llround(date.timeIntervalSince1970() * 1000)));
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("ss"))) format.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
+    return QLocale().toString(time.time(), format);
+}
+
+std::vector<StatusBar::Item> StatusBar::items(Layout layout) const
+{
+    const ProcessStatusFigures& f = figures_;
+    std::vector<Item> out;
+    const QString summaryTip = localizedFormat("%1 of %2 processes · %3 threads", {count(f.shown), count(f.total), count(f.threads)});
+    switch (layout) {
+    case Layout::full:
+        out.push_back({localizedFormat("%1 of %2 processes", {count(f.shown), count(f.total)}), {}, {}});
+        out.push_back({localizedFormat("%1 threads", {count(f.threads)}), {},
+                       localized("Threads of processes Zentrol is allowed to inspect")});
+        if (f.restricted > 0)
+            out.push_back({localizedFormat("%1 restricted", {count(f.restricted)}), QStringLiteral("lock"), restrictedTip()});
+        if (f.suspended > 0)
+            out.push_back({localizedFormat("%1 suspended", {count(f.suspended)}), QStringLiteral("pause.fill"),
+                           suspendedTip(), true});
+        if (f.lastUpdated)
+            out.push_back({localizedFormat("Updated %1", {timeText(*f.lastUpdated)}), {}, {}, false, true});
+        break;
+    case Layout::medium:
+        out.push_back({localizedFormat("%1 of %2", {count(f.shown), count(f.total)}), {}, summaryTip});
+        if (f.restricted > 0) out.push_back({count(f.restricted), QStringLiteral("lock"), restrictedTip()});
+        if (f.suspended > 0) out.push_back({count(f.suspended), QStringLiteral("pause.fill"), suspendedTip(), true});
+        if (f.lastUpdated) out.push_back({timeText(*f.lastUpdated), {}, localized("Last updated"), false, true});
+        break;
+    case Layout::compact:
+        out.push_back({localizedFormat("%1 of %2", {count(f.shown), count(f.total)}), {}, summaryTip});
+        break;
+    }
+    return out;
+}
+
+QStringList StatusBar::texts(Layout layout) const
+{
+    QStringList out;
+    for (const Item& item : items(layout)) out << item.text;
+    return out;
+}
+
+qreal StatusBar::idealWidth(Layout layout) const
+{
+    const QFontMetricsF metrics(HUDTheme::of(this).numberFont(HalvoraType::Style::subheadline));
+    const std::vector<Item> list = items(layout);
+    qreal width = 2 * horizontalPadding + minimumSpacer(layout);
+    int leading = 0;
+    for (const Item& item : list) {
+        width += metrics.horizontalAdvance(item.text) + (item.symbol.isEmpty() ? 0 : symbolWidth + symbolGap);
+        if (!item.trailing) ++leading;
+    }
+    if (leading > 1) width += spacing(layout) * (leading - 1);
+    return width;
+}
+
+StatusBar::Layout StatusBar::layoutFor(int width) const
+{
+    if (idealWidth(Layout::full) <= width) return Layout::full;
+    if (idealWidth(Layout::medium) <= width) return Layout::medium;
+    return Layout::compact;
+}
+
+std::vector<QRectF> StatusBar::frames(Layout layout) const
+{
+    const QFontMetricsF metrics(HUDTheme::of(this).numberFont(HalvoraType::Style::subheadline));
+    std::vector<QRectF> out;
+    qreal x = horizontalPadding;
+    const std::vector<Item> list = items(layout);
+    for (const Item& item : list) {
+        const qreal w = metrics.horizontalAdvance(item.text) + (item.symbol.isEmpty() ? 0 : symbolWidth + symbolGap);
+        if (item.trailing) {
+            out.emplace_back(width() - horizontalPadding - w, 0, w, height());
+            continue;
+        }
+        out.emplace_back(x, 0, w, height());
+        x += w + spacing(layout);
+    }
+    return out;
+}
+
+QSize StatusBar::sizeHint() const
+{
+    const QFontMetricsF metrics(HUDTheme::of(this).numberFont(HalvoraType::Style::subheadline));
+    return {static_cast<int>(std::ceil(idealWidth(Layout::full))),
+            static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding)) + 1};
+}
+
+QSize StatusBar::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+void StatusBar::paintEvent(QPaintEvent*)
+{
+    const HUDTheme theme = HUDTheme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), theme.surface());
+    p.fillRect(QRectF(0, 0, width(), 1), theme.stroke());
+    const Layout layout = currentLayout();
+    const std::vector<Item> list = items(layout);
+    const std::vector<QRectF> rects = frames(layout);
+    const QFont font = theme.numberFont(HalvoraType::Style::subheadline);
+    p.setFont(font);
+    const QFontMetricsF metrics(font);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Item& item = list[i];
+        QRectF r = rects[i].adjusted(0, 1, 0, 0);
+        const QColor color = item.suspended ? theme.levelColor(StatusLevel::elevated) : theme.textSecondary();
+        if (!item.symbol.isEmpty()) {
+            ViewSymbol::paint(p, item.symbol, QRectF(r.left(), r.top(), symbolWidth, r.height()), 10, color);
+            r.setLeft(r.left() + symbolWidth + symbolGap);
+        }
+        p.setPen(color);
+        // The compact layout may still be wider than a very narrow bar: elide.
+        const qreal room = std::max<qreal>(0, std::min(r.width(), width() - horizontalPadding - r.left()));
+        p.drawText(QRectF(r.left(), r.top(), room + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   metrics.elidedText(item.text, Qt::ElideRight, room + 0.5));
+    }
+}
+
+bool StatusBar::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const Layout layout = currentLayout();
+        const std::vector<Item> list = items(layout);
+        const std::vector<QRectF> rects = frames(layout);
+        for (size_t i = 0; i < list.size(); ++i)
+            if (rects[i].contains(help->pos()) && !list[i].tooltip.isEmpty()) {
+                QToolTip::showText(help->globalPos(), list[i].tooltip, this);
+                return true;
+            }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+}  // namespace zentrol

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+#include "Zentrol/MainWindow/ProcessListState.h"
+
+namespace zentrol {
+
+// The one-line strip under the live process list: processes shown of all
+// sampled, their threads, how many can't be read, how many this app paused,
+// and the time of the last sample. Narrower windows get a medium and then a
+// compact layout; whatever is left out is in the tooltip.
+class StatusBar : public QWidget {
+    Q_OBJECT
+public:
+    enum class Layout { full, medium, compact };
+
+    explicit StatusBar(QWidget* parent = nullptr);
+    void setFigures(const ProcessStatusFigures& figures);
+    const ProcessStatusFigures& figures() const { return figures_; }
+
+    // The widest layout whose ideal width fits `width`.
+    Layout layoutFor(int width) const;
+    Layout currentLayout() const { return layoutFor(width()); }
+    // The texts of a layout, in order, as drawn (symbols left out).
+    QStringList texts(Layout layout) const;
+    // The time of day in the locale's medium time style (with seconds, no date).
+    static QString timeText(Date date);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct Item {
+        QString text;
+        QString symbol;   // none for plain text
+        QString tooltip;
+        bool suspended = false;
+        bool trailing = false;  // after the spacer
+    };
+    std::vector<Item> items(Layout layout) const;
+    qreal idealWidth(Layout layout) const;
+    // Where each item of the layout is drawn, for hit-testing tooltips.
+    std::vector<QRectF> frames(Layout layout) const;
+
+    ProcessStatusFigures figures_;
+};
+
+}  // namespace zentrol

@@ -1,0 +1,364 @@
+#include "Zentrol/MainWindow/ZentrolSidebar.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Views/HUDTheme.h"
+#include "Zentrol/Views/HUDViews.h"
+#include "Zentrol/Views/Localized.h"
+#include "Zentrol/Views/TesselGlyph.h"
+#include "Zentrol/Views/ViewSymbol.h"
+#include "core/status/TileStatus.h"
+#include "core/system/ZentrolFormat.h"
+#include "halvora/HalvoraScrollBars.h"
+#include "halvora/HalvoraType.h"
+
+namespace zentrol {
+
+namespace {
+
+QString sectionIcon(ZentrolSection section)
+{
+    switch (section) {
+    case ZentrolSection::overview: return QStringLiteral("square.grid.2x2");
+    case ZentrolSection::processes: return QStringLiteral("list.bullet.rectangle");
+    case ZentrolSection::timeline: return QStringLiteral("clock.arrow.circlepath");
+    case ZentrolSection::ports: return QStringLiteral("point.3.connected.trianglepath.dotted");
+    case ZentrolSection::projects: return QStringLiteral("folder.badge.gearshape");
+    case ZentrolSection::launchAgents: return QStringLiteral("rocket");
+    case ZentrolSection::network: return QStringLiteral("network");
+    case ZentrolSection::optimize: return QStringLiteral("wand.and.stars");
+    }
+    return {};
+}
+
+int position(ZentrolSection section)
+{
+    int i = 1;
+    for (ZentrolSection s : EnumCases<ZentrolSection>::all) {
+        if (s == section) return i;
+        ++i;
+    }
+    return 1;
+}
+
+QColor faded(QColor c, qreal opacity)
+{
+    c.setAlphaF(static_cast<float>(c.alphaF() * opacity));
+    return c;
+}
+
+StatusLevel fractionLevel(std::optional<double> fraction, double elevated, double critical)
+{
+    if (!fraction || !std::isfinite(*fraction)) return StatusLevel::normal;
+    if (*fraction >= critical) return StatusLevel::critical;
+    if (*fraction >= elevated) return StatusLevel::elevated;
+    return StatusLevel::normal;
+}
+
+ThermalLevel atLeast(ThermalLevel level, ThermalLevel floor)
+{
+    return static_cast<int>(level) < static_cast<int>(floor) ? floor : level;
+}
+
+// The mascot, the product name, and whether the window shows live data.
+class SidebarHeader : public QWidget {
+public:
+    SidebarHeader(ProcessMonitor& monitor, TimelineModel& timeline, TesselGlyph* glyph, QWidget* parent)
+        : QWidget(parent), monitor_(monitor), timeline_(timeline)
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 6, 12, 12);
+        row->setSpacing(8);
+        row->addWidget(glyph, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        setFixedHeight(6 + 34 + 12);
+    }
+
+    QString liveText() const { return timeline_.isReplaying() ? localized("Replay") : localized("Live"); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const HUDTheme theme = HUDTheme::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal x = 12 + 30 + 8;
+        const qreal centre = 6 + 17;
+        const QFont name = HalvoraType::spec(HalvoraType::Style::headline).font(1);
+        const QFont caption = HalvoraType::spec(HalvoraType::Style::caption).font(1);
+        const QFontMetricsF nameMetrics(name);
+        const QFontMetricsF captionMetrics(caption);
+        const qreal nameHeight = nameMetrics.height();
+        const qreal captionHeight = captionMetrics.height();
+        const qreal top = centre - (nameHeight + captionHeight) / 2;
+        p.setFont(name);
+        p.setPen(theme.text());
+        p.drawText(QRectF(x, top, width() - x - 8, nameHeight), Qt::AlignLeft | Qt::AlignVCenter, localized("Zentrol"));
+        const qreal lineY = top + nameHeight + captionHeight / 2;
+        const bool replaying = timeline_.isReplaying();
+        p.setPen(Qt::NoPen);
+        p.setBrush(replaying ? theme.levelColor(StatusLevel::elevated) : theme.accent());
+        p.drawEllipse(QRectF(x, lineY - 2.5, 5, 5));
+        p.setFont(caption);
+        p.setPen(theme.textSecondary());
+        const QString text = liveText();
+        const qreal textX = x + 5 + 4;
+        p.drawText(QRectF(textX, lineY - captionHeight / 2, width() - textX - 8, captionHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, text);
+        if (monitor_.energyGuardPolicy().isEngaged()) {
+            const qreal leafX = textX + captionMetrics.horizontalAdvance(text) + 4;
+            QPainterPath leaf;
+            leaf.moveTo(leafX, lineY + 4);
+            leaf.cubicTo(leafX, lineY - 3, leafX + 5, lineY - 5, leafX + 9, lineY - 5);
+            leaf.cubicTo(leafX + 9, lineY + 1, leafX + 5, lineY + 4, leafX, lineY + 4);
+            p.setPen(Qt::NoPen);
+            p.setBrush(theme.levelColor(StatusLevel::normal));
+            p.drawPath(leaf);
+        }
+    }
+
+private:
+    ProcessMonitor& monitor_;
+    TimelineModel& timeline_;
+};
+
+}  // namespace
+
+// --- Section row -------------------------------------------------------------------
+
+SidebarSectionRow::SidebarSectionRow(ZentrolSection section, ZentrolNavigation& navigation, QWidget* parent)
+    : QAbstractButton(parent), section_(section), navigation_(navigation)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setToolTip(tooltip(section));
+    const std::string_view name = title(section);
+    setAccessibleName(localized(name));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, &SidebarSectionRow::choose);
+    connect(&navigation_, &ZentrolNavigation::sectionChanged, this, qOverload<>(&QWidget::update));
+}
+
+QString SidebarSectionRow::tooltip(ZentrolSection section)
+{
+    return localized(title(section)) + QStringLiteral(" (Ctrl+%1)").arg(position(section));
+}
+
+bool SidebarSectionRow::isSelectedRow() const { return navigation_.section() == section_; }
+
+void SidebarSectionRow::setBadge(const QString& badge)
+{
+    if (badge == badge_) return;
+    badge_ = badge;
+    update();
+}
+
+void SidebarSectionRow::choose()
+{
+    if (navigation_.section() != section_) navigation_.setSection(section_);
+    // Overview always opens without a focused tile, even when already shown.
+    if (section_ == ZentrolSection::overview && navigation_.focusedTile()) navigation_.setFocusedTile(std::nullopt);
+}
+
+QSize SidebarSectionRow::sizeHint() const { return {ZentrolSidebar::idealWidth - 12, 28}; }
+
+void SidebarSectionRow::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    hovered_ = true;
+    update();
+}
+
+void SidebarSectionRow::leaveEvent(QEvent* event)
+{
+    QAbstractButton::leaveEvent(event);
+    hovered_ = false;
+    update();
+}
+
+void SidebarSectionRow::paintEvent(QPaintEvent*)
+{
+    const HUDTheme theme = HUDTheme::of(this);
+    const bool selected = isSelectedRow();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0, 0, width(), height());
+    if (selected) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(faded(theme.accent(), theme.dark ? 0.16 : 0.11));
+        p.drawRoundedRect(box, 7, 7);
+        p.setBrush(theme.accent());
+        p.drawRoundedRect(QRectF(-1, (height() - 16) / 2.0, 2.5, 16), 1.25, 1.25);
+    } else if (hovered_) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.faintFill());
+        p.drawRoundedRect(box, 7, 7);
+    }
+    const qreal centreY = height() / 2.0;
+    ViewSymbol::paint(p, sectionIcon(section_), QRectF(10, centreY - 9, 18, 18), 13,
+                      selected ? theme.accent() : theme.textSecondary());
+    QFont font = HalvoraType::spec(HalvoraType::Style::body).font(1);
+    font.setPixelSize(12);
+    font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+    qreal right = width() - 10;
+    if (!badge_.isEmpty()) {
+        const QFont badgeFont = theme.numberFont(HalvoraType::Style::caption);
+        const qreal w = QFontMetricsF(badgeFont).horizontalAdvance(badge_);
+        p.setFont(badgeFont);
+        p.setPen(theme.textTertiary());
+        p.drawText(QRectF(right - w, 0, w + 1, height()), Qt::AlignRight | Qt::AlignVCenter, badge_);
+        right -= w + 4;
+    }
+    const qreal textX = 10 + 18 + 9;
+    const QString name = localized(title(section_));
+    p.setFont(font);
+    p.setPen(selected ? theme.text() : theme.textSecondary());
+    p.drawText(QRectF(textX, 0, right - textX, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(font).elidedText(name, Qt::ElideRight, right - textX));
+}
+
+// --- Sidebar -----------------------------------------------------------------------
+
+ZentrolSidebar::ZentrolSidebar(ProcessMonitor& monitor, ZentrolNavigation& navigation, TimelineModel& timeline,
+                               QWidget* parent)
+    : QWidget(parent), monitor_(monitor), navigation_(navigation), timeline_(timeline)
+{
+    setMinimumWidth(minimumWidth);
+    setMaximumWidth(maximumWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    glyph_ = new TesselGlyph(ThermalLevel::nominal, 30);
+    header_ = new SidebarHeader(monitor_, timeline_, glyph_, this);
+    column->addWidget(header_);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    halvoraScrollBars(scroll);
+    auto* list = new QWidget;
+    list->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(6, 0, 6, 8);
+    rows->setSpacing(4);
+    for (ZentrolSection section : EnumCases<ZentrolSection>::all) {
+        auto* row = new SidebarSectionRow(section, navigation_, list);
+        row->setFixedHeight(28);
+        rows_.push_back(row);
+        rows->addWidget(row);
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    // The scroll area paints its content's background; the column's own shows through instead.
+    list->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+
+    auto* card = new HUDPanel(true, 10, this);
+    auto* cardRows = new QVBoxLayout(card);
+    cardRows->setContentsMargins(12, 12, 12, 12);
+    cardRows->setSpacing(6);
+    for (const char* name : {"CPU", "MEM", "GPU"}) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        line->addWidget(new HUDLabel(QString::fromLatin1(name)));
+        line->addStretch(1);
+        auto* mark = new HUDStatusMark(StatusLevel::normal, 6);
+        auto* value = new HUDNumber(QStringLiteral("—"), HalvoraType::Style::headline);
+        line->addWidget(mark, 0, Qt::AlignVCenter);
+        line->addWidget(value, 0, Qt::AlignVCenter);
+        cardRows->addLayout(line);
+        readoutViews_.emplace_back(mark, value);
+    }
+    auto* cardHolder = new QVBoxLayout;
+    cardHolder->setContentsMargins(10, 10, 10, 10);
+    cardHolder->addWidget(card);
+    column->addLayout(cardHolder);
+
+    connect(&monitor_, &ProcessMonitor::tickApplied, this, &ZentrolSidebar::refresh);
+    connect(&timeline_, &TimelineModel::replayDateChanged, this, &ZentrolSidebar::refresh);
+    connect(&monitor_.hardware(), &HardwareStore::healthChanged, this, &ZentrolSidebar::refresh);
+    refresh();
+}
+
+void ZentrolSidebar::setUnseenAlerts(std::function<int64_t()> count)
+{
+    unseenAlerts_ = std::move(count);
+    refresh();
+}
+
+SidebarSectionRow* ZentrolSidebar::row(ZentrolSection section) const
+{
+    for (SidebarSectionRow* r : rows_)
+        if (r->section() == section) return r;
+    return nullptr;
+}
+
+ThermalLevel ZentrolSidebar::mascotLevel() const
+{
+    // A replayed moment without its recorded sample counts as calm: the live
+    // thermal state without a raise.
+    if (timeline_.isReplaying()) return monitor_.thermal();
+    ThermalLevel level = monitor_.thermal();
+    switch (monitor_.hardware().health().level) {
+    case StatusLevel::normal: break;
+    case StatusLevel::elevated: level = atLeast(level, ThermalLevel::fair); break;
+    case StatusLevel::critical: level = atLeast(level, ThermalLevel::serious); break;
+    }
+    return level;
+}
+
+QString ZentrolSidebar::liveText() const { return static_cast<SidebarHeader*>(header_)->liveText(); }
+
+std::vector<ZentrolSidebar::Readout> ZentrolSidebar::readouts(const ProcessMonitor& monitor)
+{
+    std::optional<double> cpu;
+    if (monitor.systemCPU()) cpu = std::min(1.0, monitor.systemCPU()->user + monitor.systemCPU()->system);
+    std::optional<double> memory;
+    if (monitor.memory()) memory = monitor.memory()->usedFraction();
+    const std::optional<double> gpu = monitor.gpu();
+    auto text = [](std::optional<double> f) { return QString::fromStdString(ZentrolFormat::optionalPercent(f)); };
+    return {
+        {QStringLiteral("CPU"), text(cpu), fractionLevel(cpu, 0.60, 0.85)},
+        {QStringLiteral("MEM"), text(memory), TileStatus::memoryLevel(memory, monitor.pressure())},
+        {QStringLiteral("GPU"), text(gpu), fractionLevel(gpu, 0.70, 0.90)},
+    };
+}
+
+std::vector<ZentrolSidebar::Readout> ZentrolSidebar::readouts() const { return readouts(monitor_); }
+
+void ZentrolSidebar::refresh()
+{
+    glyph_->setThermal(mascotLevel());
+    header_->update();
+    const size_t count = monitor_.rows().size();
+    row(ZentrolSection::processes)->setBadge(count ? QString::number(count) : QString());
+    const int64_t unseen = unseenAlerts_ ? unseenAlerts_() : 0;
+    row(ZentrolSection::timeline)->setBadge(unseen >= 1 ? QString::number(unseen) : QString());
+    const std::vector<Readout> values = readouts();
+    for (size_t i = 0; i < values.size() && i < readoutViews_.size(); ++i) {
+        readoutViews_[i].first->setLevel(values[i].level);
+        readoutViews_[i].second->setText(values[i].value);
+    }
+}
+
+void ZentrolSidebar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), HUDTheme::of(this).sidebar());
+}
+
+}  // namespace zentrol

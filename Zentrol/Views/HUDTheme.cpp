@@ -1,0 +1,236 @@
+#include "Zentrol/Views/HUDTheme.h"
+
+#include <QFontDatabase>
+#include <QMetaObject>
+#include <QThread>
+
+#include <mutex>
+#include <set>
+
+#include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraTheme.h"
+#include "zentrol/platform/SettingsStore.h"
+
+namespace zentrol {
+
+namespace {
+
+QColor rgb(int r, int g, int b, qreal opacity = 1)
+{
+    QColor c(r, g, b);
+    c.setAlphaF(static_cast<float>(opacity));
+    return c;
+}
+
+QColor hex(uint32_t value) { return QColor::fromRgb(static_cast<QRgb>(0xFF000000u | value)); }
+
+QColor withOpacity(QColor c, qreal opacity)
+{
+    c.setAlphaF(static_cast<float>(c.alphaF() * opacity));
+    return c;
+}
+
+template <class E>
+E stored(const SettingsStore& settings, std::string_view key, E fallback)
+{
+    const std::optional<std::string> raw = settings.stringValue(key);
+    return raw ? fromRawValue<E>(*raw).value_or(fallback) : fallback;
+}
+
+std::mutex appearanceLock;
+HUDAppearance currentAppearance;
+
+}  // namespace
+
+HUDAppearance HUDAppearance::fromSettings(const SettingsStore& settings)
+{
+    HUDAppearance a;
+    a.palette = stored(settings, Keys::palette, HUDPalette::standard);
+    a.density = stored(settings, Keys::density, HUDDensity::regular);
+    a.numberStyle = stored(settings, Keys::numberFont, NumberFontChoice::system);
+    if (const std::optional<int64_t> seconds = settings.exactInteger(Keys::chartLength))
+        a.chartLength = chartLengthFromRaw(*seconds).value_or(ChartLength::twoMinutes);
+    return a;
+}
+
+HUDAppearance HUDAppearance::current()
+{
+    std::lock_guard lock(appearanceLock);
+    return currentAppearance;
+}
+
+void HUDAppearance::setCurrent(const HUDAppearance& appearance)
+{
+    std::lock_guard lock(appearanceLock);
+    currentAppearance = appearance;
+}
+
+void HUDAppearance::follow(SettingsStore& settings)
+{
+    static std::set<SettingsStore*> followed;
+    setCurrent(fromSettings(settings));
+    if (!followed.insert(&settings).second) return;
+    settings.addObserver([&settings](const std::string& key) {
+        if (key != Keys::palette && key != Keys::density && key != Keys::numberFont && key != Keys::chartLength &&
+            key != DisplayUnits::Keys::cpu && key != DisplayUnits::Keys::network && key != DisplayUnits::Keys::temperature)
+            return;
+        // Repaint on the GUI thread, whichever thread the store reports from.
+        QMetaObject::invokeMethod(HalvoraEnvironment::notifier(), [&settings] {
+            setCurrent(fromSettings(settings));
+            HalvoraEnvironment::refreshAll();
+        });
+    });
+}
+
+HUDTheme HUDTheme::of(const QWidget* widget)
+{
+    const HalvoraEnvironment env = HalvoraEnvironment::of(widget);
+    const HUDAppearance appearance = HUDAppearance::current();
+    HUDTheme theme;
+    theme.dark = env.isDark();
+    theme.increasedContrast = env.increasedContrast;
+    theme.palette = appearance.palette;
+    theme.density = appearance.density;
+    theme.numberStyle = appearance.numberStyle;
+    theme.chartLength = appearance.chartLength;
+    theme.units = DisplayUnits::current();
+    theme.themePalette = HalvoraTheme::theme(env.themeID).palette(theme.dark);
+    return theme;
+}
+
+std::optional<QColor> HUDTheme::paletteColor(std::optional<uint32_t> HalvoraPalette::*field) const
+{
+    if (!themePalette || !((*themePalette).*field)) return std::nullopt;
+    return hex(*((*themePalette).*field));
+}
+
+QColor HUDTheme::background() const
+{
+    return paletteColor(&HalvoraPalette::background).value_or(dark ? rgb(5, 6, 7) : rgb(244, 236, 220));
+}
+
+QColor HUDTheme::surface() const
+{
+    return paletteColor(&HalvoraPalette::surface).value_or(dark ? rgb(12, 14, 17) : rgb(251, 246, 235));
+}
+
+QColor HUDTheme::elevated() const
+{
+    return paletteColor(&HalvoraPalette::elevated).value_or(dark ? rgb(20, 23, 27) : rgb(239, 229, 210));
+}
+
+QColor HUDTheme::sidebar() const { return paletteColor(&HalvoraPalette::sidebar).value_or(surface()); }
+
+QColor HUDTheme::text() const
+{
+    return paletteColor(&HalvoraPalette::text).value_or(dark ? rgb(243, 231, 226) : rgb(19, 16, 14));
+}
+
+QColor HUDTheme::accent() const
+{
+    return paletteColor(&HalvoraPalette::accent).value_or(dark ? rgb(255, 46, 59) : rgb(196, 18, 47));
+}
+
+QColor HUDTheme::ink() const { return paletteColor(&HalvoraPalette::text).value_or(rgb(42, 30, 22)); }
+
+QColor HUDTheme::textSecondary() const
+{
+    if (const auto own = paletteColor(&HalvoraPalette::textSecondary))
+        return increasedContrast ? withOpacity(text(), 0.85) : *own;
+    if (dark) return increasedContrast ? rgb(201, 189, 183) : rgb(168, 155, 149);
+    return increasedContrast ? rgb(64, 54, 46) : rgb(90, 79, 71);
+}
+
+QColor HUDTheme::textTertiary() const
+{
+    if (increasedContrast) return textSecondary();
+    if (const auto own = paletteColor(&HalvoraPalette::textTertiary)) return *own;
+    return dark ? rgb(138, 125, 120) : rgb(112, 99, 90);
+}
+
+QColor HUDTheme::faintFill() const
+{
+    const bool hc = increasedContrast;
+    if (paletteColor(&HalvoraPalette::text)) return withOpacity(ink(), hc ? 0.18 : 0.07);
+    if (dark) return withOpacity(accent(), hc ? 0.22 : 0.08);
+    return withOpacity(ink(), hc ? 0.18 : 0.06);
+}
+
+QColor HUDTheme::stroke() const
+{
+    const bool hc = increasedContrast;
+    if (paletteColor(&HalvoraPalette::text)) return withOpacity(ink(), hc ? 0.40 : 0.14);
+    if (dark) return withOpacity(accent(), hc ? 0.55 : 0.22);
+    return withOpacity(ink(), hc ? 0.45 : 0.14);
+}
+
+QColor HUDTheme::levelColor(StatusLevel level) const
+{
+    switch (palette) {
+    case HUDPalette::standard:
+        switch (level) {
+        case StatusLevel::normal: return dark ? rgb(59, 227, 139) : rgb(28, 127, 71);
+        case StatusLevel::elevated: return dark ? rgb(255, 178, 36) : rgb(168, 98, 0);
+        case StatusLevel::critical: return dark ? rgb(255, 59, 48) : rgb(192, 24, 24);
+        }
+        break;
+    case HUDPalette::colorBlind:
+        switch (level) {
+        case StatusLevel::normal: return dark ? rgb(86, 180, 233) : rgb(0, 114, 178);
+        case StatusLevel::elevated: return dark ? rgb(230, 159, 0) : rgb(165, 106, 0);
+        case StatusLevel::critical: return dark ? rgb(255, 106, 26) : rgb(193, 74, 0);
+        }
+        break;
+    case HUDPalette::monochrome:
+        switch (level) {
+        case StatusLevel::normal: return withOpacity(text(), 0.55);
+        case StatusLevel::elevated: return withOpacity(text(), 0.80);
+        case StatusLevel::critical: return text();
+        }
+        break;
+    }
+    return text();
+}
+
+QColor HUDTheme::seriesColor(bool secondary) const
+{
+    switch (palette) {
+    case HUDPalette::standard:
+        if (!secondary) return accent();
+        return dark ? rgb(255, 178, 36) : rgb(168, 98, 0);
+    case HUDPalette::colorBlind:
+        if (!secondary) return dark ? rgb(86, 180, 233) : rgb(0, 114, 178);
+        return dark ? rgb(230, 159, 0) : rgb(165, 106, 0);
+    case HUDPalette::monochrome: return withOpacity(text(), secondary ? 0.45 : 0.85);
+    }
+    return accent();
+}
+
+QFont HUDTheme::numberFont(HalvoraType::Style style, std::optional<HalvoraFontWeight> weight) const
+{
+    const HalvoraTypeSpec spec = HalvoraType::spec(style);
+    return numberFont(spec.size, weight.value_or(spec.weight));
+}
+
+QFont HUDTheme::numberFont(qreal size, HalvoraFontWeight weight) const
+{
+    HalvoraTypeSpec spec;
+    spec.size = size;
+    spec.weight = weight;
+    spec.tracking = 0;
+    spec.tabularDigits = true;  // a family whose digits share one width
+    switch (numberStyle) {
+    case NumberFontChoice::rounded: spec.design = HalvoraFontDesign::rounded; break;
+    case NumberFontChoice::system: spec.design = HalvoraFontDesign::standard; break;
+    case NumberFontChoice::mono: spec.design = HalvoraFontDesign::monospaced; break;
+    case NumberFontChoice::newYork: spec.design = HalvoraFontDesign::standard; break;
+    }
+    QFont font = spec.font(1);
+    if (numberStyle == NumberFontChoice::newYork) {
+        font.setFamilies({QStringLiteral("DejaVu Serif"), QStringLiteral("Noto Serif"), QStringLiteral("serif")});
+        font.setStyleHint(QFont::Serif);
+    }
+    return font;
+}
+
+}  // namespace zentrol

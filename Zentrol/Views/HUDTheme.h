@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "core/common/EnumRaw.h"
+#include "core/common/StatusLevel.h"
+#include "core/status/ChartHistory.h"
+#include "core/system/DisplayUnits.h"
+#include "halvora/HalvoraPalette.h"
+#include "halvora/HalvoraType.h"
+
+class QWidget;
+
+namespace zentrol {
+
+class SettingsStore;
+
+// The status and chart colour set the user picked.
+enum class HUDPalette { standard, colorBlind, monochrome };
+constexpr std::string_view rawValue(HUDPalette p)
+{
+    switch (p) {
+    case HUDPalette::standard: return "standard";
+    case HUDPalette::colorBlind: return "colorBlind";
+    case HUDPalette::monochrome: return "monochrome";
+    }
+    return "standard";
+}
+template <>
+struct EnumCases<HUDPalette> {
+    static constexpr std::array all{HUDPalette::standard, HUDPalette::colorBlind, HUDPalette::monochrome};
+};
+
+// Regular or compact row heights, insets and number fonts.
+enum class HUDDensity { regular, compact };
+constexpr std::string_view rawValue(HUDDensity d) { return d == HUDDensity::compact ? "compact" : "regular"; }
+template <>
+struct EnumCases<HUDDensity> {
+    static constexpr std::array all{HUDDensity::regular, HUDDensity::compact};
+};
+
+// The user's appearance choices that the theme reads from the settings. One
+// process-wide current value, set from the settings at start-up and on every
+// change of their keys (follow), so every open window restyles at once.
+struct HUDAppearance {
+    HUDPalette palette = HUDPalette::standard;
+    HUDDensity density = HUDDensity::regular;
+    NumberFontChoice numberStyle = NumberFontChoice::system;
+    ChartLength chartLength = ChartLength::twoMinutes;
+
+    struct Keys {
+        static constexpr std::string_view palette = "zentrol.appearance.palette";
+        static constexpr std::string_view density = "zentrol.appearance.density";
+        static constexpr std::string_view numberFont = "zentrol.appearance.numberFont";
+        static constexpr std::string_view chartLength = "zentrol.appearance.chartLength";
+    };
+
+    // Values that are not a case (or a chart length other than 120, 300 or 900) read as the default.
+    static HUDAppearance fromSettings(const SettingsStore& settings);
+    static HUDAppearance current();
+    static void setCurrent(const HUDAppearance& appearance);
+    // Reads the settings now and again whenever one of the keys (or a unit
+    // key) changes, then repaints every window. Once per store.
+    static void follow(SettingsStore& settings);
+
+    friend bool operator==(const HUDAppearance&, const HUDAppearance&) = default;
+};
+
+// The one styling value every view of the app draws with: colours, status
+// and chart series colours, and number fonts. Built where a view paints
+// (HUDTheme::of) from the kit's environment (scheme, contrast, theme palette),
+// the user's appearance choices and display units. A plain value.
+struct HUDTheme {
+    bool dark = true;
+    HUDPalette palette = HUDPalette::standard;
+    HUDDensity density = HUDDensity::regular;
+    bool increasedContrast = false;
+    NumberFontChoice numberStyle = NumberFontChoice::system;
+    DisplayUnits units;
+    ChartLength chartLength = ChartLength::twoMinutes;
+    std::optional<HalvoraPalette> themePalette;  // absent only in the default theme
+
+    // Dark, standard, regular, standard contrast, system numbers, default
+    // units, two-minute charts, no kit palette.
+    static HUDTheme defaultTheme() { return {}; }
+    // The theme where `widget` is drawn.
+    static HUDTheme of(const QWidget* widget);
+
+    QColor background() const;
+    QColor surface() const;
+    QColor elevated() const;
+    QColor sidebar() const;
+    QColor text() const;
+    QColor textSecondary() const;
+    QColor textTertiary() const;
+    QColor accent() const;
+    QColor faintFill() const;
+    QColor stroke() const;
+    QColor levelColor(StatusLevel level) const;
+    QColor seriesColor(bool secondary) const;
+    // The hairline width of panels and cards: 1 point with increased contrast, else 0.5.
+    qreal hairline() const { return increasedContrast ? 1.0 : 0.5; }
+
+    // The style's size (unscaled) in the user's number design with tabular
+    // digits, at the given weight or the style's own.
+    QFont numberFont(HalvoraType::Style style, std::optional<HalvoraFontWeight> weight = std::nullopt) const;
+    // A number font of an explicit size.
+    QFont numberFont(qreal size, HalvoraFontWeight weight) const;
+
+private:
+    QColor ink() const;
+    std::optional<QColor> paletteColor(std::optional<uint32_t> HalvoraPalette::*field) const;
+};
+
+}  // namespace zentrol

@@ -1,0 +1,491 @@
+// The main window driven as a person would: keyboard shortcuts, sidebar
+// clicks, the toolbar, the search hand-off, the inspector's placement, the
+// CSV export to a real file, the status bar's layouts and the palette.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <cmath>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Zentrol/App/AppWindows.h"
+#include "Zentrol/App/ZentrolCommands.h"
+#include "Zentrol/MainWindow/CommandPaletteView.h"
+#include "Zentrol/MainWindow/MainToolbar.h"
+#include "Zentrol/MainWindow/MainWindow.h"
+#include "Zentrol/MainWindow/ProcessExport.h"
+#include "Zentrol/MainWindow/ProcessListState.h"
+#include "Zentrol/MainWindow/StatusBar.h"
+#include "Zentrol/MainWindow/ZentrolSidebar.h"
+#include "halvora/SoftSegmented.h"
+#include "platform/linux/PlistSettingsStore.h"
+#include "tests/ui/MonitorFakes.h"
+#include "tests/ui/UiTestSupport.h"
+#include "zentrol/platform/LiveProcessIdentity.h"
+
+namespace zentrol {
+namespace {
+
+ProcessRow row(int32_t pid, std::string name, double cpu, uint32_t uid = 1000)
+{
+    ProcessRow r;
+    r.sample.pid = pid;
+    r.sample.ppid = 1;
+    r.sample.name = std::move(name);
+    r.sample.uid = uid;
+    r.sample.threads = 4;
+    r.sample.startTime = Date::fromTimeIntervalSince1970(1'700'000'000 + pid);
+    r.cpuPercent = cpu;
+    return r;
+}
+
+struct WindowRig {
+    test::MonitorRig rig;
+    QTemporaryDir folder;
+    std::unique_ptr<PlistSettingsStore> settings;
+    AppWindows windows;
+    ZentrolNavigation nav;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ZentrolCommands> commands;
+
+    explicit WindowRig(std::vector<ProcessRow> rows = {row(1, "init", 0.1, 0), row(300, "node", 42), row(301, "postgres", 7)})
+    {
+        settings = std::make_unique<PlistSettingsStore>(folder.filePath("settings.plist").toStdString());
+        window = std::make_unique<MainWindow>(SectionContext{*rig.monitor, nav, *rig.timeline, *settings, windows});
+        commands = std::make_unique<ZentrolCommands>(*rig.monitor, nav, windows);
+        commands->install(window->menuBar());
+        commands->addExportAction(window->exportAction());
+        if (!rows.empty()) apply(std::move(rows));
+    }
+    void apply(std::vector<ProcessRow> rows)
+    {
+        MonitorSnapshot s = rig.snapshot(0.3, std::move(rows));
+        s.includesProcesses = true;
+        rig.monitor->apply(s);
+    }
+    void show()
+    {
+        test::activate(window.get());
+        QApplication::processEvents();
+    }
+};
+
+TEST(MainWindow, ReportsItselfAsTheMainSurfaceWhileOnScreen)
+{
+    WindowRig w(std::vector<ProcessRow>{});
+    EXPECT_EQ(w.window->size(), QSize(1180, 760));
+    EXPECT_EQ(w.window->minimumSize(), QSize(760, 500));
+    w.window->show();
+    EXPECT_TRUE(w.rig.monitor->isForeground());
+    EXPECT_TRUE(w.rig.monitor->visibleSurfaces().contains("main"));
+    w.window->showMinimized();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.rig.monitor->visibleSurfaces().contains("main"));
+    w.window->showNormal();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.rig.monitor->visibleSurfaces().contains("main"));
+    w.window->hide();
+    EXPECT_FALSE(w.rig.monitor->isForeground());
+    w.nav.setSection(ZentrolSection::launchAgents);
+    EXPECT_EQ(w.window->sectionTitle(), "Launch Agents");
+    EXPECT_EQ(w.window->toolbar()->subtitle(), "Launch Agents");
+}
+
+TEST(MainWindow, FirstAppearanceWritesTheViewModeBeforeTheShownHook)
+{
+    WindowRig w;
+    std::optional<std::string> seen;
+    w.window->onShown = [&] { seen = w.settings->stringValue("zentrol.viewMode"); };
+    w.window->show();
+    EXPECT_EQ(seen, "flat");
+}
+
+TEST(MainWindow, KeyboardShortcutsChooseSectionsAndTogglePaletteAndInspector)
+{
+    WindowRig w;
+    w.show();
+    struct Case {
+        Qt::Key key;
+        ZentrolSection section;
+    };
+    const Case cases[] = {{Qt::Key_2, ZentrolSection::processes}, {Qt::Key_3, ZentrolSection::timeline},
+                          {Qt::Key_8, ZentrolSection::optimize}, {Qt::Key_1, ZentrolSection::overview}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(title(c.section));
+        QTest::keyClick(w.window.get(), c.key, Qt::ControlModifier);
+        EXPECT_EQ(w.nav.section(), c.section);
+    }
+    QTest::keyClick(w.window.get(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(w.window->palette());
+    EXPECT_TRUE(w.nav.showPalette());
+    // Escape in the palette's field closes it.
+    QTest::keyClick(w.window->palette()->field(), Qt::Key_Escape);
+    EXPECT_FALSE(w.nav.showPalette());
+    QApplication::processEvents();
+    EXPECT_FALSE(w.window->paletteOverlay());
+
+    QTest::keyClick(w.window.get(), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(w.nav.showInspector());
+}
+
+TEST(MainWindow, ExportShortcutOpensTheSaveDialogWithTheDefaultNameAndWritesARealFile)
+{
+    WindowRig w;
+    w.show();
+    QTest::keyClick(w.window.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* dialog = w.window->findChild<QFileDialog*>("exportProcessesDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith(ProcessExport::defaultFileName(w.rig.clock.now())));
+    QTemporaryDir out;
+    const QString path = out.filePath("rows.csv");
+    emit dialog->fileSelected(path);
+    dialog->close();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GE(bytes.size(), 3);
+    EXPECT_EQ(bytes.left(3), QByteArray("\xEF\xBB\xBF"));
+    // Busiest first, as the list shows them.
+    EXPECT_LT(bytes.indexOf("node"), bytes.indexOf("postgres"));
+    EXPECT_LT(bytes.indexOf("postgres"), bytes.indexOf("init"));
+}
+
+TEST(ProcessExport, DefaultNameBytesAndAWriteThatFails)
+{
+    const Date date = Date::fromTimeIntervalSince1970(1'772'719'629);  // 2026-03-05 14:07:09 UTC
+    EXPECT_EQ(ProcessExport::defaultFileName(date, "UTC"), "Zentrol Processes 2026-03-05 at 14.07.09.csv");
+    const std::string empty = ProcessExport::fileBytes({});
+    EXPECT_EQ(empty.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_GT(empty.size(), 3u);  // the header line
+
+    QTemporaryDir out;
+    const QString existing = out.filePath("kept.csv");
+    ASSERT_TRUE(ProcessExport::write("old", existing));
+    const auto failed = ProcessExport::write("new", out.filePath("missing-folder/x.csv"));
+    ASSERT_FALSE(failed);
+    EXPECT_FALSE(failed.error().message().empty());
+    QFile kept(existing);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "old");
+}
+
+TEST(MainWindow, SidebarClicksChooseSectionsAndOverviewClearsTheFocusedTile)
+{
+    WindowRig w;
+    w.show();
+    QTest::mouseClick(w.window->sidebar()->row(ZentrolSection::network), Qt::LeftButton);
+    EXPECT_EQ(w.nav.section(), ZentrolSection::network);
+    w.nav.go(PaletteDestination::memory);
+    EXPECT_EQ(w.nav.section(), ZentrolSection::overview);
+    ASSERT_TRUE(w.nav.focusedTile());
+    QTest::mouseClick(w.window->sidebar()->row(ZentrolSection::overview), Qt::LeftButton);
+    EXPECT_EQ(w.nav.section(), ZentrolSection::overview);
+    EXPECT_FALSE(w.nav.focusedTile());
+    EXPECT_EQ(SidebarSectionRow::tooltip(ZentrolSection::optimize), "Optimize (Ctrl+8)");
+    EXPECT_EQ(w.window->sidebar()->row(ZentrolSection::processes)->badge(), "3");
+    EXPECT_EQ(w.window->sidebar()->row(ZentrolSection::ports)->badge(), "");
+}
+
+TEST(MainWindow, SidebarReadoutsCapAndShowDashesForMissingReadings)
+{
+    test::MonitorRig rig;
+    auto before = ZentrolSidebar::readouts(*rig.monitor);
+    for (const auto& r : before) {
+        EXPECT_EQ(r.value, "—");
+        EXPECT_EQ(r.level, StatusLevel::normal);
+    }
+    MonitorSnapshot s = rig.snapshot(0.5);
+    s.system.cpu = HostCPUUsage{0.9, 0.4};
+    s.system.gpu = std::nan("");
+    rig.monitor->apply(s);
+    const auto after = ZentrolSidebar::readouts(*rig.monitor);
+    EXPECT_EQ(after[0].value, "100%");
+    EXPECT_EQ(after[0].level, StatusLevel::critical);
+    EXPECT_EQ(after[1].value, "50%");
+    EXPECT_EQ(after[2].value, "—");
+    EXPECT_EQ(after[2].level, StatusLevel::normal);
+}
+
+TEST(MainWindow, TypingInTheSearchFieldShowsTheProcessList)
+{
+    WindowRig w;
+    w.show();
+    ASSERT_EQ(w.nav.section(), ZentrolSection::overview);
+    EXPECT_FALSE(w.window->toolbar()->viewPicker()->isVisible());
+    QTest::keyClicks(w.window->toolbar()->searchField(), "cpu>10");
+    EXPECT_EQ(w.nav.section(), ZentrolSection::processes);
+    EXPECT_TRUE(w.window->toolbar()->viewPicker()->isVisible());
+    EXPECT_EQ(w.window->listState().searchText(), "cpu>10");
+    EXPECT_EQ(w.window->statusBar()->figures().shown, 1);
+    EXPECT_EQ(w.window->statusBar()->figures().total, 3);
+    w.window->toolbar()->searchField()->clear();
+    EXPECT_EQ(w.nav.section(), ZentrolSection::processes);
+}
+
+TEST(MainWindow, InspectorPlacementFollowsTheDetailWidth)
+{
+    struct Case {
+        int width;
+        bool beside;
+        int inspector;
+    };
+    const Case cases[] = {{0, true, 280}, {700, false, 340}, {701, true, 280}, {800, true, 340}, {200, false, 240}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(InspectorPlacement::forDetailWidth(c.width), (InspectorPlacement{c.beside, c.inspector}));
+    }
+}
+
+TEST(MainWindow, InspectorButtonShowsProcessesAndFlipsTheInspector)
+{
+    WindowRig w;
+    w.show();
+    w.nav.setShowInspector(true);
+    EXPECT_FALSE(w.window->inspectorShown());  // only on Processes
+    QTest::mouseClick(w.window->toolbar()->inspectorButton(), Qt::LeftButton);
+    EXPECT_EQ(w.nav.section(), ZentrolSection::processes);
+    EXPECT_FALSE(w.nav.showInspector());
+    QTest::mouseClick(w.window->toolbar()->inspectorButton(), Qt::LeftButton);
+    EXPECT_TRUE(w.window->inspectorShown());
+    ASSERT_TRUE(w.window->inspector());
+    EXPECT_TRUE(w.window->inspector()->isVisible());
+    // Replaying hides it without touching the switch.
+    w.rig.timeline->setReplayDate(w.rig.clock.now());
+    EXPECT_FALSE(w.window->inspector()->isVisible());
+    EXPECT_TRUE(w.nav.showInspector());
+    w.rig.timeline->setReplayDate(std::nullopt);
+    EXPECT_TRUE(w.window->inspector()->isVisible());
+}
+
+TEST(MainWindow, ToolbarPickersStoreTheirChoice)
+{
+    WindowRig w;
+    w.show();
+    w.nav.setSection(ZentrolSection::processes);
+    w.window->toolbar()->viewPicker()->choose("tree");
+    EXPECT_EQ(w.settings->stringValue("zentrol.viewMode"), "tree");
+    w.window->toolbar()->scopePicker()->choose("mine");
+    EXPECT_EQ(w.settings->stringValue("zentrol.scope"), "mine");
+    EXPECT_EQ(w.window->statusBar()->figures().shown, 2);
+    // The palette button toggles.
+    QTest::mouseClick(w.window->toolbar()->paletteButton(), Qt::LeftButton);
+    QTest::mouseClick(w.window->toolbar()->paletteButton(), Qt::LeftButton);
+    EXPECT_FALSE(w.nav.showPalette());
+}
+
+TEST(StatusBar, NarrowingDropsToTheMediumThenTheCompactLayout)
+{
+    StatusBar bar;
+    ProcessStatusFigures f;
+    f.shown = 3;
+    f.total = 412;
+    f.threads = 40;
+    f.restricted = 1;
+    f.suspended = 2;
+    f.lastUpdated = Date::fromTimeIntervalSince1970(1'772'719'629);
+    bar.setFigures(f);
+    const QString time = StatusBar::timeText(*f.lastUpdated);
+    EXPECT_EQ(bar.texts(StatusBar::Layout::full),
+              (QStringList{"3 of 412 processes", "40 threads", "1 restricted", "2 suspended", "Updated " + time}));
+    EXPECT_EQ(bar.texts(StatusBar::Layout::medium), (QStringList{"3 of 412", "1", "2", time}));
+    EXPECT_EQ(bar.texts(StatusBar::Layout::compact), (QStringList{"3 of 412"}));
+    EXPECT_EQ(bar.layoutFor(2000), StatusBar::Layout::full);
+    const int full = bar.sizeHint().width();
+    EXPECT_EQ(bar.layoutFor(full - 1), StatusBar::Layout::medium);
+    EXPECT_EQ(bar.layoutFor(90), StatusBar::Layout::compact);
+    EXPECT_TRUE(time.contains(':'));
+
+    ProcessStatusFigures bare;
+    bare.shown = 0;
+    bare.total = 5;
+    bar.setFigures(bare);
+    EXPECT_EQ(bar.texts(StatusBar::Layout::full), (QStringList{"0 of 5 processes", "0 threads"}));
+}
+
+// --- The palette ------------------------------------------------------------------
+
+struct PaletteRig {
+    test::MonitorRig rig;
+    ZentrolNavigation nav;
+    int settingsOpened = 0;
+    std::unique_ptr<CommandPaletteView> palette;
+
+    explicit PaletteRig(std::vector<ProcessRow> rows = {row(300, "node", 42), row(301, "postgres", 7)})
+    {
+        MonitorSnapshot s = rig.snapshot(0.3, std::move(rows));
+        s.includesProcesses = true;
+        rig.monitor->apply(s);
+        nav.setShowPalette(true);
+        palette = std::make_unique<CommandPaletteView>(*rig.monitor, nav, [this] { ++settingsOpened; });
+    }
+    void type(const QString& text) { QTest::keyClicks(palette->field(), text); }
+    void key(Qt::Key k) { QTest::keyClick(palette->field(), k); }
+};
+
+TEST(CommandPalette, EmptyQueryListsSixDestinationsAndReturnGoesThere)
+{
+    PaletteRig p;
+    ASSERT_EQ(p.palette->results().size(), 6u);
+    for (const PaletteResult& r : p.palette->results())
+        EXPECT_TRUE(std::holds_alternative<PaletteAction::Go>(r.action.value)) << r.title;
+    p.key(Qt::Key_Down);
+    EXPECT_EQ(p.palette->highlighted(), 1);
+    p.key(Qt::Key_Return);
+    EXPECT_EQ(p.nav.section(), ZentrolSection::processes);
+    EXPECT_FALSE(p.nav.showPalette());
+    EXPECT_EQ(p.palette->query(), "");
+}
+
+TEST(CommandPalette, HighlightStaysInsideTheListAndTypingResetsIt)
+{
+    PaletteRig p;
+    for (int i = 0; i < 10; ++i) p.key(Qt::Key_Down);
+    EXPECT_EQ(p.palette->highlighted(), 5);
+    for (int i = 0; i < 10; ++i) p.key(Qt::Key_Up);
+    EXPECT_EQ(p.palette->highlighted(), 0);
+    p.key(Qt::Key_Down);
+    p.type("p");
+    EXPECT_EQ(p.palette->highlighted(), 0);
+
+    p.palette->setQuery("zzzzqqq nothing");
+    EXPECT_TRUE(p.palette->results().empty());
+    p.key(Qt::Key_Down);
+    EXPECT_EQ(p.palette->highlighted(), -1);
+    p.key(Qt::Key_Return);
+    EXPECT_TRUE(p.nav.showPalette());  // nothing to run: stays open
+    p.key(Qt::Key_Up);
+    EXPECT_EQ(p.palette->highlighted(), 0);
+}
+
+TEST(CommandPalette, FilterQueryListsMatchingProcessesAndClickingARowInspectsIt)
+{
+    PaletteRig p;
+    p.type("cpu>10");
+    ASSERT_EQ(p.palette->results().size(), 1u);
+    p.palette->clickRow(0);
+    EXPECT_EQ(p.nav.section(), ZentrolSection::processes);
+    EXPECT_EQ(p.nav.selection(), 300);
+    EXPECT_TRUE(p.nav.showInspector());
+    EXPECT_FALSE(p.nav.showPalette());
+}
+
+TEST(CommandPalette, PortAndSettingsResults)
+{
+    PaletteRig p;
+    p.type("port 5432");
+    ASSERT_FALSE(p.palette->results().empty());
+    p.key(Qt::Key_Return);
+    EXPECT_EQ(p.nav.section(), ZentrolSection::ports);
+    EXPECT_EQ(p.nav.portQuery(), "5432");
+
+    PaletteRig s;
+    s.type("go to settings");
+    ASSERT_FALSE(s.palette->results().empty());
+    s.key(Qt::Key_Return);
+    EXPECT_EQ(s.settingsOpened, 1);
+    EXPECT_EQ(s.nav.section(), ZentrolSection::overview);
+    EXPECT_FALSE(s.nav.showPalette());
+}
+
+TEST(CommandPalette, ProcessActionsAskFirstAndUseTheStartTimeOfTheRowShown)
+{
+    PaletteRig p;
+    std::vector<PalettePendingSignal> sent;
+    p.palette->setSender([&](const PalettePendingSignal& pending) -> Expected<void, std::string> {
+        sent.push_back(pending);
+        return {};
+    });
+    p.type("kill node");
+    ASSERT_FALSE(p.palette->results().empty());
+    p.key(Qt::Key_Return);
+    ASSERT_TRUE(p.palette->pendingSignal());
+    EXPECT_TRUE(p.nav.showPalette());  // asking, not acting
+    EXPECT_EQ(p.palette->pendingSignal()->pid, 300);
+    EXPECT_EQ(p.palette->pendingSignal()->startTime, Date::fromTimeIntervalSince1970(1'700'000'300));
+    EXPECT_EQ(p.palette->pendingSignal()->question(), "Quit “node”?");
+    p.palette->confirmPending();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(p.nav.showPalette());
+
+    PaletteRig c;
+    c.type("kill node");
+    c.key(Qt::Key_Return);
+    c.palette->cancelPending();
+    EXPECT_FALSE(c.nav.showPalette());
+}
+
+TEST(CommandPalette, AFailedActionStaysOnScreenUntilDismissed)
+{
+    PaletteRig p;
+    p.palette->setSender([](const PalettePendingSignal&) -> Expected<void, std::string> {
+        return Unexpected{std::string("Permission denied.")};
+    });
+    p.type("kill postgres");
+    p.key(Qt::Key_Return);
+    p.palette->confirmPending();
+    EXPECT_FALSE(p.palette->pendingSignal());
+    ASSERT_TRUE(p.palette->errorMessage());
+    EXPECT_EQ(*p.palette->errorMessage(), "Permission denied.");
+    EXPECT_TRUE(p.nav.showPalette());
+    p.palette->dismissError();
+    EXPECT_FALSE(p.nav.showPalette());
+}
+
+TEST(CommandPalette, ARowWithoutAStartTimeIsRefusedAndNothingIsSent)
+{
+    ProcessRow unknown = row(4242, "mystery", 50);
+    unknown.sample.startTime.reset();
+    const PalettePendingSignal pending{4242, "mystery", PalettePendingSignal::Kind::forceQuit, std::nullopt, std::nullopt};
+    test::MonitorRig rig;
+    const auto result = CommandPaletteView::send(pending, *rig.monitor);
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().find("nothing was sent"), std::string::npos);
+}
+
+TEST(CommandPalette, QuitReachesTheRealChildAndAReusedIdentityIsRefused)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    std::optional<LiveProcessIdentity> identity;
+    for (int i = 0; i < 100 && !identity; ++i) identity = LiveProcessIdentity::read(child);
+    ASSERT_TRUE(identity && identity->startTime);
+    test::MonitorRig rig;
+    PalettePendingSignal wrong{child, "child", PalettePendingSignal::Kind::quit, std::nullopt,
+                               Date::fromTimeIntervalSince1970(identity->startTime->timeIntervalSince1970() - 100)};
+    EXPECT_FALSE(CommandPaletteView::send(wrong, *rig.monitor));
+    PalettePendingSignal right = wrong;
+    right.startTime = identity->startTime;
+    EXPECT_TRUE(CommandPaletteView::send(right, *rig.monitor));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+TEST(MainWindow, ClickOnTheDimmedAreaClosesThePaletteAndAClickInsideDoesNot)
+{
+    WindowRig w;
+    w.show();
+    w.nav.setShowPalette(true);
+    ASSERT_TRUE(w.window->paletteOverlay());
+    CommandPaletteView* palette = w.window->palette();
+    QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_TRUE(w.nav.showPalette());
+    QTest::mouseClick(w.window->paletteOverlay(), Qt::LeftButton, {}, QPoint(10, w.window->height() - 10));
+    EXPECT_FALSE(w.nav.showPalette());
+}
+
+}  // namespace
+}  // namespace zentrol

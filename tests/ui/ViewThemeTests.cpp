@@ -1,0 +1,185 @@
+// The view theme's colours and fonts, the localized texts, the chart's
+// scale, the mascot's lids and the width and visibility readers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include "Zentrol/Views/HUDTheme.h"
+#include "Zentrol/Views/HUDViews.h"
+#include "Zentrol/Views/Localized.h"
+#include "Zentrol/Views/TesselGlyph.h"
+#include "Zentrol/Views/ViewReaders.h"
+#include "core/process/ProcessKind.h"
+#include "platform/sim/InMemorySettingsStore.h"
+
+namespace zentrol {
+namespace {
+
+QColor rgba(int r, int g, int b, qreal a = 1)
+{
+    QColor c(r, g, b);
+    c.setAlphaF(static_cast<float>(a));
+    return c;
+}
+
+void expectColor(const QColor& actual, const QColor& expected)
+{
+    EXPECT_EQ(actual.rgb(), expected.rgb()) << actual.name().toStdString() << " vs " << expected.name().toStdString();
+    EXPECT_NEAR(actual.alphaF(), expected.alphaF(), 0.005);
+}
+
+TEST(HUDTheme, DarkDefaultWashesAreTheAccentRed)
+{
+    const HUDTheme theme = HUDTheme::defaultTheme();
+    expectColor(theme.faintFill(), rgba(255, 46, 59, 0.08));
+    expectColor(theme.stroke(), rgba(255, 46, 59, 0.22));
+    expectColor(theme.sidebar(), theme.surface());
+    HUDTheme light = theme;
+    light.dark = false;
+    expectColor(light.faintFill(), rgba(42, 30, 22, 0.06));
+    expectColor(light.stroke(), rgba(42, 30, 22, 0.14));
+}
+
+TEST(HUDTheme, KitPaletteColoursWinAndIncreasedContrastUsesTheTextColour)
+{
+    HUDTheme theme;
+    HalvoraPalette palette;
+    palette.text = 0x102030;
+    palette.textSecondary = 0x445566;
+    palette.textTertiary = 0x778899;
+    theme.themePalette = palette;
+    expectColor(theme.textSecondary(), rgba(0x44, 0x55, 0x66));
+    expectColor(theme.textTertiary(), rgba(0x77, 0x88, 0x99));
+    theme.increasedContrast = true;
+    expectColor(theme.textSecondary(), rgba(0x10, 0x20, 0x30, 0.85));
+    expectColor(theme.textTertiary(), rgba(0x10, 0x20, 0x30, 0.85));
+    expectColor(theme.stroke(), rgba(0x10, 0x20, 0x30, 0.40));
+
+    HUDTheme accentOnly;
+    HalvoraPalette onlyAccent;
+    onlyAccent.accent = 0x0066FF;
+    accentOnly.themePalette = onlyAccent;
+    expectColor(accentOnly.faintFill(), rgba(0, 0x66, 0xFF, 0.08));
+    accentOnly.dark = false;
+    expectColor(accentOnly.faintFill(), rgba(42, 30, 22, 0.06));
+}
+
+TEST(HUDTheme, StatusAndSeriesColoursFollowThePalette)
+{
+    HUDTheme theme;
+    expectColor(theme.levelColor(StatusLevel::elevated), rgba(255, 178, 36));
+    theme.palette = HUDPalette::colorBlind;
+    theme.dark = false;
+    expectColor(theme.levelColor(StatusLevel::critical), rgba(193, 74, 0));
+    expectColor(theme.seriesColor(false), rgba(0, 114, 178));
+    theme.palette = HUDPalette::monochrome;
+    expectColor(theme.levelColor(StatusLevel::critical), theme.text());
+    expectColor(theme.levelColor(StatusLevel::normal), rgba(19, 16, 14, 0.55));
+}
+
+TEST(HUDTheme, NumberFontTakesTheStyleSizeAndWeight)
+{
+    HUDTheme theme;
+    const HalvoraTypeSpec spec = HalvoraType::spec(HalvoraType::Style::subheadline);
+    const QFont font = theme.numberFont(HalvoraType::Style::subheadline);
+    EXPECT_NEAR(font.pointSizeF(), spec.font(1).pointSizeF(), 0.01);
+    EXPECT_EQ(font.weight(), qtWeight(spec.weight));
+    theme.numberStyle = NumberFontChoice::mono;
+    EXPECT_EQ(theme.numberFont(HalvoraType::Style::headline, HalvoraFontWeight::bold).weight(), QFont::Bold);
+}
+
+TEST(HUDAppearance, UnreadableStoredValuesReadAsDefaults)
+{
+    InMemorySettingsStore settings;
+    settings.setString("zentrol.appearance.palette", "neon");
+    settings.setString("zentrol.appearance.density", "compact");
+    settings.setInteger("zentrol.appearance.chartLength", 600);
+    const HUDAppearance a = HUDAppearance::fromSettings(settings);
+    EXPECT_EQ(a.palette, HUDPalette::standard);
+    EXPECT_EQ(a.density, HUDDensity::compact);
+    EXPECT_EQ(a.chartLength, ChartLength::twoMinutes);
+    settings.setInteger("zentrol.appearance.chartLength", 900);
+    settings.setString("zentrol.appearance.numberFont", "mono");
+    EXPECT_EQ(HUDAppearance::fromSettings(settings).chartLength, ChartLength::fifteenMinutes);
+    EXPECT_EQ(HUDAppearance::fromSettings(settings).numberStyle, NumberFontChoice::mono);
+}
+
+TEST(Localized, EmptyStaysEmptyAndArchitectureLabels)
+{
+    EXPECT_EQ(localized(""), "");
+    EXPECT_EQ(localized("Live"), "Live");
+    struct Case {
+        bool runsIntel, translated, universal;
+        const char* text;
+    };
+    const Case cases[] = {{false, true, false, "Intel (Rosetta)"}, {true, true, true, "Universal · Intel (Rosetta)"},
+                          {true, false, false, "Intel"},           {true, false, true, "Universal · Intel"},
+                          {false, false, false, "Apple silicon"},  {false, false, true, "Universal · Apple silicon"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ProcessKind kind;
+        kind.runsIntel = c.runsIntel;
+        kind.isTranslated = c.translated;
+        kind.isUniversal = c.universal;
+        EXPECT_EQ(architectureLabel(kind), QString::fromUtf8(c.text));
+    }
+}
+
+TEST(HUDAreaChart, ScaleTopRoundsUpFromTheFloorUnlessGiven)
+{
+    HUDAreaChart::Series s;
+    s.values = {10, 37};
+    s.floor = 100;
+    EXPECT_EQ(HUDAreaChart::top(s), 100);
+    s.floor = 0;
+    EXPECT_EQ(HUDAreaChart::top(s), 50);
+    s.values.clear();
+    s.secondary = std::vector<double>{120};
+    EXPECT_EQ(HUDAreaChart::top(s), 200);
+    s.maxValue = 37;
+    EXPECT_EQ(HUDAreaChart::top(s), 37);
+    s.maxValue = 0;
+    EXPECT_EQ(HUDAreaChart::top(s), 1e-12);
+}
+
+TEST(TesselGlyph, LidsCloseWithTheThermalLevel)
+{
+    EXPECT_EQ(TesselGlyph::lidFraction(ThermalLevel::nominal), 0);
+    EXPECT_EQ(TesselGlyph::lidFraction(ThermalLevel::critical), 0.74);
+    TesselGlyph glyph(ThermalLevel::nominal, 30);
+    glyph.setThermal(ThermalLevel::serious);
+    EXPECT_EQ(glyph.accessibleName(), "Zentrol — thermal state Serious");
+}
+
+TEST(ViewReaders, WidthIsReportedOncePerRoundedChange)
+{
+    QWidget widget;
+    std::vector<int> widths;
+    new WidthReader(&widget, [&](int w) { widths.push_back(w); });
+    widget.resize(120, 10);
+    widget.show();  // a hidden widget's resizes wait until it is shown
+    widget.resize(120, 40);
+    widget.resize(300, 40);
+    EXPECT_EQ(widths, (std::vector<int>{120, 300}));
+}
+
+TEST(ViewReaders, VisibilityReportsShowMinimiseAndHideOnce)
+{
+    QWidget window;
+    auto* inside = new QWidget(&window);
+    std::vector<bool> reports;
+    new WindowVisibilityReader(inside, [&](bool v) { reports.push_back(v); });
+    window.show();
+    QApplication::processEvents();
+    window.showMinimized();
+    QApplication::processEvents();
+    window.showNormal();
+    QApplication::processEvents();
+    window.hide();
+    window.hide();
+    EXPECT_EQ(reports, (std::vector<bool>{false, true, false, true, false}));
+}
+
+}  // namespace
+}  // namespace zentrol
