@@ -59,6 +59,9 @@ SignalConfirmation::SignalConfirmation(ProcessMonitor& monitor, QWidget* parent)
 {
 }
 
+QMessageBox* SignalConfirmation::dialog() const { return dialog_.data(); }
+QMessageBox* SignalConfirmation::errorAlert() const { return alert_.data(); }
+
 std::optional<PendingSignal> SignalConfirmation::quitRequest(const ProcessMonitor& monitor, std::optional<int32_t> pid,
                                                              const std::string& name,
                                                              const std::vector<ProcessRow>& rows, bool force)

@@ -55,8 +55,8 @@ public:
     const std::optional<PendingSignal>& pending() const { return pending_; }
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
     // The open dialog and alert, for tests and for closing with the view.
-    QMessageBox* dialog() const { return dialog_; }
-    QMessageBox* errorAlert() const { return alert_; }
+    QMessageBox* dialog() const;
+    QMessageBox* errorAlert() const;
     // Shows a failure of an action taken elsewhere (a pause, say) in the same alert.
     void showError(std::optional<std::string> message);
 
