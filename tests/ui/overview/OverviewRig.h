@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 
 #include "tests/support/ChildProcess.h"
@@ -27,6 +29,17 @@ inline ProcessRow rowOf(pid_t pid, const std::string& name, double cpu = 0)
     row.sample.residentBytes = 1 << 20;
     row.cpuPercent = cpu;
     return row;
+}
+
+// Polls until the process shows the state letter (a signal reaches it
+// asynchronously), for up to 20 s; never a timing assertion.
+inline bool reachesState(pid_t pid, char state)
+{
+    for (int i = 0; i < 800; ++i) {
+        if (processState(pid) == state) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
 }
 
 // A monitor on fakes acting for the user that runs the tests.

@@ -113,11 +113,11 @@ TEST(SignalConfirmation, SuspendAndResumeGoThroughTheMonitor)
     rig.apply({rowOf(child.pid(), "sleep")});
     const auto suspend = SignalConfirmation::request(*rig.monitor, PendingSignal::Kind::suspend, child.pid(), "sleep");
     EXPECT_EQ(SignalConfirmation::perform(suspend, *rig.monitor), std::nullopt);
-    EXPECT_EQ(processState(child.pid()), 'T');
+    EXPECT_TRUE(reachesState(child.pid(), 'T'));
     EXPECT_TRUE(rig.monitor->isSuspended(child.pid()));
     const auto resume = SignalConfirmation::request(*rig.monitor, PendingSignal::Kind::resume, child.pid(), "sleep");
     EXPECT_EQ(SignalConfirmation::perform(resume, *rig.monitor), std::nullopt);
-    EXPECT_NE(processState(child.pid()), 'T');
+    EXPECT_TRUE(reachesState(child.pid(), 'S'));
 }
 
 TEST(SignalConfirmation, QuitRequestOfAGroup)
