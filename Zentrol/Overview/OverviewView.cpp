@@ -274,7 +274,11 @@ void OverviewView::showDetailOrPage()
             detail_->setReading(*reading, state);
             return;
         }
-        if (detail_) detail_->deleteLater();
+        if (detail_) {
+            detail_->hide();
+            layout()->removeWidget(detail_);
+            detail_->deleteLater();
+        }
         detail_ = new TileDetailView(*context_, *reading, [this] { closeDetail(); }, this);
         detail_->setReading(*reading, state);
         layout()->addWidget(detail_);
@@ -286,6 +290,7 @@ void OverviewView::showDetailOrPage()
     }
     if (detail_) {
         detail_->hide();
+        layout()->removeWidget(detail_);
         detail_->deleteLater();
         detail_ = nullptr;
     }

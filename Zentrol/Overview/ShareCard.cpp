@@ -159,12 +159,12 @@ void paintShareCard(QPainter& painter, const ShareCardContent& content, ShareCar
     machineSpec.weight = HalvoraFontWeight::medium;
     machineSpec.lineHeight = 20;
     const QFont machine = hudFont(machineSpec);
-    const qreal nameHeight = QFontMetricsF(name).height();
-    const qreal machineHeight = QFontMetricsF(machine).height();
+    const qreal nameHeight = QFontMetricsF(name, painter.device()).height();
+    const qreal machineHeight = QFontMetricsF(machine, painter.device()).height();
     const qreal textTop = y + (58 - nameHeight - 4 - machineHeight) / 2;
     const QFont stampFont = hudFont(HalvoraType::Style::headline);
     const QString stamp = QString::fromStdString(content.stamp);
-    const qreal stampWidth = QFontMetricsF(stampFont).horizontalAdvance(stamp) + 1;
+    const qreal stampWidth = QFontMetricsF(stampFont, painter.device()).horizontalAdvance(stamp) + 1;
     const qreal stampLeft = W - pad - stampWidth;
     paintElided(painter, QRectF(pad + 58 + 16, textTop, stampLeft - 14 - 16 - pad - 74, nameHeight), "Zentrol", name,
                 theme.text);
@@ -181,7 +181,7 @@ void paintShareCard(QPainter& painter, const ShareCardContent& content, ShareCar
     const QString sentence = QString::fromStdString(content.sentence);
     const qreal sentenceRoom = contentWidth - 16 - 12;
     qreal scale = 1;
-    while (scale > 0.6 && QFontMetricsF(hudFont(sentenceSpec.scaled(scale))).horizontalAdvance(sentence) > sentenceRoom)
+    while (scale > 0.6 && QFontMetricsF(hudFont(sentenceSpec.scaled(scale)), painter.device()).horizontalAdvance(sentence) > sentenceRoom)
         scale -= 0.02;
     const QFont sentenceFont = hudFont(sentenceSpec.scaled(std::max(scale, 0.6)));
     const qreal sentenceHeight = 38;
@@ -204,7 +204,7 @@ void paintShareCard(QPainter& painter, const ShareCardContent& content, ShareCar
             }
             const QRectF inner = r.adjusted(16, 16, -16, -16);
             const QFont head = hudFont(HalvoraType::Style::headline);
-            const qreal headHeight = QFontMetricsF(head).height();
+            const qreal headHeight = QFontMetricsF(head, painter.device()).height();
             paintElided(painter, QRectF(inner.left(), inner.top(), inner.width() - 20, headHeight),
                         QString::fromStdString(tile.title), head, theme.textSecondary);
             paintStatusMark(painter, QPointF(inner.right() - 5, inner.top() + headHeight / 2), 10, tile.level, theme);
@@ -212,24 +212,24 @@ void paintShareCard(QPainter& painter, const ShareCardContent& content, ShareCar
             const QString value = QString::fromStdString(tile.value);
             const QString unit = QString::fromStdString(tile.unit);
             const QFont unitFont = hudNumberFont(HalvoraType::Style::title);
-            const qreal unitWidth = unit.isEmpty() ? 0 : QFontMetricsF(unitFont).horizontalAdvance(unit) + 4;
+            const qreal unitWidth = unit.isEmpty() ? 0 : QFontMetricsF(unitFont, painter.device()).horizontalAdvance(unit) + 4;
             const qreal base = value.size() <= 6 ? 56 : 40;
             qreal size = base;
-            while (size > base * 0.5 && QFontMetricsF(hudNumeralFont(size)).horizontalAdvance(value) > inner.width() - unitWidth)
+            while (size > base * 0.5 && QFontMetricsF(hudNumeralFont(size), painter.device()).horizontalAdvance(value) > inner.width() - unitWidth)
                 size -= 1;
             const QFont valueFont = hudNumeralFont(size);
-            const qreal baseline = inner.top() + headHeight + 8 + QFontMetricsF(hudNumeralFont(base)).ascent();
+            const qreal baseline = inner.top() + headHeight + 8 + QFontMetricsF(hudNumeralFont(base), painter.device()).ascent();
             painter.setFont(valueFont);
             painter.setPen(theme.text);
-            const QString shown = QFontMetricsF(valueFont).elidedText(value, Qt::ElideRight, inner.width() - unitWidth);
+            const QString shown = QFontMetricsF(valueFont, painter.device()).elidedText(value, Qt::ElideRight, inner.width() - unitWidth);
             painter.drawText(QPointF(inner.left(), baseline), shown);
             if (!unit.isEmpty()) {
                 painter.setFont(unitFont);
                 painter.setPen(theme.textSecondary);
-                painter.drawText(QPointF(inner.left() + QFontMetricsF(valueFont).horizontalAdvance(shown) + 4, baseline), unit);
+                painter.drawText(QPointF(inner.left() + QFontMetricsF(valueFont, painter.device()).horizontalAdvance(shown) + 4, baseline), unit);
             }
             const QFont body = hudFont(HalvoraType::Style::body);
-            const qreal bodyHeight = QFontMetricsF(body).height();
+            const qreal bodyHeight = QFontMetricsF(body, painter.device()).height();
             paintElided(painter, QRectF(inner.left(), inner.bottom() - bodyHeight, inner.width(), bodyHeight),
                         QString::fromStdString(tile.detail), body, theme.textSecondary);
         }
@@ -238,7 +238,7 @@ void paintShareCard(QPainter& painter, const ShareCardContent& content, ShareCar
 
     // Apps.
     const QFont heading = hudFont(HalvoraType::Style::headline);
-    const qreal headingHeight = QFontMetricsF(heading).height();
+    const qreal headingHeight = QFontMetricsF(heading, painter.device()).height();
     paintElided(painter, QRectF(pad, y, contentWidth, headingHeight), content.isReplay ? "Busiest apps then" : "Busiest apps",
                 heading, theme.textSecondary);
     y += headingHeight + 4 + 4;
@@ -260,7 +260,7 @@ void paintShareCard(QPainter& painter, const ShareCardContent& content, ShareCar
             painter.fillPath(path, bar);
         }
         const QString value = QString::fromStdString(app.value);
-        const qreal valueWidth = QFontMetricsF(appValue).horizontalAdvance(value) + 1;
+        const qreal valueWidth = QFontMetricsF(appValue, painter.device()).horizontalAdvance(value) + 1;
         paintElided(painter, QRectF(row.right() - 10 - valueWidth, row.top(), valueWidth, row.height()), value, appValue,
                     theme.text);
         paintElided(painter, QRectF(row.left() + 10, row.top(), row.width() - 20 - valueWidth - 8, row.height()),
@@ -295,14 +295,19 @@ QImage ShareCardExport::image(const ShareCardContent& content, ShareCardBackgrou
                  transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull()) return image;
     image.fill(transparent ? QColor(Qt::transparent) : theme(background, appIsDark).background);
-    // 144 pixels per inch: the image records its size as 1200 × 630 points.
-    const int dotsPerMeter = static_cast<int>(std::lround(144 / 0.0254));
-    image.setDotsPerMeterX(dotsPerMeter);
-    image.setDotsPerMeterY(dotsPerMeter);
+    // Drawn at 72 dots per inch, so a point of type is a point of the card...
+    const auto setDPI = [&image](double dpi) {
+        const int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+    };
+    setDPI(72);
     QPainter painter(&image);
     painter.scale(scale, scale);
     paintShareCard(painter, content, background, theme(background, appIsDark));
     painter.end();
+    // ...and recorded at 144, so the image says it is 1200 × 630 points.
+    setDPI(144);
     return image;
 }
 

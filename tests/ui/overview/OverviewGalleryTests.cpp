@@ -110,6 +110,7 @@ struct LiveMachine {
 void shoot(QWidget* widget, const QString& name, QSize size)
 {
     widget->resize(size);
+    advanceClock(0.5);  // past the page's fade
     for (bool dark : {false, true}) {
         setEnvironment(widget, dark);
         for (qreal scale : {1.0, 2.0}) {
@@ -157,6 +158,7 @@ TEST_F(OverviewGallery, DetailPages)
 {
     machine->recordHour();
     OverviewView view(machine->context);
+    setEnvironment(&view, false, false, true);  // pages appear without their fade
     view.show();
     for (TileKind kind : EnumCases<TileKind>::all) {
         machine->nav.setFocusedTile(kind);
@@ -182,6 +184,7 @@ TEST_F(OverviewGallery, ReplayedMoment)
     view.show();
     view.refresh();
     shoot(&view, "overview-replay", QSize(1100, 980));
+    setEnvironment(&view, false, false, true);
     machine->nav.setFocusedTile(TileKind::cpu);
     shoot(&view, "detail-cpu-replay", QSize(1000, 1000));
     machine->nav.setFocusedTile(std::nullopt);
