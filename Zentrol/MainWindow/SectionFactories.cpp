@@ -1,5 +1,7 @@
 #include "Zentrol/MainWindow/SectionFactories.h"
 
+#include "Zentrol/Overview/OverviewView.h"
+
 namespace zentrol {
 
 QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidget* parent)
@@ -7,7 +9,7 @@ QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidge
     (void)context;
     (void)parent;
     switch (section) {
-    case ZentrolSection::overview: return nullptr;
+    case ZentrolSection::overview: return new OverviewView(context, parent);
     case ZentrolSection::processes: return nullptr;
     case ZentrolSection::timeline: return nullptr;
     case ZentrolSection::ports: return nullptr;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace zentrol {
+
+// Shows a file selected in the desktop's file manager (its folder when the
+// file manager can't select).
+void revealInFileManager(const std::string& path);
+
+// The system settings the Overview sends the user to. The addresses are
+// the product's; on this desktop each opens its nearest counterpart.
+inline constexpr const char* loginItemsSettingsAddress =
+    "x-apple.systempreferences:com.apple.LoginItems-Settings.extension";
+inline constexpr const char* batterySettingsAddress = "x-apple.systempreferences:com.apple.Battery-Settings.extension";
+// Does nothing for a text that is no valid address.
+void openURLString(const std::string& address);
+
+}  // namespace zentrol

@@ -1,0 +1,37 @@
+#include "Zentrol/Overview/OverviewContext.h"
+
+#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Hardware/HardwareStore.h"
+#include "core/health/HealthPhrasing.h"
+#include "core/health/HealthSnapshot.h"
+
+namespace zentrol {
+
+TimelineState OverviewContext::state() const
+{
+    if (history) return history();
+    return TimelineState::of(timeline, monitor.clock().now());
+}
+
+std::vector<ProcessRow> groupedRows(const ProcessMonitor& monitor)
+{
+    std::vector<ProcessRow> rows = monitor.appGroups();
+    const auto& ungrouped = monitor.grouping().ungrouped;
+    rows.insert(rows.end(), ungrouped.begin(), ungrouped.end());
+    return rows;
+}
+
+HealthDiagnosis healthLine(const ProcessMonitor& monitor, const TimelineState& state)
+{
+    if (!state.isReplaying()) return monitor.hardware().health();
+    if (!state.replayMoment || !state.replayMoment->sample) {
+        HealthDiagnosis calm = HealthDiagnosis::calm();
+        calm.sentence = "Nothing was recorded at this moment.";
+        return calm;
+    }
+    const auto& moment = *state.replayMoment;
+    const auto* offenders = moment.offenders ? &*moment.offenders : nullptr;
+    return HealthPhrasing::diagnose(HealthSnapshot::fromTimeline(*moment.sample, offenders));
+}
+
+}  // namespace zentrol

@@ -1,0 +1,343 @@
+#include "Zentrol/Overview/OverviewView.h"
+
+#include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <cmath>
+
+#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/Overview/OverviewPanels.h"
+#include "Zentrol/Overview/OverviewStyle.h"
+#include "Zentrol/Overview/OverviewTile.h"
+#include "Zentrol/Overview/ShareCard.h"
+#include "Zentrol/Overview/TileDetailView.h"
+#include "Zentrol/Timeline/TimelineModel.h"
+#include "platform/linux/PlistSettingsStore.h"
+#include "services/SamplerDemandBoard.h"
+
+namespace zentrol {
+namespace {
+
+// Shows `widget` with a short fade, or at once under reduce motion.
+void fadeIn(QWidget* widget)
+{
+    if (HudTheme::of(widget).reduceMotion) return;
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    widget->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", widget);
+    fade->setDuration(220);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(fade, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// The page's background: the window's colour.
+class PageBackground : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), HudTheme::of(this).background);
+    }
+};
+
+}  // namespace
+
+// --- TileGrid ------------------------------------------------------------------------
+
+TileGrid::TileGrid(QWidget* parent) : QWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+bool TileGrid::compact() const { return HudTheme::of(this).compact; }
+
+int TileGrid::columns(qreal width, bool compact)
+{
+    const qreal minimum = compact ? 180 : 210;
+    const qreal gap = compact ? 8 : 12;
+    return std::max(1, static_cast<int>(std::floor((width + gap) / (minimum + gap))));
+}
+
+void TileGrid::setTiles(std::vector<OverviewTile*> tiles)
+{
+    tiles_ = std::move(tiles);
+    for (auto* tile : tiles_) tile->setParent(this);
+    place();
+    updateGeometry();
+}
+
+int TileGrid::heightForWidth(int width) const
+{
+    const HudTheme theme = HudTheme::of(this);
+    const int n = columns(width, theme.compact);
+    const auto rows = static_cast<int>((tiles_.size() + static_cast<size_t>(n) - 1) / static_cast<size_t>(n));
+    if (rows == 0) return 0;
+    return static_cast<int>(rows * theme.dense(148, 118) + (rows - 1) * theme.dense(12, 8));
+}
+
+QSize TileGrid::sizeHint() const { return QSize(680, heightForWidth(680)); }
+QSize TileGrid::minimumSizeHint() const { return QSize(180, heightForWidth(180)); }
+
+void TileGrid::resizeEvent(QResizeEvent*) { place(); }
+
+void TileGrid::place()
+{
+    const HudTheme theme = HudTheme::of(this);
+    const int n = columns(width(), theme.compact);
+    const qreal gap = theme.dense(12, 8);
+    const qreal height = theme.dense(148, 118);
+    const qreal cell = (width() - gap * (n - 1)) / n;
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+        const int row = static_cast<int>(i) / n;
+        const int column = static_cast<int>(i) % n;
+        const qreal x = column * (cell + gap);
+        tiles_[i]->setGeometry(QRect(static_cast<int>(std::round(x)), static_cast<int>(row * (height + gap)),
+                                     static_cast<int>(std::round(x + cell) - std::round(x)), static_cast<int>(height)));
+        tiles_[i]->show();
+    }
+}
+
+// --- HealthHeadline ------------------------------------------------------------------
+
+HealthHeadline::HealthHeadline(OverviewContext& context, QWidget* parent) : QWidget(parent), context_(context)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    share_ = new ShareCardMenu(context, this);
+}
+
+QSize HealthHeadline::sizeHint() const { return QSize(400, 32); }
+
+void HealthHeadline::refresh(const TimelineState& state)
+{
+    const HealthDiagnosis diagnosis = healthLine(context_.monitor, state);
+    sentence_ = QString::fromStdString(diagnosis.sentence);
+    level_ = diagnosis.level;
+    tile_ = diagnosis.tile();
+    setCursor(tile_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setToolTip(tile_ ? "Open " + QString::fromLatin1(title(*tile_).data()) + " details" : QString());
+    setAccessibleName(sentence_);
+    update();
+}
+
+void HealthHeadline::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const HudTheme theme = HudTheme::of(this);
+    const QSize button = share_->sizeHint();
+    paintStatusMark(painter, QPointF(7, height() / 2.0), 10, level_, theme);
+    paintElided(painter, QRectF(22, 0, width() - 22 - button.width() - 8, height()), sentence_,
+                hudFont(HalvoraType::Style::title3), theme.text);
+}
+
+void HealthHeadline::resizeEvent(QResizeEvent*)
+{
+    const QSize button = share_->sizeHint();
+    share_->setGeometry(width() - button.width(), (height() - button.height()) / 2, button.width(), button.height());
+}
+
+void HealthHeadline::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && tile_ && rect().contains(event->position().toPoint())) emit open(*tile_);
+}
+
+// --- OverviewView --------------------------------------------------------------------
+
+OverviewView::OverviewView(SectionContext& context, QWidget* parent)
+    : OverviewView(OverviewContext{context.monitor, context.navigation, context.timeline, context.settings, {}}, parent)
+{
+}
+
+OverviewView::OverviewView(OverviewContext context, QWidget* parent)
+    : QWidget(parent), context_(std::make_unique<OverviewContext>(std::move(context)))
+{
+    setObjectName("overview");
+    build();
+    auto& monitor = context_->monitor;
+    connect(&monitor, &ProcessMonitor::tickApplied, this, &OverviewView::refresh);
+    connect(&context_->timeline, &TimelineModel::replayDateChanged, this, &OverviewView::refresh);
+    connect(&context_->timeline, &TimelineModel::zoomChanged, this, &OverviewView::refresh);
+    connect(&context_->timeline, &TimelineModel::enabledChanged, this, &OverviewView::refresh);
+    connect(&context_->navigation, &ZentrolNavigation::focusedTileChanged, this, &OverviewView::showDetailOrPage);
+    connect(&context_->navigation, &ZentrolNavigation::selectionChanged, this, &OverviewView::refresh);
+    showDetailOrPage();
+}
+
+OverviewView::~OverviewView()
+{
+    setDemand(false);
+    // The children read the context: they go first.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+QWidget* OverviewView::page() const { return scroll_; }
+TileDetailView* OverviewView::detail() const { return detail_.data(); }
+
+void OverviewView::build()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content_ = new PageBackground(scroll_);
+    const HudTheme theme = HudTheme::of(this);
+    const int pad = static_cast<int>(theme.dense(16, 12));
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(pad);
+
+    headline_ = new HealthHeadline(*context_, content_);
+    connect(headline_, &HealthHeadline::open, this, &OverviewView::openTile);
+    column->addWidget(headline_);
+
+    grid_ = new TileGrid(content_);
+    std::vector<OverviewTile*> tiles;
+    for (TileKind kind : EnumCases<TileKind>::all) {
+        TileReading placeholder;
+        placeholder.kind = kind;
+        auto* tile = new OverviewTile(placeholder, 60, grid_);
+        connect(tile, &OverviewTile::opened, this, &OverviewView::openTile);
+        tiles.push_back(tile);
+    }
+    grid_->setTiles(std::move(tiles));
+    column->addWidget(grid_);
+
+    panels_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    panels_->setSpacing(static_cast<int>(theme.dense(12, 8)));
+    busiest_ = new BusiestAppsPanel(*context_, content_);
+    slow_ = new SlowMomentsPanel(*context_, content_);
+    panels_->addWidget(busiest_, 1, Qt::AlignTop);
+    panels_->addWidget(slow_, 1, Qt::AlignTop);
+    column->addLayout(panels_);
+    column->addStretch(1);
+
+    scroll_->setWidget(content_);
+    scroll_->viewport()->installEventFilter(this);
+    outer->addWidget(scroll_);
+}
+
+void OverviewView::refresh()
+{
+    const TimelineState state = context_->state();
+    const auto readings = TileReading::readings(context_->monitor, state);
+    if (detail_) {
+        if (auto focused = context_->navigation.focusedTile()) {
+            for (const auto& r : readings)
+                if (r.kind == *focused) detail_->setReading(r, state);
+        }
+        return;
+    }
+    const int64_t capacity = chartCapacity(context_->monitor);
+    for (size_t i = 0; i < readings.size() && i < grid_->tiles().size(); ++i)
+        grid_->tiles()[i]->setReading(readings[i], capacity);
+    headline_->refresh(state);
+    busiest_->refresh(state);
+    slow_->refresh(state);
+}
+
+void OverviewView::openTile(TileKind kind) { context_->navigation.setFocusedTile(kind); }
+
+void OverviewView::closeDetail()
+{
+    if (context_->navigation.focusedTile()) context_->navigation.setFocusedTile(std::nullopt);
+}
+
+void OverviewView::showDetailOrPage()
+{
+    const auto focused = context_->navigation.focusedTile();
+    const TimelineState state = context_->state();
+    std::optional<TileReading> reading;
+    if (focused)
+        for (const auto& r : TileReading::readings(context_->monitor, state))
+            if (r.kind == *focused) reading = r;
+    if (reading) {
+        if (detail_ && detail_->reading().kind == reading->kind) {
+            detail_->setReading(*reading, state);
+            return;
+        }
+        if (detail_) {
+            detail_->hide();
+            layout()->removeWidget(detail_);
+            detail_->deleteLater();
+        }
+        detail_ = new TileDetailView(*context_, *reading, [this] { closeDetail(); }, this);
+        detail_->setReading(*reading, state);
+        layout()->addWidget(detail_);
+        scroll_->hide();
+        detail_->show();
+        detail_->setFocus();
+        fadeIn(detail_);
+        return;
+    }
+    if (detail_) {
+        detail_->hide();
+        layout()->removeWidget(detail_);
+        detail_->deleteLater();
+        detail_ = nullptr;
+    }
+    const bool wasHidden = scroll_->isHidden();
+    scroll_->show();
+    refresh();
+    if (wasHidden) fadeIn(scroll_);
+}
+
+bool OverviewView::panelsSideBySide() const { return panels_->direction() == QBoxLayout::LeftToRight; }
+
+void OverviewView::layoutPanels()
+{
+    const bool side = panelsSideBySide(measuredWidth_);
+    panels_->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+void OverviewView::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+
+bool OverviewView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The page's width is measured where it is laid out: the scroll area's viewport.
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+        measuredWidth_ = scroll_->viewport()->width();
+        layoutPanels();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverviewView::setDemand(bool active)
+{
+    const SamplerDemand demand =
+        SamplerDemand::sensors().unionWith(SamplerDemand::cpuDetail()).unionWith(SamplerDemand::allVolumes());
+    SamplerDemandBoard::shared().set(active ? std::optional<SamplerDemand>(demand) : std::nullopt, demandToken_);
+}
+
+void OverviewView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    setDemand(true);
+    refresh();
+}
+
+void OverviewView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    setDemand(false);
+}
+
+}  // namespace zentrol

@@ -1,0 +1,149 @@
+#include "core/process/PendingSignal.h"
+
+#include <algorithm>
+
+#include "core/system/ZentrolFormat.h"
+
+namespace zentrol {
+namespace {
+
+std::string quoted(const std::string& name) { return "\u201C" + name + "\u201D"; }
+
+// The short names and titles the dialogs use; kept here so they read the
+// same whatever the signal tables elsewhere call them.
+std::string_view signalTitle(ProcessSignal signal)
+{
+    switch (signal) {
+    case ProcessSignal::hangup: return "Hangup";
+    case ProcessSignal::interrupt: return "Interrupt";
+    case ProcessSignal::quit: return "Quit";
+    case ProcessSignal::abort: return "Abort";
+    case ProcessSignal::user1: return "User Defined 1";
+    case ProcessSignal::user2: return "User Defined 2";
+    case ProcessSignal::info: return "Information Request";
+    }
+    return "Hangup";
+}
+
+std::string_view signalShortName(ProcessSignal signal)
+{
+    switch (signal) {
+    case ProcessSignal::hangup: return "HUP";
+    case ProcessSignal::interrupt: return "INT";
+    case ProcessSignal::quit: return "QUIT";
+    case ProcessSignal::abort: return "ABRT";
+    case ProcessSignal::user1: return "USR1";
+    case ProcessSignal::user2: return "USR2";
+    case ProcessSignal::info: return "INFO";
+    }
+    return "HUP";
+}
+
+std::string_view signalDescription(ProcessSignal signal)
+{
+    switch (signal) {
+    case ProcessSignal::hangup: return "Many servers reload their configuration on SIGHUP; other programs exit.";
+    case ProcessSignal::interrupt: return "The same as pressing Control-C in Terminal. Most programs stop.";
+    case ProcessSignal::quit: return "Asks the program to quit and write a core dump if it's set up to.";
+    case ProcessSignal::abort: return "Stops the program immediately with a crash report. Unsaved work is lost.";
+    case ProcessSignal::user1:
+    case ProcessSignal::user2: return "Its meaning depends on the program; unless it handles the signal, it exits.";
+    case ProcessSignal::info: return "Asks the program to print its status, like Control-T in Terminal. Most ignore it.";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string_view rawValue(PendingSignal::Kind kind)
+{
+    switch (kind) {
+    case PendingSignal::Kind::signal: return "signal";
+    case PendingSignal::Kind::quit: return "quit";
+    case PendingSignal::Kind::forceQuit: return "forceQuit";
+    case PendingSignal::Kind::suspend: return "suspend";
+    case PendingSignal::Kind::resume: return "resume";
+    }
+    return "quit";
+}
+
+std::string PendingSignal::id() const
+{
+    if (kind == Kind::signal) return std::to_string(pid) + "-signal-" + std::string(rawValue(signal));
+    return std::to_string(pid) + "-" + std::string(rawValue(kind));
+}
+
+std::string PendingSignal::title() const
+{
+    switch (kind) {
+    case Kind::quit: return "Quit " + quoted(name) + "?";
+    case Kind::forceQuit: return "Force quit " + quoted(name) + "?";
+    case Kind::suspend: return "Suspend " + quoted(name) + "?";
+    case Kind::resume: return "Resume " + quoted(name) + "?";
+    case Kind::signal: return "Send " + std::string(signalTitle(signal)) + " to " + quoted(name) + "?";
+    }
+    return {};
+}
+
+std::string PendingSignal::confirmTitle() const
+{
+    switch (kind) {
+    case Kind::quit: return "Quit";
+    case Kind::forceQuit: return "Force Quit";
+    case Kind::suspend: return "Suspend";
+    case Kind::resume: return "Resume";
+    case Kind::signal: return "Send " + std::string(signalShortName(signal));
+    }
+    return {};
+}
+
+bool PendingSignal::isDestructive() const
+{
+    if (kind == Kind::resume) return false;
+    return !(kind == Kind::signal && signal == ProcessSignal::info);
+}
+
+std::string PendingSignal::heaviestMembersSentence() const
+{
+    std::vector<const Member*> weighed;
+    for (const auto& member : members)
+        if (member.memoryBytes) weighed.push_back(&member);
+    std::stable_sort(weighed.begin(), weighed.end(),
+                     [](const Member* a, const Member* b) { return *a->memoryBytes > *b->memoryBytes; });
+    if (weighed.size() > 3) weighed.resize(3);
+    if (weighed.empty()) return {};
+    std::string sentence = " The heaviest: ";
+    for (size_t i = 0; i < weighed.size(); ++i) {
+        if (i > 0) sentence += ", ";
+        sentence += weighed[i]->name + " (" + ZentrolFormat::bytes(*weighed[i]->memoryBytes) + ")";
+    }
+    return sentence + ".";
+}
+
+std::string PendingSignal::message() const
+{
+    const std::string pidText = std::to_string(pid);
+    const std::string count = std::to_string(members.size() + 1);
+    switch (kind) {
+    case Kind::quit:
+        if (!members.empty()) return count + " processes will close." + heaviestMembersSentence();
+        if (isGUIApp) return "Zentrol asks the app to quit, as if you chose Quit from its menu. It may ask to save changes.";
+        return "Zentrol sends SIGTERM to PID " + pidText + ", asking it to exit cleanly.";
+    case Kind::forceQuit:
+        if (!members.empty())
+            return count + " processes are killed immediately. Unsaved changes will be lost." + heaviestMembersSentence();
+        if (isGUIApp) return "The app is stopped immediately. Unsaved changes will be lost.";
+        return "The process (PID " + pidText + ") is killed immediately with SIGKILL. Unsaved changes will be lost.";
+    case Kind::suspend:
+        return "Zentrol sends SIGSTOP to PID " + pidText +
+               ". It stops using CPU but keeps its memory, and won't respond until resumed. Zentrol resumes it "
+               "automatically when it quits.";
+    case Kind::resume: return "Zentrol sends SIGCONT to PID " + pidText + " so it continues running.";
+    case Kind::signal:
+        return "SIG" + std::string(signalShortName(signal)) + " to PID " + pidText + ". " +
+               std::string(signalDescription(signal));
+    }
+    return {};
+}
+
+}  // namespace zentrol

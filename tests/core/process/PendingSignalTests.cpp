@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "core/process/PendingSignal.h"
+#include "core/system/ZentrolFormat.h"
+
+namespace zentrol {
+namespace {
+
+PendingSignal quitOf(std::vector<PendingSignal::Member> members, bool gui = false,
+                     PendingSignal::Kind kind = PendingSignal::Kind::quit)
+{
+    PendingSignal request = PendingSignal::of(kind, 812, "Builder", Date::fromTimeIntervalSince1970(100));
+    request.members = std::move(members);
+    request.isGUIApp = gui;
+    return request;
+}
+
+TEST(PendingSignalTexts, TitlesButtonsAndRoles)
+{
+    struct Case {
+        const char* name;
+        PendingSignal request;
+        std::string title;
+        std::string button;
+        bool destructive;
+        std::string id;
+    };
+    const std::vector<Case> cases{
+        {"quit", PendingSignal::of(PendingSignal::Kind::quit, 5, "x", {}), "Quit \u201Cx\u201D?", "Quit", true, "5-quit"},
+        {"force", PendingSignal::of(PendingSignal::Kind::forceQuit, 5, "x", {}), "Force quit \u201Cx\u201D?",
+         "Force Quit", true, "5-forceQuit"},
+        {"suspend", PendingSignal::of(PendingSignal::Kind::suspend, 5, "x", {}), "Suspend \u201Cx\u201D?", "Suspend",
+         true, "5-suspend"},
+        {"resume", PendingSignal::of(PendingSignal::Kind::resume, 5, "x", {}), "Resume \u201Cx\u201D?", "Resume",
+         false, "5-resume"},
+        {"usr1", PendingSignal::ofSignal(5, "x", ProcessSignal::user1, {}), "Send User Defined 1 to \u201Cx\u201D?",
+         "Send USR1", true, "5-signal-user1"},
+        {"info", PendingSignal::ofSignal(5, "x", ProcessSignal::info, {}),
+         "Send Information Request to \u201Cx\u201D?", "Send INFO", false, "5-signal-info"},
+        {"hup", PendingSignal::ofSignal(5, "x", ProcessSignal::hangup, {}), "Send Hangup to \u201Cx\u201D?",
+         "Send HUP", true, "5-signal-hangup"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.request.title(), c.title);
+        EXPECT_EQ(c.request.confirmTitle(), c.button);
+        EXPECT_EQ(c.request.isDestructive(), c.destructive);
+        EXPECT_EQ(c.request.id(), c.id);
+    }
+}
+
+TEST(PendingSignalTexts, Messages)
+{
+    const std::vector<PendingSignal::Member> three{
+        {2, "small", {}, 1'000},
+        {3, "none", {}, std::nullopt},
+        {4, "big", {}, 3'000'000'000},
+        {6, "mid", {}, 50'000'000},
+        {7, "tiny", {}, 10},
+    };
+    struct Case {
+        const char* name;
+        PendingSignal request;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"plain quit", quitOf({}), "Zentrol sends SIGTERM to PID 812, asking it to exit cleanly."},
+        {"app quit", quitOf({}, true),
+         "Zentrol asks the app to quit, as if you chose Quit from its menu. It may ask to save changes."},
+        {"group quit: count and the three heaviest, largest first", quitOf(three),
+         "6 processes will close. The heaviest: big (" + ZentrolFormat::bytes(3'000'000'000) + "), mid (" +
+             ZentrolFormat::bytes(50'000'000) + "), small (" + ZentrolFormat::bytes(1'000) + ")."},
+        {"group without memory figures", quitOf({{2, "a", {}, std::nullopt}}), "2 processes will close."},
+        {"plain force", quitOf({}, false, PendingSignal::Kind::forceQuit),
+         "The process (PID 812) is killed immediately with SIGKILL. Unsaved changes will be lost."},
+        {"app force", quitOf({}, true, PendingSignal::Kind::forceQuit),
+         "The app is stopped immediately. Unsaved changes will be lost."},
+        {"group force", quitOf({{2, "a", {}, 2'000'000}}, false, PendingSignal::Kind::forceQuit),
+         "2 processes are killed immediately. Unsaved changes will be lost. The heaviest: a (" +
+             ZentrolFormat::bytes(2'000'000) + ")."},
+        {"suspend", PendingSignal::of(PendingSignal::Kind::suspend, 9, "x", {}),
+         "Zentrol sends SIGSTOP to PID 9. It stops using CPU but keeps its memory, and won't respond until resumed. "
+         "Zentrol resumes it automatically when it quits."},
+        {"resume", PendingSignal::of(PendingSignal::Kind::resume, 9, "x", {}),
+         "Zentrol sends SIGCONT to PID 9 so it continues running."},
+        {"usr2", PendingSignal::ofSignal(9, "x", ProcessSignal::user2, {}),
+         "SIGUSR2 to PID 9. Its meaning depends on the program; unless it handles the signal, it exits."},
+        {"int", PendingSignal::ofSignal(9, "x", ProcessSignal::interrupt, {}),
+         "SIGINT to PID 9. The same as pressing Control-C in Terminal. Most programs stop."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.request.message(), c.message);
+    }
+}
+
+}  // namespace
+}  // namespace zentrol
