@@ -1,5 +1,7 @@
 #include "Zentrol/MainWindow/SectionFactories.h"
 
+#include "Zentrol/ProcessList/ProcessesSection.h"
+
 namespace zentrol {
 
 QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidget* parent)
@@ -8,7 +10,7 @@ QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidge
     (void)parent;
     switch (section) {
     case ZentrolSection::overview: return nullptr;
-    case ZentrolSection::processes: return nullptr;
+    case ZentrolSection::processes: return new ProcessesSection(context, parent);
     case ZentrolSection::timeline: return nullptr;
     case ZentrolSection::ports: return nullptr;
     case ZentrolSection::projects: return nullptr;
