@@ -336,7 +336,8 @@ void ProcessListView::paintEvent(QPaintEvent* event)
     const ProcessCellContext context = cellContext();
     for (int i = first; i <= last; ++i) {
         const ProcessRowInputs in = rowInputs(lines_[static_cast<size_t>(i)]);
-        ProcessRowPainter::paintRow(painter, lineRect(i), in, context, theme);
+        const QRectF rect(0, M::listInset + i * (h + M::rowSpacing) - top, viewport()->width(), h);
+        ProcessRowPainter::paintRow(painter, rect, in, context, theme);
     }
     paintEnded(painter, theme, visible);
 }
