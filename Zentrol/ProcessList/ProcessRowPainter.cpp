@@ -376,6 +376,23 @@ void paintSliders(QPainter& painter, const QRectF& box, const QColor& color)
     for (int i = 0; i < 3; ++i) painter.drawEllipse(QPointF(c.x() + knobs[i], c.y() + ys[i]), s * 0.12, s * 0.12);
 }
 
+void paintGenericExecutable(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    // A terminal window: the stand-in when the icon theme has no icon.
+    const QRectF r = box.adjusted(1, 2, -1, -2);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, 1));
+    painter.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    const qreal s = r.height();
+    QPainterPath prompt;
+    prompt.moveTo(r.left() + s * 0.22, r.top() + s * 0.3);
+    prompt.lineTo(r.left() + s * 0.42, r.top() + s * 0.5);
+    prompt.lineTo(r.left() + s * 0.22, r.top() + s * 0.7);
+    painter.setPen(QPen(color, 1.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(prompt);
+    painter.drawLine(QPointF(r.left() + s * 0.5, r.top() + s * 0.72), QPointF(r.right() - s * 0.2, r.top() + s * 0.72));
+}
+
 void paintFunnel(QPainter& painter, const QRectF& box, const QColor& color)
 {
     const qreal s = std::min(box.width(), box.height());
@@ -457,6 +474,8 @@ void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row
     }
     if (!row.icon.isNull()) {
         row.icon.paint(&painter, l.icon.toAlignedRect());
+    } else {
+        paintGenericExecutable(painter, l.icon, theme.textTertiary);
     }
 
     // The name gives way to the badges, which keep their size.

@@ -123,6 +123,7 @@ void paintLock(QPainter& painter, const QRectF& box, const QColor& color);
 void paintCrossCircle(QPainter& painter, const QRectF& box, const QColor& color, bool filled);
 void paintSliders(QPainter& painter, const QRectF& box, const QColor& color);
 void paintFunnel(QPainter& painter, const QRectF& box, const QColor& color);
+void paintGenericExecutable(QPainter& painter, const QRectF& box, const QColor& color);
 
 }  // namespace ProcessRowPainter
 

@@ -6,11 +6,13 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <cmath>
 #include <thread>
 
 #include "Zentrol/App/AppWindows.h"
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/ProcessList/ExitedBanner.h"
 #include "Zentrol/ProcessList/ProcessColumnStore.h"
 #include "Zentrol/ProcessList/ProcessListView.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
@@ -52,8 +54,20 @@ struct Gallery {
         ProcessRow gone = rows.front();
         gone.sample.pid = 999'999;
         gone.sample.name = "build-worker";
+        gone.cpuPercent = 1.5;
         first.push_back(gone);
-        for (auto* pass : {&first, &rows}) {
+        // A minute of history, so the trend cells have lines to draw.
+        std::vector<std::vector<ProcessRow>*> passes;
+        std::vector<std::vector<ProcessRow>> history(24, rows);
+        for (size_t i = 0; i < history.size(); ++i) {
+            for (size_t r = 0; r < history[i].size(); ++r) {
+                if (auto& cpu = history[i][r].cpuPercent) *cpu *= 0.5 + 0.5 * std::sin(double(i + r) * 0.6) + 0.5;
+            }
+            passes.push_back(&history[i]);
+        }
+        passes.push_back(&first);
+        passes.push_back(&rows);
+        for (auto* pass : passes) {
             MonitorSnapshot s = rig.snapshot(0.3, *pass);
             s.includesProcesses = true;
             s.date = rig.clock.now();
@@ -98,8 +112,10 @@ TEST(ProcessListGallery, FlatTreeAndAppsWithThisMachinesProcesses)
     // The foot of the flat list: the ended group, expanded.
     g.section->setViewMode(ProcessViewMode::flat);
     g.section->setSearchText("cpu>=0 bad:word");
+    (void)test::render(g.section.get(), 1);  // lays the bar out above the list
     auto* bar = g.section->list().verticalScrollBar();
     bar->setValue(bar->maximum());
+    EXPECT_FALSE(g.section->list().endedHeaderRect().isEmpty());
     test::setEnvironment(g.section.get(), true);
     test::saveSnapshot(test::render(g.section.get(), 1), "process-list-foot-dark-1x.png");
     test::setEnvironment(g.section.get(), false);
@@ -127,6 +143,28 @@ TEST(ProcessListGallery, ReplayCards)
     for (bool dark : {false, true}) {
         test::setEnvironment(&replay, dark);
         test::saveSnapshot(test::render(&replay, 1), QStringLiteral("process-replay-%1.png").arg(dark ? "dark" : "light"));
+    }
+}
+
+TEST(ProcessListGallery, ExitedBanner)
+{
+    EndedProcess ended;
+    ended.pid = 4242;
+    ended.name = "node";
+    ended.endedAt = Date::fromTimeIntervalSince1970(1'750'000'000);
+    ended.lastSeen = ended.endedAt;
+    ExitedBanner banner(ended);
+    EXPECT_EQ(banner.detail(), "Last-known details below.");
+    ended.startTime = Date::fromTimeIntervalSince1970(1'750'000'100);  // after it was last seen
+    banner.setEnded(ended);
+    EXPECT_TRUE(banner.detail().startsWith("Ran for ")) << banner.detail().toStdString();
+    EXPECT_TRUE(banner.detail().endsWith(". Last-known details below."));
+    ended.startTime = Date::fromTimeIntervalSince1970(1'749'996'330);
+    banner.setEnded(ended);
+    banner.resize(360, banner.sizeHint().height());
+    for (bool dark : {false, true}) {
+        test::setEnvironment(&banner, dark);
+        test::saveSnapshot(test::render(&banner, 2), QStringLiteral("exited-banner-%1-2x.png").arg(dark ? "dark" : "light"));
     }
 }
 
