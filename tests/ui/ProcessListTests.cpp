@@ -13,6 +13,7 @@
 
 #include "Zentrol/App/AppWindows.h"
 #include "Zentrol/App/ZentrolNavigation.h"
+#include "core/system/DisplayUnits.h"
 #include "Zentrol/MainWindow/SectionContext.h"
 #include "Zentrol/ProcessList/FilterFactsProvider.h"
 #include "Zentrol/ProcessList/FilterWordsBar.h"
@@ -163,6 +164,7 @@ TEST(ProcessCells, WakeupsRoundAndBarsScaleBySquareRoot)
 
 TEST(ProcessCells, AppGroupLinesLeavePIDAndUserEmpty)
 {
+    DisplayUnits::setCurrent(DisplayUnits::defaultUnits());  // CPU per core
     ProcessNode group(makeRow(-7, "Firefox", 3), std::nullopt, AppGroupInfo{"/usr/lib/firefox", 70, 4});
     const ProcessListTheme theme = ProcessListTheme::make(true, false, false);
     ProcessCellContext context;
@@ -188,6 +190,7 @@ TEST(ProcessLifecycleBadge, RestartWinsOverNewFromThreeRelaunches)
 
 TEST(FilterWords, ChipsShowTheNormalisedWords)
 {
+    DisplayUnits::setCurrent(DisplayUnits::defaultUnits());  // CPU per core
     struct Case {
         const char* text;
         std::vector<QString> chips;
