@@ -64,6 +64,11 @@ ProcessListTheme build(bool dark, bool increased, bool compact, const HalvoraPal
 
 }  // namespace
 
+QString plainToolTip(const QString& text)
+{
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 QColor ProcessListTheme::levelColor(StatusLevel level) const
 {
     switch (level) {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 #include <optional>
 
@@ -18,6 +19,9 @@ class SettingsStore;
 // UI kit's theme palette where it sets a colour, the list's own dark and
 // light colours otherwise. Built once per paint from the widget's
 // environment and the appearance settings.
+// Outside text (process names, paths) as a tooltip that is never read as markup.
+QString plainToolTip(const QString& text);
+
 struct ProcessListTheme {
     bool dark = true;
     bool increasedContrast = false;

@@ -57,6 +57,21 @@ QString timeOfDay(const Date& date)
     return QLocale().toString(when.time(), format.trimmed());
 }
 
+// Dialogs show names and sentences as plain text, never as markup.
+bool ask(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void tell(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 const std::string_view endedNoteText =
     "Kept for 10 minutes. Exact while Zentrol's window is open; in the background, processes are checked once a minute.";
 
@@ -497,16 +512,14 @@ void ProcessListView::neverAlert(const std::string& app)
 
 void ProcessListView::submit(const ListActionRequest& request)
 {
-    const bool go = confirm ? confirm(request)
-                            : QMessageBox::question(this, request.confirmTitle(), request.message(),
-                                                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    const bool go = confirm ? confirm(request) : ask(this, request.confirmTitle(), request.message());
     if (!go) return;
     if (auto done = ProcessListActions::perform(request, monitor_); !done) {
         const QString sentence = QString::fromStdString(done.error());
         if (showError) {
             showError(sentence);
         } else {
-            QMessageBox::warning(this, request.confirmTitle(), sentence);
+            tell(this, request.confirmTitle(), sentence);
         }
     }
 }
@@ -519,7 +532,7 @@ void ProcessListView::requestAction(Kind kind, const ProcessNode& node, std::opt
         if (showError) {
             showError(sentence);
         } else {
-            QMessageBox::warning(this, QStringLiteral("Can't act on this process"), sentence);
+            tell(this, QStringLiteral("Can't act on this process"), sentence);
         }
         return;
     }
@@ -683,7 +696,7 @@ bool ProcessListView::viewportEvent(QEvent* event)
         if (text.isEmpty()) {
             QToolTip::hideText();
         } else {
-            QToolTip::showText(help->globalPos(), text, viewport());
+            QToolTip::showText(help->globalPos(), plainToolTip(text), viewport());
         }
         return true;
     }
