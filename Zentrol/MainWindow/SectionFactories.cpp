@@ -1,16 +1,15 @@
 #include "Zentrol/MainWindow/SectionFactories.h"
 
 #include "Zentrol/Overview/OverviewView.h"
+#include "Zentrol/ProcessList/ProcessesSection.h"
 
 namespace zentrol {
 
 QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidget* parent)
 {
-    (void)context;
-    (void)parent;
     switch (section) {
     case ZentrolSection::overview: return new OverviewView(context, parent);
-    case ZentrolSection::processes: return nullptr;
+    case ZentrolSection::processes: return new ProcessesSection(context, parent);
     case ZentrolSection::timeline: return nullptr;
     case ZentrolSection::ports: return nullptr;
     case ZentrolSection::projects: return nullptr;

@@ -82,6 +82,7 @@ std::optional<DesktopEntry> DesktopEntries::parse(std::string_view text, std::st
     entry.noDisplay = isTrue(lastValue(file, group, "NoDisplay"));
     if (const auto wmClass = lastValue(file, group, "StartupWMClass"); wmClass && !wmClass->empty())
         entry.startupWMClass = *wmClass;
+    if (const auto icon = lastValue(file, group, "Icon"); icon && !icon->empty()) entry.icon = *icon;
     if (const auto exec = lastValue(file, group, "Exec")) {
         auto words = LinuxLaunchItems::splitDesktopExec(unescapeDesktopString(*exec));
         // "env VAR=value program …" launches the program.

@@ -15,6 +15,7 @@ struct DesktopEntry {
     std::string name;                    // Name=
     std::optional<std::string> executable;  // Exec='s program, resolved on PATH when it is a bare name
     std::optional<std::string> startupWMClass;
+    std::optional<std::string> icon;     // Icon=: a theme icon name or an absolute file
     bool noDisplay = false;
 
     friend bool operator==(const DesktopEntry&, const DesktopEntry&) = default;

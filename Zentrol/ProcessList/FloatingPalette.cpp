@@ -1,0 +1,139 @@
+#include "Zentrol/ProcessList/FloatingPalette.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "Zentrol/App/AppWindows.h"
+#include "Zentrol/App/ProcessMonitor.h"
+
+namespace zentrol {
+
+FloatingPalette::NavigationState FloatingPalette::NavigationState::of(const ZentrolNavigation& navigation)
+{
+    return {navigation.section(), navigation.focusedTile(), navigation.selection(), navigation.portQuery()};
+}
+
+FloatingPalette& FloatingPalette::shared()
+{
+    static FloatingPalette* palette = new FloatingPalette;
+    return *palette;
+}
+
+FloatingPalette::~FloatingPalette()
+{
+    if (panel_) delete panel_.data();
+}
+
+void FloatingPalette::setModels(ProcessMonitor* monitor, ZentrolNavigation* navigation, AppWindows* windows)
+{
+    monitor_ = monitor;
+    navigation_ = navigation;
+    windows_ = windows;
+}
+
+void FloatingPalette::toggle()
+{
+    if (panel_ && panel_->isVisible()) {
+        close(false);
+    } else {
+        show({});
+    }
+}
+
+QRect FloatingPalette::placement(const QSize& fitting, const QRect& available)
+{
+    const int width = std::max(fitting.width(), panelWidth);
+    const int height = std::max(fitting.height(), panelMinimumHeight);
+    const int x = available.center().x() + 1 - width / 2;
+    const int y = available.top() + static_cast<int>(0.22 * available.height());
+    return {x, y, width, height};
+}
+
+void FloatingPalette::show(const std::string& query)
+{
+    if (!monitor_ || !navigation_ || !factory_) return;
+    if (panel_ && panel_->isVisible()) close(false);
+
+    panelNav_ = std::make_unique<ZentrolNavigation>();
+    panelNav_->setSection(navigation_->section());
+    panelNav_->setFocusedTile(navigation_->focusedTile());
+    panelNav_->setSelection(navigation_->selection());
+    panelNav_->setPortQuery(navigation_->portQuery());
+    panelNav_->setShowPalette(true);
+    initial_ = NavigationState::of(*panelNav_);
+
+    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel->setObjectName(QStringLiteral("zentrol-palette-panel"));
+    panel->setAttribute(Qt::WA_TranslucentBackground);
+    panel->setAccessibleName(QStringLiteral("Zentrol Command Palette"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(24, 24, 24, 36);
+    layout->addWidget(factory_(query, *panelNav_, panel));
+    panel->installEventFilter(this);
+    panel_ = panel;
+    // The palette's dismissal clears showPalette: that ends it with hand-off.
+    connect(panelNav_.get(), &ZentrolNavigation::showPaletteChanged, this, [this] {
+        if (panelNav_ && !panelNav_->showPalette()) close(true);
+    });
+
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QSize fitting = panel->sizeHint();
+    if (screen) {
+        panel->setGeometry(placement(fitting, screen->availableGeometry()));
+    } else {
+        panel->resize(std::max(fitting.width(), panelWidth), std::max(fitting.height(), panelMinimumHeight));
+    }
+    monitor_->setSurface(surfaceName, true);
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}
+
+void FloatingPalette::close(bool handOff)
+{
+    if (!panel_) return;
+    std::unique_ptr<ZentrolNavigation> nav = std::move(panelNav_);
+    const std::optional<NavigationState> initial = initial_;
+    initial_.reset();
+    QWidget* panel = panel_;
+    panel_ = nullptr;
+    panel->removeEventFilter(this);
+    panel->hide();
+    panel->deleteLater();
+    if (nav) nav->disconnect(this);
+    if (monitor_) monitor_->setSurface(surfaceName, false);
+    if (!handOff || !nav || !initial || !navigation_) {
+        if (nav) nav.release()->deleteLater();
+        return;
+    }
+    const NavigationState current = NavigationState::of(*nav);
+    nav.release()->deleteLater();
+    if (current == *initial) return;
+    navigation_->setSection(current.section);
+    navigation_->setFocusedTile(current.focusedTile);
+    navigation_->setPortQuery(current.portQuery);
+    if (current.selection && current.selection != initial->selection) {
+        navigation_->setSection(ZentrolSection::processes);
+        navigation_->setSelection(current.selection);
+        navigation_->setShowInspector(true);
+    }
+    if (windows_) windows_->openWindow(AppWindows::mainID);
+}
+
+bool FloatingPalette::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == panel_ && event->type() == QEvent::WindowDeactivate) {
+        // A dialog the palette opened keeps it open.
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != panel_.data()) return false;
+        close(false);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace zentrol

@@ -1,0 +1,717 @@
+#include "Zentrol/ProcessList/ProcessListView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QToolTip>
+#include <QUrl>
+
+#include <cmath>
+
+#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/ProcessList/IconProvider.h"
+#include "Zentrol/ProcessList/ProcessColumnStore.h"
+#include "Zentrol/ProcessList/ProcessListHeader.h"
+#include "core/process/ProcessFilterQuery.h"
+#include "core/process/ProcessSafety.h"
+#include "core/system/ZentrolFormat.h"
+#include "zentrol/platform/SettingsStore.h"
+
+namespace zentrol {
+
+namespace {
+
+using M = ProcessRowMetrics;
+using Kind = ListActionRequest::Kind;
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QColor alpha(QColor c, qreal a)
+{
+    c.setAlphaF(c.alphaF() * a);
+    return c;
+}
+
+QString timeOfDay(const Date& date)
+{
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.timeIntervalSince1970() * 1000));
+    // The locale's time with seconds, without a zone name.
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return QLocale().toString(when.time(), format.trimmed());
+}
+
+// Dialogs show names and sentences as plain text, never as markup.
+bool ask(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void tell(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+const std::string_view endedNoteText =
+    "Kept for 10 minutes. Exact while Zentrol's window is open; in the background, processes are checked once a minute.";
+
+}  // namespace
+
+ProcessListView::ProcessListView(ProcessMonitor& monitor, ZentrolNavigation& navigation, ProcessColumnStore& columns,
+                                 SettingsStore* settings, QWidget* parent)
+    : QAbstractScrollArea(parent), monitor_(monitor), navigation_(navigation), columns_(columns), settings_(settings)
+{
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setViewportMargins(0, static_cast<int>(ProcessListHeader::height), 0, 0);
+    header_ = new ProcessListHeader(columns_, settings_, this);
+    connect(header_, &ProcessListHeader::sortRequested, this, [this](ProcessSortKey key, bool ascending) {
+        sortKey_ = key;
+        ascending_ = ascending;
+        recompute();
+        if (onSortChanged) onSortChanged(key, ascending);
+    });
+    connect(&columns_, &ProcessColumnStore::changed, this, &ProcessListView::recompute);
+    connect(&navigation_, &ZentrolNavigation::selectionChanged, this, [this] {
+        if (auto pid = navigation_.selection()) scrollToPID(*pid);
+        viewport()->update();
+    });
+    connect(&monitor_.insights(), &ProcessInsights::endedChanged, this, &ProcessListView::relayout);
+    connect(&monitor_, &ProcessMonitor::suspendedPIDsChanged, viewport(), qOverload<>(&QWidget::update));
+    verticalScrollBar()->setSingleStep(static_cast<int>(M::height(false) + M::rowSpacing));
+    recompute();
+}
+
+ProcessListView::~ProcessListView() = default;
+
+void ProcessListView::setNodes(std::vector<ProcessNode> nodes)
+{
+    nodes_ = std::move(nodes);
+    recompute();
+}
+
+void ProcessListView::setSort(ProcessSortKey key, bool ascending)
+{
+    sortKey_ = key;
+    ascending_ = ascending;
+    header_->setSort(key, ascending);
+    recompute();
+}
+
+void ProcessListView::setExpanded(std::set<int32_t> expanded)
+{
+    if (expanded == expanded_) return;
+    expanded_ = std::move(expanded);
+    recompute();
+}
+
+void ProcessListView::setEndedFilter(std::function<bool(const ProcessRow&)> include)
+{
+    endedFilter_ = std::move(include);
+    relayout();
+}
+
+std::vector<ProcessTreeLine> ProcessListView::visibleLines() const { return lines_; }
+
+std::vector<ProcessColumnID> ProcessListView::shownColumns() const { return shown_; }
+
+double ProcessListView::barValue(const ProcessRow& row) const
+{
+    const auto rates = row.ioRates.value_or(ProcessIORates{});
+    switch (sortKey_) {
+    case ProcessSortKey::memory: return static_cast<double>(row.memoryBytes().value_or(0));
+    case ProcessSortKey::threads: return static_cast<double>(row.sample.threads.value_or(0));
+    case ProcessSortKey::diskRead: return rates.diskReadBytesPerSec;
+    case ProcessSortKey::diskWrite: return rates.diskWriteBytesPerSec;
+    case ProcessSortKey::energy: return row.energyImpact.value_or(0);
+    case ProcessSortKey::wakeups: return rates.idleWakeupsPerSec + rates.interruptWakeupsPerSec;
+    case ProcessSortKey::networkIn:
+    case ProcessSortKey::networkOut: {
+        const auto r = monitor_.processNetwork().rates(row.sample.pid);
+        if (!r) return 0;
+        return sortKey_ == ProcessSortKey::networkIn ? r->inPerSec : r->outPerSec;
+    }
+    default: return row.cpuPercent.value_or(0);
+    }
+}
+
+void ProcessListView::recompute()
+{
+    lines_ = ProcessTree::flatten(nodes_, [this](const ProcessNode& node) { return expanded_.contains(node.id()); });
+    barMax_ = 0;
+    for (const ProcessTreeLine& line : lines_) {
+        const double v = barValue(line.node->row);
+        if (std::isfinite(v) && v > barMax_) barMax_ = v;
+    }
+    const qreal width = viewport()->width();
+    shown_ = columns_.layout().visibleColumns(ProcessColumnStore::modeKey(columns_.mode()), width - M::sideInsets,
+                                              M::nameReserve);
+    header_->setShownColumns(shown_);
+    relayout();
+}
+
+std::vector<const EndedProcess*> ProcessListView::listedEnded() const
+{
+    std::vector<const EndedProcess*> listed;
+    for (const EndedProcess& ended : monitor_.insights().ended()) {
+        if (!endedFilter_ || endedFilter_(ended.lastRow)) listed.push_back(&ended);
+    }
+    return listed;
+}
+
+bool ProcessListView::endedExpanded() const { return settings_ && settings_->boolValue(endedExpandedKey); }
+
+void ProcessListView::setEndedExpanded(bool expanded)
+{
+    if (settings_) (void)settings_->setBool(endedExpandedKey, expanded);
+    relayout();
+}
+
+QString ProcessListView::endedAccessibleLabel() const
+{
+    return QStringLiteral("Ended recently, %1 processes").arg(listedEnded().size());
+}
+
+qreal ProcessListView::endedTop() const
+{
+    const qreal h = M::height(ProcessListTheme::of(this, settings_).compact);
+    return M::listInset + static_cast<qreal>(lines_.size()) * (h + M::rowSpacing);
+}
+
+QString ProcessListView::endedNote() const { return qs(endedNoteText); }
+
+qreal ProcessListView::contentHeight() const
+{
+    qreal height = endedTop();
+    const auto listed = listedEnded();
+    if (!listed.empty()) {
+        height += endedHeaderSpace + endedHeaderHeight + M::rowSpacing;
+        if (endedExpanded()) {
+            height += static_cast<qreal>(listed.size()) * (endedRowHeight + M::rowSpacing);
+            const QFontMetricsF fm(ProcessListTheme::textFont(HalvoraType::Style::footnote));
+            const QRectF note = fm.boundingRect(QRectF(0, 0, std::max(50, viewport()->width() - 36), 1000),
+                                                Qt::TextWordWrap, endedNote());
+            height += note.height() + 12;
+        }
+    }
+    return height + M::listInset;
+}
+
+void ProcessListView::relayout()
+{
+    const int total = static_cast<int>(std::ceil(contentHeight()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
+    header_->setTrailingMargin(verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0);
+    viewport()->update();
+}
+
+void ProcessListView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    const QRect r = contentsRect();
+    header_->setGeometry(r.left(), r.top(), r.width(), static_cast<int>(ProcessListHeader::height));
+    recompute();
+}
+
+void ProcessListView::scrollContentsBy(int, int) { viewport()->update(); }
+
+QRectF ProcessListView::lineRect(int index) const
+{
+    const qreal h = M::height(ProcessListTheme::of(this, settings_).compact);
+    const qreal y = M::listInset + index * (h + M::rowSpacing) - verticalScrollBar()->value();
+    return {0, y, static_cast<qreal>(viewport()->width()), h};
+}
+
+std::optional<int> ProcessListView::lineAt(const QPointF& point) const
+{
+    const qreal h = M::height(ProcessListTheme::of(this, settings_).compact);
+    const qreal y = point.y() + verticalScrollBar()->value() - M::listInset;
+    if (y < 0) return std::nullopt;
+    const int index = static_cast<int>(y / (h + M::rowSpacing));
+    if (index >= static_cast<int>(lines_.size()) || y - index * (h + M::rowSpacing) > h) return std::nullopt;
+    return index;
+}
+
+QRectF ProcessListView::endedHeaderRect() const
+{
+    if (listedEnded().empty()) return {};
+    const qreal y = endedTop() + endedHeaderSpace - verticalScrollBar()->value();
+    return {0, y, static_cast<qreal>(viewport()->width()), endedHeaderHeight};
+}
+
+QRectF ProcessListView::endedRowRect(int index) const
+{
+    const QRectF header = endedHeaderRect();
+    const qreal y = header.bottom() + M::rowSpacing + index * (endedRowHeight + M::rowSpacing);
+    return {0, y, static_cast<qreal>(viewport()->width()), endedRowHeight};
+}
+
+std::optional<int> ProcessListView::endedRowAt(const QPointF& point) const
+{
+    if (!endedExpanded()) return std::nullopt;
+    const auto listed = listedEnded();
+    for (int i = 0; i < static_cast<int>(listed.size()); ++i) {
+        if (endedRowRect(i).contains(point)) return i;
+    }
+    return std::nullopt;
+}
+
+std::vector<double> ProcessListView::cpuHistory(const ProcessNode& node) const
+{
+    std::vector<ProcessHistoryPoint> points;
+    if (node.isAppGroup()) {
+        std::vector<std::vector<ProcessHistoryPoint>> histories;
+        if (node.children) {
+            for (const ProcessNode& child : *node.children) histories.push_back(monitor_.processHistory().points(child.id()));
+        }
+        points = AppGrouping::combinedHistory(histories);
+    } else {
+        points = monitor_.processHistory().points(node.id());
+    }
+    std::vector<double> values;
+    values.reserve(points.size());
+    for (const auto& p : points) values.push_back(p.cpuPercent);
+    return values;
+}
+
+ProcessCellContext ProcessListView::cellContext() const
+{
+    ProcessCellContext context;
+    context.store = &columns_;
+    context.columns = shown_;
+    context.lastUpdated = monitor_.lastUpdated();
+    context.network = &monitor_.processNetwork();
+    return context;
+}
+
+ProcessRowInputs ProcessListView::rowInputs(const ProcessTreeLine& line) const
+{
+    const ProcessNode& node = *line.node;
+    const int32_t pid = node.id();
+    ProcessRowInputs in;
+    in.node = &node;
+    in.depth = line.depth;
+    in.isSelected = selection() == pid;
+    in.isExpanded = expanded_.contains(pid);
+    in.barFraction = ProcessRowPainter::barFraction(barValue(node.row), barMax_);
+    in.suspended = monitor_.isSuspended(pid);
+    in.history = cpuHistory(node);
+    const int32_t appPID = node.group && node.group->mainPID ? *node.group->mainPID : pid;
+    const auto& apps = monitor_.runningApps();
+    const auto app = apps.find(appPID);
+    in.icon = IconProvider::shared().icon(node.row, app == apps.end() ? nullptr : &app->second, monitor_.desktopEntries());
+    in.isMine = node.row.sample.uid == monitor_.currentUID();
+    in.isNew = !node.isAppGroup() && ProcessFilterQuery::isNew(node.row.sample.startTime, monitor_.lastUpdated());
+    if (!node.isAppGroup()) {
+        if (const RestartLoop* loop = monitor_.insights().restartLoop(node.row)) in.restartLoop = *loop;
+    }
+    return in;
+}
+
+std::optional<int32_t> ProcessListView::selection() const { return navigation_.selection(); }
+
+void ProcessListView::select(std::optional<int32_t> pid) { navigation_.setSelection(pid); }
+
+void ProcessListView::paintEvent(QPaintEvent* event)
+{
+    const ProcessListTheme theme = ProcessListTheme::of(this, settings_);
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), theme.background);
+    const QRectF visible = event->rect();
+    const qreal h = M::height(theme.compact);
+    const qreal top = verticalScrollBar()->value();
+    const int first = std::max(0, static_cast<int>((visible.top() + top - M::listInset) / (h + M::rowSpacing)));
+    const int last = std::min(static_cast<int>(lines_.size()) - 1,
+                              static_cast<int>((visible.bottom() + top - M::listInset) / (h + M::rowSpacing)));
+    const ProcessCellContext context = cellContext();
+    for (int i = first; i <= last; ++i) {
+        const ProcessRowInputs in = rowInputs(lines_[static_cast<size_t>(i)]);
+        const QRectF rect(0, M::listInset + i * (h + M::rowSpacing) - top, viewport()->width(), h);
+        ProcessRowPainter::paintRow(painter, rect, in, context, theme);
+    }
+    paintEnded(painter, theme, visible);
+}
+
+void ProcessListView::paintEnded(QPainter& painter, const ProcessListTheme& theme, const QRectF& visible)
+{
+    const auto listed = listedEnded();
+    if (listed.empty()) return;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF header = endedHeaderRect();
+    const bool expanded = endedExpanded();
+    if (header.intersects(visible)) {
+        qreal x = header.left() + 14;
+        ProcessRowPainter::paintChevron(painter, QRectF(x, header.center().y() - 7, 14, 14), expanded ? 90 : 0,
+                                        theme.textSecondary);
+        x += 14 + 6;
+        const QFont label = ProcessListTheme::textFont(11, HalvoraFontWeight::semibold);
+        const QString title = QStringLiteral("Ended recently");
+        painter.setFont(label);
+        painter.setPen(theme.textSecondary);
+        painter.drawText(QRectF(x, header.top(), header.width(), header.height()), Qt::AlignVCenter | Qt::AlignLeft, title);
+        x += QFontMetricsF(label).horizontalAdvance(title) + 6;
+        painter.setFont(theme.numberFont(HalvoraType::Style::caption));
+        painter.setPen(theme.textTertiary);
+        painter.drawText(QRectF(x, header.top(), 100, header.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         QString::number(listed.size()));
+    }
+    if (!expanded) return;
+    const auto selected = selection();
+    const QFont numbers = theme.numberFont(HalvoraType::Style::subheadline);
+    const QFont footnote = ProcessListTheme::textFont(HalvoraType::Style::footnote);
+    for (int i = 0; i < static_cast<int>(listed.size()); ++i) {
+        const QRectF r = endedRowRect(i);
+        if (!r.intersects(visible)) continue;
+        const EndedProcess& ended = *listed[static_cast<size_t>(i)];
+        const bool isSelected = selected == ended.pid && !monitor_.rowsByPID().contains(ended.pid);
+        const QRectF box = r.adjusted(4, 0, -4, 0);
+        if (isSelected) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(alpha(theme.accent, 0.10));
+            painter.drawRoundedRect(box, 5, 5);
+        }
+        const QRectF inner = box.adjusted(14, 0, -14, 0);
+        ProcessRowPainter::paintCrossCircle(painter, QRectF(inner.left(), r.center().y() - 7, 16, 14), theme.textTertiary,
+                                            false);
+        // The figures, right to left: end time, last CPU, peak memory, lifetime.
+        qreal right = inner.right();
+        auto column = [&](qreal width, const QString& text, const QColor& color) {
+            painter.setFont(numbers);
+            painter.setPen(color);
+            painter.drawText(QRectF(right - width, r.top(), width, r.height()), Qt::AlignVCenter | Qt::AlignRight, text);
+            right -= width + 10;
+        };
+        column(76, timeOfDay(ended.endedAt), theme.textTertiary);
+        column(56, qs(ZentrolFormat::cpuPercent(ended.lastCPU)) + QStringLiteral("%"), theme.textSecondary);
+        column(70, qs(ZentrolFormat::bytes(ended.peakMemory)), theme.textSecondary);
+        QString lifetime = qs(ZentrolFormat::placeholder);
+        if (ended.startTime) {
+            lifetime = QStringLiteral("ran ") +
+                       qs(ZentrolFormat::duration(std::max(0.0, ended.lastSeen.timeIntervalSince(*ended.startTime))));
+        }
+        column(90, lifetime, theme.textSecondary);
+
+        const qreal nameLeft = inner.left() + 16 + 10;
+        const qreal nameWidth = std::max<qreal>(0, right + 10 - 8 - nameLeft);
+        const QFont nameFont = ProcessListTheme::textFont(12, isSelected ? HalvoraFontWeight::semibold : HalvoraFontWeight::regular);
+        const QFontMetricsF nfm(nameFont);
+        const QFontMetricsF ffm(footnote);
+        const qreal lineTop = r.center().y() - (nfm.height() + ffm.height()) / 2;
+        std::optional<RestartLoop> restart;
+        if (const RestartLoop* loop = monitor_.insights().restartLoop(ended)) restart = *loop;
+        const qreal badge = ProcessRowPainter::lifecycleBadgeWidth(false, restart);
+        const qreal nameSpace = std::max<qreal>(0, nameWidth - (badge > 0 ? badge + 5 : 0));
+        const QString name = nfm.elidedText(QString::fromStdString(ended.name), Qt::ElideMiddle, nameSpace);
+        painter.setFont(nameFont);
+        painter.setPen(theme.textSecondary);
+        painter.drawText(QRectF(nameLeft, lineTop, nameSpace, nfm.height()), Qt::AlignVCenter | Qt::AlignLeft, name);
+        if (badge > 0) {
+            ProcessRowPainter::paintLifecycleBadge(painter, nameLeft + nfm.horizontalAdvance(name) + 5,
+                                                   lineTop + nfm.height() / 2, false, restart, theme);
+        }
+        QString second = QStringLiteral("PID ") + QString::number(ended.pid);
+        if (ended.appName) second += QStringLiteral(" · ") + QString::fromStdString(*ended.appName);
+        painter.setFont(footnote);
+        painter.setPen(theme.textTertiary);
+        painter.drawText(QRectF(nameLeft, lineTop + nfm.height(), nameWidth, ffm.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         ffm.elidedText(second, Qt::ElideRight, nameWidth));
+    }
+    const QRectF lastRow = endedRowRect(static_cast<int>(listed.size()) - 1);
+    const QRectF note(18, lastRow.bottom() + M::rowSpacing + 6, std::max(50, viewport()->width() - 36), 1000);
+    painter.setFont(footnote);
+    painter.setPen(theme.textTertiary);
+    painter.drawText(note, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, endedNote());
+}
+
+void ProcessListView::moveSelection(int delta)
+{
+    if (lines_.empty()) return;
+    const int count = static_cast<int>(lines_.size());
+    std::optional<int> start;
+    if (const auto selected = selection()) {
+        for (int i = 0; i < count; ++i) {
+            if (lines_[static_cast<size_t>(i)].node->id() == *selected) {
+                start = i;
+                break;
+            }
+        }
+    }
+    const int from = start.value_or(delta <= 0 ? count : -1);
+    const int index = std::clamp(from + delta, 0, count - 1);
+    select(lines_[static_cast<size_t>(index)].node->id());
+}
+
+void ProcessListView::setExpanded(bool expanded, int32_t pid)
+{
+    std::set<int32_t> next = expanded_;
+    if (expanded) {
+        next.insert(pid);
+    } else {
+        next.erase(pid);
+    }
+    if (onExpandedChanged) {
+        onExpandedChanged(next);
+    } else {
+        setExpanded(std::move(next));
+    }
+}
+
+void ProcessListView::toggleExpanded(int32_t pid) { setExpanded(!expanded_.contains(pid), pid); }
+
+void ProcessListView::inspect(int32_t pid)
+{
+    select(pid);
+    if (onOpenInspector) onOpenInspector();
+}
+
+void ProcessListView::copyText(const QString& text) { QApplication::clipboard()->setText(text); }
+
+void ProcessListView::copyPID(int32_t pid) { copyText(QString::number(pid)); }
+
+void ProcessListView::revealExecutable(const std::string& path)
+{
+    const QString file = QString::fromStdString(path);
+    if (reveal) {
+        reveal(file);
+    } else {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+    }
+}
+
+void ProcessListView::neverAlert(const std::string& app)
+{
+    AlertRuleSet rules = monitor_.alertRules();
+    rules.ignore(app);
+    monitor_.setAlertRules(std::move(rules));
+}
+
+void ProcessListView::submit(const ListActionRequest& request)
+{
+    const bool go = confirm ? confirm(request) : ask(this, request.confirmTitle(), request.message());
+    if (!go) return;
+    if (auto done = ProcessListActions::perform(request, monitor_); !done) {
+        const QString sentence = QString::fromStdString(done.error());
+        if (showError) {
+            showError(sentence);
+        } else {
+            tell(this, request.confirmTitle(), sentence);
+        }
+    }
+}
+
+void ProcessListView::requestAction(Kind kind, const ProcessNode& node, std::optional<ProcessSignal> signal)
+{
+    auto request = ProcessListActions::request(kind, node.row, monitor_, signal);
+    if (!request) {
+        const QString sentence = QString::fromStdString(request.error());
+        if (showError) {
+            showError(sentence);
+        } else {
+            tell(this, QStringLiteral("Can't act on this process"), sentence);
+        }
+        return;
+    }
+    submit(*request);
+}
+
+void ProcessListView::requestGroupQuit(const ProcessNode& node, bool force)
+{
+    if (auto request = ProcessListActions::groupQuit(node, force, monitor_)) submit(*request);
+}
+
+QMenu* ProcessListView::makeContextMenu(const ProcessNode& node, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    // The menu keeps its own copy: the list's nodes change every tick.
+    const ProcessNode copy = node.children ? ProcessNode(node.row, std::nullopt, node.group) : node;
+    const std::string name = node.row.sample.name;
+    const QString qname = QString::fromStdString(name);
+    const int32_t pid = node.id();
+    auto add = [&](const QString& title, auto&& action) {
+        QAction* a = menu->addAction(title);
+        connect(a, &QAction::triggered, this, std::forward<decltype(action)>(action));
+        return a;
+    };
+    if (node.group) {
+        const std::string bundle = node.group->bundlePath;
+        add(QStringLiteral("Inspect"), [this, pid] { inspect(pid); });
+        add(QStringLiteral("Reveal in File Manager"), [this, bundle] { revealExecutable(bundle); });
+        add(QStringLiteral("Copy Path"), [this, bundle] { copyText(QString::fromStdString(bundle)); });
+        if (onAlertWhen) add(QStringLiteral("Alert When…"), [this, name] { onAlertWhen(name); });
+        add(QStringLiteral("Never Alert About ") + qname, [this, name] { neverAlert(name); });
+        menu->addSeparator();
+        add(QStringLiteral("Quit ") + qname + QStringLiteral("…"), [this, copy] { requestGroupQuit(copy, false); });
+        add(QStringLiteral("Force Quit ") + qname + QStringLiteral("…"), [this, copy] { requestGroupQuit(copy, true); });
+        return menu;
+    }
+    const auto& sample = node.row.sample;
+    add(QStringLiteral("Inspect"), [this, pid] { inspect(pid); });
+    if (sample.path) {
+        const std::string path = *sample.path;
+        add(QStringLiteral("Reveal in File Manager"), [this, path] { revealExecutable(path); });
+        add(QStringLiteral("Copy Path"), [this, path] { copyText(QString::fromStdString(path)); });
+    }
+    add(QStringLiteral("Copy PID"), [this, pid] { copyPID(pid); });
+    if (onAlertWhen) {
+        const auto& names = monitor_.insights().appNames();
+        const auto it = names.find(pid);
+        const std::string app = it != names.end() ? it->second : name;
+        add(QStringLiteral("Alert When…"), [this, app] { onAlertWhen(app); });
+    }
+    add(QStringLiteral("Never Alert About ") + qname, [this, name] { neverAlert(name); });
+    menu->addSeparator();
+    if (monitor_.isSuspended(pid)) {
+        add(QStringLiteral("Resume"), [this, copy] { requestAction(Kind::resume, copy); });
+    } else {
+        QAction* suspend = add(QStringLiteral("Suspend…"), [this, copy] { requestAction(Kind::suspend, copy); });
+        const auto refusal = ProcessSafety::suspendRefusal(pid, name, sample.path, sample.uid, monitor_.currentUID(),
+                                                           monitor_.ownPID());
+        suspend->setEnabled(!refusal);
+        if (refusal) suspend->setToolTip(QString::fromStdString(*refusal));
+    }
+    add(QStringLiteral("Quit…"), [this, copy] { requestAction(Kind::quit, copy); });
+    add(QStringLiteral("Force Quit…"), [this, copy] { requestAction(Kind::forceQuit, copy); });
+    QMenu* signalMenu = menu->addMenu(QStringLiteral("Send Signal"));
+    const auto refusal = processSignalRefusal(pid, name, sample.uid, monitor_.currentUID(), monitor_.ownPID());
+    signalMenu->setEnabled(!refusal);
+    for (ProcessSignal signal : EnumCases<ProcessSignal>::all) {
+        const QString title = qs(zentrol::title(signal)) + QStringLiteral(" (") + qs(shortName(signal)) + QStringLiteral(")");
+        QAction* a = signalMenu->addAction(title);
+        a->setEnabled(!ProcessSignalProfile::current().unavailableReason(signal));
+        connect(a, &QAction::triggered, this, [this, copy, signal] { requestAction(Kind::signal, copy, signal); });
+    }
+    return menu;
+}
+
+void ProcessListView::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    if (endedHeaderRect().contains(at) && event->button() == Qt::LeftButton) {
+        setEndedExpanded(!endedExpanded());
+        return;
+    }
+    if (auto row = endedRowAt(at)) {
+        select(listedEnded()[static_cast<size_t>(*row)]->pid);
+        setFocus();
+        return;
+    }
+    const auto index = lineAt(at);
+    if (!index) return;
+    const ProcessTreeLine& line = lines_[static_cast<size_t>(*index)];
+    if (event->button() == Qt::LeftButton && line.node->children && !line.node->children->empty() &&
+        ProcessRowPainter::disclosureRect(lineRect(*index), line.depth).contains(at)) {
+        toggleExpanded(line.node->id());
+        return;
+    }
+    select(line.node->id());
+    setFocus();
+}
+
+void ProcessListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    if (auto row = endedRowAt(at)) {
+        inspect(listedEnded()[static_cast<size_t>(*row)]->pid);
+        return;
+    }
+    if (auto index = lineAt(at)) {
+        const ProcessTreeLine& line = lines_[static_cast<size_t>(*index)];
+        if (line.node->children && ProcessRowPainter::disclosureRect(lineRect(*index), line.depth).contains(at)) {
+            toggleExpanded(line.node->id());
+            return;
+        }
+        inspect(line.node->id());
+    }
+}
+
+void ProcessListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const auto index = lineAt(event->pos());
+    if (!index) return;
+    const ProcessNode& node = *lines_[static_cast<size_t>(*index)].node;
+    select(node.id());
+    QMenu* menu = makeContextMenu(node, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void ProcessListView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Down: moveSelection(1); break;
+    case Qt::Key_Up: moveSelection(-1); break;
+    case Qt::Key_Right:
+        if (auto pid = selection()) setExpanded(true, *pid);
+        break;
+    case Qt::Key_Left:
+        if (auto pid = selection()) setExpanded(false, *pid);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (onOpenInspector) onOpenInspector();
+        break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+bool ProcessListView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QString text;
+        if (auto index = lineAt(help->pos())) {
+            const ProcessListTheme theme = ProcessListTheme::of(this, settings_);
+            text = ProcessRowPainter::helpAt(lineRect(*index), help->pos(), rowInputs(lines_[static_cast<size_t>(*index)]),
+                                             cellContext(), theme);
+        } else if (auto row = endedRowAt(help->pos())) {
+            const EndedProcess& ended = *listedEnded()[static_cast<size_t>(*row)];
+            text = QString::fromStdString(ended.path.value_or(ended.name));
+        }
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), plainToolTip(text), viewport());
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void ProcessListView::scrollToPID(int32_t pid)
+{
+    for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
+        if (lines_[static_cast<size_t>(i)].node->id() != pid) continue;
+        const QRectF r = lineRect(i);
+        const int target = static_cast<int>(verticalScrollBar()->value() + r.center().y() - viewport()->height() / 2.0);
+        if (r.top() < 0 || r.bottom() > viewport()->height()) verticalScrollBar()->setValue(target);
+        return;
+    }
+}
+
+}  // namespace zentrol

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "Zentrol/ProcessList/ProcessListActions.h"
+#include "Zentrol/ProcessList/ProcessRowPainter.h"
+#include "core/process/EndedProcess.h"
+#include "core/process/ProcessSortKey.h"
+#include "core/process/ProcessTree.h"
+
+class QMenu;
+
+namespace zentrol {
+
+class ProcessColumnStore;
+class ProcessListHeader;
+class ProcessMonitor;
+class SettingsStore;
+class ZentrolNavigation;
+
+// The live process list: the column header, then one painted line per
+// visible process (tree indentation and disclosure, metric bar, cells), then
+// the "Ended recently" group. It shows the nodes it is given in their order;
+// sorting, expanding and selecting go out through the callbacks and the
+// navigation model. Lines are painted, not widgets, so hundreds of them
+// repaint every tick.
+class ProcessListView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr std::string_view endedExpandedKey = "zentrol.list.endedExpanded";
+    static constexpr qreal endedHeaderHeight = 26;
+    static constexpr qreal endedRowHeight = 32;
+    static constexpr qreal endedHeaderSpace = 6;
+
+    ProcessListView(ProcessMonitor& monitor, ZentrolNavigation& navigation, ProcessColumnStore& columns,
+                    SettingsStore* settings, QWidget* parent = nullptr);
+    ~ProcessListView() override;
+
+    // --- Inputs --------------------------------------------------------------
+    void setNodes(std::vector<ProcessNode> nodes);
+    const std::vector<ProcessNode>& nodes() const { return nodes_; }
+    void setSort(ProcessSortKey key, bool ascending);
+    ProcessSortKey sortKey() const { return sortKey_; }
+    void setExpanded(std::set<int32_t> expanded);
+    const std::set<int32_t>& expanded() const { return expanded_; }
+    void setEndedFilter(std::function<bool(const ProcessRow&)> include);
+
+    // --- Outputs -------------------------------------------------------------
+    std::function<void(ProcessSortKey, bool)> onSortChanged;
+    std::function<void(const std::set<int32_t>&)> onExpandedChanged;
+    std::function<void()> onOpenInspector;
+    // Asks the user; true goes ahead. Unset: a dialog.
+    std::function<bool(const ListActionRequest&)> confirm;
+    // Shows a failure sentence. Unset: a dialog.
+    std::function<void(const QString&)> showError;
+    // Opens the file manager at a path. Unset: the desktop's handler for its folder.
+    std::function<void(const QString&)> reveal;
+    // Opens the alert-when sheet for an app; the item is offered only when set.
+    std::function<void(const std::string&)> onAlertWhen;
+
+    // --- Operations ----------------------------------------------------------
+    std::vector<ProcessTreeLine> visibleLines() const;
+    double barValue(const ProcessRow& row) const;
+    double barMaximum() const { return barMax_; }
+    std::vector<double> cpuHistory(const ProcessNode& node) const;
+    std::vector<ProcessColumnID> shownColumns() const;
+    void moveSelection(int delta);
+    void toggleExpanded(int32_t pid);
+    void setExpanded(bool expanded, int32_t pid);
+    void inspect(int32_t pid);
+    void copyText(const QString& text);
+    void copyPID(int32_t pid);
+    void revealExecutable(const std::string& path);
+    void neverAlert(const std::string& app);
+    // Builds the request and, once confirmed, carries it out.
+    void requestAction(ListActionRequest::Kind kind, const ProcessNode& node, std::optional<ProcessSignal> signal = {});
+    void requestGroupQuit(const ProcessNode& node, bool force);
+    void submit(const ListActionRequest& request);
+
+    // The ended processes the group lists, in the monitor's order.
+    std::vector<const EndedProcess*> listedEnded() const;
+    bool endedExpanded() const;
+    void setEndedExpanded(bool expanded);
+    QString endedAccessibleLabel() const;
+
+    // The context menu of a line (the caller owns it).
+    QMenu* makeContextMenu(const ProcessNode& node, QWidget* parent);
+
+    // Geometry, in viewport coordinates (scrolled).
+    QRectF lineRect(int index) const;
+    std::optional<int> lineAt(const QPointF& point) const;
+    QRectF endedHeaderRect() const;
+    std::optional<int> endedRowAt(const QPointF& point) const;
+    QRectF endedRowRect(int index) const;
+    qreal contentHeight() const;
+    void scrollToPID(int32_t pid);
+    ProcessListHeader& header() const { return *header_; }
+    // The inputs of one visible line, as painted.
+    ProcessRowInputs rowInputs(const ProcessTreeLine& line) const;
+    ProcessCellContext cellContext() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void recompute();
+    void relayout();
+    void paintEnded(QPainter& painter, const ProcessListTheme& theme, const QRectF& visible);
+    std::optional<int32_t> selection() const;
+    void select(std::optional<int32_t> pid);
+    QString endedNote() const;
+    qreal endedTop() const;
+
+    ProcessMonitor& monitor_;
+    ZentrolNavigation& navigation_;
+    ProcessColumnStore& columns_;
+    SettingsStore* settings_;
+    ProcessListHeader* header_;
+
+    std::vector<ProcessNode> nodes_;
+    std::vector<ProcessTreeLine> lines_;
+    std::set<int32_t> expanded_;
+    ProcessSortKey sortKey_ = ProcessSortKey::cpu;
+    bool ascending_ = false;
+    double barMax_ = 0;
+    std::function<bool(const ProcessRow&)> endedFilter_;
+    std::vector<ProcessColumnID> shown_;
+};
+
+}  // namespace zentrol

@@ -1,0 +1,589 @@
+#include "Zentrol/ProcessList/ProcessRowPainter.h"
+
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStringList>
+
+#include <cmath>
+
+#include "Zentrol/ProcessList/ProcessColumnStore.h"
+#include "core/status/ChartGeometry.h"
+#include "core/system/DisplayUnits.h"
+#include "core/system/ZentrolFormat.h"
+#include "services/ProcessNetworkStore.h"
+
+namespace zentrol {
+
+namespace {
+
+using M = ProcessRowMetrics;
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QColor alpha(QColor c, qreal a)
+{
+    c.setAlphaF(c.alphaF() * a);
+    return c;
+}
+
+QFont cellNumberFont(const ProcessListTheme& theme)
+{
+    return theme.numberFont(theme.compact ? HalvoraType::Style::subheadline : HalvoraType::Style::callout,
+                            HalvoraFontWeight::medium);
+}
+
+QFont captionFont() { return ProcessListTheme::textFont(HalvoraType::Style::caption); }
+
+QFont nameFont(const ProcessListTheme& theme, bool selected)
+{
+    return ProcessListTheme::textFont(theme.compact ? 11 : 12,
+                                      selected ? HalvoraFontWeight::semibold : HalvoraFontWeight::regular);
+}
+
+// The static QLocale time text of an absolute date.
+QString startedHelp(const Date& start)
+{
+    static const QLocale locale;
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(start.timeIntervalSince1970() * 1000));
+    return QStringLiteral("Started ") + locale.toString(when, QLocale::ShortFormat);
+}
+
+struct NameLayout {
+    QRectF disclosure;
+    QRectF icon;
+    QRectF name;
+    qreal badgesX = 0;
+};
+
+}  // namespace
+
+double ProcessCellContext::width(ProcessColumnID column) const
+{
+    return store ? store->width(column) : defaultWidth(column);
+}
+
+double ProcessCellContext::totalWidth() const
+{
+    double total = 0;
+    for (ProcessColumnID c : columns) total += width(c);
+    return total;
+}
+
+namespace ProcessRowPainter {
+
+StatusLevel cpuLevel(std::optional<double> cpuPercent)
+{
+    if (!cpuPercent || !std::isfinite(*cpuPercent)) return StatusLevel::normal;
+    if (*cpuPercent >= 100) return StatusLevel::critical;
+    if (*cpuPercent >= 50) return StatusLevel::elevated;
+    return StatusLevel::normal;
+}
+
+double barShare(double fraction)
+{
+    if (!std::isfinite(fraction) || fraction < 0) return 0;
+    return fraction < 1 ? fraction : 1;
+}
+
+QRectF barRect(const QRectF& rect, double fraction)
+{
+    const qreal w = rect.width() * barShare(fraction);
+    if (!(w > 0)) return {};
+    return {rect.left(), rect.top(), w, rect.height()};
+}
+
+double barFraction(double value, double max)
+{
+    if (!(value > 0) || !std::isfinite(value) || !(max > 0) || !std::isfinite(max)) return 0;
+    return std::max(0.02, std::sqrt(std::min(value / max, 1.0)));
+}
+
+QString wakeupsText(const std::optional<ProcessIORates>& rates)
+{
+    if (!rates) return qs(ZentrolFormat::placeholder);
+    const double sum = rates->idleWakeupsPerSec + rates->interruptWakeupsPerSec;
+    if (!std::isfinite(sum) || std::fabs(sum) > 9.0e18) return qs(ZentrolFormat::placeholder);
+    return QString::number(static_cast<long long>(std::round(sum)));
+}
+
+ProcessCell cell(ProcessColumnID column, const ProcessNode& node, StatusLevel level, const ProcessCellContext& context,
+                 const ProcessListTheme& theme)
+{
+    const ProcessRow& row = node.row;
+    const ProcessSample& sample = row.sample;
+    const bool group = node.isAppGroup();
+    ProcessCell c;
+    c.color = theme.textSecondary;
+    switch (column) {
+    case ProcessColumnID::pid:
+        c.text = group ? QString() : QString::number(sample.pid);
+        break;
+    case ProcessColumnID::cpu:
+        c.text = qs(ZentrolFormat::cpuPercent(row.cpuPercent));
+        c.color = level == StatusLevel::normal ? theme.text : theme.levelColor(level);
+        break;
+    case ProcessColumnID::memory:
+        c.text = qs(ZentrolFormat::bytes(row.memoryBytes()));
+        c.color = theme.text;
+        break;
+    case ProcessColumnID::threads:
+        c.text = qs(ZentrolFormat::integer(sample.threads));
+        break;
+    case ProcessColumnID::wakeups:
+        c.text = wakeupsText(row.ioRates);
+        break;
+    case ProcessColumnID::diskRead:
+        c.text = qs(ZentrolFormat::byteRate(row.diskReadRate()));
+        break;
+    case ProcessColumnID::diskWrite:
+        c.text = qs(ZentrolFormat::byteRate(row.diskWriteRate()));
+        break;
+    case ProcessColumnID::networkIn:
+    case ProcessColumnID::networkOut: {
+        const ProcessNetworkStore* store = context.network;
+        if (store && store->availability() == ProcessNetworkStore::Availability::available && store->lastReading()) {
+            const std::optional<Throughput> rates = store->rates(sample.pid);
+            const double value =
+                rates ? (column == ProcessColumnID::networkOut ? rates->outPerSec : rates->inPerSec) : 0;
+            c.text = qs(DisplayUnits::currentRateText(value));
+            c.color = value > 0 ? theme.textSecondary : theme.textTertiary;
+        } else {
+            c.text = qs(ZentrolFormat::placeholder);
+            c.color = theme.textTertiary;
+            if (store && store->availability() == ProcessNetworkStore::Availability::unavailable) {
+                c.help = QStringLiteral("Per-app network isn’t available right now.");
+            }
+        }
+        break;
+    }
+    case ProcessColumnID::energy:
+        c.text = qs(ZentrolFormat::decimal(row.energyImpact));
+        break;
+    case ProcessColumnID::started: {
+        const Date now = context.lastUpdated.value_or(
+            Date::fromTimeIntervalSince1970(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000));
+        if (!group) {
+            if (auto age = row.age(now)) {
+                c.text = qs(ZentrolFormat::duration(*age));
+            } else {
+                c.text = qs(ZentrolFormat::placeholder);
+            }
+        }
+        if (sample.startTime) c.help = startedHelp(*sample.startTime);
+        break;
+    }
+    case ProcessColumnID::kind: {
+        c.kind = ProcessCell::Kind::label;
+        const ProcessKind* kind = nullptr;
+        if (context.kinds) {
+            auto it = context.kinds->find(sample.pid);
+            if (it != context.kinds->end()) kind = &it->second;
+        }
+        if (!kind) {
+            c.text = qs(ZentrolFormat::placeholder);
+            c.color = theme.textTertiary;
+        } else {
+            c.text = kind->runsIntel ? QStringLiteral("Intel") : QStringLiteral("Apple");
+            c.color = kind->isTranslated ? theme.text : theme.textTertiary;
+            c.help = QString::fromStdString(kind->label());
+        }
+        break;
+    }
+    case ProcessColumnID::user:
+        c.kind = ProcessCell::Kind::label;
+        c.text = group ? QString() : QString::fromStdString(sample.userName);
+        c.color = theme.textTertiary;
+        break;
+    case ProcessColumnID::path:
+        c.kind = ProcessCell::Kind::path;
+        c.text = sample.path ? QString::fromStdString(*sample.path) : QString();
+        c.help = c.text;
+        c.color = theme.textTertiary;
+        break;
+    case ProcessColumnID::trend:
+        c.kind = ProcessCell::Kind::trend;
+        c.color = theme.levelColor(level);
+        break;
+    }
+    return c;
+}
+
+QString accessibilityText(const ProcessNode& node, bool suspended)
+{
+    QStringList parts;
+    parts << QString::fromStdString(node.row.sample.name);
+    if (!node.isAppGroup()) parts << QStringLiteral("PID ") + QString::number(node.row.sample.pid);
+    parts << QStringLiteral("CPU ") + qs(ZentrolFormat::cpuPercent(node.row.cpuPercent)) + QStringLiteral(" percent");
+    parts << QStringLiteral("memory ") + qs(ZentrolFormat::bytes(node.row.memoryBytes()));
+    if (suspended) parts << QStringLiteral("suspended");
+    return parts.join(QStringLiteral(", "));
+}
+
+std::optional<QString> lifecycleBadgeText(bool isNew, const std::optional<RestartLoop>& restart)
+{
+    if (restart) {
+        if (auto text = restart->badge()) return QString::fromStdString(*text);
+    }
+    if (isNew) return QStringLiteral("New");
+    return std::nullopt;
+}
+
+qreal capsuleWidth(const QString& text, const QFont& font)
+{
+    return std::ceil(QFontMetricsF(font).horizontalAdvance(text)) + 10;
+}
+
+qreal paintCapsule(QPainter& painter, qreal x, qreal centerY, const QString& text, const QColor& color, qreal fillOpacity,
+                   const QFont& font, const QColor& fill)
+{
+    const QFontMetricsF fm(font);
+    const qreal w = capsuleWidth(text, font);
+    const qreal h = std::ceil(fm.height()) + 2;
+    const QRectF r(x, centerY - h / 2, w, h);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill.isValid() ? fill : alpha(color, fillOpacity));
+    painter.drawRoundedRect(r, h / 2, h / 2);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(r, Qt::AlignCenter, text);
+    return w;
+}
+
+qreal lifecycleBadgeWidth(bool isNew, const std::optional<RestartLoop>& restart)
+{
+    const auto text = lifecycleBadgeText(isNew, restart);
+    return text ? capsuleWidth(*text, captionFont()) : 0;
+}
+
+qreal paintLifecycleBadge(QPainter& painter, qreal x, qreal centerY, bool isNew, const std::optional<RestartLoop>& restart,
+                          const ProcessListTheme& theme)
+{
+    const auto text = lifecycleBadgeText(isNew, restart);
+    if (!text) return 0;
+    const bool restarting = restart && restart->badge();
+    const QColor color = restarting ? theme.levelColor(StatusLevel::elevated) : theme.accent;
+    return paintCapsule(painter, x, centerY, *text, color, theme.dark ? 0.22 : 0.16, captionFont());
+}
+
+void paintTrend(QPainter& painter, const QRectF& rect, const std::vector<double>& values, const QColor& color)
+{
+    if (values.size() < 2 || rect.width() <= 0 || rect.height() <= 0) return;
+    double largest = 0;
+    for (double v : values) {
+        if (std::isfinite(v)) largest = std::max(largest, v);
+    }
+    const double top = ChartGeometry::niceCeiling(largest, 25);
+    const auto points = ChartGeometry::points(values, 60, rect.width(), rect.height(), top, 1);
+    if (points.size() < 2) return;
+    QPainterPath line;
+    line.moveTo(rect.left() + points.front().x, rect.top() + points.front().y);
+    for (size_t i = 1; i < points.size(); ++i) line.lineTo(rect.left() + points[i].x, rect.top() + points[i].y);
+    QPainterPath area = line;
+    area.lineTo(rect.left() + points.back().x, rect.bottom());
+    area.lineTo(rect.left() + points.front().x, rect.bottom());
+    area.closeSubpath();
+    QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
+    fill.setColorAt(0, alpha(color, 0.35));
+    fill.setColorAt(1, alpha(color, 0.04));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawPath(area);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(line);
+}
+
+void paintChevron(QPainter& painter, const QRectF& box, qreal rotationDegrees, const QColor& color, qreal size)
+{
+    painter.save();
+    painter.translate(box.center());
+    painter.rotate(rotationDegrees);
+    const qreal h = size * 0.42;
+    const qreal w = size * 0.24;
+    QPainterPath p;
+    p.moveTo(-w, -h);
+    p.lineTo(w, 0);
+    p.lineTo(-w, h);
+    painter.setPen(QPen(color, size * 0.17, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(p);
+    painter.restore();
+}
+
+void paintPause(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const qreal h = box.height() * 0.7;
+    const qreal w = h * 0.28;
+    const qreal top = box.center().y() - h / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(QRectF(box.center().x() - w * 1.4, top, w, h), 0.8, 0.8);
+    painter.drawRoundedRect(QRectF(box.center().x() + w * 0.4, top, w, h), 0.8, 0.8);
+}
+
+void paintLock(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const qreal s = std::min(box.width(), box.height());
+    const QRectF body(box.center().x() - s * 0.38, box.center().y() - s * 0.05, s * 0.76, s * 0.5);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, s * 0.12));
+    const QRectF shackle(box.center().x() - s * 0.24, box.center().y() - s * 0.45, s * 0.48, s * 0.7);
+    painter.drawArc(shackle, 0, 180 * 16);
+    painter.drawLine(QPointF(shackle.left(), shackle.center().y()), QPointF(shackle.left(), body.top()));
+    painter.drawLine(QPointF(shackle.right(), shackle.center().y()), QPointF(shackle.right(), body.top()));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(body, s * 0.08, s * 0.08);
+}
+
+void paintCrossCircle(QPainter& painter, const QRectF& box, const QColor& color, bool filled)
+{
+    const qreal s = std::min(box.width(), box.height()) * 0.86;
+    const QRectF circle(box.center().x() - s / 2, box.center().y() - s / 2, s, s);
+    const qreal arm = s * 0.2;
+    const QPointF c = box.center();
+    if (filled) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(circle);
+        painter.setPen(QPen(QColor(255, 255, 255, 230), s * 0.1, Qt::SolidLine, Qt::RoundCap));
+    } else {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(color, s * 0.09));
+        painter.drawEllipse(circle);
+        painter.setPen(QPen(color, s * 0.09, Qt::SolidLine, Qt::RoundCap));
+    }
+    painter.drawLine(c + QPointF(-arm, -arm), c + QPointF(arm, arm));
+    painter.drawLine(c + QPointF(-arm, arm), c + QPointF(arm, -arm));
+}
+
+void paintSliders(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const qreal s = std::min(box.width(), box.height());
+    const QPointF c = box.center();
+    painter.setPen(QPen(color, std::max<qreal>(1.2, s * 0.11), Qt::SolidLine, Qt::RoundCap));
+    const qreal half = s * 0.42;
+    const qreal ys[3] = {-s * 0.3, 0, s * 0.3};
+    const qreal knobs[3] = {s * 0.15, -s * 0.2, s * 0.05};
+    for (int i = 0; i < 3; ++i) {
+        painter.drawLine(QPointF(c.x() - half, c.y() + ys[i]), QPointF(c.x() + half, c.y() + ys[i]));
+    }
+    painter.setBrush(color);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 3; ++i) painter.drawEllipse(QPointF(c.x() + knobs[i], c.y() + ys[i]), s * 0.12, s * 0.12);
+}
+
+void paintGenericExecutable(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    // A terminal window: the stand-in when the icon theme has no icon.
+    const QRectF r = box.adjusted(1, 2, -1, -2);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, 1));
+    painter.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    const qreal s = r.height();
+    QPainterPath prompt;
+    prompt.moveTo(r.left() + s * 0.22, r.top() + s * 0.3);
+    prompt.lineTo(r.left() + s * 0.42, r.top() + s * 0.5);
+    prompt.lineTo(r.left() + s * 0.22, r.top() + s * 0.7);
+    painter.setPen(QPen(color, 1.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(prompt);
+    painter.drawLine(QPointF(r.left() + s * 0.5, r.top() + s * 0.72), QPointF(r.right() - s * 0.2, r.top() + s * 0.72));
+}
+
+void paintFunnel(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const qreal s = std::min(box.width(), box.height());
+    const QPointF c = box.center();
+    painter.setPen(QPen(color, std::max<qreal>(1.2, s * 0.13), Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(c.x() - s * 0.45, c.y() - s * 0.28), QPointF(c.x() + s * 0.45, c.y() - s * 0.28));
+    painter.drawLine(QPointF(c.x() - s * 0.28, c.y()), QPointF(c.x() + s * 0.28, c.y()));
+    painter.drawLine(QPointF(c.x() - s * 0.1, c.y() + s * 0.28), QPointF(c.x() + s * 0.1, c.y() + s * 0.28));
+}
+
+QRectF disclosureRect(const QRectF& rect, int depth)
+{
+    const qreal x = rect.left() + M::outerInset + M::innerInset + depth * M::indent + M::spacing;
+    return {x - 3, rect.top(), M::disclosure + 6, rect.height()};
+}
+
+namespace {
+
+NameLayout nameLayout(const QRectF& rect, const ProcessRowInputs& row, const ProcessCellContext& context,
+                      const ProcessListTheme& theme)
+{
+    NameLayout l;
+    const qreal cy = rect.center().y();
+    const qreal left = rect.left() + M::outerInset + M::innerInset;
+    const qreal cellsLeft = rect.right() - M::outerInset - M::innerInset - context.totalWidth();
+    qreal x = left + row.depth * M::indent + M::spacing;
+    l.disclosure = QRectF(x, cy - M::disclosure / 2, M::disclosure, M::disclosure);
+    x += M::disclosure + M::spacing;
+    const qreal side = M::iconSide(theme.compact);
+    l.icon = QRectF(x, cy - side / 2, side, side);
+    x += side + M::spacing;
+    l.name = QRectF(x, rect.top(), std::max<qreal>(0, cellsLeft - x - 4), rect.height());
+    return l;
+}
+
+qreal badgesWidth(const ProcessRowInputs& row, const ProcessListTheme& theme)
+{
+    qreal w = 0;
+    const ProcessNode& node = *row.node;
+    if (node.group) {
+        w += capsuleWidth(QString::number(node.group->memberCount),
+                          theme.numberFont(HalvoraType::Style::footnote, HalvoraFontWeight::semibold)) +
+             M::spacing;
+    }
+    if (const qreal b = lifecycleBadgeWidth(row.isNew, row.restartLoop); b > 0) w += b + M::spacing;
+    if (row.suspended) w += capsuleWidth(QStringLiteral("Suspended"), captionFont()) + 12 + M::spacing;
+    if (node.row.sample.accessDenied) w += 12 + M::spacing;
+    return w;
+}
+
+}  // namespace
+
+void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row, const ProcessCellContext& context,
+              const ProcessListTheme& theme)
+{
+    const ProcessNode& node = *row.node;
+    const ProcessRow& data = node.row;
+    const StatusLevel level = cpuLevel(data.cpuPercent);
+    const QRectF highlight = rect.adjusted(M::outerInset, 0, -M::outerInset, 0);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    if (row.isSelected) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(alpha(theme.accent, theme.dark ? 0.16 : 0.12));
+        painter.drawRoundedRect(highlight, 5, 5);
+    }
+    if (const QRectF bar = barRect(highlight, row.barFraction); !bar.isEmpty()) {
+        const qreal radius = std::min<qreal>(bar.width() / 2, 4);
+        const QColor color = level == StatusLevel::critical ? theme.levelColor(StatusLevel::critical) : theme.accent;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(alpha(color, theme.dark ? 0.13 : 0.10));
+        painter.drawRoundedRect(bar, radius, radius);
+    }
+
+    const NameLayout l = nameLayout(rect, row, context, theme);
+    const qreal cy = rect.center().y();
+    if (node.children && !node.children->empty()) {
+        paintChevron(painter, l.disclosure, row.isExpanded ? 90 : 0, theme.textSecondary);
+    }
+    if (!row.icon.isNull()) {
+        row.icon.paint(&painter, l.icon.toAlignedRect());
+    } else {
+        paintGenericExecutable(painter, l.icon, theme.textTertiary);
+    }
+
+    // The name gives way to the badges, which keep their size.
+    const QFont font = nameFont(theme, row.isSelected);
+    const qreal badges = badgesWidth(row, theme);
+    const qreal nameSpace = std::max<qreal>(0, l.name.width() - badges);
+    const QString name = QString::fromStdString(data.sample.name);
+    const QFontMetricsF fm(font);
+    const QString shown = fm.elidedText(name, Qt::ElideMiddle, nameSpace);
+    painter.setFont(font);
+    painter.setPen(row.isMine || node.isAppGroup() ? theme.text : theme.textSecondary);
+    painter.drawText(QRectF(l.name.left(), l.name.top(), nameSpace, l.name.height()),
+                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    qreal x = l.name.left() + std::min(nameSpace, fm.horizontalAdvance(shown)) + M::spacing;
+
+    if (node.group) {
+        const QFont countFont = theme.numberFont(HalvoraType::Style::footnote, HalvoraFontWeight::semibold);
+        x += paintCapsule(painter, x, cy, QString::number(node.group->memberCount), theme.textSecondary, 1, countFont,
+                          theme.elevated) +
+             M::spacing;
+    }
+    if (const qreal b = paintLifecycleBadge(painter, x, cy, row.isNew, row.restartLoop, theme); b > 0) x += b + M::spacing;
+    if (row.suspended) {
+        const QColor color = theme.levelColor(StatusLevel::elevated);
+        const QFont f = captionFont();
+        const QString text = QStringLiteral("Suspended");
+        const qreal w = capsuleWidth(text, f) + 12;
+        const qreal h = std::ceil(QFontMetricsF(f).height()) + 2;
+        const QRectF r(x, cy - h / 2, w, h);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(alpha(color, 0.2));
+        painter.drawRoundedRect(r, h / 2, h / 2);
+        paintPause(painter, QRectF(r.left() + 4, r.top(), 10, h), color);
+        painter.setFont(f);
+        painter.setPen(color);
+        painter.drawText(r.adjusted(15, 0, -5, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+        x += w + M::spacing;
+    }
+    if (data.sample.accessDenied) {
+        paintLock(painter, QRectF(x, cy - 5, 10, 10), theme.textTertiary);
+        x += 12 + M::spacing;
+    }
+
+    // The cells, lined up under the header.
+    qreal cx = rect.right() - M::outerInset - M::innerInset - context.totalWidth();
+    const QFont numbers = cellNumberFont(theme);
+    const QFont labels = ProcessListTheme::textFont(HalvoraType::Style::subheadline);
+    for (ProcessColumnID column : context.columns) {
+        const qreal w = context.width(column);
+        const QRectF box(cx, rect.top(), w, rect.height());
+        cx += w;
+        const ProcessCell c = cell(column, node, level, context, theme);
+        if (c.kind == ProcessCell::Kind::trend) {
+            const qreal h = theme.compact ? 12 : 19;
+            const qreal tw = std::max<qreal>(0, w - 8);
+            paintTrend(painter, QRectF(box.left() + 8, cy - h / 2, tw, h), row.history, c.color);
+            continue;
+        }
+        if (c.text.isEmpty()) continue;
+        const bool leading = isLeadingAligned(column);
+        const QRectF textBox = leading ? box.adjusted(8, 0, 0, 0) : box;
+        const QFont& f = c.kind == ProcessCell::Kind::number ? numbers : labels;
+        const QFontMetricsF cfm(f);
+        const Qt::TextElideMode mode = c.kind == ProcessCell::Kind::path ? Qt::ElideMiddle : Qt::ElideRight;
+        painter.setFont(f);
+        painter.setPen(c.color);
+        painter.drawText(textBox, Qt::AlignVCenter | Qt::TextSingleLine | (leading ? Qt::AlignLeft : Qt::AlignRight),
+                         cfm.elidedText(c.text, mode, textBox.width()));
+    }
+
+    if (row.isSelected) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(alpha(theme.accent, 0.7), 1));
+        painter.drawRoundedRect(highlight.adjusted(0.5, 0.5, -0.5, -0.5), 4.5, 4.5);
+    }
+}
+
+QString helpAt(const QRectF& rect, const QPointF& point, const ProcessRowInputs& row, const ProcessCellContext& context,
+               const ProcessListTheme& theme)
+{
+    const ProcessNode& node = *row.node;
+    qreal cx = rect.right() - M::outerInset - M::innerInset - context.totalWidth();
+    if (point.x() >= cx) {
+        for (ProcessColumnID column : context.columns) {
+            const qreal w = context.width(column);
+            if (point.x() < cx + w) {
+                return cell(column, node, cpuLevel(node.row.cpuPercent), context, theme).help;
+            }
+            cx += w;
+        }
+        return {};
+    }
+    const NameLayout l = nameLayout(rect, row, context, theme);
+    if (point.x() < l.name.left()) return {};
+    const qreal badges = badgesWidth(row, theme);
+    const qreal nameEnd = l.name.left() + std::max<qreal>(0, l.name.width() - badges);
+    if (point.x() <= nameEnd || badges == 0) {
+        if (node.isAppGroup() && node.row.sample.path) return QString::fromStdString(*node.row.sample.path);
+        return QString::fromStdString(node.row.sample.name);
+    }
+    if (node.row.sample.accessDenied) {
+        return QStringLiteral("Other users' and system processes can't be read without elevated privileges");
+    }
+    if (row.restartLoop && row.restartLoop->badge()) return QString::fromStdString(row.restartLoop->description());
+    if (row.isNew) return QStringLiteral("Started less than a minute ago");
+    return {};
+}
+
+}  // namespace ProcessRowPainter
+
+}  // namespace zentrol

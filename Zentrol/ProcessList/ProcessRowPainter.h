@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "Zentrol/ProcessList/ProcessListTheme.h"
+#include "core/common/Date.h"
+#include "core/common/StatusLevel.h"
+#include "core/process/ProcessColumnLayout.h"
+#include "core/process/ProcessKind.h"
+#include "core/process/ProcessTree.h"
+#include "core/process/RestartLoop.h"
+
+class QPainter;
+
+namespace zentrol {
+
+class ProcessColumnStore;
+class ProcessNetworkStore;
+
+// Sizes of one process line, in points.
+struct ProcessRowMetrics {
+    static constexpr qreal outerInset = 4;   // each side, outside the highlight
+    static constexpr qreal innerInset = 10;  // each side, inside it
+    static constexpr qreal sideInsets = 2 * (outerInset + innerInset);
+    static constexpr qreal nameReserve = 140;
+    static constexpr qreal indent = 14;
+    static constexpr qreal disclosure = 14;
+    static constexpr qreal spacing = 5;
+    static constexpr qreal rowSpacing = 1;
+    static constexpr qreal listInset = 4;  // above the first row and below the last
+
+    static qreal height(bool compact) { return compact ? 20 : 27; }
+    static qreal iconSide(bool compact) { return compact ? 13 : 16; }
+};
+
+// What a line's cells read besides the node.
+struct ProcessCellContext {
+    const ProcessColumnStore* store = nullptr;
+    std::vector<ProcessColumnID> columns;  // the shown columns
+    std::optional<Date> lastUpdated;
+    const ProcessNetworkStore* network = nullptr;
+    const PidMap<ProcessKind>* kinds = nullptr;
+
+    double width(ProcessColumnID column) const;
+    double totalWidth() const;
+};
+
+// One cell's text, colour, font kind and help.
+struct ProcessCell {
+    enum class Kind { number, label, path, trend };
+    Kind kind = Kind::number;
+    QString text;
+    QColor color;
+    QString help;
+};
+
+// Everything the list computes for one visible line.
+struct ProcessRowInputs {
+    const ProcessNode* node = nullptr;
+    int depth = 0;
+    bool isSelected = false;
+    bool isExpanded = false;
+    double barFraction = 0;
+    bool suspended = false;
+    std::vector<double> history;
+    QIcon icon;
+    bool isMine = true;
+    bool isNew = false;
+    std::optional<RestartLoop> restartLoop;
+};
+
+namespace ProcessRowPainter {
+
+// The line's CPU level: critical from 100, elevated from 50, else normal
+// (a missing or non-finite reading included).
+StatusLevel cpuLevel(std::optional<double> cpuPercent);
+// The covered share of a metric bar: 0 for NaN or below 0, at most 1.
+double barShare(double fraction);
+// The bar's rectangle in `rect`, growing from the leading edge; empty when nothing shows.
+QRectF barRect(const QRectF& rect, double fraction);
+// sqrt(min(value / max, 1)), never below 0.02; 0 for a non-positive or non-finite value or max.
+double barFraction(double value, double max);
+
+ProcessCell cell(ProcessColumnID column, const ProcessNode& node, StatusLevel level, const ProcessCellContext& context,
+                 const ProcessListTheme& theme);
+// The wake-up text: the sum rounded half away from zero, or the placeholder.
+QString wakeupsText(const std::optional<ProcessIORates>& rates);
+QString accessibilityText(const ProcessNode& node, bool suspended);
+// "Restarting ×N", "New", or nothing.
+std::optional<QString> lifecycleBadgeText(bool isNew, const std::optional<RestartLoop>& restart);
+
+// `rect` spans the list's width; the row draws inside its 4-point insets.
+void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row, const ProcessCellContext& context,
+              const ProcessListTheme& theme);
+// The disclosure button's rectangle (hit target) of a line at `depth`.
+QRectF disclosureRect(const QRectF& rect, int depth);
+// The help text under `point`, or empty.
+QString helpAt(const QRectF& rect, const QPointF& point, const ProcessRowInputs& row, const ProcessCellContext& context,
+               const ProcessListTheme& theme);
+
+// A capsule with a caption text, at `x` centred on `centerY`; returns its width.
+qreal paintCapsule(QPainter& painter, qreal x, qreal centerY, const QString& text, const QColor& color, qreal fillOpacity,
+                   const QFont& font, const QColor& fill = QColor());
+qreal capsuleWidth(const QString& text, const QFont& font);
+// The lifecycle badge; returns its width (0 when there is none).
+qreal paintLifecycleBadge(QPainter& painter, qreal x, qreal centerY, bool isNew, const std::optional<RestartLoop>& restart,
+                          const ProcessListTheme& theme);
+qreal lifecycleBadgeWidth(bool isNew, const std::optional<RestartLoop>& restart);
+
+// A small area chart of `values` (CPU per cent) against a nice scale.
+void paintTrend(QPainter& painter, const QRectF& rect, const std::vector<double>& values, const QColor& color);
+
+// Glyphs the kit has no outline for.
+void paintChevron(QPainter& painter, const QRectF& box, qreal rotationDegrees, const QColor& color, qreal size = 9);
+void paintPause(QPainter& painter, const QRectF& box, const QColor& color);
+void paintLock(QPainter& painter, const QRectF& box, const QColor& color);
+void paintCrossCircle(QPainter& painter, const QRectF& box, const QColor& color, bool filled);
+void paintSliders(QPainter& painter, const QRectF& box, const QColor& color);
+void paintFunnel(QPainter& painter, const QRectF& box, const QColor& color);
+void paintGenericExecutable(QPainter& painter, const QRectF& box, const QColor& color);
+
+}  // namespace ProcessRowPainter
+
+}  // namespace zentrol

@@ -1,0 +1,436 @@
+// The Processes section as a user drives it: the header's sorting and column
+// editing, filtering, view modes, keyboard, the ended-recently group, and
+// the context menu's actions on a real child process.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include <unistd.h>
+
+#include "Zentrol/App/AppWindows.h"
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "core/system/DisplayUnits.h"
+#include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/ProcessList/FilterFactsProvider.h"
+#include "Zentrol/ProcessList/FilterWordsBar.h"
+#include "Zentrol/ProcessList/FloatingPalette.h"
+#include "Zentrol/ProcessList/ProcessColumnStore.h"
+#include "Zentrol/ProcessList/ProcessListHeader.h"
+#include "Zentrol/ProcessList/ProcessListView.h"
+#include "Zentrol/ProcessList/ProcessSearchSupport.h"
+#include "Zentrol/ProcessList/ProcessesSection.h"
+#include "platform/linux/PlistSettingsStore.h"
+#include "platform/linux/ProcessStartTime.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/MonitorFakes.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace zentrol {
+namespace {
+
+using test::MonitorRig;
+
+ProcessRow makeRow(int32_t pid, std::string name, double cpu, int32_t ppid = 1, uint32_t uid = 1000)
+{
+    ProcessRow row;
+    row.sample.pid = pid;
+    row.sample.ppid = ppid;
+    row.sample.name = std::move(name);
+    row.sample.uid = uid;
+    row.sample.userName = uid == 0 ? "root" : "dev";
+    row.sample.startTime = Date::fromTimeIntervalSince1970(1'700'000'000 + pid);
+    row.sample.path = "/usr/bin/" + row.sample.name;
+    row.sample.residentBytes = uint64_t(pid) << 20;
+    row.sample.threads = 3;
+    row.cpuPercent = cpu;
+    return row;
+}
+
+// A section on a monitor of fakes, with its own settings and column store.
+struct SectionRig {
+    MonitorRig rig;
+    test::TempDir dir;
+    PlistSettingsStore settings{dir.file("settings.plist")};
+    ZentrolNavigation navigation;
+    AppWindows windows;
+    SectionContext context{*rig.monitor, navigation, *rig.timeline, settings, windows};
+    ProcessColumnStore columns{settings};
+    std::unique_ptr<ProcessesSection> section;
+
+    SectionRig() { section = std::make_unique<ProcessesSection>(context, nullptr, &columns); section->resize(1000, 600); }
+
+    void apply(std::vector<ProcessRow> rows)
+    {
+        MonitorSnapshot s = rig.snapshot(0.2, std::move(rows));
+        s.includesProcesses = true;
+        rig.monitor->apply(s);
+        rig.clock.advance(2);
+    }
+    ProcessListView& list() { return section->list(); }
+    std::vector<int32_t> shownPIDs()
+    {
+        std::vector<int32_t> pids;
+        for (const auto& line : list().visibleLines()) pids.push_back(line.node->id());
+        return pids;
+    }
+};
+
+std::vector<ProcessRow> threeRows()
+{
+    return {makeRow(10, "alpha", 5), makeRow(11, "bravo", 40, 10), makeRow(12, "charlie", 20, 10)};
+}
+
+TEST(ProcessColumns, FirstLaunchShowsTheStandardColumnsAtTheirWidths)
+{
+    test::TempDir dir;
+    PlistSettingsStore settings(dir.file("s.plist"));
+    ProcessColumnStore store(settings);
+    ProcessListHeader header(store, &settings);
+    header.resize(900, 24);
+    std::vector<double> widths;
+    for (ProcessColumnID c : header.shownColumns()) widths.push_back(header.cellRect(c).width());
+    EXPECT_EQ(widths, (std::vector<double>{56, 62, 78, 78, 78, 58, 82, 64}));
+}
+
+TEST(ProcessColumns, DraggingTheResizeStripSavesTheWidthOfThisModeOnlyWhenReleased)
+{
+    test::TempDir dir;
+    PlistSettingsStore settings(dir.file("s.plist"));
+    ProcessColumnStore store(settings);
+    store.setMode(ProcessViewMode::tree);
+    ProcessListHeader header(store, &settings);
+    header.resize(900, 24);
+    header.show();
+    const QPoint strip = header.cellRect(ProcessColumnID::memory).topLeft().toPoint() + QPoint(2, 12);
+    QTest::mousePress(&header, Qt::LeftButton, {}, strip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(strip - QPoint(30, 0)), header.mapToGlobal(QPointF(strip - QPoint(30, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&header, &move);
+    EXPECT_EQ(store.width(ProcessColumnID::memory), 108);
+    EXPECT_FALSE(settings.object(ProcessColumnLayout::defaultsKey)) << "not written during the drag";
+    QTest::mouseRelease(&header, Qt::LeftButton, {}, strip - QPoint(30, 0));
+    const std::string saved = settings.dataValue(ProcessColumnLayout::defaultsKey).value_or("");
+    EXPECT_NE(saved.find(R"("widths":{"tree":{"memory":108}})"), std::string::npos) << saved;
+    store.setMode(ProcessViewMode::flat);
+    EXPECT_EQ(store.width(ProcessColumnID::memory), 78);
+}
+
+TEST(ProcessColumns, MenusMoveHideAndResetColumns)
+{
+    test::TempDir dir;
+    PlistSettingsStore settings(dir.file("s.plist"));
+    ProcessColumnStore store(settings);
+    ProcessListHeader header(store, &settings);
+    std::unique_ptr<QMenu> first(header.makeColumnMenu(ProcessColumnID::pid, nullptr));
+    EXPECT_FALSE(first->actions()[0]->isEnabled()) << "Move Left on the first column";
+    std::unique_ptr<QMenu> memory(header.makeColumnMenu(ProcessColumnID::memory, nullptr));
+    EXPECT_EQ(memory->actions()[2]->text(), "Hide Memory");
+    memory->actions()[2]->trigger();
+    EXPECT_FALSE(store.layout().contains(ProcessColumnID::memory));
+    std::unique_ptr<QMenu> chooser(header.makeChooserMenu(nullptr));
+    QAction* reset = chooser->actions().back();
+    EXPECT_TRUE(reset->isEnabled());
+    reset->trigger();
+    EXPECT_TRUE(store.layout().isDefault());
+    EXPECT_TRUE(header.dropColumn("energy", ProcessColumnID::cpu));
+    EXPECT_EQ(store.layout().columns()[1], ProcessColumnID::energy);
+    EXPECT_FALSE(header.dropColumn("cpu", ProcessColumnID::cpu)) << "onto itself";
+    EXPECT_FALSE(header.dropColumn("nonsense", ProcessColumnID::cpu));
+}
+
+TEST(ProcessCells, WakeupsRoundAndBarsScaleBySquareRoot)
+{
+    EXPECT_EQ(ProcessRowPainter::wakeupsText(ProcessIORates{0, 0, 2.5, 1.0}), "4");
+    EXPECT_EQ(ProcessRowPainter::wakeupsText(ProcessIORates{0, 0, 0.4, 0.0}), "0");
+    EXPECT_EQ(ProcessRowPainter::wakeupsText(std::nullopt), "—");
+    EXPECT_DOUBLE_EQ(ProcessRowPainter::barFraction(25, 100), 0.5) << "a quarter of the maximum is half the width";
+    EXPECT_DOUBLE_EQ(ProcessRowPainter::barFraction(0.0001, 100), 0.02);
+    EXPECT_EQ(ProcessRowPainter::barFraction(0, 100), 0);
+    EXPECT_EQ(ProcessRowPainter::barFraction(5, 0), 0);
+    const QRectF row(0, 0, 200, 20);
+    EXPECT_EQ(ProcessRowPainter::barRect(row, 0.5).width(), 100);
+    for (double bad : {-1.0, std::nan(""), double(INFINITY)}) EXPECT_TRUE(ProcessRowPainter::barRect(row, bad).isEmpty()) << bad;
+    EXPECT_EQ(ProcessRowPainter::barRect(row, 3).width(), 200);
+    EXPECT_EQ(ProcessRowPainter::cpuLevel(49.9), StatusLevel::normal);
+    EXPECT_EQ(ProcessRowPainter::cpuLevel(50), StatusLevel::elevated);
+    EXPECT_EQ(ProcessRowPainter::cpuLevel(100), StatusLevel::critical);
+    EXPECT_EQ(ProcessRowPainter::cpuLevel(std::nan("")), StatusLevel::normal);
+}
+
+TEST(ProcessCells, AppGroupLinesLeavePIDAndUserEmpty)
+{
+    DisplayUnits::setCurrent(DisplayUnits::defaultUnits());  // CPU per core
+    ProcessNode group(makeRow(-7, "Firefox", 3), std::nullopt, AppGroupInfo{"/usr/lib/firefox", 70, 4});
+    const ProcessListTheme theme = ProcessListTheme::make(true, false, false);
+    ProcessCellContext context;
+    EXPECT_EQ(ProcessRowPainter::cell(ProcessColumnID::pid, group, StatusLevel::normal, context, theme).text, "");
+    EXPECT_EQ(ProcessRowPainter::cell(ProcessColumnID::user, group, StatusLevel::normal, context, theme).text, "");
+    EXPECT_EQ(ProcessRowPainter::accessibilityText(group, false).count("PID"), 0);
+    ProcessNode single(makeRow(70, "firefox", 3));
+    EXPECT_EQ(ProcessRowPainter::accessibilityText(single, true).toStdString(),
+              "firefox, PID 70, CPU 3.0 percent, memory 70.0 MB, suspended");
+}
+
+TEST(ProcessLifecycleBadge, RestartWinsOverNewFromThreeRelaunches)
+{
+    RestartLoop loop;
+    loop.relaunches = 2;
+    EXPECT_EQ(ProcessRowPainter::lifecycleBadgeText(true, loop), "New");
+    loop.relaunches = 3;
+    EXPECT_EQ(ProcessRowPainter::lifecycleBadgeText(true, loop), "Restarting ×3");
+    loop.isRunning = true;
+    EXPECT_EQ(ProcessRowPainter::lifecycleBadgeText(false, loop), "Restarting ×4");
+    EXPECT_EQ(ProcessRowPainter::lifecycleBadgeText(false, std::nullopt), std::nullopt);
+}
+
+TEST(FilterWords, ChipsShowTheNormalisedWords)
+{
+    DisplayUnits::setCurrent(DisplayUnits::defaultUnits());  // CPU per core
+    struct Case {
+        const char* text;
+        std::vector<QString> chips;
+    };
+    const Case cases[] = {
+        {"cpu>10", {"cpu > 10.0%"}},
+        {"mem>1g", {"memory > 1.00 GB"}},
+        {"threads>=50", {"threads >= 50"}},
+        {"user:root pid:12 port:3000", {"user: root", "pid: 12", "port: 3000"}},
+        {"is:new /helper|agent/", {"is: new", "/helper|agent/"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ProcessFilterQuery query(c.text);
+        std::vector<QString> chips;
+        for (const auto& term : query.terms) chips.push_back(FilterWordsBar::label(term));
+        EXPECT_EQ(chips, c.chips);
+    }
+    FilterWordsBar bar;
+    bar.setQuery(ProcessFilterQuery("plain words"));
+    EXPECT_TRUE(bar.isHidden()) << "free text alone shows no bar";
+    bar.setQuery(ProcessFilterQuery("cpu>>x"));
+    EXPECT_FALSE(bar.isHidden());
+    ASSERT_EQ(bar.chips().size(), 1u);
+    EXPECT_TRUE(bar.chips()[0].issue);
+}
+
+TEST(ProcessListSection, ClickingHeadersSorts)
+{
+    SectionRig s;
+    s.apply(threeRows());
+    EXPECT_EQ(s.shownPIDs(), (std::vector<int32_t>{11, 12, 10})) << "CPU, busiest first";
+    ProcessListHeader& header = s.list().header();
+    s.section->show();
+    QTest::mouseClick(&header, Qt::LeftButton, {}, header.cellRect(ProcessColumnID::cpu).center().toPoint());
+    EXPECT_EQ(s.shownPIDs(), (std::vector<int32_t>{10, 12, 11})) << "the same column again flips the order";
+    QTest::mouseClick(&header, Qt::LeftButton, {}, QPoint(60, 12));
+    EXPECT_EQ(s.shownPIDs(), (std::vector<int32_t>{10, 11, 12})) << "name, ascending";
+    EXPECT_EQ(s.settings.stringValue("zentrol.sortKey"), "name");
+    QTest::mouseClick(&header, Qt::LeftButton, {}, header.cellRect(ProcessColumnID::memory).center().toPoint());
+    EXPECT_EQ(s.shownPIDs(), (std::vector<int32_t>{12, 11, 10})) << "memory, largest first";
+}
+
+TEST(ProcessListSection, FilterModesAndKeyboard)
+{
+    SectionRig s;
+    s.apply(threeRows());
+    s.section->setSearchText("bra");
+    EXPECT_EQ(s.shownPIDs(), std::vector<int32_t>{11});
+    s.section->setSearchText("cpu>10");
+    EXPECT_EQ(s.shownPIDs(), (std::vector<int32_t>{11, 12}));
+    EXPECT_FALSE(s.section->wordsBar().isHidden());
+    s.section->setSearchText("");
+
+    s.section->setViewMode(ProcessViewMode::tree);
+    EXPECT_EQ(s.shownPIDs(), std::vector<int32_t>{10}) << "children hidden until expanded";
+    s.section->show();
+    s.list().setFocus();
+    QTest::keyClick(&s.list(), Qt::Key_Down);
+    EXPECT_EQ(s.navigation.selection(), 10);
+    QTest::keyClick(&s.list(), Qt::Key_Right);
+    EXPECT_EQ(s.shownPIDs(), (std::vector<int32_t>{10, 11, 12}));
+    QTest::keyClick(&s.list(), Qt::Key_Up);
+    EXPECT_EQ(s.navigation.selection(), 10) << "up on the first row stays";
+    QTest::keyClick(&s.list(), Qt::Key_Left);
+    EXPECT_EQ(s.shownPIDs(), std::vector<int32_t>{10});
+    s.section->setSearchText("charlie");
+    EXPECT_EQ(s.shownPIDs(), (std::vector<int32_t>{10, 12})) << "a query expands the ancestors";
+    s.section->setSearchText("");
+    EXPECT_EQ(s.shownPIDs(), std::vector<int32_t>{10}) << "the user's own expansion is back";
+    bool opened = false;
+    s.list().onOpenInspector = [&] { opened = true; };
+    QTest::keyClick(&s.list(), Qt::Key_Return);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(s.settings.stringValue("zentrol.viewMode"), "tree");
+}
+
+TEST(ProcessListSection, EndedRecentlyCountsWhatPassesTheFilter)
+{
+    SectionRig s;
+    auto rows = threeRows();
+    rows.push_back(makeRow(20, "keeper", 1));
+    s.apply(rows);
+    s.apply({makeRow(20, "keeper", 1)});
+    ASSERT_EQ(s.rig.monitor->insights().ended().size(), 3u);
+    EXPECT_EQ(s.list().endedAccessibleLabel(), "Ended recently, 3 processes");
+    s.list().setEndedFilter([](const ProcessRow& row) { return row.sample.name != "bravo"; });
+    EXPECT_EQ(s.list().endedAccessibleLabel(), "Ended recently, 2 processes");
+    EXPECT_FALSE(s.list().endedExpanded());
+    s.section->show();
+    QTest::mouseClick(s.list().viewport(), Qt::LeftButton, {}, s.list().endedHeaderRect().center().toPoint());
+    EXPECT_TRUE(s.list().endedExpanded());
+    EXPECT_TRUE(s.settings.boolValue("zentrol.list.endedExpanded"));
+    QTest::mouseDClick(s.list().viewport(), Qt::LeftButton, {}, s.list().endedRowRect(0).center().toPoint());
+    EXPECT_TRUE(s.navigation.showInspector());
+}
+
+TEST(ProcessListActions, ContextMenuActsOnARealChildThroughItsIdentity)
+{
+    SectionRig s;
+    test::ChildProcess child({"sleep", "300"});
+    ASSERT_TRUE(child.started());
+    ProcessRow row = makeRow(child.pid(), "sleep", 0);
+    row.sample.startTime = *ProcessStartTime::shared().of(child.pid());
+    s.apply({row, makeRow(10, "alpha", 1)});
+    std::vector<QString> asked;
+    std::vector<QString> errors;
+    s.list().confirm = [&](const ListActionRequest& r) {
+        asked.push_back(r.confirmTitle());
+        return true;
+    };
+    s.list().showError = [&](const QString& e) { errors.push_back(e); };
+    auto menuItem = [&](const QString& text) -> QAction* {
+        ProcessNode node(*s.rig.monitor->row(child.pid()));
+        auto* menu = s.list().makeContextMenu(node, s.section.get());
+        for (QAction* a : menu->actions()) {
+            if (a->text() == text) return a;
+        }
+        return nullptr;
+    };
+    QAction* suspend = menuItem("Suspend…");
+    ASSERT_TRUE(suspend);
+    suspend->trigger();
+    EXPECT_TRUE(test::waitFor(child, [&] { return test::processState(child.pid()) == 'T'; }));
+    QAction* resume = menuItem("Resume");
+    ASSERT_TRUE(resume) << "a suspended process offers Resume";
+    resume->trigger();
+    EXPECT_TRUE(test::waitFor(child, [&] { return test::processState(child.pid()) == 'S'; }));
+    menuItem("Copy PID")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::number(child.pid()));
+    menuItem("Quit…")->trigger();
+    EXPECT_EQ(child.endingSignal(), SIGTERM);
+    EXPECT_EQ(asked, (std::vector<QString>{"Suspend “sleep”?", "Resume “sleep”?", "Quit “sleep”?"}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST(ProcessListActions, ARowWithoutAStartTimeIsRefusedAndNothingIsSent)
+{
+    SectionRig s;
+    test::ChildProcess child({"sleep", "300"});
+    ASSERT_TRUE(child.started());
+    ProcessRow row = makeRow(child.pid(), "sleep", 0);
+    row.sample.startTime.reset();
+    s.apply({row});
+    std::vector<QString> errors;
+    bool asked = false;
+    s.list().confirm = [&](const ListActionRequest&) { return asked = true; };
+    s.list().showError = [&](const QString& e) { errors.push_back(e); };
+    s.list().requestAction(ListActionRequest::Kind::forceQuit, ProcessNode(row));
+    EXPECT_FALSE(asked);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains("start time is unknown"));
+    EXPECT_FALSE(child.exited());
+}
+
+TEST(ProcessListActions, AQuitForAProcessThatWasReplacedIsRefused)
+{
+    SectionRig s;
+    test::ChildProcess child({"sleep", "300"});
+    ASSERT_TRUE(child.started());
+    ProcessRow row = makeRow(child.pid(), "sleep", 0);
+    row.sample.startTime = Date::fromTimeIntervalSince1970(1'000);  // another process's start
+    s.apply({row});
+    std::vector<QString> errors;
+    s.list().confirm = [](const ListActionRequest&) { return true; };
+    s.list().showError = [&](const QString& e) { errors.push_back(e); };
+    s.list().requestAction(ListActionRequest::Kind::forceQuit, ProcessNode(row));
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(child.exited());
+}
+
+TEST(FloatingPaletteTests, PlacementKeepsAMinimumSizeAndSitsBelowTheTop)
+{
+    const QRect screen(0, 0, 1600, 1000);
+    EXPECT_EQ(FloatingPalette::placement(QSize(300, 80), screen), QRect(520, 220, 560, 120));
+    EXPECT_EQ(FloatingPalette::placement(QSize(700, 500), screen), QRect(450, 220, 700, 500));
+}
+
+TEST(FloatingPaletteTests, HandsANewSelectionToTheMainWindowAndNothingElse)
+{
+    MonitorRig rig;
+    ZentrolNavigation main;
+    AppWindows windows;
+    int opened = 0;
+    windows.registerScene(AppWindows::mainID, [&] {
+        ++opened;
+        auto* w = new QWidget;
+        w->setObjectName(AppWindows::mainID);
+        return w;
+    });
+    FloatingPalette palette;
+    palette.setModels(rig.monitor.get(), &main, &windows);
+    std::string query;
+    palette.setContentFactory([&](const std::string& q, ZentrolNavigation&, QWidget* parent) {
+        query = q;
+        return new QLineEdit(parent);
+    });
+
+    palette.show("cpu>10");
+    ASSERT_TRUE(palette.isOpen());
+    EXPECT_EQ(query, "cpu>10");
+    EXPECT_TRUE(rig.monitor->visibleSurfaces().contains(FloatingPalette::surfaceName));
+    palette.panelNavigation()->setShowPalette(false);  // dismissed without choosing
+    EXPECT_FALSE(palette.isOpen());
+    EXPECT_EQ(opened, 0) << "the main window is left alone";
+    EXPECT_FALSE(rig.monitor->visibleSurfaces().contains(FloatingPalette::surfaceName));
+
+    palette.show("");
+    palette.panelNavigation()->setSelection(42);
+    palette.panelNavigation()->setShowPalette(false);
+    EXPECT_EQ(main.section(), ZentrolSection::processes);
+    EXPECT_EQ(main.selection(), 42);
+    EXPECT_TRUE(main.showInspector());
+    EXPECT_EQ(opened, 1);
+
+    main.setShowInspector(false);
+    palette.show("");
+    palette.toggle();  // the shortcut again closes without hand-off
+    EXPECT_FALSE(palette.isOpen());
+    EXPECT_FALSE(main.showInspector());
+}
+
+TEST(ProcessSearch, SuggestionsWaitForASpaceAndAppendTheWord)
+{
+    EXPECT_TRUE(ProcessSearchSupport::suggestions("abc").empty());
+    EXPECT_EQ(ProcessSearchSupport::suggestions("abc ").size(), 15u);
+    EXPECT_EQ(ProcessSearchSupport::suggestions("").size(), 15u);
+    MonitorRig rig;
+    QLineEdit field;
+    ProcessSearchSupport support(field, *rig.monitor);
+    field.setText("abc ");
+    support.choose("is:intel");
+    EXPECT_EQ(field.text(), "abc is:intel");
+    field.setText("   ");
+    support.choose("is:intel");
+    EXPECT_EQ(field.text(), "is:intel");
+    EXPECT_TRUE(FilterFactsProvider::shared().isRunning()) << "is:intel needs gathered facts";
+    field.setText("cpu>10");
+    EXPECT_FALSE(FilterFactsProvider::shared().isRunning()) << "cpu>10 needs none";
+}
+
+}  // namespace
+}  // namespace zentrol
