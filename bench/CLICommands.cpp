@@ -6,6 +6,8 @@
 // readings, as rates need; the CPU time is what the work costs.
 #include <benchmark/benchmark.h>
 
+#include "bench/ProgramRun.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -23,10 +25,7 @@ extern char** environ;
 
 namespace {
 
-struct Cost {
-    double wallMs = 0;
-    double cpuMs = 0;
-};
+using Cost = zentrol::bench::ProgramRun;
 
 // The zentrol program of this build, beside the benchmarks' folder.
 std::string zentrolPath()
@@ -35,21 +34,7 @@ std::string zentrolPath()
     return (self.parent_path().parent_path() / "Zentrol.app/Contents/Helpers/zentrol").string();
 }
 
-// A home of its own, so the runs leave nothing in the user's folders; gone
-// when the benchmark ends.
-struct BenchHome {
-    std::string path;
-    BenchHome()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zentrol-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-    }
-    ~BenchHome()
-    {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
+using zentrol::bench::BenchHome;
 
 const std::string& benchHome()
 {
@@ -57,41 +42,7 @@ const std::string& benchHome()
     return home.path;
 }
 
-// One run with its output read to the end; nothing when it failed.
-std::optional<Cost> run(std::vector<std::string> argv)
-{
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0) return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
-    if (spawned != 0) {
-        ::close(pipe[0]);
-        return std::nullopt;
-    }
-    char buffer[65536];
-    while (::read(pipe[0], buffer, sizeof buffer) > 0) {
-    }
-    ::close(pipe[0]);
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    const auto wall = std::chrono::steady_clock::now() - start;
-    if (!WIFEXITED(status)) return std::nullopt;
-    const double cpuUs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
-                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-    return Cost{std::chrono::duration<double, std::milli>(wall).count(), cpuUs / 1000};
-}
+constexpr auto run = zentrol::bench::runProgram;
 
 void sideBySide(benchmark::State& state, const std::string& command, std::vector<std::string> other)
 {

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "core/cli/CLIReports.h"
-#include "core/status/Contributors.h"
+#include "core/status/HealthTopApps.h"
 #include "core/health/HealthPhrasing.h"
 
 namespace zentrol {
@@ -58,15 +58,7 @@ HealthSnapshot healthSnapshot(const MonitorSnapshot& snapshot)
                 health.startupVolume = volume;
                 break;
             }
-    const auto top = [&](MenuBarMetric metric) -> std::optional<HealthApp> {
-        const auto rows = Contributors::top(metric, apps, 1);
-        if (rows.empty()) return std::nullopt;
-        return HealthApp::fromRow(rows.front());
-    };
-    health.topCPU = top(MenuBarMetric::cpu);
-    health.topMemory = top(MenuBarMetric::memory);
-    health.topDisk = top(MenuBarMetric::disk);
-    health.topEnergy = top(MenuBarMetric::battery);
+    setTopApps(health, apps);
     return health;
 }
 

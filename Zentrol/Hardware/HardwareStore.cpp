@@ -4,7 +4,7 @@
 
 #include "Zentrol/App/ProcessMonitor.h"
 #include "core/health/HealthCondition.h"
-#include "core/status/Contributors.h"
+#include "core/status/HealthTopApps.h"
 #include "core/system/VolumeList.h"
 
 namespace zentrol {
@@ -62,18 +62,7 @@ HealthSnapshot HardwareStore::healthSnapshot(const ProcessMonitor& monitor, Date
     }
     health.power = monitor.power();
     health.startupVolume = startupVolume_;
-    if (includeApps) {
-        const auto& apps = monitor.appGroups();
-        const auto top = [&](MenuBarMetric metric) -> std::optional<HealthApp> {
-            const auto rows = Contributors::top(metric, apps, 1);
-            if (rows.empty()) return std::nullopt;
-            return HealthApp::fromRow(rows.front());
-        };
-        health.topCPU = top(MenuBarMetric::cpu);
-        health.topMemory = top(MenuBarMetric::memory);
-        health.topDisk = top(MenuBarMetric::disk);
-        health.topEnergy = top(MenuBarMetric::battery);
-    }
+    if (includeApps) setTopApps(health, monitor.appGroups());
     return health;
 }
 

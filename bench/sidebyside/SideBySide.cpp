@@ -44,6 +44,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/ProgramRun.h"
 #include "platform/linux/LinuxProcessReader.h"
 #include "platform/linux/ProcStat.h"
 #include "platform/linux/ProcessStartTime.h"
@@ -75,59 +76,10 @@ double median(std::vector<double> values)
 
 double milliseconds(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
 
-// A temporary folder for the programs' settings and state, gone at the end.
-struct Scratch {
-    std::string path;
-    Scratch()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zentrol-sidebyside-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
+using Scratch = bench::BenchHome;
 
-struct Run {
-    double wallMs = 0;
-    double cpuMs = 0;
-};
-
-// One run with its output read to the end and thrown away.
-std::optional<Run> run(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0) return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
-    if (spawned != 0) {
-        ::close(pipe[0]);
-        return std::nullopt;
-    }
-    char buffer[65536];
-    while (::read(pipe[0], buffer, sizeof buffer) > 0) {
-    }
-    ::close(pipe[0]);
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    const auto wall = Clock::now() - start;
-    if (!WIFEXITED(status)) return std::nullopt;
-    return Run{std::chrono::duration<double, std::milli>(wall).count(), milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime)};
-}
+using Run = bench::ProgramRun;
+constexpr auto run = bench::runProgram;
 
 // Processes that sleep until they are killed: `sleep` itself, so each is a
 // real program with its own executable and arguments.

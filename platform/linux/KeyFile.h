@@ -25,7 +25,7 @@ bool isFalse(const std::optional<std::string>& value);
 // n, t, r or a second backslash; any other escape is kept as written.
 std::string unescapeDesktopString(std::string_view value);
 
-// One Exec argument of a desktop entry, quoted as the specification asks
+// One Exec argument of a desktop entry, quoted as desktop entries require
 // (inside double quotes ", `, $ and the backslash take a backslash; % is
 // doubled) and then escaped as an entry's string value.
 std::string quotedExecArgument(std::string_view argument);

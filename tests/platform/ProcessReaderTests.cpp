@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
@@ -360,12 +361,22 @@ TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverything)
         std::map<int32_t, std::optional<uint64_t>> before;
         for (const int32_t pid : pids) before[pid] = LinuxProcessReader::processCPUClock(pid);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::map<int32_t, std::pair<std::optional<ProcessReading>, std::optional<ProcessReading>>> readings;
-        for (const int32_t pid : pids) readings[pid] = {skipping.read(pid), everything.read(pid)};
+        // A full reading on each side of the skipping one: the kernel can
+        // reclaim a page of an idle process between two reads, and such a
+        // process is left out rather than blamed on the reader.
+        std::map<int32_t, std::tuple<std::optional<ProcessReading>, std::optional<ProcessReading>,
+                                     std::optional<ProcessReading>>>
+            readings;
+        for (const int32_t pid : pids) {
+            auto first = everything.read(pid);
+            auto skipped = skipping.read(pid);
+            readings[pid] = {std::move(first), std::move(skipped), everything.read(pid)};
+        }
         for (const auto& [pid, read] : readings) {
-            const auto& [skipped, full] = read;
+            const auto& [first, skipped, full] = read;
             const auto after = LinuxProcessReader::processCPUClock(pid);
-            if (!before[pid] || before[pid] != after || !skipped || !full) continue;  // it ran, or ended
+            if (!before[pid] || before[pid] != after || !first || !skipped || !full) continue;  // it ran, or ended
+            if (describe(first->sample) != describe(full->sample)) continue;  // it changed while read
             SCOPED_TRACE("pid " + std::to_string(pid) + " (" + full->kernelName + "), pass " + std::to_string(pass));
             EXPECT_EQ(describe(skipped->sample), describe(full->sample));
             EXPECT_EQ(skipped->kernelName, full->kernelName);

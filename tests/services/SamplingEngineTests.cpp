@@ -346,7 +346,14 @@ struct ExecFixture : ::testing::Test {
         ASSERT_TRUE(before);
         EXPECT_EQ(tick(shell.pid())->path, before->path) << "an idle tick";
         shell.go();
-        ASSERT_TRUE(eventually([&] { return kernelName(shell.pid()) == kernelNameAfter; }));
+        // The name alone can't tell an exec into a program of the same name:
+        // wait until the kernel shows the new program as well.
+        const std::string exe = "/proc/" + std::to_string(shell.pid()) + "/exe";
+        ASSERT_TRUE(eventually([&] {
+            std::error_code error;
+            return kernelName(shell.pid()) == kernelNameAfter &&
+                   std::filesystem::read_symlink(exe, error).string() == path;
+        }));
         const auto after = tick(shell.pid());
         ASSERT_TRUE(after);
         EXPECT_EQ(after->name, name);
