@@ -1,5 +1,7 @@
 #include "Zentrol/MainWindow/SectionFactories.h"
 
+#include "Zentrol/Inspector/InspectorView.h"
+
 namespace zentrol {
 
 QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidget* parent)
@@ -21,9 +23,7 @@ QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidge
 
 QWidget* makeInspectorView(SectionContext& context, QWidget* parent)
 {
-    (void)context;
-    (void)parent;
-    return nullptr;
+    return new InspectorView(context, parent);
 }
 
 }  // namespace zentrol
