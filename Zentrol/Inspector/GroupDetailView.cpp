@@ -62,6 +62,7 @@ GroupDetailView::GroupDetailView(ProcessMonitor& monitor, std::function<void(int
     stack->addStretch(1);
     content->setLayout(stack);
     scroll_->setWidget(content);
+    content->setAutoFillBackground(false);  // the pane's surface shows through
     scroll_->viewport()->setAutoFillBackground(false);
     auto* outer = columnLayout(0);
     outer->addWidget(scroll_);

@@ -233,7 +233,8 @@ void InspectorText::setSingleLine(Qt::TextElideMode mode)
     elide_ = mode;
     maxLines_ = 1;
     setWordWrap(false);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // An elided line takes what it is given; a whole one asks for its width.
+    setSizePolicy(mode == Qt::ElideNone ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Fixed);
     relayout();
 }
 
@@ -390,7 +391,7 @@ int InspectorValue::heightForWidth(int width) const
     doc.setPlainText(toPlainText());
     doc.setTextWidth(std::max(1, width));
     const int lines = std::max(1, static_cast<int>(std::lround(doc.size().height() / m.lineSpacing())));
-    return std::min(lines, maxLines_) * m.lineSpacing() + 2;
+    return std::min(lines, maxLines_) * m.lineSpacing();
 }
 
 QSize InspectorValue::sizeHint() const
@@ -710,6 +711,12 @@ QSize InspectorButton::sizeHint() const
     return {w + 2 * pad, m.height() + 10};
 }
 
+void InspectorButton::focusInEvent(QFocusEvent* event)
+{
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 void InspectorButton::enterEvent(QEnterEvent*)
 {
     hovered_ = true;
@@ -743,7 +750,7 @@ void InspectorButton::paintEvent(QPaintEvent*)
         p.setBrush(InspectorStyle::faintFill(this));
         p.drawRoundedRect(r, 5, 5);
     }
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         p.setPen(QPen(InspectorStyle::accent(this), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 5, 5);

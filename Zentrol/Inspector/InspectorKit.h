@@ -204,11 +204,13 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QString symbol_;
     Look look_;
     bool hovered_ = false;
+    bool keyboardFocus_ = false;
 };
 
 // A horizontal capsule filled in proportion: `fraction` of the width.

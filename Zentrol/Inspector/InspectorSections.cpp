@@ -378,7 +378,11 @@ void BrowserBreakdownSection::select(BrowserRole role)
 {
     if (!breakdown_) return;
     for (const auto& slice : breakdown_->slices)
-        if (slice.role == role && !slice.pids.empty()) onSelect_(slice.pids.front());
+        if (slice.role == role && !slice.pids.empty()) {
+            const auto select = onSelect_;
+            select(slice.pids.front());
+            return;
+        }
 }
 
 void BrowserBreakdownSection::rebuild()

@@ -83,7 +83,7 @@ public:
     // New member rows; reads their arguments again when the pids changed.
     void setMembers(std::vector<ProcessRow> members);
     bool loaded() const { return loaded_; }
-    bool showsSomething() const { return !isHidden(); }
+    bool showsSomething() const { return !(isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)); }
     const std::optional<BrowserBreakdown>& breakdown() const { return breakdown_; }
     void select(BrowserRole role);
 

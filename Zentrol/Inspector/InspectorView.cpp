@@ -105,7 +105,11 @@ void InspectorView::showEmpty(Content content, const QString& symbol, const QStr
 void InspectorView::refresh()
 {
     const auto selection = navigation_.selection();
-    auto onSelect = [this](int32_t pid) { navigation_.setSelection(pid); };
+    // Selecting another process replaces the detail that asked for it: the
+    // change waits until the click that asked has returned.
+    auto onSelect = [this](int32_t pid) {
+        QMetaObject::invokeMethod(this, [this, pid] { navigation_.setSelection(pid); }, Qt::QueuedConnection);
+    };
 
     // An app row of the process list: its group, if the rows still hold it.
     if (selection && *selection < 0) {

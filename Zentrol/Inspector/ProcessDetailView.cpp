@@ -176,6 +176,7 @@ ProcessDetailView::ProcessDetailView(ProcessMonitor& monitor, ZentrolNavigation&
     addSlot(stack, QStringLiteral("actions"));
     stack->addStretch(1);
     scroll_->setWidget(content);
+    content->setAutoFillBackground(false);  // the pane's surface shows through
     scroll_->viewport()->setAutoFillBackground(false);
     auto* outer = columnLayout(0);
     outer->addWidget(scroll_);
@@ -227,7 +228,8 @@ void ProcessDetailView::place(const QString& name, const QString& key, const std
     slot.key = key;
     clearLayout(slot.host->layout());
     QWidget* widget = key.isNull() ? nullptr : build();
-    if (!widget || widget->isHidden()) {
+    // A section with nothing to show hides itself.
+    if (!widget || (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))) {
         delete widget;
         slot.host->hide();
         return;
@@ -699,7 +701,8 @@ QStringList ProcessDetailView::sectionTitles() const
         QWidget* host = layout->itemAt(i)->widget();
         if (!host || host->isHidden()) continue;
         for (auto* section : host->findChildren<InspectorSection*>(Qt::FindDirectChildrenOnly))
-            if (!section->isHidden()) titles << section->title();
+            if (!(section->isHidden() && section->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+                titles << section->title();
         if (host->objectName() == QStringLiteral("charts") && !host->findChildren<InspectorChart*>().isEmpty())
             titles.prepend(QStringLiteral("Activity"));
     }
