@@ -1,5 +1,6 @@
 #include "Zentrol/MainWindow/SectionFactories.h"
 
+#include "Zentrol/Inspector/InspectorView.h"
 #include "Zentrol/Overview/OverviewView.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
 
@@ -22,9 +23,7 @@ QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidge
 
 QWidget* makeInspectorView(SectionContext& context, QWidget* parent)
 {
-    (void)context;
-    (void)parent;
-    return nullptr;
+    return new InspectorView(context, parent);
 }
 
 }  // namespace zentrol

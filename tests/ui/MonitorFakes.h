@@ -134,8 +134,10 @@ struct MonitorRig {
     std::unique_ptr<ProcessMonitor> monitor;
 
     // `prepare` may store settings before the monitor reads them.
+    // `currentUID` is the user the monitor runs as.
     explicit MonitorRig(const std::function<void(InMemorySettingsStore&)>& prepare = {},
-                        AlertDelivery* delivery = nullptr, WidgetSnapshotWriter* writer = nullptr)
+                        AlertDelivery* delivery = nullptr, WidgetSnapshotWriter* writer = nullptr,
+                        uint32_t currentUID = 1000)
     {
         if (prepare) prepare(settings);
         auto recording = std::make_unique<RecordingTimeline>();
@@ -156,7 +158,7 @@ struct MonitorRig {
             writer,
             nullptr,
             delivery,
-            1000,
+            currentUID,
             4242,
         });
     }

@@ -1,0 +1,459 @@
+// The process inspector: confirmed requests that really reach (or refuse to
+// reach) child processes, the texts and report it shows, and the pane that
+// picks the detail for the selection.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QThreadPool>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+
+#include "MonitorFakes.h"
+#include "Zentrol/Inspector/InspectorSections.h"
+#include "Zentrol/Inspector/InspectorView.h"
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "core/process/CodeSignatureSummary.h"
+#include "platform/linux/LinuxProcessReader.h"
+#include "zentrol/platform/LiveProcessIdentity.h"
+
+extern char** environ;
+
+namespace zentrol {
+namespace {
+
+// Lets the monitor's loop run to its next sample and answers it with `rows`.
+void nextTick(test::MonitorRig& rig, std::vector<ProcessRow> rows, double cpu = 0.2)
+{
+    while (rig.source->pending.empty() && rig.sleeper.fire(&rig.clock)) {
+    }
+    while (!rig.source->pending.empty()) rig.answer(cpu, rows);
+}
+
+// A child process of this test that is reaped when the test ends.
+struct Child {
+    pid_t pid = -1;
+    explicit Child(std::vector<std::string> argv = {"sleep", "300"})
+    {
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        EXPECT_EQ(::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ), 0);
+        // Wait for the exec, so the kernel's name is the program's.
+        for (int i = 0; i < 200; ++i) {
+            const auto identity = LiveProcessIdentity::read(pid);
+            if (identity && identity->name == argv[0].substr(0, 15)) break;
+            ::usleep(5000);
+        }
+    }
+    ~Child()
+    {
+        if (pid > 0 && !reaped) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    // How the child ended: the signal that stopped it, 0 when still running.
+    int endedBySignal(int waitMs = 3000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < waitMs) {
+            int status = 0;
+            const pid_t r = ::waitpid(pid, &status, WNOHANG);
+            if (r == pid) {
+                reaped = true;
+                return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+            }
+            ::usleep(5000);
+        }
+        return 0;
+    }
+    char state() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+    }
+    ProcessRow row() const
+    {
+        ProcessRow row;
+        const auto identity = LiveProcessIdentity::read(pid);
+        row.sample.pid = pid;
+        row.sample.ppid = ::getpid();
+        row.sample.name = identity ? identity->name : "sleep";
+        row.sample.path = identity ? identity->path : std::nullopt;
+        row.sample.uid = ::getuid();
+        row.sample.userName = "tester";
+        row.sample.startTime = identity ? identity->startTime : std::nullopt;
+        row.sample.cpuTimeNs = 1000;
+        row.cpuPercent = 0;
+        return row;
+    }
+    bool reaped = false;
+};
+
+SignalEnvironment plainEnvironment()
+{
+    SignalEnvironment env;
+    env.currentUID = ::getuid();
+    env.ownPID = ::getpid();
+    return env;
+}
+
+PendingSignal requestFor(const Child& child, PendingSignal::Kind kind)
+{
+    return PendingSignal::forRow(child.row(), kind);
+}
+
+TEST(InspectorSignals, QuitSendsTermAndForceQuitSendsKill)
+{
+    Child quit;
+    EXPECT_EQ(SignalActions::perform(requestFor(quit, PendingSignal::Kind::quit), plainEnvironment()), std::nullopt);
+    EXPECT_EQ(quit.endedBySignal(), SIGTERM);
+
+    Child force;
+    EXPECT_EQ(SignalActions::perform(requestFor(force, PendingSignal::Kind::forceQuit), plainEnvironment()), std::nullopt);
+    EXPECT_EQ(force.endedBySignal(), SIGKILL);
+}
+
+TEST(InspectorSignals, RefusesAPidNowNamingAnotherProcessOrWithoutAStartTime)
+{
+    Child child;
+    auto reused = requestFor(child, PendingSignal::Kind::forceQuit);
+    reused.startTime = reused.startTime->addingTimeInterval(-5);  // the process the user saw started earlier
+    EXPECT_EQ(SignalActions::perform(reused, plainEnvironment()),
+              "The process has exited, and its PID now belongs to another process.");
+    auto unknown = requestFor(child, PendingSignal::Kind::forceQuit);
+    unknown.startTime.reset();
+    EXPECT_TRUE(SignalActions::perform(unknown, plainEnvironment()).has_value());
+    auto signal = requestFor(child, PendingSignal::Kind::signal);
+    signal.startTime = signal.startTime->addingTimeInterval(1);
+    EXPECT_TRUE(SignalActions::perform(signal, plainEnvironment()).has_value());
+    EXPECT_EQ(child.endedBySignal(300), 0) << "nothing may reach the child";
+}
+
+TEST(InspectorSignals, MembersAreCountedWhenTheyFailAndSkippedWhenUnproven)
+{
+    Child app, helperA, helperB, unproven;
+    auto env = plainEnvironment();
+    // The kernel won't refuse this root test a signal on demand: the two
+    // helpers' sends fail through a stand-in sender, the app's goes through.
+    env.send = [&](int signal, const SignalTarget& target) -> Expected<void, std::string> {
+        if (target.pid == helperA.pid || target.pid == helperB.pid) return Unexpected{std::string("refused")};
+        return sendSignal(signal, target);
+    };
+    auto request = *PendingSignal::quit(app.pid, "App", {app.row(), helperA.row(), helperB.row(), unproven.row()}, false);
+    request.members.back().startTime.reset();
+    EXPECT_EQ(SignalActions::perform(request, env), "2 processes couldn't be signalled.");
+    EXPECT_EQ(app.endedBySignal(), SIGTERM);
+    EXPECT_EQ(unproven.endedBySignal(300), 0) << "a member without a start time is never signalled";
+
+    Child one, failing;
+    env.send = [&](int signal, const SignalTarget& target) -> Expected<void, std::string> {
+        if (target.pid == failing.pid) return Unexpected{std::string("refused")};
+        return sendSignal(signal, target);
+    };
+    EXPECT_EQ(SignalActions::perform(*PendingSignal::quit(one.pid, "One", {one.row(), failing.row()}, true), env),
+              "1 process couldn't be signalled.");
+    EXPECT_EQ(one.endedBySignal(), SIGKILL);
+}
+
+TEST(InspectorSignals, RequestTextsFollowTheKind)
+{
+    PendingSignal r;
+    r.pid = 812;
+    r.name = "node";
+    r.kind = PendingSignal::Kind::quit;
+    EXPECT_EQ(r.title(), "Quit “node”?");
+    EXPECT_EQ(r.message(), "Zentrol sends SIGTERM to PID 812, asking it to exit cleanly.");
+    r.members = {{1, "a", std::nullopt, 300}, {2, "b", std::nullopt, 900}, {3, "c", std::nullopt, std::nullopt}};
+    EXPECT_EQ(r.message(), "4 processes will close. The heaviest: b (900 B), a (300 B).");
+    r.kind = PendingSignal::Kind::signal;
+    r.signal = ProcessSignal::info;
+    EXPECT_FALSE(r.isDestructive());
+    EXPECT_EQ(r.confirmTitle(), "Send INFO");
+    EXPECT_EQ(r.id(), "812-signal-info");
+}
+
+// --- The detail on a monitor ----------------------------------------------
+
+ProcessDetailLoader::Readers instantReaders(InspectorDetails details = {}, InspectorV3Facts facts = {})
+{
+    return {[details](const InspectorDetailsRequest&) { return details; },
+            [](InspectorDetails previous, const InspectorDetailsRequest&) { return previous; },
+            [facts](int32_t, const std::optional<std::string>&) { return facts; },
+            [](int32_t) { return std::optional<CPUTimeSplit>(); }};
+}
+
+void settle()
+{
+    for (int i = 0; i < 20; ++i) {
+        QThreadPool::globalInstance()->waitForDone(2000);
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST(InspectorDetail, ButtonsSuspendResumeAndQuitARealChild)
+{
+    Child child;
+    test::MonitorRig rig({}, nullptr, nullptr, ::getuid());
+    nextTick(rig, {child.row()});
+    ZentrolNavigation navigation;
+    InspectorView view(*rig.monitor, navigation);
+    view.setReaders(instantReaders());
+    navigation.setSelection(child.pid);
+    settle();
+    ASSERT_EQ(view.content(), InspectorView::Content::process);
+    auto* detail = view.processDetail();
+
+    detail->requestSignal(PendingSignal::Kind::suspend);
+    ASSERT_TRUE(detail->confirmation().pending());
+    detail->confirmation().confirm();
+    EXPECT_EQ(detail->confirmation().errorMessage(), std::nullopt);
+    for (int i = 0; i < 200 && child.state() != 'T'; ++i) ::usleep(5000);
+    EXPECT_EQ(child.state(), 'T');
+    settle();
+    EXPECT_NE(detail->findChild<QWidget*>("suspendedMark"), nullptr);
+    EXPECT_NE(detail->findChild<QWidget*>("resume"), nullptr);
+
+    detail->requestSignal(PendingSignal::Kind::resume);
+    detail->confirmation().confirm();
+    EXPECT_EQ(detail->confirmation().errorMessage(), std::nullopt);
+    EXPECT_NE(child.state(), 'T');
+
+    // A request filed and then replaced: only the last one is carried out.
+    detail->requestSignal(PendingSignal::Kind::forceQuit);
+    detail->requestSignal(PendingSignal::Kind::quit);
+    EXPECT_EQ(detail->confirmation().pending()->kind, PendingSignal::Kind::quit);
+    detail->confirmation().confirm();
+    EXPECT_EQ(child.endedBySignal(), SIGTERM);
+    rig.monitor.reset();
+}
+
+TEST(InspectorDetail, RequestsCarryTheStartTimeOfTheRowTheUserSaw)
+{
+    Child child;
+    test::MonitorRig rig;
+    ProcessRow seen = child.row();
+    seen.sample.startTime = seen.sample.startTime->addingTimeInterval(-30);  // an earlier process with this pid
+    nextTick(rig, {seen});
+    ZentrolNavigation navigation;
+    InspectorView view(*rig.monitor, navigation);
+    view.setReaders(instantReaders());
+    navigation.setSelection(child.pid);
+    settle();
+    auto* detail = view.processDetail();
+    detail->requestSignal(PendingSignal::Kind::forceQuit);
+    EXPECT_EQ(detail->confirmation().pending()->startTime, seen.sample.startTime);
+    detail->confirmation().confirm();
+    EXPECT_EQ(detail->confirmation().errorMessage(),
+              "The process has exited, and its PID now belongs to another process.");
+    EXPECT_EQ(child.endedBySignal(300), 0);
+    rig.monitor.reset();
+}
+
+TEST(InspectorDetail, SendSignalMenuFilesOneSignalAndExplainsWhatItCannotSend)
+{
+    Child child;
+    test::MonitorRig rig({}, nullptr, nullptr, ::getuid());
+    QWidget owner;
+    std::optional<PendingSignal> filed;
+    QMenu* menu = makeSendSignalMenu(child.row(), *rig.monitor, [&](PendingSignal r) { filed = r; }, &owner);
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 7);
+    EXPECT_EQ(actions[0]->text(), "Hangup (HUP)…");
+    EXPECT_FALSE(actions[6]->isEnabled()) << "this system has no SIGINFO";
+    EXPECT_EQ(actions[6]->toolTip(), "This system has no SIGINFO, so Information Request can’t be sent.");
+    actions[4]->trigger();  // USR1
+    ASSERT_TRUE(filed);
+    EXPECT_EQ(filed->signal, ProcessSignal::user1);
+    EXPECT_EQ(SignalActions::perform(*filed, plainEnvironment()), std::nullopt);
+    EXPECT_EQ(child.endedBySignal(), SIGUSR1);
+
+    ProcessRow init;
+    init.sample.pid = 1;
+    init.sample.name = "systemd";
+    QMenu* refused = makeSendSignalMenu(init, *rig.monitor, [](PendingSignal) {}, &owner);
+    EXPECT_FALSE(refused->isEnabled());
+    EXPECT_EQ(refused->toolTip(), "systemd is part of the operating system.");
+}
+
+// --- Texts -----------------------------------------------------------------
+
+std::vector<ProcessRow> chain(int length)
+{
+    std::vector<ProcessRow> rows;
+    for (int i = 1; i <= length + 1; ++i) {
+        ProcessRow row;
+        row.sample.pid = 100 + i;
+        row.sample.ppid = i == 1 ? 0 : 100 + i - 1;
+        row.sample.name = "p" + std::to_string(i);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(InspectorTexts, SevenAncestorsShowTheFiveNearest)
+{
+    const auto rows = chain(7);
+    const auto links = InspectorTexts::ancestorLinks(rows.back().sample.pid, rows);
+    ASSERT_EQ(links.size(), 5u);
+    EXPECT_EQ(links.front().label, "↳ p3 (103)");
+    EXPECT_EQ(links.back().label, "        ↳ p7 (107)");
+    EXPECT_EQ(links.back().pid, 107);
+    EXPECT_TRUE(InspectorTexts::ancestorLinks(999, rows).empty());
+}
+
+TEST(InspectorTexts, BareProcessCSVHasFourteenFieldsWithAMarkAndCRLF)
+{
+    ProcessRow row;
+    row.sample.pid = 4321;
+    row.sample.ppid = 1;
+    row.sample.name = "worker";
+    row.sample.userName = "ann";
+    row.sample.uid = 501;
+    const auto report = InspectorTexts::report(row, {}, {}, {}, Date::fromTimeIntervalSince1970(1'750'000'000));
+    ASSERT_EQ(report.fields.size(), 14u);
+    EXPECT_EQ(report.fields.back().name, "Open files");
+    EXPECT_EQ(report.fields[12].value, "—") << "no start time";
+    const std::string bytes = InspectorTexts::csvFileBytes(report);
+    EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(bytes.substr(3, 13), "Field,Value\r\n");
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    EXPECT_EQ(InspectorTexts::csvFileName(row), "worker 4321.csv");
+}
+
+TEST(InspectorTexts, ReportAddsTheGroupsThatArePresent)
+{
+    ProcessRow row;
+    row.sample.pid = 10;
+    row.sample.name = "app";
+    InspectorDetails details;
+    CodeSignatureSummary signature;
+    signature.status = CodeSignatureSummary::Status::adHoc;
+    signature.entitlementKeys = {"com.apple.security.app-sandbox", "x.y"};
+    details.signature = signature;
+    details.ports = {ListeningSocket{10, "app", 3000, SocketProtocol::tcp, "*", false}};
+    InspectorV3Facts facts;
+    facts.cpuTime = CPUTimeSplit(3725.5, 0);
+    facts.bundle = BundleVersionInfo(std::nullopt, "2.1", "310");
+    ProcessRow child;
+    child.sample.pid = 11;
+    child.sample.ppid = 10;
+    child.sample.name = "kid";
+    const auto report = InspectorTexts::report(row, details, facts, {row, child}, Date::fromTimeIntervalSince1970(0));
+    std::vector<std::string> names;
+    for (const auto& f : report.fields) names.push_back(f.name);
+    const std::vector<std::string> tail{"Signed by", "Team ID", "Identifier", "Hardened runtime", "Sandboxed", "CPU time",
+                                        "CPU time (user)", "CPU time (system)", "Version", "Children", "Entitlements",
+                                        "Listening", "Open files"};
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 13, names.end()), tail);
+    EXPECT_EQ(report.fields[18].value, "1:02:05.50");
+    EXPECT_EQ(report.fields[22].value, "kid (11)");
+    EXPECT_EQ(report.fields[24].value, "*:3000");
+}
+
+TEST(InspectorTexts, SummariesCountAndName)
+{
+    EXPECT_EQ(InspectorTexts::entitlementSummary({"x.one"}), "1 entitlement");
+    EXPECT_EQ(InspectorTexts::openFilesSummary({{1, OpenFileKind::socket, "a"},
+                                                {2, OpenFileKind::file, "b"},
+                                                {3, OpenFileKind::directory, "c"},
+                                                {4, OpenFileKind::directory, "d"}}),
+              "1 file · 2 directories · 1 socket");
+    EXPECT_EQ(InspectorTexts::openFilesHeader(std::nullopt, false), "…");
+    EXPECT_EQ(InspectorTexts::openFilesHeader(std::nullopt, true), "—");
+    EXPECT_EQ(InspectorTexts::openFilesHeader(600, true), "600 open");
+    EXPECT_EQ(InspectorTexts::moreText(81, 80), "+ 1 more");
+    EXPECT_EQ(InspectorTexts::moreText(80, 80), std::nullopt);
+    const auto [user, system] = InspectorTexts::cpuTimeLegend(CPUTimeSplit(0, 0));
+    EXPECT_EQ(user, "User 0.00s · —");
+    EXPECT_EQ(system, "System 0.00s · —");
+    EXPECT_EQ(InspectorTexts::portChipText({1, "x", 53, SocketProtocol::udp, "127.0.0.1", false}), "UDP 127.0.0.1:53");
+}
+
+TEST(InspectorSections, ThirteenChildrenShowTwelveRowsAndOneMore)
+{
+    for (const int count : {12, 13}) {
+        SCOPED_TRACE(count);
+        std::vector<ProcessRow> children;
+        for (int i = 0; i < count; ++i) {
+            ProcessRow row;
+            row.sample.pid = 200 + i;
+            row.sample.name = "child";
+            children.push_back(row);
+        }
+        std::vector<int32_t> selected;
+        ChildrenSection section(children, [&](int32_t pid) { selected.push_back(pid); });
+        EXPECT_EQ(section.rowCount(), 12);
+        EXPECT_EQ(section.moreText(), count == 13 ? "+ 1 more" : "");
+        EXPECT_EQ(section.title(), QString("%1 child processes").arg(count));
+        section.findChild<QAbstractButton*>("child-203")->click();
+        EXPECT_EQ(selected, std::vector<int32_t>{203});
+    }
+}
+
+TEST(InspectorSections, InfoPlistShowsABinaryPlistAsXMLAndSaysWhenThereIsNone)
+{
+    const std::string fixtures = ZENTROL_FIXTURES_DIR "/bundles";
+    InfoPlistSheet binary("Binary.app", QString::fromStdString(fixtures + "/Binary.app"));
+    EXPECT_EQ(binary.bodyText(), "Loading…");
+    settle();
+    ASSERT_TRUE(binary.loaded());
+    EXPECT_TRUE(binary.bodyText().startsWith("<?xml"));
+    EXPECT_TRUE(binary.bodyText().contains("<string>com.example.binary</string>"));
+    InfoPlistSheet missing("Empty.app", QString::fromStdString(fixtures + "/Empty.app"));
+    settle();
+    EXPECT_EQ(missing.bodyText(), "This bundle has no readable Info.plist.");
+}
+
+// --- The pane --------------------------------------------------------------
+
+TEST(InspectorShell, ChoosesTheContentAndStartsAfreshForAReusedPid)
+{
+    test::MonitorRig rig;
+    ProcessRow row;
+    row.sample.pid = 700;
+    row.sample.name = "first";
+    row.sample.startTime = Date::fromTimeIntervalSince1970(1000);
+    rig.monitor->setSurface("main", true);
+    nextTick(rig, {row});
+    ZentrolNavigation navigation;
+    InspectorView view(*rig.monitor, navigation);
+    view.setReaders(instantReaders());
+    EXPECT_EQ(view.content(), InspectorView::Content::noSelection);
+    navigation.setSelection(-5);
+    EXPECT_EQ(view.content(), InspectorView::Content::appNotShown);
+    navigation.setSelection(42);
+    EXPECT_EQ(view.content(), InspectorView::Content::processExited);
+    navigation.setSelection(700);
+    ASSERT_EQ(view.content(), InspectorView::Content::process);
+    QPointer<ProcessDetailView> first = view.processDetail();
+
+    // The same process on the next sample keeps its detail …
+    nextTick(rig, {row});
+    EXPECT_EQ(view.processDetail(), first.data());
+    // … a new process behind the same pid gets a new one, loaded for it.
+    ProcessRow reused = row;
+    reused.sample.name = "second";
+    reused.sample.startTime = Date::fromTimeIntervalSince1970(2000);
+    nextTick(rig, {reused});
+    settle();
+    EXPECT_TRUE(first.isNull());
+    ASSERT_NE(view.processDetail(), nullptr);
+    EXPECT_EQ(view.processDetail()->loader().request().startTime, reused.sample.startTime);
+    rig.monitor.reset();
+}
+
+}  // namespace
+}  // namespace zentrol
