@@ -1,5 +1,7 @@
 #include "Zentrol/MainWindow/SectionFactories.h"
 
+#include "Zentrol/Timeline/TimelineSectionView.h"
+
 namespace zentrol {
 
 QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidget* parent)
@@ -9,7 +11,7 @@ QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidge
     switch (section) {
     case ZentrolSection::overview: return nullptr;
     case ZentrolSection::processes: return nullptr;
-    case ZentrolSection::timeline: return nullptr;
+    case ZentrolSection::timeline: return new TimelineSectionView(context, parent);
     case ZentrolSection::ports: return nullptr;
     case ZentrolSection::projects: return nullptr;
     case ZentrolSection::launchAgents: return nullptr;
