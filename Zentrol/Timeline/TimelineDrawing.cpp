@@ -59,7 +59,7 @@ QDateTime local(Date date)
 }  // namespace
 
 QString abbreviatedDate(Date date) { return QLocale().toString(local(date).date(), QStringLiteral("MMM d, yyyy")); }
-QString shortTime(Date date) { return QLocale().toString(local(date).time(), QLocale::ShortFormat); }
+QString shortTime(Date date) { return QLocale().toString(local(date).time(), QStringLiteral("HH:mm")); }
 QString standardTime(Date date) { return QLocale().toString(local(date).time(), QStringLiteral("HH:mm:ss")); }
 bool sameDay(Date a, Date b) { return local(a).date() == local(b).date(); }
 

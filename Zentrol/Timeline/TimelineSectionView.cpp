@@ -70,6 +70,19 @@ private:
     T token_;
 };
 
+// The page behind the cards, in the theme's background.
+class SectionPage : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), color(T::background, this));
+    }
+};
+
 std::vector<TimelineOffender> topOf(const TimelineMoment& moment, TimelineMetric metric, size_t limit)
 {
     return moment.offenders ? moment.offenders->top(metric, limit) : std::vector<TimelineOffender>{};
@@ -201,7 +214,10 @@ void CursorAppsCard::paintEvent(QPaintEvent*)
         for (const TimelineOffender& app : apps) {
             QString figure;
             switch (metric) {
-            case TimelineMetric::cpu: figure = q(ZentrolFormat::cpuPercent(app.cpuPercent)); break;
+            case TimelineMetric::cpu:
+                figure = std::isfinite(app.cpuPercent) ? QString::asprintf("%.0f%%", static_cast<double>(app.cpuPercent))
+                                                       : q(std::string(ZentrolFormat::placeholder));
+                break;
             case TimelineMetric::memory: figure = q(ZentrolFormat::bytes(app.memoryBytes)); break;
             default:
                 figure = q(ZentrolFormat::byteRate(static_cast<double>(app.diskReadRate) + app.diskWriteRate));
@@ -316,8 +332,7 @@ TimelineSectionView::TimelineSectionView(TimelineModel& timeline, TimelineRangeM
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* page = new QWidget(this);
-    page->setAutoFillBackground(false);
+    auto* page = new SectionPage(this);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);

@@ -61,9 +61,9 @@ struct Rig {
                                             pressure, thermal, std::nullopt, 40'000 + 900'000 * wave,
                                             12'000 + 80'000 * wave, build ? 6e6 * wave : 2e5 * wave,
                                             build ? 3e6 : 1e5 * wave, std::nullopt));
-            if (m % 10 == 0)
+            if (m % 2 == 0)
                 recorder->record(TimelineOffenderSnapshot{
-                    d, 600,
+                    d, 120,
                     {TimelineOffender("cc1plus", build ? 520 : 0, 900'000'000, build ? 4e6 : 0, build ? 2e6 : 0),
                      TimelineOffender("Firefox", 35, 2'400'000'000, 5e4, 2e4, 3e5, 4e4),
                      TimelineOffender("Slack", 8, 700'000'000, 1e4, 1e4),
