@@ -139,6 +139,18 @@ void ReplayBanner::refresh()
 
 void ReplayBanner::paintEvent(QPaintEvent*)
 {
+    // The look can change under the banner; its labels follow it here.
+    auto follow = [this](QWidget* label, T token) {
+        const QColor wanted = color(token, this);
+        if (label->palette().color(QPalette::WindowText) == wanted) return;
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, wanted);
+        palette.setColor(QPalette::ButtonText, wanted);
+        label->setPalette(palette);
+    };
+    follow(title_, T::text);
+    follow(detail_, T::textSecondary);
+    follow(back_, T::accent);
     QPainter p(this);
     p.fillRect(rect(), color(T::background, this));
     QColor tint = color(T::accent, this);
