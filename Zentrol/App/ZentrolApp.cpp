@@ -27,6 +27,7 @@
 #include "Zentrol/MainWindow/SectionContext.h"
 #include "Zentrol/Settings/SettingsWindow.h"
 #include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Timeline/TimelineRecorder.h"
 #include "core/common/Clock.h"
 #include "core/common/NumberStyle.h"
 #include "core/common/SettingsKeys.h"
@@ -93,7 +94,7 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
         std::make_unique<WidgetHostFolder>(ZentrolPaths::groupContainer(WidgetSnapshotFile::appGroupID)),
         [] { return std::optional<std::string>(ZentrolPaths::groupContainer(WidgetSnapshotFile::appGroupID)); });
 
-    timeline_ = std::make_unique<TimelineModel>(*settings_, nullptr);
+    timeline_ = std::make_unique<TimelineModel>(*settings_, TimelineModel::makeRecorder(*settings_));
     const auto& clock = SystemClock::shared();
     monitor_ = std::make_unique<ProcessMonitor>(ProcessMonitor::Dependencies{
         *settings_,

@@ -3,6 +3,7 @@
 #include "Zentrol/Inspector/InspectorView.h"
 #include "Zentrol/Overview/OverviewView.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
+#include "Zentrol/Timeline/TimelineSectionView.h"
 
 namespace zentrol {
 
@@ -11,7 +12,7 @@ QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidge
     switch (section) {
     case ZentrolSection::overview: return new OverviewView(context, parent);
     case ZentrolSection::processes: return new ProcessesSection(context, parent);
-    case ZentrolSection::timeline: return nullptr;
+    case ZentrolSection::timeline: return new TimelineSectionView(context, parent);
     case ZentrolSection::ports: return nullptr;
     case ZentrolSection::projects: return nullptr;
     case ZentrolSection::launchAgents: return nullptr;

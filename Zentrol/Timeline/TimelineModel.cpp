@@ -1,16 +1,45 @@
 #include "Zentrol/Timeline/TimelineModel.h"
 
+#include <cmath>
+
+#include "Zentrol/Timeline/TimelineRecorder.h"
+#include "core/common/ZentrolPaths.h"
 #include "zentrol/platform/SettingsStore.h"
 
 namespace zentrol {
 
 TimelineModel::TimelineModel(SettingsStore& settings, std::unique_ptr<TimelineRecording> recorder, QObject* parent)
-    : QObject(parent), settings_(settings), recorder_(std::move(recorder))
+    : TimelineModel(settings, std::move(recorder), SystemClock::shared(), parent)
 {
+}
+
+TimelineModel::TimelineModel(SettingsStore& settings, std::unique_ptr<TimelineRecording> recorder, const Clock& clock,
+                             QObject* parent)
+    : QObject(parent), settings_(settings), clock_(clock), recorder_(std::move(recorder))
+{
+    history_ = dynamic_cast<TimelineRecorder*>(recorder_.get());
     enabled_ = settings_.exactBool(enabledKey).value_or(true);
+    retention_ = storedRetention(settings_);
+    windowEnd_ = clock_.now();
 }
 
 TimelineModel::~TimelineModel() = default;
+
+TimelineRetention TimelineModel::storedRetention(const SettingsStore& settings)
+{
+    if (auto days = settings.exactInteger(retentionKey))
+        if (auto retention = timelineRetentionFromRaw(*days)) return *retention;
+    return TimelineRetention::week;
+}
+
+TimelinePolicy TimelineModel::policy(TimelineRetention retention) { return TimelinePolicy::standard(retention); }
+
+std::unique_ptr<TimelineRecorder> TimelineModel::makeRecorder(SettingsStore& settings)
+{
+    std::optional<std::string> path;
+    if (!ZentrolPaths::applicationSupport().empty()) path = ZentrolPaths::timelineFile();
+    return std::make_unique<TimelineRecorder>(path, policy(storedRetention(settings)));
+}
 
 void TimelineModel::setEnabled(bool enabled)
 {
@@ -20,6 +49,15 @@ void TimelineModel::setEnabled(bool enabled)
     emit enabledChanged();
 }
 
+void TimelineModel::setRetention(TimelineRetention retention)
+{
+    if (retention == retention_) return;
+    retention_ = retention;
+    (void)settings_.setInteger(retentionKey, days(retention));
+    if (history_) history_->setRetention(retention);
+    emit retentionChanged();
+}
+
 void TimelineModel::setZoom(TimelineZoom zoom)
 {
     if (zoom == zoom_) return;
@@ -27,13 +65,112 @@ void TimelineModel::setZoom(TimelineZoom zoom)
     emit zoomChanged();
 }
 
-void TimelineModel::reloadSeries() { emit seriesReloadRequested(); }
+void TimelineModel::reloadSeries()
+{
+    reload();
+    emit seriesReloadRequested();
+}
+
+void TimelineModel::reload()
+{
+    if (!history_) return;
+    const Date now = clock_.now();
+    history_->summary(zoom_, now, this, [this, now](TimelineRecorder::Summary summary) {
+        applySummary(std::move(summary.series), summary.earliest, summary.bytes, std::move(summary.slowMoments), now);
+    });
+}
+
+void TimelineModel::applySummary(std::vector<TimelineSample> series, std::optional<Date> earliest, int64_t bytes,
+                                 std::vector<SlowMoment> slowMoments, Date now)
+{
+    const bool changed = now != windowEnd_ || series != series_ || earliest != earliest_ || bytes != fileBytes_
+        || slowMoments != slowMoments_;
+    windowEnd_ = now;
+    series_ = std::move(series);
+    earliest_ = earliest;
+    fileBytes_ = bytes;
+    slowMoments_ = std::move(slowMoments);
+    if (changed) emit summaryChanged();
+}
+
+std::optional<double> TimelineModel::replayFraction() const
+{
+    if (!replayDate_) return std::nullopt;
+    return (*replayDate_ - windowStart()) / seconds(zoom_);
+}
 
 void TimelineModel::setReplayDate(std::optional<Date> date)
 {
-    if (date == replayDate_) return;
+    if (!date) {
+        goLive();
+        return;
+    }
+    const bool changed = date != replayDate_;
     replayDate_ = date;
-    emit replayDateChanged();
+    if (changed) emit replayDateChanged();
+    if (!history_) return;
+    const int64_t request = ++momentRequest_;
+    history_->moment(*date, this, [this, request](TimelineMoment moment) { applyMoment(std::move(moment), request); });
+}
+
+void TimelineModel::applyMoment(TimelineMoment moment, int64_t request)
+{
+    if (request != momentRequest_) return;
+    if (replayMoment_ == moment) return;
+    replayMoment_ = std::move(moment);
+    emit replayMomentChanged();
+}
+
+void TimelineModel::goLive()
+{
+    ++momentRequest_;
+    if (replayDate_) {
+        replayDate_.reset();
+        emit replayDateChanged();
+    }
+    if (replayMoment_) {
+        replayMoment_.reset();
+        emit replayMomentChanged();
+    }
+}
+
+void TimelineModel::scrub(double fraction)
+{
+    double x = std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0);
+    if (x > 0.995) {
+        goLive();
+        return;
+    }
+    setReplayDate(windowEnd_ + -((1 - x) * seconds(zoom_)));
+}
+
+void TimelineModel::jumpTo(Date date)
+{
+    const double age = clock_.now() - date;
+    if (age > seconds(zoom_)) {
+        for (TimelineZoom zoom : EnumCases<TimelineZoom>::all) {
+            if (seconds(zoom) >= age) {
+                setZoom(zoom);
+                reload();
+                break;
+            }
+        }
+    }
+    setReplayDate(date);
+}
+
+void TimelineModel::eraseHistory()
+{
+    goLive();
+    if (!history_) return;
+    history_->erase(this, [this] {
+        const bool changed = !series_.empty() || !slowMoments_.empty() || earliest_ || fileBytes_ != 0;
+        series_.clear();
+        slowMoments_.clear();
+        earliest_.reset();
+        fileBytes_ = 0;
+        if (changed) emit summaryChanged();
+    });
 }
 
 }  // namespace zentrol

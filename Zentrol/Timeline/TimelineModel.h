@@ -4,59 +4,119 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Zentrol/Timeline/TimelineRecording.h"
+#include "core/common/Clock.h"
 #include "core/common/Date.h"
+#include "core/health/TimelineInsights.h"
+#include "core/history/TimelineMoment.h"
+#include "core/history/TimelinePolicy.h"
 #include "core/history/TimelineZoom.h"
 
 namespace zentrol {
 
 class SettingsStore;
+class TimelineRecorder;
 
-// The recorded history's model, as far as the live monitor and the link
-// router need it: whether recording is on, the recorder the monitor hands
-// samples to, the shown zoom and the replayed moment. The Timeline section
-// builds the rest on it (series, summaries, retention, the moment at the
-// replay date). One instance for the process; GUI thread only. Setters
-// notify only on a real change.
+// The recorded history's observable state: the shown window (zoom and end),
+// its bucketed samples and slow moments, how far back and how large the
+// history is, the replayed moment, and the two history settings. One instance
+// for the process; GUI thread only. Setters notify only on a real change.
 class TimelineModel : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* enabledKey = "zentrol.timeline.enabled";
+    static constexpr const char* retentionKey = "zentrol.timeline.retentionDays";
 
-    // Reads "zentrol.timeline.enabled" (true unless stored false). Without a
-    // recorder, samples and offender snapshots are dropped.
+    // Reads "zentrol.timeline.enabled" (true unless stored false) and the
+    // retention (week unless 1, 30 or 90 days are stored). Without a recorder,
+    // samples and offender snapshots are dropped and nothing is read back.
     TimelineModel(SettingsStore& settings, std::unique_ptr<TimelineRecording> recorder, QObject* parent = nullptr);
+    TimelineModel(SettingsStore& settings, std::unique_ptr<TimelineRecording> recorder, const Clock& clock,
+                  QObject* parent = nullptr);
     ~TimelineModel() override;
+
+    // The app's recorder on the history file (in memory alone without a data
+    // folder), with the policy for the stored retention.
+    static std::unique_ptr<TimelineRecorder> makeRecorder(SettingsStore& settings);
+    static TimelineRetention storedRetention(const SettingsStore& settings);
+    static TimelinePolicy policy(TimelineRetention retention);
 
     bool isEnabled() const { return enabled_; }
     // Stores the setting.
     void setEnabled(bool enabled);
     TimelineRecording* recorder() const { return recorder_.get(); }
+    // The recorder that can also read the history back; null for a recorder
+    // that only takes records.
+    TimelineRecorder* historyRecorder() const { return history_; }
+
+    TimelineRetention retention() const { return retention_; }
+    // Stores the setting and compacts the history to it.
+    void setRetention(TimelineRetention retention);
 
     TimelineZoom zoom() const { return zoom_; }
+    // Only changes the field; callers reload afterwards.
     void setZoom(TimelineZoom zoom);
     // Asks for the shown window's series again (after a zoom change).
     void reloadSeries();
+    // Asks the recorder for the current zoom's summary ending now.
+    void reload();
+    void applySummary(std::vector<TimelineSample> series, std::optional<Date> earliest, int64_t bytes,
+                      std::vector<SlowMoment> slowMoments, Date now);
+
+    const std::vector<TimelineSample>& series() const { return series_; }
+    const std::vector<SlowMoment>& slowMoments() const { return slowMoments_; }
+    std::optional<Date> earliest() const { return earliest_; }
+    int64_t fileBytes() const { return fileBytes_; }
+    Date windowEnd() const { return windowEnd_; }
+    Date windowStart() const { return windowEnd_ + -seconds(zoom_); }
+    Date now() const { return clock_.now(); }
 
     std::optional<Date> replayDate() const { return replayDate_; }
     bool isReplaying() const { return replayDate_.has_value(); }
-    // None returns to live readings.
+    const std::optional<TimelineMoment>& replayMoment() const { return replayMoment_; }
+    // Where the replayed date lies in the shown window; not clamped.
+    std::optional<double> replayFraction() const;
+    // Replays a date and fetches its moment; none returns to live readings.
     void setReplayDate(std::optional<Date> date);
+    void applyMoment(TimelineMoment moment, int64_t request);
+    void goLive();
+    // Replays the date at a fraction of the shown window; the last half
+    // percent means live readings.
+    void scrub(double fraction);
+    // Replays a date, widening the zoom first when it lies before the window.
+    void jumpTo(Date date);
+    // Leaves replay and erases the recorded history.
+    void eraseHistory();
 
 signals:
     void enabledChanged();
+    void retentionChanged();
     void zoomChanged();
     void replayDateChanged();
+    void replayMomentChanged();
+    // series, slow moments, earliest date, size or window end changed.
+    void summaryChanged();
     // The series of the shown window should be read again.
     void seriesReloadRequested();
 
 private:
     SettingsStore& settings_;
+    const Clock& clock_;
     std::unique_ptr<TimelineRecording> recorder_;
+    TimelineRecorder* history_ = nullptr;
     bool enabled_ = true;
+    TimelineRetention retention_ = TimelineRetention::week;
     TimelineZoom zoom_ = TimelineZoom::hour;
+    std::vector<TimelineSample> series_;
+    std::vector<SlowMoment> slowMoments_;
+    std::optional<Date> earliest_;
+    int64_t fileBytes_ = 0;
+    Date windowEnd_;
     std::optional<Date> replayDate_;
+    std::optional<TimelineMoment> replayMoment_;
+    int64_t momentRequest_ = 0;
 };
 
 }  // namespace zentrol

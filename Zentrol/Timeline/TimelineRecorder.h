@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Zentrol/Timeline/TimelineRecording.h"
+#include "services/SerialQueue.h"
+#include "core/common/Clock.h"
+#include "core/health/TimelineInsights.h"
+#include "core/history/TimelineMoment.h"
+#include "core/history/TimelinePolicy.h"
+#include "core/history/TimelineStore.h"
+#include "core/history/TimelineZoom.h"
+
+namespace zentrol {
+
+// Owns the history store while the app runs. Every store access runs on the
+// ".timeline" queue; requests return at once and answers come back on the GUI
+// thread, to a completion that runs only while its context object lives.
+class TimelineRecorder final : public TimelineRecording {
+public:
+    static constexpr double compactionInterval = 3600;
+
+    struct Summary {
+        std::vector<TimelineSample> series;
+        std::optional<Date> earliest;
+        int64_t bytes = 0;
+        std::vector<SlowMoment> slowMoments;
+    };
+
+    TimelineRecorder(std::optional<std::string> filePath, TimelinePolicy policy,
+                     const Clock& clock = SystemClock::shared());
+    ~TimelineRecorder() override;
+
+    void record(const TimelineSample& sample) override;
+    void record(const TimelineOffenderSnapshot& offenders) override;
+    void setRetention(TimelineRetention retention);
+    void erase(QObject* context, std::function<void()> completion);
+    void summary(TimelineZoom zoom, Date now, QObject* context, std::function<void(Summary)> completion);
+    void moment(Date at, QObject* context, std::function<void(TimelineMoment)> completion);
+
+    template <typename Work, typename Completion>
+    void query(Work work, QObject* context, Completion completion)
+    {
+        auto shared = state_;
+        QPointer<QObject> guard(context);
+        queue_.async([shared, work = std::move(work), guard, completion = std::move(completion)]() mutable {
+            auto value = work(shared->store);
+            deliver(guard, [completion = std::move(completion), value = std::move(value)]() mutable {
+                completion(std::move(value));
+            });
+        });
+    }
+
+    // The summary of a zoom's window ending at `now`; runs on the caller's thread.
+    static Summary buildSummary(const TimelineStore& store, TimelineZoom zoom, Date now);
+    const std::string& queueLabel() const { return queue_.label(); }
+
+private:
+    struct State {
+        State(TimelinePolicy policy, std::optional<std::string> filePath, const Clock& clock)
+            : store(policy, std::move(filePath), clock), clock(clock)
+        {
+        }
+        TimelineStore store;
+        const Clock& clock;
+        // When a recorded sample last caused a compaction, on the store's clock
+        // rules: a wall clock set forward cannot move it into the future.
+        std::optional<Date> lastCompaction;
+        Date anchorDate;
+        uint64_t anchorContinuousNs = 0;
+        // Set when the recorder goes: samples still queued are then dropped.
+        std::atomic<bool> released{false};
+    };
+
+    template <typename Fn>
+    static void deliver(const QPointer<QObject>& guard, Fn fn)
+    {
+        QObject* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [guard, fn = std::move(fn)]() mutable {
+                if (guard) fn();
+            },
+            Qt::QueuedConnection);
+    }
+
+    static void recordSample(State& state, const TimelineSample& sample);
+
+    std::shared_ptr<State> state_;
+    SerialQueue queue_;
+};
+
+}  // namespace zentrol

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QScrollArea>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+#include "core/history/TimelineSample.h"
+#include "core/common/StatusLevel.h"
+
+class QLabel;
+
+namespace zentrol {
+
+struct SectionContext;
+class TimelineModel;
+class TimelineRangeModel;
+class RangeInsightsPanel;
+
+// One history chart of the Timeline section: title, the reading at the
+// replay cursor, the area chart and the cursor line.
+class TimelineChartCard : public QWidget {
+    Q_OBJECT
+public:
+    TimelineChartCard(TileKind kind, TimelineModel& timeline, TimelineRangeModel& range, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {600, 104}; }
+    QSize minimumSizeHint() const override { return {200, 104}; }
+    QString valueText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TileKind kind_;
+    TimelineModel& timeline_;
+    TimelineRangeModel& range_;
+};
+
+// What the history holds at the replay cursor, or how to get there.
+class CursorAppsCard : public QWidget {
+    Q_OBJECT
+public:
+    CursorAppsCard(TimelineModel& timeline, QWidget* parent = nullptr);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override { return {320, heightForWidth(320)}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TimelineModel& timeline_;
+};
+
+// The slow moments of the shown window; a click replays one.
+class SlowMomentsCard : public QWidget {
+    Q_OBJECT
+public:
+    SlowMomentsCard(TimelineModel& timeline, QWidget* parent = nullptr);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override { return {320, heightForWidth(320)}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    TimelineModel& timeline_;
+};
+
+// The main window's page for the recorded history: the header, four charts,
+// the range insights, the slow moments beside the apps at the cursor and a
+// note on what the history keeps. It only reads the timeline model.
+class TimelineSectionView : public QScrollArea {
+    Q_OBJECT
+public:
+    TimelineSectionView(SectionContext& context, QWidget* parent = nullptr);
+    TimelineSectionView(TimelineModel& timeline, TimelineRangeModel& range, QWidget* parent = nullptr);
+
+    static QString cursorValueText(TileKind kind, const TimelineSample& sample);
+    // One value per bucket of the shown window, the second list for disk and network.
+    static std::vector<double> series(TileKind kind, const TimelineModel& timeline, bool second = false);
+    QString headerTitle() const;
+    QString headerDetail() const;
+    const std::vector<TimelineChartCard*>& charts() const { return charts_; }
+
+private:
+    void refresh();
+    TimelineModel& timeline_;
+    QLabel* title_ = nullptr;
+    QLabel* detail_ = nullptr;
+    std::vector<TimelineChartCard*> charts_;
+};
+
+}  // namespace zentrol
