@@ -5,6 +5,8 @@
 #include <QScrollBar>
 
 #include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Inspector/ProcessIconView.h"
+#include "Zentrol/Overview/BarRow.h"
 #include "core/status/MetricBar.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraScrollBars.h"
@@ -13,29 +15,6 @@ namespace zentrol {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-class GroupIcon : public QWidget {
-public:
-    explicit GroupIcon(QString name) : name_(std::move(name)) { setFixedSize(40, 40); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = InspectorStyle::accent(this);
-        fill.setAlphaF(0.16f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
-        p.setFont(HalvoraType::spec(HalvoraType::Style::title2).font());
-        p.setPen(InspectorStyle::accent(this));
-        p.drawText(rect(), Qt::AlignCenter, name_.isEmpty() ? QStringLiteral("?") : name_.left(1).toUpper());
-    }
-
-private:
-    QString name_;
-};
 
 }  // namespace
 
@@ -125,7 +104,7 @@ void GroupDetailView::rebuild()
     clearLayout(bottom_);
 
     auto* header = rowLayout(10);
-    header->addWidget(new GroupIcon(q(row.sample.name)));
+    header->addWidget(new ProcessIconView(row, info.mainPID.value_or(row.sample.pid), monitor_));
     auto* titles = columnLayout(2);
     auto* name = new InspectorText(q(row.sample.name), HalvoraType::Style::title3);
     name->setSingleLine(Qt::ElideRight);
@@ -173,10 +152,12 @@ void GroupDetailView::rebuild()
     auto* processes = new InspectorSection(QStringLiteral("Processes"));
     processes->content()->setSpacing(3);
     for (const auto& line : memberLines()) {
-        auto* bar = new BarRow(line.name, line.value, line.fraction);
+        auto* bar = new BarRow;
+        bar->set(line.name, line.value, line.fraction, StatusLevel::normal, false);
+        bar->setClickable(true, true);
         bar->setToolTip(QStringLiteral("PID %1 — select to inspect").arg(line.pid));
         bar->setObjectName(QStringLiteral("member-%1").arg(line.pid));
-        connect(bar, &QAbstractButton::clicked, this, [this, pid = line.pid] { onSelect_(pid); });
+        connect(bar, &BarRow::clicked, this, [this, pid = line.pid] { onSelect_(pid); });
         processes->content()->addWidget(bar);
     }
     bottom_->addWidget(processes);
@@ -207,8 +188,7 @@ void GroupDetailView::requestQuit(bool force)
     std::vector<ProcessRow> rows;
     for (const auto& group : monitor_.grouping().groups)
         if (group.id == node_.row.sample.pid) rows = group.members;
-    auto request = PendingSignal::quit(node_.group->mainPID, node_.row.sample.name, rows, force,
-                                       [this](int32_t pid) { return monitor_.runningApps().contains(pid); });
+    auto request = quitRequest(monitor_, node_.group->mainPID, node_.row.sample.name, rows, force);
     if (!request) {
         confirmation_->cancel();
         return;

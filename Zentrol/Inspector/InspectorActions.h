@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Zentrol/Inspector/InspectorKit.h"
-#include "Zentrol/Inspector/PendingSignal.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 
 class QMenu;
 
@@ -25,90 +25,6 @@ struct DesktopActions {
     static std::function<void(const std::string& text)> copy;
     // Asks where to save `bytes` (proposing `fileName`) and writes them there.
     static std::function<void(QWidget* parent, const std::string& fileName, const std::string& bytes)> saveCSV;
-};
-
-// A kit dialog: a title, a message and a row of buttons, the last the default.
-class InspectorAlert : public QDialog {
-    Q_OBJECT
-public:
-    struct Button {
-        QString title;
-        bool destructive = false;
-        std::function<void()> action;
-    };
-    InspectorAlert(const QString& title, const QString& message, std::vector<Button> buttons, QWidget* parent);
-    const QString& title() const { return title_; }
-    const QString& message() const { return message_; }
-    // Presses button `index` as the user would.
-    void press(int index);
-    int buttonCount() const { return static_cast<int>(buttons_.size()); }
-    QString buttonTitle(int index) const { return buttons_[static_cast<size_t>(index)].title; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString title_;
-    QString message_;
-    std::vector<Button> buttons_;
-};
-
-// Follows an app asked to quit: once it has gone its other processes get
-// SIGTERM; still there after ten seconds, the user is offered Force Quit.
-class QuitWatch : public QObject {
-    Q_OBJECT
-public:
-    static constexpr int pollMs = 250;
-    static constexpr int deadlineMs = 10000;
-    static constexpr int membersDelayMs = 3000;
-
-    QuitWatch(PendingSignal request, SignalEnvironment environment, QWidget* dialogParent);
-
-private:
-    bool appGone() const;
-    void poll();
-    void offerForceQuit();
-
-    PendingSignal request_;
-    SignalEnvironment environment_;
-    QPointer<QWidget> dialogParent_;
-    int elapsedMs_ = 0;
-};
-
-// The one confirmation of a view's pending request: asks, re-checks the
-// process, carries the request out and shows a failure.
-class SignalConfirmation : public QObject {
-    Q_OBJECT
-public:
-    SignalConfirmation(ProcessMonitor& monitor, QWidget* owner);
-
-    // Replaces any request waiting and asks for this one.
-    void request(PendingSignal pending);
-    const std::optional<PendingSignal>& pending() const { return pending_; }
-    const std::optional<std::string>& errorMessage() const { return error_; }
-    InspectorAlert* dialog() const { return dialog_; }
-    InspectorAlert* errorAlert() const { return errorAlert_; }
-
-    void confirm();
-    void cancel();
-
-    // How requests are carried out; the live one unless a test sets its own.
-    SignalEnvironment environment() const;
-    void setEnvironmentHook(std::function<void(SignalEnvironment&)> hook) { hook_ = std::move(hook); }
-
-signals:
-    void changed();
-
-private:
-    void showError();
-
-    ProcessMonitor& monitor_;
-    QWidget* owner_;
-    std::optional<PendingSignal> pending_;
-    std::optional<std::string> error_;
-    QPointer<InspectorAlert> dialog_;
-    QPointer<InspectorAlert> errorAlert_;
-    std::function<void(SignalEnvironment&)> hook_;
 };
 
 // The Send Signal submenu of one process; a choice files a request.

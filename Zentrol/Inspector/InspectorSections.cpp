@@ -125,7 +125,7 @@ ChildrenSection::ChildrenSection(const std::vector<ProcessRow>& children, std::f
     const size_t shown = std::min(children.size(), InspectorTexts::childRowLimit);
     for (size_t i = 0; i < shown; ++i) {
         const ProcessRow& child = children[i];
-        auto* row = new BarRow(q("↳ " + child.sample.name), q(ZentrolFormat::cpuPercent(child.cpuPercent) + "%"), -1);
+        auto* row = new ChildRow(q("↳ " + child.sample.name), q(ZentrolFormat::cpuPercent(child.cpuPercent) + "%"));
         row->setToolTip(q("PID " + std::to_string(child.sample.pid) + ": select to inspect"));
         row->setObjectName(QStringLiteral("child-%1").arg(child.sample.pid));
         connect(row, &QAbstractButton::clicked, this, [onSelect, pid = child.sample.pid] { onSelect(pid); });
@@ -140,10 +140,10 @@ ChildrenSection::ChildrenSection(const std::vector<ProcessRow>& children, std::f
     if (children.empty()) hide();
 }
 
-// --- Bar row ---------------------------------------------------------------
+// --- Child row -------------------------------------------------------------
 
-BarRow::BarRow(const QString& name, const QString& valueText, double fraction, QWidget* parent)
-    : QAbstractButton(parent), value_(valueText), fraction_(fraction)
+ChildRow::ChildRow(const QString& name, const QString& valueText, QWidget* parent)
+    : QAbstractButton(parent), value_(valueText)
 {
     setText(name);
     halvoraType(this, HalvoraType::Style::subheadline);
@@ -152,25 +152,25 @@ BarRow::BarRow(const QString& name, const QString& valueText, double fraction, Q
     setAccessibleName(name + QStringLiteral(", ") + valueText);
 }
 
-QSize BarRow::sizeHint() const
+QSize ChildRow::sizeHint() const
 {
     const QFontMetrics m(font());
-    return {200, m.height() + (fraction_ >= 0 ? 9 : 4)};
+    return {200, m.height() + 4};
 }
 
-void BarRow::enterEvent(QEnterEvent*)
+void ChildRow::enterEvent(QEnterEvent*)
 {
     hovered_ = true;
     update();
 }
 
-void BarRow::leaveEvent(QEvent*)
+void ChildRow::leaveEvent(QEvent*)
 {
     hovered_ = false;
     update();
 }
 
-void BarRow::paintEvent(QPaintEvent*)
+void ChildRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -191,17 +191,6 @@ void BarRow::paintEvent(QPaintEvent*)
     p.setFont(valueFont);
     p.setPen(InspectorStyle::textSecondary(this));
     p.drawText(QRect(width() - valueWidth - 3, 0, valueWidth, textHeight), Qt::AlignRight | Qt::AlignVCenter, value_);
-    if (fraction_ >= 0) {
-        const QRectF track(3, textHeight + 1, width() - 6, 4);
-        p.setPen(Qt::NoPen);
-        p.setBrush(InspectorStyle::faintFill(this));
-        p.drawRoundedRect(track, 2, 2);
-        if (fraction_ > 0) {
-            QColor c = InspectorStyle::levelColor(this, StatusLevel::normal);
-            p.setBrush(c);
-            p.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * std::min(1.0, fraction_), 4), 2, 2);
-        }
-    }
 }
 
 // --- Browser breakdown -----------------------------------------------------

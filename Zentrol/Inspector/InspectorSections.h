@@ -53,12 +53,11 @@ private:
     QString more_;
 };
 
-// One row of a metric bar: a name, a value text and a scaled bar.
-class BarRow : public QAbstractButton {
+// One child process: its name and CPU, the whole line clickable.
+class ChildRow : public QAbstractButton {
     Q_OBJECT
 public:
-    BarRow(const QString& name, const QString& valueText, double fraction, QWidget* parent = nullptr);
-    double fraction() const { return fraction_; }
+    ChildRow(const QString& name, const QString& valueText, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
@@ -68,7 +67,6 @@ protected:
 
 private:
     QString value_;
-    double fraction_;
     bool hovered_ = false;
 };
 

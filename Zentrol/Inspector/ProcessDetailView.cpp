@@ -8,6 +8,7 @@
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/Inspector/InspectorSections.h"
+#include "Zentrol/Inspector/ProcessIconView.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/network/ports/DevProject.h"
 #include "core/process/ChildProcesses.h"
@@ -35,36 +36,6 @@ InspectorText* fixedText(const QString& text, HalvoraType::Style style, Inspecto
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return label;
 }
-
-// A square tile with the process's initial, standing in for its icon.
-class ProcessIcon : public QWidget {
-public:
-    explicit ProcessIcon(QString name) : name_(std::move(name))
-    {
-        setFixedSize(40, 40);
-        setAccessibleName(QString());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = InspectorStyle::accent(this);
-        fill.setAlphaF(0.16f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
-        QFont f = HalvoraType::spec(HalvoraType::Style::title2).font();
-        p.setFont(f);
-        p.setPen(InspectorStyle::accent(this));
-        const QString initial = name_.isEmpty() ? QStringLiteral("?") : name_.left(1).toUpper();
-        p.drawText(rect(), Qt::AlignCenter, initial);
-    }
-
-private:
-    QString name_;
-};
 
 // "Hardened runtime" or "Sandbox", tinted when the protection is on.
 class ProtectionChip : public QWidget {
@@ -337,7 +308,7 @@ QWidget* ProcessDetailView::buildHeader()
 {
     auto* header = new QWidget;
     auto* row = rowLayout(10);
-    row->addWidget(new ProcessIcon(q(row_.sample.name)), 0, Qt::AlignVCenter);
+    row->addWidget(new ProcessIconView(row_, row_.sample.pid, monitor_), 0, Qt::AlignVCenter);
     auto* column = columnLayout(2);
     auto* name = new InspectorText(q(row_.sample.name), HalvoraType::Style::title3);
     name->setMaxLines(2);
@@ -666,9 +637,7 @@ void ProcessDetailView::saveReportCSV()
 
 void ProcessDetailView::requestSignal(PendingSignal::Kind kind)
 {
-    confirmation_->request(PendingSignal::forRow(row_, kind, ProcessSignal::hangup, [this](int32_t pid) {
-        return monitor_.runningApps().contains(pid);
-    }));
+    confirmation_->request(requestForRow(monitor_, row_, kind));
 }
 
 void ProcessDetailView::revealExecutable()

@@ -8,7 +8,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <csignal>
 
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/App/ZentrolNavigation.h"
@@ -22,7 +21,6 @@
 #include "halvora/HalvoraScrollBars.h"
 #include "halvora/HalvoraType.h"
 #include "halvora/SoftSurface.h"
-#include "platform/linux/SignalDelivery.h"
 
 namespace zentrol {
 
@@ -156,34 +154,6 @@ private:
 
 }  // namespace
 
-// --- Pending signal ----------------------------------------------------------------
-
-QString PalettePendingSignal::question() const
-{
-    const QString who = QString::fromStdString(name);
-    switch (kind) {
-    case Kind::quit: return localizedFormat("Quit “%1”?", {who});
-    case Kind::forceQuit: return localizedFormat("Force quit “%1”?", {who});
-    case Kind::suspend: return localizedFormat("Suspend “%1”?", {who});
-    case Kind::resume: return localizedFormat("Resume “%1”?", {who});
-    case Kind::signal:
-        return localizedFormat("Send %1 to “%2”?", {localized(title(signal.value_or(ProcessSignal::hangup))), who});
-    }
-    return {};
-}
-
-QString PalettePendingSignal::confirmTitle() const
-{
-    switch (kind) {
-    case Kind::quit: return localized("Quit");
-    case Kind::forceQuit: return localized("Force Quit");
-    case Kind::suspend: return localized("Suspend");
-    case Kind::resume: return localized("Resume");
-    case Kind::signal: return localizedFormat("Send %1", {qs(shortName(signal.value_or(ProcessSignal::hangup)))});
-    }
-    return {};
-}
-
 // --- CommandPaletteView ------------------------------------------------------------
 
 CommandPaletteView::CommandPaletteView(ProcessMonitor& monitor, ZentrolNavigation& navigation,
@@ -223,45 +193,18 @@ CommandPaletteView::CommandPaletteView(ProcessMonitor& monitor, ZentrolNavigatio
     scroll_->setAutoFillBackground(false);
     column->addWidget(scroll_);
 
-    confirmation_ = new QWidget(this);
-    auto* confirm = new QVBoxLayout(confirmation_);
-    confirm->setContentsMargins(20, 16, 20, 18);
-    confirm->setSpacing(6);
-    question_ = new QLabel(confirmation_);
-    question_->setTextFormat(Qt::PlainText);
-    question_->setFont(HalvoraType::spec(HalvoraType::Style::headline).font(1));
-    question_->setWordWrap(true);
-    detail_ = new QLabel(confirmation_);
-    detail_->setTextFormat(Qt::PlainText);
-    detail_->setFont(HalvoraType::spec(HalvoraType::Style::callout).font(1));
-    detail_->setWordWrap(true);
-    confirm->addWidget(question_);
-    confirm->addWidget(detail_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new HalvoraButton(localized("Cancel"), HalvoraButton::Kind::quiet, confirmation_);
-    auto* go = new HalvoraButton(QString(), HalvoraButton::Kind::prominent, confirmation_);
-    auto* ok = new HalvoraButton(localized("OK"), HalvoraButton::Kind::prominent, confirmation_);
-    buttons->addWidget(cancel);
-    buttons->addWidget(go);
-    buttons->addWidget(ok);
-    confirm->addSpacing(6);
-    confirm->addLayout(buttons);
-    cancelButton_ = cancel;
-    confirmButton_ = go;
-    okButton_ = ok;
-    connect(cancel, &QAbstractButton::clicked, this, &CommandPaletteView::cancelPending);
-    connect(go, &QAbstractButton::clicked, this, &CommandPaletteView::confirmPending);
-    connect(ok, &QAbstractButton::clicked, this, &CommandPaletteView::dismissError);
-    confirmation_->hide();
-    column->addWidget(confirmation_);
+    confirmation_ = new SignalConfirmation(monitor_, this);
+    // Answered and any failure dismissed: the palette's work is done.
+    connect(confirmation_, &SignalConfirmation::changed, this, [this] {
+        if (!confirmation_->pending() && !confirmation_->errorMessage()) close();
+    });
 
     connect(field_, &QLineEdit::textChanged, this, [this] {
         highlighted_ = 0;
         reload();
     });
     connect(&monitor_, &ProcessMonitor::tickApplied, this, [this] {
-        if (!pending_ && !error_) reload();
+        if (!confirmation_->pending() && !confirmation_->errorMessage()) reload();
     });
     reload();
     field_->setFocus();
@@ -295,15 +238,10 @@ void CommandPaletteView::reload()
 
 void CommandPaletteView::layoutContents()
 {
-    const bool asking = pending_ || error_;
-    scroll_->setVisible(!asking);
-    confirmation_->setVisible(asking);
-    if (!asking) {
-        list_->updateGeometry();
-        const int wanted = list_->sizeHint().height();
-        scroll_->setFixedHeight(std::min(wanted, listMaxHeight));
-        list_->update();
-    }
+    list_->updateGeometry();
+    const int wanted = list_->sizeHint().height();
+    scroll_->setFixedHeight(std::min(wanted, listMaxHeight));
+    list_->update();
     adjustSize();
     update();
 }
@@ -329,33 +267,39 @@ void CommandPaletteView::clickRow(int index)
     runHighlighted();
 }
 
-std::optional<PalettePendingSignal> CommandPaletteView::pendingFor(const PaletteAction& action) const
+std::optional<PendingSignal> CommandPaletteView::pendingFor(const PaletteAction& action) const
 {
-    PalettePendingSignal pending;
+    using Kind = PendingSignal::Kind;
+    Kind kind = Kind::quit;
+    ProcessSignal signal = ProcessSignal::hangup;
     int32_t pid = 0;
+    std::string name;
     if (const auto* p = std::get_if<PaletteAction::Process>(&action.value)) {
         switch (p->verb) {
-        case PaletteVerb::quit: pending.kind = PalettePendingSignal::Kind::quit; break;
-        case PaletteVerb::forceQuit: pending.kind = PalettePendingSignal::Kind::forceQuit; break;
-        case PaletteVerb::suspend: pending.kind = PalettePendingSignal::Kind::suspend; break;
-        case PaletteVerb::resume: pending.kind = PalettePendingSignal::Kind::resume; break;
+        case PaletteVerb::quit: kind = Kind::quit; break;
+        case PaletteVerb::forceQuit: kind = Kind::forceQuit; break;
+        case PaletteVerb::suspend: kind = Kind::suspend; break;
+        case PaletteVerb::resume: kind = Kind::resume; break;
         case PaletteVerb::inspect: return std::nullopt;
         }
         pid = p->pid;
-        pending.name = p->name;
+        name = p->name;
     } else if (const auto* s = std::get_if<PaletteAction::Signal>(&action.value)) {
-        pending.kind = PalettePendingSignal::Kind::signal;
-        pending.signal = s->signal;
+        kind = Kind::signal;
+        signal = s->signal;
         pid = s->pid;
-        pending.name = s->name;
+        name = s->name;
     } else {
         return std::nullopt;
     }
-    pending.pid = pid;
     // The start time of the row the palette listed, never a fresh reading:
-    // a pid reused since then must not receive the action.
-    const auto shown = shownStarts_.find(pid);
-    if (shown != shownStarts_.end()) pending.startTime = shown->second;
+    // a pid reused since then must not receive the action, and one without
+    // a start time is refused when confirmed.
+    std::optional<Date> start;
+    if (const auto shown = shownStarts_.find(pid); shown != shownStarts_.end()) start = shown->second;
+    PendingSignal pending = PendingSignal::of(kind, pid, std::move(name), start);
+    pending.signal = signal;
+    pending.isGUIApp = monitor_.runningApps().contains(pid);
     return pending;
 }
 
@@ -363,9 +307,8 @@ void CommandPaletteView::runHighlighted()
 {
     if (highlighted_ < 0 || highlighted_ >= static_cast<int>(results_.size())) return;
     const PaletteAction action = results_[static_cast<size_t>(highlighted_)].action;
-    if (std::optional<PalettePendingSignal> pending = pendingFor(action)) {
-        pending_ = std::move(pending);
-        showConfirmation();
+    if (std::optional<PendingSignal> pending = pendingFor(action)) {
+        confirmation_->request(std::move(*pending));
         return;
     }
     if (const auto* p = std::get_if<PaletteAction::Process>(&action.value)) {
@@ -382,83 +325,6 @@ void CommandPaletteView::runHighlighted()
             navigation_.go(go->destination);
         }
     }
-    close();
-}
-
-void CommandPaletteView::showConfirmation()
-{
-    if (error_) {
-        question_->setText(localized("Couldn't signal the process"));
-        detail_->setText(*error_);
-        cancelButton_->hide();
-        confirmButton_->hide();
-        okButton_->show();
-        okButton_->setFocus();
-    } else if (pending_) {
-        question_->setText(pending_->question());
-        detail_->setText(localizedFormat("Process %1. Zentrol checks it is still the same process before acting.",
-                                         {QString::number(pending_->pid)}));
-        static_cast<HalvoraButton*>(confirmButton_)->setText(pending_->confirmTitle());
-        confirmButton_->updateGeometry();
-        cancelButton_->show();
-        confirmButton_->show();
-        okButton_->hide();
-        confirmButton_->setFocus();
-    }
-    layoutContents();
-}
-
-Expected<void, std::string> CommandPaletteView::send(const PalettePendingSignal& pending, ProcessMonitor& monitor)
-{
-    if (!pending.startTime)
-        return Unexpected{std::string("Zentrol can't tell whether this is still the process you picked, so nothing was sent.")};
-    using Kind = PalettePendingSignal::Kind;
-    switch (pending.kind) {
-    case Kind::suspend:
-    case Kind::resume: {
-        const ProcessRow* row = monitor.row(pending.pid);
-        if (!row || !isSameProcess(row->sample.startTime, pending.startTime))
-            return Unexpected{std::string("The process has exited.")};
-        return monitor.setSuspended(pending.kind == Kind::suspend, pending.pid);
-    }
-    case Kind::quit:
-    case Kind::forceQuit: {
-        const SignalTarget target{pending.pid, pending.startTime, std::nullopt, std::nullopt};
-        return sendSignal(pending.kind == Kind::quit ? SIGTERM : SIGKILL, target);
-    }
-    case Kind::signal:
-        return sendSignal(pending.signal.value_or(ProcessSignal::hangup),
-                          SignalTarget{pending.pid, pending.startTime, std::nullopt, std::nullopt});
-    }
-    return {};
-}
-
-void CommandPaletteView::confirmPending()
-{
-    if (!pending_) return;
-    const PalettePendingSignal pending = *pending_;
-    const Expected<void, std::string> sent = sender_ ? sender_(pending) : send(pending, monitor_);
-    pending_.reset();
-    if (sent) {
-        close();
-        return;
-    }
-    // The failure stays in the palette until the user has read and dismissed it.
-    error_ = QString::fromStdString(sent.error());
-    showConfirmation();
-}
-
-void CommandPaletteView::cancelPending()
-{
-    if (!pending_) return;
-    pending_.reset();
-    close();
-}
-
-void CommandPaletteView::dismissError()
-{
-    if (!error_) return;
-    error_.reset();
     close();
 }
 
@@ -501,12 +367,6 @@ void CommandPaletteView::paintEvent(QPaintEvent*)
     colors.setColor(QPalette::PlaceholderText, theme.textTertiary());
     colors.setColor(QPalette::Base, Qt::transparent);
     if (colors != field_->palette()) field_->setPalette(colors);
-    // The labels follow the theme where they are drawn, which can change while they show.
-    for (auto [label, color] : {std::pair{question_, theme.text()}, std::pair{detail_, theme.textSecondary()}}) {
-        QPalette own = label->palette();
-        own.setColor(QPalette::WindowText, color);
-        if (own != label->palette()) label->setPalette(own);
-    }
 }
 
 // --- PaletteOverlay ----------------------------------------------------------------

@@ -18,7 +18,7 @@
 #include "Zentrol/Overview/OverviewContext.h"
 #include "Zentrol/Overview/OverviewStyle.h"
 #include "Zentrol/Overview/OverviewSymbols.h"
-#include "Zentrol/Overview/SignalConfirmation.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "core/alerts/CPUWindow.h"
 #include "core/alerts/UsageRanking.h"
 #include "core/process/ProcessNaming.h"
@@ -292,7 +292,7 @@ void UsingTheMostPanel::refresh()
                     if (group.id == row.sample.pid) rows = group.members;
             }
             const int32_t main = context_.monitor.mainPID(row);
-            if (auto request = SignalConfirmation::quitRequest(context_.monitor, main, row.sample.name, rows, force))
+            if (auto request = quitRequest(context_.monitor, main, row.sample.name, rows, force))
                 confirmation_->request(*request);
         });
         connect(line, &UsageActionRow::pauseRequested, this, &UsingTheMostPanel::askToPause);

@@ -14,7 +14,6 @@
 #include <QHelpEvent>
 #include <QLocale>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -38,7 +37,7 @@ namespace zentrol {
 namespace {
 
 using M = ProcessRowMetrics;
-using Kind = ListActionRequest::Kind;
+using Kind = PendingSignal::Kind;
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -57,21 +56,6 @@ QString timeOfDay(const Date& date)
     return QLocale().toString(when.time(), format.trimmed());
 }
 
-// Dialogs show names and sentences as plain text, never as markup.
-bool ask(QWidget* parent, const QString& title, const QString& text)
-{
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
-    box.setTextFormat(Qt::PlainText);
-    return box.exec() == QMessageBox::Ok;
-}
-
-void tell(QWidget* parent, const QString& title, const QString& text)
-{
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
 const std::string_view endedNoteText =
     "Kept for 10 minutes. Exact while Zentrol's window is open; in the background, processes are checked once a minute.";
 
@@ -83,6 +67,7 @@ ProcessListView::ProcessListView(ProcessMonitor& monitor, ZentrolNavigation& nav
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
+    confirmation_ = new SignalConfirmation(monitor_, this);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
@@ -510,38 +495,19 @@ void ProcessListView::neverAlert(const std::string& app)
     monitor_.setAlertRules(std::move(rules));
 }
 
-void ProcessListView::submit(const ListActionRequest& request)
+void ProcessListView::requestAction(Kind kind, const ProcessNode& node, ProcessSignal signal)
 {
-    const bool go = confirm ? confirm(request) : ask(this, request.confirmTitle(), request.message());
-    if (!go) return;
-    if (auto done = ProcessListActions::perform(request, monitor_); !done) {
-        const QString sentence = QString::fromStdString(done.error());
-        if (showError) {
-            showError(sentence);
-        } else {
-            tell(this, request.confirmTitle(), sentence);
-        }
-    }
-}
-
-void ProcessListView::requestAction(Kind kind, const ProcessNode& node, std::optional<ProcessSignal> signal)
-{
-    auto request = ProcessListActions::request(kind, node.row, monitor_, signal);
-    if (!request) {
-        const QString sentence = QString::fromStdString(request.error());
-        if (showError) {
-            showError(sentence);
-        } else {
-            tell(this, QStringLiteral("Can't act on this process"), sentence);
-        }
-        return;
-    }
-    submit(*request);
+    confirmation_->request(requestForRow(monitor_, node.row, kind, signal));
 }
 
 void ProcessListView::requestGroupQuit(const ProcessNode& node, bool force)
 {
-    if (auto request = ProcessListActions::groupQuit(node, force, monitor_)) submit(*request);
+    std::vector<ProcessRow> members;
+    for (const AppGroup& group : monitor_.grouping().groups)
+        if (group.id == node.row.sample.pid) members = group.members;
+    const std::optional<int32_t> main = node.group ? node.group->mainPID : std::nullopt;
+    if (auto request = quitRequest(monitor_, main, node.row.sample.name, members, force))
+        confirmation_->request(std::move(*request));
 }
 
 QMenu* ProcessListView::makeContextMenu(const ProcessNode& node, QWidget* parent)

@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "Zentrol/ProcessList/ProcessListActions.h"
 #include "Zentrol/ProcessList/ProcessRowPainter.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "core/process/EndedProcess.h"
 #include "core/process/ProcessSortKey.h"
 #include "core/process/ProcessTree.h"
@@ -55,10 +55,6 @@ public:
     std::function<void(ProcessSortKey, bool)> onSortChanged;
     std::function<void(const std::set<int32_t>&)> onExpandedChanged;
     std::function<void()> onOpenInspector;
-    // Asks the user; true goes ahead. Unset: a dialog.
-    std::function<bool(const ListActionRequest&)> confirm;
-    // Shows a failure sentence. Unset: a dialog.
-    std::function<void(const QString&)> showError;
     // Opens the file manager at a path. Unset: the desktop's handler for its folder.
     std::function<void(const QString&)> reveal;
     // Opens the alert-when sheet for an app; the item is offered only when set.
@@ -78,10 +74,11 @@ public:
     void copyPID(int32_t pid);
     void revealExecutable(const std::string& path);
     void neverAlert(const std::string& app);
-    // Builds the request and, once confirmed, carries it out.
-    void requestAction(ListActionRequest::Kind kind, const ProcessNode& node, std::optional<ProcessSignal> signal = {});
+    // Files the request for the line as the user saw it; the confirmation
+    // asks, re-checks the process and carries it out.
+    void requestAction(PendingSignal::Kind kind, const ProcessNode& node, ProcessSignal signal = ProcessSignal::hangup);
     void requestGroupQuit(const ProcessNode& node, bool force);
-    void submit(const ListActionRequest& request);
+    SignalConfirmation& confirmation() const { return *confirmation_; }
 
     // The ended processes the group lists, in the monitor's order.
     std::vector<const EndedProcess*> listedEnded() const;
@@ -116,6 +113,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    SignalConfirmation* confirmation_ = nullptr;
     void recompute();
     void relayout();
     void paintEnded(QPainter& painter, const ProcessListTheme& theme, const QRectF& visible);

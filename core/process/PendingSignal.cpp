@@ -67,6 +67,36 @@ std::string_view rawValue(PendingSignal::Kind kind)
     return "quit";
 }
 
+std::optional<PendingSignal> PendingSignal::quit(std::optional<int32_t> pid, const std::string& name,
+                                                 const std::vector<ProcessRow>& rows, bool force,
+                                                 const std::function<bool(int32_t)>& isGUIApp,
+                                                 const std::function<std::optional<Date>(int32_t)>& startOf)
+{
+    if (!pid && rows.empty()) return std::nullopt;
+    const int32_t target = pid ? *pid : rows.front().sample.pid;
+    std::optional<Date> start;
+    const auto own = std::find_if(rows.begin(), rows.end(), [&](const ProcessRow& r) { return r.sample.pid == target; });
+    if (own != rows.end()) start = own->sample.startTime;
+    else if (startOf) start = startOf(target);
+    PendingSignal request = of(force ? Kind::forceQuit : Kind::quit, target, name, start);
+    request.isGUIApp = isGUIApp && isGUIApp(target);
+    for (const ProcessRow& row : rows) {
+        if (row.sample.pid == target || row.sample.pid < 1) continue;
+        request.members.push_back({row.sample.pid, row.sample.name, row.sample.startTime, row.memoryBytes()});
+    }
+    return request;
+}
+
+PendingSignal PendingSignal::forRow(const ProcessRow& row, Kind kind, ProcessSignal signal, bool isGUIApp)
+{
+    // The row is what the user looked at: its start time names the process
+    // meant, even when the pid has been taken by another since.
+    PendingSignal request = of(kind, row.sample.pid, row.sample.name, row.sample.startTime);
+    request.signal = signal;
+    request.isGUIApp = isGUIApp;
+    return request;
+}
+
 std::string PendingSignal::id() const
 {
     if (kind == Kind::signal) return std::to_string(pid) + "-signal-" + std::string(rawValue(signal));

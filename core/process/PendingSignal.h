@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/common/Date.h"
+#include "core/process/ProcessRow.h"
 #include "core/process/ProcessSignal.h"
 
 namespace zentrol {
@@ -13,7 +15,7 @@ namespace zentrol {
 // An action on a process that waits for the user's confirmation: what to do,
 // to which process as it was when the user asked, and the texts of the
 // dialog that asks. Nothing here sends anything; the confirmation re-checks
-// the process and acts (Zentrol/Overview/SignalConfirmation).
+// the process and acts (Zentrol/Views/SignalConfirmation).
 struct PendingSignal {
     enum class Kind { signal, quit, forceQuit, suspend, resume };
 
@@ -53,6 +55,20 @@ struct PendingSignal {
         request.startTime = startTime;
         return request;
     }
+
+    // The quit or force quit of a process or an app group: the given pid,
+    // else the first row's; none without either. The start time is the one of
+    // the target's row the user saw; only a target without a row asks
+    // `startOf` (a live read), and stays unknown without it. Every other row
+    // with a pid of 1 or more becomes a member.
+    static std::optional<PendingSignal> quit(std::optional<int32_t> pid, const std::string& name,
+                                             const std::vector<ProcessRow>& rows, bool force,
+                                             const std::function<bool(int32_t)>& isGUIApp = {},
+                                             const std::function<std::optional<Date>(int32_t)>& startOf = {});
+    // Any kind for the one process of a row the user saw, with the row's
+    // start time (unknown when the row has none: the confirmation refuses it).
+    static PendingSignal forRow(const ProcessRow& row, Kind kind, ProcessSignal signal = ProcessSignal::hangup,
+                                bool isGUIApp = false);
 
     // "123-signal-user1", "123-forceQuit".
     std::string id() const;

@@ -12,6 +12,7 @@
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/MainWindow/StatusBar.h"
 #include "Zentrol/MainWindow/ZentrolSidebar.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/Views/HUDViews.h"
 #include "Zentrol/Views/TesselGlyph.h"
 #include "platform/linux/PlistSettingsStore.h"
@@ -98,7 +99,12 @@ TEST(MainWindowGallery, CommandPaletteOverTheWindow)
     renderAll(&g.window, "main-palette-filter");
     g.window.palette()->setQuery("kill " + QString::fromStdString(g.rig.monitor->rows().front().sample.name));
     g.window.palette()->runHighlighted();
-    renderAll(&g.window, "main-palette-confirm");
+    // The shared confirmation asks over the window.
+    ConfirmationAlert* dialog = g.window.palette()->confirmation().dialog();
+    ASSERT_TRUE(dialog);
+    dialog->adjustSize();
+    renderAll(dialog, "main-palette-confirm");
+    g.window.palette()->confirmation().cancel();
 }
 
 TEST(MainWindowGallery, SharedViewPieces)

@@ -398,78 +398,109 @@ TEST(CommandPalette, PortAndSettingsResults)
 TEST(CommandPalette, ProcessActionsAskFirstAndUseTheStartTimeOfTheRowShown)
 {
     PaletteRig p;
-    std::vector<PalettePendingSignal> sent;
-    p.palette->setSender([&](const PalettePendingSignal& pending) -> Expected<void, std::string> {
-        sent.push_back(pending);
-        return {};
-    });
     p.type("kill node");
     ASSERT_FALSE(p.palette->results().empty());
     p.key(Qt::Key_Return);
-    ASSERT_TRUE(p.palette->pendingSignal());
+    const auto& pending = p.palette->confirmation().pending();
+    ASSERT_TRUE(pending);
     EXPECT_TRUE(p.nav.showPalette());  // asking, not acting
-    EXPECT_EQ(p.palette->pendingSignal()->pid, 300);
-    EXPECT_EQ(p.palette->pendingSignal()->startTime, Date::fromTimeIntervalSince1970(1'700'000'300));
-    EXPECT_EQ(p.palette->pendingSignal()->question(), "Quit “node”?");
-    p.palette->confirmPending();
-    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(pending->pid, 300);
+    EXPECT_EQ(pending->startTime, Date::fromTimeIntervalSince1970(1'700'000'300));
+    EXPECT_EQ(pending->title(), "Quit “node”?");
+    ASSERT_TRUE(p.palette->confirmation().dialog());
+    p.palette->confirmation().dialog()->press(0);  // Cancel
+    EXPECT_FALSE(p.palette->confirmation().pending());
     EXPECT_FALSE(p.nav.showPalette());
-
-    PaletteRig c;
-    c.type("kill node");
-    c.key(Qt::Key_Return);
-    c.palette->cancelPending();
-    EXPECT_FALSE(c.nav.showPalette());
 }
 
 TEST(CommandPalette, AFailedActionStaysOnScreenUntilDismissed)
 {
+    // No process on this machine has the row's made-up start time, so the
+    // confirmed request is refused.
     PaletteRig p;
-    p.palette->setSender([](const PalettePendingSignal&) -> Expected<void, std::string> {
-        return Unexpected{std::string("Permission denied.")};
-    });
     p.type("kill postgres");
     p.key(Qt::Key_Return);
-    p.palette->confirmPending();
-    EXPECT_FALSE(p.palette->pendingSignal());
-    ASSERT_TRUE(p.palette->errorMessage());
-    EXPECT_EQ(*p.palette->errorMessage(), "Permission denied.");
+    p.palette->confirmation().confirm();
+    EXPECT_FALSE(p.palette->confirmation().pending());
+    ASSERT_TRUE(p.palette->confirmation().errorMessage());
+    ASSERT_TRUE(p.palette->confirmation().errorAlert());
+    EXPECT_EQ(p.palette->confirmation().errorAlert()->title(), "Couldn't signal the process");
     EXPECT_TRUE(p.nav.showPalette());
-    p.palette->dismissError();
+    p.palette->confirmation().errorAlert()->press(0);  // OK
+    EXPECT_FALSE(p.palette->confirmation().errorMessage());
     EXPECT_FALSE(p.nav.showPalette());
 }
 
+// A child of the test, listed by the palette with the given start time.
+struct PaletteChild {
+    pid_t pid = fork();
+    std::optional<LiveProcessIdentity> identity;
+    bool reaped = false;
+    PaletteChild()
+    {
+        if (pid == 0) {
+            pause();
+            _exit(0);
+        }
+        for (int i = 0; i < 100 && !identity; ++i) identity = LiveProcessIdentity::read(pid);
+    }
+    ~PaletteChild()
+    {
+        if (reaped) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    ProcessRow row(std::optional<Date> start) const
+    {
+        ProcessRow r = zentrol::row(pid, "child", 1);
+        r.sample.startTime = start;
+        return r;
+    }
+};
+
 TEST(CommandPalette, ARowWithoutAStartTimeIsRefusedAndNothingIsSent)
 {
-    ProcessRow unknown = row(4242, "mystery", 50);
-    unknown.sample.startTime.reset();
-    const PalettePendingSignal pending{4242, "mystery", PalettePendingSignal::Kind::forceQuit, std::nullopt, std::nullopt};
-    test::MonitorRig rig;
-    const auto result = CommandPaletteView::send(pending, *rig.monitor);
-    ASSERT_FALSE(result);
-    EXPECT_NE(result.error().find("nothing was sent"), std::string::npos);
+    PaletteChild child;
+    ASSERT_TRUE(child.identity && child.identity->startTime);
+    PaletteRig p({child.row(std::nullopt)});
+    int sent = 0;
+    p.palette->confirmation().setEnvironmentHook([&](SignalEnvironment& env) {
+        env.send = [&](int, const SignalTarget&) -> Expected<void, std::string> {
+            ++sent;
+            return {};
+        };
+    });
+    p.type("force quit child");
+    ASSERT_FALSE(p.palette->results().empty());
+    p.key(Qt::Key_Return);
+    ASSERT_TRUE(p.palette->confirmation().pending());
+    EXPECT_FALSE(p.palette->confirmation().pending()->startTime) << "never read live in place of the row's";
+    p.palette->confirmation().confirm();
+    EXPECT_EQ(p.palette->confirmation().errorMessage(), "The process has exited.");
+    EXPECT_EQ(sent, 0);
 }
 
 TEST(CommandPalette, QuitReachesTheRealChildAndAReusedIdentityIsRefused)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        pause();
-        _exit(0);
+    PaletteChild child;
+    ASSERT_TRUE(child.identity && child.identity->startTime);
+    const Date start = *child.identity->startTime;
+    {
+        PaletteRig wrong({child.row(Date::fromTimeIntervalSince1970(start.timeIntervalSince1970() - 100))});
+        wrong.type("kill child");
+        wrong.key(Qt::Key_Return);
+        wrong.palette->confirmation().confirm();
+        EXPECT_EQ(wrong.palette->confirmation().errorMessage(),
+                  "The process has exited, and its PID now belongs to another process.");
     }
-    ASSERT_GT(child, 0);
-    std::optional<LiveProcessIdentity> identity;
-    for (int i = 0; i < 100 && !identity; ++i) identity = LiveProcessIdentity::read(child);
-    ASSERT_TRUE(identity && identity->startTime);
-    test::MonitorRig rig;
-    PalettePendingSignal wrong{child, "child", PalettePendingSignal::Kind::quit, std::nullopt,
-                               Date::fromTimeIntervalSince1970(identity->startTime->timeIntervalSince1970() - 100)};
-    EXPECT_FALSE(CommandPaletteView::send(wrong, *rig.monitor));
-    PalettePendingSignal right = wrong;
-    right.startTime = identity->startTime;
-    EXPECT_TRUE(CommandPaletteView::send(right, *rig.monitor));
+    PaletteRig right({child.row(start)});
+    right.type("kill child");
+    right.key(Qt::Key_Return);
+    right.palette->confirmation().confirm();
+    EXPECT_FALSE(right.palette->confirmation().errorMessage());
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+    child.reaped = true;
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }

@@ -297,12 +297,14 @@ TEST(ProcessListActions, ContextMenuActsOnARealChildThroughItsIdentity)
     row.sample.startTime = *ProcessStartTime::shared().of(child.pid());
     s.apply({row, makeRow(10, "alpha", 1)});
     std::vector<QString> asked;
-    std::vector<QString> errors;
-    s.list().confirm = [&](const ListActionRequest& r) {
-        asked.push_back(r.confirmTitle());
-        return true;
+    SignalConfirmation& confirmation = s.list().confirmation();
+    // The user reads the question and confirms it.
+    auto confirm = [&] {
+        ASSERT_TRUE(confirmation.dialog());
+        asked.push_back(confirmation.dialog()->title());
+        confirmation.confirm();
+        EXPECT_FALSE(confirmation.errorMessage());
     };
-    s.list().showError = [&](const QString& e) { errors.push_back(e); };
     auto menuItem = [&](const QString& text) -> QAction* {
         ProcessNode node(*s.rig.monitor->row(child.pid()));
         auto* menu = s.list().makeContextMenu(node, s.section.get());
@@ -314,17 +316,19 @@ TEST(ProcessListActions, ContextMenuActsOnARealChildThroughItsIdentity)
     QAction* suspend = menuItem("Suspend…");
     ASSERT_TRUE(suspend);
     suspend->trigger();
+    confirm();
     EXPECT_TRUE(test::waitFor(child, [&] { return test::processState(child.pid()) == 'T'; }));
     QAction* resume = menuItem("Resume");
     ASSERT_TRUE(resume) << "a suspended process offers Resume";
     resume->trigger();
+    confirm();
     EXPECT_TRUE(test::waitFor(child, [&] { return test::processState(child.pid()) == 'S'; }));
     menuItem("Copy PID")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QString::number(child.pid()));
     menuItem("Quit…")->trigger();
+    confirm();
     EXPECT_EQ(child.endingSignal(), SIGTERM);
     EXPECT_EQ(asked, (std::vector<QString>{"Suspend “sleep”?", "Resume “sleep”?", "Quit “sleep”?"}));
-    EXPECT_TRUE(errors.empty());
 }
 
 TEST(ProcessListActions, ARowWithoutAStartTimeIsRefusedAndNothingIsSent)
@@ -335,14 +339,15 @@ TEST(ProcessListActions, ARowWithoutAStartTimeIsRefusedAndNothingIsSent)
     ProcessRow row = makeRow(child.pid(), "sleep", 0);
     row.sample.startTime.reset();
     s.apply({row});
-    std::vector<QString> errors;
-    bool asked = false;
-    s.list().confirm = [&](const ListActionRequest&) { return asked = true; };
-    s.list().showError = [&](const QString& e) { errors.push_back(e); };
-    s.list().requestAction(ListActionRequest::Kind::forceQuit, ProcessNode(row));
-    EXPECT_FALSE(asked);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].contains("start time is unknown"));
+    SignalConfirmation& confirmation = s.list().confirmation();
+    s.list().requestAction(PendingSignal::Kind::forceQuit, ProcessNode(row));
+    ASSERT_TRUE(confirmation.pending());
+    EXPECT_FALSE(confirmation.pending()->startTime) << "never read live in place of the row's";
+    confirmation.confirm();
+    EXPECT_EQ(confirmation.errorMessage(), "The process has exited.");
+    ASSERT_TRUE(confirmation.errorAlert()) << "the refusal stays on screen until dismissed";
+    confirmation.errorAlert()->press(0);
+    EXPECT_FALSE(confirmation.errorMessage());
     EXPECT_FALSE(child.exited());
 }
 
@@ -354,11 +359,10 @@ TEST(ProcessListActions, AQuitForAProcessThatWasReplacedIsRefused)
     ProcessRow row = makeRow(child.pid(), "sleep", 0);
     row.sample.startTime = Date::fromTimeIntervalSince1970(1'000);  // another process's start
     s.apply({row});
-    std::vector<QString> errors;
-    s.list().confirm = [](const ListActionRequest&) { return true; };
-    s.list().showError = [&](const QString& e) { errors.push_back(e); };
-    s.list().requestAction(ListActionRequest::Kind::forceQuit, ProcessNode(row));
-    EXPECT_EQ(errors.size(), 1u);
+    SignalConfirmation& confirmation = s.list().confirmation();
+    s.list().requestAction(PendingSignal::Kind::forceQuit, ProcessNode(row));
+    confirmation.confirm();
+    EXPECT_EQ(confirmation.errorMessage(), "The process has exited, and its PID now belongs to another process.");
     EXPECT_FALSE(child.exited());
 }
 

@@ -94,5 +94,60 @@ TEST(PendingSignalTexts, Messages)
     }
 }
 
+ProcessRow rowOf(int32_t pid, const char* name, std::optional<double> startSeconds, std::optional<uint64_t> rss = {})
+{
+    ProcessRow row;
+    row.sample.pid = pid;
+    row.sample.name = name;
+    if (startSeconds) row.sample.startTime = Date::fromTimeIntervalSince1970(*startSeconds);
+    row.sample.residentBytes = rss;
+    return row;
+}
+
+TEST(PendingSignalRequests, QuitTakesTheIdentityFromTheRowsTheUserSaw)
+{
+    int liveReads = 0;
+    const auto live = [&](int32_t) -> std::optional<Date> {
+        ++liveReads;
+        return Date::fromTimeIntervalSince1970(999);
+    };
+    const std::vector<ProcessRow> rows{rowOf(10, "main", 100), rowOf(11, "helper", 110, 4096), rowOf(0, "kernel", 1),
+                                       rowOf(12, "unknown", std::nullopt)};
+
+    EXPECT_FALSE(PendingSignal::quit(std::nullopt, "none", {}, false, {}, live));
+
+    const auto first = PendingSignal::quit(std::nullopt, "App", rows, true, [](int32_t pid) { return pid == 10; }, live);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->pid, 10);
+    EXPECT_EQ(first->kind, PendingSignal::Kind::forceQuit);
+    EXPECT_EQ(first->startTime, Date::fromTimeIntervalSince1970(100));
+    EXPECT_TRUE(first->isGUIApp);
+    ASSERT_EQ(first->members.size(), 2u) << "pid 0 and the target are never members";
+    EXPECT_EQ(first->members[0], (PendingSignal::Member{11, "helper", Date::fromTimeIntervalSince1970(110), 4096}));
+    EXPECT_EQ(first->members[1].startTime, std::nullopt);
+    EXPECT_EQ(liveReads, 0) << "a target among the rows is never read live";
+
+    const auto unseen = PendingSignal::quit(77, "Other", rows, false, {}, live);
+    ASSERT_TRUE(unseen);
+    EXPECT_EQ(unseen->startTime, Date::fromTimeIntervalSince1970(999));
+    EXPECT_EQ(unseen->members.size(), 3u);
+    EXPECT_EQ(liveReads, 1);
+
+    const auto seenWithout = PendingSignal::quit(12, "unknown", rows, false, {}, live);
+    ASSERT_TRUE(seenWithout);
+    EXPECT_EQ(seenWithout->startTime, std::nullopt) << "the row's unknown start time stays unknown";
+}
+
+TEST(PendingSignalRequests, ARowRequestKeepsTheRowsStartTime)
+{
+    const auto seen = PendingSignal::forRow(rowOf(5, "x", 50), PendingSignal::Kind::signal, ProcessSignal::user1, true);
+    EXPECT_EQ(seen, [] {
+        auto r = PendingSignal::ofSignal(5, "x", ProcessSignal::user1, Date::fromTimeIntervalSince1970(50));
+        r.isGUIApp = true;
+        return r;
+    }());
+    EXPECT_EQ(PendingSignal::forRow(rowOf(5, "x", std::nullopt), PendingSignal::Kind::suspend).startTime, std::nullopt);
+}
+
 }  // namespace
 }  // namespace zentrol

@@ -3,20 +3,35 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
 #include <csignal>
 
-#include "Zentrol/Overview/SignalConfirmation.h"
+#include "Zentrol/Views/SignalConfirmation.h"
+#include "zentrol/platform/LiveProcessIdentity.h"
 #include "tests/ui/overview/OverviewRig.h"
 
 namespace zentrol::test {
 namespace {
 
-QPushButton* button(QMessageBox* box, const char* name) { return box ? box->findChild<QPushButton*>(name) : nullptr; }
+// A request for a process the test started, with the start time it has now.
+PendingSignal liveRequest(PendingSignal::Kind kind, int32_t pid, const std::string& name,
+                          ProcessSignal signal = ProcessSignal::hangup)
+{
+    const auto live = LiveProcessIdentity::read(pid);
+    PendingSignal request = PendingSignal::of(kind, pid, name, live ? live->startTime : std::nullopt);
+    request.signal = signal;
+    return request;
+}
+
+std::optional<std::string> perform(const PendingSignal& request, ProcessMonitor& monitor)
+{
+    return SignalActions::perform(request, SignalEnvironment::of(monitor));
+}
+
+constexpr int cancelButton = 0;
+constexpr int confirmButton = 1;
 
 TEST(SignalConfirmation, ConfirmingQuitSendsSigterm)
 {
@@ -26,15 +41,15 @@ TEST(SignalConfirmation, ConfirmingQuitSendsSigterm)
     rig.apply({rowOf(child.pid(), "sleep")});
     QWidget host;
     SignalConfirmation confirmation(*rig.monitor, &host);
-    auto request = SignalConfirmation::quitRequest(*rig.monitor, child.pid(), "sleep", {}, false);
+    auto request = quitRequest(*rig.monitor, child.pid(), "sleep", {}, false);
     ASSERT_TRUE(request);
     ASSERT_TRUE(request->startTime);
     confirmation.request(*request);
     ASSERT_TRUE(confirmation.pending());
-    EXPECT_EQ(confirmation.dialog()->text().toStdString(), "Quit \u201Csleep\u201D?");
-    EXPECT_EQ(confirmation.dialog()->informativeText().toStdString(),
+    EXPECT_EQ(confirmation.dialog()->title().toStdString(), "Quit \u201Csleep\u201D?");
+    EXPECT_EQ(confirmation.dialog()->message().toStdString(),
               "Zentrol sends SIGTERM to PID " + std::to_string(child.pid()) + ", asking it to exit cleanly.");
-    QTest::mouseClick(button(confirmation.dialog(), "confirm"), Qt::LeftButton);
+    confirmation.dialog()->press(confirmButton);
     EXPECT_FALSE(confirmation.pending());
     EXPECT_FALSE(confirmation.errorMessage());
     EXPECT_EQ(child.endingSignal(), SIGTERM);
@@ -46,8 +61,8 @@ TEST(SignalConfirmation, CancelSendsNothingAndSetsNoError)
     ChildProcess child({"sleep", "300"});
     QWidget host;
     SignalConfirmation confirmation(*rig.monitor, &host);
-    confirmation.request(*SignalConfirmation::quitRequest(*rig.monitor, child.pid(), "sleep", {}, true));
-    QTest::mouseClick(button(confirmation.dialog(), "cancel"), Qt::LeftButton);
+    confirmation.request(*quitRequest(*rig.monitor, child.pid(), "sleep", {}, true));
+    confirmation.dialog()->press(cancelButton);
     EXPECT_FALSE(confirmation.pending());
     EXPECT_FALSE(confirmation.errorMessage());
     EXPECT_FALSE(child.exited());
@@ -59,32 +74,32 @@ TEST(SignalConfirmation, ReapedTargetIsRefusedAndShownInTheAlert)
     auto child = std::make_unique<ChildProcess>(std::vector<std::string>{"sleep", "300"});
     QWidget host;
     SignalConfirmation confirmation(*rig.monitor, &host);
-    const auto request = SignalConfirmation::quitRequest(*rig.monitor, child->pid(), "sleep", {}, false);
+    const auto request = quitRequest(*rig.monitor, child->pid(), "sleep", {}, false);
     child.reset();  // killed and reaped
     confirmation.request(*request);
-    QTest::mouseClick(button(confirmation.dialog(), "confirm"), Qt::LeftButton);
+    confirmation.dialog()->press(confirmButton);
     ASSERT_TRUE(confirmation.errorMessage());
     EXPECT_EQ(*confirmation.errorMessage(), "The process has exited.");
     ASSERT_TRUE(confirmation.errorAlert());
-    EXPECT_EQ(confirmation.errorAlert()->text().toStdString(), "Couldn't signal the process");
-    EXPECT_EQ(confirmation.errorAlert()->informativeText().toStdString(), "The process has exited.");
+    EXPECT_EQ(confirmation.errorAlert()->title().toStdString(), "Couldn't signal the process");
+    EXPECT_EQ(confirmation.errorAlert()->message().toStdString(), "The process has exited.");
 }
 
 TEST(SignalConfirmation, RefusesWithoutEitherStartTimeOrWithAnotherOne)
 {
     LiveUserRig rig;
     ChildProcess child({"sleep", "300"});
-    auto request = SignalConfirmation::request(*rig.monitor, PendingSignal::Kind::signal, child.pid(), "sleep",
+    auto request = liveRequest(PendingSignal::Kind::signal, child.pid(), "sleep",
                                                ProcessSignal::user1);
     ASSERT_TRUE(request.startTime);
 
     auto unknown = request;
     unknown.startTime.reset();
-    EXPECT_EQ(SignalConfirmation::perform(unknown, *rig.monitor), "The process has exited.");
+    EXPECT_EQ(perform(unknown, *rig.monitor), "The process has exited.");
 
     auto reused = request;
     reused.startTime = request.startTime->addingTimeInterval(-5);
-    EXPECT_EQ(SignalConfirmation::perform(reused, *rig.monitor),
+    EXPECT_EQ(perform(reused, *rig.monitor),
               "The process has exited, and its PID now belongs to another process.");
     EXPECT_FALSE(child.exited());
 }
@@ -95,13 +110,12 @@ TEST(SignalConfirmation, SendsANamedSignal)
     ChildProcess child({"sleep", "300"});
     QWidget host;
     SignalConfirmation confirmation(*rig.monitor, &host);
-    confirmation.request(SignalConfirmation::request(*rig.monitor, PendingSignal::Kind::signal, child.pid(), "x",
+    confirmation.request(liveRequest(PendingSignal::Kind::signal, child.pid(), "x",
                                                      ProcessSignal::user1));
-    EXPECT_EQ(confirmation.dialog()->text().toStdString(), "Send User Defined 1 to \u201Cx\u201D?");
-    auto* confirm = button(confirmation.dialog(), "confirm");
-    ASSERT_TRUE(confirm);
-    EXPECT_EQ(confirm->text().toStdString(), "Send USR1");
-    QTest::mouseClick(confirm, Qt::LeftButton);
+    EXPECT_EQ(confirmation.dialog()->title().toStdString(), "Send User Defined 1 to \u201Cx\u201D?");
+    EXPECT_EQ(confirmation.dialog()->buttonTitle(confirmButton).toStdString(), "Send USR1");
+    EXPECT_TRUE(confirmation.dialog()->isDestructive(confirmButton));
+    confirmation.dialog()->press(confirmButton);
     EXPECT_FALSE(confirmation.errorMessage());
     EXPECT_EQ(child.endingSignal(), SIGUSR1);
 }
@@ -111,12 +125,12 @@ TEST(SignalConfirmation, SuspendAndResumeGoThroughTheMonitor)
     LiveUserRig rig;
     ChildProcess child({"sleep", "300"});
     rig.apply({rowOf(child.pid(), "sleep")});
-    const auto suspend = SignalConfirmation::request(*rig.monitor, PendingSignal::Kind::suspend, child.pid(), "sleep");
-    EXPECT_EQ(SignalConfirmation::perform(suspend, *rig.monitor), std::nullopt);
+    const auto suspend = liveRequest(PendingSignal::Kind::suspend, child.pid(), "sleep");
+    EXPECT_EQ(perform(suspend, *rig.monitor), std::nullopt);
     EXPECT_TRUE(reachesState(child.pid(), 'T'));
     EXPECT_TRUE(rig.monitor->isSuspended(child.pid()));
-    const auto resume = SignalConfirmation::request(*rig.monitor, PendingSignal::Kind::resume, child.pid(), "sleep");
-    EXPECT_EQ(SignalConfirmation::perform(resume, *rig.monitor), std::nullopt);
+    const auto resume = liveRequest(PendingSignal::Kind::resume, child.pid(), "sleep");
+    EXPECT_EQ(perform(resume, *rig.monitor), std::nullopt);
     EXPECT_TRUE(reachesState(child.pid(), 'S'));
 }
 
@@ -126,14 +140,14 @@ TEST(SignalConfirmation, QuitRequestOfAGroup)
     ChildProcess first({"sleep", "300"});
     ChildProcess second({"sleep", "301"});
     std::vector<ProcessRow> rows{rowOf(first.pid(), "main"), rowOf(second.pid(), "helper"), rowOf(0, "zero")};
-    EXPECT_FALSE(SignalConfirmation::quitRequest(*rig.monitor, std::nullopt, "none", {}, false));
-    const auto request = SignalConfirmation::quitRequest(*rig.monitor, std::nullopt, "App", rows, false);
+    EXPECT_FALSE(quitRequest(*rig.monitor, std::nullopt, "none", {}, false));
+    const auto request = quitRequest(*rig.monitor, std::nullopt, "App", rows, false);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->pid, first.pid());
     ASSERT_EQ(request->members.size(), 1u);
     EXPECT_EQ(request->members[0].pid, second.pid());
     EXPECT_EQ(request->message().substr(0, 24), "2 processes will close. ");
-    EXPECT_EQ(SignalConfirmation::perform(*request, *rig.monitor), std::nullopt);
+    EXPECT_EQ(perform(*request, *rig.monitor), std::nullopt);
     EXPECT_EQ(first.endingSignal(), SIGTERM);
     EXPECT_EQ(second.endingSignal(), SIGTERM);
 }

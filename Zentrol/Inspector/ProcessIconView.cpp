@@ -1,0 +1,26 @@
+#include "Zentrol/Inspector/ProcessIconView.h"
+
+#include <QPainter>
+
+#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/ProcessList/IconProvider.h"
+
+namespace zentrol {
+
+ProcessIconView::ProcessIconView(const ProcessRow& row, int32_t appPID, const ProcessMonitor& monitor, QWidget* parent)
+    : QWidget(parent)
+{
+    setFixedSize(40, 40);
+    const auto& apps = monitor.runningApps();
+    const auto app = apps.find(appPID);
+    icon_ = IconProvider::shared().icon(row, app == apps.end() ? nullptr : &app->second, monitor.desktopEntries());
+}
+
+void ProcessIconView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    icon_.paint(&p, rect().adjusted(2, 2, -2, -2));
+}
+
+}  // namespace zentrol
