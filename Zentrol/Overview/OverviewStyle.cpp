@@ -13,12 +13,11 @@
 #include "Zentrol/Overview/OverviewSymbols.h"
 #include "core/status/ChartGeometry.h"
 #include "halvora/HalvoraEnvironment.h"
-#include "halvora/HalvoraThemeColor.h"
+#include "halvora/HalvoraTheme.h"
 
 namespace zentrol {
 namespace {
 
-using Token = HalvoraThemeColor::Token;
 
 QColor withAlpha(QColor color, qreal alpha)
 {
@@ -26,57 +25,47 @@ QColor withAlpha(QColor color, qreal alpha)
     return color;
 }
 
-void fillFromScheme(HudTheme& theme)
+// The Overview draws with the app's one view theme; this is its view of it.
+HudTheme fromViewTheme(const HUDTheme& view, bool reduceMotion)
 {
-    const bool dark = theme.dark;
-    theme.background = dark ? QColor(0x1C1C1E) : QColor(0xF2F2F5);
-    theme.surface = dark ? QColor(0x2A2A2D) : QColor(0xFFFFFF);
-    theme.elevated = dark ? QColor(0x353539) : QColor(0xF6F6F8);
-    theme.text = dark ? QColor(0xF2F2F4) : QColor(0x1C1C1E);
-    theme.textSecondary = dark ? QColor(0xA8A8AE) : QColor(0x5E5E66);
-    theme.textTertiary = dark ? QColor(0x76767C) : QColor(0x8E8E94);
-    theme.accent = dark ? QColor(0x8E7CFF) : QColor(0x6A4FE0);
-}
-
-void finish(HudTheme& theme)
-{
-    theme.stroke = withAlpha(theme.dark ? QColor(Qt::white) : QColor(Qt::black),
-                             theme.increasedContrast ? 0.32 : (theme.dark ? 0.14 : 0.12));
-    theme.faintFill = withAlpha(theme.dark ? QColor(Qt::white) : QColor(Qt::black), theme.dark ? 0.10 : 0.07);
+    HudTheme theme;
+    theme.dark = view.dark;
+    theme.increasedContrast = view.increasedContrast;
+    theme.compact = view.density == HUDDensity::compact;
+    theme.reduceMotion = reduceMotion;
+    theme.background = view.background();
+    theme.surface = view.surface();
+    theme.elevated = view.elevated();
+    theme.text = view.text();
+    theme.textSecondary = view.textSecondary();
+    theme.textTertiary = view.textTertiary();
+    theme.accent = view.accent();
+    theme.stroke = view.stroke();
+    theme.faintFill = view.faintFill();
+    theme.view = view;
+    return theme;
 }
 
 }  // namespace
 
 HudTheme HudTheme::of(const QWidget* widget)
 {
-    const auto env = HalvoraEnvironment::of(widget);
-    HudTheme theme;
-    theme.dark = env.isDark();
-    theme.increasedContrast = env.increasedContrast;
-    theme.reduceMotion = env.reduceMotion;
-    fillFromScheme(theme);
-    const auto palette = HalvoraThemeColor::palette(widget);
-    const auto take = [&](Token token, QColor& into) {
-        if (auto own = HalvoraThemeColor::paletteColor(token, palette)) into = *own;
-    };
-    take(Token::background, theme.background);
-    take(Token::surface, theme.surface);
-    take(Token::elevated, theme.elevated);
-    take(Token::text, theme.text);
-    take(Token::textSecondary, theme.textSecondary);
-    take(Token::textTertiary, theme.textTertiary);
-    take(Token::accent, theme.accent);
-    finish(theme);
-    return theme;
+    return fromViewTheme(HUDTheme::of(widget), HalvoraEnvironment::of(widget).reduceMotion);
 }
 
 HudTheme HudTheme::forScheme(bool dark)
 {
-    HudTheme theme;
-    theme.dark = dark;
-    fillFromScheme(theme);
-    finish(theme);
-    return theme;
+    // The share card: the user's appearance and theme, free of any window.
+    const HUDAppearance appearance = HUDAppearance::current();
+    HUDTheme view;
+    view.dark = dark;
+    view.palette = appearance.palette;
+    view.density = appearance.density;
+    view.numberStyle = appearance.numberStyle;
+    view.chartLength = appearance.chartLength;
+    view.units = DisplayUnits::current();
+    view.themePalette = HalvoraTheme::theme(HalvoraEnvironment::process().themeID).palette(dark);
+    return fromViewTheme(view, false);
 }
 
 QColor HudTheme::color(Role role) const
@@ -95,17 +84,9 @@ QColor HudTheme::color(Role role) const
     return text;
 }
 
-QColor HudTheme::levelColor(StatusLevel level) const
-{
-    switch (level) {
-    case StatusLevel::normal: return dark ? QColor(0x32D74B) : QColor(0x23A047);
-    case StatusLevel::elevated: return dark ? QColor(0xFF9F0A) : QColor(0xD97B00);
-    case StatusLevel::critical: return dark ? QColor(0xFF453A) : QColor(0xD93025);
-    }
-    return accent;
-}
+QColor HudTheme::levelColor(StatusLevel level) const { return view.levelColor(level); }
 
-QColor HudTheme::secondarySeries() const { return dark ? QColor(0x64D2FF) : QColor(0x1A8FD0); }
+QColor HudTheme::secondarySeries() const { return view.seriesColor(true); }
 
 QFont hudFont(const HalvoraTypeSpec& spec) { return spec.font(1); }
 

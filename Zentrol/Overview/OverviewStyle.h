@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "Zentrol/Views/HUDTheme.h"
 #include "core/common/StatusLevel.h"
 #include "core/system/ThermalLevel.h"
 #include "halvora/HalvoraType.h"
@@ -27,6 +28,7 @@ struct HudTheme {
     bool compact = false;
     bool reduceMotion = false;
     QColor background, surface, elevated, stroke, text, textSecondary, textTertiary, accent, faintFill;
+    HUDTheme view;  // where the colours come from
 
     static HudTheme of(const QWidget* widget);
     // The app's own colours for a scheme, free of any window (the share card).

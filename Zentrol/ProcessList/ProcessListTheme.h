@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "Zentrol/Views/HUDTheme.h"
 #include "core/common/StatusLevel.h"
 #include "halvora/HalvoraType.h"
 
@@ -15,10 +16,8 @@ namespace zentrol {
 
 class SettingsStore;
 
-// The colours, density and number fonts the process list draws with: the
-// UI kit's theme palette where it sets a colour, the list's own dark and
-// light colours otherwise. Built once per paint from the widget's
-// environment and the appearance settings.
+// The colours, density and number fonts the process list draws with, taken
+// from the app's view theme once per paint.
 // Outside text (process names, paths) as a tooltip that is never read as markup.
 QString plainToolTip(const QString& text);
 
@@ -36,6 +35,7 @@ struct ProcessListTheme {
     QColor textTertiary;
     QColor accent;
     QColor stroke;
+    HUDTheme view;  // where the colours come from
 
     QColor levelColor(StatusLevel level) const;
     // The style's size and weight (or `weight`) with tabular digits.
