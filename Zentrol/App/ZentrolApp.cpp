@@ -12,6 +12,7 @@
 #include "Zentrol/App/ChartHistoryStore.h"
 #include "Zentrol/App/GlobalShortcuts.h"
 #include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Timeline/HistoryExporter.h"
 #include "Zentrol/App/QtSleeper.h"
 #include "Zentrol/App/QuitConfirmationDialog.h"
 #include "Zentrol/App/SharedModels.h"
@@ -162,6 +163,7 @@ void ZentrolApp::registerScenes()
         auto* window = new MainWindow(SectionContext{*monitor_, *navigation_, *timeline_, *settings_, *windows_});
         commands_->install(window->menuBar());
         commands_->addExportAction(window->exportAction());
+        commands_->addExportAction(new HistoryExportMenuAction(*timeline_, window));
         window->onShown = [this] { mainWindowShown(); };
         halvoraThemedIfEnabled(window);
         return window;

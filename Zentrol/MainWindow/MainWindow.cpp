@@ -19,7 +19,10 @@
 #include "Zentrol/MainWindow/SectionFactories.h"
 #include "Zentrol/MainWindow/StatusBar.h"
 #include "Zentrol/MainWindow/ZentrolSidebar.h"
+#include "Zentrol/Timeline/ReplayBanner.h"
 #include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Timeline/TimelineRangeModel.h"
+#include "Zentrol/Timeline/TimelineScrubber.h"
 #include "Zentrol/Views/HUDTheme.h"
 #include "Zentrol/Views/Localized.h"
 #include "Zentrol/Views/ViewReaders.h"
@@ -174,9 +177,14 @@ MainWindow::MainWindow(SectionContext context, QWidget* parent)
     // The Optimize sheet is not part of the app yet: its section stands in.
     toolbar_->onOptimize = [this] { context_.navigation.setSection(ZentrolSection::optimize); };
     detailColumn->addWidget(toolbar_);
+    // While a past moment is replayed every section says so above its content.
+    replayBanner_ = new ReplayBanner(context_.timeline, detail_);
+    detailColumn->addWidget(replayBanner_);
     body_ = new QWidget(detail_);
     body_->installEventFilter(this);
     detailColumn->addWidget(body_, 1);
+    scrubber_ = new TimelineScrubber(context_.timeline, TimelineRangeModel::shared(), detail_);
+    detailColumn->addWidget(scrubber_);
 
     mainColumn_ = new QWidget(body_);
     auto* mainLayout = new QVBoxLayout(mainColumn_);
@@ -246,6 +254,9 @@ void MainWindow::sectionChanged()
 {
     const ZentrolSection section = context_.navigation.section();
     sections_->setCurrentWidget(viewFor(section));
+    // The scrubber travels through the history the live sections can replay.
+    scrubber_->setVisible(section == ZentrolSection::overview || section == ZentrolSection::processes ||
+                          section == ZentrolSection::timeline);
     toolbar_->update();
     refreshList();
     placeInspector();

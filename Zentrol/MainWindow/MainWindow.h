@@ -20,7 +20,9 @@ class CommandPaletteView;
 class MainToolbar;
 class PaletteOverlay;
 class ProcessListState;
+class ReplayBanner;
 class StatusBar;
+class TimelineScrubber;
 class WindowVisibilityReader;
 class WidthReader;
 class ZentrolSidebar;
@@ -104,6 +106,8 @@ private:
     QStackedWidget* sections_;
     std::map<ZentrolSection, QWidget*> views_;
     StatusBar* statusBar_;
+    ReplayBanner* replayBanner_ = nullptr;
+    TimelineScrubber* scrubber_ = nullptr;
     QWidget* divider_;
     QWidget* inspector_ = nullptr;
     PaletteOverlay* overlay_ = nullptr;

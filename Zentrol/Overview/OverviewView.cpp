@@ -175,6 +175,8 @@ OverviewView::OverviewView(OverviewContext context, QWidget* parent)
     connect(&context_->timeline, &TimelineModel::replayDateChanged, this, &OverviewView::refresh);
     connect(&context_->timeline, &TimelineModel::zoomChanged, this, &OverviewView::refresh);
     connect(&context_->timeline, &TimelineModel::enabledChanged, this, &OverviewView::refresh);
+    connect(&context_->timeline, &TimelineModel::replayMomentChanged, this, &OverviewView::refresh);
+    connect(&context_->timeline, &TimelineModel::summaryChanged, this, &OverviewView::refresh);
     connect(&context_->navigation, &ZentrolNavigation::focusedTileChanged, this, &OverviewView::showDetailOrPage);
     connect(&context_->navigation, &ZentrolNavigation::selectionChanged, this, &OverviewView::refresh);
     showDetailOrPage();

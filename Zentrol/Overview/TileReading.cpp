@@ -73,7 +73,11 @@ TimelineState TimelineState::of(const TimelineModel& timeline, Date now)
     state.isEnabled = timeline.isEnabled();
     state.zoom = timeline.zoom();
     state.replayDate = timeline.replayDate();
-    state.windowEnd = now;
+    state.replayMoment = timeline.replayMoment();
+    state.series = timeline.series();
+    state.slowMoments = timeline.slowMoments();
+    // The model's window once it has loaded one; the clock before that.
+    state.windowEnd = timeline.series().empty() ? now : timeline.windowEnd();
     return state;
 }
 

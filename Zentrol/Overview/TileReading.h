@@ -33,7 +33,8 @@ struct TimelineState {
     bool isReplaying() const { return replayDate.has_value(); }
     Date windowStart() const { return windowEnd.addingTimeInterval(-seconds(zoom)); }
 
-    // The model's own state, with no series, moment or slow moments.
+    // The timeline model's recorded history: its window's series and slow
+    // moments, the replayed date and moment.
     static TimelineState of(const TimelineModel& timeline, Date now);
 };
 

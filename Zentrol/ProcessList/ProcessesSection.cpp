@@ -6,6 +6,7 @@
 
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/MainWindow/ProcessListState.h"
 #include "Zentrol/MainWindow/SectionContext.h"
 #include "Zentrol/ProcessList/FilterFactsProvider.h"
 #include "Zentrol/ProcessList/FilterWordsBar.h"
@@ -21,30 +22,27 @@ namespace zentrol {
 
 namespace {
 
-template <class E>
-E stored(const SettingsStore& settings, std::string_view key, E fallback)
+// Outside a main window (a test, a detached section) the section keeps a
+// list state of its own.
+ProcessListState& stateOf(SectionContext& context, QObject* owner)
 {
-    const auto text = settings.stringValue(key);
-    if (!text) return fallback;
-    return fromRawValue<E>(*text).value_or(fallback);
+    if (context.processList) return *context.processList;
+    auto* own = new ProcessListState(context.monitor, context.settings, owner);
+    own->migrateViewMode();
+    return *own;
 }
 
 }  // namespace
 
 ProcessesSection::ProcessesSection(SectionContext& context, QWidget* parent, ProcessColumnStore* columns)
-    : QWidget(parent), context_(context), columns_(columns ? *columns : ProcessColumnStore::shared(context.settings))
+    : QWidget(parent), context_(context), columns_(columns ? *columns : ProcessColumnStore::shared(context.settings)),
+      state_(stateOf(context, this))
 {
     SettingsStore& settings = context_.settings;
-    sortKey_ = stored(settings, sortKeyKey, ProcessSortKey::cpu);
-    ascending_ = settings.boolValue(sortAscendingKey);
-    scope_ = stored(settings, scopeKey, ProcessScope::all);
-    if (!settings.object(viewModeKey)) {
-        // An older release kept only whether the tree was shown.
-        const bool tree = settings.boolValue("zentrol.treeMode");
-        (void)settings.setString(viewModeKey, std::string(rawValue(tree ? ProcessViewMode::tree : ProcessViewMode::flat)));
-    }
-    viewMode_ = stored(settings, viewModeKey, ProcessViewMode::flat);
-    columns_.setMode(viewMode_);
+    state_.setFactsSource([](const ProcessFilterQuery& query, const ProcessMonitor& monitor) {
+        return FilterFactsProvider::shared().facts(query, monitor);
+    });
+    columns_.setMode(state_.viewMode());
 
     live_ = new QWidget(this);
     auto* column = new QVBoxLayout(live_);
@@ -66,14 +64,13 @@ ProcessesSection::ProcessesSection(SectionContext& context, QWidget* parent, Pro
     stack_->addWidget(live_);
     stack_->addWidget(replayScroll);
 
-    list_->setSort(sortKey_, ascending_);
+    list_->setSort(state_.sortKey(), state_.ascending());
     list_->onSortChanged = [this](ProcessSortKey key, bool ascending) { setSort(key, ascending); };
     list_->onExpandedChanged = [this](const std::set<int32_t>& expanded) {
         // While a query expands everything, disclosure clicks change nothing.
         const ProcessFilter filter = makeFilter();
-        if (filter.hasQuery() && viewMode_ != ProcessViewMode::flat) return;
-        expanded_ = expanded;
-        list_->setExpanded(expanded_);
+        if (filter.hasQuery() && state_.viewMode() != ProcessViewMode::flat) return;
+        state_.setExpanded(expanded);
     };
     list_->onOpenInspector = [this] { context_.navigation.setShowInspector(true); };
     list_->setEndedFilter([this](const ProcessRow& row) { return makeFilter().matches(row); });
@@ -81,6 +78,13 @@ ProcessesSection::ProcessesSection(SectionContext& context, QWidget* parent, Pro
     connect(&context_.monitor, &ProcessMonitor::tickApplied, this, &ProcessesSection::refresh);
     connect(&context_.timeline, &TimelineModel::replayDateChanged, this, &ProcessesSection::refresh);
     connect(&FilterFactsProvider::shared(), &FilterFactsProvider::factsChanged, this, &ProcessesSection::refresh);
+    connect(&state_, &ProcessListState::searchTextChanged, this, [this] {
+        FilterFactsProvider::shared().run(ProcessFilterQuery(state_.searchText()).needs(), context_.monitor);
+    });
+    connect(&state_, &ProcessListState::viewModeChanged, this, [this] { columns_.setMode(state_.viewMode()); });
+    connect(&state_, &ProcessListState::sortChanged, this,
+            [this] { list_->setSort(state_.sortKey(), state_.ascending()); });
+    connect(&state_, &ProcessListState::changed, this, &ProcessesSection::refresh);
     refresh();
 }
 
@@ -89,97 +93,34 @@ ProcessesSection::~ProcessesSection()
     FilterFactsProvider::shared().run({}, context_.monitor);
 }
 
-void ProcessesSection::setSearchText(const std::string& text)
-{
-    if (text == searchText_) return;
-    searchText_ = text;
-    FilterFactsProvider::shared().run(ProcessFilterQuery(searchText_).needs(), context_.monitor);
-    refresh();
-}
+const std::string& ProcessesSection::searchText() const { return state_.searchText(); }
 
-void ProcessesSection::setScope(ProcessScope scope)
-{
-    if (scope == scope_) return;
-    scope_ = scope;
-    (void)context_.settings.setString(scopeKey, std::string(rawValue(scope)));
-    refresh();
-}
+ProcessViewMode ProcessesSection::viewMode() const { return state_.viewMode(); }
 
-void ProcessesSection::setViewMode(ProcessViewMode mode)
-{
-    if (mode == viewMode_) return;
-    viewMode_ = mode;
-    (void)context_.settings.setString(viewModeKey, std::string(rawValue(mode)));
-    columns_.setMode(mode);
-    refresh();
-}
+void ProcessesSection::setSearchText(const std::string& text) { state_.setSearchText(text); }
+
+void ProcessesSection::setScope(ProcessScope scope) { state_.setScope(scope); }
+
+void ProcessesSection::setViewMode(ProcessViewMode mode) { state_.setViewMode(mode); }
 
 void ProcessesSection::setSort(ProcessSortKey key, bool ascending)
 {
-    const bool changed = key != sortKey_ || ascending != ascending_;
-    sortKey_ = key;
-    ascending_ = ascending;
-    (void)context_.settings.setString(sortKeyKey, std::string(rawValue(key)));
-    (void)context_.settings.setBool(sortAscendingKey, ascending);
-    list_->setSort(key, ascending);
-    if (changed) refresh();
+    state_.setSortKey(key);
+    state_.setAscending(ascending);
 }
 
-ProcessFilter ProcessesSection::makeFilter() const
-{
-    const ProcessFilterQuery query(searchText_);
-    return ProcessFilter(searchText_, scope_, context_.monitor.currentUID(),
-                         FilterFactsProvider::shared().facts(query, context_.monitor));
-}
+ProcessFilter ProcessesSection::makeFilter() const { return state_.makeFilter(); }
 
-ProcessSortContext ProcessesSection::sortContext() const
-{
-    ProcessSortContext sortContext;
-    if (sortKey_ == ProcessSortKey::networkIn || sortKey_ == ProcessSortKey::networkOut) {
-        const ProcessNetworkStore& network = context_.monitor.processNetwork();
-        sortContext.network = network.rates();
-        for (const auto& app : network.apps()) {
-            if (app.id >= 0) continue;
-            Throughput rate;
-            rate.inPerSec = app.inPerSec;
-            rate.outPerSec = app.outPerSec;
-            sortContext.network[app.id] = rate;
-        }
-    }
-    return sortContext;
-}
+ProcessSortContext ProcessesSection::sortContext() const { return state_.sortContext(state_.sortKey()); }
 
 std::vector<ProcessNode> ProcessesSection::visibleNodes(const ProcessFilter& filter) const
 {
-    const auto& rows = context_.monitor.rows();
-    const ProcessSortContext sorting = sortContext();
-    switch (viewMode_) {
-    case ProcessViewMode::flat: {
-        std::vector<ProcessRow> kept = filter.apply(rows);
-        ProcessSorter::sortRows(kept, sortKey_, ascending_, sorting);
-        std::vector<ProcessNode> nodes;
-        nodes.reserve(kept.size());
-        for (ProcessRow& row : kept) nodes.emplace_back(std::move(row), std::nullopt, std::nullopt);
-        return nodes;
-    }
-    case ProcessViewMode::tree:
-        return ProcessTree::build(rows, sortKey_, ascending_, sorting,
-                                  [&filter](const ProcessRow& row) { return filter.matches(row); });
-    case ProcessViewMode::apps:
-        return AppGrouping::appNodes(rows, filter, sortKey_, ascending_, sorting, AppGrouping::Profile::linuxProfile(),
-                                     context_.monitor.desktopApps());
-    }
-    return {};
+    return state_.visibleNodes(filter);
 }
 
 std::set<int32_t> ProcessesSection::expansion(const std::vector<ProcessNode>& nodes, const ProcessFilter& filter) const
 {
-    if (!filter.hasQuery() || viewMode_ == ProcessViewMode::flat) return expanded_;
-    std::set<int32_t> all;
-    for (const ProcessTreeLine& line : ProcessTree::flatten(nodes)) {
-        if (line.node->children) all.insert(line.node->id());
-    }
-    return all;
+    return state_.expansion(nodes, filter).pids;
 }
 
 void ProcessesSection::refresh()

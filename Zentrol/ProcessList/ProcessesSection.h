@@ -16,31 +16,29 @@ namespace zentrol {
 
 class FilterWordsBar;
 class ProcessColumnStore;
+class ProcessListState;
 class ProcessListView;
 class ReplayProcessList;
 struct SectionContext;
 
 // The Processes section: the filter words bar over the live process list,
-// or the replay list while the timeline replays a moment. It keeps the
-// list's state (search text, scope, sort, view mode, expanded rows), stores
-// the sort and the view mode, and rebuilds the visible nodes on every tick.
+// or the replay list while the timeline replays a moment. It shows the main
+// window's list state (search text, scope, sort, view mode, expanded rows;
+// a state of its own outside a main window) and rebuilds the visible nodes
+// on every tick and every change of that state.
 class ProcessesSection : public QWidget {
     Q_OBJECT
 public:
-    static constexpr std::string_view sortKeyKey = "zentrol.sortKey";
-    static constexpr std::string_view sortAscendingKey = "zentrol.sortAscending";
-    static constexpr std::string_view scopeKey = "zentrol.scope";
-    static constexpr std::string_view viewModeKey = "zentrol.viewMode";
 
     // `columns`: none takes the app's one column store.
     ProcessesSection(SectionContext& context, QWidget* parent = nullptr, ProcessColumnStore* columns = nullptr);
     ~ProcessesSection() override;
 
     void setSearchText(const std::string& text);
-    const std::string& searchText() const { return searchText_; }
+    const std::string& searchText() const;
     void setScope(ProcessScope scope);
     void setViewMode(ProcessViewMode mode);
-    ProcessViewMode viewMode() const { return viewMode_; }
+    ProcessViewMode viewMode() const;
     void setSort(ProcessSortKey key, bool ascending);
 
     ProcessFilter makeFilter() const;
@@ -54,6 +52,7 @@ public:
     FilterWordsBar& wordsBar() const { return *bar_; }
     ReplayProcessList& replay() const { return *replay_; }
     ProcessColumnStore& columns() const { return columns_; }
+    ProcessListState& state() const { return state_; }
 
     // Rebuilds the nodes from the monitor's rows now.
     void refresh();
@@ -61,17 +60,12 @@ public:
 private:
     SectionContext& context_;
     ProcessColumnStore& columns_;
+    ProcessListState& state_;
     FilterWordsBar* bar_;
     ProcessListView* list_;
     ReplayProcessList* replay_;
     QStackedLayout* stack_;
     QWidget* live_;
-    std::string searchText_;
-    ProcessScope scope_ = ProcessScope::all;
-    ProcessSortKey sortKey_ = ProcessSortKey::cpu;
-    bool ascending_ = false;
-    ProcessViewMode viewMode_ = ProcessViewMode::flat;
-    std::set<int32_t> expanded_;
 };
 
 }  // namespace zentrol
