@@ -20,6 +20,20 @@
 #include "platform/linux/PlistSettingsStore.h"
 
 namespace zentrol {
+namespace {
+
+NetworkSectionView::InspectorViewFactory& inspectorViewFactory()
+{
+    static NetworkSectionView::InspectorViewFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void NetworkSectionView::setInspectorViewFactory(InspectorViewFactory factory)
+{
+    inspectorViewFactory() = std::move(factory);
+}
 
 NetworkSectionView::NetworkSectionView(SectionContext& context, QWidget* parent)
     : NetworkSectionView(NetworkConnectionsStore::shared(), InterfaceInfoStore::shared(), &context.monitor,
@@ -68,13 +82,16 @@ NetworkSectionView::NetworkSectionView(NetworkConnectionsStore& connections, Int
     apps_ = new NetworkAppsView(connections_, monitor, navigation, settings, stack_);
     hosts_ = new NetworkHostsView(connections_, stack_);
     interfacesView_ = new NetworkInterfacesView(interfaces_, stack_);
-    auto* inspector = new QWidget(stack_);
-    auto* inspectorLayout = new QVBoxLayout(inspector);
-    auto* inspectorNote = new HalvoraLabel(QStringLiteral("Traffic Inspector"),
-                                           NetworkStyle::font(HalvoraType::Style::callout),
-                                           HalvoraLabel::Tone::secondary, inspector);
-    inspectorNote->setAlignment(Qt::AlignCenter);
-    inspectorLayout->addWidget(inspectorNote);
+    QWidget* inspector = inspectorViewFactory() ? inspectorViewFactory()(stack_) : nullptr;
+    if (!inspector) {
+        inspector = new QWidget(stack_);
+        auto* inspectorLayout = new QVBoxLayout(inspector);
+        auto* inspectorNote = new HalvoraLabel(QStringLiteral("Traffic Inspector"),
+                                               NetworkStyle::font(HalvoraType::Style::callout),
+                                               HalvoraLabel::Tone::secondary, inspector);
+        inspectorNote->setAlignment(Qt::AlignCenter);
+        inspectorLayout->addWidget(inspectorNote);
+    }
     stack_->addWidget(apps_);
     stack_->addWidget(hosts_);
     stack_->addWidget(interfacesView_);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -61,6 +62,10 @@ public:
     NetworkTab tab() const { return tab_; }
     void setTab(NetworkTab tab);
     static QString tabTitle(NetworkTab tab);
+    // What the Traffic Inspector tab shows; the inspector's views register
+    // it. Without one the tab shows its title only.
+    using InspectorViewFactory = std::function<QWidget*(QWidget* parent)>;
+    static void setInspectorViewFactory(InspectorViewFactory factory);
     // "nettop · every 3 s", or none before the first reading and off the
     // Apps and Hosts tabs.
     std::optional<QString> samplingNote() const;
