@@ -124,11 +124,18 @@ void NetworkConnectionsStore::setRange(TrafficRange range)
 
 void NetworkConnectionsStore::resolveNames(Date now)
 {
+    // Lookups can wait long on an unreachable resolver: they get threads of
+    // their own, so the socket readings never queue behind them.
+    static QThreadPool* lookups = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(static_cast<int>(ReverseDNSCache().maxConcurrent));
+        return pool;
+    }();
     const auto batch = dns_.nextBatch(ReverseDNSLookups::remoteAddresses(connections_), now);
     for (const auto& address : batch)
         networkOffThread(
             this, [resolver = resolver_, address] { return resolver(address); },
-            [this, address](std::optional<std::string> name) { nameArrived(address, name); });
+            [this, address](std::optional<std::string> name) { nameArrived(address, name); }, lookups);
 }
 
 void NetworkConnectionsStore::nameArrived(const std::string& address, const std::optional<std::string>& name)

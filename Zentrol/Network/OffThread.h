@@ -11,10 +11,10 @@ namespace zentrol {
 // Runs `work` on the thread pool and hands its result to `apply` on the
 // owner's thread, unless the owner has gone by then.
 template <class Owner, class Work, class Apply>
-void networkOffThread(Owner* owner, Work work, Apply apply)
+void networkOffThread(Owner* owner, Work work, Apply apply, QThreadPool* pool = QThreadPool::globalInstance())
 {
     QPointer<Owner> guard(owner);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), apply = std::move(apply)]() mutable {
+    pool->start([guard, work = std::move(work), apply = std::move(apply)]() mutable {
         auto result = work();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -309,6 +309,16 @@ TEST(NetworkSectionView, RunsEachStoreOnlyWhileItsTabIsOnScreen)
     const int readsWhenHidden = *connections.reads;
     QTest::qWait(100);
     EXPECT_EQ(*connections.reads, readsWhenHidden);
+
+    // The stores outlive a section that goes away while on screen; their loops do not.
+    {
+        NetworkSectionView shown(connections.store, interfaces, nullptr, nullptr, &settings);
+        shown.setTab(NetworkTab::interfaces);
+        shown.show();
+        EXPECT_TRUE(interfaces.isRunning());
+    }
+    EXPECT_FALSE(interfaces.isRunning());
+    EXPECT_FALSE(connections.store.isRunning());
 }
 
 TEST(NetworkConnectionsStore, FallsBackToLsofForGoodAfterThreeNettopFailures)
