@@ -1,5 +1,7 @@
 #include "Zentrol/MainWindow/SectionFactories.h"
 
+#include "Zentrol/Network/NetworkSectionView.h"
+
 namespace zentrol {
 
 QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidget* parent)
@@ -13,7 +15,7 @@ QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidge
     case ZentrolSection::ports: return nullptr;
     case ZentrolSection::projects: return nullptr;
     case ZentrolSection::launchAgents: return nullptr;
-    case ZentrolSection::network: return nullptr;
+    case ZentrolSection::network: return new NetworkSectionView(context, parent);
     case ZentrolSection::optimize: return nullptr;
     }
     return nullptr;
