@@ -80,10 +80,17 @@ struct HelperConnection::State : std::enable_shared_from_this<HelperConnection::
         if (fits) std::memcpy(address.sun_path, options.socketPath.data(), options.socketPath.size());
         const bool connected = made->fd >= 0 && fits &&
                                ::connect(made->fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-        // Only root running the installed helper hears a request.
-        const bool trusted = connected && PeerCheck::check(made->fd, PeerRequirement{options.helperExecutable,
-                                                                                     options.helperUID, std::nullopt})
-                                              .hasValue();
+        // Only the helper's user (root) hears a request. Under socket
+        // activation the kernel names systemd, which made the listening
+        // socket, as the peer, so the user is what can be checked; a peer
+        // that is the helper's program must be the installed one.
+        const auto peer = connected ? PeerCheck::credentials(made->fd) : std::nullopt;
+        bool trusted = peer && peer->uid == options.helperUID;
+        if (trusted && peer->pid != 1) {
+            const std::string exe = PeerCheck::canonicalExecutable("/proc/" + std::to_string(peer->pid) + "/exe");
+            const bool isHelper = exe.ends_with("/zentrol-helper");
+            trusted = !isHelper || exe == PeerCheck::canonicalExecutable(options.helperExecutable);
+        }
         if (!trusted) {
             if (made->fd >= 0) ::close(made->fd);
             made->fd = -1;

@@ -128,7 +128,7 @@ SettingsSection* enhancedAccessSection(HelperManager& helper)
         action->setEnabled(!helper.isWorking());
         action->updateGeometry();
         error->setText(helper.errorMessage() ? QString::fromStdString(*helper.errorMessage()) : QString());
-        error->parentWidget()->setVisible(helper.errorMessage().has_value());
+        error->setVisible(helper.errorMessage().has_value());
     };
     QObject::connect(&helper, &HelperManager::changed, section, sync);
     sync();
@@ -280,7 +280,7 @@ void GeneralSettingsView::sync()
 
     showChecked(loginToggle_, launchAtLogin_);
     loginErrorLabel_->setText(loginError_ ? QString::fromStdString(*loginError_) : QString());
-    loginErrorLabel_->parentWidget()->setVisible(loginError_.has_value());
+    loginErrorLabel_->setVisible(loginError_.has_value());
     // An XDG autostart entry needs no approval.
     approve_->setVisible(false);
     const bool dockPreference = context_.settings.exactBool(SettingsKeys::showDockIcon).value_or(true);

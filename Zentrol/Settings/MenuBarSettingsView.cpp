@@ -81,6 +81,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        // Dimmed while the menu-bar extra is switched off.
+        p.setOpacity(isEnabled() ? 1.0 : 0.4);
         const bool dark = HalvoraEnvironment::of(this).isDark();
         const QColor ink = HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, dark);
         const QRectF bar = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -180,7 +182,6 @@ MenuBarSettingsView::MenuBarSettingsView(SettingsContext& context, QWidget* pare
     column->addWidget(layoutSummary_);
     top_->addRow(layoutColumn);
     preview_ = new MenuBarPreview(settings, context_.monitor);
-    preview_->setGraphicsEffect(new QGraphicsOpacityEffect(preview_));
     auto* previewRow = new QWidget;
     auto* previewLine = new QHBoxLayout(previewRow);
     previewLine->setContentsMargins(0, 6, 0, 6);
@@ -192,9 +193,13 @@ MenuBarSettingsView::MenuBarSettingsView(SettingsContext& context, QWidget* pare
     dashboard_->setToolTip(QStringLiteral("The tessel, with a badge when something needs a look."));
     connect(dashboard_, &QAbstractButton::clicked, this,
             [&settings](bool on) { (void)settings.setBool(SettingsKeys::menuBarDashboardVisible, on); });
-    items_->addRow(dashboard_);
-    items_->addRow(settingsFootnote(QStringLiteral("The tessel, with a badge when something needs a look.")))
-        ->setMinimumHeight(0);
+    auto* dashboardRow = new QWidget;
+    auto* dashboardColumn = new QVBoxLayout(dashboardRow);
+    dashboardColumn->setContentsMargins(0, 4, 0, 6);
+    dashboardColumn->setSpacing(0);
+    dashboardColumn->addWidget(dashboard_);
+    dashboardColumn->addWidget(settingsFootnote(QStringLiteral("The tessel, with a badge when something needs a look.")));
+    items_->addRow(dashboardRow);
     for (MenuBarMetric m : EnumCases<MenuBarMetric>::all) {
         auto* row = new QWidget;
         auto* line = new QHBoxLayout(row);
@@ -253,7 +258,6 @@ void MenuBarSettingsView::sync()
     layout_->setSelection(q(rawValue(layout)));
     layout_->setEnabled(master);
     layoutSummary_->setText(q(summary(layout)));
-    static_cast<QGraphicsOpacityEffect*>(preview_->graphicsEffect())->setOpacity(master ? 1 : 0.4);
     preview_->setEnabled(master);
     preview_->update();
     top_->setFooter(layout == MenuBarLayoutMode::detailed

@@ -174,6 +174,13 @@ SettingsForm::SettingsForm(QWidget* parent) : QWidget(parent)
     column_->addStretch(1);
 }
 
+void SettingsForm::paintEvent(QPaintEvent*)
+{
+    // The window's background, whatever the scroll area behind would paint.
+    QPainter p(this);
+    p.fillRect(rect(), HalvoraThemeColor::resolve(Token::background, this));
+}
+
 SettingsSection* SettingsForm::addSection(const QString& header)
 {
     auto* section = new SettingsSection(header);

@@ -46,6 +46,9 @@ public:
     void addWidget(QWidget* widget);
     QVBoxLayout* column() const { return column_; }
 
+protected:
+    void paintEvent(QPaintEvent*) override;
+
 private:
     QVBoxLayout* column_;
 };

@@ -26,6 +26,7 @@
 #include "Zentrol/HelperClient/FanCurveEditor.h"
 #include "Zentrol/HelperClient/HelperConnection.h"
 #include "Zentrol/HelperClient/HelperManager.h"
+#include "Zentrol/Settings/SettingsForm.h"
 #include "core/common/Clock.h"
 #include "core/process/HelperTaskInfoCodec.h"
 #include "platform/sim/InMemorySettingsStore.h"
@@ -272,9 +273,12 @@ TEST(HelperConnection, TheBuiltDaemonAnswers)
     EXPECT_TRUE(restored.get_future().get());
 }
 
-TEST(HelperConnection, APeerThatIsNotTheHelperHearsNothing)
+TEST(HelperConnection, APeerThatIsNotTheHelpersUserHearsNothing)
 {
-    ClientRig rig(helperProgram());  // the stand-in is this test program
+    ClientRig rig(helperProgram());
+    rig.connection = std::make_unique<HelperConnection>(
+        HelperConnection::Options{rig.socket, helperProgram(), ::geteuid() + 1, &rig.clock});
+    rig.connection->setEnabled(true);
     StandInHelper impostor(rig.socket, [](const HelperRequest&) {
         return StandInHelper::Answer{HelperReply::SetFan{0, 2000}, 0};
     });
@@ -349,13 +353,15 @@ TEST(FanController, AnUnchangedTargetIsSentAgainOnlyAfterTenSeconds)
     QTest::qWait(50);
     EXPECT_EQ(rig.requests(HelperOperation::setFan).size(), 2u) << "at 0 s and 12 s only";
 
-    rig.fans->setManualRPM(2049, 0);  // applies at once: held, 49 rpm off
-    rig.fans->apply(reading(60, {fan(0, 2000)}), rig.client.clock.now());
+    // Along the balanced curve one degree is about 101 rpm for 1200 … 5000.
+    rig.fans->setMode(FanMode::curve(FanCurve::balanced()));
+    rig.fans->apply(reading(70, {fan(0, 2000)}), rig.client.clock.now());
+    ASSERT_TRUE(rig.waitFor([&] { return rig.requests(HelperOperation::setFan).size() == 3; }));
+    rig.fans->apply(reading(70.48, {fan(0, 2000)}), rig.client.clock.now());  // 48.6 rpm more
     QTest::qWait(50);
-    const size_t before = rig.requests(HelperOperation::setFan).size();
-    rig.fans->setManualRPM(2050, 0);
-    QTest::qWait(50);
-    EXPECT_EQ(rig.requests(HelperOperation::setFan).size(), before + 1) << "50 rpm is sent";
+    EXPECT_EQ(rig.requests(HelperOperation::setFan).size(), 3u) << "under 50 rpm is held";
+    rig.fans->apply(reading(70.5, {fan(0, 2000)}), rig.client.clock.now());  // 50.7 rpm more
+    ASSERT_TRUE(rig.waitFor([&] { return rig.requests(HelperOperation::setFan).size() == 4; }));
     EXPECT_EQ(std::get<HelperRequest::SetFan>(rig.requests(HelperOperation::setFan).back().body).leaseSeconds, 30);
 }
 
@@ -526,10 +532,11 @@ TEST(FanGallery, PanelInEveryMode)
     EnabledService service;
     HelperManager manager(service, *rig.client.connection);
     manager.refresh();
-    test::Backdrop window(QColor(0xECECEC));
-    window.resize(420, 260);
-    auto* panel = new FanControlPanel(*rig.fans, manager, &window);
-    panel->setGeometry(12, 0, 396, 260);
+    // On the window's own background, as in a settings-style panel.
+    SettingsForm window;
+    window.resize(480, 300);
+    auto* panel = new FanControlPanel(*rig.fans, manager);
+    window.addWidget(panel);
     const std::vector<FanReading> fans{fan(0, 2349, 1200, 5800), fan(1, 2800, 1200, 6000)};
     panel->setFans(fans);
     EXPECT_EQ(panel->statusText(), "macOS controls the fans.");

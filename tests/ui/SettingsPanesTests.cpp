@@ -221,6 +221,7 @@ TEST(GeneralSettings, TheLoginToggleWritesAndRemovesTheAutostartEntry)
     EXPECT_FALSE(pane.loginToggle()->isChecked());
 
     // A folder that can't be made shows the reason and springs back off.
+    fs::remove_all(rig.config.file("autostart"));
     std::ofstream(rig.config.file("autostart")) << "a file where the folder goes";
     pane.setLaunchAtLogin(true);
     EXPECT_FALSE(pane.loginToggle()->isChecked());
