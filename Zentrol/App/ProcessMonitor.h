@@ -188,7 +188,9 @@ public:
     // sentence to show. Pausing needs the pid in the current rows and passes
     // the safety rules; the identity the rows saw is checked before the signal.
     Expected<void, std::string> setSuspended(bool pause, int32_t pid);
-    void resumeAllSuspended();
+    // SIGCONT to every process this app paused that is still the one it
+    // paused; the set and its journal empty. What could not be resumed.
+    std::vector<SuspendJournal::ResumeFailure> resumeAllSuspended();
 
     // --- One tick, in order (the loop's ticks call it) ----------------------
     void apply(const MonitorSnapshot& snapshot);

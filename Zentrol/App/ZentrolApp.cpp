@@ -25,6 +25,13 @@
 #include "Zentrol/App/ZentrolRouter.h"
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/HelperClient/FanController.h"
+#include "Zentrol/HelperClient/HelperConnection.h"
+#include "Zentrol/HelperClient/HelperManager.h"
+#include "Zentrol/Settings/CommandLineToolInstaller.h"
+#include "Zentrol/Settings/EnergyGuard.h"
+#include "Zentrol/Settings/FloatOnTop.h"
+#include "Zentrol/Settings/SettingsPanes.h"
 #include "Zentrol/Settings/SettingsWindow.h"
 #include "Zentrol/Timeline/TimelineModel.h"
 #include "core/common/Clock.h"
@@ -44,6 +51,7 @@
 #include "platform/linux/WidgetHostFolder.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "services/ProcessNetworkSampler.h"
+#include "services/SamplingEngine.h"
 #include "services/SamplerDemandBoard.h"
 #include "zentrol/desktop/X11RunningApplications.h"
 
@@ -100,7 +108,9 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
         *timeline_,
         clock,
         *sleeper_,
-        std::make_unique<EngineTickSource>(),
+        // Counters of processes this user may not read come from the helper.
+        std::make_unique<EngineTickSource>(std::make_unique<SamplingEngine>(
+            [](std::vector<ProcessSample>& samples) { return HelperConnection::shared().completeTaskCounters(samples); })),
         // Every second in front: read in this process rather than by starting nettop each time.
         std::make_unique<ProcessNetworkSampler>(std::make_unique<SocketTableNetworkSource>(clock), clock),
         *runningApplications_,
@@ -133,6 +143,21 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     sectionContext_ = std::make_unique<SectionContext>(
         SectionContext{*monitor_, *navigation_, *timeline_, *settings_, *windows_});
 
+    // The helper's registration, and the fans it drives.
+    helperService_ = SystemdHelperService::forThisApp();
+    helperManager_ = std::make_unique<HelperManager>(*helperService_, HelperConnection::shared());
+    fans_ = std::make_unique<FanController>(FanController::Dependencies{
+        *settings_, HelperConnection::shared(), clock, FanController::machineSensors(),
+        [this] { return helperManager_->state() == HelperManager::State::enabled; }});
+    helperManager_->setFanController(fans_.get());
+    helperManager_->start();
+
+    settingsContext_ = std::make_unique<SettingsContext>(SettingsContext{
+        *monitor_, *timeline_, *settings_, *loginItem_, CommandLineToolInstaller::shared(),
+        ZentrolPaths::applicationSupport(), helperManager_.get()});
+    // After the shared stores exist.
+    EnergyGuard::shared().start(*monitor_);
+
     commands_ = std::make_unique<ZentrolCommands>(*monitor_, *navigation_, *windows_);
     commands_->showWelcome = [this] {
         OnboardingWindowHost::shared().show(*monitor_, *settings_, windows_->window(AppWindows::mainID));
@@ -160,12 +185,14 @@ void ZentrolApp::registerScenes()
     windows_->registerScene(AppWindows::mainID, [this]() -> QWidget* {
         auto* window = new MainWindow(*monitor_, *navigation_);
         commands_->install(window->menuBar());
+        commands_->addWindowAction(FloatOnTopApplier::menuToggle(*settings_, window));
         window->onShown = [this] { mainWindowShown(); };
+        new FloatOnTopApplier(*settings_, window);
         halvoraThemedIfEnabled(window);
         return window;
     });
-    windows_->registerScene(AppWindows::settingsID, []() -> QWidget* {
-        auto* window = new SettingsWindow;
+    windows_->registerScene(AppWindows::settingsID, [this]() -> QWidget* {
+        auto* window = new SettingsWindow(*settingsContext_);
         halvoraThemedIfEnabled(window);
         return window;
     });

@@ -14,6 +14,9 @@ class AppInstance;
 class AppWindows;
 class ChartHistoryStore;
 class DesktopEntries;
+class FanController;
+class HelperManager;
+class HelperService;
 class PlistSettingsStore;
 class ProcessMonitor;
 class QtSleeper;
@@ -28,6 +31,7 @@ class ZentrolCommands;
 class ZentrolNavigation;
 class ZentrolRouter;
 struct SectionContext;
+struct SettingsContext;
 
 // The application object: builds the long-lived models in a fixed order,
 // publishes them in SharedModels, sets up the windows and the delegate, and
@@ -88,6 +92,10 @@ private:
     std::unique_ptr<ProcessMonitor> monitor_;
     std::unique_ptr<ZentrolNavigation> navigation_;
     std::unique_ptr<SectionContext> sectionContext_;
+    std::unique_ptr<SettingsContext> settingsContext_;
+    std::unique_ptr<HelperService> helperService_;
+    std::unique_ptr<HelperManager> helperManager_;
+    std::unique_ptr<FanController> fans_;
     std::unique_ptr<ZentrolCommands> commands_;
     std::unique_ptr<QuitConfirmationDialog> confirmation_;
     std::unique_ptr<ShortcutsActions> actions_;
