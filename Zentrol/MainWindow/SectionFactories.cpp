@@ -1,5 +1,7 @@
 #include "Zentrol/MainWindow/SectionFactories.h"
 
+#include "Zentrol/Alerts/OptimizeFlowView.h"
+
 namespace zentrol {
 
 QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidget* parent)
@@ -14,7 +16,7 @@ QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidge
     case ZentrolSection::projects: return nullptr;
     case ZentrolSection::launchAgents: return nullptr;
     case ZentrolSection::network: return nullptr;
-    case ZentrolSection::optimize: return nullptr;
+    case ZentrolSection::optimize: return context.optimize ? new OptimizeSectionView(context, parent) : nullptr;
     }
     return nullptr;
 }
