@@ -104,6 +104,26 @@ QString optionLabel(AlertKind kind, double value)
 
 const std::vector<double> durationPresets{5, 30, 60, 120, 300, 600, 1800};
 
+// A number field in the appearance's colours.
+class NumberField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const auto c = AlertsColors::of(this);
+        const QColor base = c.dark ? c.elevated.lighter(118) : QColor(Qt::white);
+        if (palette().color(QPalette::Base) != base || palette().color(QPalette::Text) != c.text) {
+            QPalette p = palette();
+            p.setColor(QPalette::Base, base);
+            p.setColor(QPalette::Text, c.text);
+            setPalette(p);
+        }
+        QLineEdit::paintEvent(event);
+    }
+};
+
 }  // namespace
 
 std::vector<double> alertOptions(std::vector<double> presets, double current)
@@ -486,7 +506,7 @@ void AlertWhenSheet::rebuild()
         auto* h = new QHBoxLayout(box);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(6);
-        auto* field = new QLineEdit(QLocale().toString(cpu_, 'f', 0));
+        auto* field = new NumberField(QLocale().toString(cpu_, 'f', 0));
         field->setAccessibleName(tr("CPU"));
         field->setAlignment(Qt::AlignRight);
         field->setFixedWidth(64);

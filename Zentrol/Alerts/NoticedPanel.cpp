@@ -118,6 +118,13 @@ std::optional<NoticedPanel::Status> NoticedPanel::currentState(const AlertLogGro
             app = &row;
             break;
         }
+    // A process outside any app group is known by its own name.
+    if (!app)
+        for (const auto& row : monitor.rows())
+            if (q(row.sample.name).compare(wanted, Qt::CaseInsensitive) == 0) {
+                app = &row;
+                break;
+            }
     const Status notRunning{tr("not running"), true};
     switch (*kind) {
     case AlertKind::cpu: {
@@ -241,6 +248,7 @@ void NoticedPanel::rebuild()
         moreRow->addStretch(1);
         layout_->addLayout(moreRow);
     }
+    layout_->addStretch(1);
 }
 
 void NoticedPanel::paintEvent(QPaintEvent*)

@@ -36,11 +36,12 @@ QString shortTime(Date date)
     return QLocale().toString(when.time(), QLocale::ShortFormat);
 }
 
-// A wrapping label that may shrink to the width it is given.
+// A wrapping label: lines break at 440 points, which fits the sheet too,
+// so the height it asks for is the height it gets.
 HalvoraLabel* wrapping(HalvoraLabel* label)
 {
-    label->setWrapWidth(4000);
-    label->setMinimumWidth(40);
+    label->setWrapWidth(440);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return label;
 }
@@ -587,9 +588,19 @@ void OptimizeFlowView::addDoneScreen()
 
 namespace {
 
+// The page under the flow, on the theme's background.
+class BackgroundPage : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), AlertsColors::of(this).background);
+    }
+};
+
 QWidget* framed(OptimizeFlowView* flow, int maxWidth)
 {
-    auto* page = new QWidget;
+    auto* page = new BackgroundPage;
     auto* h = new QHBoxLayout(page);
     h->setContentsMargins(18, 18, 18, 18);
     if (maxWidth > 0) flow->setMaximumWidth(maxWidth);
@@ -620,7 +631,6 @@ OptimizeSectionView::OptimizeSectionView(OptimizeService& service, QWidget* pare
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     halvoraScrollBars(this);
     QWidget* page = framed(flow_, 720);
-    page->setAttribute(Qt::WA_TranslucentBackground);
     setWidget(page);
     viewport()->setAutoFillBackground(false);
     page->setStyleSheet(QString());

@@ -130,8 +130,12 @@ std::vector<OptimizeProposal> OptimizeService::selectedProposals() const
 
 OptimizeSettings OptimizeService::readSettings(const SettingsStore& settings)
 {
-    return OptimizeSettings::fromStored(settings.exactInteger(idleAppBytesKey), settings.exactNumber(runawayCPUKey),
-                                        settings.exactNumber(runawaySecondsKey),
+    // A CPU level or duration of 0 or less (written outside the app) is no choice: the default stands.
+    auto positive = [](std::optional<double> value) {
+        return value && *value > 0 ? value : std::nullopt;
+    };
+    return OptimizeSettings::fromStored(settings.exactInteger(idleAppBytesKey), positive(settings.exactNumber(runawayCPUKey)),
+                                        positive(settings.exactNumber(runawaySecondsKey)),
                                         settings.exactNumber(autoResumeSecondsKey));
 }
 
@@ -561,8 +565,9 @@ void OptimizeService::runPurge(std::function<void(OptimizeOutcome::Status)> done
     auto* timeout = new QTimer(process);
     timeout->setSingleShot(true);
     connect(timeout, &QTimer::timeout, process, [process, finish] {
-        process->kill();
         finish(purgeStatus(std::nullopt, true, {}));
+        process->kill();
+        process->waitForFinished(1000);
     });
     connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) finish(purgeStatus(std::nullopt, false, {}));

@@ -1,6 +1,7 @@
 #include "Zentrol/Alerts/AlertSettingsViews.h"
 
 #include <QApplication>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 

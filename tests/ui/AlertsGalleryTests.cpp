@@ -95,7 +95,7 @@ TEST(AlertsGallery, NoticedPanel)
     NoticedPanel panel(log, monitor, monitor.timeline());
     panel.resize(520, 380);
     renderAll(&panel, "noticed-three-days");
-    EXPECT_EQ(log.unseenCount(), 11) << "not shown yet";
+    EXPECT_EQ(log.unseenCount(), 0) << "showing the panel marks the log seen";
     panel.setShowAll(true);
     panel.resize(520, panel.sizeHint().height());
     renderAll(&panel, "noticed-all-days");

@@ -134,8 +134,11 @@ TEST(OptimizeService, ProposesARunawayLoopPausesItAndResumesItByItself)
     ASSERT_TRUE(pumpUntil([&] { return service.phase().kind == Kind::done; }));
     ASSERT_EQ(service.outcomes().size(), 1u);
     EXPECT_EQ(service.outcomes()[0].status, OptimizeOutcome::Status::done());
-    EXPECT_EQ(steps.front(), "Pausing spin…");
-    EXPECT_EQ(test::processState(spin.pid()), 'T');
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(steps[0], "Starting…");
+    EXPECT_EQ(steps[1], "Pausing spin…");
+    EXPECT_EQ(steps[2], "Measuring…");
+    EXPECT_TRUE(pumpUntil([&] { return test::processState(spin.pid()) == 'T'; }));
     EXPECT_TRUE(service.autoResume().contains(spin.pid()));
     EXPECT_TRUE(service.before() && service.after());
 
@@ -164,7 +167,7 @@ TEST(OptimizeService, PauseChecksTheStartTheCallerSawBeforeStopping)
 
     // The right process is paused; resuming by hand withdraws the planned resume.
     EXPECT_EQ(service.pause(spin.pid(), seen, 600), std::nullopt);
-    EXPECT_EQ(test::processState(spin.pid()), 'T');
+    EXPECT_TRUE(pumpUntil([&] { return test::processState(spin.pid()) == 'T'; }));
     EXPECT_EQ(service.autoResume().at(spin.pid()), rig.clock.now().addingTimeInterval(600));
     EXPECT_EQ(service.resume(spin.pid()), std::nullopt);
     EXPECT_TRUE(service.autoResume().empty());
