@@ -94,9 +94,9 @@ TEST(AlertNotifier, PostsToTheNotificationServiceAndBelievesOnlyItsAnswers)
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
-    auto serverBus = QDBusConnection::connectToBus(bus.address(), "notification-server");
-    auto otherBus = QDBusConnection::connectToBus(bus.address(), "someone-else");
-    auto appBus = QDBusConnection::connectToBus(bus.address(), "app-side");
+    auto serverBus = QDBusConnection::connectToBus(bus.address(), "alert-test-notification-server");
+    auto otherBus = QDBusConnection::connectToBus(bus.address(), "alert-test-someone-else");
+    auto appBus = QDBusConnection::connectToBus(bus.address(), "alert-test-app-side");
     FakeNotifications server;
     ASSERT_TRUE(serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
@@ -143,9 +143,16 @@ TEST(AlertNotifier, PostsToTheNotificationServiceAndBelievesOnlyItsAnswers)
     EXPECT_EQ(actions[0].kind, ProcessMonitor::NotificationAction::Kind::ignore);
     EXPECT_EQ(actions[0].app, "Mail");
 
+    ASSERT_TRUE(serverBus.send(actionSignal(1, AlertNotifier::snoozeAction)));
+    ASSERT_TRUE(waitFor([&] { return actions.size() == 2; }));
+    EXPECT_EQ(actions[1].kind, ProcessMonitor::NotificationAction::Kind::snooze);
+    EXPECT_EQ(actions[1].alertKind, AlertKind::cpu);
+
     ASSERT_TRUE(serverBus.send(actionSignal(1, "default")));
     ASSERT_TRUE(waitFor([&] { return reveals.size() == 1; }));
     EXPECT_EQ(reveals[0], 4321);
+    for (const char* name : {"alert-test-notification-server", "alert-test-someone-else", "alert-test-app-side"})
+        QDBusConnection::disconnectFromBus(name);
 }
 
 TEST(AlertNotifier, DecidesWhatAnAnswerAsksFor)

@@ -1,12 +1,14 @@
 #include "Zentrol/Alerts/AlertSettingsViews.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include "Zentrol/Alerts/AlertLogStore.h"
 #include "Zentrol/Alerts/AlertNotifier.h"
+#include "Zentrol/Alerts/AlertsUI.h"
 #include "core/alerts/AlertRuleConfig.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraLabel.h"
@@ -137,6 +139,13 @@ public:
         v->setSpacing(16);
     }
     void add(QWidget* w) { static_cast<QVBoxLayout*>(layout())->addWidget(w); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), AlertsColors::of(this).background);
+    }
 };
 
 TEST(AlertsGallery, AlertSettings)
