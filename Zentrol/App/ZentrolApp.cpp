@@ -7,6 +7,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "Zentrol/Alerts/AlertLogStore.h"
+#include "Zentrol/Alerts/AlertNotifier.h"
+#include "Zentrol/Alerts/OptimizeService.h"
 #include "Zentrol/App/AppInstance.h"
 #include "Zentrol/App/AppWindows.h"
 #include "Zentrol/App/ChartHistoryStore.h"
@@ -103,6 +106,9 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
 
     timeline_ = std::make_unique<TimelineModel>(*settings_, nullptr);
     const auto& clock = SystemClock::shared();
+    alertLog_ = std::make_unique<AlertLogStore>(*settings_, AlertLogStore::defaultPath(), clock);
+    notifier_ = std::make_unique<AlertNotifier>(*settings_, clock);
+    alertRouting_ = std::make_unique<AlertRouting>(*alertLog_, notifier_.get());
     monitor_ = std::make_unique<ProcessMonitor>(ProcessMonitor::Dependencies{
         *settings_,
         *timeline_,
@@ -118,11 +124,19 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
         desktopEntries_.get(),
         widgetWriter_.get(),
         &ChartHistoryStore::shared(),
-        nullptr,
+        alertRouting_.get(),
         static_cast<uint32_t>(::geteuid()),
         static_cast<int32_t>(::getpid()),
     });
     navigation_ = std::make_unique<ZentrolNavigation>();
+    optimize_ = std::make_unique<OptimizeService>(*monitor_);
+    notifier_->install();
+    notifier_->onAction = [this](const ProcessMonitor::NotificationAction& action) { monitor_->handleNotificationAction(action); };
+    notifier_->onReveal = [this](int32_t pid) {
+        navigation_->setSection(ZentrolSection::processes);
+        navigation_->setSelection(pid);
+        navigation_->setShowInspector(true);
+    };
     SharedModels::set({monitor_.get(), timeline_.get(), navigation_.get()});
 
     const auto cpu = settings_->stringValue(SettingsKeys::unitsCPU);
@@ -141,7 +155,7 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     HalvoraUpdater::start(HalvoraUpdateFeed::appcastURL(QString::fromLatin1(appSlug), HalvoraUpdateFeed::baseURL()));
 
     sectionContext_ = std::make_unique<SectionContext>(
-        SectionContext{*monitor_, *navigation_, *timeline_, *settings_, *windows_});
+        SectionContext{*monitor_, *navigation_, *timeline_, *settings_, *windows_, alertLog_.get(), optimize_.get()});
 
     // The helper's registration, and the fans it drives.
     helperService_ = SystemdHelperService::forThisApp();

@@ -10,7 +10,11 @@ class QSocketNotifier;
 
 namespace zentrol {
 
+class AlertLogStore;
+class AlertNotifier;
+class AlertRouting;
 class AppInstance;
+class OptimizeService;
 class AppWindows;
 class ChartHistoryStore;
 class DesktopEntries;
@@ -60,6 +64,9 @@ public:
     void launch(AppInstance& instance);
 
     ProcessMonitor& monitor() const { return *monitor_; }
+    AlertLogStore& alertLog() const { return *alertLog_; }
+    AlertNotifier& notifier() const { return *notifier_; }
+    OptimizeService& optimize() const { return *optimize_; }
     ZentrolNavigation& navigation() const { return *navigation_; }
     TimelineModel& timeline() const { return *timeline_; }
     AppWindows& windows() const { return *windows_; }
@@ -89,7 +96,11 @@ private:
     std::unique_ptr<QtSleeper> sleeper_;
     std::unique_ptr<WidgetSnapshotWriter> widgetWriter_;
     std::unique_ptr<TimelineModel> timeline_;
+    std::unique_ptr<AlertLogStore> alertLog_;
+    std::unique_ptr<AlertNotifier> notifier_;
+    std::unique_ptr<AlertRouting> alertRouting_;
     std::unique_ptr<ProcessMonitor> monitor_;
+    std::unique_ptr<OptimizeService> optimize_;
     std::unique_ptr<ZentrolNavigation> navigation_;
     std::unique_ptr<SectionContext> sectionContext_;
     std::unique_ptr<SettingsContext> settingsContext_;

@@ -1,5 +1,6 @@
 #include "Zentrol/MainWindow/SectionFactories.h"
 
+#include "Zentrol/Alerts/OptimizeFlowView.h"
 #include "Zentrol/Network/NetworkSectionView.h"
 
 namespace zentrol {
@@ -16,7 +17,7 @@ QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidge
     case ZentrolSection::projects: return nullptr;
     case ZentrolSection::launchAgents: return nullptr;
     case ZentrolSection::network: return new NetworkSectionView(context, parent);
-    case ZentrolSection::optimize: return nullptr;
+    case ZentrolSection::optimize: return context.optimize ? new OptimizeSectionView(context, parent) : nullptr;
     }
     return nullptr;
 }
