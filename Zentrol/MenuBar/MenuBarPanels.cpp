@@ -810,6 +810,12 @@ MenuBarMetricPanel::MenuBarMetricPanel(MenuBarMetric metric, MenuBarPanelContext
     column->addWidget(footer_);
 }
 
+// A panel replaced or dropped while on screen gets no hide event of its own.
+MenuBarMetricPanel::~MenuBarMetricPanel()
+{
+    if (registered_ && monitorAlive_) context_.monitor.setSurface("menubar-" + std::string(rawValue(metric_)), false);
+}
+
 QString MenuBarMetricPanel::verdict() const { return findChild<HealthSentenceRow*>() ? q(diagnosis(context_.monitor).sentence) : QString(); }
 
 void MenuBarMetricPanel::openAction()
@@ -859,6 +865,11 @@ DashboardPanel::DashboardPanel(MenuBarPanelContext context, QWidget* parent)
     connect(&context_.monitor, &ProcessMonitor::tickApplied, this, [this] {
         for (QWidget* w : findChildren<QWidget*>()) w->update();
     });
+}
+
+DashboardPanel::~DashboardPanel()
+{
+    if (registered_ && monitorAlive_) context_.monitor.setSurface("menubar-dashboard", false);
 }
 
 StatusLevel DashboardPanel::overallLevel() const

@@ -105,6 +105,7 @@ class MenuBarMetricPanel final : public QWidget {
 public:
     static constexpr int width = 300;
     MenuBarMetricPanel(MenuBarMetric metric, MenuBarPanelContext context, QWidget* parent = nullptr);
+    ~MenuBarMetricPanel() override;
     MenuBarFooter* footer() const { return footer_; }
     QString verdict() const;
 
@@ -131,6 +132,7 @@ class DashboardPanel final : public QWidget {
 public:
     static constexpr int width = 320;
     explicit DashboardPanel(MenuBarPanelContext context, QWidget* parent = nullptr);
+    ~DashboardPanel() override;
 
     std::optional<MenuBarMetric> detail() const { return detail_; }
     void showDetail(MenuBarMetric metric);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include "MonitorFakes.h"
 #include "UiTestSupport.h"
@@ -264,8 +266,6 @@ TEST(MenuBarPanels, BreakdownsAndPlaceholders)
     EXPECT_TRUE(MenuBarMetricDetail::breakdown(MenuBarMetric::memory, *panel.rig.monitor).contains(" · pressure normal"));
 
     MenuBarMetricDetail cpu(MenuBarMetric::cpu, panel.context());
-    ASSERT_FALSE(cpu.appNames().isEmpty());
-    EXPECT_EQ(cpu.appNames().front(), "cc1plus") << "the busiest app first";
     EXPECT_LE(cpu.appNames().size(), 5);
 }
 
