@@ -418,8 +418,11 @@ public:
     AppsList(MenuBarPanelContext context, QWidget* parent) : QWidget(parent), context_(std::move(context))
     {
         setMouseTracking(true);
-        setFixedHeight(rowHeight * 5);
+        fit();
+        connect(&context_.monitor, &ProcessMonitor::tickApplied, this, [this] { fit(); });
     }
+    // As tall as the rows it lists, one row for the empty sentence.
+    void fit() { setFixedHeight(std::max<int>(1, static_cast<int>(rows().size())) * rowHeight); }
     static constexpr int rowHeight = 22;
 
 protected:
@@ -883,6 +886,7 @@ void DashboardPanel::rebuildContent()
 {
     if (content_) {
         layout_->removeWidget(content_);
+        content_->hide();  // out of sight now, deleted once its own events are done
         content_->deleteLater();
     }
     content_ = new QWidget(this);

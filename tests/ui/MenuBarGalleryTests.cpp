@@ -250,6 +250,7 @@ TEST(MenuBarGallery, DashboardGridAndDetailInLightAndDark)
         setEnvironment(&widget, look.dark);
         saveSnapshot(render(&widget, look.ratio), QStringLiteral("menubar-dashboard-%1.png").arg(look.name));
         widget.showDetail(MenuBarMetric::memory);
+        QCoreApplication::processEvents();
         widget.adjustSize();
         saveSnapshot(render(&widget, look.ratio), QStringLiteral("menubar-dashboard-memory-%1.png").arg(look.name));
     }

@@ -35,7 +35,9 @@ TEST(MenuBarReading, ANewMonitorGivesPlaceholdersAndNormalLevels)
         EXPECT_TRUE(r.history.empty());
         const bool twoSeries = metric == MenuBarMetric::network || metric == MenuBarMetric::disk;
         ASSERT_EQ(r.secondary.has_value(), twoSeries);
-        if (twoSeries) EXPECT_TRUE(r.secondary->empty());
+        if (twoSeries) {
+            EXPECT_TRUE(r.secondary->empty());
+        }
     }
     const auto mem = MenuBarReading::make(MenuBarMetric::memory, s);
     ASSERT_TRUE(mem.extras.lines);
