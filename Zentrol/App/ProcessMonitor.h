@@ -156,6 +156,8 @@ public:
     // The menu bar's needs, written whenever it rebuilds its items.
     void setMenuBarDemand(std::set<MenuBarMetric> metrics, bool dashboard, bool needsSampling);
     bool menuBarNeedsSampling() const { return menuBarNeedsSampling_; }
+    const std::set<MenuBarMetric>& menuBarMetrics() const { return menuBarMetrics_; }
+    bool menuBarDashboard() const { return menuBarDashboard_; }
     // The energy guard's policy; a change of whether it is engaged restarts the loop.
     void setEnergyGuardPolicy(const EnergyGuardPolicy& policy);
     const EnergyGuardPolicy& energyGuardPolicy() const { return energyGuard_; }

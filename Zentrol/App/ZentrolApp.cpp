@@ -27,6 +27,7 @@
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/App/ZentrolRouter.h"
 #include "Zentrol/MainWindow/MainWindow.h"
+#include "Zentrol/MenuBar/MenuBarController.h"
 #include "Zentrol/MainWindow/SectionContext.h"
 #include "Zentrol/HelperClient/FanController.h"
 #include "Zentrol/HelperClient/HelperConnection.h"
@@ -180,6 +181,10 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     actions_ = std::make_unique<ShortcutsActions>(
         ShortcutsActions::machineDependencies(clock, *settings_, *runningApplications_, *confirmation_));
     registerScenes();
+    delegate_->makeMenuBar = [this](const SharedModels&, QObject* parent) -> MenuBarControl* {
+        return MenuBarController::makeForApp(*monitor_, *timeline_, *navigation_, *settings_, *windows_, *delegate_,
+                                             parent);
+    };
     connect(delegate_.get(), &ZentrolAppDelegate::activationPolicyChanged, this, &ZentrolApp::applyActivationPolicy);
 }
 
