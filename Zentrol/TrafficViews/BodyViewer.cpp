@@ -191,7 +191,7 @@ void BodyViewer::refresh()
     for (Mode mode : offered) options << QString::fromStdString(BodyViewerModel::title(mode));
     const QString current = QString::fromStdString(BodyViewerModel::title(model_->effectiveMode()));
     if (picker_ && picker_->options() != options) {
-        picker_->deleteLater();
+        retire(picker_);
         picker_ = nullptr;
     }
     if (!picker_ && offered.size() >= 2) {
@@ -248,7 +248,7 @@ void BodyViewer::refresh()
     case Mode::form: {
         auto* fresh = new KeyValueList(model_->formPairs(), model_->formEmptyText(), formPage_);
         delete formPage_->layout()->replaceWidget(form_, fresh);
-        form_->deleteLater();
+        retire(form_);
         form_ = fresh;
         TrafficTheme::applyPalette(form_);
         stack_->setCurrentWidget(formPage_);

@@ -210,7 +210,7 @@ void FlowDetailView::setFlow(const ProxyFlow& flow)
     const bool other = flow.id != flow_.id;
     flow_ = flow;
     if (other && editor_) {
-        editor_->deleteLater();
+        retire(editor_);
         editor_ = nullptr;
     }
     refresh();
@@ -273,7 +273,7 @@ void FlowDetailView::refresh()
         column_->addWidget(editor_, 1);
         TrafficTheme::applyPalette(editor_);
     } else if (!held && editor_) {
-        editor_->deleteLater();
+        retire(editor_);
         editor_ = nullptr;
     }
     switchBar_->setVisible(!held);
@@ -300,7 +300,7 @@ void FlowDetailView::refreshHeader()
     if (flow_.originalURL) mapped_->setText(QString::fromStdString("Mapped from " + *flow_.originalURL));
 
     while (QLayoutItem* item = factsLayout_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (item->widget()) retire(item->widget());
         delete item;
     }
     factsLayout_->addWidget(TrafficTheme::label(QString::fromStdString(flow_.state.title()),
@@ -340,7 +340,7 @@ void FlowDetailView::refreshPane()
         auto pairs = pairsFor(flow_, side_, pane_);
         auto* fresh = new KeyValueList(std::move(pairs.pairs), std::move(pairs.empty), pairsPage_);
         delete pairsPage_->layout()->replaceWidget(pairs_, fresh);
-        pairs_->deleteLater();
+        retire(pairs_);
         pairs_ = fresh;
         stack_->setCurrentWidget(pairsPage_);
         TrafficTheme::applyPalette(pairs_);

@@ -93,6 +93,8 @@ InspectorToolsView::InspectorToolsView(TrafficInspectorStore& store, Tab tab, QW
     connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
     header->addWidget(done);
     column->addLayout(header);
+    // Wide enough for every segment and Done side by side.
+    setMinimumWidth(std::max(680, picker_->sizeHint().width() + done->sizeHint().width() + 24 + 24));
     column->addWidget(new Separator(this));
     auto* holder = new QWidget(this);
     area_ = new QVBoxLayout(holder);
@@ -120,7 +122,7 @@ void InspectorToolsView::setTab(Tab tab)
     picker_->setSelection(titleText(tab));
     if (content_) {
         area_->removeWidget(content_);
-        content_->deleteLater();
+        retire(content_);
     }
     switch (tab) {
     case Tab::sslProxying: content_ = new SSLProxyingListView(store_); break;

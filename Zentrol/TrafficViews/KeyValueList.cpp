@@ -50,8 +50,8 @@ void KeyValueList::setPairs(std::vector<NameValue> pairs)
 
 void KeyValueList::rebuild()
 {
-    if (scroll_) scroll_->deleteLater();
-    if (emptyLabel_) emptyLabel_->deleteLater();
+    if (scroll_) retire(scroll_);
+    if (emptyLabel_) retire(emptyLabel_);
     scroll_ = nullptr;
     emptyLabel_ = nullptr;
     if (pairs_.empty()) {

@@ -100,7 +100,7 @@ int RuleRows::rowCount() const { return std::max(0, rows_->count() - 1); }
 void RuleRows::rebuild()
 {
     while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (item->widget()) retire(item->widget());
         delete item;
     }
     build_(rows_);

@@ -394,7 +394,7 @@ void TrafficInspectorView::refreshDetail()
     // The empty state; a detail shown after it starts afresh.
     if (detail_) {
         detailPane_->removeWidget(detail_);
-        detail_->deleteLater();
+        retire(detail_);
         detail_ = nullptr;
     }
     const auto empty = P::emptyDetail(store_.flows().count() > 0, store_.phase() == Phase::running, store_.mode(),

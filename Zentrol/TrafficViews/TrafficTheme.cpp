@@ -153,6 +153,13 @@ void TrafficTheme::follow(QWidget* root)
                      });
 }
 
+void retire(QWidget* widget)
+{
+    if (!widget) return;
+    widget->hide();
+    widget->deleteLater();
+}
+
 // MARK: Symbols
 
 namespace {

@@ -45,4 +45,8 @@ struct TrafficTheme {
     static QIcon icon(const QString& name, const QColor& color, qreal pointSize = 13);
 };
 
+// Takes a widget off the screen now and deletes it once control is back in
+// the event loop (it may be the sender of the signal being handled).
+void retire(QWidget* widget);
+
 }  // namespace zentrol

@@ -400,7 +400,7 @@ TEST(TrafficViews, ToolsSheetTabs)
     rig.store->setThrottle(ThrottlePreset::threeG);
 
     InspectorToolsView sheet(*rig.store, Tab::sslProxying);
-    sheet.resize(760, 520);
+    sheet.resize(sheet.minimumWidth(), 520);
     QStringList segments;
     for (Tab tab : InspectorToolsView::allTabs) segments << QString::fromUtf8(InspectorToolsView::title(tab).data());
     EXPECT_EQ(sheet.picker()->options(), (QStringList{"SSL Proxying", "Certificate", "Map Local", "Map Remote",
