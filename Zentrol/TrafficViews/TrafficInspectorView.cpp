@@ -247,7 +247,9 @@ TrafficInspectorView::TrafficInspectorView(TrafficInspectorStore& store, QWidget
     emptyHint_ = TrafficTheme::label({}, HalvoraType::Style::footnote, Role::textTertiary, empty_);
     emptyHint_->setAlignment(Qt::AlignHCenter);
     emptyHint_->setWordWrap(true);
-    emptyHint_->setMaximumWidth(320);
+    // Wrapped to a fixed measure (the pane is at least 320 wide), so the
+    // label's height follows its text.
+    emptyHint_->setFixedWidth(296);
     emptyColumn->addWidget(emptyHint_, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
     detailPane_->addWidget(empty_);

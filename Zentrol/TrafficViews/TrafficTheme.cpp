@@ -171,8 +171,7 @@ QPainterPath glyph(const QString& name, bool& filled)
     if (name == "pin" || name == "pin.fill") {
         filled = name == "pin.fill";
         path.addEllipse(QRectF(0.3, 0.05, 0.4, 0.4));
-        path.moveTo(0.5, 0.45);
-        path.lineTo(0.5, 0.95);
+        path.addRect(QRectF(0.47, 0.45, 0.06, 0.5));
     } else if (name == "nosign") {
         path.addEllipse(QRectF(0.1, 0.1, 0.8, 0.8));
         path.moveTo(0.22, 0.78);
@@ -181,8 +180,8 @@ QPainterPath glyph(const QString& name, bool& filled)
         filled = true;
         path.addEllipse(QRectF(0.05, 0.05, 0.9, 0.9));
         QPainterPath bars;
-        bars.addRect(QRectF(0.34, 0.3, 0.1, 0.4));
-        bars.addRect(QRectF(0.56, 0.3, 0.1, 0.4));
+        bars.addRect(QRectF(0.33, 0.28, 0.12, 0.44));
+        bars.addRect(QRectF(0.55, 0.28, 0.12, 0.44));
         path = path.subtracted(bars);
     } else if (name == "arrow.triangle.branch") {
         path.moveTo(0.5, 0.95);
@@ -314,7 +313,8 @@ void TrafficTheme::paintSymbol(QPainter& painter, const QString& name, const QRe
     QPen pen(color, 1.4 / side);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
+    // Filled glyphs keep their cut-outs: no outline over them.
+    painter.setPen(filled ? QPen(Qt::NoPen) : pen);
     painter.setBrush(filled ? QBrush(color) : Qt::NoBrush);
     painter.drawPath(path);
     painter.restore();
