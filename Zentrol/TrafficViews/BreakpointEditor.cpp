@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
+#include "Zentrol/TrafficViews/SymbolButton.h"
 #include "Zentrol/TrafficViews/TrafficTheme.h"
 #include "halvora/HalvoraButton.h"
 
@@ -64,11 +65,9 @@ BreakpointEditor::BreakpointEditor(TrafficInspectorStore& store, const ProxyFlow
     column->setSpacing(8);
 
     auto* title = new QHBoxLayout;
-    auto* mark = new QLabel;
-    mark->setFixedSize(18, 18);
-    mark->setPixmap(TrafficTheme::icon("pause.circle.fill", TrafficTheme::level(StatusLevel::elevated, this))
-                        .pixmap(16, 16));
-    title->addWidget(mark);
+    title->addWidget(new SymbolView("pause.circle.fill", 13, [](const QWidget* w) {
+        return TrafficTheme::level(StatusLevel::elevated, w);
+    }));
     HalvoraTypeSpec spec;
     spec.size = 12;
     spec.weight = HalvoraFontWeight::medium;

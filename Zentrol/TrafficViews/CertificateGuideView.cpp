@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
+#include "Zentrol/TrafficViews/SymbolButton.h"
 #include "Zentrol/TrafficViews/TrafficTheme.h"
 #include "halvora/HalvoraButton.h"
 
@@ -115,8 +116,7 @@ CertificateGuideView::CertificateGuideView(TrafficInspectorStore& store, QWidget
 
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(8);
-    seal_ = new QLabel;
-    seal_->setFixedSize(18, 18);
+    seal_ = new SymbolView("seal", 13, [](const QWidget* w) { return TrafficTheme::color(Role::textSecondary, w); });
     statusRow->addWidget(seal_);
     status_ = TrafficTheme::label({}, HalvoraType::Style::callout, Role::text);
     status_->setWordWrap(true);
@@ -249,9 +249,9 @@ void CertificateGuideView::refresh()
 {
     const DecryptionReadiness readiness = store_.readiness();
     const bool ready = isReady(readiness);
-    seal_->setPixmap(TrafficTheme::icon(ready ? "checkmark.seal.fill" : "seal",
-                                        TrafficTheme::color(ready ? Role::accent : Role::textSecondary, this))
-                         .pixmap(16, 16));
+    seal_->setSymbol(ready ? "checkmark.seal.fill" : "seal", [ready](const QWidget* w) {
+        return TrafficTheme::color(ready ? Role::accent : Role::textSecondary, w);
+    });
     status_->setText(QString::fromStdString(std::string(message(readiness))));
     create_->setEnabled(readiness == DecryptionReadiness::noCertificate);
     manual_->setEnabled(readiness != DecryptionReadiness::noCertificate);

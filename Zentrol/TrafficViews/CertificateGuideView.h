@@ -9,6 +9,7 @@ class QLabel;
 namespace zentrol {
 
 class HalvoraButton;
+class SymbolView;
 class TrafficInspectorStore;
 
 // The Certificate tab: four steps to HTTPS decryption (create, trust,
@@ -38,7 +39,7 @@ private:
     void refresh();
 
     TrafficInspectorStore& store_;
-    QLabel* seal_ = nullptr;
+    SymbolView* seal_ = nullptr;
     QLabel* status_ = nullptr;
     QWidget* spinner_ = nullptr;
     HalvoraButton* create_ = nullptr;

@@ -134,10 +134,9 @@ SSLProxyingListView::SSLProxyingListView(TrafficInspectorStore& store, QWidget* 
     warning_ = new QWidget(this);
     auto* warningRow = new QHBoxLayout(warning_);
     warningRow->setContentsMargins(0, 0, 0, 0);
-    auto* glyph = new QLabel(warning_);
-    glyph->setPixmap(TrafficTheme::icon("exclamationmark.lock", TrafficTheme::level(StatusLevel::elevated, this))
-                         .pixmap(16, 16));
-    warningRow->addWidget(glyph);
+    warningRow->addWidget(new SymbolView("exclamationmark.lock", 12, [](const QWidget* w) {
+        return TrafficTheme::level(StatusLevel::elevated, w);
+    }, warning_));
     warningText_ = TrafficTheme::label({}, HalvoraType::Style::callout, Role::text, warning_);
     TrafficTheme::setLevel(warningText_, StatusLevel::elevated);
     warningText_->setWordWrap(true);
@@ -323,10 +322,9 @@ MapRemoteListView::MapRemoteListView(TrafficInspectorStore& store, QWidget* pare
             auto* toggle = rowToggle(rule.enabled);
             row->addWidget(toggle);
             row->addWidget(mono(rule.from.pattern));
-            auto* arrow = new QLabel;
-            arrow->setPixmap(TrafficTheme::icon("arrow.right", TrafficTheme::color(Role::textSecondary, this), 11)
-                                 .pixmap(14, 14));
-            row->addWidget(arrow);
+            row->addWidget(new SymbolView("arrow.right", 11, [](const QWidget* w) {
+                return TrafficTheme::color(Role::textSecondary, w);
+            }));
             row->addWidget(mono(RuleEdits::mapRemoteSummary(rule), Role::textSecondary));
             row->addStretch(1);
             auto* remove = deleteButton(nullptr);

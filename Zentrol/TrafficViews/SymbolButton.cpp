@@ -108,4 +108,24 @@ void SymbolButton::paintEvent(QPaintEvent*)
     }
 }
 
+SymbolView::SymbolView(const QString& symbol, qreal pointSize, Color color, QWidget* parent)
+    : QWidget(parent), symbol_(symbol), pointSize_(pointSize), color_(std::move(color))
+{
+    const int side = static_cast<int>(std::ceil(HalvoraSymbol::side(pointSize)));
+    setFixedSize(side, side);
+}
+
+void SymbolView::setSymbol(const QString& symbol, Color color)
+{
+    symbol_ = symbol;
+    color_ = std::move(color);
+    update();
+}
+
+void SymbolView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    TrafficTheme::paintSymbol(p, symbol_, QRectF(rect()), pointSize_, color_(this));
+}
+
 }  // namespace zentrol

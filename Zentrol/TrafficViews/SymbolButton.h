@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 
+#include <functional>
 #include <optional>
 
 #include "Zentrol/TrafficViews/TrafficTheme.h"
@@ -36,6 +37,23 @@ private:
     std::optional<StatusLevel> level_;
     bool bordered_ = false;
     bool hovered_ = false;
+};
+
+// A symbol drawn at the screen's resolution, in a colour looked up at each
+// paint so it follows the appearance.
+class SymbolView : public QWidget {
+public:
+    using Color = std::function<QColor(const QWidget*)>;
+    SymbolView(const QString& symbol, qreal pointSize, Color color, QWidget* parent = nullptr);
+    void setSymbol(const QString& symbol, Color color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString symbol_;
+    qreal pointSize_;
+    Color color_;
 };
 
 }  // namespace zentrol

@@ -1,11 +1,9 @@
 #include "Zentrol/TrafficViews/TrafficTheme.h"
 
 #include <QAbstractButton>
-#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -318,22 +316,6 @@ void TrafficTheme::paintSymbol(QPainter& painter, const QString& name, const QRe
     painter.setBrush(filled ? QBrush(color) : Qt::NoBrush);
     painter.drawPath(path);
     painter.restore();
-}
-
-QIcon TrafficTheme::icon(const QString& name, const QColor& color, qreal pointSize)
-{
-    QIcon icon;
-    for (qreal ratio : {1.0, 2.0}) {
-        const int side = static_cast<int>(std::ceil(HalvoraSymbol::side(pointSize)));
-        QPixmap pixmap(static_cast<int>(side * ratio), static_cast<int>(side * ratio));
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paintSymbol(painter, name, QRectF(0, 0, side, side), pointSize, color);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
 }
 
 }  // namespace zentrol

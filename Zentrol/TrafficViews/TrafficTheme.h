@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QFont>
-#include <QIcon>
 #include <QString>
 
 #include "Zentrol/TrafficViews/FlowPresentation.h"
@@ -41,8 +40,6 @@ struct TrafficTheme {
     // The kit's symbol where it has one, else a small glyph of our own.
     static void paintSymbol(QPainter& painter, const QString& name, const QRectF& rect, qreal pointSize,
                             const QColor& color);
-    // The symbol as an icon for buttons.
-    static QIcon icon(const QString& name, const QColor& color, qreal pointSize = 13);
 };
 
 // Takes a widget off the screen now and deletes it once control is back in
