@@ -38,6 +38,7 @@
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "Zentrol/Settings/SettingsWindow.h"
 #include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/TrafficViews/TrafficInspectorView.h"
 #include "core/common/Clock.h"
 #include "core/common/NumberStyle.h"
 #include "core/common/SettingsKeys.h"
@@ -215,6 +216,7 @@ void ZentrolApp::registerScenes()
         halvoraThemedIfEnabled(window);
         return window;
     });
+    windows_->registerScene(TrafficInspectorView::windowID, [] { return TrafficInspectorView::makeWindow(); });
     // The kit's About window: one per process, themed and sized by the kit.
     windows_->registerScene(AppWindows::aboutID, []() -> QWidget* {
         return HalvoraAboutWindow::show(QString::fromLatin1(appName), QString::fromLatin1(appDescriptor),
