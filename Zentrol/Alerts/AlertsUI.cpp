@@ -112,27 +112,27 @@ void paintAlertsSymbol(QPainter& painter, const QString& name, const QRectF& rec
     painter.restore();
 }
 
-SymbolView::SymbolView(QString name, qreal pointSize, qreal width, ColorFor color, QWidget* parent)
+AlertsSymbolView::AlertsSymbolView(QString name, qreal pointSize, qreal width, ColorFor color, QWidget* parent)
     : QWidget(parent), name_(std::move(name)), pointSize_(pointSize), width_(width), color_(std::move(color))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(sizeHint());
 }
 
-void SymbolView::setSymbol(QString name, ColorFor color)
+void AlertsSymbolView::setSymbol(QString name, ColorFor color)
 {
     name_ = std::move(name);
     color_ = std::move(color);
     update();
 }
 
-QSize SymbolView::sizeHint() const
+QSize AlertsSymbolView::sizeHint() const
 {
     const int side = qCeil(HalvoraSymbol::side(pointSize_));
     return {qMax(side, qCeil(width_)), side};
 }
 
-void SymbolView::paintEvent(QPaintEvent*)
+void AlertsSymbolView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

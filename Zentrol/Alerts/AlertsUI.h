@@ -31,10 +31,10 @@ struct AlertsColors {
 void paintAlertsSymbol(QPainter& painter, const QString& name, const QRectF& rect, qreal pointSize, const QColor& color);
 
 // A fixed-width symbol in a colour chosen per appearance.
-class SymbolView : public QWidget {
+class AlertsSymbolView : public QWidget {
 public:
     using ColorFor = std::function<QColor(const AlertsColors&)>;
-    SymbolView(QString name, qreal pointSize, qreal width, ColorFor color, QWidget* parent = nullptr);
+    AlertsSymbolView(QString name, qreal pointSize, qreal width, ColorFor color, QWidget* parent = nullptr);
     void setSymbol(QString name, ColorFor color);
     QSize sizeHint() const override;
 

@@ -114,9 +114,9 @@ AlertsTone outcomeTone(const OptimizeOutcome::Status& status)
     }
 }
 
-SymbolView* symbol(const QString& name, qreal size, qreal width, AlertsTone tone)
+AlertsSymbolView* symbol(const QString& name, qreal size, qreal width, AlertsTone tone)
 {
-    return new SymbolView(name, size, width, [tone](const AlertsColors& c) { return toneColor(tone, c); });
+    return new AlertsSymbolView(name, size, width, [tone](const AlertsColors& c) { return toneColor(tone, c); });
 }
 
 }  // namespace

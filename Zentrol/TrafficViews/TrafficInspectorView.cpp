@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Zentrol/Network/SortHeader.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/TrafficViews/FlowDetailView.h"
 #include "Zentrol/TrafficViews/FlowFilterBar.h"
@@ -61,37 +62,6 @@ protected:
 private:
     QTimer timer_;
     int angle_ = 0;
-};
-
-// A red dot and "Recording" while capture runs.
-class RecordingBadge : public QWidget {
-public:
-    explicit RecordingBadge(QWidget* parent) : QWidget(parent)
-    {
-        setFont(TrafficTheme::font(HalvoraType::Style::footnote));
-    }
-    QSize sizeHint() const override
-    {
-        return {QFontMetrics(font()).horizontalAdvance(QStringLiteral("Recording")) + 26, 20};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor red = TrafficTheme::level(StatusLevel::critical, this);
-        QColor wash = red;
-        wash.setAlphaF(0.12f);
-        QPainterPath capsule;
-        capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        p.fillPath(capsule, wash);
-        p.setBrush(red);
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPointF(10, height() / 2.0), 3.5, 3.5);
-        p.setPen(red);
-        p.drawText(QRectF(18, 0, width() - 18, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Recording"));
-    }
 };
 
 // The empty detail pane's globe.
