@@ -4,7 +4,9 @@ class QWidget;
 
 namespace zentrol {
 
+class AlertLogStore;
 class AppWindows;
+class OptimizeService;
 class PlistSettingsStore;
 class ProcessListState;
 class ProcessMonitor;
@@ -19,6 +21,8 @@ struct SectionContext {
     TimelineModel& timeline;
     PlistSettingsStore& settings;
     AppWindows& windows;
+    AlertLogStore* alertLog = nullptr;     // the alert log (Noticed panel, sidebar badge)
+    OptimizeService* optimize = nullptr;   // the one Optimize model (section and sheet)
     // The hosting main window's process list state (search, scope, sort,
     // view mode, expanded nodes); none outside a main window.
     ProcessListState* processList = nullptr;

@@ -1,6 +1,8 @@
 #include "Zentrol/MainWindow/SectionFactories.h"
 
+#include "Zentrol/Alerts/OptimizeFlowView.h"
 #include "Zentrol/Inspector/InspectorView.h"
+#include "Zentrol/Network/NetworkSectionView.h"
 #include "Zentrol/Overview/OverviewView.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
 #include "Zentrol/Timeline/TimelineSectionView.h"
@@ -16,8 +18,8 @@ QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidge
     case ZentrolSection::ports: return nullptr;
     case ZentrolSection::projects: return nullptr;
     case ZentrolSection::launchAgents: return nullptr;
-    case ZentrolSection::network: return nullptr;
-    case ZentrolSection::optimize: return nullptr;
+    case ZentrolSection::network: return new NetworkSectionView(context, parent);
+    case ZentrolSection::optimize: return context.optimize ? new OptimizeSectionView(context, parent) : nullptr;
     }
     return nullptr;
 }
