@@ -100,8 +100,8 @@ void GroupDetailView::rebuild()
     const int scrollValue = scroll_->verticalScrollBar()->value();
     const AppGroupInfo& info = *node_.group;
     const ProcessRow& row = node_.row;
-    clearLayout(top_);
-    clearLayout(bottom_);
+    clearInspectorLayout(top_);
+    clearInspectorLayout(bottom_);
 
     auto* header = rowLayout(10);
     header->addWidget(new ProcessIconView(row, info.mainPID.value_or(row.sample.pid), monitor_));

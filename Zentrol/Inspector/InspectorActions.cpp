@@ -163,7 +163,7 @@ QString InfoPlistSheet::bodyText() const
 
 void InfoPlistSheet::showResult()
 {
-    clearLayout(bodyLayout_);
+    clearInspectorLayout(bodyLayout_);
     if (!text_) {
         auto* line = new InspectorText(bodyText(), HalvoraType::Style::callout, InspectorStyle::textSecondary);
         line->setAlignment(Qt::AlignCenter);

@@ -823,11 +823,11 @@ QVBoxLayout* columnLayout(int spacing)
     return layout;
 }
 
-void clearLayout(QLayout* layout)
+void clearInspectorLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) delete w;
-        if (QLayout* inner = item->layout()) clearLayout(inner);
+        if (QLayout* inner = item->layout()) clearInspectorLayout(inner);
         delete item;
     }
 }

@@ -238,6 +238,6 @@ private:
 QHBoxLayout* rowLayout(int spacing = 6);
 QVBoxLayout* columnLayout(int spacing = 6);
 // Removes and deletes every item of a layout.
-void clearLayout(QLayout* layout);
+void clearInspectorLayout(QLayout* layout);
 
 }  // namespace zentrol

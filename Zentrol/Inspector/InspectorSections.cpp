@@ -376,7 +376,7 @@ void BrowserBreakdownSection::select(BrowserRole role)
 
 void BrowserBreakdownSection::rebuild()
 {
-    clearLayout(layout_);
+    clearInspectorLayout(layout_);
     std::vector<std::vector<std::string>> lists;
     for (const auto& [pid, args] : arguments_) lists.push_back(args);
     const auto family = BrowserCatalog::family(info_.bundlePath, lists);

@@ -197,7 +197,7 @@ void ProcessDetailView::place(const QString& name, const QString& key, const std
     Slot& slot = slots_[name];
     if (slot.key == key) return;
     slot.key = key;
-    clearLayout(slot.host->layout());
+    clearInspectorLayout(slot.host->layout());
     QWidget* widget = key.isNull() ? nullptr : build();
     // A section with nothing to show hides itself.
     if (!widget || (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))) {

@@ -62,7 +62,12 @@ struct SectionRig {
     ProcessColumnStore columns{settings};
     std::unique_ptr<ProcessesSection> section;
 
-    SectionRig() { section = std::make_unique<ProcessesSection>(context, nullptr, &columns); section->resize(1000, 600); }
+    // `currentUID`: the user the monitor runs as; a real child belongs to ::getuid().
+    explicit SectionRig(uint32_t currentUID = 1000) : rig({}, nullptr, nullptr, currentUID)
+    {
+        section = std::make_unique<ProcessesSection>(context, nullptr, &columns);
+        section->resize(1000, 600);
+    }
 
     void apply(std::vector<ProcessRow> rows)
     {
@@ -290,10 +295,12 @@ TEST(ProcessListSection, EndedRecentlyCountsWhatPassesTheFilter)
 
 TEST(ProcessListActions, ContextMenuActsOnARealChildThroughItsIdentity)
 {
-    SectionRig s;
+    // The child is this user's, as the live re-check reads it: the monitor
+    // runs as the test's own user, not the rig's usual one.
+    SectionRig s(::getuid());
     test::ChildProcess child({"sleep", "300"});
     ASSERT_TRUE(child.started());
-    ProcessRow row = makeRow(child.pid(), "sleep", 0);
+    ProcessRow row = makeRow(child.pid(), "sleep", 0, 1, ::getuid());
     row.sample.startTime = *ProcessStartTime::shared().of(child.pid());
     s.apply({row, makeRow(10, "alpha", 1)});
     std::vector<QString> asked;
@@ -303,7 +310,7 @@ TEST(ProcessListActions, ContextMenuActsOnARealChildThroughItsIdentity)
         ASSERT_TRUE(confirmation.dialog());
         asked.push_back(confirmation.dialog()->title());
         confirmation.confirm();
-        EXPECT_FALSE(confirmation.errorMessage());
+        EXPECT_FALSE(confirmation.errorMessage()) << confirmation.errorMessage().value_or("");
     };
     auto menuItem = [&](const QString& text) -> QAction* {
         ProcessNode node(*s.rig.monitor->row(child.pid()));
