@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/network/docker/DockerAPI.h"
+#include "core/network/docker/DockerContainerStats.h"
 #include "core/network/docker/DockerGrouping.h"
 #include "core/network/ports/DevProject.h"
 #include "services/PortScan.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <optional>
@@ -8,7 +9,6 @@
 
 #include "services/PortScan.h"
 
-class QMessageBox;
 class QWidget;
 
 namespace zentrol {
