@@ -45,7 +45,7 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), color(this, Token::background));
-        const QString title = q(zentrol::title(domain_)) + QStringLiteral(" \xC2\xB7 ") + q(zentrol::path(domain_));
+        const QString title = q(zentrol::title(domain_)) + QStringLiteral(" \u00B7 ") + q(zentrol::path(domain_));
         const QFont countFont = typeFont(HalvoraType::Style::sectionLabel, true);
         const QString count = QString::number(count_);
         const qreal cw = textWidth(countFont, count) + 2;
@@ -97,7 +97,7 @@ void LaunchItemRow::paintEvent(QPaintEvent*)
     // Trailing column: owner over state.
     const QFont ownerFont = typeFont(HalvoraType::Style::subheadline);
     const QFont stateFont = typeFont(HalvoraType::Style::sectionLabel);
-    const QString owner = item_.owner ? QString::fromStdString(*item_.owner) : QStringLiteral("\xE2\x80\x94");
+    const QString owner = item_.owner ? QString::fromStdString(*item_.owner) : QStringLiteral("\u2014");
     const QString state = enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
     const qreal trailingW = std::max(textWidth(ownerFont, owner), textWidth(stateFont, state)) + 2;
     const qreal trailingRight = reveal_->x() - 10;
@@ -183,7 +183,7 @@ LaunchAgentsView::LaunchAgentsView(ProcessMonitor& monitor, Loader loader, QWidg
     query_->setPlaceholderText(QStringLiteral("Filter by label, program or path"));
     query_->setFont(typeFont(HalvoraType::Style::body));
     query_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    apple_ = new HalvoraToggle(QStringLiteral("Include Apple\xE2\x80\x99s"), card);
+    apple_ = new HalvoraToggle(QStringLiteral("Include Apple\u2019s"), card);
     apple_->setToolTip(QStringLiteral("Also list /System/Library/LaunchAgents and LaunchDaemons (several hundred)"));
     auto* reloadButton = new SymbolButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Reload"), card);
     spinner_ = new Spinner(card);

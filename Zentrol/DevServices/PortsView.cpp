@@ -45,7 +45,7 @@ PortRowView::PortRowView(ListeningSocket socket, QWidget* parent) : QWidget(pare
 {
     setFixedHeight(44);
     setMouseTracking(true);
-    auto* stop = new HalvoraButton(QStringLiteral("Stop\xE2\x80\xA6"), HalvoraButton::Kind::quiet, this);
+    auto* stop = new HalvoraButton(QStringLiteral("Stop\u2026"), HalvoraButton::Kind::quiet, this);
     stop->setToolTip(QStringLiteral("Quit the process listening on %1 (asks first)").arg(socket_.port));
     connect(stop, &QAbstractButton::clicked, this, &PortRowView::stopRequested);
     stop_ = stop;
@@ -237,7 +237,7 @@ PortsView::PortsView(ProcessMonitor& monitor, ZentrolNavigation& navigation, Por
     glass->setCursor(Qt::ArrowCursor);
     search_ = new QLineEdit(searchCard_);
     search_->setFrame(false);
-    search_->setPlaceholderText(QStringLiteral("Who is using port\xE2\x80\xA6 (e.g. 3000, :5432, node)"));
+    search_->setPlaceholderText(QStringLiteral("Who is using port\u2026 (e.g. 3000, :5432, node)"));
     search_->setFont(typeFont(HalvoraType::Style::body));
     search_->setAttribute(Qt::WA_MacShowFocusRect, false);
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
@@ -323,7 +323,7 @@ bool PortsView::showsEmptyState() const
 
 QString PortsView::footerText() const
 {
-    return QStringLiteral("%1 listening sockets from your processes \xC2\xB7 system services need admin rights and show as hidden")
+    return QStringLiteral("%1 listening sockets from your processes \u00B7 system services need admin rights and show as hidden")
         .arg(scanner_.sockets().size());
 }
 

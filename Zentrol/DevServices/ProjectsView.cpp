@@ -236,7 +236,7 @@ protected:
         p.setFont(valueFont);
         p.setPen(color(this, Token::textSecondary));
         p.drawText(QRectF(right - valueW, 0, valueW, 22), Qt::AlignRight | Qt::AlignVCenter, value);
-        const QString name = QString::fromStdString(process_.name) + QStringLiteral("  \xC2\xB7  ") + QString::number(process_.pid);
+        const QString name = QString::fromStdString(process_.name) + QStringLiteral("  \u00B7  ") + QString::number(process_.pid);
         p.setFont(nameFont);
         p.setPen(color(this, Token::text));
         p.drawText(QRectF(0, 0, right - valueW - 8, 22), Qt::AlignLeft | Qt::AlignVCenter,
@@ -365,7 +365,7 @@ void DockerContainerRow::paintEvent(QPaintEvent*)
     p.setFont(small);
     p.setPen(color(this, Token::textSecondary));
     p.drawText(QRectF(16, 21, right - 16, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               elide(small, second.join(QStringLiteral(" \xC2\xB7 ")), right - 16));
+               elide(small, second.join(QStringLiteral(" \u00B7 ")), right - 16));
 }
 
 // ---- containers section ---------------------------------------------------
@@ -448,13 +448,13 @@ void DockerContainersSection::rebuild()
     QString title, caption, symbol = QStringLiteral("shippingbox");
     using K = DockerAvailability::Kind;
     if (a.kind == K::notRunning) {
-        title = QStringLiteral("Docker Isn\xE2\x80\x99t Running");
+        title = QStringLiteral("Docker Isn\u2019t Running");
         caption = QStringLiteral("Start %1 to see your containers here.").arg(engineName());
     } else if (a.kind == K::running && monitor_.containers().empty()) {
         title = QStringLiteral("No Containers");
         caption = QStringLiteral("Containers you run in %1 show up here.").arg(engineName());
     } else if (a.kind == K::failed) {
-        title = QStringLiteral("Couldn\xE2\x80\x99t Read Containers");
+        title = QStringLiteral("Couldn\u2019t Read Containers");
         caption = QString::fromStdString(a.sentence);
         symbol = QStringLiteral("exclamationmark.triangle");
     }
@@ -528,7 +528,7 @@ QString DockerContainersSection::confirmationMessage(const PendingDockerAction& 
 
 QString DockerContainersSection::errorTitle() const
 {
-    return QStringLiteral("Couldn\xE2\x80\x99t %1 Container").arg(verb(lastAction_));
+    return QStringLiteral("Couldn\u2019t %1 Container").arg(verb(lastAction_));
 }
 
 void DockerContainersSection::handle(DockerContainerAction action, const DockerContainer& container)
@@ -619,7 +619,7 @@ IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<Dev
         boxes_[server.pid] = box;
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(new Text(QStringLiteral("%1 \xC2\xB7 PID %2").arg(QString::fromStdString(server.name)).arg(server.pid),
+        texts->addWidget(new Text(QStringLiteral("%1 \u00B7 PID %2").arg(QString::fromStdString(server.name)).arg(server.pid),
                                   HalvoraType::Style::body, Token::text, row));
         texts->addWidget(new Text(detailText(server, projects_), HalvoraType::Style::footnote, Token::textSecondary, row));
         auto* memory = new Text(QString::fromStdString(ZentrolFormat::bytes(server.memoryBytes)), HalvoraType::Style::body,
@@ -688,7 +688,7 @@ void IdleStopSheet::setChecked(int32_t pid, bool on)
 QString IdleStopSheet::stopButtonTitle() const
 {
     const auto n = checked().size();
-    return n == 1 ? QStringLiteral("Stop 1 Server\xE2\x80\xA6") : QStringLiteral("Stop %1 Servers\xE2\x80\xA6").arg(n);
+    return n == 1 ? QStringLiteral("Stop 1 Server\u2026") : QStringLiteral("Stop %1 Servers\u2026").arg(n);
 }
 
 QString IdleStopSheet::confirmationTitle() const
@@ -722,7 +722,7 @@ QString IdleStopSheet::detailText(const DevProcess& server, const std::vector<De
     QStringList ports;
     for (const auto port : server.ports) ports << QStringLiteral(":%1").arg(port);
     if (!ports.isEmpty()) parts << ports.join(QStringLiteral(" "));
-    return parts.join(QStringLiteral(" \xC2\xB7 "));
+    return parts.join(QStringLiteral(" \u00B7 "));
 }
 
 void IdleStopSheet::refresh()
@@ -812,7 +812,7 @@ ProjectsView::ProjectsView(ProcessMonitor& monitor, ZentrolNavigation& navigatio
     moon->setAttribute(Qt::WA_TransparentForMouseEvents);
     moon->setTint([](const QWidget* w) { return elevatedLevel(w); });
     bannerText_ = new Text(QString(), HalvoraType::Style::subheadline, Token::text, banner_);
-    auto* stopIdle = new HalvoraButton(QStringLiteral("Stop Idle\xE2\x80\xA6"), HalvoraButton::Kind::quiet, banner_);
+    auto* stopIdle = new HalvoraButton(QStringLiteral("Stop Idle\u2026"), HalvoraButton::Kind::quiet, banner_);
     stopIdle->setObjectName("stopIdle");
     connect(stopIdle, &QAbstractButton::clicked, this, [this] { openStopSheet(); });
     b->addWidget(moon);

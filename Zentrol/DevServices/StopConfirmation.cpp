@@ -17,7 +17,7 @@ void StopConfirmation::request(StopTarget target)
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(QStringLiteral("Quit %1").arg(name));
-    box->setText(QStringLiteral("Quit \xE2\x80\x9C%1\xE2\x80\x9D (PID %2)?").arg(name).arg(pending_->pid));
+    box->setText(QStringLiteral("Quit \u201C%1\u201D (PID %2)?").arg(name).arg(pending_->pid));
     box->setInformativeText(QStringLiteral("Zentrol sends SIGTERM, asking the process to exit cleanly. "
                                            "It is sent only if PID %1 still belongs to the same process.")
                                 .arg(pending_->pid));

@@ -398,7 +398,7 @@ TEST(DockerLive, AComposeProjectShowsAsOneCardWithStatsActionsAndPortTags)
     const auto rows = ports.rows();
     const auto tagged = std::find_if(rows.begin(), rows.end(), [&](PortRowView* r) { return r->socket().port == port; });
     ASSERT_NE(tagged, rows.end());
-    EXPECT_EQ((*tagged)->dockerName(), "zt-web");
+    EXPECT_EQ((*tagged)->dockerName(), "web") << "the tag shows the Compose service, the container's display name";
     renderAll(&ports, "ports-docker");
 }
 
