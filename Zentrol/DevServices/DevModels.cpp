@@ -84,7 +84,9 @@ DockerMonitor& DockerMonitor::shared()
 void DockerMonitor::refresh(bool includeStats, std::function<void()> done)
 {
     if (refreshing_) {
-        if (done) done();
+        again_ = true;
+        againStats_ = againStats_ || includeStats;
+        if (done) waiting_.push_back(std::move(done));
         return;
     }
     refreshing_ = true;
@@ -96,6 +98,15 @@ void DockerMonitor::refresh(bool includeStats, std::function<void()> done)
             refreshing_ = false;
             if (changed) emit this->changed();
             if (done) done();
+            if (again_) {
+                const bool stats = againStats_;
+                auto waiting = std::move(waiting_);
+                waiting_.clear();
+                again_ = againStats_ = false;
+                refresh(stats, [waiting = std::move(waiting)] {
+                    for (const auto& callback : waiting) callback();
+                });
+            }
         });
 }
 

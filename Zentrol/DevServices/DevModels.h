@@ -91,6 +91,10 @@ private:
     DockerMonitorModel model_;
     std::set<std::string> busy_;
     bool refreshing_ = false;
+    // A refresh asked for while one runs starts after it, so its caller sees a poll begun after asking.
+    bool again_ = false;
+    bool againStats_ = false;
+    std::vector<std::function<void()>> waiting_;
 };
 
 // Runs `step` while `widget` is on screen in a visible window: at once, then
