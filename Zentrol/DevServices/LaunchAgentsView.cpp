@@ -206,6 +206,8 @@ LaunchAgentsView::LaunchAgentsView(ProcessMonitor& monitor, Loader loader, QWidg
     listLayout_->setContentsMargins(12, 0, 12, 12);
     listLayout_->setSpacing(6);
     scroll->setWidget(list_);
+    // setWidget turns background filling on; the view paints its own.
+    list_->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     auto* footer = new Text(QStringLiteral("Read-only. Enabled state comes from launchctl print-disabled; Zentrol never changes it."),

@@ -264,6 +264,8 @@ PortsView::PortsView(ProcessMonitor& monitor, ZentrolNavigation& navigation, Por
     listLayout_->setSpacing(6);
     listLayout_->addStretch(1);
     scroll_->setWidget(list_);
+    // setWidget turns background filling on; the view paints its own.
+    list_->setAutoFillBackground(false);
     outer->addWidget(scroll_, 1);
 
     auto* footer = new Text(QString(), HalvoraType::Style::subheadline, Token::textTertiary, this);

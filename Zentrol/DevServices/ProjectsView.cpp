@@ -633,6 +633,8 @@ IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<Dev
     rows->addStretch(1);
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(list);
+    // setWidget turns background filling on; the view paints its own.
+    list->setAutoFillBackground(false);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMinimumHeight(160);
@@ -839,6 +841,8 @@ ProjectsView::ProjectsView(ProcessMonitor& monitor, ZentrolNavigation& navigatio
     v->addWidget(grid_);
     v->addStretch(1);
     scroll->setWidget(content);
+    // setWidget turns background filling on; the view paints its own.
+    content->setAutoFillBackground(false);
     scroll_ = scroll;
     outer->addWidget(scroll_, 1);
 
