@@ -29,6 +29,8 @@
 #include "Zentrol/App/ZentrolRouter.h"
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/MenuBar/MenuBarController.h"
+#include "Zentrol/Network/NetworkConnectionsStore.h"
+#include "Zentrol/Network/NetworkSectionView.h"
 #include "Zentrol/MainWindow/SectionContext.h"
 #include "Zentrol/HelperClient/FanController.h"
 #include "Zentrol/HelperClient/HelperConnection.h"
@@ -40,6 +42,7 @@
 #include "Zentrol/Settings/SettingsWindow.h"
 #include "Zentrol/Timeline/TimelineModel.h"
 #include "Zentrol/Timeline/TimelineRecorder.h"
+#include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/TrafficViews/TrafficInspectorView.h"
 #include "core/common/Clock.h"
 #include "core/common/NumberStyle.h"
@@ -185,8 +188,12 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
         ShortcutsActions::machineDependencies(clock, *settings_, *runningApplications_, *confirmation_));
     registerScenes();
     delegate_->makeMenuBar = [this](const SharedModels&, QObject* parent) -> MenuBarControl* {
-        return MenuBarController::makeForApp(*monitor_, *timeline_, *navigation_, *settings_, *windows_, *delegate_,
-                                             parent);
+        auto* controller = MenuBarController::makeForApp(*monitor_, *timeline_, *navigation_, *settings_, *windows_,
+                                                         *delegate_, parent,
+                                                         [this] { return notifier_->lastAlertDate(); });
+        // The dashboard's alert ring follows each posted alert at once.
+        connect(notifier_.get(), &AlertNotifier::didPost, controller, &MenuBarController::alertPosted);
+        return controller;
     };
     connect(delegate_.get(), &ZentrolAppDelegate::activationPolicyChanged, this, &ZentrolApp::applyActivationPolicy);
 }
@@ -221,6 +228,22 @@ void ZentrolApp::registerScenes()
         return window;
     });
     windows_->registerScene(TrafficInspectorView::windowID, [] { return TrafficInspectorView::makeWindow(); });
+    // The Network section's Traffic Inspector tab shows the same inspector,
+    // and the hosts the proxy resolves name the section's connections.
+    NetworkSectionView::setInspectorViewFactory([](QWidget* parent) -> QWidget* {
+        auto& store = TrafficInspectorStore::shared();
+        static const bool namesFollow = [&store] {
+            QObject::connect(&store, &TrafficInspectorStore::upstreamResolved, &NetworkConnectionsStore::shared(),
+                             [](const QString& host, const QStringList& addresses) {
+                                 std::vector<std::string> list;
+                                 for (const auto& address : addresses) list.push_back(address.toStdString());
+                                 NetworkConnectionsStore::shared().noteUpstreamResolved(host.toStdString(), list);
+                             });
+            return true;
+        }();
+        (void)namesFollow;
+        return new TrafficInspectorView(store, parent);
+    });
     // The kit's About window: one per process, themed and sized by the kit.
     windows_->registerScene(AppWindows::aboutID, []() -> QWidget* {
         return HalvoraAboutWindow::show(QString::fromLatin1(appName), QString::fromLatin1(appDescriptor),

@@ -1,6 +1,9 @@
 #include "Zentrol/MainWindow/SectionFactories.h"
 
 #include "Zentrol/Alerts/OptimizeFlowView.h"
+#include "Zentrol/DevServices/LaunchAgentsView.h"
+#include "Zentrol/DevServices/PortsView.h"
+#include "Zentrol/DevServices/ProjectsView.h"
 #include "Zentrol/Inspector/InspectorView.h"
 #include "Zentrol/Network/NetworkSectionView.h"
 #include "Zentrol/Overview/OverviewView.h"
@@ -15,9 +18,9 @@ QWidget* makeSectionView(ZentrolSection section, SectionContext& context, QWidge
     case ZentrolSection::overview: return new OverviewView(context, parent);
     case ZentrolSection::processes: return new ProcessesSection(context, parent);
     case ZentrolSection::timeline: return new TimelineSectionView(context, parent);
-    case ZentrolSection::ports: return nullptr;
-    case ZentrolSection::projects: return nullptr;
-    case ZentrolSection::launchAgents: return nullptr;
+    case ZentrolSection::ports: return new PortsView(context, parent);
+    case ZentrolSection::projects: return new ProjectsView(context, parent);
+    case ZentrolSection::launchAgents: return new LaunchAgentsView(context, parent);
     case ZentrolSection::network: return new NetworkSectionView(context, parent);
     case ZentrolSection::optimize: return context.optimize ? new OptimizeSectionView(context, parent) : nullptr;
     }

@@ -91,14 +91,15 @@ MenuBarController::~MenuBarController()
 
 MenuBarController* MenuBarController::makeForApp(ProcessMonitor& monitor, TimelineModel& timeline,
                                                  ZentrolNavigation& navigation, SettingsStore& settings,
-                                                 AppWindows& windows, ZentrolAppDelegate& delegate, QObject* parent)
+                                                 AppWindows& windows, ZentrolAppDelegate& delegate, QObject* parent,
+                                                 std::function<std::optional<Date>()> lastAlertDate)
 {
     auto host = std::make_unique<TrayStatusBarHost>();
     StatusBarHost& hostRef = *host;
     QPointer<ZentrolAppDelegate> owner(&delegate);
     auto* controller = new MenuBarController(
         Dependencies{monitor, timeline, navigation, settings, hostRef, SamplerDemandBoard::shared(),
-                     SystemClock::shared(), &windows, {},
+                     SystemClock::shared(), &windows, std::move(lastAlertDate),
                      [owner](bool accessory) {
                          if (owner)
                              owner->setActivationPolicy(accessory ? ZentrolAppDelegate::ActivationPolicy::accessory

@@ -63,7 +63,8 @@ public:
     // activation policy.
     static MenuBarController* makeForApp(ProcessMonitor& monitor, TimelineModel& timeline,
                                          ZentrolNavigation& navigation, SettingsStore& settings, AppWindows& windows,
-                                         ZentrolAppDelegate& delegate, QObject* parent);
+                                         ZentrolAppDelegate& delegate, QObject* parent,
+                                         std::function<std::optional<Date>()> lastAlertDate = {});
 
     bool toggleDropdown() override;
     // A click on an item: a second click closes its popover, a click on

@@ -73,6 +73,23 @@ QHBoxLayout* addRow(QVBoxLayout* rows)
     return row;
 }
 
+// A rule row's switch and delete button edit one list of the store's rules.
+template <typename List>
+void wireRuleRow(QObject* context, TrafficInspectorStore& store, QAbstractButton* toggle, QAbstractButton* remove,
+                 UUID id, List ProxyRuleSet::*list)
+{
+    QObject::connect(toggle, &QAbstractButton::toggled, context, [&store, id, list](bool on) {
+        ProxyRuleSet rules = store.rules();
+        RuleEdits::setEnabled(rules.*list, id, on);
+        store.setRules(rules);
+    });
+    QObject::connect(remove, &QAbstractButton::clicked, context, [&store, id, list] {
+        ProxyRuleSet rules = store.rules();
+        RuleEdits::remove(rules.*list, id);
+        store.setRules(rules);
+    });
+}
+
 }  // namespace
 
 // MARK: Rows
@@ -250,16 +267,7 @@ MapLocalListView::MapLocalListView(TrafficInspectorStore& store, QWidget* parent
             auto* remove = deleteButton(nullptr);
             row->addWidget(remove);
             const UUID id = rule.id;
-            connect(toggle, &QAbstractButton::toggled, this, [this, id](bool on) {
-                ProxyRuleSet rules = store_.rules();
-                RuleEdits::setEnabled(rules.mapLocal, id, on);
-                store_.setRules(rules);
-            });
-            connect(remove, &QAbstractButton::clicked, this, [this, id] {
-                ProxyRuleSet rules = store_.rules();
-                RuleEdits::remove(rules.mapLocal, id);
-                store_.setRules(rules);
-            });
+            wireRuleRow(this, store_, toggle, remove, id, &ProxyRuleSet::mapLocal);
         }
     }, this);
     column->addWidget(rows_, 1);
@@ -330,16 +338,7 @@ MapRemoteListView::MapRemoteListView(TrafficInspectorStore& store, QWidget* pare
             auto* remove = deleteButton(nullptr);
             row->addWidget(remove);
             const UUID id = rule.id;
-            connect(toggle, &QAbstractButton::toggled, this, [this, id](bool on) {
-                ProxyRuleSet rules = store_.rules();
-                RuleEdits::setEnabled(rules.mapRemote, id, on);
-                store_.setRules(rules);
-            });
-            connect(remove, &QAbstractButton::clicked, this, [this, id] {
-                ProxyRuleSet rules = store_.rules();
-                RuleEdits::remove(rules.mapRemote, id);
-                store_.setRules(rules);
-            });
+            wireRuleRow(this, store_, toggle, remove, id, &ProxyRuleSet::mapRemote);
         }
     }, this);
     column->addWidget(rows_, 1);
@@ -410,16 +409,7 @@ BreakpointListView::BreakpointListView(TrafficInspectorStore& store, QWidget* pa
             auto* remove = deleteButton(nullptr);
             row->addWidget(remove);
             const UUID id = rule.id;
-            connect(toggle, &QAbstractButton::toggled, this, [this, id](bool on) {
-                ProxyRuleSet rules = store_.rules();
-                RuleEdits::setEnabled(rules.breakpoints, id, on);
-                store_.setRules(rules);
-            });
-            connect(remove, &QAbstractButton::clicked, this, [this, id] {
-                ProxyRuleSet rules = store_.rules();
-                RuleEdits::remove(rules.breakpoints, id);
-                store_.setRules(rules);
-            });
+            wireRuleRow(this, store_, toggle, remove, id, &ProxyRuleSet::breakpoints);
         }
     }, this);
     column->addWidget(rows_, 1);

@@ -286,7 +286,6 @@ void TrafficInspectorView::openTools()
     tools_ = new InspectorToolsView(store_, toolsTab_, this);
     tools_->setAttribute(Qt::WA_DeleteOnClose);
     connect(tools_, &InspectorToolsView::tabChanged, this, [this](InspectorToolsView::Tab tab) { toolsTab_ = tab; });
-    connect(tools_, &QObject::destroyed, this, [this] { tools_ = nullptr; });
     if (showsToolsAsWindow)
         tools_->show();
     else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "Zentrol/TrafficViews/InspectorToolsView.h"
@@ -62,7 +63,8 @@ private:
 
     TrafficInspectorStore& store_;
     InspectorToolsView::Tab toolsTab_ = InspectorToolsView::Tab::sslProxying;
-    InspectorToolsView* tools_ = nullptr;
+    // Cleared by Qt when the sheet goes, also while this view is being destroyed.
+    QPointer<InspectorToolsView> tools_;
 
     SymbolButton* capture_ = nullptr;
     SoftSegmented* mode_ = nullptr;

@@ -181,7 +181,8 @@ TEST(MenuBarRenderKey, NamesTheValidatedStyleAndStepsPerCoreBarsByFivePercent)
     const MenuBarDrawOptions options;
     const auto key = menuBarRenderKey(MenuBarItemStyle::ring, MenuBarPalette::standard, MenuBarMetric::battery,
                                       options, r);
-    EXPECT_EQ(key.rfind("battery|standard|0|regular|false|system|", 0), 0u) << key;
+    // Battery offers no ring: the key names the style it falls back to.
+    EXPECT_EQ(key.rfind("value|standard|0|regular|false|system|42%", 0), 0u) << key;
 
     const auto perCore = [&](double usage) {
         MenuBarReading c;
