@@ -206,6 +206,9 @@ void ProcessDetailView::place(const QString& name, const QString& key, const std
         return;
     }
     slot.host->layout()->addWidget(widget);
+    // Shown now rather than at the layout's deferred show, so the pane never
+    // paints a section's space without the section.
+    widget->show();
     slot.host->show();
 }
 

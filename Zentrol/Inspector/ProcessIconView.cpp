@@ -4,6 +4,8 @@
 
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/ProcessList/IconProvider.h"
+#include "Zentrol/ProcessList/ProcessRowPainter.h"
+#include "Zentrol/Views/HUDTheme.h"
 
 namespace zentrol {
 
@@ -20,7 +22,13 @@ void ProcessIconView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    icon_.paint(&p, rect().adjusted(2, 2, -2, -2));
+    p.setRenderHint(QPainter::Antialiasing);
+    // Without an icon theme the list's terminal stand-in keeps the slot from
+    // looking empty.
+    if (icon_.isNull())
+        ProcessRowPainter::paintGenericExecutable(p, QRectF(rect()).adjusted(6, 8, -6, -8), HUDTheme::of(this).textTertiary());
+    else
+        icon_.paint(&p, rect().adjusted(2, 2, -2, -2));
 }
 
 }  // namespace zentrol

@@ -116,8 +116,19 @@ protected:
                 right -= 12 + 10;
             }
             const QString sub = localized(result.subtitle);
-            const QFontMetrics subMetrics(subtitle);
-            const int subWidth = std::min(subMetrics.horizontalAdvance(sub), (right - x) / 2);
+            const QString titleText = localized(result.title);
+            // Measured with the painter's fonts: they are what is drawn.
+            p.setFont(title);
+            const QFontMetrics titleMetrics = p.fontMetrics();
+            p.setFont(subtitle);
+            const QFontMetrics subMetrics = p.fontMetrics();
+            // Advances are rounded: two spare pixels keep a text that fits
+            // from being elided. The detail takes what a short title leaves, and never less than
+            // half the row when both are long.
+            const int available = right - x - 10;
+            const int titleNeed = titleMetrics.horizontalAdvance(titleText);
+            const int subWidth =
+                std::min(subMetrics.horizontalAdvance(sub) + 2, std::max(available / 2, available - titleNeed));
             p.setFont(subtitle);
             p.setPen(theme.textTertiary());
             p.drawText(QRect(right - subWidth, r.top(), subWidth, r.height()), Qt::AlignRight | Qt::AlignVCenter,
@@ -126,7 +137,7 @@ protected:
             p.setFont(title);
             p.setPen(theme.text());
             p.drawText(QRect(x, r.top(), titleRight - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetrics(title).elidedText(localized(result.title), Qt::ElideRight, titleRight - x));
+                       titleMetrics.elidedText(titleText, Qt::ElideRight, titleRight - x));
         }
     }
     void mouseMoveEvent(QMouseEvent* event) override

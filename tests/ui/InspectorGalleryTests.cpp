@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/Inspector/InspectorView.h"
@@ -81,11 +82,18 @@ struct Spawned {
         std::vector<char*> args;
         for (auto& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
-        ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+        // A group of its own, so its children go with it: one left behind
+        // would hold the test's output open long after the test.
+        posix_spawnattr_t attributes;
+        ::posix_spawnattr_init(&attributes);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        ::posix_spawnattr_setpgroup(&attributes, 0);
+        ::posix_spawnp(&pid, args[0], nullptr, &attributes, args.data(), environ);
+        ::posix_spawnattr_destroy(&attributes);
     }
     ~Spawned()
     {
-        ::kill(pid, SIGKILL);
+        ::kill(-pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
 };
@@ -101,7 +109,15 @@ TEST(InspectorGallery, RealProcessWithPortsChildrenAndSecrets)
                     "a=subprocess.Popen(['sleep','300']); b=subprocess.Popen(['sleep','301'])\n"
                     "time.sleep(300)",
                     "--api-key=sk-live-1234567890abcdef", "--port", "0"});
-    ::usleep(600000);
+    // Python is slow to start on a busy machine: wait for both children.
+    const auto childCount = [&] {
+        std::ifstream in("/proc/" + std::to_string(server.pid) + "/task/" + std::to_string(server.pid) + "/children");
+        int count = 0;
+        for (std::string pid; in >> pid;) ++count;
+        return count;
+    };
+    for (int i = 0; i < 200 && childCount() < 2; ++i) ::usleep(50000);
+    ASSERT_EQ(childCount(), 2);
     test::MonitorRig rig({}, nullptr, nullptr, ::getuid());
     // The real processes started on the real clock.
     rig.clock.advance(SystemClock::shared().now().timeIntervalSince(rig.clock.now()));
