@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <QThreadPool>
 
 #include <openssl/ssl.h>
 
@@ -23,6 +24,8 @@ public:
         static char* argv[] = {name, nullptr};
         app_ = new QCoreApplication(argc, argv);
     }
+    // Pool work left by a test finishes before the statics it uses go.
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
 
 private:
     QCoreApplication* app_ = nullptr;

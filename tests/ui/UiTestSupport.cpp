@@ -5,6 +5,7 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QTest>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <algorithm>
@@ -36,7 +37,9 @@ public:
         app_ = new QApplication(argc, argv);
         SoftClock::instance().setManual(true);
     }
-    void TearDown() override {}
+    // Work a test left on the shared pool (a tool still running for a store)
+    // must finish before the program's statics are destroyed under it.
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
 
 private:
     QApplication* app_ = nullptr;
