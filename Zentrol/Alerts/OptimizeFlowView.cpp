@@ -16,6 +16,7 @@
 #include "Zentrol/Alerts/AlertsUI.h"
 #include "Zentrol/Alerts/OptimizeService.h"
 #include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Common/Spinner.h"
 #include "Zentrol/MainWindow/SectionContext.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraButton.h"
@@ -366,36 +367,10 @@ void OptimizeFlowView::addProgressCard(const QString& message)
 {
     auto* card = new AlertsCard(14, 0);
     auto* h = row(10);
-    auto* spinner = new QWidget;
-    spinner->setFixedSize(16, 16);
     // A small ring that turns while the service works.
-    struct Spinner : QWidget {
-        int angle = 0;
-        QTimer timer;
-        Spinner()
-        {
-            setFixedSize(16, 16);
-            connect(&timer, &QTimer::timeout, this, [this] {
-                angle = (angle + 30) % 360;
-                update();
-            });
-            timer.start(80);
-        }
-        void paintEvent(QPaintEvent*) override
-        {
-            const auto c = AlertsColors::of(this);
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            QColor track = c.secondary;
-            track.setAlphaF(0.25);
-            p.setPen(QPen(track, 2));
-            p.drawEllipse(QRectF(2, 2, 12, 12));
-            p.setPen(QPen(c.secondary, 2, Qt::SolidLine, Qt::RoundCap));
-            p.drawArc(QRectF(2, 2, 12, 12), -angle * 16, 100 * 16);
-        }
-    };
-    delete spinner;
-    h->addWidget(new Spinner, 0, Qt::AlignVCenter);
+    const Spinner::Look ring{.side = 16, .lineWidth = 2, .sweep = 100,
+                             .track = HalvoraThemeColor::Token::textSecondary, .trackAlpha = 0.25};
+    h->addWidget(new Spinner(ring), 0, Qt::AlignVCenter);
     h->addWidget(wrapping(alertsLabel(message, Style::callout, AlertsTone::secondary)), 1);
     card->content()->addLayout(h);
     layout_->addWidget(card);

@@ -144,15 +144,7 @@ OptimizeSettings OptimizeService::readSettings() const { return readSettings(mon
 void OptimizeService::reset()
 {
     if (phase_.kind == PhaseKind::scanning || phase_.kind == PhaseKind::applying) return;
-    if (!outcomes_.empty()) {
-        outcomes_.clear();
-        emit outcomesChanged();
-    }
-    if (before_ || after_) {
-        before_.reset();
-        after_.reset();
-        emit memoryChanged();
-    }
+    clearResults();
     setPhase({PhaseKind::idle, {}});
 }
 
@@ -172,12 +164,8 @@ void OptimizeService::restore(Snapshot snapshot)
     setPhase(std::move(snapshot.phase));
 }
 
-// --- Scan ---------------------------------------------------------------------------
-
-void OptimizeService::startScan()
+void OptimizeService::clearResults()
 {
-    if (phase_.kind == PhaseKind::scanning || phase_.kind == PhaseKind::applying) return;
-    setPhase({PhaseKind::scanning, {}});
     if (!outcomes_.empty()) {
         outcomes_.clear();
         emit outcomesChanged();
@@ -187,6 +175,15 @@ void OptimizeService::startScan()
         after_.reset();
         emit memoryChanged();
     }
+}
+
+// --- Scan ---------------------------------------------------------------------------
+
+void OptimizeService::startScan()
+{
+    if (phase_.kind == PhaseKind::scanning || phase_.kind == PhaseKind::applying) return;
+    setPhase({PhaseKind::scanning, {}});
+    clearResults();
     const Date now = monitor_.clock().now();
     if (launchItemsRead_ && !(now - *launchItemsRead_ > 300)) {
         QTimer::singleShot(0, this, [this] { finishScan(launchItems_); });

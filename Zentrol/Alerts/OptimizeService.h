@@ -158,6 +158,9 @@ signals:
 
 private:
     void setPhase(Phase phase);
+    // Forgets the last run's outcomes and memory figures, telling views when
+    // there were any.
+    void clearResults();
     void finishScan(std::vector<LaunchItem> items);
     void applyNext(std::vector<OptimizeProposal> proposals, size_t index);
     void quitApp(const OptimizeProposal& proposal, std::function<void(OptimizeOutcome::Status)> done);

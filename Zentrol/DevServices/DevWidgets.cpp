@@ -96,36 +96,10 @@ void Text::paintEvent(QPaintEvent*)
     p.drawText(QRectF(contentsRect()), static_cast<int>(align_), elide(font_, text_, contentsRect().width(), elide_));
 }
 
-Spinner::Spinner(QWidget* parent) : QWidget(parent) { setFixedSize(14, 14); }
-
-void Spinner::paintEvent(QPaintEvent*)
+Spinner* busySpinner(QWidget* parent)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-    QColor track = color(this, Token::textTertiary);
-    track.setAlphaF(0.3);
-    p.setPen(QPen(track, 1.6));
-    p.drawEllipse(r);
-    p.setPen(QPen(color(this, Token::textSecondary), 1.6, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(r, -angle_ * 16, 100 * 16);
-}
-
-void Spinner::timerEvent(QTimerEvent*)
-{
-    angle_ = (angle_ + 30) % 360;
-    update();
-}
-
-void Spinner::showEvent(QShowEvent*)
-{
-    if (!timer_) timer_ = startTimer(80);
-}
-
-void Spinner::hideEvent(QHideEvent*)
-{
-    if (timer_) killTimer(timer_);
-    timer_ = 0;
+    return new Spinner({.side = 14, .lineWidth = 1.6, .sweep = 100, .track = Token::textTertiary, .trackAlpha = 0.3},
+                       parent);
 }
 
 SymbolButton::SymbolButton(const QString& symbol, const QString& tip, QWidget* parent, qreal pointSize)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "Zentrol/Common/Spinner.h"
 #include "Zentrol/DevServices/DevStyle.h"
 
 namespace zentrol::dev {
@@ -58,22 +59,8 @@ private:
     int wrap_ = 0;
 };
 
-// A small indeterminate progress ring.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {14, 14}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void timerEvent(QTimerEvent*) override;
-    void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
-
-private:
-    int timer_ = 0;
-    int angle_ = 0;
-};
+// The services views' busy ring: 14 points on a faint track.
+Spinner* busySpinner(QWidget* parent);
 
 // A borderless button showing one symbol.
 class SymbolButton : public QAbstractButton {

@@ -186,7 +186,7 @@ LaunchAgentsView::LaunchAgentsView(ProcessMonitor& monitor, Loader loader, QWidg
     apple_ = new HalvoraToggle(QStringLiteral("Include Apple\u2019s"), card);
     apple_->setToolTip(QStringLiteral("Also list /System/Library/LaunchAgents and LaunchDaemons (several hundred)"));
     auto* reloadButton = new SymbolButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Reload"), card);
-    spinner_ = new Spinner(card);
+    spinner_ = busySpinner(card);
     spinner_->hide();
     bar->addWidget(glass);
     bar->addWidget(query_, 1);

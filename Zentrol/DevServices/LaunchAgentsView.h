@@ -19,9 +19,7 @@ namespace zentrol {
 class HalvoraToggle;
 class ProcessMonitor;
 struct SectionContext;
-namespace dev {
 class Spinner;
-}
 
 // One launch item: power mark, label and badges, program, owner, state.
 class LaunchItemRow : public QWidget {
@@ -81,7 +79,7 @@ private:
     bool includeApple_ = false;
     QLineEdit* query_;
     HalvoraToggle* apple_;
-    dev::Spinner* spinner_;
+    Spinner* spinner_;
     QWidget* list_;
     QVBoxLayout* listLayout_;
     std::vector<std::pair<LaunchItemDomain, std::vector<LaunchItemRow*>>> sections_;

@@ -245,7 +245,7 @@ PortsView::PortsView(ProcessMonitor& monitor, ZentrolNavigation& navigation, Por
     udp_ = new HalvoraToggle(QStringLiteral("UDP"), searchCard_);
     udp_->setChecked(scanner_.includeUDP());
     udp_->setToolTip(QStringLiteral("Also list bound UDP sockets"));
-    spinner_ = new Spinner(searchCard_);
+    spinner_ = busySpinner(searchCard_);
     bar->addWidget(glass);
     bar->addWidget(search_, 1);
     bar->addWidget(udp_);

@@ -287,7 +287,7 @@ DockerContainerRow::DockerContainerRow(const DockerContainer& container, QWidget
     start_ = start;
     stop_ = stop;
     restart_ = restart;
-    spinner_ = new Spinner(this);
+    spinner_ = busySpinner(this);
     setContainer(container, std::nullopt, false);
 }
 

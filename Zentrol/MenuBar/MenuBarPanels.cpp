@@ -17,6 +17,7 @@
 #include "Zentrol/App/AppWindows.h"
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Common/Hairline.h"
 #include "Zentrol/Hardware/HardwareStore.h"
 #include "Zentrol/MenuBar/MenuBarGlyph.h"
 #include "Zentrol/MenuBar/MenuBarReadings.h"
@@ -237,19 +238,6 @@ protected:
 
 private:
     QString text_;
-};
-
-// The 0.5-point (1 with increased contrast) line between content and footer.
-class Hairline final : public QWidget {
-public:
-    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(QRectF(0, 0, width(), hairline(this)), color(Token::separator, this));
-    }
 };
 
 // --- Dashboard tiles ---------------------------------------------------------
@@ -807,7 +795,7 @@ MenuBarMetricPanel::MenuBarMetricPanel(MenuBarMetric metric, MenuBarPanelContext
     column->setSpacing(10);
     column->addWidget(new HealthSentenceRow(context_, this));
     column->addWidget(new MenuBarMetricDetail(metric, context_, this));
-    column->addWidget(new Hairline(this));
+    column->addWidget(new Hairline(this, Hairline::Weight::thin));
     footer_ = new MenuBarFooter(tr("Open ") + tr(title(metric).data()), [this] { openAction(); }, std::nullopt, {},
                                 context_, this);
     column->addWidget(footer_);
@@ -861,7 +849,7 @@ DashboardPanel::DashboardPanel(MenuBarPanelContext context, QWidget* parent)
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(12, 12, 12, 12);
     layout_->setSpacing(10);
-    layout_->addWidget(new Hairline(this));
+    layout_->addWidget(new Hairline(this, Hairline::Weight::thin));
     footer_ = new MenuBarFooter(tr("Open Zentrol"), [this] { openAction(); }, std::nullopt, {}, context_, this);
     layout_->addWidget(footer_);
     rebuildContent();

@@ -219,15 +219,8 @@ ConnectionsListView::ConnectionsListView(NetworkConnectionsStore& store, Process
     };
     header->installEventFilter(new HeaderPainter(header));
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    halvoraScrollBars(scroll_);
     canvas_ = new ConnectionsCanvas(*this);
-    scroll_->setWidget(canvas_);
-    canvas_->setAutoFillBackground(false);  // setWidget turns it on
+    scroll_ = NetworkStyle::scrollArea(this, canvas_);
     layout->addWidget(scroll_, 1);
 
     connect(listeners_, &QAbstractButton::toggled, this, [this] { refreshContents(); });

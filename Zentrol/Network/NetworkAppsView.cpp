@@ -239,21 +239,8 @@ NetworkAppsView::NetworkAppsView(NetworkConnectionsStore& store, ProcessMonitor*
     header->addWidget(hostTitle);
     layout->addLayout(header);
 
-    stack_ = new QStackedWidget(this);
-    scroll_ = new QScrollArea(stack_);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    halvoraScrollBars(scroll_);
     canvas_ = new AppsCanvas(*this);
-    scroll_->setWidget(canvas_);
-    canvas_->setAutoFillBackground(false);  // setWidget turns it on
-    stack_->addWidget(scroll_);
-    message_ = new HalvoraLabel(QString(), NetworkStyle::font(HalvoraType::Style::callout),
-                                HalvoraLabel::Tone::secondary, stack_);
-    message_->setAlignment(Qt::AlignCenter);
-    stack_->addWidget(message_);
+    std::tie(stack_, scroll_, message_) = NetworkStyle::listStack(this, canvas_);
     layout->addWidget(stack_, 1);
 
     panelRule_ = new QWidget(this);

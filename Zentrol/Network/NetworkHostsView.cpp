@@ -208,21 +208,8 @@ NetworkHostsView::NetworkHostsView(NetworkConnectionsStore& store, QWidget* pare
     cardBox->addWidget(card);
     layout->addLayout(cardBox);
 
-    stack_ = new QStackedWidget(this);
-    scroll_ = new QScrollArea(stack_);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    halvoraScrollBars(scroll_);
     canvas_ = new HostsCanvas(*this);
-    scroll_->setWidget(canvas_);
-    canvas_->setAutoFillBackground(false);  // setWidget turns it on
-    stack_->addWidget(scroll_);
-    message_ = new HalvoraLabel(QString(), NetworkStyle::font(HalvoraType::Style::callout),
-                                HalvoraLabel::Tone::secondary, stack_);
-    message_->setAlignment(Qt::AlignCenter);
-    stack_->addWidget(message_);
+    std::tie(stack_, scroll_, message_) = NetworkStyle::listStack(this, canvas_);
     layout->addWidget(stack_, 1);
 
     auto* footer = new HalvoraLabel(

@@ -152,12 +152,7 @@ NetworkInterfacesView::NetworkInterfacesView(InterfaceInfoStore& store, QWidget*
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    halvoraScrollBars(scroll_);
+    scroll_ = NetworkStyle::scrollArea(this);
     layout->addWidget(scroll_);
     connect(&store_, &InterfaceInfoStore::changed, this, [this] { rebuild(); });
     // Value texts carry their colours, so a new appearance rebuilds the cards.

@@ -6,9 +6,13 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QUrl>
 
 #include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraLabel.h"
+#include "halvora/HalvoraScrollBars.h"
 #include "halvora/HalvoraThemeColor.h"
 
 namespace zentrol {
@@ -123,6 +127,32 @@ void NetworkStyle::copyToClipboard(const std::string& text)
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(QString::fromStdString(text));
+}
+
+QScrollArea* NetworkStyle::scrollArea(QWidget* parent, QWidget* content)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    halvoraScrollBars(scroll);
+    if (content) {
+        scroll->setWidget(content);
+        content->setAutoFillBackground(false);  // setWidget turns it on
+    }
+    return scroll;
+}
+
+std::tuple<QStackedWidget*, QScrollArea*, HalvoraLabel*> NetworkStyle::listStack(QWidget* parent, QWidget* list)
+{
+    auto* stack = new QStackedWidget(parent);
+    auto* scroll = scrollArea(stack, list);
+    stack->addWidget(scroll);
+    auto* message = new HalvoraLabel(QString(), font(HalvoraType::Style::callout), HalvoraLabel::Tone::secondary, stack);
+    message->setAlignment(Qt::AlignCenter);
+    stack->addWidget(message);
+    return {stack, scroll, message};
 }
 
 bool isBrowserURL(const std::optional<std::string>& url)

@@ -8,14 +8,19 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "halvora/HalvoraType.h"
 
 class QHBoxLayout;
 class QPainter;
+class QScrollArea;
+class QStackedWidget;
 class QWidget;
 
 namespace zentrol {
+
+class HalvoraLabel;
 
 // The network section's colours, sizes and small drawing pieces, read where
 // a widget is drawn so light, dark and the themes all follow.
@@ -54,6 +59,13 @@ struct NetworkStyle {
 
     // Clears the clipboard and puts one plain string on it.
     static void copyToClipboard(const std::string& text);
+
+    // A frameless area that scrolls down only, in the kit's scroll bars and
+    // clear behind `content` (when given), which becomes its widget.
+    static QScrollArea* scrollArea(QWidget* parent, QWidget* content = nullptr);
+    // A list in a scroll area (first page) over a centred message shown in
+    // its place when it has nothing to show (second page).
+    static std::tuple<QStackedWidget*, QScrollArea*, HalvoraLabel*> listStack(QWidget* parent, QWidget* list);
 };
 
 // Opens http and https addresses (lower-case scheme as written) in the

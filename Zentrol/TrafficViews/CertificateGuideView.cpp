@@ -13,6 +13,7 @@
 
 #include <filesystem>
 
+#include "Zentrol/Common/Hairline.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/TrafficViews/SymbolButton.h"
 #include "Zentrol/TrafficViews/TrafficTheme.h"
@@ -77,14 +78,6 @@ protected:
 
 private:
     int number_;
-};
-
-class Separator : public QWidget {
-public:
-    explicit Separator(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), TrafficTheme::color(Role::stroke, this)); }
 };
 
 bool ask(QWidget* parent, const QString& title, const QString& message, const QString& action, bool destructive)
@@ -199,7 +192,7 @@ CertificateGuideView::CertificateGuideView(TrafficInspectorStore& store, QWidget
                        "(no key inside), install it, then enable full trust for it in Settings ▸ General ▸ About ▸ "
                        "Certificate Trust Settings."),
         revealHolder, content));
-    column->addWidget(new Separator(content));
+    column->addWidget(new Hairline(content));
 
     auto* removal = new QHBoxLayout;
     auto* removalText = new QVBoxLayout;

@@ -7,6 +7,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "Zentrol/Common/Hairline.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/TrafficViews/BodyViewer.h"
 #include "Zentrol/TrafficViews/BreakpointEditor.h"
@@ -62,18 +63,6 @@ protected:
 
 private:
     QString text_;
-};
-
-// The one-point rule under the switch bar.
-class Rule : public QWidget {
-public:
-    explicit Rule(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(rect(), TrafficTheme::color(Role::stroke, this));
-    }
 };
 
 QFont methodFont()
@@ -177,7 +166,7 @@ FlowDetailView::FlowDetailView(TrafficInspectorStore& store, const ProxyFlow& fl
     bar->addWidget(panePicker_);
     bar->addStretch(1);
     column_->addWidget(switchBar_);
-    rule_ = new Rule(this);
+    rule_ = new Hairline(this);  // under the switch bar
     column_->addWidget(rule_);
     panes_ = new QWidget(this);
     stack_ = new QStackedLayout(panes_);

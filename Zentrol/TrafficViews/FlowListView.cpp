@@ -214,31 +214,24 @@ void FlowListView::paintRow(QPainter& painter, const ProxyFlow& flow, QRectF rec
     const QRectF address = cells[3];
     const qreal full = metrics.horizontalAdvance(hostText + pathText);
     painter.setFont(font);
-    if (full <= address.width()) {
-        const qreal hostWidth = metrics.horizontalAdvance(hostText);
-        painter.setPen(TrafficTheme::color(Role::text, this));
-        painter.drawText(QRectF(address.left(), address.top(), hostWidth + 1, address.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, hostText);
-        painter.setPen(secondary);
-        painter.drawText(QRectF(address.left() + hostWidth, address.top(), address.width() - hostWidth,
-                                address.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, pathText);
-    } else {
+    QString head = hostText;
+    QString tail = pathText;
+    if (full > address.width()) {
         const QString elided = metrics.elidedText(hostText + pathText, Qt::ElideMiddle, address.width());
         // The part of the elided text that is host keeps the host's colour.
         const int ellipsis = static_cast<int>(elided.indexOf(QChar(0x2026)));
         const int hostChars = ellipsis >= 0 ? std::min<int>(static_cast<int>(hostText.size()), ellipsis)
                                             : static_cast<int>(hostText.size());
-        const QString head = elided.left(hostChars);
-        const qreal headWidth = metrics.horizontalAdvance(head);
-        painter.setPen(TrafficTheme::color(Role::text, this));
-        painter.drawText(QRectF(address.left(), address.top(), headWidth + 1, address.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, head);
-        painter.setPen(secondary);
-        painter.drawText(QRectF(address.left() + headWidth, address.top(), address.width() - headWidth,
-                                address.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, elided.mid(hostChars));
+        head = elided.left(hostChars);
+        tail = elided.mid(hostChars);
     }
+    const qreal headWidth = metrics.horizontalAdvance(head);
+    painter.setPen(TrafficTheme::color(Role::text, this));
+    painter.drawText(QRectF(address.left(), address.top(), headWidth + 1, address.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, head);
+    painter.setPen(secondary);
+    painter.drawText(QRectF(address.left() + headWidth, address.top(), address.width() - headWidth, address.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, tail);
     text(cells[4], QString::fromStdString(flow.appName.value_or("—")), secondary, Qt::AlignLeft, font);
     text(cells[5], QString::fromStdString(P::typeText(flow)), secondary, Qt::AlignLeft, font);
     text(cells[6], QString::fromStdString(P::sizeText(flow)), secondary, Qt::AlignRight, font);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "Zentrol/Common/Hairline.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/TrafficViews/CertificateGuideView.h"
 #include "Zentrol/TrafficViews/NetworkConditionsView.h"
@@ -18,17 +19,6 @@
 namespace zentrol {
 
 namespace {
-
-class Separator : public QWidget {
-public:
-    explicit Separator(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(rect(), TrafficTheme::color(TrafficTheme::Role::stroke, this));
-    }
-};
 
 QString titleText(InspectorToolsView::Tab tab) { return QString::fromUtf8(InspectorToolsView::title(tab).data()); }
 
@@ -95,7 +85,7 @@ InspectorToolsView::InspectorToolsView(TrafficInspectorStore& store, Tab tab, QW
     column->addLayout(header);
     // Wide enough for every segment and Done side by side.
     setMinimumWidth(std::max(680, picker_->sizeHint().width() + done->sizeHint().width() + 24 + 24));
-    column->addWidget(new Separator(this));
+    column->addWidget(new Hairline(this));
     auto* holder = new QWidget(this);
     area_ = new QVBoxLayout(holder);
     area_->setContentsMargins(14, 14, 14, 14);

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Zentrol/Common/Hairline.h"
+#include "Zentrol/Common/Spinner.h"
 #include "Zentrol/Network/SortHeader.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/TrafficViews/FlowDetailView.h"
@@ -32,37 +34,6 @@ using Phase = TrafficInspectorStore::Phase;
 namespace P = FlowPresentation;
 
 constexpr const char* startTitle = "Start Capture";
-
-// A small indeterminate progress ring.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent)
-    {
-        setFixedSize(16, 16);
-        timer_.setInterval(80);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { timer_.start(); }
-    void hideEvent(QHideEvent*) override { timer_.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(TrafficTheme::color(Role::textSecondary, this), 2);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -angle_ * 16, 270 * 16);
-    }
-
-private:
-    QTimer timer_;
-    int angle_ = 0;
-};
 
 // The empty detail pane's globe.
 class Globe : public QWidget {
@@ -103,15 +74,6 @@ protected:
         wash.setAlphaF(0.12f);
         QPainter(this).fillRect(rect(), wash);
     }
-};
-
-// A one-point line in the stroke colour.
-class Hairline : public QWidget {
-public:
-    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), TrafficTheme::color(Role::stroke, this)); }
 };
 
 }  // namespace
@@ -165,7 +127,7 @@ TrafficInspectorView::TrafficInspectorView(TrafficInspectorStore& store, QWidget
         "addresses are accepted, and they can't reach this Mac's localhost services. Off = this Mac only."));
     connect(allowLAN_, &QCheckBox::toggled, this, [this](bool on) { store_.setAllowLAN(on); });
     row->addWidget(allowLAN_);
-    spinner_ = new Spinner(header);
+    spinner_ = new Spinner({.side = 16, .lineWidth = 2, .sweep = 270}, header);
     row->addWidget(spinner_);
     row->addStretch(1);
     row->addSpacing(6);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <initializer_list>
 
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraSymbol.h"
@@ -162,6 +163,18 @@ void retire(QWidget* widget)
 
 namespace {
 
+// Open lines through the given points, each a stroke of its own, in the
+// unit square the glyphs are drawn in.
+using Polyline = std::initializer_list<QPointF>;
+void addLines(QPainterPath& path, std::initializer_list<Polyline> lines)
+{
+    for (const Polyline& line : lines) {
+        auto point = line.begin();
+        path.moveTo(*point);
+        for (++point; point != line.end(); ++point) path.lineTo(*point);
+    }
+}
+
 QPainterPath glyph(const QString& name, bool& filled)
 {
     QPainterPath path;
@@ -172,8 +185,7 @@ QPainterPath glyph(const QString& name, bool& filled)
         path.addRect(QRectF(0.47, 0.45, 0.06, 0.5));
     } else if (name == "nosign") {
         path.addEllipse(QRectF(0.1, 0.1, 0.8, 0.8));
-        path.moveTo(0.22, 0.78);
-        path.lineTo(0.78, 0.22);
+        addLines(path, {{{0.22, 0.78}, {0.78, 0.22}}});
     } else if (name == "pause.circle.fill") {
         filled = true;
         path.addEllipse(QRectF(0.05, 0.05, 0.9, 0.9));
@@ -182,64 +194,34 @@ QPainterPath glyph(const QString& name, bool& filled)
         bars.addRect(QRectF(0.55, 0.28, 0.12, 0.44));
         path = path.subtracted(bars);
     } else if (name == "arrow.triangle.branch") {
-        path.moveTo(0.5, 0.95);
-        path.lineTo(0.5, 0.55);
-        path.lineTo(0.2, 0.2);
-        path.moveTo(0.5, 0.55);
-        path.lineTo(0.8, 0.2);
-        path.moveTo(0.1, 0.3);
-        path.lineTo(0.2, 0.12);
-        path.lineTo(0.33, 0.25);
-        path.moveTo(0.67, 0.25);
-        path.lineTo(0.8, 0.12);
-        path.lineTo(0.9, 0.3);
+        addLines(path, {{{0.5, 0.95}, {0.5, 0.55}, {0.2, 0.2}},
+                        {{0.5, 0.55}, {0.8, 0.2}},
+                        {{0.1, 0.3}, {0.2, 0.12}, {0.33, 0.25}},
+                        {{0.67, 0.25}, {0.8, 0.12}, {0.9, 0.3}}});
     } else if (name == "network") {
         path.addEllipse(QRectF(0.08, 0.08, 0.84, 0.84));
         path.addEllipse(QRectF(0.3, 0.08, 0.4, 0.84));
-        path.moveTo(0.08, 0.5);
-        path.lineTo(0.92, 0.5);
-        path.moveTo(0.16, 0.28);
-        path.lineTo(0.84, 0.28);
-        path.moveTo(0.16, 0.72);
-        path.lineTo(0.84, 0.72);
+        addLines(path, {{{0.08, 0.5}, {0.92, 0.5}}, {{0.16, 0.28}, {0.84, 0.28}}, {{0.16, 0.72}, {0.84, 0.72}}});
     } else if (name == "trash") {
-        path.moveTo(0.12, 0.22);
-        path.lineTo(0.88, 0.22);
-        path.moveTo(0.38, 0.22);
-        path.lineTo(0.4, 0.1);
-        path.lineTo(0.6, 0.1);
-        path.lineTo(0.62, 0.22);
-        path.moveTo(0.2, 0.22);
-        path.lineTo(0.26, 0.92);
-        path.lineTo(0.74, 0.92);
-        path.lineTo(0.8, 0.22);
-        path.moveTo(0.42, 0.36);
-        path.lineTo(0.42, 0.78);
-        path.moveTo(0.58, 0.36);
-        path.lineTo(0.58, 0.78);
+        addLines(path, {{{0.12, 0.22}, {0.88, 0.22}},
+                        {{0.38, 0.22}, {0.4, 0.1}, {0.6, 0.1}, {0.62, 0.22}},
+                        {{0.2, 0.22}, {0.26, 0.92}, {0.74, 0.92}, {0.8, 0.22}},
+                        {{0.42, 0.36}, {0.42, 0.78}},
+                        {{0.58, 0.36}, {0.58, 0.78}}});
     } else if (name == "stop.fill") {
         filled = true;
         path.addRoundedRect(QRectF(0.18, 0.18, 0.64, 0.64), 0.1, 0.1);
     } else if (name == "slider.horizontal.3") {
-        for (double y : {0.2, 0.5, 0.8}) {
-            path.moveTo(0.08, y);
-            path.lineTo(0.92, y);
-        }
+        addLines(path, {{{0.08, 0.2}, {0.92, 0.2}}, {{0.08, 0.5}, {0.92, 0.5}}, {{0.08, 0.8}, {0.92, 0.8}}});
         path.addEllipse(QPointF(0.65, 0.2), 0.09, 0.09);
         path.addEllipse(QPointF(0.3, 0.5), 0.09, 0.09);
         path.addEllipse(QPointF(0.55, 0.8), 0.09, 0.09);
     } else if (name == "line.3.horizontal.decrease.circle") {
         path.addEllipse(QRectF(0.05, 0.05, 0.9, 0.9));
-        path.moveTo(0.25, 0.35);
-        path.lineTo(0.75, 0.35);
-        path.moveTo(0.33, 0.5);
-        path.lineTo(0.67, 0.5);
-        path.moveTo(0.42, 0.65);
-        path.lineTo(0.58, 0.65);
+        addLines(path, {{{0.25, 0.35}, {0.75, 0.35}}, {{0.33, 0.5}, {0.67, 0.5}}, {{0.42, 0.65}, {0.58, 0.65}}});
     } else if (name == "minus.circle") {
         path.addEllipse(QRectF(0.08, 0.08, 0.84, 0.84));
-        path.moveTo(0.3, 0.5);
-        path.lineTo(0.7, 0.5);
+        addLines(path, {{{0.3, 0.5}, {0.7, 0.5}}});
     } else if (name == "seal" || name == "checkmark.seal.fill") {
         filled = name == "checkmark.seal.fill";
         for (int i = 0; i <= 24; ++i) {
@@ -251,9 +233,7 @@ QPainterPath glyph(const QString& name, bool& filled)
         path.closeSubpath();
         if (filled) {
             QPainterPath tick;
-            tick.moveTo(0.33, 0.5);
-            tick.lineTo(0.46, 0.63);
-            tick.lineTo(0.68, 0.38);
+            addLines(tick, {{{0.33, 0.5}, {0.46, 0.63}, {0.68, 0.38}}});
             QPainterPathStroker stroker;
             stroker.setWidth(0.09);
             path = path.subtracted(stroker.createStroke(tick));
@@ -267,25 +247,14 @@ QPainterPath glyph(const QString& name, bool& filled)
             path.lineTo(0.68, 0.36);
         } else {
             path.lineTo(0.68, 0.45);
-            path.moveTo(0.5, 0.56);
-            path.lineTo(0.5, 0.72);
-            path.moveTo(0.5, 0.8);
-            path.lineTo(0.5, 0.83);
+            addLines(path, {{{0.5, 0.56}, {0.5, 0.72}}, {{0.5, 0.8}, {0.5, 0.83}}});
         }
     } else if (name == "arrow.right") {
-        path.moveTo(0.1, 0.5);
-        path.lineTo(0.88, 0.5);
-        path.moveTo(0.6, 0.22);
-        path.lineTo(0.88, 0.5);
-        path.lineTo(0.6, 0.78);
+        addLines(path, {{{0.1, 0.5}, {0.88, 0.5}}, {{0.6, 0.22}, {0.88, 0.5}, {0.6, 0.78}}});
     } else if (name == "chevron.right") {
-        path.moveTo(0.35, 0.15);
-        path.lineTo(0.7, 0.5);
-        path.lineTo(0.35, 0.85);
+        addLines(path, {{{0.35, 0.15}, {0.7, 0.5}, {0.35, 0.85}}});
     } else if (name == "chevron.down") {
-        path.moveTo(0.15, 0.35);
-        path.lineTo(0.5, 0.7);
-        path.lineTo(0.85, 0.35);
+        addLines(path, {{{0.15, 0.35}, {0.5, 0.7}, {0.85, 0.35}}});
     }
     return path;
 }

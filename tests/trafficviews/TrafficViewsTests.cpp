@@ -67,24 +67,7 @@ int freePort()
     return probe.serverPort();
 }
 
-struct Look {
-    const char* name;
-    bool dark;
-    qreal ratio;
-};
-const Look looks[] = {{"light-1x", false, 1}, {"dark-1x", true, 1}, {"light-2x", false, 2}, {"dark-2x", true, 2}};
-
-void renderAll(QWidget* widget, const std::string& name)
-{
-    for (const Look& look : looks) {
-        SCOPED_TRACE(look.name);
-        test::setEnvironment(widget, look.dark);
-        QCoreApplication::processEvents();
-        const QImage image = test::render(widget, look.ratio);
-        EXPECT_FALSE(image.isNull());
-        test::saveSnapshot(image, QString::fromStdString(name + "-" + look.name + ".png"));
-    }
-}
+void renderAll(QWidget* widget, const std::string& name) { test::renderLooks(widget, name, {.settleFirst = true}); }
 
 // A store of its own: settings in memory, a key store in a temporary
 // folder, and no system proxy tools (capture runs in manual mode).

@@ -11,6 +11,7 @@
 #include "core/common/Clock.h"
 #include "platform/sim/InMemorySettingsStore.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/PrivateBus.h"
 
 namespace zentrol {
 namespace {
@@ -38,36 +39,9 @@ public slots:
     QStringList GetCapabilities() { return {"actions", "body"}; }
 };
 
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        const QString socket = QString::fromStdString(folder_.file("bus"));
-        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address", "--address=unix:path=" + socket});
-        if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000)) return;
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        daemon_.kill();
-        daemon_.waitForFinished(2000);
-    }
-    const QString& address() const { return address_; }
+using test::PrivateBus;
 
-private:
-    test::TempDir folder_;
-    QProcess daemon_;
-    QString address_;
-};
-
-bool waitFor(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 300 && !done(); ++i) {
-        QSignalSpy never(QCoreApplication::instance(), &QObject::destroyed);
-        never.wait(10);
-    }
-    return done();
-}
+bool waitFor(const std::function<bool()>& done) { return test::waitOnBus(done, 300); }
 
 AlertFiring mailFiring()
 {

@@ -17,47 +17,17 @@
 namespace zentrol {
 namespace {
 
-struct Look {
-    const char* name;
-    bool dark;
-    qreal ratio;
-};
-const Look looks[] = {{"light-1x", false, 1}, {"dark-1x", true, 1}, {"light-2x", false, 2}, {"dark-2x", true, 2}};
-
 void renderAll(QWidget* widget, const std::string& name)
 {
-    for (const Look& look : looks) {
-        SCOPED_TRACE(look.name);
-        test::setEnvironment(widget, look.dark);
-        QApplication::processEvents();
-        const QImage image = test::render(widget, look.ratio);
-        EXPECT_FALSE(image.isNull());
-        for (const auto* label : widget->findChildren<HalvoraLabel*>()) {
-            if (!label->isVisible() || label->text().isEmpty() || label->hasHeightForWidth()) continue;
-            EXPECT_GE(label->width() + 1, label->sizeHint().width()) << label->text().toStdString();
-        }
-        test::saveSnapshot(image, QString::fromStdString(name + "-" + look.name + ".png"));
-    }
-}
-
-ProcessRow appRow(int32_t pid, std::string name, double cpu, uint64_t bytes)
-{
-    ProcessRow row;
-    row.sample.pid = pid;
-    row.sample.name = std::move(name);
-    row.sample.uid = 1000;
-    row.sample.startTime = Date::fromTimeIntervalSince1970(1'749'990'000 + pid);
-    row.sample.residentBytes = bytes;
-    row.cpuPercent = cpu;
-    return row;
+    test::renderLooks(widget, name, {.settleFirst = true, .labelsFit = true});
 }
 
 TEST(AlertsGallery, NoticedPanel)
 {
     test::MonitorRig rig;
     auto& monitor = *rig.monitor;
-    MonitorSnapshot s = rig.snapshot(0.3, {appRow(4100, "firefox-esr", 23.4, 1'480'000'000),
-                                           appRow(4200, "code", 96, 2'100'000'000)});
+    MonitorSnapshot s = rig.snapshot(0.3, {test::userAppRow(4100, "firefox-esr", 23.4, 1'480'000'000),
+                                           test::userAppRow(4200, "code", 96, 2'100'000'000)});
     s.includesProcesses = true;
     monitor.apply(s);
     const Date now = rig.clock.now();
@@ -129,7 +99,8 @@ TEST(AlertsGallery, OptimizeFlow)
 {
     test::MonitorRig rig;
     auto& monitor = *rig.monitor;
-    MonitorSnapshot s = rig.snapshot(0.3, {appRow(4300, "Slack", 0.4, 1'700'000'000), appRow(4400, "node", 104, 310'000'000)});
+    MonitorSnapshot s = rig.snapshot(0.3, {test::userAppRow(4300, "Slack", 0.4, 1'700'000'000),
+                                           test::userAppRow(4400, "node", 104, 310'000'000)});
     s.includesProcesses = true;
     monitor.apply(s);
     OptimizeService service(monitor);

@@ -24,33 +24,7 @@
 namespace zentrol {
 namespace {
 
-struct Look {
-    const char* name;
-    bool dark;
-    qreal ratio;
-};
-const Look looks[] = {{"light-1x", false, 1}, {"dark-1x", true, 1}, {"light-2x", false, 2}, {"dark-2x", true, 2}};
-
-// Every kit label inside `root` is as wide as its text needs.
-void expectLabelsFit(QWidget* root)
-{
-    for (const auto* label : root->findChildren<HalvoraLabel*>()) {
-        if (!label->isVisible() || label->text().isEmpty() || label->hasHeightForWidth()) continue;
-        EXPECT_GE(label->width() + 1, label->sizeHint().width()) << label->text().toStdString();
-    }
-}
-
-void renderAll(QWidget* window, const std::string& name)
-{
-    for (const Look& look : looks) {
-        SCOPED_TRACE(look.name);
-        test::setEnvironment(window, look.dark);
-        const QImage image = test::render(window, look.ratio);
-        EXPECT_FALSE(image.isNull());
-        expectLabelsFit(window);
-        test::saveSnapshot(image, QString::fromStdString(name + "-" + look.name + ".png"));
-    }
-}
+void renderAll(QWidget* window, const std::string& name) { test::renderLooks(window, name, {.labelsFit = true}); }
 
 // The app's own icon while a window of it is drawn, as main() sets it.
 struct AppIconInUse {

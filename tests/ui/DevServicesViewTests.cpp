@@ -35,23 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Look {
-    const char* name;
-    bool dark;
-    qreal ratio;
-};
-const Look looks[] = {{"light-1x", false, 1}, {"dark-1x", true, 1}, {"light-2x", false, 2}, {"dark-2x", true, 2}};
-
-void renderAll(QWidget* widget, const std::string& name)
-{
-    for (const Look& look : looks) {
-        SCOPED_TRACE(look.name);
-        test::setEnvironment(widget, look.dark);
-        const QImage image = test::render(widget, look.ratio);
-        EXPECT_FALSE(image.isNull());
-        test::saveSnapshot(image, QString::fromStdString("dev-" + name + "-" + look.name + ".png"));
-    }
-}
+void renderAll(QWidget* widget, const std::string& name) { test::renderLooks(widget, "dev-" + name); }
 
 // Runs the event loop until `ready` holds (20 s at most).
 template <class F>

@@ -220,13 +220,6 @@ struct PanelRig {
     ZentrolNavigation navigation;
 };
 
-struct Look {
-    const char* name;
-    bool dark;
-    qreal ratio;
-};
-const Look looks[] = {{"light-1x", false, 1}, {"dark-1x", true, 1}, {"light-2x", false, 2}, {"dark-2x", true, 2}};
-
 TEST(MenuBarGallery, MetricPanelsInLightAndDark)
 {
     PanelRig panel;

@@ -181,4 +181,18 @@ struct MonitorRig {
     bool answer(double cpu = 0.25, std::vector<ProcessRow> rows = {}) { return source->answer(snapshot(cpu, std::move(rows))); }
 };
 
+// One process of the user's, started at a time of its own, with its CPU
+// share and resident memory.
+inline ProcessRow userAppRow(int32_t pid, std::string name, double cpu, uint64_t bytes)
+{
+    ProcessRow row;
+    row.sample.pid = pid;
+    row.sample.name = std::move(name);
+    row.sample.uid = 1000;
+    row.sample.startTime = Date::fromTimeIntervalSince1970(1'749'990'000 + pid);
+    row.sample.residentBytes = bytes;
+    row.cpuPercent = cpu;
+    return row;
+}
+
 }  // namespace zentrol::test

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraLabel.h"
 #include "halvora/SoftClock.h"
 
 // Fontconfig keeps its cache for the life of the process; under the leak
@@ -86,6 +87,27 @@ void setEnvironment(QWidget* widget, bool dark, bool increasedContrast, bool red
         o.increasedContrast = increasedContrast;
         o.reduceMotion = reduceMotion;
     });
+}
+
+void expectLabelsFit(QWidget* root)
+{
+    for (const auto* label : root->findChildren<HalvoraLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty() || label->hasHeightForWidth()) continue;
+        EXPECT_GE(label->width() + 1, label->sizeHint().width()) << label->text().toStdString();
+    }
+}
+
+void renderLooks(QWidget* widget, const std::string& name, LookChecks checks)
+{
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        setEnvironment(widget, look.dark);
+        if (checks.settleFirst) QCoreApplication::processEvents();
+        const QImage image = render(widget, look.ratio);
+        EXPECT_FALSE(image.isNull());
+        if (checks.labelsFit) expectLabelsFit(widget);
+        saveSnapshot(image, QString::fromStdString(name + "-" + look.name + ".png"));
+    }
 }
 
 void hover(QWidget* widget, bool inside)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <string>
+
 namespace zentrol::test {
 
 // Moves the kit's clock (in manual time for the whole test program) forward
@@ -19,6 +21,30 @@ QImage render(QWidget* widget, qreal devicePixelRatio);
 void saveSnapshot(const QImage& image, const QString& file);
 // Where rendered images go: $ZENTROL_UI_SNAPSHOT_DIR when set, else nothing.
 QString snapshotDir();
+
+// One way a view is looked at: light or dark at a pixel ratio, and the name
+// its snapshots end with.
+struct Look {
+    const char* name;
+    bool dark;
+    qreal ratio;
+};
+// Light and dark at 1x and 2x, in the order the galleries save them.
+inline constexpr Look looks[] = {{"light-1x", false, 1}, {"dark-1x", true, 1}, {"light-2x", false, 2}, {"dark-2x", true, 2}};
+
+// Every kit label showing inside `root` is as wide as its text needs.
+void expectLabelsFit(QWidget* root);
+
+// What renderLooks does besides rendering and saving.
+struct LookChecks {
+    // Processes events after the appearance changes, before rendering.
+    bool settleFirst = false;
+    // Checks after each render that every label fits its text.
+    bool labelsFit = false;
+};
+// Renders `widget` in each of `looks`, expects an image from each and saves
+// it as "<name>-<look>.png".
+void renderLooks(QWidget* widget, const std::string& name, LookChecks checks = {});
 
 // Sets the appearance and accessibility settings for `widget` and what is
 // inside it.

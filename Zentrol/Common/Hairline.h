@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QWidget>
+
+namespace zentrol {
+
+// A line across the top of a one-point strip, in the separator colour: a full
+// point, or a thin one of half a point that grows to a point with increased
+// contrast.
+class Hairline : public QWidget {
+public:
+    enum class Weight { point, thin };
+    explicit Hairline(QWidget* parent = nullptr, Weight weight = Weight::point);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Weight weight_;
+};
+
+}  // namespace zentrol
