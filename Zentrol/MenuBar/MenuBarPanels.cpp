@@ -719,10 +719,9 @@ int MenuBarMetricDetail::appsTop() const
 QSize MenuBarMetricDetail::sizeHint() const
 {
     if (networkApps_) return {276, appsTop() + networkApps_->sizeHint().height()};
-    int h = appsTop() + 16 + 3;  // the apps label
-    if (metric_ == MenuBarMetric::gpu) h += 20;
-    else h += std::max<int>(1, static_cast<int>(apps().size())) * appRow;
-    return {276, h};
+    if (metric_ == MenuBarMetric::gpu) return {276, appsTop() + 20};  // the one sentence, no label
+    const int label = 16 + 3;
+    return {276, appsTop() + label + std::max<int>(1, static_cast<int>(apps().size())) * appRow};
 }
 
 void MenuBarMetricDetail::paintEvent(QPaintEvent*)

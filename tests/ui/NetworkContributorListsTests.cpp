@@ -1,15 +1,19 @@
 // The lists of apps behind the network reading: live from the monitor's
 // per-process store, or recorded near a replayed moment.
+#include <QAbstractButton>
+#include <QPainter>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/Network/NetworkContributorLists.h"
+#include "Zentrol/Network/NetworkStyle.h"
 #include "Zentrol/Timeline/TimelineModel.h"
 #include "core/system/DisplayUnits.h"
-#include "halvora/HalvoraButton.h"
 #include "tests/ui/MonitorFakes.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace zentrol {
 namespace {
@@ -195,8 +199,8 @@ TEST(NetworkContributorLists, UnavailableReadingsOfferThePortsInstead)
     answerWithTraffic(rig, {row(600, "curl", "/usr/bin/curl")}, std::nullopt);
     EXPECT_FALSE(inspector.texts());
     EXPECT_TRUE(tile.findChildren<NetworkAppsList*>().empty());
-    const auto buttonNamed = [](QWidget& w, const QString& text) -> HalvoraButton* {
-        for (auto* b : w.findChildren<HalvoraButton*>())
+    const auto buttonNamed = [](QWidget& w, const QString& text) -> QAbstractButton* {
+        for (auto* b : w.findChildren<QAbstractButton*>())
             if (b->text() == text) return b;
         return nullptr;
     };
@@ -214,6 +218,73 @@ TEST(NetworkContributorLists, UnavailableReadingsOfferThePortsInstead)
     listening->click();
     EXPECT_EQ(navigation.section(), ZentrolSection::ports);
     EXPECT_EQ(opened, 1);
+}
+
+// A card-coloured backdrop that follows the look, as the tile and popover draw.
+class Backdrop final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), NetworkStyle::surface(this));
+    }
+};
+
+// The tile's list, the dropdown's and the inspector's section on a card
+// background: live, unavailable and replayed, light and dark, 1x and 2x.
+TEST(NetworkContributorListsGallery, TileDropdownAndInspectorInEveryLook)
+{
+    test::MonitorRig rig;
+    ZentrolNavigation navigation;
+    const std::vector<ProcessRow> rows{row(3100, "firefox-esr", "/usr/lib/firefox-esr/firefox-esr"),
+                                       row(3101, "code", "/usr/share/code/code"),
+                                       row(3102, "apt-get", "/usr/bin/apt-get"),
+                                       row(3103, "pipewire", "/usr/bin/pipewire"),
+                                       row(3104, "ssh", "/usr/bin/ssh"),
+                                       row(3105, "a-process-with-a-rather-long-name-indeed", "/usr/bin/long")};
+    const PidMap<Throughput> live{{3100, {2.4e6, 180'000}}, {3101, {310'000, 42'000}}, {3102, {1.1e6, 3'000}},
+                                  {3103, {800, 2'400}},     {3104, {9'000, 12'000}},  {3105, {120, 40}}};
+    navigation.setSelection(3101);
+    TimelineMoment recorded;
+    recorded.date = rig.clock.now();
+    TimelineOffenderSnapshot offenders;
+    offenders.date = recorded.date;
+    offenders.offenders = {TimelineOffender("firefox-esr", 30, 0, 0, 0, 1.8e6, 90'000),
+                           TimelineOffender("apt-get", 5, 0, 0, 0, 900'000, 2'000),
+                           TimelineOffender("ssh", 1, 0, 0, 0, 4'000, 9'000)};
+    recorded.offenders = offenders;
+    const struct {
+        const char* name;
+        bool dark;
+        qreal ratio;
+    } looks[] = {{"light-1x", false, 1}, {"dark-1x", true, 1}, {"light-2x", false, 2}, {"dark-2x", true, 2}};
+    const auto shoot = [&](const char* state) {
+        for (const auto& look : looks) {
+            Backdrop card;
+            card.setFixedWidth(340);
+            auto* column = new QVBoxLayout(&card);
+            column->setContentsMargins(14, 14, 14, 14);
+            column->setSpacing(18);
+            column->addWidget(new NetworkTileContributors(*rig.monitor, rig.timeline.get(), navigation,
+                                                          [&] { return std::optional(recorded); }));
+            column->addWidget(new NetworkDropdownContributors(*rig.monitor, rig.timeline.get(), navigation, [] {},
+                                                              [&] { return std::optional(recorded); }));
+            column->addWidget(new InspectorNetworkTraffic(3100, *rig.monitor));
+            column->addStretch(1);
+            test::setEnvironment(&card, look.dark);
+            card.adjustSize();
+            test::saveSnapshot(test::render(&card, look.ratio),
+                               QStringLiteral("network-contributors-%1-%2.png").arg(state, look.name));
+        }
+    };
+    shoot("measuring");
+    answerWithTraffic(rig, rows, live);
+    shoot("live");
+    rig.timeline->setReplayDate(rig.clock.now());
+    shoot("replay");
+    rig.timeline->setReplayDate(std::nullopt);
+    answerWithTraffic(rig, rows, std::nullopt);
+    shoot("unavailable");
 }
 
 }  // namespace
