@@ -21,6 +21,7 @@
 #include "Zentrol/Hardware/HardwareStore.h"
 #include "Zentrol/MenuBar/MenuBarGlyph.h"
 #include "Zentrol/MenuBar/MenuBarReadings.h"
+#include "Zentrol/Network/NetworkContributorLists.h"
 #include "core/commands/PaletteDestination.h"
 #include "core/health/HealthPhrasing.h"
 #include "core/status/ChartGeometry.h"
@@ -86,15 +87,9 @@ void drawStatusMark(QPainter& p, QPointF centre, qreal size, const QColor& c)
     p.restore();
 }
 
-// The small upper-case label of a group ("APPS BEHIND THIS NUMBER").
-QFont hudLabelFont()
-{
-    QFont f = typeFont(Style::caption);
-    f.setWeight(QFont::DemiBold);
-    f.setCapitalization(QFont::AllUppercase);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-    return f;
-}
+// The small label over a group ("Apps behind this number"), as the network
+// apps section draws its own.
+QFont hudLabelFont() { return typeFont(Style::sectionLabel); }
 
 void drawAreaChart(QPainter& p, const QRectF& g, const MenuBarReading& r, int64_t capacity, const QColor& c)
 {
@@ -602,10 +597,41 @@ MenuBarMetricDetail::MenuBarMetricDetail(MenuBarMetric metric, MenuBarPanelConte
     setObjectName(QStringLiteral("menubar-detail-") + q(rawValue(metric)));
     setMouseTracking(true);
     connect(&context_.monitor, &ProcessMonitor::tickApplied, this, [this] {
+        placeNetworkApps();
         updateGeometry();
         update();
     });
     setToolTip(breakdownText());
+    if (metric == MenuBarMetric::network) {
+        const MenuBarPanelContext opener = context_;
+        networkApps_ = new NetworkDropdownContributors(context_.monitor, &context_.timeline, context_.navigation,
+                                                       [opener] { opener.openMain(); }, {}, this);
+        // Its rows come and go with the readings; the detail grows and shrinks with them.
+        networkApps_->installEventFilter(this);
+        placeNetworkApps();
+    }
+}
+
+void MenuBarMetricDetail::placeNetworkApps()
+{
+    if (!networkApps_) return;
+    const QRect place(0, appsTop(), width(), networkApps_->sizeHint().height());
+    if (networkApps_->geometry() != place) networkApps_->setGeometry(place);
+}
+
+void MenuBarMetricDetail::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeNetworkApps();
+}
+
+bool MenuBarMetricDetail::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == networkApps_ && event->type() == QEvent::LayoutRequest) {
+        placeNetworkApps();
+        updateGeometry();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString MenuBarMetricDetail::breakdown(MenuBarMetric metric, const ProcessMonitor& m)
@@ -680,10 +706,10 @@ int MenuBarMetricDetail::appsTop() const
 
 QSize MenuBarMetricDetail::sizeHint() const
 {
-    int h = appsTop() + 16 + 3;  // the apps label
-    if (metric_ == MenuBarMetric::gpu || metric_ == MenuBarMetric::network) h += 20;
-    else h += std::max<int>(1, static_cast<int>(apps().size())) * appRow;
-    return {276, h};
+    if (networkApps_) return {276, appsTop() + networkApps_->sizeHint().height()};
+    if (metric_ == MenuBarMetric::gpu) return {276, appsTop() + 20};  // the one sentence, no label
+    const int label = 16 + 3;
+    return {276, appsTop() + label + std::max<int>(1, static_cast<int>(apps().size())) * appRow};
 }
 
 void MenuBarMetricDetail::paintEvent(QPaintEvent*)
@@ -724,12 +750,9 @@ void MenuBarMetricDetail::paintEvent(QPaintEvent*)
         drawLine(p, tr("Per-app GPU use needs admin rights."), sub, color(Token::textSecondary, this), QPointF(0, y));
         return;
     }
+    if (networkApps_) return;  // the network apps draw themselves
     drawLine(p, tr("Apps behind this number"), labelFont, color(Token::textSecondary, this), QPointF(0, y));
     y += 16 + 3;
-    if (metric_ == MenuBarMetric::network) {
-        drawLine(p, tr("Per-app traffic needs admin rights."), sub, color(Token::textSecondary, this), QPointF(0, y));
-        return;
-    }
     const auto list = apps();
     if (list.empty()) {
         drawLine(p, tr("Nothing busy right now"), sub, color(Token::textTertiary, this), QPointF(0, y + 2));

@@ -78,9 +78,13 @@ public:
     QString breakdownText() const;
     QStringList appNames() const;
     QSize sizeHint() const override;
+    // The network apps section (the five busiest apps), only in the network detail.
+    QWidget* networkApps() const { return networkApps_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -93,9 +97,11 @@ private:
     };
     std::vector<AppRow> apps() const;
     int appsTop() const;
+    void placeNetworkApps();
 
     MenuBarMetric metric_;
     MenuBarPanelContext context_;
+    QWidget* networkApps_ = nullptr;
     int hoveredRow_ = -1;
 };
 

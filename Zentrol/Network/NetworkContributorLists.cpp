@@ -1,5 +1,6 @@
 #include "Zentrol/Network/NetworkContributorLists.h"
 
+#include <QAbstractButton>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,8 +18,8 @@
 #include "core/status/MetricBar.h"
 #include "core/system/DisplayUnits.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraFocusRing.h"
 #include "halvora/HalvoraLabel.h"
-#include "halvora/HalvoraLinkButton.h"
 
 namespace zentrol {
 namespace {
@@ -45,6 +46,64 @@ HalvoraLabel* note(const QString& text, HalvoraType::Style style, QWidget* paren
     label->setWrapWidth(320);
     return label;
 }
+
+// A text button drawn as a link in the accent colour, underlined under the
+// pointer; with `arrow`, a right arrow in a circle before the text.
+class ContributorLink final : public QAbstractButton {
+public:
+    ContributorLink(const QString& text, HalvoraType::Style style, bool arrow, QWidget* parent)
+        : QAbstractButton(parent), arrow_(arrow)
+    {
+        setText(text);
+        setFont(NetworkStyle::font(style));
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(text);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        HalvoraFocusRing::attach(this, 3);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF m(font());
+        return QSize(static_cast<int>(std::ceil(glyphWidth() + m.horizontalAdvance(text()))) + 2,
+                     static_cast<int>(std::ceil(m.height())) + 4);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor ink = NetworkStyle::accent(this);
+        if (isDown()) ink = ink.darker(125);
+        const QFontMetricsF m(font());
+        if (arrow_) {
+            const qreal d = m.ascent() * 0.92;
+            const QRectF circle(0.75, (height() - d) / 2, d, d);
+            p.setPen(QPen(ink, 1.2));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(circle);
+            const QPointF c = circle.center();
+            const qreal a = d * 0.24;
+            p.setPen(QPen(ink, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawLine(QPointF(c.x() - a, c.y()), QPointF(c.x() + a, c.y()));
+            p.drawPolyline(QPolygonF({QPointF(c.x() + a * 0.1, c.y() - a), QPointF(c.x() + a, c.y()),
+                                      QPointF(c.x() + a * 0.1, c.y() + a)}));
+        }
+        QFont f = font();
+        f.setUnderline(underMouse());
+        p.setFont(f);
+        p.setPen(ink);
+        NetworkStyle::drawText(p, QRectF(glyphWidth(), 0, width() - glyphWidth(), height()), text(),
+                               Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+
+private:
+    qreal glyphWidth() const { return arrow_ ? QFontMetricsF(font()).ascent() * 0.92 + 6 : 0; }
+    bool arrow_;
+};
 
 void clear(QWidget* w)
 {
@@ -182,14 +241,16 @@ void NetworkAppsList::paintEvent(QPaintEvent*)
     const auto all = lines();
     for (size_t i = 0; i < all.size(); ++i) {
         const auto& line = all[i];
-        const QRectF r(0, static_cast<qreal>(i) * lineHeight, width(), lineHeight);
+        const QRectF band(0, static_cast<qreal>(i) * lineHeight, width(), lineHeight);
         if (line.highlighted) {
             QColor fill = NetworkStyle::accent(this);
             fill.setAlphaF(0.14);
             p.setPen(Qt::NoPen);
             p.setBrush(fill);
-            p.drawRoundedRect(r.adjusted(-4, 0, 4, 0), 5, 5);
+            p.drawRoundedRect(band.adjusted(0, 0, 0, -1), 5, 5);
         }
+        // Inset so the selected row's fill frames its text and bar.
+        const QRectF r = band.adjusted(6, 2, -6, 0);
         const QFont value = NetworkStyle::tabular(HalvoraType::Style::footnote);
         const qreal valueWidth = QFontMetricsF(value).horizontalAdvance(line.valueText) + 2;
         p.setFont(NetworkStyle::font(HalvoraType::Style::callout));
@@ -253,8 +314,8 @@ void NetworkTileContributors::rebuild()
     } else if (availability != ProcessNetworkStore::Availability::unavailable) {
         column->addWidget(heading(QStringLiteral("Apps behind this number"), this));
         column->addWidget(new NetworkAppsList(6, monitor_, timeline_, navigation_, moment_, {}, this));
-        auto* link = new HalvoraButton(QStringLiteral("Connections, hosts, interfaces & Traffic Inspector"),
-                                       HalvoraButton::Kind::quiet, this);
+        auto* link = new ContributorLink(QStringLiteral("Connections, hosts, interfaces & Traffic Inspector"),
+                                         HalvoraType::Style::callout, true, this);
         link->setToolTip(QStringLiteral("Open the Network section (⌘7)"));
         connect(link, &QAbstractButton::clicked, this, [this] { navigation_.setSection(ZentrolSection::network); });
         column->addWidget(link, 0, Qt::AlignLeft);
@@ -294,7 +355,8 @@ void NetworkDropdownContributors::rebuild()
     column->setSpacing(3);
     if (monitor_.processNetwork().availability() == ProcessNetworkStore::Availability::unavailable) {
         column->addWidget(note(QStringLiteral("Per-app traffic needs admin rights."), HalvoraType::Style::subheadline, this));
-        auto* ports = new HalvoraButton(QStringLiteral("Show Listening Ports"), HalvoraButton::Kind::quiet, this);
+        auto* ports = new ContributorLink(QStringLiteral("Show Listening Ports"), HalvoraType::Style::subheadline, false,
+                                          this);
         connect(ports, &QAbstractButton::clicked, this, [this] {
             navigation_.setSection(ZentrolSection::ports);
             if (openMainWindow_) openMainWindow_();

@@ -179,6 +179,13 @@ TEST(MenuBarGlyph, MascotLidsCloseWithTheThermalLevel)
 struct PanelRig {
     PanelRig()
     {
+        // The desktop apps among the rows: they own windows.
+        for (int32_t pid : {3100, 3101, 3104}) {
+            RunningApplication app;
+            app.pid = pid;
+            app.windows = {static_cast<uint32_t>(pid)};
+            rig.apps.apps.push_back(app);
+        }
         for (int i = 0; i < 30; ++i) {
             rig.clock.advance(5);
             MonitorSnapshot s = rig.snapshot(0.3 + 0.2 * std::sin(i / 3.0), rows());
@@ -192,19 +199,47 @@ struct PanelRig {
             memory.wired = (1ull << 30) / 4096;
             s.system.memory = memory;
             if (rig.source->pending.empty()) rig.monitor->tick(true);
-            rig.source->answer(s);
+            answerWithTraffic(s);
         }
+    }
+    // Answers the pending tick with per-process traffic: a browser
+    // downloading, an editor syncing, a few quieter apps.
+    void answerWithTraffic(MonitorSnapshot snapshot)
+    {
+        auto pending = std::move(rig.source->pending.front());
+        rig.source->pending.pop_front();
+        snapshot.includesProcesses = true;
+        snapshot.readings = pending.request.readings;
+        ProcessNetworkReading reading;
+        reading.date = snapshot.date;
+        reading.rates = PidMap<Throughput>{{3100, Throughput{2.1 * MiB, 180'000}},
+                                           {3101, Throughput{310'000, 42'000}},
+                                           {3103, Throughput{12'000, 3'100}},
+                                           {3104, Throughput{800, 2'400}},
+                                           {3105, Throughput{0, 0}}};
+        pending.done(TickResult{std::move(snapshot), ProcessNetworkSampler::Outcome{reading}});
     }
     std::vector<ProcessRow> rows() const
     {
         std::vector<ProcessRow> out;
-        const std::vector<std::pair<const char*, double>> apps{
-            {"firefox-esr", 38.5}, {"code", 21.2}, {"cc1plus", 96.0}, {"Xorg", 4.1}, {"pipewire", 1.2}, {"bash", 0.0}};
+        const std::vector<std::tuple<const char*, const char*, double>> apps{
+            {"firefox-esr", "/usr/lib/firefox-esr/firefox-esr", 38.5},
+            {"code", "/usr/share/code/code", 21.2},
+            {"cc1plus", "/usr/lib/gcc/x86_64-linux-gnu/12/cc1plus", 96.0},
+            {"Xorg", "/usr/lib/xorg/Xorg", 4.1},
+            {"pipewire", "/usr/bin/pipewire", 1.2},
+            {"bash", "/usr/bin/bash", 0.0}};
         int32_t pid = 3100;
-        for (const auto& [name, cpu] : apps) {
+        for (const auto& [name, path, cpu] : apps) {
             ProcessRow r;
             r.sample.pid = pid++;
             r.sample.name = name;
+            r.sample.path = path;
+            r.energyImpact = cpu * 0.7;
+            ProcessIORates io;
+            io.diskReadBytesPerSec = cpu * 40'000;
+            io.diskWriteBytesPerSec = cpu * 90'000;
+            r.ioRates = io;
             r.sample.uid = 1000;
             r.sample.residentBytes = static_cast<uint64_t>(cpu * 20 + 150) << 20;
             r.cpuPercent = cpu;

@@ -3,7 +3,7 @@
 # tray, showing the dashboard and the CPU, memory and network items. Hovers
 # the CPU item (its tooltip carries the live reading), clicks it and checks
 # that its popover opens beside the item. Saves screenshots of the tray with
-# the tooltip and with the open popover. Exits 77 (skipped) without trayer.
+# the tooltip, with the open popover and with each item's popover in turn. Exits 77 (skipped) without trayer.
 #   tests/ui/menubar-tray.sh [OUTPUT-DIR]
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -76,5 +76,17 @@ sleep 1
 if xdotool search --onlyvisible --name '^Zentrol menu bar$' >/dev/null 2>&1; then
   echo "the popover stayed open"; exit 1
 fi
+# Every item's popover in turn, left to right, each closed again with Escape.
+n=0
+while read -r ix iy; do
+  n=$((n + 1))
+  xdotool mousemove $((ix + 11)) $((iy + 11)) click 1
+  sleep 1.5
+  xdotool search --onlyvisible --name '^Zentrol menu bar$' >/dev/null 2>&1 || { echo "item $n opened no popover"; exit 1; }
+  import -window root -crop 760x820+840+0 "$out/tray-popover-$n.png"
+  xdotool key Escape
+  sleep 0.8
+done < <(for id in "${icons[@]}"; do geometry "$id"; done | sort -n)
+
 if grep -qiE 'error|assert' "$log"; then echo "errors on stderr:"; cat "$log"; exit 1; fi
 echo "ok: screenshots in $out"
