@@ -6,6 +6,7 @@
 #include "core/health/HealthCondition.h"
 #include "core/status/HealthTopApps.h"
 #include "core/system/VolumeList.h"
+#include "zentrol/platform/SettingsStore.h"
 
 namespace zentrol {
 
@@ -37,6 +38,23 @@ void HardwareStore::apply(const HardwareSnapshot& snapshot, const ProcessMonitor
         if (snapshot.volumesComplete) assign(this, volumes_, *snapshot.volumes, &HardwareStore::volumesChanged);
     }
     if (snapshot.battery) assign(this, battery_, snapshot.battery, &HardwareStore::batteryChanged);
+
+    if (const auto& power = monitor.power(); power && power->percent) {
+        SettingsStore& settings = monitor.settings();
+        if (!batterySessionsLoaded_) {
+            batterySessionsLoaded_ = true;
+            const auto stored = settings.object(BatterySessionTracker::settingsKey);
+            std::optional<std::string> bytes;
+            if (stored && stored->asString()) bytes = *stored->asString();
+            else if (stored && stored->asData()) bytes = *stored->asData();
+            if (auto tracker = BatterySessionTracker::decoded(bytes)) batterySessions_ = std::move(*tracker);
+        }
+        if (batterySessions_.record({now, *power->percent, power->isOnACPower || power->isCharging})) {
+            if (const auto encoded = batterySessions_.encoded())
+                (void)settings.set(BatterySessionTracker::settingsKey, PlistValue::data(*encoded));
+            emit batterySessionsChanged();
+        }
+    }
 
     // Apps are looked up only when some condition holds: only then can the
     // sentence name one.

@@ -10,6 +10,7 @@
 #include "core/health/HealthSnapshot.h"
 #include "core/health/HealthTracker.h"
 #include "core/system/BatteryDetails.h"
+#include "core/system/BatterySessionTracker.h"
 #include "core/system/CPUDetail.h"
 #include "core/system/RingBuffer.h"
 #include "core/system/SensorSnapshot.h"
@@ -28,8 +29,8 @@ class ProcessMonitor;
 // reading missing from a tick leaves its field as it was; a field set to an
 // equal value notifies nobody. GUI thread only.
 //
-// Not here yet: the battery sessions kept in "zentrol.battery.sessions.v1"
-// and the spoken health announcements; the hardware views add them.
+// The on-battery sessions are kept in the settings under
+// BatterySessionTracker::settingsKey and saved whenever one ends.
 class HardwareStore : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +48,7 @@ public:
     const std::optional<VolumeInfo>& startupVolume() const { return startupVolume_; }
     const std::optional<BatteryDetails>& battery() const { return battery_; }
     const HealthDiagnosis& health() const { return health_; }
+    const BatterySessionTracker& batterySessions() const { return batterySessions_; }
 
     // One tick: the readings, then the diagnosis from the monitor's figures.
     void apply(const HardwareSnapshot& snapshot, const ProcessMonitor& monitor, Date now);
@@ -61,6 +63,7 @@ signals:
     void volumesChanged();
     void startupVolumeChanged();
     void batteryChanged();
+    void batterySessionsChanged();  // a session ended
     void healthChanged();
 
 private:
@@ -71,6 +74,8 @@ private:
     std::vector<VolumeInfo> volumes_;
     std::optional<VolumeInfo> startupVolume_;
     std::optional<BatteryDetails> battery_;
+    BatterySessionTracker batterySessions_;
+    bool batterySessionsLoaded_ = false;
     HealthDiagnosis health_ = HealthDiagnosis::calm();
     HealthTracker tracker_;
 };
