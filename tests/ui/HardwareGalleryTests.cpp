@@ -304,7 +304,7 @@ TEST(HardwareGallery, VolumesAndDriveHealthFromFixturesAndFromThisMachine)
 TEST(HardwareGallery, MemoryPressureSwapAndChargeHistory)
 {
     test::MonitorRig rig;
-    const Date start = rig.clock.now() - 86400;
+    const Date start = rig.clock.now() + -86400.0;
     std::vector<TimelineSample> series;
     for (int i = 0; i < 288; ++i) {
         TimelineSample s;

@@ -33,7 +33,7 @@ TEST(AssertionStartTracker, FirstSightingIsTheStartAndStaysSo)
 TEST(AssertionStartTracker, ALaterProcessStartWinsAndAReleasedAssertionStartsAnew)
 {
     AssertionStartTracker tracker;
-    std::optional<Date> processStart = t0 - 500;
+    std::optional<Date> processStart = t0 + -500.0;
     const auto start = [&](int32_t) { return processStart; };
     EXPECT_EQ(tracker.stamp({inhibitor(40, "Backup")}, t0, start)[0].since, t0)
         << "the holder started long before: all we know is when we first saw it";
@@ -50,10 +50,10 @@ TEST(AssertionStartTracker, AReportedStartIsKeptAndTwinsAreTrackedApart)
     AssertionStartTracker tracker;
     const auto noStart = [](int32_t) -> std::optional<Date> { return std::nullopt; };
     PowerAssertion reported = inhibitor(7, "Reported");
-    reported.since = t0 - 1000;
+    reported.since = t0 + -1000.0;
     tracker.stamp({inhibitor(9, "Twin")}, t0, noStart);
     const auto out = tracker.stamp({reported, inhibitor(9, "Twin"), inhibitor(9, "Twin")}, t0 + 10, noStart);
-    EXPECT_EQ(out[0].since, t0 - 1000);
+    EXPECT_EQ(out[0].since, t0 + -1000.0);
     EXPECT_EQ(out[1].since, t0);
     EXPECT_EQ(out[2].since, t0 + 10) << "the second of two identical inhibitors was first seen now";
 }
