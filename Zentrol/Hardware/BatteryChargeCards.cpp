@@ -33,11 +33,11 @@ std::vector<BatteryChargeCards::Card> BatteryChargeCards::cards(const BatterySes
     std::vector<Card> out;
     const auto last = tracker.lastSession();
     if (!last) return out;
-    out.push_back({"Last charge lasted", QString::fromStdString(BatteryDetails::durationText(last->awakeSeconds)),
+    out.push_back({"Last charge lasted", QString::fromStdString(BatteryTimeRemaining::durationText(last->awakeSeconds)),
                    QString::number(last->startPercent) + "% → " + QString::number(last->endPercent) + "%, awake time"});
     if (const auto hours = tracker.typicalHours100To20()) {
         const size_t n = std::min<size_t>(tracker.sessions().size(), 10);
-        out.push_back({"Usually 100% → 20%", QString::fromStdString(BatteryDetails::durationText(*hours * 3600)),
+        out.push_back({"Usually 100% → 20%", QString::fromStdString(BatteryTimeRemaining::durationText(*hours * 3600)),
                        "From " + QString::number(n) + (n == 1 ? " charge" : " charges")});
     }
     return out;

@@ -15,11 +15,12 @@
 #include "core/system/DriveHealth.h"
 #include "core/system/VolumeInfo.h"
 
+class QTimer;
+
 namespace zentrol {
 
 class SerialQueue;
 class SettingsStore;
-class QTimer;
 
 // The health of the physical drives behind the mounted volumes, read in the
 // background (lsblk and smartctl rendered as the disk utility's dictionaries)
