@@ -372,7 +372,7 @@ TEST(HardwareGallery, AboutThisMacAndBluetoothDevices)
     Stage compact(new BluetoothDevicesPanel(store, settings, true), 300);
     renderAll(compact, "bluetooth-compact");
 
-    BluetoothBatteryStore real(&BluetoothBatteryStore::linuxRegistry, &BluetoothBatteryStore::linuxProfiler, settings, {});
+    BluetoothBatteryStore real([] { return BluetoothBatteryStore::linuxRegistry(); }, &BluetoothBatteryStore::linuxProfiler, settings, {});
     bool done = false;
     real.refresh(true, [&] { done = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 15000));
