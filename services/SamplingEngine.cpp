@@ -12,6 +12,11 @@ SamplingEngine::SamplingEngine() : SamplingEngine(std::make_unique<LinuxProcessR
 {
 }
 
+SamplingEngine::SamplingEngine(TaskCounterCompletion completion) : SamplingEngine()
+{
+    completion_ = std::move(completion);
+}
+
 SamplingEngine::SamplingEngine(std::unique_ptr<ProcessReader> processes, std::unique_ptr<SystemReader> system)
     : ownedProcesses_(std::move(processes)),
       ownedSystem_(std::move(system)),

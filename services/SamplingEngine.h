@@ -39,6 +39,8 @@ public:
 
     // This machine, on the system clock.
     SamplingEngine();
+    // The same, completing refused counters with `completion`.
+    explicit SamplingEngine(TaskCounterCompletion completion);
     SamplingEngine(ProcessReader& processes, SystemReader& system, const Clock& clock,
                    TaskCounterCompletion completion = {}, SamplerDemandBoard& demands = SamplerDemandBoard::shared());
     ~SamplingEngine();

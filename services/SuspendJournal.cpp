@@ -108,12 +108,20 @@ Expected<void, std::string> SuspendJournal::resume(int32_t pid, PausedProcesses&
     return {};
 }
 
-void SuspendJournal::resumeAll(PausedProcesses& paused)
+std::vector<SuspendJournal::ResumeFailure> SuspendJournal::resumeAll(PausedProcesses& paused)
 {
-    for (const auto& [pid, start] : paused)
-        if (pid >= 1) (void)sendSignal(SIGCONT, SignalTarget{pid, start, std::nullopt, std::nullopt});
+    std::vector<ResumeFailure> failures;
+    for (const auto& [pid, start] : paused) {
+        if (pid < 1) {
+            failures.push_back({pid, "Not a process."});
+            continue;
+        }
+        if (auto sent = sendSignal(SIGCONT, SignalTarget{pid, start, std::nullopt, std::nullopt}); !sent)
+            failures.push_back({pid, sent.error()});
+    }
     paused.clear();
     save(paused);
+    return failures;
 }
 
 bool SuspendJournal::keepRunning(PausedProcesses& paused, const std::map<int32_t, std::optional<Date>>& running)

@@ -55,9 +55,17 @@ public:
     // journal, and the refusal is returned. On success the pid leaves both.
     Expected<void, std::string> resume(int32_t pid, PausedProcesses& paused, std::optional<Date> seenStart = {});
 
-    // SIGCONT to every paused process that is still the one paused; others
-    // and failures are skipped. The set empties and the key is removed.
-    void resumeAll(PausedProcesses& paused);
+    // One process Resume All could not resume, with the sentence saying why.
+    struct ResumeFailure {
+        int32_t pid = 0;
+        std::string message;
+        friend bool operator==(const ResumeFailure&, const ResumeFailure&) = default;
+    };
+
+    // SIGCONT to every paused process that is still the one paused (pid and
+    // start time checked before each signal); the others are not signalled
+    // and come back as failures. The set empties and the key is removed.
+    [[nodiscard]] std::vector<ResumeFailure> resumeAll(PausedProcesses& paused);
 
     // The entries whose pid is still in `running` with the same start time
     // (within the identity tolerance); true when any was dropped.

@@ -1,5 +1,7 @@
 #include "widgets/WidgetComponents.h"
 
+#include "halvora/TabularDigits.h"
+
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -20,15 +22,6 @@ namespace {
 // pixels high, like every other length of the widget.
 constexpr qreal pointsPerPixel = 72.0 / 96.0;
 
-bool digitsAreTabular(const QFont& font)
-{
-    const QFontMetricsF metrics(font);
-    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
-    for (char c = '1'; c <= '9'; ++c)
-        if (std::abs(metrics.horizontalAdvance(QLatin1Char(c)) - zero) > 0.01) return false;
-    return true;
-}
-
 const QString& textFamily()
 {
     static const QString family = [] {
@@ -41,15 +34,8 @@ const QString& textFamily()
 
 const QString& digitFamily()
 {
-    static const QString family = [] {
-        if (digitsAreTabular(QFont(textFamily()))) return textFamily();
-        const QStringList installed = QFontDatabase::families();
-        for (const char* candidate : {"DejaVu Sans", "Noto Sans", "Liberation Sans"}) {
-            const QString name = QString::fromLatin1(candidate);
-            if (installed.contains(name) && digitsAreTabular(QFont(name))) return name;
-        }
-        return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
-    }();
+    static const QString family =
+        halvora::familyWithTabularDigits(textFamily(), {"DejaVu Sans", "Noto Sans", "Liberation Sans"});
     return family;
 }
 

@@ -72,6 +72,30 @@ const QHash<QString, QString>& outlines()
          R"(<circle cx="5.5" cy="6.5" r="1.4" fill="C"/><circle cx="8.5" cy="12" r="1.4" fill="C"/><circle cx="8.5" cy="17.5" r="1.4" fill="C"/>)"},
         {"clock.arrow.circlepath",
          R"(<path d="M4.5 12a7.5 7.5 0 1 0 2.2-5.3M4.5 3.5v3.7h3.7M12 8v4.5l3 2" fill="none" stroke="C" stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"paintpalette",
+         R"(<path d="M12 3.5a8.5 8.5 0 0 0 0 17c1.4 0 2-1 1.5-2.1-.6-1.2.1-2.4 1.5-2.4h2a3.5 3.5 0 0 0 3.5-3.5C20.5 7.3 16.7 3.5 12 3.5z" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/>)"
+         R"(<circle cx="7.8" cy="11" r="1.3" fill="C"/><circle cx="10.5" cy="7.3" r="1.3" fill="C"/><circle cx="15" cy="7.8" r="1.3" fill="C"/>)"},
+        {"command",
+         R"(<path d="M9 9V6.5A2.5 2.5 0 1 0 6.5 9H17.5A2.5 2.5 0 1 0 15 6.5V17.5A2.5 2.5 0 1 0 17.5 15H6.5A2.5 2.5 0 1 0 9 17.5z" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/>)"},
+        {"arrow.triangle.2.circlepath",
+         R"(<path d="M5 11a7 7 0 0 1 12.2-4.2M19 13a7 7 0 0 1-12.2 4.2" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"
+         R"(<path d="M19.2 4.2v4.6h-4.6zM4.8 19.8v-4.6h4.6z" fill="C"/>)"},
+        {"circle.fill", R"(<circle cx="12" cy="12" r="8" fill="C"/>)"},
+        {"triangle.fill", R"(<path d="M12 3.8l9 15.7H3z" fill="C" stroke="C" stroke-width="1.2" stroke-linejoin="round"/>)"},
+        {"exclamationmark.octagon.fill",
+         R"(<path d="M8.3 3h7.4L21 8.3v7.4L15.7 21H8.3L3 15.7V8.3z" fill="C"/>)"
+         R"(<path d="M12 7.5v5.5" fill="none" stroke="#FFFFFF" stroke-width="2.2" stroke-linecap="round"/><circle cx="12" cy="16.3" r="1.2" fill="#FFFFFF"/>)"},
+        {"leaf.fill", R"(<path d="M20 4C9 4 4 9 4.5 16.5c0 1.1.4 2.1 1 3C6 13.5 10 10 15 8.5c-4.2 2.2-7.4 5.7-8.7 11.2C15 21 20 15 20 4z" fill="C"/>)"},
+        {"minus.circle",
+         R"(<path d="M20.5 12a8.5 8.5 0 1 1-17 0a8.5 8.5 0 1 1 17 0zM8 12h8" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
+        {"arrow.uturn.backward",
+         R"(<path d="M9 5L4.5 9.5 9 14M4.5 9.5h10a5 5 0 0 1 0 10H11" fill="none" stroke="C" stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"exclamationmark.circle.fill",
+         R"(<circle cx="12" cy="12" r="10" fill="C"/>)"
+         R"(<path d="M12 6.8v6.2" fill="none" stroke="#FFFFFF" stroke-width="2.2" stroke-linecap="round"/><circle cx="12" cy="16.8" r="1.25" fill="#FFFFFF"/>)"},
+        {"xmark.circle.fill",
+         R"(<circle cx="12" cy="12" r="10" fill="C"/>)"
+         R"(<path d="M8.5 8.5l7 7M15.5 8.5l-7 7" fill="none" stroke="#FFFFFF" stroke-width="2.2" stroke-linecap="round"/>)"},
         {"bell.badge",
          R"(<path d="M6 16.5V11a6 6 0 0 1 8.5-5.5M18 11v5.5l1.5 1.5h-15M10 20.5h4" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round" stroke-linecap="round"/>)"
          R"(<circle cx="18" cy="6" r="2.8" fill="C"/>)"},

@@ -1,5 +1,7 @@
 #include "halvora/HalvoraType.h"
 
+#include "halvora/TabularDigits.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -72,15 +74,6 @@ namespace {
 // inch against 96 logical dots, so convert once here.
 constexpr qreal pointsPerPixel = 72.0 / 96.0;
 
-bool digitsAreTabular(const QFont& font)
-{
-    const QFontMetricsF metrics(font);
-    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
-    for (char c = '1'; c <= '9'; ++c)
-        if (std::abs(metrics.horizontalAdvance(QLatin1Char(c)) - zero) > 0.01) return false;
-    return true;
-}
-
 }  // namespace
 
 QString HalvoraType::uiFamily()
@@ -97,17 +90,8 @@ QString HalvoraType::uiFamily()
 
 QString HalvoraType::tabularFamily()
 {
-    static const QString family = [] {
-        const QFont text(HalvoraType::uiFamily());
-        if (digitsAreTabular(text)) return HalvoraType::uiFamily();
-        const QStringList installed = QFontDatabase::families();
-        for (const char* candidate : {"DejaVu Sans", "Noto Sans", "Liberation Sans", "Cantarell"}) {
-            const QString name = QString::fromLatin1(candidate);
-            if (installed.contains(name) && digitsAreTabular(QFont(name))) return name;
-        }
-        // No proportional family with tabular digits: the fixed-pitch font has them.
-        return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
-    }();
+    static const QString family = halvora::familyWithTabularDigits(
+        HalvoraType::uiFamily(), {"DejaVu Sans", "Noto Sans", "Liberation Sans", "Cantarell"});
     return family;
 }
 

@@ -78,7 +78,7 @@ ProcessMonitor::ProcessMonitor(Dependencies deps, QObject* parent)
     journal_.resumeJournaled();
 
     if (auto* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &ProcessMonitor::resumeAllSuspended);
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { (void)resumeAllSuspended(); });
     connect(&timeline_, &TimelineModel::enabledChanged, this, &ProcessMonitor::refreshBackgroundSampling);
 
     startLoop();
@@ -508,14 +508,15 @@ Expected<void, std::string> ProcessMonitor::setSuspended(bool pause, int32_t pid
     return paused;
 }
 
-void ProcessMonitor::resumeAllSuspended()
+std::vector<SuspendJournal::ResumeFailure> ProcessMonitor::resumeAllSuspended()
 {
     if (paused_.empty()) {
         saveJournal();
-        return;
+        return {};
     }
-    journal_.resumeAll(paused_);
+    auto failures = journal_.resumeAll(paused_);
     changed(&ProcessMonitor::suspendedPIDsChanged);
+    return failures;
 }
 
 void ProcessMonitor::saveJournal() { journal_.save(paused_); }

@@ -156,6 +156,8 @@ public:
     // The menu bar's needs, written whenever it rebuilds its items.
     void setMenuBarDemand(std::set<MenuBarMetric> metrics, bool dashboard, bool needsSampling);
     bool menuBarNeedsSampling() const { return menuBarNeedsSampling_; }
+    const std::set<MenuBarMetric>& menuBarMetrics() const { return menuBarMetrics_; }
+    bool menuBarDashboard() const { return menuBarDashboard_; }
     // The energy guard's policy; a change of whether it is engaged restarts the loop.
     void setEnergyGuardPolicy(const EnergyGuardPolicy& policy);
     const EnergyGuardPolicy& energyGuardPolicy() const { return energyGuard_; }
@@ -188,7 +190,9 @@ public:
     // sentence to show. Pausing needs the pid in the current rows and passes
     // the safety rules; the identity the rows saw is checked before the signal.
     Expected<void, std::string> setSuspended(bool pause, int32_t pid);
-    void resumeAllSuspended();
+    // SIGCONT to every process this app paused that is still the one it
+    // paused; the set and its journal empty. What could not be resumed.
+    std::vector<SuspendJournal::ResumeFailure> resumeAllSuspended();
 
     // --- One tick, in order (the loop's ticks call it) ----------------------
     void apply(const MonitorSnapshot& snapshot);

@@ -7,6 +7,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "Zentrol/Alerts/AlertLogStore.h"
+#include "Zentrol/Alerts/AlertNotifier.h"
+#include "Zentrol/Alerts/OptimizeService.h"
 #include "Zentrol/App/AppInstance.h"
 #include "Zentrol/App/AppWindows.h"
 #include "Zentrol/App/ChartHistoryStore.h"
@@ -24,9 +27,21 @@
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/App/ZentrolRouter.h"
 #include "Zentrol/MainWindow/MainWindow.h"
+#include "Zentrol/MenuBar/MenuBarController.h"
+#include "Zentrol/Network/NetworkConnectionsStore.h"
+#include "Zentrol/Network/NetworkSectionView.h"
 #include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/HelperClient/FanController.h"
+#include "Zentrol/HelperClient/HelperConnection.h"
+#include "Zentrol/HelperClient/HelperManager.h"
+#include "Zentrol/Settings/CommandLineToolInstaller.h"
+#include "Zentrol/Settings/EnergyGuard.h"
+#include "Zentrol/Settings/FloatOnTop.h"
+#include "Zentrol/Settings/SettingsPanes.h"
 #include "Zentrol/Settings/SettingsWindow.h"
 #include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
+#include "Zentrol/TrafficViews/TrafficInspectorView.h"
 #include "core/common/Clock.h"
 #include "core/common/NumberStyle.h"
 #include "core/common/SettingsKeys.h"
@@ -44,6 +59,7 @@
 #include "platform/linux/WidgetHostFolder.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "services/ProcessNetworkSampler.h"
+#include "services/SamplingEngine.h"
 #include "services/SamplerDemandBoard.h"
 #include "zentrol/desktop/X11RunningApplications.h"
 
@@ -95,12 +111,17 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
 
     timeline_ = std::make_unique<TimelineModel>(*settings_, nullptr);
     const auto& clock = SystemClock::shared();
+    alertLog_ = std::make_unique<AlertLogStore>(*settings_, AlertLogStore::defaultPath(), clock);
+    notifier_ = std::make_unique<AlertNotifier>(*settings_, clock);
+    alertRouting_ = std::make_unique<AlertRouting>(*alertLog_, notifier_.get());
     monitor_ = std::make_unique<ProcessMonitor>(ProcessMonitor::Dependencies{
         *settings_,
         *timeline_,
         clock,
         *sleeper_,
-        std::make_unique<EngineTickSource>(),
+        // Counters of processes this user may not read come from the helper.
+        std::make_unique<EngineTickSource>(std::make_unique<SamplingEngine>(
+            [](std::vector<ProcessSample>& samples) { return HelperConnection::shared().completeTaskCounters(samples); })),
         // Every second in front: read in this process rather than by starting nettop each time.
         std::make_unique<ProcessNetworkSampler>(std::make_unique<SocketTableNetworkSource>(clock), clock),
         *runningApplications_,
@@ -108,11 +129,19 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
         desktopEntries_.get(),
         widgetWriter_.get(),
         &ChartHistoryStore::shared(),
-        nullptr,
+        alertRouting_.get(),
         static_cast<uint32_t>(::geteuid()),
         static_cast<int32_t>(::getpid()),
     });
     navigation_ = std::make_unique<ZentrolNavigation>();
+    optimize_ = std::make_unique<OptimizeService>(*monitor_);
+    notifier_->install();
+    notifier_->onAction = [this](const ProcessMonitor::NotificationAction& action) { monitor_->handleNotificationAction(action); };
+    notifier_->onReveal = [this](int32_t pid) {
+        navigation_->setSection(ZentrolSection::processes);
+        navigation_->setSelection(pid);
+        navigation_->setShowInspector(true);
+    };
     SharedModels::set({monitor_.get(), timeline_.get(), navigation_.get()});
 
     const auto cpu = settings_->stringValue(SettingsKeys::unitsCPU);
@@ -131,7 +160,22 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     HalvoraUpdater::start(HalvoraUpdateFeed::appcastURL(QString::fromLatin1(appSlug), HalvoraUpdateFeed::baseURL()));
 
     sectionContext_ = std::make_unique<SectionContext>(
-        SectionContext{*monitor_, *navigation_, *timeline_, *settings_, *windows_});
+        SectionContext{*monitor_, *navigation_, *timeline_, *settings_, *windows_, alertLog_.get(), optimize_.get()});
+
+    // The helper's registration, and the fans it drives.
+    helperService_ = SystemdHelperService::forThisApp();
+    helperManager_ = std::make_unique<HelperManager>(*helperService_, HelperConnection::shared());
+    fans_ = std::make_unique<FanController>(FanController::Dependencies{
+        *settings_, HelperConnection::shared(), clock, FanController::machineSensors(),
+        [this] { return helperManager_->state() == HelperManager::State::enabled; }});
+    helperManager_->setFanController(fans_.get());
+    helperManager_->start();
+
+    settingsContext_ = std::make_unique<SettingsContext>(SettingsContext{
+        *monitor_, *timeline_, *settings_, *loginItem_, CommandLineToolInstaller::shared(),
+        ZentrolPaths::applicationSupport(), helperManager_.get()});
+    // After the shared stores exist.
+    EnergyGuard::shared().start(*monitor_);
 
     commands_ = std::make_unique<ZentrolCommands>(*monitor_, *navigation_, *windows_);
     commands_->showWelcome = [this] {
@@ -141,6 +185,14 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     actions_ = std::make_unique<ShortcutsActions>(
         ShortcutsActions::machineDependencies(clock, *settings_, *runningApplications_, *confirmation_));
     registerScenes();
+    delegate_->makeMenuBar = [this](const SharedModels&, QObject* parent) -> MenuBarControl* {
+        auto* controller = MenuBarController::makeForApp(*monitor_, *timeline_, *navigation_, *settings_, *windows_,
+                                                         *delegate_, parent,
+                                                         [this] { return notifier_->lastAlertDate(); });
+        // The dashboard's alert ring follows each posted alert at once.
+        connect(notifier_.get(), &AlertNotifier::didPost, controller, &MenuBarController::alertPosted);
+        return controller;
+    };
     connect(delegate_.get(), &ZentrolAppDelegate::activationPolicyChanged, this, &ZentrolApp::applyActivationPolicy);
 }
 
@@ -160,14 +212,33 @@ void ZentrolApp::registerScenes()
     windows_->registerScene(AppWindows::mainID, [this]() -> QWidget* {
         auto* window = new MainWindow(*monitor_, *navigation_);
         commands_->install(window->menuBar());
+        commands_->addWindowAction(FloatOnTopApplier::menuToggle(*settings_, window));
         window->onShown = [this] { mainWindowShown(); };
+        new FloatOnTopApplier(*settings_, window);
         halvoraThemedIfEnabled(window);
         return window;
     });
-    windows_->registerScene(AppWindows::settingsID, []() -> QWidget* {
-        auto* window = new SettingsWindow;
+    windows_->registerScene(AppWindows::settingsID, [this]() -> QWidget* {
+        auto* window = new SettingsWindow(*settingsContext_);
         halvoraThemedIfEnabled(window);
         return window;
+    });
+    windows_->registerScene(TrafficInspectorView::windowID, [] { return TrafficInspectorView::makeWindow(); });
+    // The Network section's Traffic Inspector tab shows the same inspector,
+    // and the hosts the proxy resolves name the section's connections.
+    NetworkSectionView::setInspectorViewFactory([](QWidget* parent) -> QWidget* {
+        auto& store = TrafficInspectorStore::shared();
+        static const bool namesFollow = [&store] {
+            QObject::connect(&store, &TrafficInspectorStore::upstreamResolved, &NetworkConnectionsStore::shared(),
+                             [](const QString& host, const QStringList& addresses) {
+                                 std::vector<std::string> list;
+                                 for (const auto& address : addresses) list.push_back(address.toStdString());
+                                 NetworkConnectionsStore::shared().noteUpstreamResolved(host.toStdString(), list);
+                             });
+            return true;
+        }();
+        (void)namesFollow;
+        return new TrafficInspectorView(store, parent);
     });
     // The kit's About window: one per process, themed and sized by the kit.
     windows_->registerScene(AppWindows::aboutID, []() -> QWidget* {

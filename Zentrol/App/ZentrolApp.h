@@ -10,10 +10,17 @@ class QSocketNotifier;
 
 namespace zentrol {
 
+class AlertLogStore;
+class AlertNotifier;
+class AlertRouting;
 class AppInstance;
+class OptimizeService;
 class AppWindows;
 class ChartHistoryStore;
 class DesktopEntries;
+class FanController;
+class HelperManager;
+class HelperService;
 class PlistSettingsStore;
 class ProcessMonitor;
 class QtSleeper;
@@ -28,6 +35,7 @@ class ZentrolCommands;
 class ZentrolNavigation;
 class ZentrolRouter;
 struct SectionContext;
+struct SettingsContext;
 
 // The application object: builds the long-lived models in a fixed order,
 // publishes them in SharedModels, sets up the windows and the delegate, and
@@ -56,6 +64,9 @@ public:
     void launch(AppInstance& instance);
 
     ProcessMonitor& monitor() const { return *monitor_; }
+    AlertLogStore& alertLog() const { return *alertLog_; }
+    AlertNotifier& notifier() const { return *notifier_; }
+    OptimizeService& optimize() const { return *optimize_; }
     ZentrolNavigation& navigation() const { return *navigation_; }
     TimelineModel& timeline() const { return *timeline_; }
     AppWindows& windows() const { return *windows_; }
@@ -85,9 +96,17 @@ private:
     std::unique_ptr<QtSleeper> sleeper_;
     std::unique_ptr<WidgetSnapshotWriter> widgetWriter_;
     std::unique_ptr<TimelineModel> timeline_;
+    std::unique_ptr<AlertLogStore> alertLog_;
+    std::unique_ptr<AlertNotifier> notifier_;
+    std::unique_ptr<AlertRouting> alertRouting_;
     std::unique_ptr<ProcessMonitor> monitor_;
+    std::unique_ptr<OptimizeService> optimize_;
     std::unique_ptr<ZentrolNavigation> navigation_;
     std::unique_ptr<SectionContext> sectionContext_;
+    std::unique_ptr<SettingsContext> settingsContext_;
+    std::unique_ptr<HelperService> helperService_;
+    std::unique_ptr<HelperManager> helperManager_;
+    std::unique_ptr<FanController> fans_;
     std::unique_ptr<ZentrolCommands> commands_;
     std::unique_ptr<QuitConfirmationDialog> confirmation_;
     std::unique_ptr<ShortcutsActions> actions_;

@@ -64,6 +64,13 @@ void ZentrolAppDelegate::applicationWillFinishLaunching()
     emit activationPolicyChanged();
 }
 
+void ZentrolAppDelegate::setActivationPolicy(ActivationPolicy policy)
+{
+    if (policy == policy_) return;
+    policy_ = policy;
+    emit activationPolicyChanged();
+}
+
 bool ZentrolAppDelegate::isLoginLaunch(bool loginArgument, LoginItem::Status status, std::optional<double> uptimeSeconds)
 {
     if (loginArgument) return true;

@@ -72,6 +72,8 @@ public:
     void applicationOpen(const std::vector<std::string>& urls);
 
     ActivationPolicy activationPolicy() const { return policy_; }
+    // The menu bar's choice as its items show and hide.
+    void setActivationPolicy(ActivationPolicy policy);
     bool isLoginLaunch() const;
     static bool isLoginLaunch(bool loginArgument, LoginItem::Status status, std::optional<double> uptimeSeconds);
     // Runs once per settings domain: stores the menu-bar layout version,

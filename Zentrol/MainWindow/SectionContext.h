@@ -4,7 +4,9 @@ class QWidget;
 
 namespace zentrol {
 
+class AlertLogStore;
 class AppWindows;
+class OptimizeService;
 class PlistSettingsStore;
 class ProcessMonitor;
 class TimelineModel;
@@ -18,6 +20,8 @@ struct SectionContext {
     TimelineModel& timeline;
     PlistSettingsStore& settings;
     AppWindows& windows;
+    AlertLogStore* alertLog = nullptr;     // the alert log (Noticed panel, sidebar badge)
+    OptimizeService* optimize = nullptr;   // the one Optimize model (section and sheet)
 };
 
 }  // namespace zentrol

@@ -90,11 +90,13 @@ std::optional<std::string> ZentrolCLIInstall::installCommand(std::string_view li
 {
     if (!inFolder(link, systemFolder)) return std::nullopt;
     const std::string quotedLink = shellQuoted(link);
-    // Only nothing at all, or a link of ours, may be replaced.
-    const std::string replaceable =
-        byDestination(quotedLink, ":", "[ ! -e " + quotedLink + " ] && [ ! -L " + quotedLink + " ]");
-    return "/bin/mkdir -p " + shellQuoted(ZentrolPaths::folderOf(link)) + " && " + replaceable + " && /bin/ln -sfn " +
-           shellQuoted(target) + " " + quotedLink;
+    const std::string quotedTarget = shellQuoted(target);
+    // Only a link of ours is replaced. Otherwise the link is made without
+    // force, so whatever appeared at the path since the check (a file, a
+    // folder, another link) makes ln fail rather than be overwritten.
+    const std::string link_ = byDestination(quotedLink, "/bin/ln -sfn " + quotedTarget + " " + quotedLink,
+                                            "/bin/ln -sT " + quotedTarget + " " + quotedLink);
+    return "/bin/mkdir -p " + shellQuoted(ZentrolPaths::folderOf(link)) + " && " + link_;
 }
 
 std::optional<std::string> ZentrolCLIInstall::uninstallCommand(std::string_view link, std::string_view systemFolder)

@@ -132,8 +132,12 @@ TEST(SuspendJournal, ResumeAllEmptiesTheSetAndTheKey)
     SuspendJournal journalOf(store);
     PausedProcesses paused;
     ASSERT_EQ(test::failureOf(journalOf.pause(sleeper.pid(), paused)), std::nullopt);
-    paused.emplace(exitedPID(), Date::fromTimeIntervalSince1970(1));
-    journalOf.resumeAll(paused);
+    const int32_t gone = exitedPID();
+    paused.emplace(gone, Date::fromTimeIntervalSince1970(1));
+    const auto failures = journalOf.resumeAll(paused);
+    ASSERT_EQ(failures.size(), 1u) << "the process that has gone is reported";
+    EXPECT_EQ(failures[0].pid, gone);
+    EXPECT_FALSE(failures[0].message.empty());
     EXPECT_TRUE(paused.empty());
     EXPECT_FALSE(store.object(key));
     EXPECT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) != 'T'; }));
@@ -162,8 +166,10 @@ TEST(SuspendJournal, APausedPidThatNamesAnotherProcessIsNeitherResumedNorKept)
     EXPECT_FALSE(store.object(key));
 
     paused = {{sleeper.pid(), earlier}};
-    journalOf.resumeAll(paused);
+    const auto failures = journalOf.resumeAll(paused);
     EXPECT_EQ(processState(sleeper.pid()), 'T') << "quit-time resume checks the identity too";
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].pid, sleeper.pid()) << "and says it did not resume it";
     EXPECT_EQ(test::failureOf(sendSignal(SIGCONT, sleeper.pid())), std::nullopt);
 }
 

@@ -111,3 +111,21 @@ ChildProcess::~ChildProcess()
 }
 
 }  // namespace zentrol::test
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+namespace zentrol::test {
+
+PortLock::PortLock(uint16_t port)
+{
+    fd_ = ::open(("/tmp/zentrol-test-port-" + std::to_string(port) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+}
+
+PortLock::~PortLock()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace zentrol::test

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -78,5 +79,22 @@ bool waitFor(ChildProcess& child, F ready)
     }
     return false;
 }
+
+}  // namespace zentrol::test
+
+namespace zentrol::test {
+
+// Holds a fixed test port for this process until it goes: tests that run in
+// parallel processes take turns on it.
+class PortLock {
+public:
+    explicit PortLock(uint16_t port);
+    ~PortLock();
+    PortLock(const PortLock&) = delete;
+    PortLock& operator=(const PortLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace zentrol::test

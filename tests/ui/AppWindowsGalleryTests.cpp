@@ -12,7 +12,11 @@
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/Settings/OnboardingParts.h"
+#include "Zentrol/Settings/CommandLineToolInstaller.h"
+#include "Zentrol/Settings/SettingsPanes.h"
 #include "Zentrol/Settings/SettingsWindow.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
+#include "tests/support/TestSupport.h"
 #include "halvora/HalvoraAboutView.h"
 #include "halvora/HalvoraLabel.h"
 #include "tests/ui/MonitorFakes.h"
@@ -113,7 +117,14 @@ TEST(AppWindowsGallery, OnboardingPages)
 TEST(AppWindowsGallery, SettingsAndAbout)
 {
     AppIconInUse icon;
-    SettingsWindow settings;
+    test::MonitorRig rig;
+    test::TempDir config;
+    XdgAutostartLoginItem loginItem(config.path(), "/opt/Zentrol.app/Contents/MacOS/Zentrol");
+    CommandLineToolInstaller installer({config.file("Zentrol.app/Contents/Helpers/zentrol"), config.path(),
+                                        config.file("bin")},
+                                       {}, {});
+    SettingsContext context{*rig.monitor, *rig.timeline, rig.settings, loginItem, installer, config.path()};
+    SettingsWindow settings(context);
     renderAll(&settings, "settings-window");
     HalvoraAboutWindow about(QStringLiteral("Zentrol"), QStringLiteral("System monitor"));
     about.setAttribute(Qt::WA_DeleteOnClose, false);

@@ -89,9 +89,9 @@ TEST(ZentrolCLIInstall, QuotingAndCommandsForTheSystemFolder)
     const std::string target = "/Applications/Zentrol.app/Contents/Helpers/zentrol";
     EXPECT_EQ(Install::installCommand("/usr/local/bin/zentrol", target),
               "/bin/mkdir -p '/usr/local/bin' && case \"$(/usr/bin/readlink '/usr/local/bin/zentrol' 2>/dev/null)\" in "
-              "*.app/Contents/Helpers/zentrol) : ;; *) [ ! -e '/usr/local/bin/zentrol' ] && [ ! -L "
-              "'/usr/local/bin/zentrol' ] ;; esac && /bin/ln -sfn "
-              "'/Applications/Zentrol.app/Contents/Helpers/zentrol' '/usr/local/bin/zentrol'");
+              "*.app/Contents/Helpers/zentrol) /bin/ln -sfn '/Applications/Zentrol.app/Contents/Helpers/zentrol' "
+              "'/usr/local/bin/zentrol' ;; *) /bin/ln -sT '/Applications/Zentrol.app/Contents/Helpers/zentrol' "
+              "'/usr/local/bin/zentrol' ;; esac");
     EXPECT_EQ(Install::uninstallCommand("/usr/local/bin/zentrol"),
               "case \"$(/usr/bin/readlink '/usr/local/bin/zentrol' 2>/dev/null)\" in *.app/Contents/Helpers/zentrol) "
               "/bin/rm -f '/usr/local/bin/zentrol' ;; *) : ;; esac");

@@ -1,0 +1,153 @@
+#include "Zentrol/Alerts/AlertNotifier.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+
+#include "core/common/UUID.h"
+#include "zentrol/platform/SettingsStore.h"
+
+namespace zentrol {
+
+AlertNotifier::Decision AlertNotifier::decide(const UserInfo& info, const std::string& actionKey)
+{
+    Decision decision;
+    const std::optional<AlertKind> named = info.kind ? fromRawValue<AlertKind>(*info.kind) : std::nullopt;
+    const AlertKind kind = named.value_or(AlertKind::cpu);
+    if (!info.app.empty()) {
+        if (actionKey == snoozeAction)
+            decision.action = ProcessMonitor::NotificationAction{ProcessMonitor::NotificationAction::Kind::snooze,
+                                                                 info.app, kind};
+        else if (actionKey == ignoreAction)
+            decision.action =
+                ProcessMonitor::NotificationAction{ProcessMonitor::NotificationAction::Kind::ignore, info.app, {}};
+    }
+    if (actionKey == defaultAction && info.pid && *info.pid > 0)
+        decision.reveal = static_cast<int32_t>(static_cast<uint32_t>(*info.pid));
+    return decision;
+}
+
+AlertNotifier::AlertNotifier(SettingsStore& settings, const Clock& clock, QDBusConnection bus, QObject* parent)
+    : QObject(parent), settings_(settings), clock_(clock), bus_(std::move(bus))
+{
+}
+
+void AlertNotifier::install()
+{
+    if (installed_) return;
+    installed_ = true;
+    if (!bus_.isConnected()) return;
+    // Any sender: each answer is checked against the service that was posted to.
+    bus_.connect(QString(), QString::fromLatin1(objectPath), QString::fromLatin1(interface),
+                 QStringLiteral("ActionInvoked"), this, SLOT(actionInvoked(QDBusMessage)));
+    bus_.connect(QString(), QString::fromLatin1(objectPath), QString::fromLatin1(interface),
+                 QStringLiteral("NotificationClosed"), this, SLOT(notificationClosed(QDBusMessage)));
+}
+
+void AlertNotifier::requestAuthorization(std::function<void(bool)> completion)
+{
+    const bool running = bus_.isConnected() && bus_.interface() &&
+                         bus_.interface()->isServiceRegistered(QString::fromLatin1(service)).value();
+    if (running) setAuthorization(Authorization::authorized);
+    const bool granted = authorizationStatus() == Authorization::authorized;
+    if (completion) {
+        QMetaObject::invokeMethod(this, [completion = std::move(completion), granted] { completion(granted); },
+                                  Qt::QueuedConnection);
+    }
+}
+
+AlertNotifier::Authorization AlertNotifier::authorizationStatus() const
+{
+    const auto stored = settings_.stringValue(authorizationKey);
+    if (stored == "authorized") return Authorization::authorized;
+    if (stored == "denied") return Authorization::denied;
+    return Authorization::notDetermined;
+}
+
+void AlertNotifier::setAuthorization(Authorization authorization)
+{
+    switch (authorization) {
+    case Authorization::authorized: settings_.setString(authorizationKey, "authorized"); break;
+    case Authorization::denied: settings_.setString(authorizationKey, "denied"); break;
+    case Authorization::notDetermined: settings_.remove(authorizationKey); break;
+    }
+}
+
+void AlertNotifier::post(const AlertFiring& firing)
+{
+    lastAlertDate_ = clock_.now();
+    const std::string kind(rawValue(firing.kind));
+    send(QString::fromStdString(firing.title()), QString::fromStdString(firing.message()),
+         QString::fromStdString("zentrol." + kind),
+         QString::fromStdString("zentrol." + kind + "." + std::to_string(firing.pid) + "." + UUID::random().string()),
+         UserInfo{firing.pid, firing.app, kind});
+    emit didPost();
+}
+
+void AlertNotifier::sendTest()
+{
+    send(tr("High CPU: Zentrol test"), tr("This is how Zentrol alerts look. The buttons work on real alerts."), QString(),
+         QString::fromStdString("zentrol.test." + UUID::random().string()), UserInfo{0, "", "cpu"});
+}
+
+void AlertNotifier::send(const QString& title, const QString& body, const QString& thread, const QString& request,
+                         UserInfo info)
+{
+    if (authorizationStatus() == Authorization::denied || !bus_.isConnected()) return;
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(objectPath),
+                                                       QString::fromLatin1(interface), QStringLiteral("Notify"));
+    const QStringList actions{QString::fromLatin1(defaultAction), tr("Show"),
+                              QString::fromLatin1(snoozeAction),  tr("Snooze 1 Hour"),
+                              QString::fromLatin1(ignoreAction),  tr("Ignore This App")};
+    QVariantMap hints;
+    hints.insert(QStringLiteral("category"), QString::fromLatin1(category));
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("zentrol"));
+    hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
+    if (!thread.isEmpty()) hints.insert(QStringLiteral("x-zentrol-thread"), thread);
+    hints.insert(QStringLiteral("x-zentrol-request"), request);
+    call << QStringLiteral("Zentrol") << uint32_t(0) << QStringLiteral("zentrol") << title << body << actions << hints
+         << int32_t(-1);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, info = std::move(info)](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        QDBusPendingReply<uint32_t> reply = *w;
+        if (reply.isError()) return;
+        // The unique name that answered: later signals must come from it.
+        posted_[reply.value()] = Posted{reply.reply().service(), info};
+    });
+}
+
+void AlertNotifier::handleActionInvoked(const QString& sender, uint32_t id, const QString& actionKey)
+{
+    const auto found = posted_.find(id);
+    if (found == posted_.end() || found->second.owner.isEmpty() || found->second.owner != sender) return;
+    const Decision decision = decide(found->second.info, actionKey.toStdString());
+    if (decision.action && onAction) onAction(*decision.action);
+    if (decision.reveal && onReveal) onReveal(*decision.reveal);
+}
+
+void AlertNotifier::handleClosed(const QString& sender, uint32_t id)
+{
+    const auto found = posted_.find(id);
+    if (found != posted_.end() && found->second.owner == sender) posted_.erase(found);
+}
+
+void AlertNotifier::actionInvoked(const QDBusMessage& message)
+{
+    const auto args = message.arguments();
+    if (args.size() < 2) return;
+    handleActionInvoked(message.service(), args.at(0).toUInt(), args.at(1).toString());
+}
+
+void AlertNotifier::notificationClosed(const QDBusMessage& message)
+{
+    const auto args = message.arguments();
+    if (args.isEmpty()) return;
+    handleClosed(message.service(), args.at(0).toUInt());
+}
+
+}  // namespace zentrol

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "Zentrol/App/ProcessMonitor.h"
+#include "core/alerts/AlertFiring.h"
+#include "core/common/Clock.h"
+
+class QDBusMessage;
+
+namespace zentrol {
+
+class SettingsStore;
+
+// Turns fired alerts into desktop notifications (org.freedesktop.Notifications
+// on the session bus) with the buttons "Snooze 1 Hour" and "Ignore This App",
+// and turns a press back into an action for the app. Only signals sent by the
+// notification service the alert was posted to are believed. Whether alerts
+// may be shown is the app's own setting. GUI thread only.
+class AlertNotifier : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* service = "org.freedesktop.Notifications";
+    static constexpr const char* objectPath = "/org/freedesktop/Notifications";
+    static constexpr const char* interface = "org.freedesktop.Notifications";
+    static constexpr const char* category = "zentrol.alert";
+    static constexpr const char* snoozeAction = "zentrol.alert.snooze";
+    static constexpr const char* ignoreAction = "zentrol.alert.ignore";
+    static constexpr const char* defaultAction = "default";
+    static constexpr const char* authorizationKey = "zentrol.notifications.authorization";
+
+    enum class Authorization { notDetermined, denied, authorized };
+
+    // What a notification carries for its answer.
+    struct UserInfo {
+        std::optional<int64_t> pid;
+        std::string app;
+        std::optional<std::string> kind;
+    };
+    // What an answer asks of the app.
+    struct Decision {
+        std::optional<ProcessMonitor::NotificationAction> action;  // only with an app name
+        std::optional<int32_t> reveal;                              // only a positive pid
+    };
+    static Decision decide(const UserInfo& info, const std::string& actionKey);
+
+    AlertNotifier(SettingsStore& settings, const Clock& clock, QDBusConnection bus = QDBusConnection::sessionBus(),
+                  QObject* parent = nullptr);
+
+    // Listens for the answers; later calls do nothing.
+    void install();
+    bool isInstalled() const { return installed_; }
+
+    // Records permission as our own state: granted while a notification
+    // service runs on the session bus.
+    void requestAuthorization(std::function<void(bool)> completion = {});
+    Authorization authorizationStatus() const;
+    void setAuthorization(Authorization authorization);
+
+    // Posts one alert. Without permission nothing is shown, but the post
+    // still counts for `lastAlertDate`.
+    void post(const AlertFiring& firing);
+    std::optional<Date> lastAlertDate() const { return lastAlertDate_; }
+    // A sample alert with the same buttons, which do nothing for it (no app,
+    // pid 0). Not counted as a post and not logged.
+    void sendTest();
+
+    std::function<void(const ProcessMonitor::NotificationAction&)> onAction;
+    std::function<void(int32_t)> onReveal;
+
+    // The answers arrive here (from the bus; tests may call them).
+    void handleActionInvoked(const QString& sender, uint32_t id, const QString& actionKey);
+    void handleClosed(const QString& sender, uint32_t id);
+
+signals:
+    void didPost();
+
+private slots:
+    void actionInvoked(const QDBusMessage& message);
+    void notificationClosed(const QDBusMessage& message);
+
+private:
+    void send(const QString& title, const QString& body, const QString& thread, const QString& request, UserInfo info);
+
+    SettingsStore& settings_;
+    const Clock& clock_;
+    QDBusConnection bus_;
+    bool installed_ = false;
+    std::optional<Date> lastAlertDate_;
+    // Posted and not yet closed, by the id the service gave, with the unique
+    // bus name of the service that gave it.
+    struct Posted {
+        QString owner;
+        UserInfo info;
+    };
+    std::map<uint32_t, Posted> posted_;
+};
+
+}  // namespace zentrol

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+#include "halvora/HalvoraThemeColor.h"
+#include "halvora/HalvoraType.h"
+
+class QPainter;
+class QWidget;
+
+namespace zentrol::dev {
+
+using Token = HalvoraThemeColor::Token;
+
+// The theme's colour at `widget`.
+QColor color(const QWidget* widget, Token token);
+// Card outlines: the separator, stronger with increased contrast.
+QColor stroke(const QWidget* widget);
+qreal strokeWidth(const QWidget* widget);
+// Status colours that stay legible on both appearances.
+QColor normalLevel(const QWidget* widget);    // green: enabled, healthy
+QColor elevatedLevel(const QWidget* widget);  // amber: reachable, attention
+QColor criticalLevel(const QWidget* widget);  // red: failures
+bool isDark(const QWidget* widget);
+
+QFont typeFont(HalvoraType::Style style, bool tabular = false);
+QFont sizedFont(qreal pointSize, QFont::Weight weight, bool tabular = false);
+
+// A rounded card filled with `fill` and outlined inside its edge.
+void paintCard(QPainter& p, const QRectF& rect, const QWidget* widget, qreal radius, Token fill = Token::surface);
+// A capsule badge; returns its width. Text in `textColor`, filled or outlined.
+qreal paintBadge(QPainter& p, QPointF topLeft, const QString& text, const QWidget* widget, bool filled,
+                 const QColor& textColor);
+QSizeF badgeSize(const QString& text);
+// A symbol by its system name; the kit's when it has one, else our own.
+void paintSymbol(QPainter& p, const QString& name, const QRectF& rect, qreal pointSize, const QColor& color);
+
+// Text elided to `width`.
+QString elide(const QFont& f, const QString& text, qreal width, Qt::TextElideMode mode = Qt::ElideRight);
+qreal textWidth(const QFont& f, const QString& text);
+
+inline QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace zentrol::dev

@@ -1,0 +1,1007 @@
+#include "Zentrol/DevServices/ProjectsView.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QPointer>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Zentrol/App/ProcessInsights.h"
+#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/DevServices/DevModels.h"
+#include "Zentrol/DevServices/DevWidgets.h"
+#include "Zentrol/DevServices/StopConfirmation.h"
+#include "Zentrol/Inspector/OffThread.h"
+#include "Zentrol/MainWindow/SectionContext.h"
+#include "core/network/ports/DevIdleTracker.h"
+#include "core/system/ZentrolFormat.h"
+#include "halvora/HalvoraButton.h"
+#include "zentrol/platform/ProcessIntrospection.h"
+
+namespace zentrol {
+
+using namespace dev;
+
+namespace {
+
+QString verb(DockerContainerAction action)
+{
+    switch (action) {
+    case DockerContainerAction::start: return QStringLiteral("Start");
+    case DockerContainerAction::stop: return QStringLiteral("Stop");
+    case DockerContainerAction::restart: return QStringLiteral("Restart");
+    }
+    return QStringLiteral("Stop");
+}
+
+QColor stateColor(const QWidget* w, const DockerContainer& c)
+{
+    switch (c.state) {
+    case DockerContainerState::running:
+        return c.health() == DockerHealth::unhealthy ? criticalLevel(w) : normalLevel(w);
+    case DockerContainerState::restarting:
+    case DockerContainerState::paused: return elevatedLevel(w);
+    case DockerContainerState::dead: return criticalLevel(w);
+    default: return color(w, Token::textTertiary);
+    }
+}
+
+HalvoraButton* smallButton(const QString& title, QWidget* parent)
+{
+    auto* b = new HalvoraButton(title, HalvoraButton::Kind::quiet, parent);
+    return b;
+}
+
+Date nowDate() { return Date::fromTimeIntervalSince1970(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0); }
+
+QString symbolFor(const DevProject& project)
+{
+    const auto kinds = project.kinds();
+    if (kinds.empty()) return QStringLiteral("folder");
+    switch (kinds.front()) {
+    case DevServerKind::node:
+    case DevServerKind::deno:
+    case DevServerKind::bun: return QStringLiteral("curlybraces");
+    case DevServerKind::python: return QStringLiteral("chevron.left.forwardslash.chevron.right");
+    case DevServerKind::ruby: return QStringLiteral("diamond");
+    case DevServerKind::java: return QStringLiteral("cup.and.saucer");
+    case DevServerKind::php: return QStringLiteral("globe");
+    case DevServerKind::database: return QStringLiteral("cylinder.split.1x2");
+    case DevServerKind::other: return QStringLiteral("server.rack");
+    default: return QStringLiteral("hammer");
+    }
+}
+
+// A header line painted by hand: a symbol, a title and trailing badges.
+class CardHeader : public QWidget {
+public:
+    CardHeader(QString symbol, QString title, QStringList badges, QString trailing, QWidget* parent)
+        : QWidget(parent), symbol_(std::move(symbol)), title_(std::move(title)), badges_(std::move(badges)),
+          trailing_(std::move(trailing))
+    {
+        setFixedHeight(26);
+    }
+    QSize sizeHint() const override { return {300, 26}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        qreal x = 0;
+        if (!symbol_.isEmpty()) {
+            paintSymbol(p, symbol_, QRectF(0, 0, 22, height()), 14, color(this, Token::accent));
+            x = 28;
+        }
+        qreal right = width();
+        for (auto it = badges_.crbegin(); it != badges_.crend(); ++it) {
+            const QSizeF s = badgeSize(*it);
+            right -= s.width();
+            paintBadge(p, QPointF(right, (height() - s.height()) / 2), *it, this, false, color(this, Token::textSecondary));
+            right -= 6;
+        }
+        if (!trailing_.isEmpty()) {
+            const QFont f = typeFont(HalvoraType::Style::subheadline, true);
+            const qreal w = textWidth(f, trailing_) + 2;
+            right -= w;
+            p.setFont(f);
+            p.setPen(color(this, Token::textSecondary));
+            p.drawText(QRectF(right, 0, w, height()), Qt::AlignRight | Qt::AlignVCenter, trailing_);
+            right -= 8;
+        }
+        const QFont f = typeFont(HalvoraType::Style::title3);
+        p.setFont(f);
+        p.setPen(color(this, Token::text));
+        p.drawText(QRectF(x, 0, right - x, height()), Qt::AlignLeft | Qt::AlignVCenter, elide(f, title_, right - x));
+    }
+
+private:
+    QString symbol_, title_;
+    QStringList badges_;
+    QString trailing_;
+};
+
+// Clickable chips such as ":3000".
+class Chips : public QWidget {
+public:
+    Chips(std::vector<uint16_t> ports, std::function<void(uint16_t)> open, QWidget* parent)
+        : QWidget(parent), ports_(std::move(ports)), open_(std::move(open))
+    {
+        setFixedHeight(22);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Show in Ports"));
+    }
+
+protected:
+    QRectF chip(size_t i) const
+    {
+        const QFont f = typeFont(HalvoraType::Style::footnote, true);
+        qreal x = 0;
+        for (size_t k = 0; k <= i; ++k) {
+            const qreal w = textWidth(f, QStringLiteral(":%1").arg(ports_[k])) + 14;
+            if (k == i) return QRectF(x, 1, w, 20);
+            x += w + 6;
+        }
+        return {};
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QFont f = typeFont(HalvoraType::Style::footnote, true);
+        p.setFont(f);
+        for (size_t i = 0; i < ports_.size(); ++i) {
+            const QRectF r = chip(i);
+            if (r.right() > width()) break;
+            QColor fill = color(this, Token::accent);
+            fill.setAlphaF(isDark(this) ? 0.22 : 0.12);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            p.drawRoundedRect(r, 10, 10);
+            p.setPen(color(this, Token::accent));
+            p.drawText(r, Qt::AlignCenter, QStringLiteral(":%1").arg(ports_[i]));
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        for (size_t i = 0; i < ports_.size(); ++i)
+            if (chip(i).contains(e->position())) open_(ports_[i]);
+    }
+
+private:
+    std::vector<uint16_t> ports_;
+    std::function<void(uint16_t)> open_;
+};
+
+// One development server: name · pid, CPU and memory with a bar, idle tag.
+class ServerRow : public QWidget {
+public:
+    ServerRow(DevProcess process, double maxCPU, QString idle, QWidget* parent)
+        : QWidget(parent), process_(std::move(process)), maxCPU_(maxCPU), idle_(std::move(idle))
+    {
+        setFixedHeight(34);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Show %1 (PID %2) in Processes").arg(QString::fromStdString(process_.name)).arg(process_.pid));
+        stop_ = new SymbolButton(QStringLiteral("stop.circle"),
+                                 QStringLiteral("Stop %1 (asks first)").arg(QString::fromStdString(process_.name)), this, 14);
+    }
+    SymbolButton* stopButton() const { return stop_; }
+    std::function<void()> onShow;
+
+    QString valueText() const
+    {
+        return QString::fromStdString(ZentrolFormat::cpuPercent(process_.cpuPercent)) + QStringLiteral("%  ") +
+               QString::fromStdString(ZentrolFormat::bytes(process_.memoryBytes));
+    }
+    double fraction() const
+    {
+        const double v = process_.cpuPercent.value_or(0);
+        if (v <= 0 || maxCPU_ <= 0) return 0;
+        return std::max(0.02, std::min(1.0, std::sqrt(v / maxCPU_)));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { stop_->move(width() - stop_->width(), (height() - stop_->height()) / 2); }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && onShow) onShow();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        qreal right = stop_->x() - 6;
+        if (!idle_.isEmpty()) {
+            const QSizeF s = badgeSize(idle_);
+            right -= s.width();
+            paintBadge(p, QPointF(right, 3), idle_, this, true, color(this, Token::textSecondary));
+            right -= 6;
+        }
+        const QFont nameFont = typeFont(HalvoraType::Style::subheadline);
+        const QFont valueFont = typeFont(HalvoraType::Style::subheadline, true);
+        const QString value = valueText();
+        const qreal valueW = textWidth(valueFont, value) + 2;
+        p.setFont(valueFont);
+        p.setPen(color(this, Token::textSecondary));
+        p.drawText(QRectF(right - valueW, 0, valueW, 22), Qt::AlignRight | Qt::AlignVCenter, value);
+        const QString name = QString::fromStdString(process_.name) + QStringLiteral("  \u00B7  ") + QString::number(process_.pid);
+        p.setFont(nameFont);
+        p.setPen(color(this, Token::text));
+        p.drawText(QRectF(0, 0, right - valueW - 8, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                   elide(nameFont, name, right - valueW - 8));
+        const QRectF track(0, 25, right, 4);
+        QColor t = color(this, Token::text);
+        t.setAlphaF(0.08);
+        p.setPen(Qt::NoPen);
+        p.setBrush(t);
+        p.drawRoundedRect(track, 2, 2);
+        if (fraction() > 0) {
+            p.setBrush(color(this, Token::accent));
+            p.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * fraction(), track.height()), 2, 2);
+        }
+    }
+
+private:
+    DevProcess process_;
+    double maxCPU_;
+    QString idle_;
+    SymbolButton* stop_;
+};
+
+QString idleLabel(const ProcessMonitor& monitor, int32_t pid)
+{
+    const Date now = monitor.lastUpdated().value_or(nowDate());
+    const auto state = monitor.insights().devIdle().state(pid, monitor.row(pid), now);
+    const auto label = state.label(now);
+    return label ? QString::fromStdString(*label) : QString();
+}
+
+}  // namespace
+
+std::string PendingDockerAction::id() const { return container.id + std::string(rawValue(action)); }
+
+// ---- container rows -------------------------------------------------------
+
+DockerContainerRow::DockerContainerRow(const DockerContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container)
+{
+    setFixedHeight(42);
+    auto* start = smallButton(QStringLiteral("Start"), this);
+    auto* stop = smallButton(QStringLiteral("Stop"), this);
+    auto* restart = smallButton(QStringLiteral("Restart"), this);
+    connect(start, &QAbstractButton::clicked, this, [this] { emit action(DockerContainerAction::start); });
+    connect(stop, &QAbstractButton::clicked, this, [this] { emit action(DockerContainerAction::stop); });
+    connect(restart, &QAbstractButton::clicked, this, [this] { emit action(DockerContainerAction::restart); });
+    start_ = start;
+    stop_ = stop;
+    restart_ = restart;
+    spinner_ = new Spinner(this);
+    setContainer(container, std::nullopt, false);
+}
+
+void DockerContainerRow::setContainer(const DockerContainer& container, const std::optional<DockerContainerStats>& stats,
+                                bool busy)
+{
+    container_ = container;
+    stats_ = stats;
+    busy_ = busy;
+    const bool running = isRunningOrRestarting(container.state);
+    start_->setVisible(!busy && !running);
+    stop_->setVisible(!busy && running);
+    restart_->setVisible(!busy && running);
+    spinner_->setVisible(busy);
+    setToolTip(QString::fromStdString(container.image + " \xC2\xB7 " + container.shortID()));
+    placeActions();
+    QWidget::update();
+}
+
+QString DockerContainerRow::figuresText() const
+{
+    if (!stats_) return {};
+    QString text = QString::fromStdString(ZentrolFormat::cpuPercent(stats_->cpuPercent)) + QStringLiteral("%");
+    if (stats_->memoryUsed) text += QStringLiteral("  ") + QString::fromStdString(ZentrolFormat::bytes(stats_->memoryUsed));
+    return text;
+}
+
+void DockerContainerRow::resizeEvent(QResizeEvent*) { placeActions(); }
+
+void DockerContainerRow::placeActions()
+{
+    int x = width();
+    for (QWidget* w : {restart_, stop_, start_, spinner_}) {
+        if (w->isHidden()) continue;
+        const QSize s = w->sizeHint();
+        x -= s.width();
+        w->setGeometry(x, (height() - s.height()) / 2, s.width(), s.height());
+        x -= 4;
+    }
+}
+
+void DockerContainerRow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    int actionsLeft = width();
+    for (QWidget* w : {restart_, stop_, start_, spinner_})
+        if (!w->isHidden()) actionsLeft = std::min(actionsLeft, w->x());
+    p.setPen(Qt::NoPen);
+    p.setBrush(stateColor(this, container_));
+    p.drawEllipse(QPointF(5, 13), 4, 4);
+
+    const QString name = QString::fromStdString(container_.composeService.value_or(container_.displayName()));
+    const QFont nameFont = typeFont(HalvoraType::Style::subheadline);
+    QFont bold = nameFont;
+    bold.setWeight(QFont::DemiBold);
+    const QFont small = typeFont(HalvoraType::Style::footnote);
+    const QFont figuresFont = typeFont(HalvoraType::Style::footnote, true);
+    const qreal right = actionsLeft - 8;
+    const QString figures = figuresText();
+    const qreal figuresW = figures.isEmpty() ? 0 : textWidth(figuresFont, figures) + 2;
+    p.setFont(bold);
+    p.setPen(color(this, Token::text));
+    p.drawText(QRectF(16, 2, right - 16 - figuresW - 8, 20), Qt::AlignLeft | Qt::AlignVCenter,
+               elide(bold, name, right - 16 - figuresW - 8));
+    if (!figures.isEmpty()) {
+        p.setFont(figuresFont);
+        p.setPen(color(this, Token::textSecondary));
+        p.drawText(QRectF(right - figuresW, 2, figuresW, 20), Qt::AlignRight | Qt::AlignVCenter, figures);
+    }
+    QStringList second;
+    second << QString::fromStdString(container_.statusText());
+    for (const auto& port : container_.publishedPorts()) second << QString::fromStdString(port.label());
+    second << QString::fromStdString(container_.shortImage());
+    p.setFont(small);
+    p.setPen(color(this, Token::textSecondary));
+    p.drawText(QRectF(16, 21, right - 16, 18), Qt::AlignLeft | Qt::AlignVCenter,
+               elide(small, second.join(QStringLiteral(" \u00B7 ")), right - 16));
+}
+
+// ---- containers section ---------------------------------------------------
+
+DockerContainersSection::DockerContainersSection(DockerMonitor& monitor, QWidget* parent)
+    : QWidget(parent), monitor_(monitor)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(4, 0, 4, 0);
+    header->setSpacing(8);
+    header->addWidget(heading(QStringLiteral("Containers"), this));
+    engine_ = new Text(QString(), HalvoraType::Style::subheadline, Token::textTertiary, this);
+    header->addWidget(engine_);
+    header->addStretch(1);
+    count_ = new Text(QString(), HalvoraType::Style::subheadline, Token::textSecondary, this);
+    count_->setFont(typeFont(HalvoraType::Style::subheadline, true));
+    header->addWidget(count_);
+    layout->addLayout(header);
+
+    panel_ = new Card(this, 12);
+    auto* panelLayout = new QHBoxLayout(panel_);
+    panelLayout->setContentsMargins(16, 14, 16, 14);
+    panelLayout->setSpacing(12);
+    auto* glyph = new SymbolButton(QStringLiteral("shippingbox"), QString(), panel_, 18);
+    glyph->setObjectName("glyph");
+    glyph->setFocusPolicy(Qt::NoFocus);
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    panelTitle_ = new Text(QString(), HalvoraType::Style::headline, Token::text, panel_);
+    panelCaption_ = new Text(QString(), HalvoraType::Style::callout, Token::textSecondary, panel_);
+    texts->addWidget(panelTitle_);
+    texts->addWidget(panelCaption_);
+    panelLayout->addWidget(glyph, 0, Qt::AlignTop);
+    panelLayout->addLayout(texts, 1);
+    layout->addWidget(panel_);
+
+    auto* grid = new CardGrid(this);
+    grid_ = grid;
+    gridLayout_ = nullptr;
+    layout->addWidget(grid_);
+    connect(&monitor_, &DockerMonitor::changed, this, &DockerContainersSection::rebuild);
+    rebuild();
+}
+
+QString DockerContainersSection::engineName() const
+{
+    const auto& a = monitor_.availability();
+    return a.candidate ? QString::fromStdString(a.candidate->engine) : QString();
+}
+
+QString DockerContainersSection::headerCount() const
+{
+    const auto& a = monitor_.availability();
+    if (a.kind != DockerAvailability::Kind::running || monitor_.containers().empty()) return {};
+    int running = 0;
+    for (const auto& c : monitor_.containers()) running += isRunningOrRestarting(c.state) ? 1 : 0;
+    return QStringLiteral("%1 of %2 running").arg(running).arg(monitor_.containers().size());
+}
+
+QString DockerContainersSection::panelTitle() const { return panel_->isHidden() ? QString() : panelTitle_->text(); }
+QString DockerContainersSection::panelCaption() const { return panel_->isHidden() ? QString() : panelCaption_->text(); }
+
+std::vector<DockerContainerRow*> DockerContainersSection::rows() const
+{
+    std::vector<DockerContainerRow*> all;
+    for (auto* card : cards_)
+        for (auto* row : card->findChildren<DockerContainerRow*>()) all.push_back(row);
+    return all;
+}
+
+void DockerContainersSection::rebuild()
+{
+    const auto& a = monitor_.availability();
+    engine_->setText(engineName());
+    count_->setText(headerCount());
+    QString title, caption, symbol = QStringLiteral("shippingbox");
+    using K = DockerAvailability::Kind;
+    if (a.kind == K::notRunning) {
+        title = QStringLiteral("Docker Isn\u2019t Running");
+        caption = QStringLiteral("Start %1 to see your containers here.").arg(engineName());
+    } else if (a.kind == K::running && monitor_.containers().empty()) {
+        title = QStringLiteral("No Containers");
+        caption = QStringLiteral("Containers you run in %1 show up here.").arg(engineName());
+    } else if (a.kind == K::failed) {
+        title = QStringLiteral("Couldn\u2019t Read Containers");
+        caption = QString::fromStdString(a.sentence);
+        symbol = QStringLiteral("exclamationmark.triangle");
+    }
+    panel_->setVisible(!title.isEmpty());
+    panelTitle_->setText(title);
+    panelCaption_->setText(caption);
+    panelCaption_->setWrapWidth(10000);
+    panel_->findChild<SymbolButton*>("glyph")->setSymbol(symbol);
+
+    const bool showCards = a.kind == K::running && !monitor_.containers().empty();
+    // Reuse rows by container id so busy marks and hover survive polls.
+    std::map<std::string, DockerContainerRow*> old;
+    for (auto* row : rows()) {
+        old[row->container().id] = row;
+        row->setParent(nullptr);
+    }
+    for (auto* card : cards_) {
+        card->hide();
+        card->deleteLater();
+    }
+    cards_.clear();
+    if (showCards) {
+        for (const auto& project : DockerGrouping::projects(monitor_.containers())) {
+            auto* card = new Card(nullptr, 12);
+            auto* v = new QVBoxLayout(card);
+            v->setContentsMargins(12, 10, 12, 10);
+            v->setSpacing(4);
+            const QString count = QStringLiteral("%1/%2").arg(project.runningCount()).arg(project.containers.size());
+            v->addWidget(new CardHeader(QStringLiteral("shippingbox"), QString::fromStdString(project.title()), {}, count, card));
+            for (const auto& c : project.containers) {
+                DockerContainerRow* row = nullptr;
+                if (auto it = old.find(c.id); it != old.end()) {
+                    row = it->second;
+                    old.erase(it);
+                } else {
+                    row = new DockerContainerRow(c);
+                    connect(row, &DockerContainerRow::action, this,
+                            [this, row](DockerContainerAction act) { handle(act, row->container()); });
+                }
+                const auto stats = monitor_.stats().find(c.id);
+                row->setContainer(c, stats == monitor_.stats().end() ? std::nullopt : std::optional(stats->second),
+                            monitor_.isBusy(c.id));
+                v->addWidget(row);
+                row->show();
+            }
+            cards_.push_back(card);
+        }
+    }
+    for (auto& [id, row] : old) delete row;
+    static_cast<CardGrid*>(grid_)->setCards(cards_);
+    grid_->setVisible(showCards);
+}
+
+QString DockerContainersSection::confirmationTitle(const PendingDockerAction& pending)
+{
+    const std::string name = pending.container.composeService.value_or(pending.container.name);
+    return verb(pending.action) + QStringLiteral(" ") + QString::fromStdString(name) + QStringLiteral("?");
+}
+
+QString DockerContainersSection::confirmationMessage(const PendingDockerAction& pending)
+{
+    switch (pending.action) {
+    case DockerContainerAction::stop:
+        return QStringLiteral("Docker asks the container to stop, then ends it after 10 seconds. Its data is kept.");
+    case DockerContainerAction::restart:
+        return QStringLiteral("Docker stops the container and starts it again. Open connections drop.");
+    case DockerContainerAction::start: return {};
+    }
+    return {};
+}
+
+QString DockerContainersSection::errorTitle() const
+{
+    return QStringLiteral("Couldn\u2019t %1 Container").arg(verb(lastAction_));
+}
+
+void DockerContainersSection::handle(DockerContainerAction action, const DockerContainer& container)
+{
+    if (action == DockerContainerAction::start) {
+        lastAction_ = action;
+        run({action, container});
+        return;
+    }
+    pending_ = PendingDockerAction{action, container};
+    if (confirmation_) confirmation_->close();
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setText(confirmationTitle(*pending_));
+    box->setInformativeText(confirmationMessage(*pending_));
+    auto* go = box->addButton(verb(action), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    connect(go, &QPushButton::clicked, this, &DockerContainersSection::confirm);
+    connect(box, &QObject::destroyed, this, [this] { confirmation_ = nullptr; });
+    confirmation_ = box;
+    box->open();
+}
+
+void DockerContainersSection::confirm()
+{
+    if (!pending_) return;
+    const PendingDockerAction pending = *pending_;
+    pending_.reset();
+    if (confirmation_) confirmation_->close();
+    lastAction_ = pending.action;
+    run(pending);
+}
+
+void DockerContainersSection::run(const PendingDockerAction& pending)
+{
+    QPointer<DockerContainersSection> self(this);
+    monitor_.perform(pending.action, pending.container, [self](std::optional<std::string> failure) {
+        if (!self || !failure) return;
+        self->errorMessage_ = failure;
+        auto* alert = new QMessageBox(QMessageBox::Warning, self->errorTitle(), self->errorTitle(), QMessageBox::Ok, self);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->setInformativeText(QString::fromStdString(*failure));
+        alert->open();
+    });
+}
+
+// ---- idle stop sheet ------------------------------------------------------
+
+IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<DevProject> projects,
+                             std::map<int32_t, LiveProcessIdentity> identities, uint32_t uid, int32_t ownPID,
+                             QWidget* parent)
+    : QDialog(parent), candidates_(std::move(candidates)), projects_(std::move(projects)),
+      identities_(std::move(identities)), uid_(uid), ownPID_(ownPID)
+{
+    setWindowTitle(QStringLiteral("Stop idle dev servers"));
+    setMinimumSize(440, 320);
+    resize(480, 380);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    auto* head = new QVBoxLayout;
+    head->setContentsMargins(16, 16, 16, 16);
+    head->setSpacing(2);
+    head->addWidget(new Text(QStringLiteral("Stop idle dev servers"), HalvoraType::Style::headline, Token::text, this));
+    head->addWidget(new Text(QStringLiteral("Checked servers get SIGTERM, asking them to exit cleanly."),
+                             HalvoraType::Style::callout, Token::textSecondary, this));
+    v->addLayout(head);
+    auto* divider = new QWidget(this);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    divider->setObjectName("divider");
+    v->addWidget(divider);
+
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(12, 8, 12, 8);
+    rows->setSpacing(4);
+    for (const auto& server : candidates_) {
+        auto* row = new QWidget(list);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(4, 4, 4, 4);
+        h->setSpacing(8);
+        auto* box = new QCheckBox(row);
+        box->setChecked(true);
+        connect(box, &QCheckBox::toggled, this, &IdleStopSheet::refresh);
+        boxes_[server.pid] = box;
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(new Text(QStringLiteral("%1 \u00B7 PID %2").arg(QString::fromStdString(server.name)).arg(server.pid),
+                                  HalvoraType::Style::body, Token::text, row));
+        texts->addWidget(new Text(detailText(server, projects_), HalvoraType::Style::footnote, Token::textSecondary, row));
+        auto* memory = new Text(QString::fromStdString(ZentrolFormat::bytes(server.memoryBytes)), HalvoraType::Style::body,
+                                Token::textSecondary, row);
+        memory->setFont(typeFont(HalvoraType::Style::body, true));
+        h->addWidget(box);
+        h->addLayout(texts, 1);
+        h->addWidget(memory);
+        rows->addWidget(row);
+    }
+    rows->addStretch(1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(list);
+    // setWidget turns background filling on; the view paints its own.
+    list->setAutoFillBackground(false);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumHeight(160);
+    v->addWidget(scroll, 1);
+
+    error_ = new Text(QString(), HalvoraType::Style::footnote, Token::text, this);
+    error_->setColor([](const QWidget* w) { return criticalLevel(w); });
+    error_->setWrapWidth(448);
+    error_->hide();
+    auto* errorRow = new QHBoxLayout;
+    errorRow->setContentsMargins(16, 8, 16, 0);
+    errorRow->addWidget(error_);
+    v->addLayout(errorRow);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(16, 16, 16, 16);
+    buttons->addStretch(1);
+    auto* cancel = new HalvoraButton(QStringLiteral("Cancel"), HalvoraButton::Kind::quiet, this);
+    cancel->setShortcut(Qt::Key_Escape);
+    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    auto* stop = new HalvoraButton(QString(), HalvoraButton::Kind::prominent, this);
+    connect(stop, &QAbstractButton::clicked, this, [this] {
+        auto* box = new QMessageBox(this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->setText(confirmationTitle());
+        box->setInformativeText(confirmationMessage());
+        auto* go = box->addButton(QStringLiteral("Stop"), QMessageBox::DestructiveRole);
+        box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        connect(go, &QPushButton::clicked, this, &IdleStopSheet::stopChecked);
+        box->open();
+    });
+    stopButton_ = stop;
+    buttons->addWidget(cancel);
+    buttons->addWidget(stop);
+    v->addLayout(buttons);
+    refresh();
+}
+
+std::set<int32_t> IdleStopSheet::checked() const
+{
+    std::set<int32_t> pids;
+    for (const auto& [pid, box] : boxes_)
+        if (box->isChecked()) pids.insert(pid);
+    return pids;
+}
+
+void IdleStopSheet::setChecked(int32_t pid, bool on)
+{
+    if (auto it = boxes_.find(pid); it != boxes_.end()) it->second->setChecked(on);
+}
+
+QString IdleStopSheet::stopButtonTitle() const
+{
+    const auto n = checked().size();
+    return n == 1 ? QStringLiteral("Stop 1 Server\u2026") : QStringLiteral("Stop %1 Servers\u2026").arg(n);
+}
+
+QString IdleStopSheet::confirmationTitle() const
+{
+    const auto n = checked().size();
+    return n == 1 ? QStringLiteral("Stop 1 dev server?") : QStringLiteral("Stop %1 dev servers?").arg(n);
+}
+
+QString IdleStopSheet::confirmationMessage() const
+{
+    QStringList parts;
+    const auto pids = checked();
+    for (const auto& s : candidates_)
+        if (pids.contains(s.pid)) parts << QStringLiteral("%1 (PID %2)").arg(QString::fromStdString(s.name)).arg(s.pid);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString IdleStopSheet::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
+
+QString IdleStopSheet::detailText(const DevProcess& server, const std::vector<DevProject>& projects)
+{
+    QStringList parts;
+    for (const auto& project : projects) {
+        const bool holds = std::any_of(project.processes.begin(), project.processes.end(),
+                                       [&](const DevProcess& p) { return p.pid == server.pid; });
+        if (holds) {
+            parts << QString::fromStdString(project.name);
+            break;
+        }
+    }
+    QStringList ports;
+    for (const auto port : server.ports) ports << QStringLiteral(":%1").arg(port);
+    if (!ports.isEmpty()) parts << ports.join(QStringLiteral(" "));
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+void IdleStopSheet::refresh()
+{
+    auto* stop = static_cast<HalvoraButton*>(stopButton_);
+    stop->setText(stopButtonTitle());
+    stop->setEnabled(!checked().empty());
+}
+
+void IdleStopSheet::stopChecked()
+{
+    std::vector<DevProcess> chosen;
+    const auto pids = checked();
+    for (const auto& s : candidates_)
+        if (pids.contains(s.pid)) chosen.push_back(s);
+    const auto outcome = IdleStop::run(chosen, identities_, uid_, ownPID_);
+    const QString result = QString::fromStdString(outcome.resultText());
+    if (outcome.notStopped.empty()) {
+        emit done(result);
+        accept();
+        return;
+    }
+    QStringList names;
+    for (const auto& n : outcome.notStopped) names << QString::fromStdString(n);
+    error_->setText(QStringLiteral("Not stopped: ") + names.join(QStringLiteral("; ")));
+    error_->show();
+    if (outcome.freedBytes > 0 || !outcome.ports.empty()) emit done(result);
+}
+
+// ---- projects view --------------------------------------------------------
+
+ProjectsView::ProjectsView(SectionContext& context, QWidget* parent)
+    : ProjectsView(context.monitor, context.navigation, PortScanner::shared(), DockerMonitor::shared(), parent)
+{
+}
+
+ProjectsView::ProjectsView(ProcessMonitor& monitor, ZentrolNavigation& navigation, PortScanner& scanner,
+                           DockerMonitor& docker, QWidget* parent)
+    : QWidget(parent), monitor_(monitor), nav_(navigation), scanner_(scanner), docker_(docker)
+{
+    stop_ = new StopConfirmation(this, monitor.ownPID());
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    empty_ = new QWidget(this);
+    auto* e = new QVBoxLayout(empty_);
+    e->setSpacing(8);
+    e->addStretch(1);
+    auto* glyph = new SymbolButton(QStringLiteral("folder.badge.gearshape"), QString(), empty_, 30);
+    glyph->setFixedSize(48, 48);
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    glyph->setTint([](const QWidget* w) {
+        QColor c = color(w, Token::accent);
+        c.setAlphaF(0.7);
+        return c;
+    });
+    e->addWidget(glyph, 0, Qt::AlignHCenter);
+    auto* title = new Text(QStringLiteral("No dev servers running"), HalvoraType::Style::title3, Token::text, empty_);
+    title->setAlignment(Qt::AlignCenter);
+    e->addWidget(title, 0, Qt::AlignHCenter);
+    auto* caption = new Text(QStringLiteral("Node, Python, Ruby, Java, Go, PHP, Rust, Deno, Bun and database processes "
+                                            "started from a project folder show up here with their ports."),
+                             HalvoraType::Style::callout, Token::textSecondary, empty_);
+    caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    caption->setWrapWidth(420);
+    caption->setFixedWidth(420);
+    e->addWidget(caption, 0, Qt::AlignHCenter);
+    e->addStretch(1);
+    outer->addWidget(empty_, 1);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(12, 12, 12, 12);
+    v->setSpacing(16);
+
+    banner_ = new Card(content, 10, Token::elevated);
+    auto* b = new QHBoxLayout(banner_);
+    b->setContentsMargins(12, 8, 8, 8);
+    b->setSpacing(8);
+    auto* moon = new SymbolButton(QStringLiteral("clock"), QString(), banner_, 13);
+    moon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    moon->setTint([](const QWidget* w) { return elevatedLevel(w); });
+    bannerText_ = new Text(QString(), HalvoraType::Style::subheadline, Token::text, banner_);
+    auto* stopIdle = new HalvoraButton(QStringLiteral("Stop Idle\u2026"), HalvoraButton::Kind::quiet, banner_);
+    stopIdle->setObjectName("stopIdle");
+    connect(stopIdle, &QAbstractButton::clicked, this, [this] { openStopSheet(); });
+    b->addWidget(moon);
+    b->addWidget(bannerText_, 1);
+    b->addWidget(stopIdle);
+    v->addWidget(banner_);
+
+    containers_ = new DockerContainersSection(docker_, content);
+    v->addWidget(containers_);
+
+    serversHeading_ = heading(QStringLiteral("Dev Servers"), content);
+    serversHeading_->setContentsMargins(4, 0, 4, 0);
+    v->addWidget(serversHeading_);
+    serversEmpty_ = new Card(content, 12);
+    auto* se = new QVBoxLayout(serversEmpty_);
+    se->setContentsMargins(16, 14, 16, 14);
+    se->addWidget(new Text(QStringLiteral("No Dev Servers Running"), HalvoraType::Style::headline, Token::text, serversEmpty_));
+    auto* seCaption = new Text(QStringLiteral("Servers you start from a project folder show up here with their ports."),
+                               HalvoraType::Style::callout, Token::textSecondary, serversEmpty_);
+    se->addWidget(seCaption);
+    v->addWidget(serversEmpty_);
+    grid_ = new CardGrid(content);
+    gridLayout_ = nullptr;
+    v->addWidget(grid_);
+    v->addStretch(1);
+    scroll->setWidget(content);
+    // setWidget turns background filling on; the view paints its own.
+    content->setAutoFillBackground(false);
+    scroll_ = scroll;
+    outer->addWidget(scroll_, 1);
+
+    connect(&docker_, &DockerMonitor::changed, this, &ProjectsView::rebuild);
+    connect(&monitor_, &ProcessMonitor::tickApplied, this, &ProjectsView::rebuild);
+    new VisibleLoop(this, 5000, [this](std::function<void()> done) { refreshPass(std::move(done)); });
+    new VisibleLoop(this, 5000, [this](std::function<void()> done) { docker_.refresh(true, std::move(done)); });
+    rebuild();
+}
+
+void ProjectsView::refreshPass(std::function<void()> done)
+{
+    QPointer<ProjectsView> self(this);
+    scanner_.scan(monitor_, [self, done = std::move(done)]() mutable {
+        if (!self) return;
+        const uint64_t generation = ++self->groupingGeneration_;
+        runOffThread(
+            self.data(),
+            [processes = self->scanner_.devProcesses(), home = QDir::homePath().toStdString()] {
+                return ProjectGrouping::group(processes, home, &ProcessIntrospection::projectMarker,
+                                              ProjectGrouping::Profile::linuxProfile());
+            },
+            [self, generation, done = std::move(done)](std::vector<DevProject> projects) {
+                // A grouping that finished after a newer one is dropped.
+                if (self && generation == self->groupingGeneration_) self->setProjects(std::move(projects));
+                if (done) done();
+            });
+    });
+}
+
+void ProjectsView::setProjects(std::vector<DevProject> projects)
+{
+    if (projects == projects_) return;
+    projects_ = std::move(projects);
+    rebuild();
+}
+
+bool ProjectsView::showsFullEmptyState() const
+{
+    return projects_.empty() && !docker_.availability().hasEngine();
+}
+
+std::vector<DevProcess> ProjectsView::idleCandidates() const
+{
+    std::vector<DevProcess> out;
+    const Date now = monitor_.lastUpdated().value_or(nowDate());
+    for (const auto& project : projects_)
+        for (const auto& process : project.processes) {
+            const ProcessRow* row = monitor_.row(process.pid);
+            if (!row || row->sample.uid != monitor_.currentUID()) continue;
+            if (monitor_.insights().devIdle().state(process.pid, row, now).isIdle()) out.push_back(process);
+        }
+    return out;
+}
+
+QString ProjectsView::bannerText() const
+{
+    const auto candidates = idleCandidates();
+    if (candidates.empty()) return {};
+    return QString::fromStdString(IdleDevSummary(candidates).text());
+}
+
+IdleStopSheet* ProjectsView::openStopSheet()
+{
+    std::map<int32_t, LiveProcessIdentity> identities;
+    const auto candidates = idleCandidates();
+    for (const auto& c : candidates)
+        if (auto id = scanner_.identity(c.pid)) identities.emplace(c.pid, *id);
+    auto* sheet = new IdleStopSheet(candidates, projects_, identities, monitor_.currentUID(), monitor_.ownPID(), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    connect(sheet, &IdleStopSheet::done, this, [this](const QString& text) {
+        toast_ = text;
+        rebuild();
+        QPointer<ProjectsView> self(this);
+        QTimer::singleShot(4000, this, [self, text] {
+            if (self && self->toast_ == text) {
+                self->toast_.clear();
+                self->rebuild();
+            }
+        });
+    });
+    sheet->open();
+    return sheet;
+}
+
+void ProjectsView::requestStop(int32_t pid, const std::string& name)
+{
+    stop_->request({pid, name, scanner_.identity(pid)});
+}
+
+void ProjectsView::rebuild()
+{
+    const bool fullEmpty = showsFullEmptyState();
+    empty_->setVisible(fullEmpty);
+    scroll_->setVisible(!fullEmpty);
+
+    const QString idle = bannerText();
+    auto* stopIdle = banner_->findChild<QWidget*>("stopIdle");
+    bannerText_->setText(toast_.isEmpty() ? idle : toast_);
+    stopIdle->setVisible(toast_.isEmpty());
+    banner_->setVisible(!toast_.isEmpty() || !idle.isEmpty());
+
+    const bool engine = docker_.availability().hasEngine();
+    serversHeading_->setVisible(projects_.empty() || engine);
+    serversEmpty_->setVisible(projects_.empty());
+
+    for (auto* card : cards_) {
+        card->hide();
+        card->deleteLater();
+    }
+    cards_.clear();
+    const QString home = QDir::homePath();
+    for (const auto& project : projects_) {
+        auto* card = new Card(nullptr, 12);
+        auto* v = new QVBoxLayout(card);
+        v->setContentsMargins(12, 12, 12, 12);
+        v->setSpacing(8);
+        QStringList kinds;
+        for (const auto kind : project.kinds()) kinds << q(rawValue(kind));
+        v->addWidget(new CardHeader(symbolFor(project), QString::fromStdString(project.name), kinds, QString(), card));
+        if (!project.root.empty()) {
+            auto* folder = new Text(QString::fromStdString(abbreviatedHomePath(project.root, home.toStdString())),
+                                    HalvoraType::Style::monoSmall, Token::accent, card);
+            folder->setElide(Qt::ElideMiddle);
+            folder->setToolTip(QStringLiteral("Reveal in Finder"));
+            v->addWidget(folder);
+        }
+        if (!project.ports().empty())
+            v->addWidget(new Chips(project.ports(), [this](uint16_t port) {
+                if (nav_.section() != ZentrolSection::ports) nav_.setSection(ZentrolSection::ports);
+                nav_.setPortQuery(std::to_string(port));
+            }, card));
+        double maxCPU = 0;
+        for (const auto& p : project.processes)
+            if (p.cpuPercent) maxCPU = std::max(maxCPU, *p.cpuPercent);
+        if (maxCPU <= 0) maxCPU = 1;
+        for (const auto& p : project.processes) {
+            auto* row = new ServerRow(p, maxCPU, idleLabel(monitor_, p.pid), card);
+            const int32_t pid = p.pid;
+            const std::string name = p.name;
+            row->onShow = [this, pid] {
+                if (nav_.section() != ZentrolSection::processes) nav_.setSection(ZentrolSection::processes);
+                nav_.setSelection(pid);
+                if (!nav_.showInspector()) nav_.setShowInspector(true);
+            };
+            connect(row->stopButton(), &QAbstractButton::clicked, this, [this, pid, name] { requestStop(pid, name); });
+            v->addWidget(row);
+        }
+        cards_.push_back(card);
+    }
+    static_cast<CardGrid*>(grid_)->setCards(cards_);
+    grid_->setVisible(!projects_.empty());
+}
+
+void ProjectsView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), color(this, Token::background));
+}
+
+}  // namespace zentrol

@@ -1,0 +1,196 @@
+#pragma once
+
+#include <QDialog>
+#include <QWidget>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/network/docker/DockerAPI.h"
+#include "core/network/docker/DockerContainerStats.h"
+#include "core/network/docker/DockerGrouping.h"
+#include "core/network/ports/DevProject.h"
+#include "services/PortScan.h"
+
+class QGridLayout;
+class QMessageBox;
+class QVBoxLayout;
+class QCheckBox;
+
+namespace zentrol {
+
+class DockerMonitor;
+class PortScanner;
+class ProcessMonitor;
+class StopConfirmation;
+class ZentrolNavigation;
+struct SectionContext;
+namespace dev {
+class Text;
+}
+
+// A stop or restart waiting for the user's answer.
+struct PendingDockerAction {
+    DockerContainerAction action = DockerContainerAction::stop;
+    DockerContainer container;
+    std::string id() const;
+};
+
+// One container: state, image, figures, ports, and its actions (or a
+// progress mark while one is in flight).
+class DockerContainerRow : public QWidget {
+    Q_OBJECT
+public:
+    DockerContainerRow(const DockerContainer& container, QWidget* parent = nullptr);
+    void setContainer(const DockerContainer& container, const std::optional<DockerContainerStats>& stats, bool busy);
+    const DockerContainer& container() const { return container_; }
+    bool showsBusy() const { return busy_; }
+    QString figuresText() const;
+    QSize sizeHint() const override { return {320, 42}; }
+
+signals:
+    void action(DockerContainerAction action);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void placeActions();
+
+    DockerContainer container_;
+    std::optional<DockerContainerStats> stats_;
+    bool busy_ = false;
+    QWidget* start_;
+    QWidget* stop_;
+    QWidget* restart_;
+    QWidget* spinner_;
+};
+
+// The container engine's block of the Projects view.
+class DockerContainersSection : public QWidget {
+    Q_OBJECT
+public:
+    DockerContainersSection(DockerMonitor& monitor, QWidget* parent = nullptr);
+
+    QString headerCount() const;
+    QString engineName() const;
+    // The state panel's title, empty while cards (or nothing) are shown.
+    QString panelTitle() const;
+    QString panelCaption() const;
+    std::vector<QWidget*> cards() const { return cards_; }
+    std::vector<DockerContainerRow*> rows() const;
+
+    void handle(DockerContainerAction action, const DockerContainer& container);
+    static QString confirmationTitle(const PendingDockerAction& pending);
+    static QString confirmationMessage(const PendingDockerAction& pending);
+    QMessageBox* confirmation() const { return confirmation_; }
+    void confirm();
+    const std::optional<std::string>& errorMessage() const { return errorMessage_; }
+    QString errorTitle() const;
+
+private:
+    void rebuild();
+    void run(const PendingDockerAction& pending);
+
+    DockerMonitor& monitor_;
+    dev::Text* engine_;
+    dev::Text* count_;
+    QWidget* panel_;
+    dev::Text* panelTitle_;
+    dev::Text* panelCaption_;
+    QWidget* grid_;
+    QGridLayout* gridLayout_;
+    std::vector<QWidget*> cards_;
+    std::optional<PendingDockerAction> pending_;
+    std::optional<std::string> errorMessage_;
+    DockerContainerAction lastAction_ = DockerContainerAction::stop;
+    QMessageBox* confirmation_ = nullptr;
+};
+
+// The sheet that stops idle development servers together.
+class IdleStopSheet : public QDialog {
+    Q_OBJECT
+public:
+    IdleStopSheet(std::vector<DevProcess> candidates, std::vector<DevProject> projects,
+                  std::map<int32_t, LiveProcessIdentity> identities, uint32_t uid, int32_t ownPID,
+                  QWidget* parent = nullptr);
+
+    std::set<int32_t> checked() const;
+    void setChecked(int32_t pid, bool on);
+    QString stopButtonTitle() const;
+    QString confirmationTitle() const;
+    QString confirmationMessage() const;
+    QString errorText() const;
+    static QString detailText(const DevProcess& server, const std::vector<DevProject>& projects);
+    // Confirmed: stops the checked servers.
+    void stopChecked();
+
+signals:
+    void done(const QString& resultText);
+
+private:
+    void refresh();
+
+    std::vector<DevProcess> candidates_;
+    std::vector<DevProject> projects_;
+    std::map<int32_t, LiveProcessIdentity> identities_;
+    uint32_t uid_;
+    int32_t ownPID_;
+    std::map<int32_t, QCheckBox*> boxes_;
+    QWidget* stopButton_;
+    dev::Text* error_;
+};
+
+// Development servers by project, beside the containers.
+class ProjectsView : public QWidget {
+    Q_OBJECT
+public:
+    ProjectsView(SectionContext& context, QWidget* parent = nullptr);
+    ProjectsView(ProcessMonitor& monitor, ZentrolNavigation& navigation, PortScanner& scanner, DockerMonitor& docker,
+                 QWidget* parent = nullptr);
+
+    const std::vector<DevProject>& projects() const { return projects_; }
+    void setProjects(std::vector<DevProject> projects);
+    bool showsFullEmptyState() const;
+    DockerContainersSection* containers() const { return containers_; }
+    std::vector<QWidget*> projectCards() const { return cards_; }
+    // Idle servers the banner offers to stop.
+    std::vector<DevProcess> idleCandidates() const;
+    QString bannerText() const;
+    IdleStopSheet* openStopSheet();
+    StopConfirmation& stopConfirmation() { return *stop_; }
+    void requestStop(int32_t pid, const std::string& name);
+    // One refresh pass: scan, group, publish; `done` runs after.
+    void refreshPass(std::function<void()> done);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void rebuild();
+
+    ProcessMonitor& monitor_;
+    ZentrolNavigation& nav_;
+    PortScanner& scanner_;
+    DockerMonitor& docker_;
+    std::vector<DevProject> projects_;
+    QWidget* empty_;
+    QWidget* scroll_;
+    QWidget* banner_;
+    dev::Text* bannerText_;
+    QString toast_;
+    DockerContainersSection* containers_;
+    dev::Text* serversHeading_;
+    QWidget* serversEmpty_;
+    QWidget* grid_;
+    QGridLayout* gridLayout_;
+    std::vector<QWidget*> cards_;
+    StopConfirmation* stop_;
+    uint64_t groupingGeneration_ = 0;
+};
+
+}  // namespace zentrol

@@ -1,0 +1,1001 @@
+#include "Zentrol/MenuBar/MenuBarPanels.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Zentrol/App/AppWindows.h"
+#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/MenuBar/MenuBarGlyph.h"
+#include "Zentrol/MenuBar/MenuBarReadings.h"
+#include "core/commands/PaletteDestination.h"
+#include "core/health/HealthPhrasing.h"
+#include "core/status/ChartGeometry.h"
+#include "core/status/Contributors.h"
+#include "core/status/DashboardItemState.h"
+#include "core/status/TileStatus.h"
+#include "core/system/DisplayUnits.h"
+#include "core/system/ZentrolFormat.h"
+#include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraHelp.h"
+#include "halvora/HalvoraSymbol.h"
+#include "halvora/HalvoraThemeColor.h"
+#include "halvora/HalvoraType.h"
+#include "halvora/HalvoraUpdateViews.h"
+#include "halvora/HalvoraUpdater.h"
+#include "halvora/SoftCapsuleButton.h"
+#include "halvora/SoftIconButton.h"
+
+namespace zentrol {
+
+namespace {
+
+using Token = HalvoraThemeColor::Token;
+using Style = HalvoraType::Style;
+
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QColor color(Token token, const QWidget* w) { return HalvoraThemeColor::resolve(token, w); }
+bool increased(const QWidget* w) { return HalvoraEnvironment::of(w).increasedContrast; }
+qreal hairline(const QWidget* w) { return increased(w) ? 1.0 : 0.5; }
+
+QFont typeFont(Style style) { return HalvoraType::font(style, 1); }
+QFont numberFont(qreal size, QFont::Weight weight)
+{
+    return MenuBarGlyph::numberFont(NumberFontChoice::system, size / 0.75 * 0.75, weight);
+}
+
+// Text drawn from its top-left corner, one line.
+void drawLine(QPainter& p, const QString& text, const QFont& f, const QColor& c, QPointF topLeft,
+              qreal maxWidth = -1)
+{
+    p.setFont(f);
+    p.setPen(c);
+    const QFontMetricsF m(f, p.device());
+    const QString shown = maxWidth > 0 ? m.elidedText(text, Qt::ElideRight, maxWidth) : text;
+    p.drawText(QPointF(topLeft.x(), topLeft.y() + m.ascent()), shown);
+}
+
+qreal lineHeight(const QFont& f, const QPaintDevice* d = nullptr)
+{
+    const QFontMetricsF m = d ? QFontMetricsF(f, d) : QFontMetricsF(f);
+    return m.ascent() + m.descent();
+}
+
+void drawStatusMark(QPainter& p, QPointF centre, qreal size, const QColor& c)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(centre, size / 2, size / 2);
+    p.restore();
+}
+
+// The small upper-case label of a group ("APPS BEHIND THIS NUMBER").
+QFont hudLabelFont()
+{
+    QFont f = typeFont(Style::caption);
+    f.setWeight(QFont::DemiBold);
+    f.setCapitalization(QFont::AllUppercase);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    return f;
+}
+
+void drawAreaChart(QPainter& p, const QRectF& g, const MenuBarReading& r, int64_t capacity, const QColor& c)
+{
+    const auto largest = [](const std::vector<double>& v) {
+        double m = 0;
+        for (double x : v)
+            if (std::isfinite(x)) m = std::max(m, x);
+        return m;
+    };
+    const double floor = std::max(r.floor, 1e-9);
+    const double top = r.maxValue ? *r.maxValue : ChartGeometry::niceCeiling(largest(r.history), floor);
+    const auto path = [&](const std::vector<double>& values, double scale) {
+        const auto pts = ChartGeometry::points(values, capacity, g.width(), g.height(), scale, 1);
+        QPainterPath line;
+        if (pts.empty()) return std::make_pair(line, pts);
+        line.moveTo(g.x() + pts.front().x, g.y() + pts.front().y);
+        for (const auto& cv : ChartGeometry::smoothCurve(pts, 0.5))
+            line.cubicTo(g.x() + cv.control1.x, g.y() + cv.control1.y, g.x() + cv.control2.x, g.y() + cv.control2.y,
+                         g.x() + cv.to.x, g.y() + cv.to.y);
+        return std::make_pair(line, pts);
+    };
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    auto [line, pts] = path(r.history, top);
+    if (!pts.empty()) {
+        QPainterPath area = line;
+        area.lineTo(g.x() + pts.back().x, g.bottom());
+        area.lineTo(g.x() + pts.front().x, g.bottom());
+        area.closeSubpath();
+        QLinearGradient fill(g.topLeft(), g.bottomLeft());
+        QColor a = c, b = c;
+        a.setAlphaF(0.35f);
+        b.setAlphaF(0.04f);
+        fill.setColorAt(0, a);
+        fill.setColorAt(1, b);
+        p.fillPath(area, fill);
+        p.strokePath(line, QPen(c, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+    if (r.secondary && !r.secondary->empty()) {
+        const double top2 = r.maxValue ? *r.maxValue
+                                       : ChartGeometry::niceCeiling(std::max(largest(r.history), largest(*r.secondary)),
+                                                                    floor);
+        auto [line2, pts2] = path(*r.secondary, top2);
+        QColor c2 = c;
+        c2.setAlphaF(0.55f);
+        if (!pts2.empty()) p.strokePath(line2, QPen(c2, 1.4, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+    QColor base = c;
+    base.setAlphaF(0.35f);
+    p.setPen(QPen(base, 0.5));
+    p.drawLine(QPointF(g.left(), g.bottom() - 0.25), QPointF(g.right(), g.bottom() - 0.25));
+    p.restore();
+}
+
+
+QString levelWord(StatusLevel level) { return QObject::tr(label(level).data()); }
+
+HealthDiagnosis diagnosis(const ProcessMonitor& m)
+{
+    HealthSnapshot s;
+    s.date = m.lastUpdated().value_or(m.clock().now());
+    if (m.systemCPU()) s.cpu = m.systemCPU()->total();
+    s.thermal = m.thermal();
+    s.pressure = m.pressure();
+    if (m.memory()) s.memoryUsed = m.memory()->usedFraction();
+    if (m.disk()) {
+        s.diskRead = m.disk()->inPerSec;
+        s.diskWrite = m.disk()->outPerSec;
+    }
+    s.power = m.power();
+    s.startupVolume = m.hardware().startupVolume();
+    const auto& groups = m.appGroups();
+    const auto top = [&](MenuBarMetric metric) -> std::optional<HealthApp> {
+        const auto rows = Contributors::top(metric, groups, 1);
+        if (rows.empty()) return std::nullopt;
+        return HealthApp::fromRow(rows.front());
+    };
+    s.topCPU = top(MenuBarMetric::cpu);
+    s.topMemory = top(MenuBarMetric::memory);
+    s.topDisk = top(MenuBarMetric::disk);
+    s.topEnergy = top(MenuBarMetric::battery);
+    return HealthPhrasing::diagnose(s);
+}
+
+// One row that names the machine's state; a click opens the main window on
+// the tile it names.
+class HealthSentenceRow final : public QWidget {
+public:
+    HealthSentenceRow(MenuBarPanelContext context, QWidget* parent) : QWidget(parent), context_(std::move(context))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(34);
+    }
+    QString text() const { return q(diagnosis(context_.monitor).sentence); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const HealthDiagnosis d = diagnosis(context_.monitor);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        p.fillPath(card, color(Token::surface, this));
+        p.strokePath(card, QPen(color(Token::separator, this), hairline(this)));
+        const QColor level = menuBarLevelUIColor(d.level, this);
+        drawStatusMark(p, QPointF(14, height() / 2.0), 7, level);
+        const QFont f = typeFont(Style::subheadline);
+        drawLine(p, q(d.sentence), f, color(Token::text, this),
+                 QPointF(26, (height() - lineHeight(f, this)) / 2), width() - 48);
+        HalvoraSymbol::paint(p, QStringLiteral("chevron.right"), QRectF(width() - 22, 0, 14, height()), 10,
+                             color(Token::textTertiary, this));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton) return;
+        const HealthDiagnosis d = diagnosis(context_.monitor);
+        if (!d.isCalm()) {
+            context_.navigation.setSection(ZentrolSection::overview);
+            context_.navigation.setFocusedTile(d.tile());
+            if (d.focusApp && d.focusApp->rowID) context_.navigation.setSelection(*d.focusApp->rowID);
+        }
+        context_.openMain();
+    }
+
+private:
+    MenuBarPanelContext context_;
+};
+
+class GroupLabel final : public QWidget {
+public:
+    GroupLabel(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) { setFixedHeight(24); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QFont f = hudLabelFont();
+        drawLine(p, text_, f, color(Token::textSecondary, this), QPointF(0, (height() - lineHeight(f, this)) / 2));
+    }
+
+private:
+    QString text_;
+};
+
+// The 0.5-point (1 with increased contrast) line between content and footer.
+class Hairline final : public QWidget {
+public:
+    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(QRectF(0, 0, width(), hairline(this)), color(Token::separator, this));
+    }
+};
+
+// --- Dashboard tiles ---------------------------------------------------------
+
+struct TileFigures {
+    QString value;
+    QString unit;
+    QString detail;
+    StatusLevel level = StatusLevel::normal;
+    bool available = false;
+};
+
+QString thermalWord(ThermalLevel t)
+{
+    switch (t) {
+    case ThermalLevel::nominal: return QObject::tr("Nominal");
+    case ThermalLevel::fair: return QObject::tr("Fair");
+    case ThermalLevel::serious: return QObject::tr("Serious");
+    case ThermalLevel::critical: return QObject::tr("Critical");
+    }
+    return {};
+}
+
+std::pair<QString, QString> splitRate(const std::string& text)
+{
+    // "1.2 MB/s" → value and unit.
+    const auto space = text.find(' ');
+    if (space == std::string::npos) return {q(text), {}};
+    return {q(text.substr(0, space)), q(text.substr(space + 1))};
+}
+
+TileFigures tileFigures(TileKind kind, const ProcessMonitor& m)
+{
+    TileFigures t;
+    const MenuBarSources s = MenuBarMonitorReadings::sources(m);
+    const auto percent = [&](std::optional<double> f) {
+        if (!f || !std::isfinite(*f)) return;
+        t.value = QString::number(static_cast<int>(std::lround(std::clamp(*f, 0.0, 1.0) * 100)));
+        t.unit = QStringLiteral("%");
+        t.available = true;
+    };
+    t.value = q(ZentrolFormat::placeholder);
+    switch (kind) {
+    case TileKind::cpu:
+        if (s.cpu) {
+            percent(s.cpu->total());
+            t.detail = MenuBarMetricDetail::breakdown(MenuBarMetric::cpu, m);
+        }
+        t.level = menuBarLevel(MenuBarMetric::cpu, s);
+        break;
+    case TileKind::memory:
+        if (s.memory) {
+            percent(s.memory->usedFraction());
+            t.detail = MenuBarMetricDetail::breakdown(MenuBarMetric::memory, m);
+        }
+        t.level = menuBarLevel(MenuBarMetric::memory, s);
+        break;
+    case TileKind::disk:
+    case TileKind::network: {
+        const auto& rate = kind == TileKind::disk ? s.disk : s.network;
+        if (rate) {
+            const auto [v, u] = splitRate(kind == TileKind::disk
+                                              ? ZentrolFormat::byteRate(rate->inPerSec + rate->outPerSec)
+                                              : DisplayUnits::currentRateText(rate->inPerSec + rate->outPerSec));
+            t.value = v;
+            t.unit = u;
+            t.available = true;
+            t.detail = MenuBarMetricDetail::breakdown(kind == TileKind::disk ? MenuBarMetric::disk
+                                                                             : MenuBarMetric::network,
+                                                      m);
+        }
+        t.level = menuBarLevel(kind == TileKind::disk ? MenuBarMetric::disk : MenuBarMetric::network, s);
+        break;
+    }
+    case TileKind::gpu:
+        percent(s.gpu);
+        t.detail = s.gpu ? QObject::tr("Busiest GPU") : QObject::tr("Not reported on this Mac");
+        t.level = menuBarLevel(MenuBarMetric::gpu, s);
+        break;
+    case TileKind::thermal:
+        t.value = thermalWord(s.thermal);
+        t.available = true;
+        t.level = TileStatus::thermalLevel(s.thermal);
+        break;
+    case TileKind::battery:
+        if (s.power && s.power->percent) {
+            t.value = QString::number(*s.power->percent);
+            t.unit = QStringLiteral("%");
+            t.available = true;
+        }
+        t.detail = s.power ? q(s.power->summary()) : QObject::tr("No battery");
+        t.level = menuBarLevel(MenuBarMetric::battery, s);
+        break;
+    }
+    return t;
+}
+
+class DashboardMiniTile final : public QWidget {
+public:
+    DashboardMiniTile(TileKind kind, const ProcessMonitor& monitor, std::function<void()> action, QWidget* parent)
+        : QWidget(parent), kind_(kind), monitor_(monitor), action_(std::move(action))
+    {
+        setObjectName(q(rawValue(kind)));
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover, true);
+        setFixedHeight(58);
+        const TileFigures t = tileFigures(kind_, monitor_);
+        setToolTip(t.detail.isEmpty() ? tr(title(kind_).data()) : t.detail);
+        setAccessibleName(tr(title(kind_).data()) + " " + t.value + " " + t.unit + ", " + levelWord(t.level));
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) {
+            hovering_ = e->type() == QEvent::HoverEnter;
+            update();
+        }
+        return QWidget::event(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && action_) action_();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const TileFigures t = tileFigures(kind_, monitor_);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        p.fillPath(card, color(hovering_ ? Token::elevated : Token::surface, this));
+        p.strokePath(card, QPen(color(Token::separator, this), hairline(this)));
+
+        HalvoraSymbol::paint(p, q(systemImage(kind_)), QRectF(8, 8, 12, 12), 9, color(Token::accent, this), true);
+        const QFont labelFont = hudLabelFont();
+        drawLine(p, tr(title(kind_).data()), labelFont, color(Token::textSecondary, this),
+                 QPointF(24, 14 - lineHeight(labelFont, this) / 2));
+        drawStatusMark(p, QPointF(width() - 11, 14), 6, menuBarLevelUIColor(t.level, this));
+
+        const QFont valueFont = numberFont(20, QFont::DemiBold);
+        const QFontMetricsF vm(valueFont, this);
+        const qreal baseline = 46;
+        p.setFont(valueFont);
+        p.setPen(color(t.available ? Token::text : Token::textTertiary, this));
+        const QString value = vm.elidedText(t.value, Qt::ElideRight, width() - 16);
+        p.drawText(QPointF(8, baseline), value);
+        if (!t.unit.isEmpty()) {
+            const QFont unitFont = numberFont(11, QFont::DemiBold);
+            p.setFont(unitFont);
+            p.setPen(color(Token::textSecondary, this));
+            p.drawText(QPointF(8 + vm.horizontalAdvance(value) + 2, baseline), tr(t.unit.toUtf8().constData()));
+        }
+    }
+
+private:
+    TileKind kind_;
+    const ProcessMonitor& monitor_;
+    std::function<void()> action_;
+    bool hovering_ = false;
+};
+
+// The busiest apps by CPU, a click selects one in the Processes section.
+class AppsList final : public QWidget {
+public:
+    AppsList(MenuBarPanelContext context, QWidget* parent) : QWidget(parent), context_(std::move(context))
+    {
+        setMouseTracking(true);
+        fit();
+        connect(&context_.monitor, &ProcessMonitor::tickApplied, this, [this] { fit(); });
+    }
+    // As tall as the rows it lists, one row for the empty sentence.
+    void fit() { setFixedHeight(std::max<int>(1, static_cast<int>(rows().size())) * rowHeight); }
+    static constexpr int rowHeight = 22;
+
+protected:
+    std::vector<ProcessRow> rows() const
+    {
+        return Contributors::top(MenuBarMetric::cpu, context_.monitor.appGroups(), 5);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const auto list = rows();
+        const QFont f = typeFont(Style::subheadline);
+        if (list.empty()) {
+            drawLine(p, tr("Nothing busy right now"), f, color(Token::textTertiary, this), QPointF(0, 4));
+            return;
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            const QRectF r(0, static_cast<qreal>(i) * rowHeight, width(), rowHeight);
+            if (static_cast<int>(i) == hovered_) {
+                QPainterPath hl;
+                hl.addRoundedRect(r, 6, 6);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.fillPath(hl, color(Token::elevated, this));
+            }
+            const QString value = q(ZentrolFormat::number(list[i].cpuPercent, "%.1f%%"));
+            const QFont nf = numberFont(12, QFont::DemiBold);
+            const qreal vw = QFontMetricsF(nf, this).horizontalAdvance(value);
+            drawLine(p, q(list[i].sample.name), f, color(Token::text, this),
+                     QPointF(r.x() + 6, r.y() + (rowHeight - lineHeight(f, this)) / 2), width() - vw - 24);
+            drawLine(p, value, nf, color(Token::textSecondary, this),
+                     QPointF(r.right() - 6 - vw, r.y() + (rowHeight - lineHeight(nf, this)) / 2));
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        const int row = static_cast<int>(e->position().y()) / rowHeight;
+        hovered_ = row < static_cast<int>(rows().size()) ? row : -1;
+        update();
+    }
+    void leaveEvent(QEvent*) override
+    {
+        hovered_ = -1;
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        const auto list = rows();
+        const auto row = static_cast<size_t>(e->position().y() / rowHeight);
+        if (row >= list.size()) return;
+        context_.navigation.setSection(ZentrolSection::processes);
+        context_.navigation.setSelection(context_.monitor.mainPID(list[row]));
+        context_.navigation.setShowInspector(true);
+        context_.openMain();
+    }
+
+private:
+    MenuBarPanelContext context_;
+    int hovered_ = -1;
+};
+
+class DashboardHeader final : public QWidget {
+public:
+    DashboardHeader(const DashboardPanel& panel, const ProcessMonitor& monitor, QWidget* parent)
+        : QWidget(parent), panel_(panel), monitor_(monitor)
+    {
+        setFixedHeight(26);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.save();
+        p.translate(0, 2);
+        p.scale(22.0 / 20, 22.0 / 20);
+        Tessel::draw(p, Tessel::lidFraction(monitor_.thermal()), color(Token::text, this));
+        p.restore();
+        const QFont head = typeFont(Style::headline);
+        drawLine(p, tr("Zentrol"), head, color(Token::text, this), QPointF(30, (height() - lineHeight(head, this)) / 2));
+        const StatusLevel level = panel_.overallLevel();
+        const QFont cap = typeFont(Style::caption);
+        const QString word = levelWord(level);
+        const qreal w = QFontMetricsF(cap, this).horizontalAdvance(word);
+        const QColor c = menuBarLevelUIColor(level, this);
+        drawLine(p, word, cap, c, QPointF(width() - w, (height() - lineHeight(cap, this)) / 2));
+        drawStatusMark(p, QPointF(width() - w - 8, height() / 2.0), 7, c);
+    }
+
+private:
+    const DashboardPanel& panel_;
+    const ProcessMonitor& monitor_;
+};
+
+}  // namespace
+
+QColor menuBarLevelUIColor(StatusLevel level, const QWidget* where)
+{
+    const bool dark = HalvoraEnvironment::of(where).isDark();
+    if (level == StatusLevel::normal) return dark ? QColor(48, 209, 88) : QColor(36, 160, 70);
+    const auto c = MenuBarGlyph::levelColor(level, MenuBarPalette::standard);
+    return c.value_or(HalvoraThemeColor::resolve(Token::textSecondary, where));
+}
+
+void MenuBarPanelContext::openWindow(const char* id) const
+{
+    if (close) close();
+    if (windows) windows->openWindow(id);
+}
+
+void MenuBarPanelContext::openMain() const { openWindow(AppWindows::mainID); }
+
+// --- Footer ------------------------------------------------------------------
+
+MenuBarFooter::MenuBarFooter(QString primaryTitle, std::function<void()> primary, std::optional<QString> secondaryTitle,
+                             std::function<void()> secondary, MenuBarPanelContext context, QWidget* parent)
+    : QWidget(parent), primaryAction_(std::move(primary))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto& updater = HalvoraUpdater::shared();
+    if (updater.pendingUpdateVersion()) column->addWidget(new UpdateAvailableRow(updater, {}, this));
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    const auto env = HalvoraEnvironment::of(parent ? parent : this);
+    const bool primaryProminence = env.isDark() && HalvoraThemeColor::paletteColor(
+                                                       Token::accent, HalvoraThemeColor::palette(parent ? parent : this))
+                                                       .has_value() &&
+                                   env.themeID != "system";
+    primary_ = new SoftCapsuleButton(tr(primaryTitle.toUtf8().constData()),
+                                     primaryProminence ? SoftCapsuleButton::Prominence::primary
+                                                       : SoftCapsuleButton::Prominence::accent,
+                                     SoftCapsuleButton::Size::small, std::nullopt, this);
+    connect(primary_, &QAbstractButton::clicked, this, [this] { triggerPrimary(); });
+    row->addWidget(primary_);
+    if (secondaryTitle && secondary) {
+        secondary_ = new SoftCapsuleButton(tr(secondaryTitle->toUtf8().constData()),
+                                           SoftCapsuleButton::Prominence::secondary, SoftCapsuleButton::Size::small,
+                                           std::nullopt, this);
+        connect(secondary_, &QAbstractButton::clicked, this, [secondary] { secondary(); });
+        row->addWidget(secondary_);
+    }
+    row->addStretch(1);
+    row->addSpacing(8);
+
+    menu_ = new QMenu(this);
+    menu_->addAction(tr("About Zentrol"), this, [context] { context.openWindow(AppWindows::aboutID); });
+    menu_->addSeparator();
+    QAction* settings = menu_->addAction(tr("Settings…"), this, [context] { context.openWindow(AppWindows::settingsID); });
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    menu_->addAction(CheckForUpdatesMenuButton::make(updater, menu_));
+    QMenu* help = menu_->addMenu(tr("Help"));
+    HalvoraHelpMenuItems::add(help);
+    menu_->addSeparator();
+    QAction* quit = menu_->addAction(tr("Quit Zentrol"), this, [] { QApplication::quit(); });
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    auto* gear = new SoftIconButton(QStringLiteral("gearshape"), tr("More"), 24, std::nullopt, false, this);
+    gear->setToolTip(tr("About, settings, updates, help and quit"));
+    gear->setAccessibleName(tr("More"));
+    connect(gear, &QAbstractButton::clicked, this,
+            [this, gear] { menu_->popup(gear->mapToGlobal(QPoint(0, gear->height()))); });
+    row->addWidget(gear);
+    column->addLayout(row);
+}
+
+void MenuBarFooter::setPrimaryTitle(const QString& title) { primary_->setText(tr(title.toUtf8().constData())); }
+
+void MenuBarFooter::triggerPrimary()
+{
+    if (primaryAction_) primaryAction_();
+}
+
+QStringList MenuBarFooter::menuTitles() const
+{
+    QStringList titles;
+    for (QAction* a : menu_->actions()) titles << (a->isSeparator() ? QString() : a->text());
+    return titles;
+}
+
+// --- Metric detail -------------------------------------------------------------
+
+MenuBarMetricDetail::MenuBarMetricDetail(MenuBarMetric metric, MenuBarPanelContext context, QWidget* parent)
+    : QWidget(parent), metric_(metric), context_(std::move(context))
+{
+    setObjectName(QStringLiteral("menubar-detail-") + q(rawValue(metric)));
+    setMouseTracking(true);
+    connect(&context_.monitor, &ProcessMonitor::tickApplied, this, [this] {
+        updateGeometry();
+        update();
+    });
+    setToolTip(breakdownText());
+}
+
+QString MenuBarMetricDetail::breakdown(MenuBarMetric metric, const ProcessMonitor& m)
+{
+    switch (metric) {
+    case MenuBarMetric::cpu:
+        if (!m.systemCPU()) return {};
+        return tr("User ") + q(ZentrolFormat::percent(m.systemCPU()->user)) + tr(" · System ") +
+               q(ZentrolFormat::percent(m.systemCPU()->system));
+    case MenuBarMetric::memory: {
+        if (!m.memory()) return {};
+        const char* pressure = m.pressure() == MemoryPressure::critical ? "critical"
+                               : m.pressure() == MemoryPressure::warning ? "warning"
+                                                                         : "normal";
+        return q(ZentrolFormat::bytes(m.memory()->usedBytes())) + tr(" of ") +
+               q(ZentrolFormat::bytes(m.memory()->totalBytes)) + tr(" · pressure ") + tr(pressure);
+    }
+    case MenuBarMetric::network:
+        if (!m.network()) return {};
+        return tr("Received ") + q(DisplayUnits::currentRateText(m.network()->inPerSec)) + tr(" · sent ") +
+               q(DisplayUnits::currentRateText(m.network()->outPerSec));
+    case MenuBarMetric::disk:
+        if (!m.disk()) return {};
+        return tr("Read ") + q(ZentrolFormat::byteRate(m.disk()->inPerSec)) + tr(" · written ") +
+               q(ZentrolFormat::byteRate(m.disk()->outPerSec));
+    case MenuBarMetric::gpu: return m.gpu() ? tr("Busiest GPU") : tr("Not reported on this Mac");
+    case MenuBarMetric::battery: return m.power() ? q(m.power()->summary()) : tr("No battery");
+    }
+    return {};
+}
+
+QString MenuBarMetricDetail::breakdownText() const { return breakdown(metric_, context_.monitor); }
+
+std::vector<MenuBarMetricDetail::AppRow> MenuBarMetricDetail::apps() const
+{
+    std::vector<AppRow> out;
+    if (metric_ == MenuBarMetric::gpu || metric_ == MenuBarMetric::network) return out;
+    for (const ProcessRow& row : Contributors::top(metric_, context_.monitor.appGroups(), 5)) {
+        QString value;
+        switch (metric_) {
+        case MenuBarMetric::cpu: value = q(ZentrolFormat::number(row.cpuPercent, "%.1f%%")); break;
+        case MenuBarMetric::memory: value = q(ZentrolFormat::bytes(row.memoryBytes())); break;
+        case MenuBarMetric::disk: value = q(ZentrolFormat::byteRate(row.diskWriteRate())); break;
+        case MenuBarMetric::battery: value = q(ZentrolFormat::number(row.energyImpact, "%.1f")); break;
+        default: break;
+        }
+        out.push_back({q(row.sample.name), value, context_.monitor.mainPID(row)});
+    }
+    return out;
+}
+
+QStringList MenuBarMetricDetail::appNames() const
+{
+    QStringList names;
+    for (const auto& a : apps()) names << a.name;
+    return names;
+}
+
+namespace {
+constexpr int titleRow = 18, valueRow = 38, chartHeight = 46, spacing = 10, headerSpacing = 6, appRow = 22;
+}
+
+int MenuBarMetricDetail::appsTop() const
+{
+    const MenuBarReading r = MenuBarMonitorReadings::reading(metric_, context_.monitor);
+    int y = titleRow + headerSpacing + valueRow + headerSpacing;
+    if (!r.history.empty()) y += chartHeight + headerSpacing;
+    y += 18;  // breakdown
+    y += spacing;
+    return y;
+}
+
+QSize MenuBarMetricDetail::sizeHint() const
+{
+    int h = appsTop() + 16 + 3;  // the apps label
+    if (metric_ == MenuBarMetric::gpu || metric_ == MenuBarMetric::network) h += 20;
+    else h += std::max<int>(1, static_cast<int>(apps().size())) * appRow;
+    return {276, h};
+}
+
+void MenuBarMetricDetail::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const MenuBarReading r = MenuBarMonitorReadings::reading(metric_, context_.monitor);
+    const QColor levelColor = menuBarLevelUIColor(r.level, this);
+    const qreal w = width();
+
+    // Title row: the metric, then the status mark and word at the right.
+    const QFont labelFont = hudLabelFont();
+    drawLine(p, tr(title(metric_).data()), labelFont, color(Token::textSecondary, this),
+             QPointF(0, (titleRow - lineHeight(labelFont, this)) / 2));
+    const QFont cap = typeFont(Style::caption);
+    const QString word = levelWord(r.level);
+    const qreal ww = QFontMetricsF(cap, this).horizontalAdvance(word);
+    drawLine(p, word, cap, levelColor, QPointF(w - ww, (titleRow - lineHeight(cap, this)) / 2));
+    drawStatusMark(p, QPointF(w - ww - 8, titleRow / 2.0), 7, levelColor);
+
+    qreal y = titleRow + headerSpacing;
+    const QFont valueFont = numberFont(30, QFont::DemiBold);
+    drawLine(p, q(r.text), valueFont, color(Token::text, this),
+             QPointF(0, y + (valueRow - lineHeight(valueFont, this)) / 2), w);
+    y += valueRow + headerSpacing;
+    if (!r.history.empty()) {
+        drawAreaChart(p, QRectF(0, y, w, chartHeight), r, MenuBarMonitorReadings::chartCapacity(context_.monitor),
+                      levelColor);
+        y += chartHeight + headerSpacing;
+    }
+    const QFont sub = typeFont(Style::subheadline);
+    drawLine(p, breakdownText(), sub, color(Token::textSecondary, this), QPointF(0, y + (18 - lineHeight(sub, this)) / 2),
+             w);
+    y = appsTop();
+
+    if (metric_ == MenuBarMetric::gpu) {
+        drawLine(p, tr("Per-app GPU use needs admin rights."), sub, color(Token::textSecondary, this), QPointF(0, y));
+        return;
+    }
+    drawLine(p, tr("Apps behind this number"), labelFont, color(Token::textSecondary, this), QPointF(0, y));
+    y += 16 + 3;
+    if (metric_ == MenuBarMetric::network) {
+        drawLine(p, tr("Per-app traffic needs admin rights."), sub, color(Token::textSecondary, this), QPointF(0, y));
+        return;
+    }
+    const auto list = apps();
+    if (list.empty()) {
+        drawLine(p, tr("Nothing busy right now"), sub, color(Token::textTertiary, this), QPointF(0, y + 2));
+        return;
+    }
+    const QFont nf = numberFont(12, QFont::DemiBold);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const QRectF row(0, y + static_cast<qreal>(i) * appRow, w, appRow);
+        if (static_cast<int>(i) == hoveredRow_) {
+            QPainterPath hl;
+            hl.addRoundedRect(row, 6, 6);
+            p.fillPath(hl, color(Token::elevated, this));
+        }
+        const qreal vw = QFontMetricsF(nf, this).horizontalAdvance(list[i].value);
+        drawLine(p, list[i].name, sub, color(Token::text, this),
+                 QPointF(row.x() + 6, row.y() + (appRow - lineHeight(sub, this)) / 2), w - vw - 24);
+        drawLine(p, list[i].value, nf, color(Token::textSecondary, this),
+                 QPointF(row.right() - 6 - vw, row.y() + (appRow - lineHeight(nf, this)) / 2));
+    }
+}
+
+void MenuBarMetricDetail::mouseMoveEvent(QMouseEvent* e)
+{
+    const int top = appsTop() + 19;
+    const int row = e->position().y() < top ? -1 : (static_cast<int>(e->position().y()) - top) / appRow;
+    const int next = row >= 0 && row < static_cast<int>(apps().size()) ? row : -1;
+    if (next != hoveredRow_) {
+        hoveredRow_ = next;
+        setCursor(next >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+}
+
+void MenuBarMetricDetail::leaveEvent(QEvent*)
+{
+    hoveredRow_ = -1;
+    update();
+}
+
+void MenuBarMetricDetail::mousePressEvent(QMouseEvent* e)
+{
+    const int top = appsTop() + 19;
+    if (e->button() != Qt::LeftButton || e->position().y() < top) return;
+    const auto list = apps();
+    const auto row = static_cast<size_t>((e->position().y() - top) / appRow);
+    if (row >= list.size()) return;
+    context_.navigation.setSection(ZentrolSection::processes);
+    context_.navigation.setSelection(list[row].pid);
+    context_.navigation.setShowInspector(true);
+    context_.openMain();
+}
+
+// --- Metric panel -----------------------------------------------------------
+
+MenuBarMetricPanel::MenuBarMetricPanel(MenuBarMetric metric, MenuBarPanelContext context, QWidget* parent)
+    : QWidget(parent), metric_(metric), context_(std::move(context)), monitorAlive_(&context_.monitor)
+{
+    setObjectName(QStringLiteral("menubar-") + q(rawValue(metric)));
+    setFixedWidth(width);
+    setFocusPolicy(Qt::StrongFocus);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+    column->addWidget(new HealthSentenceRow(context_, this));
+    column->addWidget(new MenuBarMetricDetail(metric, context_, this));
+    column->addWidget(new Hairline(this));
+    footer_ = new MenuBarFooter(tr("Open ") + tr(title(metric).data()), [this] { openAction(); }, std::nullopt, {},
+                                context_, this);
+    column->addWidget(footer_);
+}
+
+// A panel replaced or dropped while on screen gets no hide event of its own.
+MenuBarMetricPanel::~MenuBarMetricPanel()
+{
+    if (registered_ && monitorAlive_) context_.monitor.setSurface("menubar-" + std::string(rawValue(metric_)), false);
+}
+
+QString MenuBarMetricPanel::verdict() const { return findChild<HealthSentenceRow*>() ? q(diagnosis(context_.monitor).sentence) : QString(); }
+
+void MenuBarMetricPanel::openAction()
+{
+    const auto destination = fromRawValue<PaletteDestination>(rawValue(metric_)).value_or(PaletteDestination::overview);
+    context_.navigation.go(destination);
+    context_.openMain();
+}
+
+void MenuBarMetricPanel::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (registered_) return;
+    registered_ = true;
+    context_.monitor.setSurface("menubar-" + std::string(rawValue(metric_)), true);
+}
+
+void MenuBarMetricPanel::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    if (!registered_ || !monitorAlive_) return;
+    registered_ = false;
+    context_.monitor.setSurface("menubar-" + std::string(rawValue(metric_)), false);
+}
+
+void MenuBarMetricPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), color(Token::background, this));
+}
+
+// --- Dashboard -----------------------------------------------------------------
+
+DashboardPanel::DashboardPanel(MenuBarPanelContext context, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)), monitorAlive_(&context_.monitor)
+{
+    setObjectName(QStringLiteral("menubar-dashboard"));
+    setFixedWidth(width);
+    setFocusPolicy(Qt::StrongFocus);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(12, 12, 12, 12);
+    layout_->setSpacing(10);
+    layout_->addWidget(new Hairline(this));
+    footer_ = new MenuBarFooter(tr("Open Zentrol"), [this] { openAction(); }, std::nullopt, {}, context_, this);
+    layout_->addWidget(footer_);
+    rebuildContent();
+    connect(&context_.monitor, &ProcessMonitor::tickApplied, this, [this] {
+        for (QWidget* w : findChildren<QWidget*>()) w->update();
+    });
+}
+
+DashboardPanel::~DashboardPanel()
+{
+    if (registered_ && monitorAlive_) context_.monitor.setSurface("menubar-dashboard", false);
+}
+
+StatusLevel DashboardPanel::overallLevel() const
+{
+    return DashboardBadge::level(MenuBarMonitorReadings::levels(context_.monitor),
+                                 context_.lastAlertDate ? context_.lastAlertDate() : std::nullopt,
+                                 context_.clock.now());
+}
+
+void DashboardPanel::rebuildContent()
+{
+    if (content_) {
+        layout_->removeWidget(content_);
+        content_->hide();  // out of sight now, deleted once its own events are done
+        content_->deleteLater();
+    }
+    content_ = new QWidget(this);
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    if (!detail_) {
+        column->addWidget(new DashboardHeader(*this, context_.monitor, content_));
+        auto* grid = new QGridLayout;
+        grid->setHorizontalSpacing(8);
+        grid->setVerticalSpacing(8);
+        int i = 0;
+        for (TileKind kind : EnumCases<TileKind>::all) {
+            auto* tile = new DashboardMiniTile(kind, context_.monitor, [this, kind] { tileClicked(kind); }, content_);
+            grid->addWidget(tile, i / 2, i % 2);
+            ++i;
+        }
+        grid->setColumnStretch(0, 1);
+        grid->setColumnStretch(1, 1);
+        column->addLayout(grid);
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 2, 0, 0);
+        row->addWidget(new GroupLabel(tr("Busiest apps"), content_), 1);
+        auto* optimize = new SoftCapsuleButton(tr("Optimize…"), SoftCapsuleButton::Prominence::secondary,
+                                               SoftCapsuleButton::Size::small, std::nullopt, content_);
+        optimize->setToolTip(tr("Open Optimize: find idle apps and runaway processes to quit or pause"));
+        connect(optimize, &QAbstractButton::clicked, this, [this] {
+            if (context_.navigation.section() != ZentrolSection::optimize)
+                context_.navigation.setSection(ZentrolSection::optimize);
+            context_.openMain();
+        });
+        row->addWidget(optimize);
+        column->addLayout(row);
+        column->addWidget(new AppsList(context_, content_));
+        footer_->setPrimaryTitle(tr("Open Zentrol"));
+    } else {
+        auto* back = new SoftCapsuleButton(tr("‹ Dashboard"), SoftCapsuleButton::Prominence::secondary,
+                                           SoftCapsuleButton::Size::small, std::nullopt, content_);
+        connect(back, &QAbstractButton::clicked, this, [this] { showGrid(); });
+        auto* row = new QHBoxLayout;
+        row->addWidget(back);
+        row->addStretch(1);
+        column->addLayout(row);
+        column->addWidget(new MenuBarMetricDetail(*detail_, context_, content_));
+        footer_->setPrimaryTitle(tr("Open ") + tr(title(*detail_).data()));
+    }
+    layout_->insertWidget(0, content_);
+    if (QWidget* top = window()) top->adjustSize();
+}
+
+void DashboardPanel::showDetail(MenuBarMetric metric)
+{
+    detail_ = metric;
+    rebuildContent();
+}
+
+void DashboardPanel::showGrid()
+{
+    detail_.reset();
+    rebuildContent();
+}
+
+void DashboardPanel::tileClicked(TileKind kind)
+{
+    for (MenuBarMetric m : EnumCases<MenuBarMetric>::all)
+        if (tileKind(m) == kind) {
+            showDetail(m);
+            return;
+        }
+    const auto destination = fromRawValue<PaletteDestination>(rawValue(kind)).value_or(PaletteDestination::overview);
+    context_.navigation.go(destination);
+    context_.openMain();
+}
+
+void DashboardPanel::openAction()
+{
+    if (detail_)
+        context_.navigation.go(
+            fromRawValue<PaletteDestination>(rawValue(*detail_)).value_or(PaletteDestination::overview));
+    context_.openMain();
+}
+
+void DashboardPanel::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (registered_) return;
+    registered_ = true;
+    context_.monitor.setSurface("menubar-dashboard", true);
+}
+
+void DashboardPanel::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    if (!registered_ || !monitorAlive_) return;
+    registered_ = false;
+    context_.monitor.setSurface("menubar-dashboard", false);
+}
+
+void DashboardPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), color(Token::background, this));
+}
+
+QWidget* makeMetricPanel(MenuBarMetric metric, MenuBarPanelContext context)
+{
+    return new MenuBarMetricPanel(metric, std::move(context));
+}
+
+QWidget* makeDashboardPanel(MenuBarPanelContext context) { return new DashboardPanel(std::move(context)); }
+
+}  // namespace zentrol

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "core/common/Clock.h"
+#include "core/common/StatusLevel.h"
+#include "core/status/MenuBarMetric.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace zentrol {
+
+class AppWindows;
+class ProcessMonitor;
+class SoftCapsuleButton;
+class TimelineModel;
+class ZentrolNavigation;
+
+// What the popover panels read and act on.
+struct MenuBarPanelContext {
+    ProcessMonitor& monitor;
+    TimelineModel& timeline;
+    ZentrolNavigation& navigation;
+    AppWindows* windows = nullptr;
+    const Clock& clock;
+    std::function<std::optional<Date>()> lastAlertDate;
+    std::function<void()> close;  // closes the popover
+
+    // Brings the main window forward (and closes the popover).
+    void openMain() const;
+    void openWindow(const char* id) const;
+};
+
+QWidget* makeMetricPanel(MenuBarMetric metric, MenuBarPanelContext context);
+QWidget* makeDashboardPanel(MenuBarPanelContext context);
+
+// The status colour of a level in the user's palette, for the popovers.
+QColor menuBarLevelUIColor(StatusLevel level, const QWidget* where);
+
+// The bottom of every popover: the update notice while one waits, the main
+// button (Return presses it), an optional second button and the gear menu
+// with About, Settings, updates, Help and Quit.
+class MenuBarFooter final : public QWidget {
+    Q_OBJECT
+public:
+    MenuBarFooter(QString primaryTitle, std::function<void()> primary, std::optional<QString> secondaryTitle,
+                  std::function<void()> secondary, MenuBarPanelContext context, QWidget* parent = nullptr);
+
+    void setPrimaryTitle(const QString& title);
+    void triggerPrimary();
+    SoftCapsuleButton* primaryButton() const { return primary_; }
+    SoftCapsuleButton* secondaryButton() const { return secondary_; }
+    // The gear menu's item titles, in order ("" for a divider).
+    QStringList menuTitles() const;
+
+private:
+    std::function<void()> primaryAction_;
+    SoftCapsuleButton* primary_ = nullptr;
+    SoftCapsuleButton* secondary_ = nullptr;
+    class QMenu* menu_ = nullptr;
+};
+
+// What a metric's number is and who is behind it: title and status, the
+// value, its chart, a breakdown line and the apps that drive it.
+class MenuBarMetricDetail final : public QWidget {
+    Q_OBJECT
+public:
+    MenuBarMetricDetail(MenuBarMetric metric, MenuBarPanelContext context, QWidget* parent = nullptr);
+    MenuBarMetric metric() const { return metric_; }
+    // The one-line breakdown under the chart ("User 12% · System 4%").
+    static QString breakdown(MenuBarMetric metric, const ProcessMonitor& monitor);
+    QString breakdownText() const;
+    QStringList appNames() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    struct AppRow {
+        QString name;
+        QString value;
+        int32_t pid = 0;
+    };
+    std::vector<AppRow> apps() const;
+    int appsTop() const;
+
+    MenuBarMetric metric_;
+    MenuBarPanelContext context_;
+    int hoveredRow_ = -1;
+};
+
+// The popover of one metric item: the machine's verdict, the detail and the footer.
+class MenuBarMetricPanel final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int width = 300;
+    MenuBarMetricPanel(MenuBarMetric metric, MenuBarPanelContext context, QWidget* parent = nullptr);
+    ~MenuBarMetricPanel() override;
+    MenuBarFooter* footer() const { return footer_; }
+    QString verdict() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void openAction();
+
+    MenuBarMetric metric_;
+    MenuBarPanelContext context_;
+    MenuBarFooter* footer_ = nullptr;
+    QPointer<ProcessMonitor> monitorAlive_;  // the app may end with the popover open
+    bool registered_ = false;
+};
+
+// The dashboard item's popover: the whole machine in seven tiles, the
+// busiest apps and the way to Optimize; a tile of a menu-bar metric swaps
+// the grid for that metric's detail.
+class DashboardPanel final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int width = 320;
+    explicit DashboardPanel(MenuBarPanelContext context, QWidget* parent = nullptr);
+    ~DashboardPanel() override;
+
+    std::optional<MenuBarMetric> detail() const { return detail_; }
+    void showDetail(MenuBarMetric metric);
+    void showGrid();
+    void tileClicked(TileKind kind);
+    MenuBarFooter* footer() const { return footer_; }
+    StatusLevel overallLevel() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuildContent();
+    void openAction();
+
+    MenuBarPanelContext context_;
+    std::optional<MenuBarMetric> detail_;
+    QWidget* content_ = nullptr;
+    QVBoxLayout* layout_ = nullptr;
+    MenuBarFooter* footer_ = nullptr;
+    QPointer<ProcessMonitor> monitorAlive_;  // the app may end with the popover open
+    bool registered_ = false;
+};
+
+}  // namespace zentrol

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <utility>
+
+namespace zentrol {
+
+// Runs `work` on the thread pool and hands its result to `apply` on the
+// owner's thread, unless the owner has gone by then.
+template <class Owner, class Work, class Apply>
+void networkOffThread(Owner* owner, Work work, Apply apply, QThreadPool* pool = QThreadPool::globalInstance())
+{
+    QPointer<Owner> guard(owner);
+    pool->start([guard, work = std::move(work), apply = std::move(apply)]() mutable {
+        auto result = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, result = std::move(result), apply = std::move(apply)]() mutable {
+                if (guard) apply(std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+}  // namespace zentrol

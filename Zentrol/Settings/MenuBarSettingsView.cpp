@@ -1,0 +1,294 @@
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include <cmath>
+
+#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Settings/SettingsPanes.h"
+#include "core/common/SettingsKeys.h"
+#include "core/status/MenuBarItemStyle.h"
+#include "core/status/MenuBarLayoutMode.h"
+#include "core/status/MenuBarMetric.h"
+#include "core/status/MenuBarVisibilityState.h"
+#include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraLabel.h"
+#include "halvora/HalvoraSymbol.h"
+#include "halvora/HalvoraToggle.h"
+#include "halvora/HalvoraType.h"
+#include "halvora/SoftSegmented.h"
+#include "zentrol/platform/SettingsStore.h"
+
+namespace zentrol {
+
+namespace {
+
+QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+
+MenuBarLayoutMode effectiveLayout(const SettingsStore& settings)
+{
+    return resolvedMenuBarLayout(
+        settings.stringValue(SettingsKeys::menuBarLayout), [&](std::string_view key) { return settings.exactBool(key); },
+        [&](std::string_view key) { return settings.stringValue(key); });
+}
+
+std::optional<MenuBarItemStyle> styleFromRaw(const std::string& raw)
+{
+    for (MenuBarItemStyle s : EnumCases<MenuBarItemStyle>::all)
+        if (rawValue(s) == raw) return s;
+    return std::nullopt;
+}
+
+MenuBarItemStyle storedStyle(const SettingsStore& settings, MenuBarMetric m)
+{
+    return validated(styleFromRaw(settings.stringValue(styleKey(m)).value_or("both")).value_or(MenuBarItemStyle::both),
+                     m);
+}
+
+// The items as the menu bar would show them, with live values, on a bar.
+class MenuBarPreview : public QWidget {
+public:
+    MenuBarPreview(SettingsStore& settings, ProcessMonitor& monitor) : settings_(settings), monitor_(monitor)
+    {
+        setFixedHeight(24);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAccessibleName(QStringLiteral("Menu bar preview"));
+        connect(&monitor, &ProcessMonitor::tickApplied, this, qOverload<>(&QWidget::update));
+    }
+
+    QString text(MenuBarMetric m) const
+    {
+        auto percent = [](std::optional<double> fraction) -> QString {
+            if (!fraction || !std::isfinite(*fraction)) return QStringLiteral("—");
+            return QString::number(std::lround(std::clamp(*fraction, 0.0, 1.0) * 100)) + QLatin1Char('%');
+        };
+        switch (m) {
+        case MenuBarMetric::cpu: {
+            const auto& cpu = monitor_.systemCPU();
+            return QStringLiteral("CPU ") + percent(cpu ? std::optional<double>(cpu->user + cpu->system) : std::nullopt);
+        }
+        case MenuBarMetric::memory: {
+            const auto& memory = monitor_.memory();
+            return QStringLiteral("MEM ") + percent(memory ? std::optional<double>(memory->usedFraction()) : std::nullopt);
+        }
+        default: return q(shortLabel(m));
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Dimmed while the menu-bar extra is switched off.
+        p.setOpacity(isEnabled() ? 1.0 : 0.4);
+        const bool dark = HalvoraEnvironment::of(this).isDark();
+        const QColor ink = HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, dark);
+        const QRectF bar = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setBrush(dark ? QColor(255, 255, 255, 18) : QColor(0, 0, 0, 10));
+        QColor border = ink;
+        border.setAlphaF(0.1);
+        p.setPen(QPen(border, 1));
+        p.drawRoundedRect(bar, 6, 6);
+
+        const MenuBarLayoutMode layout = effectiveLayout(settings_);
+        const bool dashboard = settings_.exactBool(SettingsKeys::menuBarDashboardVisible).value_or(true);
+        std::vector<QString> items;
+        if (layout == MenuBarLayoutMode::detailed) {
+            for (MenuBarMetric m : EnumCases<MenuBarMetric>::all)
+                if (settings_.exactBool(visibleKey(m)).value_or(false)) items.push_back(text(m));
+        } else if (layout == MenuBarLayoutMode::compact) {
+            items.push_back(text(MenuBarMetric::cpu) + QStringLiteral("  ") + text(MenuBarMetric::memory));
+        }
+        const bool showsDashboard = layout != MenuBarLayoutMode::detailed || dashboard;
+        QFont font = HalvoraType::font(HalvoraType::Style::footnote);
+        font.setBold(settings_.boolValue(SettingsKeys::menuBarBold));
+        if (settings_.stringValue(SettingsKeys::menuBarSize) == std::optional<std::string>("large"))
+            font.setPointSizeF(font.pointSizeF() * 1.2);
+        p.setFont(font);
+        const QFontMetricsF metrics(font);
+        qreal x = width() - 10;
+        p.setPen(ink);
+        if (items.empty() && !showsDashboard) {
+            QColor secondary = HalvoraLabel::toneColor(HalvoraLabel::Tone::secondary, dark);
+            p.setPen(secondary);
+            p.drawText(QRectF(0, 0, x, height()), Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("No items"));
+            return;
+        }
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            const qreal w = metrics.horizontalAdvance(*it);
+            p.drawText(QRectF(x - w - 1, 0, w + 2, height()), Qt::AlignVCenter | Qt::AlignRight, *it);
+            x -= w + 12;
+        }
+        if (showsDashboard) {
+            // The tessel: four small squares.
+            const qreal s = 5, gap = 1.5, top = height() / 2.0 - s - gap / 2;
+            const qreal left = x - 2 * s - gap;
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink);
+            for (int r = 0; r < 2; ++r)
+                for (int c = 0; c < 2; ++c)
+                    p.drawRoundedRect(QRectF(left + c * (s + gap), top + r * (s + gap), s, s), 1.2, 1.2);
+        }
+    }
+
+private:
+    SettingsStore& settings_;
+    ProcessMonitor& monitor_;
+};
+
+}  // namespace
+
+MenuBarSettingsView::MenuBarSettingsView(SettingsContext& context, QWidget* parent)
+    : SettingsForm(parent), context_(context)
+{
+    SettingsStore& settings = context_.settings;
+    top_ = addSection();
+    master_ = new HalvoraToggle(QStringLiteral("Show Zentrol in the menu bar"));
+    connect(master_, &QAbstractButton::clicked, this,
+            [&settings](bool on) { (void)settings.setBool(SettingsKeys::showMenuBarExtra, on); });
+    top_->addRow(master_);
+    QStringList layouts;
+    for (MenuBarLayoutMode m : EnumCases<MenuBarLayoutMode>::all) layouts << q(rawValue(m));
+    layout_ = new SoftSegmented(q(rawValue(effectiveLayout(settings))), layouts, [](const QString& raw) {
+        for (MenuBarLayoutMode m : EnumCases<MenuBarLayoutMode>::all)
+            if (q(rawValue(m)) == raw) return q(title(m));
+        return raw;
+    });
+    connect(layout_, &SoftSegmented::selectionWritten, this, [this, &settings](const QString& raw) {
+        if (raw == QLatin1String("detailed")) {
+            bool anyVisible = false;
+            for (MenuBarMetric m : EnumCases<MenuBarMetric>::all)
+                anyVisible = anyVisible || settings.exactBool(visibleKey(m)).value_or(false);
+            if (!anyVisible) {
+                (void)settings.setBool(visibleKey(MenuBarMetric::cpu), true);
+                (void)settings.setBool(visibleKey(MenuBarMetric::memory), true);
+            }
+        }
+        (void)settings.setString(SettingsKeys::menuBarLayout, raw.toStdString());
+        sync();
+    });
+    auto* layoutColumn = new QWidget;
+    auto* column = new QVBoxLayout(layoutColumn);
+    column->setContentsMargins(0, 6, 0, 6);
+    column->setSpacing(6);
+    auto* layoutLine = new QHBoxLayout;
+    layoutLine->addWidget(settingsBodyText(QStringLiteral("Layout")));
+    layoutLine->addStretch(1);
+    layoutLine->addWidget(layout_);
+    column->addLayout(layoutLine);
+    layoutSummary_ = settingsFootnote({});
+    column->addWidget(layoutSummary_);
+    top_->addRow(layoutColumn);
+    preview_ = new MenuBarPreview(settings, context_.monitor);
+    auto* previewRow = new QWidget;
+    auto* previewLine = new QHBoxLayout(previewRow);
+    previewLine->setContentsMargins(0, 6, 0, 6);
+    previewLine->addWidget(preview_);
+    top_->addRow(previewRow);
+
+    items_ = addSection(QStringLiteral("Items"));
+    dashboard_ = new HalvoraToggle(QStringLiteral("Dashboard"));
+    dashboard_->setToolTip(QStringLiteral("The tessel, with a badge when something needs a look."));
+    connect(dashboard_, &QAbstractButton::clicked, this,
+            [&settings](bool on) { (void)settings.setBool(SettingsKeys::menuBarDashboardVisible, on); });
+    auto* dashboardRow = new QWidget;
+    auto* dashboardColumn = new QVBoxLayout(dashboardRow);
+    dashboardColumn->setContentsMargins(0, 4, 0, 6);
+    dashboardColumn->setSpacing(0);
+    dashboardColumn->addWidget(dashboard_);
+    dashboardColumn->addWidget(settingsFootnote(QStringLiteral("The tessel, with a badge when something needs a look.")));
+    items_->addRow(dashboardRow);
+    for (MenuBarMetric m : EnumCases<MenuBarMetric>::all) {
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 2, 0, 2);
+        auto* toggle = new HalvoraToggle(q(title(m)));
+        toggle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        const std::string vk = visibleKey(m);
+        const std::string sk = styleKey(m);
+        connect(toggle, &QAbstractButton::clicked, this, [&settings, vk](bool on) { (void)settings.setBool(vk, on); });
+        auto* style = new SettingsPicker;
+        style->setFixedWidth(190);
+        style->setAccessibleName(q(title(m)) + QStringLiteral(" style"));
+        for (MenuBarItemStyle s : allowedStyles(m)) style->addChoice(q(title(s, m)), q(rawValue(s)));
+        connect(style, &SettingsPicker::chosen, this,
+                [&settings, sk](const QVariant& v) { (void)settings.setString(sk, v.toString().toStdString()); });
+        line->addWidget(toggle, 1);
+        line->addSpacing(12);
+        line->addWidget(style);
+        metricToggles_.push_back(toggle);
+        metricStyles_.push_back(style);
+        items_->addRow(row);
+    }
+
+    size_ = addSection();
+    itemSize_ = new SoftSegmented(QStringLiteral("regular"), {QStringLiteral("regular"), QStringLiteral("large")},
+                                  [](const QString& raw) {
+                                      return raw == QLatin1String("large") ? QStringLiteral("Large")
+                                                                           : QStringLiteral("Regular");
+                                  });
+    connect(itemSize_, &SoftSegmented::selectionWritten, this, [&settings](const QString& raw) {
+        (void)settings.setString(SettingsKeys::menuBarSize, raw.toStdString());
+    });
+    size_->addRow(QStringLiteral("Item size"), itemSize_);
+    bold_ = new HalvoraToggle(QStringLiteral("Bold numbers"));
+    connect(bold_, &QAbstractButton::clicked, this,
+            [&settings](bool on) { (void)settings.setBool(SettingsKeys::menuBarBold, on); });
+    size_->addRow(bold_);
+
+    settingsToken_ = settings.addObserver([this](const std::string&) {
+        QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
+    });
+    sync();
+}
+
+MenuBarSettingsView::~MenuBarSettingsView() { context_.settings.removeObserver(settingsToken_); }
+
+void MenuBarSettingsView::sync()
+{
+    SettingsStore& settings = context_.settings;
+    const bool master = settings.exactBool(SettingsKeys::showMenuBarExtra).value_or(true);
+    const MenuBarLayoutMode layout = effectiveLayout(settings);
+    {
+        const QSignalBlocker b(master_);
+        master_->setChecked(master);
+    }
+    layout_->setSelection(q(rawValue(layout)));
+    layout_->setEnabled(master);
+    layoutSummary_->setText(q(summary(layout)));
+    preview_->setEnabled(master);
+    preview_->update();
+    top_->setFooter(layout == MenuBarLayoutMode::detailed
+                        ? QStringLiteral("Items turn amber, then red, under strain.")
+                        : QStringLiteral("The tessel\u2019s badge turns amber, then red, under strain."));
+    items_->setVisible(layout == MenuBarLayoutMode::detailed);
+    items_->setEnabled(master);
+    {
+        const QSignalBlocker b(dashboard_);
+        dashboard_->setChecked(settings.exactBool(SettingsKeys::menuBarDashboardVisible).value_or(true));
+    }
+    size_t i = 0;
+    for (MenuBarMetric m : EnumCases<MenuBarMetric>::all) {
+        const bool visible = settings.exactBool(visibleKey(m)).value_or(false);
+        {
+            const QSignalBlocker b(metricToggles_[i]);
+            metricToggles_[i]->setChecked(visible);
+        }
+        metricStyles_[i]->showValue(q(rawValue(storedStyle(settings, m))));
+        metricStyles_[i]->setEnabled(visible);
+        ++i;
+    }
+    const bool sizeEnabled = master && layout != MenuBarLayoutMode::iconOnly;
+    itemSize_->setSelection(settings.stringValue(SettingsKeys::menuBarSize) == std::optional<std::string>("large")
+                                ? QStringLiteral("large")
+                                : QStringLiteral("regular"));
+    {
+        const QSignalBlocker b(bold_);
+        bold_->setChecked(settings.boolValue(SettingsKeys::menuBarBold));
+    }
+    size_->setEnabled(sizeEnabled);
+}
+
+}  // namespace zentrol

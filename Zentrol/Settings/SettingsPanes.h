@@ -1,0 +1,213 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Zentrol/Settings/SettingsForm.h"
+#include "core/alerts/AlertKind.h"
+#include "core/alerts/QuitAllowList.h"
+
+class QLabel;
+
+namespace zentrol {
+
+class CommandLineToolInstaller;
+class EnergyGuard;
+class HalvoraButton;
+class HelperManager;
+class HalvoraLabel;
+class HalvoraToggle;
+class LoginItem;
+class ProcessMonitor;
+class SettingsStore;
+class SoftSegmented;
+class TimelineModel;
+
+// What the settings window edits: the live models and the settings domain.
+struct SettingsContext {
+    ProcessMonitor& monitor;
+    TimelineModel& timeline;
+    SettingsStore& settings;
+    LoginItem& loginItem;
+    CommandLineToolInstaller& installer;
+    std::string applicationSupport;  // timeline.zntl and alerts.jsonl live here
+    HelperManager* helper = nullptr;  // none shows no Enhanced Access section
+};
+
+// General: sampling interval, launch at login, Dock icon, energy guard,
+// command-line tool, processes held suspended.
+class GeneralSettingsView : public SettingsForm {
+    Q_OBJECT
+public:
+    explicit GeneralSettingsView(SettingsContext& context, QWidget* parent = nullptr);
+
+    void setLaunchAtLogin(bool wanted);
+    void refreshOnAppear();
+    void refreshMenuBarVisibility();
+    bool launchAtLogin() const { return launchAtLogin_; }
+    const std::optional<std::string>& loginError() const { return loginError_; }
+    HalvoraToggle* loginToggle() const { return loginToggle_; }
+    HalvoraToggle* dockToggle() const { return dockToggle_; }
+    QWidget* suspendedSection() const { return suspended_; }
+    void resumeAll();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void sync();
+
+    SettingsContext& context_;
+    bool launchAtLogin_ = false;
+    std::optional<std::string> loginError_;
+    bool anyMenuBarItemVisible_ = true;
+    int settingsToken_ = -1;
+    SettingsPicker* interval_;
+    HalvoraToggle* loginToggle_;
+    HalvoraLabel* loginErrorLabel_;
+    QWidget* approve_;
+    HalvoraToggle* dockToggle_;
+    SettingsSection* loginSection_;
+    HalvoraToggle* energyToggle_;
+    HalvoraLabel* toolPath_;
+    HalvoraButton* toolButton_;
+    HalvoraLabel* toolError_;
+    SettingsSection* toolSection_;
+    SettingsSection* suspended_;
+    HalvoraLabel* suspendedCount_;
+    HalvoraLabel* resumeErrors_;
+
+public:
+    ~GeneralSettingsView() override;
+};
+
+// Appearance: kit appearance and theme, status palette, density, number
+// font, chart length, units and float on top.
+class AppearanceSettingsView : public SettingsForm {
+    Q_OBJECT
+public:
+    explicit AppearanceSettingsView(SettingsContext& context, QWidget* parent = nullptr);
+    // The unit pickers' write path: DisplayUnits::current first, then the setting.
+    static void setCPUScale(SettingsStore& settings, std::string_view raw);
+    static void setNetworkUnit(SettingsStore& settings, std::string_view raw);
+    static void setTemperatureUnit(SettingsStore& settings, std::string_view raw);
+
+private:
+    SettingsContext& context_;
+};
+
+// Menu Bar: master switch, layout, preview, items and sizes.
+class MenuBarSettingsView : public SettingsForm {
+    Q_OBJECT
+public:
+    explicit MenuBarSettingsView(SettingsContext& context, QWidget* parent = nullptr);
+    ~MenuBarSettingsView() override;
+    void sync();
+
+private:
+    SettingsContext& context_;
+    int settingsToken_ = -1;
+    HalvoraToggle* master_;
+    SoftSegmented* layout_;
+    HalvoraLabel* layoutSummary_;
+    QWidget* preview_;
+    SettingsSection* top_;
+    SettingsSection* items_;
+    SettingsSection* size_;
+    HalvoraToggle* dashboard_;
+    std::vector<HalvoraToggle*> metricToggles_;
+    std::vector<SettingsPicker*> metricStyles_;
+    SoftSegmented* itemSize_;
+    HalvoraToggle* bold_;
+};
+
+// Alerts: the three per-process rules, the apps that never alert, snoozes.
+class AlertSettingsView : public SettingsForm {
+    Q_OBJECT
+public:
+    explicit AlertSettingsView(SettingsContext& context, QWidget* parent = nullptr);
+
+    // The CPU threshold as shown in the user's scale, and the stored value
+    // (percent of one core) for a shown value.
+    static double shownCPUThreshold(double stored);
+    static double storedCPUThreshold(double shown);
+    static std::vector<double> durationChoices(double current);
+    static std::vector<double> memoryGrowthChoices(double current);
+    static std::vector<double> diskWriteChoices(double current);
+
+    SettingsNumberStepper* cpuThreshold() const { return cpuThreshold_; }
+    void setRuleEnabled(bool enabled, AlertKind kind);
+    void setRuleValue(AlertKind kind, std::optional<double> threshold, std::optional<double> duration);
+    void addIgnoredApp(const QString& name);
+    void removeIgnoredApp(const std::string& name);
+    void clearSnoozes();
+
+private:
+    void sync();
+
+    SettingsContext& context_;
+    SettingsNumberStepper* cpuThreshold_ = nullptr;
+    HalvoraLabel* cpuFooter_ = nullptr;
+    SettingsSection* ignored_ = nullptr;
+    SettingsSection* snoozed_ = nullptr;
+    SettingsTextField* newIgnore_ = nullptr;
+    std::vector<std::function<void()>> syncs_;
+};
+
+// History: recording, retention, file size, clearing.
+class HistorySettingsView : public SettingsForm {
+    Q_OBJECT
+public:
+    static constexpr const char* retentionKey = "zentrol.timeline.retentionDays";
+
+    explicit HistorySettingsView(SettingsContext& context, QWidget* parent = nullptr);
+
+    std::string timelinePath() const;
+    std::string alertLogPath() const;
+    void reload();
+    void clearHistory();
+    void clearHistoryAndAlertLog();
+    bool hasAlertLogEntries() const;
+    // Shows the confirmation; `answer` stands in for the user in tests.
+    void confirmClear();
+    std::function<int(const QStringList& buttons)> answer;
+
+private:
+    SettingsContext& context_;
+    HalvoraLabel* onDisk_;
+    QWidget* sinceRow_;
+    HalvoraLabel* since_;
+    SettingsPicker* retention_;
+};
+
+// Shortcuts: the three global shortcuts and the "Quit Without Asking" list.
+class ShortcutsSettingsView : public SettingsForm {
+    Q_OBJECT
+public:
+    explicit ShortcutsSettingsView(SettingsContext& context, QWidget* parent = nullptr);
+
+    static QuitAllowList load(const SettingsStore& settings);
+    static void save(SettingsStore& settings, const QuitAllowList& list);
+
+    void addApp();
+    void removeApp(const std::string& name);
+    SettingsTextField* newAppField() const { return newApp_; }
+    HalvoraButton* addButton() const { return add_; }
+    const QuitAllowList& allowList() const { return allowList_; }
+
+private:
+    void syncList();
+
+    SettingsContext& context_;
+    QuitAllowList allowList_;
+    SettingsSection* list_;
+    SettingsTextField* newApp_;
+    HalvoraButton* add_;
+};
+
+}  // namespace zentrol

@@ -1,0 +1,205 @@
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QPainter>
+#include <QPushButton>
+
+#include "Zentrol/App/GlobalShortcuts.h"
+#include "Zentrol/Settings/SettingsPanes.h"
+#include "core/common/SettingsKeys.h"
+#include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraLabel.h"
+#include "halvora/HalvoraSymbol.h"
+#include "halvora/HalvoraType.h"
+#include "zentrol/platform/SettingsStore.h"
+
+namespace zentrol {
+
+namespace {
+
+// One global shortcut: shows the recorded keys; a click starts recording,
+// the next combination with a modifier is stored, Escape cancels,
+// Backspace or Delete clears.
+class ShortcutRecorder : public QWidget {
+public:
+    ShortcutRecorder(SettingsStore& settings, std::string name)
+        : settings_(settings), key_("zentrol.shortcut." + name)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedSize(150, 24);
+        setFont(HalvoraType::font(HalvoraType::Style::body));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool dark = HalvoraEnvironment::of(this).isDark();
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(recording_ ? HalvoraEnvironment::of(this).tintColor()
+                                 : HalvoraLabel::toneColor(HalvoraLabel::Tone::tertiary, dark),
+                      recording_ ? 1.5 : 1));
+        p.setBrush(dark ? QColor(255, 255, 255, 20) : QColor(255, 255, 255));
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        const auto stored = settings_.stringValue(key_);
+        QString text = recording_ ? QStringLiteral("Type shortcut")
+                       : stored   ? QKeySequence(QString::fromStdString(*stored)).toString(QKeySequence::NativeText)
+                                  : QStringLiteral("Record Shortcut");
+        p.setPen(HalvoraLabel::toneColor(stored && !recording_ ? HalvoraLabel::Tone::primary
+                                                               : HalvoraLabel::Tone::secondary,
+                                         dark));
+        p.setFont(font());
+        p.drawText(r, Qt::AlignCenter, text);
+    }
+    void mousePressEvent(QMouseEvent*) override
+    {
+        recording_ = true;
+        setFocus();
+        update();
+    }
+    void focusOutEvent(QFocusEvent*) override
+    {
+        recording_ = false;
+        update();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!recording_) {
+            if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) {
+                recording_ = true;
+                update();
+                return;
+            }
+            return QWidget::keyPressEvent(event);
+        }
+        const int key = event->key();
+        if (key == Qt::Key_Escape) {
+            recording_ = false;
+        } else if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+            (void)settings_.remove(key_);
+            recording_ = false;
+        } else if (key != Qt::Key_Control && key != Qt::Key_Shift && key != Qt::Key_Alt && key != Qt::Key_Meta &&
+                   (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            const QKeySequence sequence(QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(key)));
+            (void)settings_.setString(key_, sequence.toString(QKeySequence::PortableText).toStdString());
+            recording_ = false;
+        }
+        update();
+    }
+
+private:
+    SettingsStore& settings_;
+    std::string key_;
+    bool recording_ = false;
+};
+
+}  // namespace
+
+QuitAllowList ShortcutsSettingsView::load(const SettingsStore& settings)
+{
+    return QuitAllowList::decode(settings.dataValue(SettingsKeys::quitAllowList));
+}
+
+void ShortcutsSettingsView::save(SettingsStore& settings, const QuitAllowList& list)
+{
+    if (const auto data = list.encoded()) (void)settings.setData(SettingsKeys::quitAllowList, *data);
+}
+
+ShortcutsSettingsView::ShortcutsSettingsView(SettingsContext& context, QWidget* parent)
+    : SettingsForm(parent), context_(context), allowList_(load(context.settings))
+{
+    auto* keys = addSection(QStringLiteral("Keyboard Shortcuts"));
+    const std::pair<const char*, const char*> shortcuts[] = {
+        {"Show or hide Zentrol", GlobalShortcuts::toggleWindow},
+        {"Command palette", GlobalShortcuts::palette},
+        {"Menu bar dropdown", GlobalShortcuts::dropdown},
+    };
+    for (const auto& [label, name] : shortcuts) {
+        auto* recorder = new ShortcutRecorder(context_.settings, name);
+        recorder->setAccessibleName(QString::fromLatin1(label));
+        keys->addRow(QString::fromLatin1(label), recorder);
+    }
+    keys->setFooter(QStringLiteral("Work from any app. The palette opens over full-screen apps; Esc closes it."));
+
+    list_ = addSection(QStringLiteral("Quit Without Asking"));
+    list_->setFooter(QStringLiteral("The Quit App shortcut asks first for every other app."));
+    newApp_ = new SettingsTextField(QStringLiteral("App name, e.g. Slack"));
+    newApp_->setAccessibleName(QStringLiteral("App name"));
+    add_ = new HalvoraButton(QStringLiteral("Add"));
+    connect(newApp_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        add_->setEnabled(!text.trimmed().isEmpty());
+    });
+    connect(newApp_, &QLineEdit::returnPressed, this, &ShortcutsSettingsView::addApp);
+    connect(add_, &QAbstractButton::clicked, this, &ShortcutsSettingsView::addApp);
+    add_->setEnabled(false);
+    syncList();
+}
+
+void ShortcutsSettingsView::addApp()
+{
+    const QString name = newApp_->text().trimmed();
+    if (name.isEmpty()) return;
+    allowList_.add(name.toStdString());
+    save(context_.settings, allowList_);
+    newApp_->clear();
+    syncList();
+}
+
+void ShortcutsSettingsView::removeApp(const std::string& name)
+{
+    allowList_.remove(name);
+    save(context_.settings, allowList_);
+    syncList();
+}
+
+void ShortcutsSettingsView::syncList()
+{
+    // The add row is kept; the name rows are built again.
+    auto* addRow = newApp_->parentWidget();
+    if (addRow) addRow->setParent(nullptr);
+    list_->clearRows();
+    if (allowList_.apps.empty()) list_->addRow(settingsFootnote(QStringLiteral("None")));
+    for (const std::string& app : allowList_.apps) {
+        auto* remove = new QPushButton;
+        remove->setFlat(true);
+        remove->setFixedSize(22, 22);
+        remove->setToolTip(QStringLiteral("Ask again before quitting ") + QString::fromStdString(app));
+        remove->setAccessibleName(QStringLiteral("Remove ") + QString::fromStdString(app));
+        remove->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+        // The symbol is drawn over the flat button.
+        class MinusCircle : public QWidget {
+        public:
+            explicit MinusCircle(QWidget* parent) : QWidget(parent)
+            {
+                setAttribute(Qt::WA_TransparentForMouseEvents);
+                setGeometry(0, 0, 22, 22);
+            }
+
+        protected:
+            void paintEvent(QPaintEvent*) override
+            {
+                QPainter p(this);
+                p.setRenderHint(QPainter::Antialiasing);
+                HalvoraSymbol::paint(p, QStringLiteral("minus.circle"), QRectF(rect()), 13,
+                                     HalvoraLabel::toneColor(HalvoraLabel::Tone::secondary,
+                                                             HalvoraEnvironment::of(this).isDark()));
+            }
+        };
+        new MinusCircle(remove);
+        connect(remove, &QPushButton::clicked, this, [this, app] { removeApp(app); });
+        auto* row = list_->addRow(QString::fromStdString(app), remove);
+        row->setToolTip(QString::fromStdString(app));
+    }
+    if (!addRow) {
+        addRow = new QWidget;
+        auto* line = new QHBoxLayout(addRow);
+        line->setContentsMargins(0, 4, 0, 4);
+        line->addWidget(newApp_, 1);
+        line->addWidget(add_);
+    }
+    list_->addRow(addRow);
+}
+
+}  // namespace zentrol

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace zentrol {
+
+class TrafficInspectorStore;
+
+// A sheet in which a request is written as text and sent through the
+// running proxy; a text that doesn't parse keeps the sheet open with why.
+class ComposeView : public QDialog {
+    Q_OBJECT
+public:
+    ComposeView(TrafficInspectorStore& store, const std::string& initial, QWidget* parent = nullptr);
+
+    void send();
+    QPlainTextEdit* editor() const { return editor_; }
+    QLabel* errorLabel() const { return error_; }
+
+private:
+    TrafficInspectorStore& store_;
+    QPlainTextEdit* editor_ = nullptr;
+    QLabel* error_ = nullptr;
+};
+
+}  // namespace zentrol

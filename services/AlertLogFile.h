@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/alerts/AlertLog.h"
+#include "core/common/Date.h"
+
+namespace zentrol {
+
+// The alert log on disk ("alerts.jsonl"): one JSON line per alert. Reading
+// repairs what a crash can leave behind; appending never glues a new line
+// onto a torn one. No errors are reported: an unreadable file reads as
+// empty, a failed write is dropped. Blocking; run on the store's queue.
+struct AlertLogFile {
+    struct Loaded {
+        std::vector<AlertLogEntry> entries;  // pruned, oldest first
+        bool rewritten = false;
+    };
+
+    // Reads, decodes and prunes the file at `now`; rewrites it when pruning
+    // dropped an entry or its last byte is not a line feed. An empty or
+    // missing file is left alone.
+    static Loaded load(const std::string& path, Date now);
+    // Appends one encoded line (ending in a line feed), creating the folder
+    // and the file when missing. When the file's last byte is not a line
+    // feed the line starts with one, so the torn line stays a line of its own.
+    static void appendLine(const std::string& path, const std::string& line);
+    static void remove(const std::string& path);
+};
+
+}  // namespace zentrol

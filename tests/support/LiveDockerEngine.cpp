@@ -1,0 +1,191 @@
+#include "tests/support/LiveDockerEngine.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace zentrol::test {
+
+namespace {
+
+constexpr const char* dockerd = "/usr/sbin/dockerd";
+constexpr const char* client = "/usr/bin/docker";
+
+std::string quote(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs a shell command line; its status and standard output.
+int shell(const std::string& command, std::string* output)
+{
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    std::string text;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) text.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    if (output) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool answers(const std::string& socketPath)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    if (ok) {
+        const std::string ping = "GET /_ping HTTP/1.0\r\nHost: docker\r\n\r\n";
+        ok = ::write(fd, ping.data(), ping.size()) == static_cast<ssize_t>(ping.size());
+        char reply[64] = {};
+        ok = ok && ::read(fd, reply, sizeof(reply) - 1) > 0 && std::string(reply).find(" 200 ") != std::string::npos;
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+LiveDockerEngine::LiveDockerEngine()
+{
+    if (::geteuid() != 0) {
+        skipReason_ = "a private Docker engine needs root";
+        return;
+    }
+    if (!fs::exists(dockerd) || !fs::exists(client)) {
+        skipReason_ = "Debian's docker.io is not installed (scripts/bootstrap --test installs it)";
+        return;
+    }
+    if (!fs::exists("/bin/busybox")) {
+        skipReason_ = "busybox-static is not installed (scripts/bootstrap --test installs it)";
+        return;
+    }
+    lock_ = ::open("/tmp/zentrol-test-dockerd.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock_ >= 0) ::flock(lock_, LOCK_EX);
+    // Short, so the socket path fits a Unix address.
+    char templ[] = "/tmp/ztd.XXXXXX";
+    if (!::mkdtemp(templ)) {
+        skipReason_ = "no scratch folder for the engine";
+        return;
+    }
+    dir_ = templ;
+    socket_ = dir_ + "/docker.sock";
+    fs::create_directories(dir_ + "/img/bin");
+    shell("ip link del docker0", nullptr);  // left over by an engine that was killed
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int log = ::open((dir_ + "/dockerd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (log >= 0) {
+            ::dup2(log, 1);
+            ::dup2(log, 2);
+        }
+        ::setsid();
+        const std::string data = "--data-root=" + dir_ + "/data", exec = "--exec-root=" + dir_ + "/exec",
+                          pidfile = "--pidfile=" + dir_ + "/dockerd.pid", host = "--host=unix://" + socket_;
+        ::execl(dockerd, dockerd, "--iptables=false", "--ip6tables=false", "--ip-forward=false", data.c_str(),
+                exec.c_str(), pidfile.c_str(), host.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    pid_ = child;
+    bool up = false;
+    for (int i = 0; i < 300 && !up; ++i) {
+        up = answers(socket_);
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        int status = 0;
+        if (!up && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            break;
+        }
+    }
+    if (!up) {
+        std::string log;
+        shell("tail -5 " + quote(dir_ + "/dockerd.log"), &log);
+        skipReason_ = "the private Docker engine did not start: " + log;
+        return;
+    }
+    fs::copy_file("/bin/busybox", dir_ + "/img/bin/busybox");
+    for (const char* applet : {"sh", "sleep", "httpd", "true"})
+        fs::create_symlink("busybox", dir_ + "/img/bin/" + applet);
+    std::string out;
+    if (shell("tar -C " + quote(dir_ + "/img") + " -c . | DOCKER_HOST=" + quote("unix://" + socket_) + " " + client +
+                  " import - zentrol-test:latest",
+              &out) != 0)
+        skipReason_ = "the test image could not be imported: " + out;
+}
+
+LiveDockerEngine::~LiveDockerEngine()
+{
+    if (pid_ > 0) {
+        std::string ids;
+        docker({"ps", "-aq"}, &ids);
+        if (!ids.empty()) shell("DOCKER_HOST=" + quote("unix://" + socket_) + " " + client + " rm -f " + ids.substr(0, ids.find_last_not_of('\n') + 1).c_str(), nullptr);
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 150; ++i) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        }
+        shell("ip link del docker0", nullptr);
+    }
+    if (!dir_.empty()) {
+        shell("umount -R " + quote(dir_ + "/exec") + " " + quote(dir_ + "/data") + " >/dev/null 2>&1", nullptr);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    if (lock_ >= 0) ::close(lock_);
+}
+
+int LiveDockerEngine::docker(const std::vector<std::string>& arguments, std::string* output) const
+{
+    std::string command = "DOCKER_HOST=" + quote("unix://" + socket_) + " " + client;
+    for (const auto& a : arguments) command += " " + quote(a);
+    return shell(command, output);
+}
+
+std::optional<std::string> LiveDockerEngine::run(const std::vector<std::string>& arguments) const
+{
+    std::vector<std::string> all{"run", "-d", "--init"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::string out;
+    if (docker(all, &out) != 0) return std::nullopt;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    const auto line = out.rfind('\n');
+    return line == std::string::npos ? out : out.substr(line + 1);
+}
+
+std::string LiveDockerEngine::state(const std::string& container) const
+{
+    std::string out;
+    docker({"inspect", "-f", "{{.State.Status}}", container}, &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+}  // namespace zentrol::test

@@ -1,0 +1,473 @@
+// The inspector's views over a real store: its proxy on loopback, curl
+// through it to a local web server, and the views rendered offscreen in light
+// and dark at 1x and 2x to $ZENTROL_UI_SNAPSHOT_DIR.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Zentrol/TrafficEngine/SystemProxyLaunchRecovery.h"
+#include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
+#include "Zentrol/TrafficViews/BodyViewer.h"
+#include "Zentrol/TrafficViews/BreakpointEditor.h"
+#include "Zentrol/TrafficViews/ComposeView.h"
+#include "Zentrol/TrafficViews/FlowDetailView.h"
+#include "Zentrol/TrafficViews/FlowFilterBar.h"
+#include "Zentrol/TrafficViews/FlowListView.h"
+#include "Zentrol/TrafficViews/InspectorToolsView.h"
+#include "Zentrol/TrafficViews/KeyValueList.h"
+#include "Zentrol/TrafficViews/RuleListViews.h"
+#include "Zentrol/TrafficViews/SymbolButton.h"
+#include "Zentrol/TrafficViews/TimingView.h"
+#include "Zentrol/TrafficViews/TrafficInspectorView.h"
+#include "halvora/HalvoraButton.h"
+#include "halvora/SoftSegmented.h"
+#include "platform/linux/AnchorTrustSettings.h"
+#include "platform/linux/FileKeychain.h"
+#include "platform/linux/LinuxToolRunner.h"
+#include "platform/sim/InMemorySettingsStore.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace zentrol {
+namespace {
+
+using Phase = TrafficInspectorStore::Phase;
+using Tab = InspectorToolsView::Tab;
+
+bool waitFor(const std::function<bool()>& done, int ms = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+struct Look {
+    const char* name;
+    bool dark;
+    qreal ratio;
+};
+const Look looks[] = {{"light-1x", false, 1}, {"dark-1x", true, 1}, {"light-2x", false, 2}, {"dark-2x", true, 2}};
+
+void renderAll(QWidget* widget, const std::string& name)
+{
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        test::setEnvironment(widget, look.dark);
+        QCoreApplication::processEvents();
+        const QImage image = test::render(widget, look.ratio);
+        EXPECT_FALSE(image.isNull());
+        test::saveSnapshot(image, QString::fromStdString(name + "-" + look.name + ".png"));
+    }
+}
+
+// A store of its own: settings in memory, a key store in a temporary
+// folder, and no system proxy tools (capture runs in manual mode).
+class StoreRig {
+public:
+    StoreRig()
+    {
+        TrafficInspectorStore::Services services;
+        services.settings = &settings;
+        services.authority = &authority;
+        services.proxies = &proxies;
+        services.tools = &LinuxToolRunner::shared();
+        services.toolTable = ToolTable(dir.file("tools"));
+        services.hostName = [] { return std::string("Test Machine"); };
+        store = std::make_unique<TrafficInspectorStore>(std::move(services));
+    }
+    ~StoreRig()
+    {
+        if (store->phase() != Phase::stopped) {
+            store->stop();
+            waitFor([&] { return store->phase() == Phase::stopped; });
+        }
+        store.reset();
+        SystemProxyLaunchRecovery::resetForTesting();
+    }
+
+    void startManual()
+    {
+        store->setMode(CaptureMode::manual);
+        store->setPort(freePort());
+        store->start();
+        ASSERT_TRUE(waitFor([&] { return store->phase() == Phase::running; })) << store->errorMessage().value_or("");
+    }
+
+    test::ScopedZentrolHome home;
+    test::TempDir dir;
+    FileKeychain keychain{dir.file("keychain")};
+    AnchorTrustSettings trust{dir.file("keychain/Trust")};
+    InMemorySettingsStore settings;
+    CertificateAuthority authority{keychain, trust, settings, dir.file("Inspector")};
+    SystemProxyController proxies{LinuxToolRunner::shared(), ToolTable(dir.file("tools")), dir.file("Inspector")};
+    std::unique_ptr<TrafficInspectorStore> store;
+};
+
+// python3's web server over a folder of sample files.
+class WebServer {
+public:
+    WebServer()
+    {
+        std::filesystem::create_directories(dir.file("api"));
+        write("index.html", "<!doctype html><title>Shop</title><h1>Shop</h1>");
+        write("api/items.json", R"({"items":[{"id":1,"name":"Lamp","price":24.5},{"id":2,"name":"Desk","price":180}],)"
+                                R"("page":2,"more":true})");
+        write("styles.css", "body { font: 14px sans-serif; }\n");
+        std::string binary(70'000, '\0');
+        for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 31) & 0xff);
+        write("firmware.bin", binary);
+        port = freePort();
+        process.setWorkingDirectory(QString::fromStdString(dir.path()));
+        process.start("python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1"});
+        process.waitForStarted();
+        waitFor([&] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+            return socket.waitForConnected(100);
+        });
+    }
+    ~WebServer()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    void write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(dir.file(name), std::ios::binary) << bytes;
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+    test::TempDir dir;
+    QProcess process;
+    int port = 0;
+};
+
+void curl(int64_t proxyPort, QStringList arguments)
+{
+    QProcess process;
+    arguments.prepend(QString("http://127.0.0.1:%1").arg(proxyPort));
+    arguments.prepend("-x");
+    arguments.prepend("/dev/null");
+    arguments.prepend("-o");
+    arguments.prepend("-sS");
+    process.start("curl", arguments);
+    // The proxy hands flows to the store through this thread's event loop.
+    waitFor([&] { return process.waitForFinished(10); }, 20000);
+}
+
+ProxyFlow syntheticFlow(int64_t id, std::string method, ProxyTarget target)
+{
+    HTTPRequestHead head;
+    head.method = std::move(method);
+    head.target = target.url();
+    head.version = "HTTP/1.1";
+    head.headers = {{"Host", target.authority()}, {"Accept", "*/*"}};
+    ProxyFlow flow(id, std::move(target), head, FlowState::completed(), Date::fromTimeIntervalSince1970(1'700'000'000));
+    return flow;
+}
+
+std::optional<ProxyFlow> findFlow(TrafficInspectorStore& store, const std::string& pathPart)
+{
+    for (const auto& flow : store.flows().flows())
+        if (flow.target.path.find(pathPart) != std::string::npos) return flow;
+    return std::nullopt;
+}
+
+TEST(TrafficViews, CapturedTrafficInTheListAndDetail)
+{
+    StoreRig rig;
+    WebServer server;
+    rig.startManual();
+    const int64_t port = rig.store->port();
+    curl(port, {QString::fromStdString(server.url("/"))});
+    curl(port, {QString::fromStdString(server.url("/api/items.json?page=2")), "-H", "Cookie: session=ab12; theme=dark"});
+    curl(port, {QString::fromStdString(server.url("/styles.css"))});
+    curl(port, {QString::fromStdString(server.url("/firmware.bin"))});
+    curl(port, {QString::fromStdString(server.url("/missing.png"))});
+    curl(port, {QString::fromStdString(server.url("/api/cart")), "-H", "Content-Type: application/json", "--data",
+                R"({"item":1,"quantity":2})"});
+    ASSERT_TRUE(waitFor([&] {
+        const auto flows = rig.store->flows().flows();
+        return flows.size() >= 6 &&
+               std::all_of(flows.begin(), flows.end(), [](const ProxyFlow& f) { return f.state.isFinished(); });
+    }));
+
+    TrafficInspectorView view(*rig.store);
+    view.resize(1180, 720);
+    test::render(&view);
+    EXPECT_EQ(view.flowList()->shown().size(), rig.store->flows().count());
+    EXPECT_EQ(view.emptyTitle()->text(), QStringLiteral("Select a request."));
+    renderAll(&view, "inspector-list");
+
+    const auto items = findFlow(*rig.store, "items.json");
+    ASSERT_TRUE(items);
+    rig.store->setSelection(items->id);
+    ASSERT_TRUE(view.detail());
+    EXPECT_EQ(view.detail()->side(), FlowDetailView::Side::response);
+    EXPECT_EQ(view.detail()->pane(), FlowDetailView::Pane::body);
+    EXPECT_EQ(view.detail()->bodyViewer()->model().kind(), BodyKind::json);
+    renderAll(&view, "inspector-detail-json");
+
+    view.detail()->setSide(FlowDetailView::Side::request);
+    view.detail()->setPane(FlowDetailView::Pane::cookies);
+    EXPECT_EQ(view.detail()->pairsList()->pairs(),
+              (std::vector<NameValue>{{"session", "ab12"}, {"theme", "dark"}}));
+    renderAll(&view, "inspector-detail-cookies");
+    view.detail()->setPane(FlowDetailView::Pane::query);
+    EXPECT_EQ(view.detail()->pairsList()->pairs(), (std::vector<NameValue>{{"page", "2"}}));
+    view.detail()->setSide(FlowDetailView::Side::response);
+    view.detail()->setPane(FlowDetailView::Pane::headers);
+    renderAll(&view, "inspector-detail-headers");
+    view.detail()->setPane(FlowDetailView::Pane::timing);
+    renderAll(&view, "inspector-detail-timing");
+
+    // Another flow keeps the side and pane.
+    const auto firmware = findFlow(*rig.store, "firmware.bin");
+    ASSERT_TRUE(firmware);
+    view.detail()->setPane(FlowDetailView::Pane::body);
+    rig.store->setSelection(firmware->id);
+    EXPECT_EQ(view.detail()->pane(), FlowDetailView::Pane::body);
+    BodyViewer* body = view.detail()->bodyViewer();
+    const QStringList lines = body->displayedText().split('\n');
+    ASSERT_EQ(lines.size(), 4097);
+    EXPECT_EQ(lines.last(), QStringLiteral("… 4464 more bytes"));
+    EXPECT_FALSE(body->picker()) << "a binary body offers only hex";
+    renderAll(&view, "inspector-detail-hex");
+
+    // Clear empties the list; the detail shows the empty state again.
+    rig.store->clearFlows();
+    EXPECT_TRUE(view.flowList()->shown().empty());
+    EXPECT_FALSE(view.detail());
+    EXPECT_EQ(view.emptyTitle()->text(), QStringLiteral("Waiting for traffic…"));
+    EXPECT_EQ(view.emptyHint()->text(), QString("Point a device or simulator at 127.0.0.1:%1.").arg(port));
+    renderAll(&view, "inspector-waiting");
+}
+
+TEST(TrafficViews, PortOutsideTheRangeIsRefusedInTheBanner)
+{
+    StoreRig rig;
+    TrafficInspectorView view(*rig.store);
+    view.resize(1000, 500);
+    EXPECT_TRUE(view.banner()->isHidden());
+    view.portField()->setText("80");
+    view.commitPort();
+    EXPECT_EQ(rig.store->port(), 80) << "the field saves what it's given";
+    view.captureButton()->click();
+    EXPECT_EQ(rig.store->phase(), Phase::stopped);
+    EXPECT_FALSE(view.banner()->isHidden());
+    EXPECT_EQ(view.bannerText()->text(), QStringLiteral("Choose a port between 1024 and 65535."));
+    renderAll(&view, "inspector-port-banner");
+    rig.store->setRecoveryMessage("Couldn’t restore proxy settings: gone");
+    view.dismissMessages();
+    EXPECT_FALSE(rig.store->errorMessage());
+    EXPECT_FALSE(rig.store->recoveryMessage());
+    EXPECT_TRUE(view.banner()->isHidden());
+}
+
+TEST(TrafficViews, HeaderFollowsTheModeAndPhase)
+{
+    StoreRig rig;
+    TrafficInspectorView view(*rig.store);
+    view.resize(1000, 500);
+    rig.store->setMode(CaptureMode::automatic);
+    EXPECT_TRUE(view.allowLANBox()->isHidden());
+    EXPECT_TRUE(view.captureButton()->toolTip().contains("points this Mac’s HTTP/HTTPS proxy"));
+    rig.store->setMode(CaptureMode::manual);
+    EXPECT_FALSE(view.allowLANBox()->isHidden());
+    EXPECT_TRUE(view.captureButton()->toolTip().startsWith("Starts the local proxy only."));
+    rig.store->setPort(9093);
+    EXPECT_EQ(view.portField()->text(), QStringLiteral("9093"));
+    rig.startManual();
+    EXPECT_EQ(view.captureButton()->text(), QStringLiteral("Stop"));
+    EXPECT_FALSE(view.portField()->isEnabled());
+    renderAll(&view, "inspector-running-empty");
+}
+
+TEST(TrafficViews, ContextMenuTurnsAFlowIntoRules)
+{
+    StoreRig rig;
+    ProxyFlow flow = syntheticFlow(1, "GET", ProxyTarget("https", "shop.test", 443, "/items/list?page=2"));
+    rig.store->ingest(flow);
+    ASSERT_TRUE(waitFor([&] { return rig.store->flows().count() == 1; }));
+    FlowListView list(*rig.store);
+    list.resize(600, 300);
+    test::render(&list);
+    ASSERT_EQ(list.shown().size(), 1u);
+
+    std::unique_ptr<QMenu> menu(list.makeMenu(list.shown()[0], &list));
+    QStringList titles;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator()) titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"Pin", "Copy URL", "Copy as cURL", "Repeat", "Export as HAR…",
+                                   "Add shop.test to SSL Proxying", "Block shop.test", "Breakpoint on This URL"}));
+    EXPECT_FALSE(menu->actions()[3]->isEnabled()) << "Repeat while stopped";
+
+    ASSERT_EQ(rig.store->rules().accessMode, AccessListMode::off);
+    for (QAction* action : menu->actions())
+        if (action->text() == "Block shop.test" || action->text() == "Breakpoint on This URL") action->trigger();
+    EXPECT_EQ(rig.store->rules().accessMode, AccessListMode::blockList);
+    ASSERT_EQ(rig.store->rules().blockList.size(), 1u);
+    EXPECT_EQ(rig.store->rules().blockList[0].pattern, "shop.test");
+    ASSERT_EQ(rig.store->rules().breakpoints.size(), 1u);
+    EXPECT_EQ(rig.store->rules().breakpoints[0].url.pattern, "https://shop.test/items/list*");
+    EXPECT_EQ(rig.store->rules().breakpoints[0].method, "GET");
+
+    FlowListView::perform(*rig.store, list.shown()[0], RuleEdits::MenuItem::Action::copyURL);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://shop.test/items/list?page=2"));
+    FlowListView::perform(*rig.store, list.shown()[0], RuleEdits::MenuItem::Action::togglePin);
+    EXPECT_TRUE(rig.store->flows().flow(1)->isPinned);
+
+    // A click selects the row.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.rowRect(0).center());
+    EXPECT_EQ(rig.store->selection(), 1);
+}
+
+TEST(TrafficViews, PausedFlowShowsTheBreakpointEditor)
+{
+    StoreRig rig;
+    ProxyFlow flow = syntheticFlow(3, "POST", ProxyTarget("http", "shop.test", 80, "/api/cart"));
+    flow.state = FlowState::pausedRequest();
+    flow.request.headers.add("Content-Type", "application/json");
+    flow.request.headers.add("Content-Length", "22");
+    flow.requestBody = SharedBytes(std::string(R"({"item":1,"quantity":2})"));
+    rig.store->ingest(flow);
+    ASSERT_TRUE(waitFor([&] { return rig.store->flows().count() == 1; }));
+    rig.store->notePaused(3, BreakpointPhase::request);
+    FlowDetailView detail(*rig.store, *rig.store->flows().flow(3));
+    detail.resize(560, 560);
+    ASSERT_TRUE(detail.breakpointEditor());
+    EXPECT_TRUE(detail.breakpointEditor()->headEditor()->toPlainText().startsWith("POST http://shop.test/api/cart"));
+    detail.breakpointEditor()->headEditor()->setPlainText("BROKEN");
+    detail.breakpointEditor()->continueFlow();
+    EXPECT_FALSE(detail.breakpointEditor()->errorLabel()->isHidden());
+    EXPECT_EQ(detail.breakpointEditor()->errorLabel()->text(),
+              QStringLiteral("Couldn’t read the edited message: malformedStartLine"));
+    EXPECT_TRUE(rig.store->paused().contains(3)) << "a refused Continue keeps the pause";
+    renderAll(&detail, "breakpoint-editor");
+}
+
+TEST(TrafficViews, ComposeRefusesABadHeader)
+{
+    StoreRig rig;
+    ComposeView compose(*rig.store, "GET http://shop.test/items\nAccept: */*\n");
+    compose.resize(560, 420);
+    compose.editor()->setPlainText("GET http://shop.test/items\nFoo");
+    compose.send();
+    EXPECT_EQ(compose.errorLabel()->text(), QStringLiteral("Can’t send: badHeader(\"Foo\")"));
+    EXPECT_FALSE(compose.errorLabel()->isHidden());
+    renderAll(&compose, "compose-refused");
+}
+
+TEST(TrafficViews, ToolsSheetTabs)
+{
+    StoreRig rig;
+    ProxyRuleSet rules;
+    rules.sslProxying = {{UUID::random(), "api.shop.test", true}, {UUID::random(), "*.cdn.test", false}};
+    rules.mapLocal = {{UUID::random(), true, "https://api.shop.test/v1/*", "/home/dev/mocks/items.json", 200,
+                       std::nullopt, false}};
+    rules.mapRemote = {{UUID::random(), true, "https://api.shop.test/*", "http", "localhost", 3000, std::nullopt}};
+    rules.breakpoints = {{UUID::random(), true, "https://shop.test/items/list*", "GET", true, false},
+                         {UUID::random(), false, "api.shop.test/cart", std::nullopt, true, true}};
+    rules.accessMode = AccessListMode::blockList;
+    rules.blockList = {URLPattern("ads.example.com"), URLPattern("https://tracker.test/*")};
+    rig.store->setRules(rules);
+    rig.store->setThrottle(ThrottlePreset::threeG);
+
+    InspectorToolsView sheet(*rig.store, Tab::sslProxying);
+    sheet.resize(sheet.minimumWidth(), 520);
+    QStringList segments;
+    for (Tab tab : InspectorToolsView::allTabs) segments << QString::fromUtf8(InspectorToolsView::title(tab).data());
+    EXPECT_EQ(sheet.picker()->options(), (QStringList{"SSL Proxying", "Certificate", "Map Local", "Map Remote",
+                                                      "Breakpoints", "Block / Allow", "Network Conditions"}));
+    for (Tab tab : InspectorToolsView::allTabs) {
+        SCOPED_TRACE(std::string(InspectorToolsView::rawValue(tab)));
+        sheet.setTab(tab);
+        renderAll(&sheet, "tools-" + std::string(InspectorToolsView::rawValue(tab)));
+    }
+
+    // Typed text goes with the tab; an added entry stays.
+    sheet.setTab(Tab::sslProxying);
+    auto* ssl = qobject_cast<SSLProxyingListView*>(sheet.content());
+    ASSERT_TRUE(ssl);
+    EXPECT_FALSE(ssl->warning()->isHidden()) << "no certificate yet";
+    ssl->hostField()->setText("  Shop.TEST ");
+    ssl->add();
+    ssl->hostField()->setText("half typed");
+    sheet.setTab(Tab::mapLocal);
+    sheet.setTab(Tab::sslProxying);
+    ssl = qobject_cast<SSLProxyingListView*>(sheet.content());
+    EXPECT_TRUE(ssl->hostField()->text().isEmpty());
+    EXPECT_EQ(rig.store->rules().sslProxying.back().host.pattern, "shop.test");
+
+    sheet.setTab(Tab::access);
+    auto* access = qobject_cast<AccessListView*>(sheet.content());
+    ASSERT_TRUE(access);
+    access->patternField()->setText(" cdn.test ");
+    EXPECT_TRUE(access->addButton()->isEnabled());
+    access->add();
+    EXPECT_EQ(rig.store->rules().blockList.back().pattern, "cdn.test");
+}
+
+TEST(TrafficViews, ToolsButtonReopensTheLastTabAndReadinessPicksOne)
+{
+    StoreRig rig;
+    TrafficInspectorView view(*rig.store);
+    view.showsToolsAsWindow = true;
+    view.openTools();
+    ASSERT_TRUE(view.toolsSheet());
+    EXPECT_EQ(view.toolsSheet()->tab(), Tab::sslProxying);
+    view.toolsSheet()->setTab(Tab::conditions);
+    view.toolsSheet()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view.toolsSheet());
+    view.openTools();
+    EXPECT_EQ(view.toolsSheet()->tab(), Tab::conditions);
+    view.toolsSheet()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.readinessButton()->text(), QStringLiteral("HTTPS not decrypted"));
+    view.readinessButton()->click();
+    EXPECT_EQ(view.toolsSheet()->tab(), Tab::certificate);
+    view.toolsSheet()->close();
+}
+
+TEST(TrafficViews, KeyValueListAndTimingView)
+{
+    KeyValueList list({{"Accept", "*/*"}, {"Set-Cookie", "a=1"}, {"Set-Cookie", "b=2"}}, "No headers");
+    EXPECT_EQ(KeyValueList::copyLineText(list.pairs()[0]), "Accept: */*");
+    EXPECT_EQ(KeyValueList::copyValueText(list.pairs()[0]), "*/*");
+    KeyValueList empty({}, "No headers");
+    ASSERT_TRUE(empty.emptyLabel());
+    EXPECT_EQ(empty.emptyLabel()->text(), QStringLiteral("No headers"));
+    EXPECT_EQ(TimingView::barWidth(200, 0), 2);
+    EXPECT_EQ(TimingView::barWidth(200, std::nan("")), 2);
+    EXPECT_EQ(TimingView::barWidth(200, 0.5), 100);
+}
+
+}  // namespace
+}  // namespace zentrol

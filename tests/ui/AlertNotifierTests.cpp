@@ -1,0 +1,201 @@
+#include "Zentrol/Alerts/AlertNotifier.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include "core/common/Clock.h"
+#include "platform/sim/InMemorySettingsStore.h"
+#include "tests/support/TestSupport.h"
+
+namespace zentrol {
+namespace {
+
+// A notification server as a desktop runs it, keeping what it was sent.
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Sent {
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+    };
+    std::vector<Sent> sent;
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
+                const QStringList& actions, const QVariantMap& hints, int)
+    {
+        sent.push_back({summary, body, actions, hints});
+        return static_cast<uint>(sent.size());
+    }
+    QStringList GetCapabilities() { return {"actions", "body"}; }
+};
+
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        const QString socket = QString::fromStdString(folder_.file("bus"));
+        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address", "--address=unix:path=" + socket});
+        if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000)) return;
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        daemon_.kill();
+        daemon_.waitForFinished(2000);
+    }
+    const QString& address() const { return address_; }
+
+private:
+    test::TempDir folder_;
+    QProcess daemon_;
+    QString address_;
+};
+
+bool waitFor(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 300 && !done(); ++i) {
+        QSignalSpy never(QCoreApplication::instance(), &QObject::destroyed);
+        never.wait(10);
+    }
+    return done();
+}
+
+AlertFiring mailFiring()
+{
+    AlertFiring firing;
+    firing.kind = AlertKind::cpu;
+    firing.pid = 4321;
+    firing.name = "Mail";
+    firing.app = "Mail";
+    firing.value = 182;
+    firing.sustainedSeconds = 300;
+    return firing;
+}
+
+QDBusMessage actionSignal(uint id, const QString& key)
+{
+    auto signal = QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                             "ActionInvoked");
+    signal << id << key;
+    return signal;
+}
+
+TEST(AlertNotifier, PostsToTheNotificationServiceAndBelievesOnlyItsAnswers)
+{
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    auto serverBus = QDBusConnection::connectToBus(bus.address(), "alert-test-notification-server");
+    auto otherBus = QDBusConnection::connectToBus(bus.address(), "alert-test-someone-else");
+    auto appBus = QDBusConnection::connectToBus(bus.address(), "alert-test-app-side");
+    FakeNotifications server;
+    ASSERT_TRUE(serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
+
+    InMemorySettingsStore settings;
+    ManualClock clock{Date::fromTimeIntervalSince1970(1'750'000'000)};
+    AlertNotifier notifier(settings, clock, appBus);
+    notifier.install();
+    notifier.install();  // a second install adds nothing
+    std::vector<ProcessMonitor::NotificationAction> actions;
+    std::vector<int32_t> reveals;
+    notifier.onAction = [&](const ProcessMonitor::NotificationAction& a) { actions.push_back(a); };
+    notifier.onReveal = [&](int32_t pid) { reveals.push_back(pid); };
+
+    bool granted = false;
+    notifier.requestAuthorization([&](bool g) { granted = g; });
+    ASSERT_TRUE(waitFor([&] { return granted; }));
+    EXPECT_EQ(notifier.authorizationStatus(), AlertNotifier::Authorization::authorized);
+
+    QSignalSpy posted(&notifier, &AlertNotifier::didPost);
+    notifier.post(mailFiring());
+    EXPECT_EQ(posted.count(), 1);
+    EXPECT_EQ(notifier.lastAlertDate(), clock.now());
+    ASSERT_TRUE(waitFor([&] { return !server.sent.empty(); }));
+    const auto& sent = server.sent.front();
+    EXPECT_EQ(sent.summary, "High CPU: Mail");
+    EXPECT_TRUE(sent.actions.contains("Snooze 1 Hour"));
+    EXPECT_TRUE(sent.actions.contains("Ignore This App"));
+    EXPECT_TRUE(sent.actions.contains(AlertNotifier::snoozeAction));
+    EXPECT_TRUE(sent.actions.contains(AlertNotifier::ignoreAction));
+    EXPECT_EQ(sent.hints.value("x-zentrol-thread").toString(), "zentrol.cpu");
+    // Wait for the reply that tells which id the server gave.
+    QSignalSpy settle(QCoreApplication::instance(), &QObject::destroyed);
+    settle.wait(100);
+
+    // The same signal from a stranger on the bus is ignored.
+    ASSERT_TRUE(otherBus.send(actionSignal(1, AlertNotifier::ignoreAction)));
+    settle.wait(200);
+    EXPECT_TRUE(actions.empty());
+
+    // From the server itself it is acted on.
+    ASSERT_TRUE(serverBus.send(actionSignal(1, AlertNotifier::ignoreAction)));
+    ASSERT_TRUE(waitFor([&] { return actions.size() == 1; }));
+    EXPECT_EQ(actions[0].kind, ProcessMonitor::NotificationAction::Kind::ignore);
+    EXPECT_EQ(actions[0].app, "Mail");
+
+    ASSERT_TRUE(serverBus.send(actionSignal(1, AlertNotifier::snoozeAction)));
+    ASSERT_TRUE(waitFor([&] { return actions.size() == 2; }));
+    EXPECT_EQ(actions[1].kind, ProcessMonitor::NotificationAction::Kind::snooze);
+    EXPECT_EQ(actions[1].alertKind, AlertKind::cpu);
+
+    ASSERT_TRUE(serverBus.send(actionSignal(1, "default")));
+    ASSERT_TRUE(waitFor([&] { return reveals.size() == 1; }));
+    EXPECT_EQ(reveals[0], 4321);
+    for (const char* name : {"alert-test-notification-server", "alert-test-someone-else", "alert-test-app-side"})
+        QDBusConnection::disconnectFromBus(name);
+}
+
+TEST(AlertNotifier, DecidesWhatAnAnswerAsksFor)
+{
+    using Info = AlertNotifier::UserInfo;
+    // Snooze without a kind snoozes the CPU alert of that app.
+    auto snooze = AlertNotifier::decide(Info{4321, "Mail", std::nullopt}, AlertNotifier::snoozeAction);
+    ASSERT_TRUE(snooze.action);
+    EXPECT_EQ(snooze.action->kind, ProcessMonitor::NotificationAction::Kind::snooze);
+    EXPECT_EQ(snooze.action->app, "Mail");
+    EXPECT_EQ(snooze.action->alertKind, AlertKind::cpu);
+    EXPECT_FALSE(snooze.reveal);
+
+    auto unknown = AlertNotifier::decide(Info{4321, "Mail", "noSuchKind"}, AlertNotifier::snoozeAction);
+    EXPECT_EQ(unknown.action->alertKind, AlertKind::cpu);
+    auto disk = AlertNotifier::decide(Info{4321, "Mail", "diskWrite"}, AlertNotifier::snoozeAction);
+    EXPECT_EQ(disk.action->alertKind, AlertKind::diskWrite);
+
+    // The test notification (no app, pid 0) does nothing whatever is pressed.
+    for (const char* key : {AlertNotifier::snoozeAction, AlertNotifier::ignoreAction, AlertNotifier::defaultAction}) {
+        SCOPED_TRACE(key);
+        auto nothing = AlertNotifier::decide(Info{0, "", "cpu"}, key);
+        EXPECT_FALSE(nothing.action);
+        EXPECT_FALSE(nothing.reveal);
+    }
+    EXPECT_FALSE(AlertNotifier::decide(Info{std::nullopt, "Mail", "cpu"}, AlertNotifier::defaultAction).reveal);
+    EXPECT_EQ(AlertNotifier::decide(Info{77, "Mail", "cpu"}, AlertNotifier::defaultAction).reveal, 77);
+    auto other = AlertNotifier::decide(Info{77, "Mail", "cpu"}, "dismissed");
+    EXPECT_FALSE(other.action);
+    EXPECT_FALSE(other.reveal);
+}
+
+TEST(AlertNotifier, WithoutPermissionStillCountsThePost)
+{
+    InMemorySettingsStore settings;
+    ManualClock clock{Date::fromTimeIntervalSince1970(1'750'000'000)};
+    AlertNotifier notifier(settings, clock, QDBusConnection("not-connected"));
+    notifier.setAuthorization(AlertNotifier::Authorization::denied);
+    notifier.post(mailFiring());
+    EXPECT_EQ(notifier.lastAlertDate(), clock.now());
+}
+
+}  // namespace
+}  // namespace zentrol
+
+#include "AlertNotifierTests.moc"

@@ -1,0 +1,455 @@
+// The Ports, Projects and Launch Agents views with real data from this
+// machine: a Python server on a loopback port, a private Docker engine with a
+// Compose project, launchd fixture trees and this machine's systemd units.
+// Images go to $ZENTROL_UI_SNAPSHOT_DIR in light and dark at 1x and 2x.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QThread>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/DevServices/DevModels.h"
+#include "Zentrol/DevServices/LaunchAgentsView.h"
+#include "Zentrol/DevServices/PortsView.h"
+#include "Zentrol/DevServices/ProjectsView.h"
+#include "Zentrol/DevServices/StopConfirmation.h"
+#include "platform/linux/LaunchItemReader.h"
+#include "platform/linux/ListeningSocketReader.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FakeDockerEngine.h"
+#include "tests/support/LiveDockerEngine.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/MonitorFakes.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace zentrol {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Look {
+    const char* name;
+    bool dark;
+    qreal ratio;
+};
+const Look looks[] = {{"light-1x", false, 1}, {"dark-1x", true, 1}, {"light-2x", false, 2}, {"dark-2x", true, 2}};
+
+void renderAll(QWidget* widget, const std::string& name)
+{
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        test::setEnvironment(widget, look.dark);
+        const QImage image = test::render(widget, look.ratio);
+        EXPECT_FALSE(image.isNull());
+        test::saveSnapshot(image, QString::fromStdString("dev-" + name + "-" + look.name + ".png"));
+    }
+}
+
+// Runs the event loop until `ready` holds (20 s at most).
+template <class F>
+bool spinUntil(F ready, int ms = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!ready()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+ProcessRow rowOf(pid_t pid, const std::string& name, uint32_t uid, const std::string& path)
+{
+    ProcessRow row;
+    row.sample.pid = pid;
+    row.sample.name = name;
+    row.sample.uid = uid;
+    row.sample.path = path;
+    row.sample.cpuTimeNs = 1'000'000;
+    row.sample.residentBytes = 24'000'000;
+    row.sample.footprintBytes = 24'000'000;
+    row.sample.startTime = LiveProcessIdentity::read(pid) ? LiveProcessIdentity::read(pid)->startTime : std::nullopt;
+    return row;
+}
+
+void showRows(test::MonitorRig& rig, std::vector<ProcessRow> rows)
+{
+    MonitorSnapshot s = rig.snapshot(0.2, std::move(rows));
+    s.includesProcesses = true;
+    rig.monitor->apply(s);
+}
+
+bool listensOn(pid_t pid, uint16_t port)
+{
+    for (const auto& s : ListeningSocketReader::ofProcess(pid, "x", false))
+        if (s.port == port) return true;
+    return false;
+}
+
+struct PythonServer {
+    explicit PythonServer(uint16_t port)
+        : lock(port), child({"python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"})
+    {
+        ready = test::waitFor(child, [this, port] { return listensOn(child.pid(), port); });
+    }
+    test::PortLock lock;
+    test::ChildProcess child;
+    bool ready = false;
+};
+
+TEST(PortsView, ListsAPythonServerAsThisMacOnlyAndStopsItAfterConfirmation)
+{
+    if (!test::onPath("python3")) GTEST_SKIP() << "no python3";
+    PythonServer server(30001);
+    ASSERT_TRUE(server.ready);
+    test::MonitorRig rig;
+    showRows(rig, {rowOf(server.child.pid(), "python3", rig.monitor->currentUID(), "/usr/bin/python3")});
+    ZentrolNavigation nav;
+    PortScanner scanner;
+    DockerMonitor docker([] { return std::optional<DockerSocketCandidate>(); });
+    PortsView view(*rig.monitor, nav, scanner, docker);
+    view.resize(820, 420);
+    bool scanned = false;
+    scanner.scan(*rig.monitor, [&] { scanned = true; });
+    ASSERT_TRUE(spinUntil([&] { return scanned; }));
+
+    ASSERT_EQ(view.rows().size(), 1u);
+    PortRowView* row = view.rows().front();
+    EXPECT_EQ(row->endpointLine(), "TCP  127.0.0.1:30001");
+    EXPECT_EQ(row->reachLine(), "This Mac only");
+    EXPECT_EQ(view.footerText(),
+              "1 listening sockets from your processes \xC2\xB7 system services need admin rights and show as hidden");
+    renderAll(&view, "ports");
+
+    // Queries: a prefix finds 30001; a port nothing listens on shows the empty state.
+    nav.setPortQuery("3000");
+    EXPECT_EQ(view.shownSockets().size(), 1u);
+    nav.setPortQuery(":5432");
+    EXPECT_TRUE(view.showsEmptyState());
+    EXPECT_EQ(view.emptyStateText(), "Nothing of yours is listening on 5432.");
+    renderAll(&view, "ports-empty");
+    nav.setPortQuery("");
+
+    view.requestStop(row->socket());
+    ASSERT_NE(view.stopConfirmation().dialog(), nullptr);
+    EXPECT_FALSE(server.child.exited()) << "nothing is sent before the answer";
+    renderAll(view.stopConfirmation().dialog(), "ports-confirm");
+    view.stopConfirmation().confirm();
+    EXPECT_EQ(server.child.endingSignal(), SIGTERM);
+    EXPECT_FALSE(view.stopConfirmation().errorMessage().has_value());
+}
+
+TEST(PortsView, StopActsOnTheProcessTheScanListedEvenIfThePidChangedHands)
+{
+    if (!test::onPath("python3")) GTEST_SKIP() << "no python3";
+    PythonServer server(30003);
+    ASSERT_TRUE(server.ready);
+    test::MonitorRig rig;
+    ZentrolNavigation nav;
+    PortScanner scanner;
+    DockerMonitor docker([] { return std::optional<DockerSocketCandidate>(); });
+    PortsView view(*rig.monitor, nav, scanner, docker);
+
+    // The scan saw another process under this pid (an earlier start time).
+    ListeningSocket socket{server.child.pid(), "python3", 30003, SocketProtocol::tcp, "127.0.0.1", false};
+    auto seen = *LiveProcessIdentity::read(server.child.pid());
+    seen.startTime = seen.startTime->addingTimeInterval(-30);
+    scanner.publish(scanner.beginScan(), {{socket}, {}, {{socket.pid, seen}}});
+    view.requestStop(socket);
+    view.stopConfirmation().confirm();
+    EXPECT_FALSE(server.child.exited());
+    EXPECT_EQ(view.stopConfirmation().errorMessage(),
+              "The process has exited, and its PID now belongs to another process.");
+}
+
+TEST(PortScanner, AnOlderScanFinishingLastNeverReplacesANewerOne)
+{
+    PortScanner scanner;
+    const ListeningSocket a{10, "node", 3000, SocketProtocol::tcp, "127.0.0.1", false};
+    const ListeningSocket b{11, "ruby", 4000, SocketProtocol::tcp, "*", false};
+    const auto first = scanner.beginScan();
+    const auto second = scanner.beginScan();
+    EXPECT_TRUE(scanner.isScanning());
+    EXPECT_TRUE(scanner.publish(second, {{b}, {}, {}}));
+    EXPECT_FALSE(scanner.isScanning());
+    EXPECT_FALSE(scanner.publish(first, {{a}, {}, {}}));
+    EXPECT_EQ(scanner.sockets(), (std::vector<ListeningSocket>{b}));
+}
+
+// ---- launch agents --------------------------------------------------------
+
+LaunchAgentsView::Loader fixtureLoader(const std::string& root)
+{
+    return [root](const std::vector<LaunchItemDomain>& domains, uint32_t uid) {
+        const LaunchItemReader::Options options{root, "/Users/ann", "", LaunchItemProfile::macOSProfile()};
+        return LaunchItemReader::load(domains, uid, options, [](const std::vector<std::string>& args) -> std::optional<std::string> {
+            if (args.size() == 2 && args[1] == "system") return "disabled services = {\n\t\"com.demo.helper\" => enabled\n}\n";
+            return "disabled services = {\n\t\"org.demo.sync\" => enabled\n}\n";
+        });
+    };
+}
+
+TEST(LaunchAgentsView, AnEnabledOverrideBeatsDisabledInTheFileAndBinaryListsAreRead)
+{
+    test::TempDir root;
+    fs::create_directories(root.file("Users/ann/Library/LaunchAgents"));
+    fs::create_directories(root.file("Library/LaunchDaemons"));
+    fs::copy_file(test::fixturePath("launchitems/launchd/org.demo.sync.plist"),
+                  root.file("Users/ann/Library/LaunchAgents/org.demo.sync.plist"));
+    fs::copy_file(test::fixturePath("launchitems/launchd/com.demo.helper.plist"),
+                  root.file("Library/LaunchDaemons/com.demo.helper.plist"));
+    test::MonitorRig rig;
+    LaunchAgentsView view(*rig.monitor, fixtureLoader(root.path()));
+    view.resize(760, 360);
+    ASSERT_TRUE(spinUntil([&] { return !view.isLoading(); }));
+    ASSERT_EQ(view.items().size(), 2u);
+    const auto sections = view.sections();
+    ASSERT_EQ(sections.size(), 2u);
+    const LaunchItem& sync = sections[0].second.front()->item();
+    EXPECT_EQ(sync.label, "org.demo.sync");
+    EXPECT_TRUE(sync.disabledInPlist);
+    EXPECT_TRUE(sync.isEnabled()) << "the override says enabled";
+    const LaunchItem& helper = sections[1].second.front()->item();
+    EXPECT_EQ(helper.program, "Contents/MacOS/Helper") << "read from a binary property list";
+    renderAll(&view, "launchagents-fixture");
+
+    view.setQuery("  SYNC ");
+    EXPECT_EQ(view.sections().size(), 1u);
+}
+
+TEST(LaunchAgentsView, AStaleLoadNeverReplacesANewerOne)
+{
+    test::TempDir root;
+    test::MonitorRig rig;
+    LaunchAgentsView view(*rig.monitor, fixtureLoader(root.path()));
+    ASSERT_TRUE(spinUntil([&] { return !view.isLoading(); }));
+    LaunchItem older{"old.job", "/x/old.plist"}, newer{"new.job", "/x/new.plist"};
+    const auto first = view.beginLoad();
+    const auto second = view.beginLoad();
+    EXPECT_TRUE(view.publish(second, {newer}));
+    EXPECT_FALSE(view.publish(first, {older}));
+    ASSERT_EQ(view.items().size(), 1u);
+    EXPECT_EQ(view.items()[0].label, "new.job");
+    EXPECT_FALSE(view.isLoading());
+}
+
+TEST(LaunchAgentsView, ShowsThisMachinesSystemdUnits)
+{
+    if (!fs::exists("/lib/systemd/system")) GTEST_SKIP() << "no systemd units installed";
+    test::MonitorRig rig;
+    LaunchAgentsView view(*rig.monitor, [](const std::vector<LaunchItemDomain>& d, uint32_t uid) {
+        return LaunchItemReader::load(d, uid);
+    });
+    view.resize(900, 560);
+    view.setIncludeApple(true);
+    ASSERT_TRUE(spinUntil([&] { return !view.isLoading() && !view.items().empty(); }));
+    const bool units = std::any_of(view.items().begin(), view.items().end(),
+                                   [](const LaunchItem& i) { return i.plistPath.ends_with(".service"); });
+    EXPECT_TRUE(units);
+    renderAll(&view, "launchagents-live");
+}
+
+// ---- containers -----------------------------------------------------------
+
+TEST(DockerContainersSection, RefusalsOfTheFakeEngineReachTheAlert)
+{
+    test::TempDir dir;
+    test::FakeDockerEngine engine(dir.file("d.sock"));
+    const std::string id(64, 'a');
+    const std::string list = R"([{"Id":")" + id + R"(","Names":["/demo-web-1"],"Image":"nginx","State":"running","Status":"Up 2 minutes",)"
+                             R"("Ports":[],"Labels":{"com.docker.compose.project":"demo","com.docker.compose.service":"web"}}])";
+    engine.on("GET", "/containers/json?all=1", {{test::FakeDockerEngine::response(200, list)}});
+    engine.on("POST", "/containers/" + id + "/stop?t=10",
+              {{test::FakeDockerEngine::response(409, R"({"message":"container is marked for removal"})", "Conflict")}});
+    const DockerSocketCandidate candidate{engine.socketPath(), "Docker Engine", std::nullopt};
+
+    DockerMonitor idle([] { return std::optional<DockerSocketCandidate>(); });
+    std::optional<std::string> early;
+    idle.perform(DockerContainerAction::start, DockerContainer{id, "x"}, [&](auto failure) { early = failure; });
+    EXPECT_EQ(early, "Docker isn\xE2\x80\x99t running.") << "before the first poll";
+
+    DockerMonitor monitor([candidate] { return std::optional(candidate); });
+    DockerContainersSection section(monitor);
+    section.resize(640, 200);
+    bool polled = false;
+    monitor.refresh(true, [&] { polled = true; });
+    ASSERT_TRUE(spinUntil([&] { return polled; }));
+    EXPECT_EQ(section.headerCount(), "1 of 1 running");
+    ASSERT_EQ(section.rows().size(), 1u);
+
+    section.handle(DockerContainerAction::stop, section.rows()[0]->container());
+    ASSERT_NE(section.confirmation(), nullptr);
+    EXPECT_EQ(section.confirmation()->text(), "Stop web?");
+    section.confirm();
+    EXPECT_TRUE(monitor.isBusy(id));
+    ASSERT_TRUE(spinUntil([&] { return section.errorMessage().has_value(); }));
+    EXPECT_EQ(*section.errorMessage(), "container is marked for removal");
+    EXPECT_EQ(section.errorTitle(), "Couldn\xE2\x80\x99t Stop Container");
+
+    engine.on("GET", "/containers/json?all=1", {{test::FakeDockerEngine::response(200, "not json")}});
+    polled = false;
+    monitor.refresh(true, [&] { polled = true; });
+    ASSERT_TRUE(spinUntil([&] { return polled; }));
+    EXPECT_EQ(section.panelTitle(), "Couldn\xE2\x80\x99t Read Containers");
+    EXPECT_EQ(section.panelCaption(), "Docker sent a list Zentrol couldn\xE2\x80\x99t read.");
+    EXPECT_EQ(monitor.containers().size(), 1u) << "the list is kept";
+    renderAll(&section, "containers-failed");
+}
+
+pid_t proxyFor(uint16_t port)
+{
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        const pid_t pid = std::stoi(name);
+        const auto id = LiveProcessIdentity::read(pid);
+        if (id && id->name == "docker-proxy" && listensOn(pid, port)) return pid;
+    }
+    return -1;
+}
+
+TEST(DockerLive, AComposeProjectShowsAsOneCardWithStatsActionsAndPortTags)
+{
+    test::LiveDockerEngine engine;
+    if (!engine.running()) GTEST_SKIP() << engine.skipReason();
+    const uint16_t port = 30555;
+    test::PortLock portLock(port);
+    const auto web = engine.run({"--name", "zt-web", "--label", "com.docker.compose.project=zentrol-demo", "--label",
+                                 "com.docker.compose.service=web", "-p", "127.0.0.1:" + std::to_string(port) + ":8080",
+                                 "zentrol-test:latest", "httpd", "-f", "-p", "8080"});
+    const auto worker = engine.run({"--name", "zt-worker", "--label", "com.docker.compose.project=zentrol-demo", "--label",
+                                    "com.docker.compose.service=worker", "zentrol-test:latest", "sleep", "3600"});
+    ASSERT_TRUE(web && worker);
+
+    const DockerSocketCandidate candidate{engine.socketPath(), "Docker Engine", std::nullopt};
+    DockerMonitor monitor([candidate] { return std::optional(candidate); });
+    test::MonitorRig rig;
+    ZentrolNavigation nav;
+    PortScanner scanner;
+    ProjectsView projects(*rig.monitor, nav, scanner, monitor);
+    projects.resize(900, 560);
+    auto poll = [&] {
+        bool done = false;
+        monitor.refresh(true, [&] { done = true; });
+        return spinUntil([&] { return done; }, 30000);
+    };
+    ASSERT_TRUE(poll());
+    ASSERT_TRUE(poll()) << "a second poll gives CPU figures from two samples";
+    ASSERT_EQ(monitor.availability().kind, DockerAvailability::Kind::running);
+    DockerContainersSection* section = projects.containers();
+    ASSERT_EQ(section->cards().size(), 1u) << "one Compose project, one card";
+    ASSERT_EQ(section->rows().size(), 2u);
+    EXPECT_EQ(section->headerCount(), "2 of 2 running");
+    EXPECT_TRUE(monitor.stats().contains(*web));
+    EXPECT_TRUE(monitor.stats().at(*web).memoryUsed.has_value());
+    EXPECT_FALSE(section->rows()[0]->figuresText().isEmpty());
+    renderAll(&projects, "projects-docker");
+
+    auto rowFor = [&](const std::string& id) -> DockerContainerRow* {
+        for (auto* row : section->rows())
+            if (row->container().id == id) return row;
+        return nullptr;
+    };
+    // Stop asks first, shows the busy mark while in flight, then the new state.
+    section->handle(DockerContainerAction::stop, rowFor(*worker)->container());
+    ASSERT_NE(section->confirmation(), nullptr);
+    EXPECT_EQ(section->confirmation()->text(), "Stop worker?");
+    section->confirm();
+    EXPECT_TRUE(monitor.isBusy(*worker));
+    ASSERT_NE(rowFor(*worker), nullptr);
+    EXPECT_TRUE(rowFor(*worker)->showsBusy());
+    renderAll(&projects, "projects-docker-busy");
+    ASSERT_TRUE(spinUntil([&] { return !monitor.isBusy(*worker) && !monitor.isRefreshing(); }, 30000));
+    EXPECT_EQ(engine.state(*worker), "exited");
+    ASSERT_TRUE(poll());
+    EXPECT_EQ(section->headerCount(), "1 of 2 running");
+
+    section->handle(DockerContainerAction::start, rowFor(*worker)->container());
+    EXPECT_TRUE(monitor.isBusy(*worker)) << "a start runs without asking";
+    ASSERT_TRUE(spinUntil([&] { return !monitor.isBusy(*worker); }, 30000));
+    EXPECT_EQ(engine.state(*worker), "running");
+
+    section->handle(DockerContainerAction::restart, rowFor(*web)->container());
+    EXPECT_EQ(section->confirmation()->text(), "Restart web?");
+    section->confirm();
+    ASSERT_TRUE(spinUntil([&] { return !monitor.isBusy(*web); }, 30000));
+    EXPECT_EQ(engine.state(*web), "running");
+    EXPECT_FALSE(section->errorMessage().has_value());
+
+    // The published port's row names its container.
+    const pid_t proxy = proxyFor(port);
+    ASSERT_GT(proxy, 0) << "docker-proxy listens on the published port";
+    showRows(rig, {rowOf(proxy, "docker-proxy", rig.monitor->currentUID(), "/usr/sbin/docker-proxy")});
+    PortsView ports(*rig.monitor, nav, scanner, monitor);
+    ports.resize(820, 300);
+    bool scanned = false;
+    scanner.scan(*rig.monitor, [&] { scanned = true; });
+    ASSERT_TRUE(spinUntil([&] { return scanned; }));
+    ASSERT_TRUE(poll());
+    const auto rows = ports.rows();
+    const auto tagged = std::find_if(rows.begin(), rows.end(), [&](PortRowView* r) { return r->socket().port == port; });
+    ASSERT_NE(tagged, rows.end());
+    EXPECT_EQ((*tagged)->dockerName(), "web") << "the tag shows the Compose service, the container's display name";
+    renderAll(&ports, "ports-docker");
+}
+
+// ---- projects and the idle stop sheet -------------------------------------
+
+TEST(ProjectsView, EmptyStatesAndProjectCards)
+{
+    test::MonitorRig rig;
+    ZentrolNavigation nav;
+    PortScanner scanner;
+    DockerMonitor docker([] { return std::optional<DockerSocketCandidate>(); });
+    ProjectsView view(*rig.monitor, nav, scanner, docker);
+    view.resize(900, 520);
+    EXPECT_TRUE(view.showsFullEmptyState());
+    renderAll(&view, "projects-empty");
+
+    DevProcess node{4821, "node", DevServerKind::node, "/home/ann/code/shop/web", {3000, 5173}, 50.0, 180'000'000, {}};
+    DevProcess pg{4822, "postgres", DevServerKind::database, "/home/ann/code/shop", {5432}, 12.5, 90'000'000, {}};
+    DevProcess stray{7001, "python3", DevServerKind::python, std::nullopt, {}, std::nullopt, std::nullopt, {}};
+    view.setProjects({DevProject{"/home/ann/code/shop", "shop", {node, pg}}, DevProject{"", "Other", {stray}}});
+    EXPECT_FALSE(view.showsFullEmptyState());
+    ASSERT_EQ(view.projectCards().size(), 2u);
+    renderAll(&view, "projects-cards");
+}
+
+TEST(IdleStopSheet, TitlesFollowTheChecksAndTheRowsNameTheirProjects)
+{
+    DevProcess a{4821, "node", DevServerKind::node, "/home/ann/code/shop", {3000, 5173}, 0.0, 180'000'000, {}};
+    DevProcess b{4822, "vite", DevServerKind::node, "/home/ann/code/blog", {}, 0.0, 60'000'000, {}};
+    DevProcess c{4823, "rails", DevServerKind::ruby, "/home/ann/code/api", {3001}, 0.0, std::nullopt, {}};
+    const std::vector<DevProject> projects{{"/home/ann/code/shop", "shop", {a}}, {"/home/ann/code/api", "api", {c}}};
+    IdleStopSheet sheet({a, b, c}, projects, {}, 1000, 4242);
+    EXPECT_EQ(sheet.stopButtonTitle(), "Stop 3 Servers\xE2\x80\xA6");
+    EXPECT_EQ(sheet.confirmationTitle(), "Stop 3 dev servers?");
+    EXPECT_EQ(IdleStopSheet::detailText(a, projects), "shop \xC2\xB7 :3000 :5173");
+    EXPECT_EQ(IdleStopSheet::detailText(b, projects), "");
+    renderAll(&sheet, "idle-stop-sheet");
+    sheet.setChecked(4822, false);
+    sheet.setChecked(4823, false);
+    EXPECT_EQ(sheet.stopButtonTitle(), "Stop 1 Server\xE2\x80\xA6");
+    EXPECT_EQ(sheet.confirmationTitle(), "Stop 1 dev server?");
+    EXPECT_EQ(sheet.confirmationMessage(), "node (PID 4821)");
+    sheet.setChecked(4821, false);
+    EXPECT_EQ(sheet.stopButtonTitle(), "Stop 0 Servers\xE2\x80\xA6");
+
+    // Nothing recorded for the checked server: it is named, not signalled.
+    sheet.setChecked(4821, true);
+    sheet.stopChecked();
+    EXPECT_EQ(sheet.errorText(), "Not stopped: node");
+    renderAll(&sheet, "idle-stop-sheet-error");
+}
+
+}  // namespace
+}  // namespace zentrol

@@ -1,0 +1,569 @@
+// The helper client against the built daemon (simulated fans) and against a
+// stand-in daemon for the replies the real one never gives: late, short,
+// of the wrong kind, or none at all. The fan controller and the curve
+// editor on top.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "Zentrol/HelperClient/FanControlPanel.h"
+#include "Zentrol/HelperClient/FanController.h"
+#include "Zentrol/HelperClient/FanCurveEditor.h"
+#include "Zentrol/HelperClient/HelperConnection.h"
+#include "Zentrol/HelperClient/HelperManager.h"
+#include "Zentrol/Settings/SettingsForm.h"
+#include "core/common/Clock.h"
+#include "core/process/HelperTaskInfoCodec.h"
+#include "platform/sim/InMemorySettingsStore.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace zentrol {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string thisProgram() { return fs::read_symlink("/proc/self/exe").string(); }
+std::string helperProgram() { return std::string(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/zentrol-helper"; }
+
+int listenAt(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A daemon in this process: each request is answered as `answer` says, or
+// the connection is closed when it says nothing.
+class StandInHelper {
+public:
+    struct Answer {
+        std::optional<HelperReply::Body> reply;
+        double delaySeconds = 0;
+    };
+    using Script = std::function<Answer(const HelperRequest&)>;
+
+    StandInHelper(const std::string& path, Script script) : script_(std::move(script))
+    {
+        listener_ = listenAt(path);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~StandInHelper()
+    {
+        stop_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        {
+            std::lock_guard guard(lock_);
+            for (int fd : clients_) ::shutdown(fd, SHUT_RDWR);
+        }
+        thread_.join();
+        for (auto& t : workers_) t.join();
+    }
+    std::vector<HelperRequest> requests() const
+    {
+        std::lock_guard guard(lock_);
+        return requests_;
+    }
+
+private:
+    void serve()
+    {
+        while (!stop_) {
+            const int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd < 0) return;
+            std::lock_guard guard(lock_);
+            clients_.push_back(fd);
+            workers_.emplace_back([this, fd] { talk(fd); });
+        }
+    }
+    void talk(int fd)
+    {
+        HelperFrameReader frames;
+        uint8_t buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (n <= 0) break;
+            frames.append(std::span<const uint8_t>(buffer, static_cast<size_t>(n)));
+            while (auto message = frames.next()) {
+                const auto request = HelperRequest::decode(*message);
+                if (!request) break;
+                {
+                    std::lock_guard guard(lock_);
+                    requests_.push_back(*request);
+                }
+                const Answer answer = script_(*request);
+                if (!answer.reply) {
+                    ::shutdown(fd, SHUT_RDWR);
+                    continue;
+                }
+                if (answer.delaySeconds > 0)
+                    std::this_thread::sleep_for(std::chrono::duration<double>(answer.delaySeconds));
+                const auto frame = HelperProtocol::frame(HelperReply{request->id, *answer.reply}.encode());
+                (void)::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+            }
+        }
+        ::close(fd);
+    }
+
+    Script script_;
+    int listener_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::vector<std::thread> workers_;
+    std::vector<int> clients_;
+    mutable std::mutex lock_;
+    std::vector<HelperRequest> requests_;
+};
+
+// The built daemon, handed its socket as systemd would.
+class RealHelper {
+public:
+    RealHelper(const std::string& path, const std::string& log)
+    {
+        const int listener = listenAt(path);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            ::dup2(listener, 3);
+            ::setenv("LISTEN_FDS", "1", 1);
+            ::setenv("LISTEN_PID", std::to_string(::getpid()).c_str(), 1);
+            const std::string program = helperProgram(), app = thisProgram();
+            ::execl(program.c_str(), program.c_str(), "--app", app.c_str(), "--group", "root", "--smc", "simulated",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(listener);
+    }
+    ~RealHelper()
+    {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+ProcessSample refused(int32_t pid)
+{
+    ProcessSample s;
+    s.pid = pid;
+    s.accessDenied = true;
+    return s;
+}
+
+struct ClientRig {
+    test::TempDir dir;
+    std::string socket = dir.file("helper.sock");
+    ManualClock clock{Date::fromTimeIntervalSince1970(1'750'000'000)};
+    std::unique_ptr<HelperConnection> connection;
+
+    explicit ClientRig(const std::string& executable = thisProgram())
+    {
+        connection = std::make_unique<HelperConnection>(
+            HelperConnection::Options{socket, executable, static_cast<uint32_t>(::geteuid()), &clock});
+        connection->setEnabled(true);
+    }
+};
+
+HelperReply::Body taskData(std::vector<uint8_t> data) { return HelperReply::TaskInfo{std::move(data)}; }
+
+// A reply too late, too short, or not task counters at all: none, and no
+// request for 30 s.
+TEST(HelperConnection, AnUnusableTaskReplyCountsAsNoneAndBacksOff)
+{
+    std::vector<uint8_t> badMagic = HelperTaskInfoCodec::encode({});
+    badMagic[0] = 'X';
+    const struct {
+        const char* name;
+        StandInHelper::Answer answer;
+    } cases[] = {
+        {"after 0.6 s", {taskData(HelperTaskInfoCodec::encode({})), 0.6}},
+        {"7 bytes", {taskData({'Z', 'N', 'T', '1', 0, 0, 0}), 0}},
+        {"bad magic", {taskData(badMagic), 0}},
+        {"no reply at all", {std::nullopt, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientRig rig;
+        StandInHelper helper(rig.socket, [&](const HelperRequest&) { return c.answer; });
+        std::vector<ProcessSample> samples{refused(4321)};
+        EXPECT_EQ(rig.connection->completeTaskCounters(samples), 0u);
+        EXPECT_EQ(rig.connection->taskInfoBackoffUntil(), rig.clock.now().addingTimeInterval(30));
+        rig.clock.advance(29.9);
+        EXPECT_EQ(rig.connection->completeTaskCounters(samples), 0u);
+        EXPECT_EQ(helper.requests().size(), 1u) << "nothing is asked within 30 s";
+        rig.clock.advance(0.2);
+        (void)rig.connection->completeTaskCounters(samples);
+        EXPECT_EQ(helper.requests().size(), 2u) << "then it asks again";
+    }
+}
+
+TEST(HelperConnection, NothingIsAskedWithoutRestrictedProcessesOrWhileDisabled)
+{
+    ClientRig rig;
+    StandInHelper helper(rig.socket, [](const HelperRequest&) {
+        return StandInHelper::Answer{taskData(HelperTaskInfoCodec::encode({})), 0};
+    });
+    ProcessSample readable;
+    readable.pid = 77;
+    readable.cpuTimeNs = 5;
+    std::vector<ProcessSample> samples{readable};
+    EXPECT_EQ(rig.connection->completeTaskCounters(samples), 0u);
+    EXPECT_FALSE(rig.connection->taskInfoBackoffUntil());
+    rig.connection->setEnabled(false);
+    samples = {refused(4321)};
+    EXPECT_EQ(rig.connection->completeTaskCounters(samples), 0u);
+    bool called = false;
+    EXPECT_FALSE(rig.connection->setFan(0, 2000, 30, [&](auto, double) { called = true; }));
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(helper.requests().empty());
+}
+
+TEST(HelperConnection, TheBuiltDaemonAnswers)
+{
+    if (!fs::exists(helperProgram())) GTEST_SKIP() << "the helper isn't built";
+    ClientRig rig(helperProgram());
+    RealHelper helper(rig.socket, rig.dir.file("helper.log"));
+    test::OtherUsersProcess nobodys;
+    std::vector<ProcessSample> samples{refused(nobodys.pid())};
+    size_t completed = 0;
+    for (int i = 0; i < 100 && completed == 0; ++i) {
+        completed = rig.connection->completeTaskCounters(samples);
+        if (!completed) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            rig.clock.advance(31);  // not listening yet: ask again at once
+        }
+    }
+    EXPECT_EQ(completed, 1u) << test::readFile(rig.dir.file("helper.log"));
+    EXPECT_TRUE(samples[0].cpuTimeNs.has_value());
+
+    std::promise<std::pair<std::optional<HelperFanStatus>, double>> forced;
+    ASSERT_TRUE(rig.connection->setFan(0, 8000, 30, [&](auto status, double rpm) { forced.set_value({status, rpm}); }));
+    const auto [status, rpm] = forced.get_future().get();
+    EXPECT_EQ(status, HelperFanStatus::ok);
+    EXPECT_EQ(rpm, 6000) << "clamped into the fan's limits";
+    std::promise<bool> restored;
+    ASSERT_TRUE(rig.connection->restoreAutomatic(-1, [&](bool ok) { restored.set_value(ok); }));
+    EXPECT_TRUE(restored.get_future().get());
+}
+
+TEST(HelperConnection, APeerThatIsNotTheHelpersUserHearsNothing)
+{
+    ClientRig rig(helperProgram());
+    rig.connection = std::make_unique<HelperConnection>(
+        HelperConnection::Options{rig.socket, helperProgram(), ::geteuid() + 1, &rig.clock});
+    rig.connection->setEnabled(true);
+    StandInHelper impostor(rig.socket, [](const HelperRequest&) {
+        return StandInHelper::Answer{HelperReply::SetFan{0, 2000}, 0};
+    });
+    std::promise<std::optional<HelperFanStatus>> answered;
+    ASSERT_TRUE(rig.connection->setFan(0, 2000, 30, [&](auto status, double) { answered.set_value(status); }));
+    EXPECT_EQ(answered.get_future().get(), std::nullopt);
+    EXPECT_TRUE(impostor.requests().empty());
+}
+
+// --- Fan controller -------------------------------------------------------------------
+
+FanReading fan(int64_t index, double rpm, double min = 1200, double max = 5000)
+{
+    return FanReading{index, rpm, min, max};
+}
+
+SensorSnapshot reading(double celsius, std::vector<FanReading> fans)
+{
+    TemperatureReading cpu;
+    cpu.id = "TC0P";
+    cpu.label = "CPU";
+    cpu.group = SensorGroup::cpu;
+    cpu.celsius = celsius;
+    return SensorSnapshot({cpu}, std::move(fans));
+}
+
+struct FanRig {
+    ClientRig client;
+    InMemorySettingsStore settings;
+    std::unique_ptr<StandInHelper> helper;
+    std::unique_ptr<FanController> fans;
+
+    explicit FanRig(StandInHelper::Script script)
+    {
+        helper = std::make_unique<StandInHelper>(client.socket, std::move(script));
+        fans = std::make_unique<FanController>(FanController::Dependencies{
+            settings, *client.connection, client.clock,
+            [](std::function<void(SensorSnapshot)>) {},  // readings are applied by hand
+            [] { return true; }});
+    }
+    std::vector<HelperRequest> requests(HelperOperation operation) const
+    {
+        std::vector<HelperRequest> kept;
+        for (const auto& r : helper->requests())
+            if (r.operation() == operation) kept.push_back(r);
+        return kept;
+    }
+    // Until `done` holds, letting replies arrive.
+    bool waitFor(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 400 && !done(); ++i) QTest::qWait(10);
+        return done();
+    }
+};
+
+StandInHelper::Answer accept(const HelperRequest& request)
+{
+    if (const auto* set = std::get_if<HelperRequest::SetFan>(&request.body))
+        return {HelperReply::SetFan{0, set->rpm}, 0};
+    return {HelperReply::RestoreAutomatic{0}, 0};
+}
+
+TEST(FanController, AnUnchangedTargetIsSentAgainOnlyAfterTenSeconds)
+{
+    FanRig rig(accept);
+    rig.fans->setMode(FanMode::manual({{0, 2000}}));
+    for (int tick = 0; tick <= 4; ++tick) {
+        rig.fans->apply(reading(60, {fan(0, 2000)}), rig.client.clock.now());
+        if (tick < 4) rig.client.clock.advance(3);
+    }
+    ASSERT_TRUE(rig.waitFor([&] { return rig.requests(HelperOperation::setFan).size() >= 2; }));
+    QTest::qWait(50);
+    EXPECT_EQ(rig.requests(HelperOperation::setFan).size(), 2u) << "at 0 s and 12 s only";
+
+    // Along the balanced curve one degree is about 101 rpm for 1200 … 5000.
+    rig.fans->setMode(FanMode::curve(FanCurve::balanced()));
+    rig.fans->apply(reading(70, {fan(0, 2000)}), rig.client.clock.now());
+    ASSERT_TRUE(rig.waitFor([&] { return rig.requests(HelperOperation::setFan).size() == 3; }));
+    rig.fans->apply(reading(70.48, {fan(0, 2000)}), rig.client.clock.now());  // 48.6 rpm more
+    QTest::qWait(50);
+    EXPECT_EQ(rig.requests(HelperOperation::setFan).size(), 3u) << "under 50 rpm is held";
+    rig.fans->apply(reading(70.5, {fan(0, 2000)}), rig.client.clock.now());  // 50.7 rpm more
+    ASSERT_TRUE(rig.waitFor([&] { return rig.requests(HelperOperation::setFan).size() == 4; }));
+    EXPECT_EQ(std::get<HelperRequest::SetFan>(rig.requests(HelperOperation::setFan).back().body).leaseSeconds, 30);
+}
+
+TEST(FanController, ManualSeedsRoundToHundredsWithinTheLimits)
+{
+    const struct {
+        double rpm, seeded;
+    } cases[] = {{1249, 1200}, {1250, 1300}, {900, 1200}, {5100, 5000}, {2349, 2300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rpm);
+        EXPECT_EQ(FanController::seededRPM(fan(0, c.rpm)), c.seeded);
+    }
+    FanRig rig(accept);
+    rig.fans->setManualRPM(3000, 1);
+    rig.fans->select(FanModeKind::manual, {fan(0, 1249), fan(1, 1800)});
+    EXPECT_EQ(rig.fans->manualRPM(), (std::map<int64_t, double>{{0, 1200}, {1, 3000}})) << "a target is kept";
+}
+
+TEST(FanController, AStatusTheFanRefusesGivesControlBack)
+{
+    for (const int64_t status : {int64_t{4}, int64_t{9}}) {
+        SCOPED_TRACE(status);
+        FanRig rig([status](const HelperRequest& request) -> StandInHelper::Answer {
+            if (std::holds_alternative<HelperRequest::SetFan>(request.body)) return {HelperReply::SetFan{status, 0}, 0};
+            return {HelperReply::RestoreAutomatic{0}, 0};
+        });
+        rig.fans->setMode(FanMode::manual({{0, 2000}}));
+        rig.fans->apply(reading(60, {fan(0, 2000)}), rig.client.clock.now());
+        ASSERT_TRUE(rig.waitFor([&] { return rig.fans->mode().kind() == FanModeKind::automatic; }));
+        EXPECT_EQ(rig.fans->message(), "The fan didn\u2019t accept the change.");
+        ASSERT_TRUE(rig.waitFor([&] { return !rig.requests(HelperOperation::restoreAutomatic).empty(); }));
+        QTest::qWait(50);
+        const auto restores = rig.requests(HelperOperation::restoreAutomatic);
+        ASSERT_EQ(restores.size(), 1u);
+        EXPECT_EQ(std::get<HelperRequest::RestoreAutomatic>(restores[0].body).index, -1);
+    }
+}
+
+TEST(FanController, ASocketErrorSaysTheHelperIsNotResponding)
+{
+    FanRig rig([](const HelperRequest&) { return StandInHelper::Answer{std::nullopt, 0}; });
+    rig.fans->setMode(FanMode::curve(FanCurve::balanced()));
+    rig.fans->apply(reading(70, {fan(0, 2000)}), rig.client.clock.now());
+    ASSERT_TRUE(rig.waitFor([&] { return rig.fans->mode().kind() == FanModeKind::automatic; }));
+    EXPECT_EQ(rig.fans->message(), "Back to Automatic: helper not responding.");
+}
+
+TEST(FanController, NoForcedModeWithoutTheHelper)
+{
+    test::TempDir dir;
+    ManualClock clock{Date::fromTimeIntervalSince1970(1000)};
+    HelperConnection connection({dir.file("none.sock"), thisProgram(), 0, &clock});
+    InMemorySettingsStore settings;
+    FanController fans({settings, connection, clock, [](auto) {}, [] { return false; }});
+    fans.setMode(FanMode::max(clock.now().addingTimeInterval(900)));
+    EXPECT_EQ(fans.mode().kind(), FanModeKind::automatic);
+    EXPECT_FALSE(fans.message());
+}
+
+TEST(HelperManager, StatusesMapToStates)
+{
+    EXPECT_EQ(HelperManager::stateFor(HelperService::Status::enabled), HelperManager::State::enabled);
+    EXPECT_EQ(HelperManager::stateFor(HelperService::Status::notRegistered), HelperManager::State::notInstalled);
+    EXPECT_EQ(HelperManager::stateFor(HelperService::Status::requiresApproval), HelperManager::State::needsApproval);
+    EXPECT_EQ(HelperManager::stateFor(HelperService::Status::notFound), HelperManager::State::unavailable);
+
+    // The units in a bundle of the test, the system folder of the test.
+    test::TempDir dir;
+    const std::string bundled = dir.file("bundle"), system = dir.file("etc");
+    std::vector<std::string> commands;
+    int exitStatus = 0;
+    SystemdHelperService service({bundled, system, "root", 0, "root"},
+                                 [&](const std::string& line, std::string&) {
+                                     commands.push_back(line);
+                                     return exitStatus;
+                                 });
+    EXPECT_EQ(service.status(), HelperService::Status::notFound);
+    fs::create_directories(bundled);
+    for (const char* unit : {"zentrol-helper.socket", "zentrol-helper.service"}) std::ofstream(bundled + "/" + unit);
+    EXPECT_EQ(service.status(), HelperService::Status::notRegistered);
+    fs::create_directories(system + "/sockets.target.wants");
+    std::ofstream(system + "/zentrol-helper.socket");
+    fs::create_symlink(system + "/zentrol-helper.socket", system + "/sockets.target.wants/zentrol-helper.socket");
+    EXPECT_EQ(service.status(), HelperService::Status::enabled) << "root is in its own group";
+    SystemdHelperService outsider({bundled, system, "root", 65534, "nobody"}, {});
+    EXPECT_EQ(outsider.status(), HelperService::Status::requiresApproval);
+
+    ASSERT_TRUE(service.registerService().hasValue());
+    ASSERT_EQ(commands.size(), 1u) << "one prompt";
+    EXPECT_NE(commands[0].find("systemctl enable --now zentrol-helper.socket"), std::string::npos) << commands[0];
+    exitStatus = 126;
+    const auto cancelled = service.registerService();
+    ASSERT_FALSE(cancelled.hasValue());
+    EXPECT_TRUE(cancelled.error().cancelled);
+}
+
+// --- Curve editor ----------------------------------------------------------------------
+
+struct EditorRig {
+    FanCurveEditor editor;
+    std::vector<FanCurve> commits;
+    EditorRig()
+    {
+        editor.resize(400, 120);
+        editor.setCurve(FanCurve::balanced());
+        editor.onCommit = [this](const FanCurve& c) { commits.push_back(c); };
+    }
+    QPointF at(double celsius, double fraction) const { return editor.position({celsius, fraction}); }
+};
+
+TEST(FanCurveEditor, DraggingStopsAtTheNeighbours)
+{
+    EditorRig rig;
+    const QPointF second = rig.editor.position(FanCurve::balanced().points[1]);
+    rig.editor.dragChanged(second, second + QPointF(300, 0));
+    ASSERT_TRUE(rig.editor.draft());
+    EXPECT_EQ(rig.editor.draft()->points[1].celsius, 75) << "5 °C before the third point";
+    rig.editor.dragChanged(second, second + QPointF(0, -200));
+    EXPECT_EQ(rig.editor.draft()->points[1].fraction, 0.7) << "up to the third point's fraction";
+    rig.editor.dragEnded();
+    ASSERT_EQ(rig.commits.size(), 1u) << "one commit, at the end";
+    EXPECT_FALSE(rig.editor.draft());
+}
+
+TEST(FanCurveEditor, PointsSnapToHalfDegreesAndHundredths)
+{
+    EditorRig rig;
+    const QPointF second = rig.editor.position(FanCurve::balanced().points[1]);
+    rig.editor.dragChanged(second, rig.at(62.26, 0.4449));
+    ASSERT_TRUE(rig.editor.draft());
+    EXPECT_EQ(rig.editor.draft()->points[1].celsius, 62.5);
+    EXPECT_DOUBLE_EQ(rig.editor.draft()->points[1].fraction, 0.44);
+}
+
+TEST(FanCurveEditor, APressFarFromEveryPointMovesNothing)
+{
+    EditorRig rig;
+    const QPointF away = rig.editor.position(FanCurve::balanced().points[1]) + QPointF(0, -20);
+    rig.editor.dragChanged(away, away + QPointF(50, 0));
+    EXPECT_FALSE(rig.editor.draft());
+    rig.editor.dragEnded();
+    EXPECT_TRUE(rig.commits.empty());
+    const QPointF first = rig.editor.position(FanCurve::balanced().points[0]);
+    rig.editor.dragChanged(first, first);
+    rig.editor.dragEnded();
+    EXPECT_TRUE(rig.commits.empty()) << "pressed and let go on the spot";
+}
+
+// --- Rendering -------------------------------------------------------------------------
+
+struct Look {
+    const char* name;
+    bool dark;
+    qreal ratio;
+};
+const Look looks[] = {{"light-1x", false, 1}, {"dark-1x", true, 1}, {"light-2x", false, 2}, {"dark-2x", true, 2}};
+
+class EnabledService final : public HelperService {
+public:
+    Status status() const override { return Status::enabled; }
+    Expected<void, Failure> registerService() override { return {}; }
+    Expected<void, Failure> unregisterService() override { return {}; }
+};
+
+TEST(FanGallery, PanelInEveryMode)
+{
+    FanRig rig(accept);
+    EnabledService service;
+    HelperManager manager(service, *rig.client.connection);
+    manager.refresh();
+    // On the window's own background, as in a settings-style panel.
+    SettingsForm window;
+    window.resize(480, 300);
+    auto* panel = new FanControlPanel(*rig.fans, manager);
+    window.addWidget(panel);
+    const std::vector<FanReading> fans{fan(0, 2349, 1200, 5800), fan(1, 2800, 1200, 6000)};
+    panel->setFans(fans);
+    EXPECT_EQ(panel->statusText(), "macOS controls the fans.");
+    rig.fans->apply(reading(62.4, fans), rig.client.clock.now());
+    const std::pair<const char*, FanModeKind> modes[] = {{"automatic", FanModeKind::automatic},
+                                                         {"manual", FanModeKind::manual},
+                                                         {"max", FanModeKind::max},
+                                                         {"curve", FanModeKind::curve}};
+    for (const auto& [name, kind] : modes) {
+        SCOPED_TRACE(name);
+        rig.fans->select(kind, fans);
+        if (kind != FanModeKind::automatic) rig.fans->apply(reading(62.4, fans), rig.client.clock.now());
+        QTest::qWait(20);
+        if (kind == FanModeKind::manual) {
+            EXPECT_EQ(panel->shownRPM(fans[0]), 2300);
+        }
+        for (const Look& look : looks) {
+            SCOPED_TRACE(look.name);
+            test::setEnvironment(&window, look.dark);
+            test::saveSnapshot(test::render(&window, look.ratio), QStringLiteral("fans-%1-%2.png").arg(name, look.name));
+        }
+    }
+    // This machine: no fans report limits, so the panel shows nothing.
+    panel->setFans({});
+    EXPECT_TRUE(panel->isHidden());
+    test::saveSnapshot(test::render(&window, 1), QStringLiteral("fans-none-light-1x.png"));
+}
+
+}  // namespace
+}  // namespace zentrol

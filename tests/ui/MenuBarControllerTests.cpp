@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "MonitorFakes.h"
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/MenuBar/MenuBarController.h"
+#include "Zentrol/MenuBar/MenuBarPanels.h"
+#include "Zentrol/MenuBar/MenuBarPopover.h"
+#include "halvora/SoftCapsuleButton.h"
+
+namespace zentrol::test {
+namespace {
+
+// A status area that keeps what it is given.
+class RecordingStatusBarHost final : public StatusBarHost {
+public:
+    struct Item final : StatusItem {
+        std::string name;
+        bool visible = true;
+        int images = 0;
+        MenuBarImage image;
+        QString toolTip;
+        QRect where;
+        void setVisible(bool v) override { visible = v; }
+        bool isVisible() const override { return visible; }
+        void setImage(const MenuBarImage& i) override
+        {
+            image = i;
+            ++images;
+        }
+        void setToolTip(const QString& t) override { toolTip = t; }
+        QRect geometry() const override { return where; }
+    };
+    std::unique_ptr<StatusItem> createItem(const std::string& autosaveName) override
+    {
+        auto item = std::make_unique<Item>();
+        item->name = autosaveName;
+        item->where = QRect(1200 + 30 * static_cast<int>(created.size()), 0, 22, 22);
+        created.push_back(item.get());
+        return item;
+    }
+    bool isAvailable() const override { return true; }
+    QColor templateTint() const override { return Qt::black; }
+    std::vector<Item*> created;
+};
+
+struct MenuBarRig {
+    explicit MenuBarRig(const std::function<void(InMemorySettingsStore&)>& prepare = {}) : monitor(prepare) {}
+
+    MenuBarController& make()
+    {
+        controller = std::make_unique<MenuBarController>(MenuBarController::Dependencies{
+            *monitor.monitor, *monitor.timeline, navigation, monitor.settings, host, monitor.demands, monitor.clock,
+            nullptr, [this] { return lastAlert; }, [this](bool accessory) { policies.push_back(accessory); },
+            [] { return false; }});
+        return *controller;
+    }
+    RecordingStatusBarHost::Item* item(const std::string& id) const
+    {
+        for (auto* i : host.created)
+            if (i->name == "zentrol.statusItem." + id) return i;
+        return nullptr;
+    }
+    void settle() { QCoreApplication::processEvents(); }
+
+    MonitorRig monitor;
+    ZentrolNavigation navigation;
+    RecordingStatusBarHost host;
+    std::optional<Date> lastAlert;
+    std::vector<bool> policies;
+    std::unique_ptr<MenuBarController> controller;
+};
+
+void detailed(InMemorySettingsStore& s, std::initializer_list<MenuBarMetric> metrics)
+{
+    (void)s.setString(SettingsKeys::menuBarLayout, "detailed");
+    for (MenuBarMetric m : metrics) (void)s.setBool(visibleKey(m), true);
+}
+
+TEST(MenuBarController, MasterSwitchOffHidesEverythingAndAsksForNothing)
+{
+    MenuBarRig rig([](InMemorySettingsStore& s) {
+        detailed(s, {MenuBarMetric::cpu, MenuBarMetric::memory});
+        (void)s.setBool(SettingsKeys::showDockIcon, false);
+    });
+    auto& c = rig.make();
+    ASSERT_EQ(c.items().size(), 3u) << "cpu, memory and the dashboard";
+    EXPECT_EQ(rig.policies.back(), true) << "items shown and the Dock icon off: tray only";
+    EXPECT_TRUE(rig.monitor.monitor->menuBarNeedsSampling());
+
+    ASSERT_TRUE(c.toggleDropdown());
+    EXPECT_EQ(c.popoverItem(), MenuBarItemID::metric(MenuBarMetric::cpu)) << "the first visible item";
+
+    (void)rig.monitor.settings.setBool(SettingsKeys::showMenuBarExtra, false);
+    rig.settle();
+    EXPECT_EQ(c.items().size(), 3u) << "items are hidden, never removed";
+    for (const auto* i : rig.host.created) EXPECT_FALSE(i->visible) << i->name;
+    EXPECT_FALSE(c.popoverItem()) << "the popover of a hidden item closes";
+    EXPECT_TRUE(rig.monitor.monitor->menuBarMetrics().empty());
+    EXPECT_FALSE(rig.monitor.monitor->menuBarDashboard());
+    EXPECT_FALSE(rig.monitor.monitor->menuBarNeedsSampling());
+    EXPECT_EQ(rig.policies.back(), false) << "no item: the task-bar entry stays, whatever the preference";
+    EXPECT_FALSE(c.toggleDropdown());
+}
+
+TEST(MenuBarController, LayoutsDecideWhichItemsShow)
+{
+    struct Case {
+        const char* layout;
+        std::vector<std::string> visible;
+        std::set<MenuBarMetric> needed;
+    };
+    const std::vector<Case> cases{
+        {"compact", {"dashboard"}, {MenuBarMetric::cpu, MenuBarMetric::memory}},
+        {"iconOnly", {"dashboard"}, {}},
+        {"detailed", {"network", "gpu", "dashboard"}, {MenuBarMetric::network, MenuBarMetric::gpu}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        MenuBarRig rig([&](InMemorySettingsStore& s) {
+            (void)s.setString(SettingsKeys::menuBarLayout, c.layout);
+            (void)s.setBool(visibleKey(MenuBarMetric::network), true);
+            (void)s.setBool(visibleKey(MenuBarMetric::gpu), true);
+        });
+        rig.make();
+        std::vector<std::string> shown;
+        for (const auto* i : rig.host.created)
+            if (i->visible) shown.push_back(i->name.substr(std::string("zentrol.statusItem.").size()));
+        EXPECT_EQ(shown, c.visible);
+        EXPECT_EQ(rig.monitor.monitor->menuBarMetrics(), c.needed);
+    }
+}
+
+TEST(MenuBarController, AnAlertKeepsTheBadgeElevatedForTenMinutes)
+{
+    MenuBarRig rig;
+    rig.lastAlert = rig.monitor.clock.now() + (-60.0);
+    auto& c = rig.make();
+    EXPECT_EQ(c.badgeLevel(), StatusLevel::elevated);
+    rig.lastAlert = rig.monitor.clock.now() + (-601.0);
+    c.alertPosted();
+    EXPECT_EQ(c.badgeLevel(), StatusLevel::normal);
+    EXPECT_TRUE(rig.item("dashboard")->toolTip.startsWith("Zentrol, CPU —, memory —, all normal"))
+        << rig.item("dashboard")->toolTip.toStdString();
+}
+
+TEST(MenuBarController, ItemsRedrawOnlyWhenTheirContentChanges)
+{
+    MenuBarRig rig([](InMemorySettingsStore& s) { detailed(s, {MenuBarMetric::cpu}); });
+    auto& c = rig.make();
+    auto* cpu = rig.item("cpu");
+    ASSERT_TRUE(cpu);
+    const int first = cpu->images;
+    ASSERT_TRUE(rig.monitor.answer(0.42));
+    rig.settle();
+    EXPECT_EQ(cpu->images, first + 1);
+    EXPECT_EQ(cpu->toolTip, "CPU 42%, Normal");
+
+    (void)rig.monitor.settings.setString("zentrol.some.other.key", "x");
+    rig.settle();
+    EXPECT_EQ(cpu->images, first + 1) << "a key the menu bar does not read redraws nothing";
+    c.redrawAll();
+    EXPECT_EQ(cpu->images, first + 1) << "same reading, same image";
+
+    (void)rig.monitor.settings.setString("zentrol.appearance.palette", "monochrome");
+    rig.settle();
+    EXPECT_EQ(cpu->images, first + 2) << "a palette change redraws every item";
+    (void)rig.monitor.settings.setString(styleKey(MenuBarMetric::cpu), "nonsense");
+    rig.settle();
+    EXPECT_EQ(cpu->images, first + 2) << "an unknown style reads as both, the stored default";
+}
+
+TEST(MenuBarController, PerCoreStyleHoldsTheCPUDetailDemandWhileShown)
+{
+    MenuBarRig rig([](InMemorySettingsStore& s) {
+        detailed(s, {MenuBarMetric::cpu});
+        (void)s.setString(styleKey(MenuBarMetric::cpu), "perCore");
+    });
+    rig.make();
+    EXPECT_TRUE(rig.monitor.demands.unionOfAll().contains(SamplerDemand::cpuDetail()));
+    (void)rig.monitor.settings.setString(styleKey(MenuBarMetric::cpu), "ring");
+    rig.settle();
+    EXPECT_FALSE(rig.monitor.demands.unionOfAll().contains(SamplerDemand::cpuDetail()));
+    (void)rig.monitor.settings.setString(styleKey(MenuBarMetric::cpu), "perCore");
+    rig.settle();
+    EXPECT_TRUE(rig.monitor.demands.unionOfAll().contains(SamplerDemand::cpuDetail()));
+    (void)rig.monitor.settings.setBool(SettingsKeys::showMenuBarExtra, false);
+    rig.settle();
+    EXPECT_FALSE(rig.monitor.demands.unionOfAll().contains(SamplerDemand::cpuDetail()));
+}
+
+TEST(MenuBarController, ClicksOpenSwitchAndCloseThePopover)
+{
+    MenuBarRig rig([](InMemorySettingsStore& s) { detailed(s, {MenuBarMetric::cpu, MenuBarMetric::memory}); });
+    auto& c = rig.make();
+    rig.item("cpu")->onClick();
+    ASSERT_EQ(c.popoverItem(), MenuBarItemID::metric(MenuBarMetric::cpu));
+    EXPECT_TRUE(rig.monitor.monitor->visibleSurfaces().contains("menubar-cpu"));
+    EXPECT_TRUE(c.popover()->findChild<MenuBarMetricPanel*>());
+
+    rig.item("memory")->onClick();
+    EXPECT_EQ(c.popoverItem(), MenuBarItemID::metric(MenuBarMetric::memory)) << "another item switches";
+    rig.settle();
+    EXPECT_FALSE(rig.monitor.monitor->visibleSurfaces().contains("menubar-cpu"));
+    EXPECT_TRUE(rig.monitor.monitor->visibleSurfaces().contains("menubar-memory"));
+
+    rig.item("memory")->onClick();
+    EXPECT_FALSE(c.popoverItem()) << "a second click closes";
+    rig.settle();
+    EXPECT_TRUE(rig.monitor.monitor->visibleSurfaces().empty());
+
+    // A click outside closes the popover; the same press on the item must not reopen it.
+    rig.item("cpu")->onClick();
+    c.popover()->hide();
+    rig.monitor.clock.advance(0.1);
+    rig.item("cpu")->onClick();
+    EXPECT_FALSE(c.popoverItem());
+    rig.monitor.clock.advance(0.3);
+    rig.item("cpu")->onClick();
+    EXPECT_EQ(c.popoverItem(), MenuBarItemID::metric(MenuBarMetric::cpu));
+    EXPECT_TRUE(c.toggleDropdown());
+    EXPECT_FALSE(c.popoverItem());
+}
+
+TEST(MenuBarController, AWronglyCasedStoredLayoutIsSettledAtStart)
+{
+    MenuBarRig rig([](InMemorySettingsStore& s) {
+        (void)s.setString(SettingsKeys::menuBarLayout, "Detailed");
+        (void)s.setBool(visibleKey(MenuBarMetric::disk), true);
+    });
+    rig.make();
+    EXPECT_EQ(rig.monitor.settings.stringValue(SettingsKeys::menuBarLayout), "detailed");
+
+    MenuBarRig compact([](InMemorySettingsStore& s) { (void)s.setString(SettingsKeys::menuBarLayout, "Detailed"); });
+    compact.make();
+    EXPECT_EQ(compact.monitor.settings.stringValue(SettingsKeys::menuBarLayout), "Detailed")
+        << "a compact inference stores nothing";
+}
+
+TEST(MenuBarController, DashboardPopoverSwapsToADetailAndBack)
+{
+    MenuBarRig rig;
+    auto& c = rig.make();
+    rig.item("dashboard")->onClick();
+    auto* panel = c.popover()->findChild<DashboardPanel*>();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(rig.monitor.monitor->visibleSurfaces().contains("menubar-dashboard"));
+    EXPECT_EQ(panel->footer()->primaryButton()->text(), "Open Zentrol");
+    panel->tileClicked(TileKind::memory);
+    EXPECT_EQ(panel->detail(), MenuBarMetric::memory);
+    EXPECT_EQ(panel->footer()->primaryButton()->text(), "Open Memory");
+    QTest::keyClick(c.popover(), Qt::Key_Escape);
+    EXPECT_FALSE(panel->detail());
+    EXPECT_TRUE(c.popover()->isVisible()) << "Escape in a detail goes back to the grid";
+
+    panel->tileClicked(TileKind::thermal);
+    EXPECT_FALSE(panel->detail()) << "the thermal tile opens the main window instead";
+    EXPECT_EQ(rig.navigation.focusedTile(), TileKind::thermal);
+}
+
+}  // namespace
+}  // namespace zentrol::test

@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "MonitorFakes.h"
+#include "UiTestSupport.h"
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/MenuBar/MenuBarGlyph.h"
+#include "Zentrol/MenuBar/MenuBarPanels.h"
+#include "Zentrol/MenuBar/MenuBarSettingsViews.h"
+#include "halvora/HalvoraToggle.h"
+#include "halvora/SoftCapsuleButton.h"
+#include "halvora/SoftSegmented.h"
+
+namespace zentrol::test {
+namespace {
+
+constexpr double MiB = 1'048'576;
+
+// A machine in the middle of some work, with a minute of history.
+MenuBarSources busyMachine()
+{
+    MenuBarSources s;
+    s.cpu = HostCPUUsage{0.38, 0.12};
+    MemorySnapshot m;
+    m.pageSize = 4096;
+    m.totalBytes = 16ull << 30;
+    m.internalPages = (11ull << 30) / 4096;
+    s.memory = m;
+    s.network = Throughput{3.4 * MiB, 0.6 * MiB};
+    s.disk = Throughput{12 * MiB, 48 * MiB};
+    s.gpu = 0.23;
+    s.power = PowerStatus{76, true, true, 12.34};
+    VolumeInfo v;
+    v.totalBytes = 500'000'000'000;
+    v.availableBytes = 212'000'000'000;
+    s.startupVolume = v;
+    CPUDetail detail;
+    detail.perCore = std::vector<double>{0.9, 0.7, 0.2, 0.5, 0.05, 0.3, 0.65, 0.1};
+    detail.topology.kinds = {CoreKind::performance, CoreKind::performance, CoreKind::performance,
+                             CoreKind::performance, CoreKind::efficiency,  CoreKind::efficiency,
+                             CoreKind::efficiency,  CoreKind::efficiency};
+    s.cpuDetail = detail;
+    for (int i = 0; i < 40; ++i) {
+        SystemHistoryPoint p;
+        p.tick = i;
+        const double wave = 0.5 + 0.4 * std::sin(i / 4.0);
+        p.cpuUser = 0.3 * wave;
+        p.cpuSystem = 0.1 * wave;
+        p.memoryUsed = 0.6 + 0.1 * wave;
+        p.networkIn = 3 * MiB * wave;
+        p.networkOut = 0.8 * MiB * (1 - wave);
+        p.diskRead = 10 * MiB * wave;
+        p.diskWrite = 40 * MiB * (1 - wave);
+        p.gpu = 0.2 * wave;
+        s.history.push_back(p);
+    }
+    return s;
+}
+
+QImage onPanel(const MenuBarImage& glyph, bool dark)
+{
+    const QColor panel = dark ? QColor(30, 30, 32) : QColor(236, 236, 238);
+    const QColor ink = dark ? Qt::white : Qt::black;
+    const QImage drawn = glyph.tinted(ink);
+    const qreal dpr = drawn.devicePixelRatio();
+    QImage out(QSize(static_cast<int>((glyph.size.width() + 8) * dpr), static_cast<int>((glyph.size.height() + 6) * dpr)),
+               QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(dpr);
+    out.fill(panel);
+    QPainter p(&out);
+    p.drawImage(QPointF(4, 3), drawn);
+    return out;
+}
+
+// Every metric in every style it offers, on light and dark panels, stacked in one sheet per scale.
+TEST(MenuBarGallery, GlyphsOfEveryMetricAndStyle)
+{
+    const MenuBarSources sources = busyMachine();
+    for (qreal dpr : {1.0, 2.0}) {
+        std::vector<std::pair<QImage, QImage>> rows;
+        int width = 0, height = 0;
+        for (MenuBarMetric metric : EnumCases<MenuBarMetric>::all) {
+            MenuBarReading reading = MenuBarReading::make(metric, sources);
+            for (MenuBarItemStyle style : EnumCases<MenuBarItemStyle>::all) {
+                if (validated(style, metric) != style) continue;
+                for (MenuBarSize size : EnumCases<MenuBarSize>::all) {
+                    MenuBarDrawOptions options;
+                    options.size = size;
+                    const auto glyph = MenuBarGlyph::image(metric, reading, style, MenuBarPalette::standard, options,
+                                                           dpr, 60);
+                    EXPECT_GE(glyph.size.width(), 8);
+                    rows.emplace_back(onPanel(glyph, false), onPanel(glyph, true));
+                    width = std::max(width, rows.back().first.width() * 2);
+                    height += rows.back().first.height();
+                }
+            }
+        }
+        // The levels and the mascot too.
+        for (StatusLevel level : allStatusLevels) {
+            MenuBarReading r = MenuBarReading::make(MenuBarMetric::cpu, sources);
+            r.level = level;
+            const auto glyph = MenuBarGlyph::image(MenuBarMetric::cpu, r, MenuBarItemStyle::both,
+                                                   MenuBarPalette::standard, {}, dpr, 60);
+            rows.emplace_back(onPanel(glyph, false), onPanel(glyph, true));
+            height += rows.back().first.height();
+        }
+        for (ThermalLevel t : allThermalLevels) {
+            rows.emplace_back(onPanel(MenuBarGlyph::compactImage(42, t == ThermalLevel::nominal ? std::nullopt
+                                                                                                : std::optional(63),
+                                                                 t, {}, false, dpr),
+                                      false),
+                              onPanel(MenuBarGlyph::iconImage(t, dpr), true));
+            height += rows.back().first.height();
+        }
+        QImage sheet(width + 8, height, QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(Qt::gray);
+        QPainter p(&sheet);
+        int y = 0;
+        for (const auto& [light, dark] : rows) {
+            p.drawImage(QPoint(0, y), light);
+            p.drawImage(QPoint(width / 2 + 8, y), dark);
+            y += light.height();
+        }
+        p.end();
+        saveSnapshot(sheet, QStringLiteral("menubar-glyphs-%1x.png").arg(dpr));
+    }
+}
+
+TEST(MenuBarGlyph, WidthsHoldAcrossReadings)
+{
+    const MenuBarSources sources = busyMachine();
+    const MenuBarDrawOptions options;
+    const auto both = MenuBarGlyph::image(MenuBarMetric::cpu, MenuBarReading::make(MenuBarMetric::cpu, sources),
+                                          MenuBarItemStyle::both, MenuBarPalette::standard, options);
+    const auto framed = MenuBarGlyph::image(MenuBarMetric::cpu, MenuBarReading::make(MenuBarMetric::cpu, sources),
+                                            MenuBarItemStyle::framed, MenuBarPalette::standard, options);
+    EXPECT_EQ(framed.size.width(), both.size.width() + 8);
+
+    MenuBarSources charging = sources, none;
+    const auto batteryCharging =
+        MenuBarGlyph::image(MenuBarMetric::battery, MenuBarReading::make(MenuBarMetric::battery, charging),
+                            MenuBarItemStyle::battery, MenuBarPalette::standard, options);
+    const auto batteryNone = MenuBarGlyph::image(MenuBarMetric::battery,
+                                                 MenuBarReading::make(MenuBarMetric::battery, none),
+                                                 MenuBarItemStyle::battery, MenuBarPalette::standard, options);
+    EXPECT_EQ(batteryCharging.size, batteryNone.size) << "the bolt's room is kept either way";
+
+    MenuBarSources busy = sources;
+    busy.cpu = HostCPUUsage{0.99, 0.0};
+    const auto critical = MenuBarGlyph::image(MenuBarMetric::cpu, MenuBarReading::make(MenuBarMetric::cpu, busy),
+                                              MenuBarItemStyle::value, MenuBarPalette::monochrome, options);
+    EXPECT_TRUE(critical.isTemplate) << "monochrome stays a template even at a critical level";
+    const auto tinted = MenuBarGlyph::image(MenuBarMetric::cpu, MenuBarReading::make(MenuBarMetric::cpu, busy),
+                                            MenuBarItemStyle::value, MenuBarPalette::standard, options);
+    EXPECT_FALSE(tinted.isTemplate);
+    const auto idle = MenuBarGlyph::image(MenuBarMetric::cpu, MenuBarReading::make(MenuBarMetric::cpu, none),
+                                          MenuBarItemStyle::value, MenuBarPalette::standard, options);
+    EXPECT_EQ(idle.size, tinted.size) << "the value column is reserved for \"100%\"";
+}
+
+TEST(MenuBarGlyph, MascotLidsCloseWithTheThermalLevel)
+{
+    // The pupil's top sits inside the lid from "fair" on: its ink covers the eye there.
+    const auto inkAt = [](ThermalLevel t, QPointF where) {
+        const auto icon = MenuBarGlyph::iconImage(t, 4);
+        return colorAt(icon.image, where).alpha();
+    };
+    const QPointF aboveLeftPupil(6.28, 7.4);  // inside the eye, above the pupil
+    EXPECT_LT(inkAt(ThermalLevel::nominal, aboveLeftPupil), 40);
+    EXPECT_GT(inkAt(ThermalLevel::critical, aboveLeftPupil), 200);
+    EXPECT_TRUE(MenuBarGlyph::iconImage(ThermalLevel::fair).isTemplate);
+    EXPECT_EQ(MenuBarGlyph::iconImage(ThermalLevel::fair).size, QSizeF(20, 18));
+}
+
+// A monitor with figures, apps and a minute of history, for the panels.
+struct PanelRig {
+    PanelRig()
+    {
+        for (int i = 0; i < 30; ++i) {
+            rig.clock.advance(5);
+            MonitorSnapshot s = rig.snapshot(0.3 + 0.2 * std::sin(i / 3.0), rows());
+            s.system.network = Throughput{2.5 * MiB, 0.4 * MiB};
+            s.system.disk = Throughput{9 * MiB, 31 * MiB};
+            s.system.power = PowerStatus{76, true, true, 12.34};
+            MemorySnapshot memory;
+            memory.pageSize = 4096;
+            memory.totalBytes = 16ull << 30;
+            memory.internalPages = ((9ull << 30) + static_cast<uint64_t>(i) * (40ull << 20)) / 4096;
+            memory.wired = (1ull << 30) / 4096;
+            s.system.memory = memory;
+            if (rig.source->pending.empty()) rig.monitor->tick(true);
+            rig.source->answer(s);
+        }
+    }
+    std::vector<ProcessRow> rows() const
+    {
+        std::vector<ProcessRow> out;
+        const std::vector<std::pair<const char*, double>> apps{
+            {"firefox-esr", 38.5}, {"code", 21.2}, {"cc1plus", 96.0}, {"Xorg", 4.1}, {"pipewire", 1.2}, {"bash", 0.0}};
+        int32_t pid = 3100;
+        for (const auto& [name, cpu] : apps) {
+            ProcessRow r;
+            r.sample.pid = pid++;
+            r.sample.name = name;
+            r.sample.uid = 1000;
+            r.sample.residentBytes = static_cast<uint64_t>(cpu * 20 + 150) << 20;
+            r.cpuPercent = cpu;
+            out.push_back(r);
+        }
+        return out;
+    }
+    MenuBarPanelContext context()
+    {
+        return MenuBarPanelContext{*rig.monitor, *rig.timeline, navigation, nullptr, rig.clock, {}, {}};
+    }
+    MonitorRig rig;
+    ZentrolNavigation navigation;
+};
+
+struct Look {
+    const char* name;
+    bool dark;
+    qreal ratio;
+};
+const Look looks[] = {{"light-1x", false, 1}, {"dark-1x", true, 1}, {"light-2x", false, 2}, {"dark-2x", true, 2}};
+
+TEST(MenuBarGallery, MetricPanelsInLightAndDark)
+{
+    PanelRig panel;
+    for (MenuBarMetric metric : EnumCases<MenuBarMetric>::all) {
+        for (const Look& look : looks) {
+            MenuBarMetricPanel widget(metric, panel.context());
+            setEnvironment(&widget, look.dark);
+            const QImage image = render(&widget, look.ratio);
+            EXPECT_EQ(image.width(), static_cast<int>(300 * look.ratio));
+            saveSnapshot(image, QStringLiteral("menubar-panel-%1-%2.png").arg(QString::fromUtf8(rawValue(metric).data()),
+                                                                             QString::fromUtf8(look.name)));
+        }
+    }
+}
+
+TEST(MenuBarGallery, DashboardGridAndDetailInLightAndDark)
+{
+    PanelRig panel;
+    for (const Look& look : looks) {
+        DashboardPanel widget(panel.context());
+        setEnvironment(&widget, look.dark);
+        saveSnapshot(render(&widget, look.ratio), QStringLiteral("menubar-dashboard-%1.png").arg(look.name));
+        widget.showDetail(MenuBarMetric::memory);
+        QCoreApplication::processEvents();
+        widget.adjustSize();
+        saveSnapshot(render(&widget, look.ratio), QStringLiteral("menubar-dashboard-memory-%1.png").arg(look.name));
+    }
+}
+
+TEST(MenuBarPanels, BreakdownsAndPlaceholders)
+{
+    MonitorRig empty;
+    EXPECT_EQ(MenuBarMetricDetail::breakdown(MenuBarMetric::cpu, *empty.monitor), "");
+    EXPECT_EQ(MenuBarMetricDetail::breakdown(MenuBarMetric::gpu, *empty.monitor), "Not reported on this Mac");
+    EXPECT_EQ(MenuBarMetricDetail::breakdown(MenuBarMetric::battery, *empty.monitor), "No battery");
+    PanelRig panel;
+    EXPECT_TRUE(MenuBarMetricDetail::breakdown(MenuBarMetric::cpu, *panel.rig.monitor).startsWith("User "));
+    EXPECT_TRUE(MenuBarMetricDetail::breakdown(MenuBarMetric::memory, *panel.rig.monitor).contains(" · pressure normal"));
+
+    MenuBarMetricDetail cpu(MenuBarMetric::cpu, panel.context());
+    EXPECT_LE(cpu.appNames().size(), 5);
+}
+
+TEST(MenuBarPanels, FooterButtonsAndMenu)
+{
+    PanelRig panel;
+    int opened = 0;
+    MenuBarFooter only(QStringLiteral("Open CPU"), [&] { ++opened; }, QStringLiteral("More"), {}, panel.context());
+    EXPECT_FALSE(only.secondaryButton()) << "a second title without an action shows no button";
+    only.triggerPrimary();
+    EXPECT_EQ(opened, 1);
+    MenuBarFooter two(QStringLiteral("Open CPU"), [] {}, QStringLiteral("Second"), [] {}, panel.context());
+    EXPECT_TRUE(two.secondaryButton());
+    EXPECT_EQ(only.menuTitles(), (QStringList{"About Zentrol", "", "Settings…", "Check for Updates…", "Help", "",
+                                              "Quit Zentrol"}));
+}
+
+TEST(MenuBarSettings, LayoutPickerAndSizeSection)
+{
+    InMemorySettingsStore settings;
+    MenuBarLayoutPicker picker(settings);
+    MenuBarSizeSection size(settings);
+    EXPECT_EQ(picker.picker()->selection(), "compact");
+    EXPECT_EQ(picker.description(), "The tessel with CPU and memory stacked beside it.");
+
+    picker.picker()->choose(QStringLiteral("detailed"));
+    EXPECT_EQ(settings.exactBool(visibleKey(MenuBarMetric::cpu)), true) << "never a detailed bar without items";
+    EXPECT_EQ(settings.exactBool(visibleKey(MenuBarMetric::memory)), true);
+    EXPECT_EQ(settings.stringValue(SettingsKeys::menuBarLayout), "detailed");
+
+    picker.picker()->choose(QStringLiteral("iconOnly"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(size.isEnabled());
+    (void)settings.setString(SettingsKeys::menuBarLayout, "compact");
+    (void)settings.setString(SettingsKeys::menuBarSize, "large");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(size.isEnabled());
+    EXPECT_EQ(size.sizePicker()->selection(), "large");
+    size.boldToggle()->click();
+    EXPECT_EQ(settings.exactBool(SettingsKeys::menuBarBold), true);
+
+    for (const Look& look : looks) {
+        QWidget pane;
+        pane.setFixedWidth(420);
+        auto* column = new QVBoxLayout(&pane);
+        column->addWidget(new MenuBarLayoutPicker(settings));
+        column->addWidget(new MenuBarSizeSection(settings));
+        setEnvironment(&pane, look.dark);
+        saveSnapshot(render(&pane, look.ratio), QStringLiteral("menubar-settings-%1.png").arg(look.name));
+    }
+}
+
+}  // namespace
+}  // namespace zentrol::test

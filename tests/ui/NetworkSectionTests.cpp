@@ -1,0 +1,569 @@
+// The Network section: its stores against this machine's real sockets (a
+// local download through python's http.server and curl), the loops that run
+// only while a tab is on screen, the tables' rules, and renderings of the
+// four tabs in light and dark at 1× and 2× to $ZENTROL_UI_SNAPSHOT_DIR.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "Zentrol/Network/ConnectionsListView.h"
+#include "Zentrol/Network/InterfaceInfoStore.h"
+#include "Zentrol/Network/NetworkAppsView.h"
+#include "Zentrol/Network/NetworkConnectionsStore.h"
+#include "Zentrol/Network/NetworkHostsView.h"
+#include "Zentrol/Network/NetworkInterfacesView.h"
+#include "Zentrol/Network/NetworkSectionView.h"
+#include "Zentrol/Network/NetworkStyle.h"
+#include "Zentrol/Network/SortHeader.h"
+#include "platform/linux/LinuxToolRunner.h"
+#include "platform/linux/SystemReverseDNSResolver.h"
+#include "platform/sim/InMemorySettingsStore.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace zentrol {
+namespace {
+
+const ToolTable bundleTools(std::string(ZENTROL_BUNDLE_OUTPUT) + "/Helpers/tools");
+
+// Waits, processing events, until `done` holds or `seconds` pass.
+template <class Done>
+bool waitFor(Done done, double seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+int freePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool accepts(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return ok;
+}
+
+// A slow local download: python's http.server serving a large file to curl
+// at a limited rate, so the socket moves bytes for as long as a test runs.
+class LocalDownload {
+public:
+    LocalDownload()
+    {
+        folder_ = std::filesystem::temp_directory_path() / ("zentrol-net-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder_);
+        { std::ofstream touch(folder_ / "big.bin"); }
+        std::filesystem::resize_file(folder_ / "big.bin", 512ull << 20);
+        port_ = freePort();
+        server_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{
+            "python3", "-m", "http.server", std::to_string(port_), "--bind", "127.0.0.1", "--directory",
+            folder_.string()});
+        ready_ = waitFor([this] { return accepts(port_); }, 15);
+        if (!ready_) return;
+        client_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{
+            "curl", "-s", "-o", "/dev/null", "--noproxy", "*", "--limit-rate", "400k",
+            "http://127.0.0.1:" + std::to_string(port_) + "/big.bin"});
+    }
+    ~LocalDownload()
+    {
+        client_.reset();
+        server_.reset();
+        std::error_code error;
+        std::filesystem::remove_all(folder_, error);
+    }
+    bool ready() const { return ready_ && client_ && client_->started(); }
+    int port() const { return port_; }
+    pid_t clientPID() const { return client_ ? client_->pid() : 0; }
+    pid_t serverPID() const { return server_ ? server_->pid() : 0; }
+
+private:
+    std::filesystem::path folder_;
+    int port_ = 0;
+    bool ready_ = false;
+    std::unique_ptr<test::ChildProcess> server_;
+    std::unique_ptr<test::ChildProcess> client_;
+};
+
+std::unique_ptr<NetworkConnectionsStore> liveConnectionsStore()
+{
+    auto reader = std::make_shared<ConnectionsReader>(LinuxToolRunner::shared(), bundleTools);
+    auto resolver = std::make_shared<SystemReverseDNSResolver>();
+    return std::make_unique<NetworkConnectionsStore>([reader](bool lsofOnly) { return reader->read(lsofOnly); },
+                                                     [resolver](const std::string& a) { return resolver->hostname(a); });
+}
+
+std::unique_ptr<InterfaceInfoStore> liveInterfaceStore()
+{
+    auto reader = std::make_shared<InterfaceSnapshotReader>(LinuxToolRunner::shared(), bundleTools);
+    InterfaceInfoStore::Backend backend;
+    backend.capture = [reader](Date now) { return reader->capture(now); };
+    backend.ping = [reader](const std::string& gateway) { return reader->ping(gateway); };
+    backend.lookUpPublicAddress = [] { return Expected<std::string, std::string>(Unexpected<std::string>{"offline"}); };
+    backend.publicAddressHost = "api.ipify.org";
+    return std::make_unique<InterfaceInfoStore>(std::move(backend));
+}
+
+void refreshOnce(NetworkConnectionsStore& store)
+{
+    QSignalSpy spy(&store, &NetworkConnectionsStore::refreshed);
+    store.refresh({});
+    ASSERT_TRUE(spy.wait(20000));
+}
+
+const NetworkTrafficRow* rowWithPID(const std::vector<NetworkTrafficRow>& rows, int32_t pid)
+{
+    for (const auto& row : rows) {
+        if (std::find(row.pids.begin(), row.pids.end(), pid) != row.pids.end() && !row.isGroup) return &row;
+        for (const auto& child : row.children)
+            if (child.id == pid) return &child;
+    }
+    return nullptr;
+}
+
+TEST(NetworkConnectionsStoreLive, ShowsALocalDownloadWithItsRateConnectionAndHost)
+{
+    LocalDownload download;
+    ASSERT_TRUE(download.ready());
+    auto store = liveConnectionsStore();
+    refreshOnce(*store);  // the baseline
+    QTest::qWait(1500);
+    refreshOnce(*store);
+    ASSERT_FALSE(store->failed());
+    EXPECT_EQ(store->source(), ConnectionsSource::nettop);
+
+    const NetworkTrafficRow* curl = rowWithPID(store->apps(), download.clientPID());
+    ASSERT_NE(curl, nullptr) << "curl not among " << store->apps().size() << " apps";
+    EXPECT_GT(curl->inPerSec, 0);
+    EXPECT_GE(curl->connectionCount, 1);
+    EXPECT_EQ(curl->topRemote, "127.0.0.1");
+
+    const auto sockets = store->connectionsForPIDs({download.clientPID()});
+    const auto toServer = std::find_if(sockets.begin(), sockets.end(), [&](const TrackedConnection& t) {
+        return t.connection.remote && t.connection.remote->address == "127.0.0.1" &&
+               t.connection.remote->port == download.port();
+    });
+    ASSERT_NE(toServer, sockets.end());
+    EXPECT_GT(toServer->inPerSec, 0);
+    EXPECT_GT(toServer->connection.bytesIn, 0u);
+
+    const auto host = std::find_if(store->hosts().begin(), store->hosts().end(), [](const HostTrafficRow& h) {
+        return std::find(h.addresses.begin(), h.addresses.end(), "127.0.0.1") != h.addresses.end();
+    });
+    ASSERT_NE(host, store->hosts().end());
+    EXPECT_GT(host->totalBytes(), 0u);
+
+    // The same download through the views: the Apps line, its socket in the
+    // panel and the host line.
+    NetworkAppsView apps(*store, nullptr, nullptr, nullptr);
+    apps.setQuery(QString::number(download.clientPID()));
+    ASSERT_EQ(apps.visibleRows().size(), 1u);
+    apps.select(download.clientPID());
+    ASSERT_TRUE(apps.selectedRow());
+    const auto shown = apps.connectionsPanel()->shownConnections();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const TrackedConnection& t) {
+        return t.connection.remote && t.connection.remote->port == download.port();
+    }));
+    NetworkHostsView hosts(*store);
+    hosts.setQuery(QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(hosts.visibleHosts().empty());
+}
+
+TEST(InterfaceInfoStoreLive, ReadsThisMachinesInterfacesRouteAndDNS)
+{
+    auto store = liveInterfaceStore();
+    QSignalSpy spy(store.get(), &InterfaceInfoStore::readingApplied);
+    store->start();
+    ASSERT_TRUE(spy.wait(30000));
+    store->stop();
+    const auto& snapshot = store->snapshot();
+    ASSERT_TRUE(snapshot.date);
+    const auto active = InterfaceSummary::visible(snapshot.interfaces, snapshot.defaultRoute.interface);
+    ASSERT_FALSE(active.empty());
+    EXPECT_FALSE(active.front().ipv4.empty() && active.front().ipv6.empty());
+    // The default route and the resolvers as the kernel and resolv.conf have them.
+    std::ifstream route("/proc/net/route");
+    std::string line;
+    bool hasDefault = false;
+    while (std::getline(route, line))
+        if (line.find("\t00000000\t") != std::string::npos) hasDefault = true;
+    if (hasDefault) {
+        EXPECT_TRUE(snapshot.defaultRoute.gateway);
+        EXPECT_EQ(active.front().name, snapshot.defaultRoute.interface.value_or(""));
+    }
+    std::ifstream resolv("/etc/resolv.conf");
+    bool hasServer = false;
+    while (std::getline(resolv, line))
+        if (line.rfind("nameserver", 0) == 0) hasServer = true;
+    EXPECT_EQ(!snapshot.dns.nameservers.empty(), hasServer);
+}
+
+// A store whose tools are answered by the test, counting the reads.
+struct CountingStore {
+    std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<bool>> fail = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::vector<NetworkConnection>> sockets = std::make_shared<std::vector<NetworkConnection>>();
+    std::shared_ptr<std::optional<ConnectionsSource>> source =
+        std::make_shared<std::optional<ConnectionsSource>>(ConnectionsSource::nettop);
+    NetworkConnectionsStore store{[reads = reads, fail = fail, sockets = sockets, source = source](bool lsofOnly) {
+                                      ++*reads;
+                                      if (*fail) return std::optional<ConnectionsSnapshot>();
+                                      return std::optional<ConnectionsSnapshot>(ConnectionsSnapshot{
+                                          lsofOnly ? ConnectionsSource::lsof : source->value(), *sockets});
+                                  },
+                                  [](const std::string&) { return std::optional<std::string>(); }};
+};
+
+InterfaceInfoStore::Backend countingInterfaces(std::shared_ptr<std::atomic<int>> reads)
+{
+    InterfaceInfoStore::Backend backend;
+    backend.capture = [reads](Date now) {
+        ++*reads;
+        InterfaceSnapshot s;
+        s.date = now;
+        return s;
+    };
+    backend.ping = [](const std::string&) { return std::optional<std::optional<PingResult>>(); };
+    backend.lookUpPublicAddress = [] { return Expected<std::string, std::string>(std::string("203.0.113.7")); };
+    backend.publicAddressHost = "echo.test";
+    return backend;
+}
+
+NetworkConnection socketOf(int32_t pid, const char* name, const char* remote, uint16_t port, uint64_t in)
+{
+    NetworkConnection c;
+    c.pid = pid;
+    c.processName = name;
+    c.local = {"10.0.0.2", uint16_t(50000 + pid % 1000)};
+    c.remote = NetworkEndpoint{remote, port};
+    c.state = ConnectionState::established;
+    c.interface = "eth0";
+    c.bytesIn = in;
+    c.bytesOut = in / 10;
+    return c;
+}
+
+TEST(NetworkSectionView, RunsEachStoreOnlyWhileItsTabIsOnScreen)
+{
+    CountingStore connections;
+    auto interfaceReads = std::make_shared<std::atomic<int>>(0);
+    InterfaceInfoStore interfaces(countingInterfaces(interfaceReads));
+    InMemorySettingsStore settings;
+    (void)settings.setString(NetworkSectionView::tabSetting, "no such tab");
+    NetworkSectionView section(connections.store, interfaces, nullptr, nullptr, &settings);
+    EXPECT_EQ(section.tab(), NetworkTab::apps);
+
+    // Hidden: nothing reads.
+    QTest::qWait(50);
+    EXPECT_EQ(*connections.reads, 0);
+    section.resize(900, 600);
+    section.show();
+    ASSERT_TRUE(waitFor([&] { return connections.store.lastUpdate().has_value(); }, 5));
+    EXPECT_TRUE(connections.store.isRunning());
+    EXPECT_FALSE(interfaces.isRunning());
+    EXPECT_EQ(section.samplingNote(), QStringLiteral("nettop · every 3 s"));
+
+    section.setTab(NetworkTab::hosts);  // the same loop goes on
+    EXPECT_TRUE(connections.store.isRunning());
+    section.setTab(NetworkTab::interfaces);
+    EXPECT_FALSE(connections.store.isRunning());
+    EXPECT_TRUE(interfaces.isRunning());
+    EXPECT_FALSE(section.samplingNote());
+    EXPECT_EQ(settings.stringValue(NetworkSectionView::tabSetting), "interfaces");
+    ASSERT_TRUE(waitFor([&] { return *interfaceReads > 0; }, 5));
+
+    section.hide();
+    EXPECT_FALSE(connections.store.isRunning());
+    EXPECT_FALSE(interfaces.isRunning());
+    const int readsWhenHidden = *connections.reads;
+    QTest::qWait(100);
+    EXPECT_EQ(*connections.reads, readsWhenHidden);
+
+    // The stores outlive a section that goes away while on screen; their loops do not.
+    {
+        NetworkSectionView shown(connections.store, interfaces, nullptr, nullptr, &settings);
+        shown.setTab(NetworkTab::interfaces);
+        shown.show();
+        EXPECT_TRUE(interfaces.isRunning());
+    }
+    EXPECT_FALSE(interfaces.isRunning());
+    EXPECT_FALSE(connections.store.isRunning());
+}
+
+TEST(NetworkConnectionsStore, FallsBackToLsofForGoodAfterThreeNettopFailures)
+{
+    CountingStore c;
+    *c.source = ConnectionsSource::lsof;  // nettop "failed", lsof answered
+    for (int i = 0; i < 3; ++i) {
+        QSignalSpy spy(&c.store, &NetworkConnectionsStore::refreshed);
+        c.store.refresh({});
+        ASSERT_TRUE(spy.wait(2000));
+    }
+    EXPECT_EQ(c.store.nettopFailures(), 3);
+    EXPECT_EQ(NetworkConnectionsStore::periodSeconds(c.store.source()), 5);
+
+    // Both tools failing keeps the last good data.
+    *c.sockets = {socketOf(10, "curl", "93.184.216.34", 443, 1000)};
+    QSignalSpy good(&c.store, &NetworkConnectionsStore::refreshed);
+    c.store.refresh({});
+    ASSERT_TRUE(good.wait(2000));
+    const auto update = c.store.lastUpdate();
+    *c.fail = true;
+    QSignalSpy bad(&c.store, &NetworkConnectionsStore::refreshed);
+    c.store.refresh({});
+    ASSERT_TRUE(bad.wait(2000));
+    EXPECT_TRUE(c.store.failed());
+    EXPECT_EQ(c.store.lastUpdate(), update);
+    EXPECT_EQ(c.store.apps().size(), 1u);
+    NetworkAppsView view(c.store, nullptr, nullptr, nullptr);
+    EXPECT_EQ(view.visibleRows().size(), 1u);  // the old rows stay on screen
+}
+
+TEST(NetworkConnectionsStore, IgnoresARefreshWhileOneIsInFlight)
+{
+    CountingStore c;
+    QSignalSpy spy(&c.store, &NetworkConnectionsStore::refreshed);
+    c.store.refresh({});
+    c.store.refresh({});
+    ASSERT_TRUE(spy.wait(2000));
+    QTest::qWait(50);
+    EXPECT_EQ(*c.reads, 1);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(NetworkAppsView, SortsFiltersAndSaysWhyTheTableIsEmpty)
+{
+    CountingStore c;
+    InMemorySettingsStore settings;
+    NetworkAppsView view(c.store, nullptr, nullptr, &settings);
+    EXPECT_EQ(view.emptyMessage(), QStringLiteral("Reading connections…"));
+    *c.fail = true;
+    {
+        QSignalSpy spy(&c.store, &NetworkConnectionsStore::refreshed);
+        c.store.refresh({});
+        ASSERT_TRUE(spy.wait(2000));
+    }
+    EXPECT_EQ(view.emptyMessage(),
+              QStringLiteral("Zentrol couldn’t read socket information (nettop and lsof both failed)."));
+    *c.fail = false;
+    *c.sockets = {socketOf(12, "curl", "93.184.216.34", 443, 5000), socketOf(123, "python3", "198.51.100.4", 8000, 900)};
+    {
+        QSignalSpy spy(&c.store, &NetworkConnectionsStore::refreshed);
+        c.store.refresh({});
+        ASSERT_TRUE(spy.wait(2000));
+    }
+    EXPECT_EQ(view.emptyMessage(), QStringLiteral("No app has network connections right now."));
+    EXPECT_EQ(view.topHostText("127.0.0.1"), QStringLiteral("localhost"));
+    EXPECT_EQ(view.topHostText("::1%lo"), QStringLiteral("localhost"));
+    EXPECT_EQ(view.topHostText("93.184.216.34"), QStringLiteral("93.184.216.34"));
+
+    view.setQuery(QStringLiteral("12"));  // the pid 12 exactly, not 123 by its pid
+    const auto rows = view.visibleRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, 12);
+    view.setQuery(QStringLiteral("zzz"));
+    EXPECT_EQ(view.emptyMessage(), QStringLiteral("Nothing matches “zzz”."));
+    view.setQuery(QString());
+
+    // Header clicks, stored at once.
+    view.sort().click(NetworkTrafficSortKey::name);
+    EXPECT_EQ(view.sort().state(), (NetworkSort::State{NetworkTrafficSortKey::name, true}));
+    EXPECT_EQ(settings.stringValue(NetworkSort::keySetting), "name");
+    EXPECT_EQ(view.visibleRows().front().name, "curl");
+    view.sort().click(NetworkTrafficSortKey::connections);
+    EXPECT_EQ(view.sort().state(), (NetworkSort::State{NetworkTrafficSortKey::connections, false}));
+    view.sort().click(NetworkTrafficSortKey::connections);
+    EXPECT_EQ(view.sort().state(), (NetworkSort::State{NetworkTrafficSortKey::connections, true}));
+    EXPECT_EQ(settings.boolValue(NetworkSort::ascendingSetting), true);
+
+    // A stored key that names nothing sorts by download rate.
+    InMemorySettingsStore stale;
+    (void)stale.setString(NetworkSort::keySetting, "bogus");
+    NetworkSort sort(&stale);
+    EXPECT_EQ(sort.state().key, NetworkTrafficSortKey::download);
+}
+
+TEST(ConnectionsListView, HidesListenersAndLabelsInterfaces)
+{
+    CountingStore c;
+    NetworkConnection listener;
+    listener.pid = 7;
+    listener.processName = "server";
+    listener.local = {"0.0.0.0", uint16_t(8080)};
+    listener.state = ConnectionState::listen;
+    *c.sockets = {listener, socketOf(7, "server", "198.51.100.4", 443, 10)};
+    QSignalSpy spy(&c.store, &NetworkConnectionsStore::refreshed);
+    c.store.refresh({});
+    ASSERT_TRUE(spy.wait(2000));
+    ConnectionsListView panel(c.store, nullptr, nullptr);
+    NetworkTrafficRow row;
+    row.id = 7;
+    row.name = "server";
+    row.pids = {7};
+    panel.setRow(row);
+    EXPECT_TRUE(panel.showsListeners());
+    EXPECT_EQ(panel.shownConnections().size(), 2u);
+    panel.setShowListeners(false);
+    EXPECT_EQ(panel.shownConnections().size(), 1u);
+    EXPECT_EQ(ConnectionsListView::interfaceLabel(std::nullopt), QStringLiteral("—"));
+    EXPECT_EQ(ConnectionsListView::interfaceLabel("lo"), QStringLiteral("Loopback"));
+    EXPECT_EQ(ConnectionsListView::interfaceLabel("eth0"), QStringLiteral("Ethernet"));
+    EXPECT_EQ(ConnectionsListView::interfaceLabel("weird0"), QStringLiteral("weird0"));
+    NetworkConnection v6 = listener;
+    v6.ipVersion = 6;
+    v6.proto = TransportProtocol::udp;
+    EXPECT_EQ(ConnectionsListView::protocolText(v6), QStringLiteral("UDP6"));
+}
+
+TEST(NetworkInterfacesView, WordsTheCardsValues)
+{
+    EXPECT_EQ(NetworkInterfacesView::signalText(-55), QStringLiteral("-55 dBm · Excellent"));
+    EXPECT_EQ(NetworkInterfacesView::signalText(-76), QStringLiteral("-76 dBm · Weak"));
+    PingResult oneOfThree{3, 1, 1.0, 2.34, 3.0};
+    EXPECT_EQ(NetworkInterfacesView::pingText(oneOfThree), QStringLiteral("2.3 ms avg"));
+    EXPECT_EQ(NetworkInterfacesView::lossText(oneOfThree), QStringLiteral("· 66% loss"));
+    PingResult none{3, 0, std::nullopt, std::nullopt, std::nullopt};
+    EXPECT_EQ(NetworkInterfacesView::pingText(none), QStringLiteral("no reply"));
+    EXPECT_EQ(NetworkInterfacesView::lossText(none), QStringLiteral("· 100% loss"));
+    EXPECT_FALSE(NetworkInterfacesView::lossText(PingResult{3, 3, 1.0, 1.0, 1.0}));
+    EXPECT_EQ(NetworkInterfacesView::vpnText({}), QStringLiteral("None configured"));
+    EXPECT_EQ(NetworkInterfacesView::vpnText({{"Office", "Disconnected", std::nullopt}}), QStringLiteral("Not connected"));
+    EXPECT_EQ(NetworkInterfacesView::vpnText({{"Office", "Connected", "IPSec"}, {"Home", "connected", std::nullopt}}),
+              QStringLiteral("Office (IPSec), Home (VPN)"));
+    InterfaceSummary eth{"eth0", InterfaceKind::ethernet, true, {"10.0.0.2"}, {"fe80::1%eth0", "FE80::2", "2001:db8::9"}, {}};
+    EXPECT_EQ(NetworkInterfacesView::shownAddresses(eth), (std::vector<std::string>{"10.0.0.2", "2001:db8::9"}));
+}
+
+TEST(InterfaceInfoStore, StartsOneLookupAtATimeAndKeepsTheLastAddress)
+{
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    auto answers = std::make_shared<std::vector<Expected<std::string, std::string>>>();
+    answers->push_back(std::string("203.0.113.7"));
+    answers->push_back(Unexpected<std::string>{"The request timed out."});
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    auto backend = countingInterfaces(reads);
+    backend.lookUpPublicAddress = [answers, asked] { return (*answers)[static_cast<size_t>((*asked)++)]; };
+    InterfaceInfoStore store(backend);
+    store.lookUpPublicIP();
+    store.lookUpPublicIP();  // ignored while the first runs
+    EXPECT_TRUE(store.isLookingUpPublicIP());
+    ASSERT_TRUE(waitFor([&] { return !store.isLookingUpPublicIP(); }, 5));
+    EXPECT_EQ(*asked, 1);
+    EXPECT_EQ(store.publicIP(), "203.0.113.7");
+    store.lookUpPublicIP();
+    ASSERT_TRUE(waitFor([&] { return !store.isLookingUpPublicIP(); }, 5));
+    EXPECT_EQ(store.publicIP(), "203.0.113.7");
+    EXPECT_EQ(store.publicIPError(), "The request timed out.");
+
+    store.ping();  // no gateway yet: nothing starts
+    EXPECT_FALSE(store.isPinging());
+}
+
+TEST(NetworkPieces, OpensOnlyWebAddressesAndBadgesInRed)
+{
+    EXPECT_TRUE(isBrowserURL("https://example.com/"));
+    EXPECT_TRUE(isBrowserURL("http://localhost:3000/"));
+    for (const char* url : {"ftp://example.com/", "file:///etc/passwd", "HTTP://example.com/", "example.com", ""}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(isBrowserURL(std::string(url)));
+        EXPECT_FALSE(openInBrowser(std::string(url)));
+    }
+    EXPECT_FALSE(openInBrowser(std::nullopt));
+    EXPECT_LT(RecordingBadge::fill(false).alphaF(), RecordingBadge::fill(true).alphaF());
+    EXPECT_EQ(NetworkSort::clicked({NetworkTrafficSortKey::name, true}, NetworkTrafficSortKey::download),
+              (NetworkSort::State{NetworkTrafficSortKey::download, false}));
+    EXPECT_EQ(NetworkSort::clicked({NetworkTrafficSortKey::download, false}, NetworkTrafficSortKey::download),
+              (NetworkSort::State{NetworkTrafficSortKey::download, true}));
+}
+
+// The four tabs with this machine's live data, for a person to look at.
+// Two real snapshots 1.5 s apart are taken first; the pictured store replays
+// them on a clock moved by the same 1.5 s, and reads nothing after, so every
+// picture shows the same readings.
+TEST(NetworkSectionGallery, RendersTheFourTabsWithLiveData)
+{
+    LocalDownload download;
+    ASSERT_TRUE(download.ready());
+    ConnectionsReader reader(LinuxToolRunner::shared(), bundleTools);
+    auto first = reader.read(false);
+    QTest::qWait(1500);
+    auto second = reader.read(false);
+    ASSERT_TRUE(first && second);
+    ManualClock clock;
+    auto replies = std::make_shared<std::vector<std::optional<ConnectionsSnapshot>>>(
+        std::vector<std::optional<ConnectionsSnapshot>>{second, first});
+    auto resolver = std::make_shared<SystemReverseDNSResolver>();
+    NetworkConnectionsStore connections(
+        [replies](bool) {
+            if (replies->empty()) return std::optional<ConnectionsSnapshot>();
+            auto next = replies->back();
+            replies->pop_back();
+            return next;
+        },
+        [resolver](const std::string& a) { return resolver->hostname(a); }, clock);
+    refreshOnce(connections);
+    clock.advance(1.5);
+    refreshOnce(connections);
+
+    auto interfaces = liveInterfaceStore();
+    {
+        QSignalSpy spy(interfaces.get(), &InterfaceInfoStore::readingApplied);
+        interfaces->start();
+        ASSERT_TRUE(spy.wait(30000));
+        interfaces->stop();
+    }
+    InMemorySettingsStore settings;
+    for (const bool dark : {false, true}) {
+        NetworkSectionView section(connections, *interfaces, nullptr, nullptr, &settings);
+        section.resize(1100, 720);
+        test::setEnvironment(&section, dark);
+        section.appsView()->select(download.clientPID());
+        section.hostsView()->toggleExpanded("127.0.0.1");
+        for (const NetworkTab tab : EnumCases<NetworkTab>::all) {
+            section.setTab(tab);
+            for (const qreal ratio : {1.0, 2.0}) {
+                const QImage image = test::render(&section, ratio);
+                EXPECT_FALSE(image.isNull());
+                test::saveSnapshot(image, QStringLiteral("network-%1-%2-%3x.png")
+                                              .arg(QString::fromUtf8(rawValue(tab).data()))
+                                              .arg(dark ? "dark" : "light")
+                                              .arg(static_cast<int>(ratio)));
+            }
+        }
+        section.hide();
+    }
+}
+
+}  // namespace
+}  // namespace zentrol

@@ -1,0 +1,313 @@
+#include "Zentrol/Alerts/OptimizeService.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QSignalSpy>
+
+#include <csignal>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/MonitorFakes.h"
+#include "zentrol/platform/LiveProcessIdentity.h"
+
+namespace zentrol {
+namespace {
+
+using test::MonitorRig;
+using Kind = OptimizeService::PhaseKind;
+
+// Pumps the event loop until `done` holds, for up to 20 s.
+bool pumpUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 2000 && !done(); ++i) {
+        QSignalSpy never(QCoreApplication::instance(), &QObject::destroyed);
+        never.wait(10);
+    }
+    return done();
+}
+
+// A copy of the shell in a folder of its own under /tmp, run as the user
+// the monitor rig stands for (1000), the way a user's own build would be.
+class UserProgram {
+public:
+    UserProgram(const std::string& name, const std::string& script)
+    {
+        char folder[] = "/tmp/zentrol-optimize-XXXXXX";
+        if (!::mkdtemp(folder)) return;
+        folder_ = folder;
+        ::chmod(folder, 0755);
+        path_ = folder_ + "/" + name;
+        std::filesystem::copy_file("/bin/dash", path_);
+        ::chmod(path_.c_str(), 0755);
+        if (::geteuid() == 0)
+            child_ = std::make_unique<test::ChildProcess>(
+                std::vector<std::string>{"setpriv", "--reuid=1000", "--regid=1000", "--clear-groups", path_, "-c", script});
+        else
+            child_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{path_, "-c", script});
+        // Until exec has happened the pid still shows setpriv.
+        for (int i = 0; i < 400; ++i) {
+            identity_ = LiveProcessIdentity::read(child_->pid());
+            if (identity_ && identity_->name == name && identity_->startTime) break;
+            identity_.reset();
+            ::usleep(5000);
+        }
+    }
+    ~UserProgram()
+    {
+        if (child_ && child_->pid() > 0) ::kill(child_->pid(), SIGKILL);
+        child_.reset();
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+    bool ready() const { return identity_.has_value(); }
+    pid_t pid() const { return child_->pid(); }
+    test::ChildProcess& child() { return *child_; }
+    const LiveProcessIdentity& identity() const { return *identity_; }
+
+    ProcessRow row(double cpu) const
+    {
+        ProcessRow row;
+        row.sample.pid = pid();
+        row.sample.ppid = static_cast<int32_t>(::getpid());
+        row.sample.name = identity_->name;
+        row.sample.path = identity_->path;
+        row.sample.uid = identity_->uid;
+        row.sample.startTime = identity_->startTime;
+        row.sample.residentBytes = 3 << 20;
+        row.cpuPercent = cpu;
+        return row;
+    }
+
+private:
+    std::string folder_;
+    std::string path_;
+    std::unique_ptr<test::ChildProcess> child_;
+    std::optional<LiveProcessIdentity> identity_;
+};
+
+bool runsAsRigUser() { return ::geteuid() == 0 || ::geteuid() == 1000; }
+
+// Samples `rows` every 5 s for `seconds`, as the monitor's loop would.
+void sampleFor(MonitorRig& rig, const std::vector<ProcessRow>& rows, double seconds)
+{
+    for (double t = 0; t <= seconds; t += 5) {
+        MonitorSnapshot s = rig.snapshot(0.5, rows);
+        s.includesProcesses = true;
+        rig.monitor->apply(s);
+        rig.clock.advance(5);
+    }
+}
+
+TEST(OptimizeService, ProposesARunawayLoopPausesItAndResumesItByItself)
+{
+    if (!runsAsRigUser()) GTEST_SKIP() << "needs root or uid 1000";
+    UserProgram spin("spin", "while :; do :; done");
+    ASSERT_TRUE(spin.ready());
+    MonitorRig rig([](InMemorySettingsStore& s) {
+        s.setDouble(OptimizeService::runawaySecondsKey, 60);
+        s.setDouble(OptimizeService::autoResumeSecondsKey, 2);
+    });
+    OptimizeService service(*rig.monitor);
+    service.setLaunchItemsReader([] { return std::vector<LaunchItem>{}; });
+    service.setMeasureDelays(0, 0);
+    sampleFor(rig, {spin.row(99)}, 70);
+
+    service.startScan();
+    EXPECT_EQ(service.phase().kind, Kind::scanning);
+    ASSERT_TRUE(pumpUntil([&] { return service.phase().kind == Kind::ready; }));
+    ASSERT_TRUE(service.plan());
+    const OptimizeProposal* runaway = nullptr;
+    for (const auto& p : service.plan()->proposals)
+        if (p.kind == OptimizeActionKind::pauseRunaway && p.pid == spin.pid()) runaway = &p;
+    ASSERT_NE(runaway, nullptr) << "the busy loop is proposed";
+    EXPECT_TRUE(service.selection().contains(runaway->id())) << "and chosen by default";
+    EXPECT_EQ(runaway->startTime, spin.identity().startTime);
+
+    service.setSelection({runaway->id()});
+    std::vector<std::string> steps;
+    QObject::connect(&service, &OptimizeService::phaseChanged, [&] { steps.push_back(service.phase().step); });
+    service.applySelected();
+    ASSERT_TRUE(pumpUntil([&] { return service.phase().kind == Kind::done; }));
+    ASSERT_EQ(service.outcomes().size(), 1u);
+    EXPECT_EQ(service.outcomes()[0].status, OptimizeOutcome::Status::done());
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(steps[0], "Starting…");
+    EXPECT_EQ(steps[1], "Pausing spin…");
+    EXPECT_EQ(steps[2], "Measuring…");
+    EXPECT_TRUE(pumpUntil([&] { return test::processState(spin.pid()) == 'T'; }));
+    EXPECT_TRUE(service.autoResume().contains(spin.pid()));
+    EXPECT_TRUE(service.before() && service.after());
+
+    // Two seconds later it runs again, and the planned resume is gone.
+    ASSERT_TRUE(pumpUntil([&] { return test::processState(spin.pid()) != 'T'; }));
+    EXPECT_EQ(test::processState(spin.pid()), 'R');
+    EXPECT_TRUE(service.autoResume().empty());
+    EXPECT_TRUE(rig.monitor->suspendedPIDs().empty());
+}
+
+TEST(OptimizeService, PauseChecksTheStartTheCallerSawBeforeStopping)
+{
+    if (!runsAsRigUser()) GTEST_SKIP() << "needs root or uid 1000";
+    UserProgram spin("spin", "while :; do :; done");
+    ASSERT_TRUE(spin.ready());
+    MonitorRig rig;
+    OptimizeService service(*rig.monitor);
+    sampleFor(rig, {spin.row(99)}, 5);
+    const Date seen = *spin.identity().startTime;
+
+    EXPECT_EQ(service.pause(spin.pid(), seen.addingTimeInterval(-40), std::nullopt),
+              "The process has exited, and its PID now belongs to another process.");
+    EXPECT_TRUE(service.pause(spin.pid(), std::nullopt, std::nullopt).has_value()) << "no start time, no signal";
+    EXPECT_NE(test::processState(spin.pid()), 'T');
+    EXPECT_TRUE(rig.monitor->suspendedPIDs().empty());
+
+    // The right process is paused; resuming by hand withdraws the planned resume.
+    EXPECT_EQ(service.pause(spin.pid(), seen, 600), std::nullopt);
+    EXPECT_TRUE(pumpUntil([&] { return test::processState(spin.pid()) == 'T'; }));
+    EXPECT_EQ(service.autoResume().at(spin.pid()), rig.clock.now().addingTimeInterval(600));
+    EXPECT_EQ(service.resume(spin.pid()), std::nullopt);
+    EXPECT_TRUE(service.autoResume().empty());
+    EXPECT_TRUE(pumpUntil([&] { return test::processState(spin.pid()) == 'R'; }));
+}
+
+TEST(OptimizeService, ClosingHelpersSignalsOnlyTheProcessesTheScanSaw)
+{
+    if (!runsAsRigUser()) GTEST_SKIP() << "needs root or uid 1000";
+    UserProgram kept("helper", "while :; do sleep 0.2; done");
+    UserProgram closed("helper", "while :; do sleep 0.2; done");
+    UserProgram unknown("helper", "while :; do sleep 0.2; done");
+    ASSERT_TRUE(kept.ready() && closed.ready() && unknown.ready());
+    MonitorRig rig;
+    OptimizeService service(*rig.monitor);
+
+    OptimizeProposal proposal;
+    proposal.kind = OptimizeActionKind::quitOrphanedHelpers;
+    proposal.name = "helper";
+    proposal.pid = closed.pid();
+    proposal.pids = {kept.pid(), closed.pid(), unknown.pid(), test::exitedPID()};
+    proposal.members = {
+        // Its pid names a process that started later than the scan saw: a reused pid.
+        {kept.pid(), kept.identity().startTime->addingTimeInterval(-30)},
+        {closed.pid(), closed.identity().startTime},
+        {unknown.pid(), std::nullopt},
+        {test::exitedPID(), Date::fromTimeIntervalSince1970(1'700'000'000)},
+    };
+    std::optional<OptimizeOutcome::Status> status;
+    service.apply(proposal, [&](OptimizeOutcome::Status s) { status = std::move(s); });
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, OptimizeOutcome::Status::failed("1 couldn't be closed")) << "the one without a start time";
+    EXPECT_EQ(closed.child().endingSignal(), SIGTERM);
+    EXPECT_FALSE(kept.child().exited());
+    EXPECT_FALSE(unknown.child().exited());
+}
+
+TEST(OptimizeService, PurgeEndsInAStatusAndNeverWaitsForever)
+{
+    struct Case {
+        const char* name;
+        OptimizeService::PurgeCommand command;
+        OptimizeOutcome::Status expected;
+    };
+    const std::vector<Case> cases{
+        {"success", {"true", {}, 10}, OptimizeOutcome::Status::done()},
+        {"prompt dismissed", {"sh", {"-c", "echo 'Error executing command as another user: Request dismissed' >&2; exit 126"}, 10},
+         OptimizeOutcome::Status::cancelled()},
+        {"other error", {"sh", {"-c", "echo 'Not authorized' >&2; exit 127"}, 10},
+         OptimizeOutcome::Status::failed("purge didn't run")},
+        {"no such program", {"/nonexistent/pkexec", {}, 10}, OptimizeOutcome::Status::failed("couldn't start purge")},
+        {"prompt left open", {"sleep", {"30"}, 0.3}, OptimizeOutcome::Status::failed("purge didn't finish in time")},
+    };
+    MonitorRig rig;
+    OptimizeService service(*rig.monitor);
+    OptimizeProposal purge;
+    purge.kind = OptimizeActionKind::purgeMemory;
+    purge.name = "Free inactive memory";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.setPurgeCommand(c.command);
+        std::optional<OptimizeOutcome::Status> status;
+        service.apply(purge, [&](OptimizeOutcome::Status s) { status = std::move(s); });
+        ASSERT_TRUE(pumpUntil([&] { return status.has_value(); }));
+        EXPECT_EQ(*status, c.expected);
+    }
+    EXPECT_EQ(OptimizeService::purgeStatus(1, false, "execution error: User canceled. (-128)"),
+              OptimizeOutcome::Status::cancelled());
+}
+
+TEST(OptimizeService, PhasesAndSettings)
+{
+    MonitorRig rig;
+    OptimizeService service(*rig.monitor);
+    int reads = 0;
+    service.setLaunchItemsReader([&] {
+        ++reads;
+        return std::vector<LaunchItem>{};
+    });
+    service.setMeasureDelays(0, 0);
+    service.applySelected();
+    EXPECT_EQ(service.phase().kind, Kind::idle) << "nothing selected, nothing happens";
+
+    service.startScan();
+    service.startScan();  // ignored while scanning
+    ASSERT_TRUE(pumpUntil([&] { return service.phase().kind == Kind::ready; }));
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(service.selection(), service.plan()->defaultSelection());
+    service.startScan();
+    ASSERT_TRUE(pumpUntil([&] { return service.phase().kind == Kind::ready; }));
+    EXPECT_EQ(reads, 1) << "launch agents are read at most every 300 s";
+    rig.clock.advance(301);
+    service.startScan();
+    ASSERT_TRUE(pumpUntil([&] { return service.phase().kind == Kind::ready; }));
+    EXPECT_EQ(reads, 2);
+
+    struct Stored {
+        const char* name;
+        std::function<void(InMemorySettingsStore&)> store;
+        std::function<bool(const OptimizeSettings&)> holds;
+    };
+    const std::vector<Stored> table{
+        {"defaults", [](auto&) {}, [](const OptimizeSettings& s) {
+             return s.idleAppMinimumBytes == 1'073'741'824 && s.runawayCPUPercent == 80 && s.runawayDuration == 120 &&
+                    s.autoResumeAfter == 600.0;
+         }},
+        {"bytes 0", [](auto& st) { st.setInteger(OptimizeService::idleAppBytesKey, 0); },
+         [](const OptimizeSettings& s) { return s.idleAppMinimumBytes == 1'073'741'824; }},
+        {"bytes -5", [](auto& st) { st.setInteger(OptimizeService::idleAppBytesKey, -5); },
+         [](const OptimizeSettings& s) { return s.idleAppMinimumBytes == 1'073'741'824; }},
+        {"cpu 0", [](auto& st) { st.setDouble(OptimizeService::runawayCPUKey, 0); },
+         [](const OptimizeSettings& s) { return s.runawayCPUPercent == 80; }},
+        {"resume 0", [](auto& st) { st.setDouble(OptimizeService::autoResumeSecondsKey, 0); },
+         [](const OptimizeSettings& s) { return !s.autoResumeAfter; }},
+        {"resume 300", [](auto& st) { st.setInteger(OptimizeService::autoResumeSecondsKey, 300); },
+         [](const OptimizeSettings& s) { return s.autoResumeAfter == 300.0; }},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        InMemorySettingsStore settings;
+        c.store(settings);
+        EXPECT_TRUE(c.holds(OptimizeService::readSettings(settings)));
+    }
+}
+
+TEST(AppActivityTracker, RemembersTheLastOtherAppAndPrunesPastFourHundred)
+{
+    AppActivityTracker tracker(4242);
+    const Date t = Date::fromTimeIntervalSince1970(1'750'000'000);
+    tracker.record(100, t);
+    tracker.record(4242, t.addingTimeInterval(1));
+    EXPECT_EQ(tracker.lastOtherApp(), 100);
+    EXPECT_EQ(tracker.lastActivated().at(4242), t.addingTimeInterval(1));
+    for (int32_t pid = 1000; tracker.lastActivated().size() < 400; ++pid) tracker.record(pid, t);
+    auto running = [] { return std::set<int32_t>{100, 5000}; };
+    tracker.record(100, t, running);  // already known: still 400
+    EXPECT_EQ(tracker.lastActivated().size(), 400u);
+    tracker.record(5000, t, running);
+    EXPECT_EQ(tracker.lastActivated().size(), 2u);
+}
+
+}  // namespace
+}  // namespace zentrol

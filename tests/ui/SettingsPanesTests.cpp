@@ -1,0 +1,526 @@
+// The settings window's panes against the live monitor on fakes, the real
+// settings file, the real autostart folder and the built command-line
+// program; and every pane rendered in light and dark at 1x and 2x.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "Zentrol/App/ChartHistoryStore.h"
+#include "Zentrol/Settings/ChartLengthSettings.h"
+#include "Zentrol/Settings/CommandLineToolInstaller.h"
+#include "Zentrol/Settings/EnergyGuard.h"
+#include "Zentrol/Settings/FloatOnTop.h"
+#include "Zentrol/Settings/SettingsPanes.h"
+#include "Zentrol/Settings/SettingsWindow.h"
+#include "core/alerts/AlertRuleSet.h"
+#include "core/common/SettingsKeys.h"
+#include "core/common/ZentrolPaths.h"
+#include "core/system/DisplayUnits.h"
+#include "halvora/HalvoraLabel.h"
+#include "halvora/HalvoraToggle.h"
+#include "halvora/HalvoraButton.h"
+#include "platform/linux/LinuxToolRunner.h"
+#include "platform/linux/PlistSettingsStore.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
+#include "tests/support/ChildProcess.h"
+#include "platform/linux/ProcessStartTime.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/MonitorFakes.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace zentrol {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The process-wide units, put back after each test.
+struct UnitsGuard {
+    DisplayUnits saved = DisplayUnits::current();
+    explicit UnitsGuard(CPUScale scale, int64_t cores)
+    {
+        DisplayUnits::setCurrent(DisplayUnits(scale, NetworkUnit::bytes, TemperatureUnit::celsius, cores));
+    }
+    ~UnitsGuard() { DisplayUnits::setCurrent(saved); }
+};
+
+// An installer over folders of a test: no prompt, no pkexec; what the
+// administrator would have run is kept.
+struct InstallerRig {
+    test::TempDir root;
+    std::string tool = root.file("Zentrol.app/Contents/Helpers/zentrol");
+    std::string home = root.file("home");
+    std::string system = root.file("usr-local-bin");
+    std::vector<std::string> administratorCommands;
+    CommandLineToolInstaller::Choice choice = CommandLineToolInstaller::Choice::userFolder;
+    std::vector<bool> askedForeign;
+    CommandLineToolInstaller installer{
+        CommandLineToolInstaller::Paths{tool, home, system},
+        [this](const std::string& command) {
+            administratorCommands.push_back(command);
+            return CommandLineToolInstaller::AdministratorResult{};
+        },
+        [this](bool foreign) {
+            askedForeign.push_back(foreign);
+            return choice;
+        }};
+
+    InstallerRig()
+    {
+        fs::create_directories(fs::path(tool).parent_path());
+        std::ofstream(tool) << "#!/bin/sh\n";
+        fs::permissions(tool, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        fs::create_directories(home);
+        fs::create_directories(system);
+    }
+};
+
+// A monitor, a settings context and a login item in a folder of the test.
+struct PaneRig {
+    test::MonitorRig monitor;
+    test::TempDir config;
+    test::TempDir support;
+    XdgAutostartLoginItem loginItem{config.path(), "/opt/Zentrol.app/Contents/MacOS/Zentrol"};
+    InstallerRig tool;
+    SettingsContext context{*monitor.monitor, *monitor.timeline, monitor.settings, loginItem, tool.installer,
+                            support.path()};
+};
+
+AlertRuleSet storedRules(const SettingsStore& settings)
+{
+    auto data = settings.dataValue(SettingsKeys::alertRules);
+    if (!data) data = settings.stringValue(SettingsKeys::alertRules);
+    return AlertRuleSet::load(data ? std::optional<std::string_view>(*data) : std::nullopt).value_or(AlertRuleSet{});
+}
+
+void enter(SettingsNumberStepper* stepper, const QString& text)
+{
+    stepper->field()->setText(text);
+    emit stepper->field()->editingFinished();
+}
+
+TEST(AlertSettings, CPUThresholdInTheWholeMachineScale)
+{
+    UnitsGuard units(CPUScale::perMac, 8);
+    PaneRig rig;
+    rig.monitor.monitor->setCPUAlert(true, 80, 60);
+    AlertSettingsView pane(rig.context);
+    SettingsNumberStepper* field = pane.cpuThreshold();
+    EXPECT_EQ(field->field()->text(), "10") << "80 % of one core is 10 % of eight";
+
+    enter(field, "50");
+    EXPECT_EQ(rig.monitor.monitor->alertRules().rule(AlertKind::cpu).threshold, 400);
+    EXPECT_EQ(storedRules(rig.monitor.settings).rule(AlertKind::cpu).threshold, 400) << "stored under the v2 key";
+    EXPECT_EQ(field->field()->text(), "50");
+
+    // The stepper: 1 … 100 in steps of 5.
+    field->stepBy(1);
+    EXPECT_EQ(rig.monitor.monitor->alertRules().rule(AlertKind::cpu).threshold, 440);
+    enter(field, "100");
+    field->stepBy(1);
+    EXPECT_EQ(rig.monitor.monitor->alertRules().rule(AlertKind::cpu).threshold, 800) << "100 is the top";
+}
+
+TEST(AlertSettings, CPUThresholdPerCoreClampsWhatIsTyped)
+{
+    UnitsGuard units(CPUScale::perCore, 8);
+    PaneRig rig;
+    rig.monitor.monitor->setCPUAlert(true, 80, 60);
+    AlertSettingsView pane(rig.context);
+    EXPECT_EQ(pane.cpuThreshold()->field()->text(), "80");
+    const struct {
+        const char* typed;
+        double stored;
+    } cases[] = {{"0", 5}, {"5000", 1600}, {"250", 250}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        enter(pane.cpuThreshold(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(rig.monitor.monitor->alertRules().rule(AlertKind::cpu).threshold, c.stored);
+        EXPECT_EQ(pane.cpuThreshold()->field()->text(), QString::number(c.stored)) << "the field shows what was kept";
+    }
+}
+
+TEST(AlertSettings, ChoicesKeepTheStoredValueInOrder)
+{
+    const auto memory = AlertSettingsView::memoryGrowthChoices(768.0 * 1024 * 1024);
+    ASSERT_EQ(memory.size(), 7u);
+    EXPECT_EQ(memory[2], 768.0 * 1024 * 1024) << "between 512 MiB and 1 GiB";
+    EXPECT_EQ(AlertSettingsView::memoryGrowthChoices(1073741824).size(), 6u) << "a preset is listed once";
+    EXPECT_EQ(AlertSettingsView::durationChoices(45),
+              (std::vector<double>{5, 10, 30, 45, 60, 120, 300, 600, 1800}));
+    EXPECT_EQ(AlertSettingsView::diskWriteChoices(52428800).size(), 5u);
+}
+
+TEST(AlertSettings, IgnoredAppsAreTrimmedAndUnique)
+{
+    PaneRig rig;
+    AlertSettingsView pane(rig.context);
+    pane.addIgnoredApp(QStringLiteral("  Slack  "));
+    pane.addIgnoredApp(QStringLiteral("SLACK"));
+    pane.addIgnoredApp(QStringLiteral("   "));
+    EXPECT_EQ(rig.monitor.monitor->alertRules().ignoredApps, std::vector<std::string>{"Slack"});
+    pane.removeIgnoredApp("slack");
+    EXPECT_TRUE(rig.monitor.monitor->alertRules().ignoredApps.empty());
+}
+
+// What the pane stores is what the command-line program judges by.
+TEST(AlertSettings, TheCommandLineProgramSeesTheStoredThreshold)
+{
+    const std::string program = std::string(ZENTROL_BUNDLE_OUTPUT) + "/Helpers/zentrol";
+    if (!fs::exists(program)) GTEST_SKIP() << "the command-line program isn't built";
+    UnitsGuard units(CPUScale::perMac, 8);
+    test::ScopedZentrolHome home;
+    {
+        PlistSettingsStore file(ZentrolPaths::settingsFile());
+        PaneRig rig;
+        // The pane's write path, into the real settings file.
+        rig.monitor.monitor->setCPUAlert(true, 80, 60);
+        AlertSettingsView pane(rig.context);
+        enter(pane.cpuThreshold(), QStringLiteral("1"));
+        const auto data = rig.monitor.settings.dataValue(SettingsKeys::alertRules);
+        ASSERT_TRUE(data);
+        ASSERT_TRUE(file.setData(SettingsKeys::alertRules, *data));
+        EXPECT_EQ(storedRules(file).rule(AlertKind::cpu).threshold, 8) << "1 % of eight cores";
+    }
+    test::ChildProcess busy({"sh", "-c", "while :; do :; done"});
+    ASSERT_TRUE(busy.started());
+    ToolRequest request;
+    request.path = program;
+    request.arguments = {"check", "--json"};
+    // ZENTROL_HOME is inherited.
+    request.timeoutSeconds = 60;
+    const ToolResult result = LinuxToolRunner::shared().run(request);
+    ASSERT_EQ(result.status, ToolResult::Status::exited);
+    const auto report = nlohmann::json::parse(result.standardOutput);
+    bool seen = false;
+    for (const auto& breach : report["breaches"])
+        if (breach["pid"] == busy.pid() && breach["rule"] == "cpu") seen = breach["threshold"] == 8;
+    EXPECT_TRUE(seen) << result.standardOutput;
+}
+
+TEST(GeneralSettings, TheLoginToggleWritesAndRemovesTheAutostartEntry)
+{
+    PaneRig rig;
+    GeneralSettingsView pane(rig.context);
+    const std::string entry = rig.loginItem.entryPath();
+    EXPECT_FALSE(pane.loginToggle()->isChecked());
+    pane.loginToggle()->click();
+    EXPECT_TRUE(fs::exists(entry));
+    EXPECT_TRUE(pane.launchAtLogin());
+    EXPECT_TRUE(pane.loginToggle()->isChecked());
+    EXPECT_FALSE(pane.loginError());
+    pane.loginToggle()->click();
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_FALSE(pane.loginToggle()->isChecked());
+
+    // A folder that can't be made shows the reason and springs back off.
+    fs::remove_all(rig.config.file("autostart"));
+    std::ofstream(rig.config.file("autostart")) << "a file where the folder goes";
+    pane.setLaunchAtLogin(true);
+    EXPECT_FALSE(pane.loginToggle()->isChecked());
+    ASSERT_TRUE(pane.loginError());
+    EXPECT_FALSE(pane.loginError()->empty());
+}
+
+TEST(GeneralSettings, DockToggleFollowsTheMenuBarItems)
+{
+    PaneRig rig;
+    GeneralSettingsView pane(rig.context);
+    EXPECT_TRUE(pane.dockToggle()->isEnabled()) << "the tessel is shown by default";
+    (void)rig.monitor.settings.setBool(SettingsKeys::showDockIcon, false);
+    (void)rig.monitor.settings.setBool(SettingsKeys::showMenuBarExtra, false);
+    QTest::qWait(20);
+    EXPECT_TRUE(pane.dockToggle()->isChecked()) << "no menu-bar item: the Dock icon stays";
+    EXPECT_FALSE(pane.dockToggle()->isEnabled());
+    EXPECT_EQ(pane.dockToggle()->toolTip(), "Zentrol keeps its Dock icon while no menu bar item is shown.");
+}
+
+ProcessRow sleeperRow(const test::ChildProcess& child)
+{
+    ProcessRow row;
+    row.sample.pid = child.pid();
+    row.sample.name = "sleep";
+    row.sample.path = "/usr/bin/sleep";
+    row.sample.uid = 1000;
+    row.sample.startTime = ProcessStartTime::shared().of(child.pid());
+    return row;
+}
+
+TEST(GeneralSettings, ResumeAllSaysWhatItCouldNotResume)
+{
+    PaneRig rig;
+    test::ChildProcess kept({"sleep", "300"}), gone({"sleep", "300"});
+    ASSERT_TRUE(kept.started() && gone.started());
+    MonitorSnapshot s = rig.monitor.snapshot(0.1, {sleeperRow(kept), sleeperRow(gone)});
+    s.includesProcesses = true;
+    rig.monitor.monitor->apply(s);
+    for (pid_t pid : {kept.pid(), gone.pid()})
+        ASSERT_EQ(test::failureOf(rig.monitor.monitor->setSuspended(true, pid)), std::nullopt);
+    ::kill(gone.pid(), SIGKILL);
+    ASSERT_TRUE(test::waitFor(gone, [&] { return gone.exited(); }));
+
+    GeneralSettingsView pane(rig.context);
+    EXPECT_FALSE(pane.suspendedSection()->isHidden());
+    pane.resumeAll();
+    EXPECT_TRUE(pane.suspendedSection()->isHidden());
+    EXPECT_TRUE(test::waitFor(kept, [&] { return test::processState(kept.pid()) != 'T'; }));
+    bool reported = false;
+    for (auto* label : pane.findChildren<HalvoraLabel*>())
+        reported = reported || label->text().startsWith(QStringLiteral("Couldn't resume 1 process. PID ") +
+                                                         QString::number(gone.pid()));
+    EXPECT_TRUE(reported) << "the process that had gone is named";
+}
+
+TEST(HistorySettings, ClearingDeletesTheHistoryAndTheAlertLog)
+{
+    PaneRig rig;
+    HistorySettingsView pane(rig.context);
+    std::ofstream(pane.timelinePath()) << "ZNTLTL01";
+    std::ofstream(pane.alertLogPath()) << "{}\n";
+    QStringList offered;
+    pane.answer = [&](const QStringList& buttons) {
+        offered = buttons;
+        return static_cast<int>(buttons.indexOf(QStringLiteral("Clear History and Alert Log")));
+    };
+    pane.confirmClear();
+    EXPECT_EQ(offered, (QStringList{"Clear History", "Clear History and Alert Log", "Cancel"}));
+    EXPECT_FALSE(fs::exists(pane.timelinePath()));
+    EXPECT_FALSE(fs::exists(pane.alertLogPath()));
+
+    // An empty alert log is not offered; Cancel leaves the history.
+    std::ofstream(pane.timelinePath()) << "ZNTLTL01";
+    pane.answer = [&](const QStringList& buttons) {
+        offered = buttons;
+        return static_cast<int>(buttons.size() - 1);
+    };
+    pane.confirmClear();
+    EXPECT_EQ(offered, (QStringList{"Clear History", "Cancel"}));
+    EXPECT_TRUE(fs::exists(pane.timelinePath()));
+}
+
+TEST(ShortcutsSettings, TheQuitWithoutAskingList)
+{
+    PaneRig rig;
+    ShortcutsSettingsView pane(rig.context);
+    pane.newAppField()->setText(QStringLiteral("  "));
+    EXPECT_FALSE(pane.addButton()->isEnabled());
+    pane.newAppField()->setText(QStringLiteral("  Slack "));
+    pane.addApp();
+    pane.newAppField()->setText(QStringLiteral("SLACK"));
+    pane.addApp();
+    EXPECT_TRUE(pane.newAppField()->text().isEmpty());
+    EXPECT_EQ(ShortcutsSettingsView::load(rig.monitor.settings).apps, std::vector<std::string>{"Slack"});
+    pane.removeApp("slack");
+    EXPECT_TRUE(ShortcutsSettingsView::load(rig.monitor.settings).apps.empty());
+}
+
+TEST(AppearanceSettings, UnitPickersChangeTheSharedUnitsFirst)
+{
+    UnitsGuard units(CPUScale::perMac, 8);
+    InMemorySettingsStore settings;
+    AppearanceSettingsView::setNetworkUnit(settings, "bits");
+    EXPECT_EQ(DisplayUnits::current().network, NetworkUnit::bits);
+    EXPECT_EQ(DisplayUnits::current().cpu, CPUScale::perMac);
+    EXPECT_EQ(DisplayUnits::current().logicalCores, 8);
+    EXPECT_EQ(settings.stringValue(DisplayUnits::Keys::network), "bits");
+}
+
+TEST(ChartLength, CapacityAndCaption)
+{
+    const struct {
+        const char* name;
+        std::optional<int64_t> length;
+        std::optional<double> interval;
+        int64_t capacity;
+        const char* label;
+    } cases[] = {
+        {"nothing stored", std::nullopt, std::nullopt, 60, "Last 2 minutes"},
+        {"600 names no length", 600, 2.0, 60, "Last 2 minutes"},
+        {"two minutes at 5 s", 120, 5.0, 24, "Last 2 minutes"},
+        {"two minutes at 1 s", 120, 1.0, 60, "Last 60 seconds"},
+        {"3 s counts as 2", 120, 3.0, 60, "Last 2 minutes"},
+        {"fifteen minutes", 900, 5.0, 180, "Last 15 minutes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InMemorySettingsStore settings;
+        if (c.length) (void)settings.setInteger(ChartLengthSettings::key, *c.length);
+        if (c.interval) (void)settings.setDouble(SettingsKeys::samplingInterval, *c.interval);
+        EXPECT_EQ(ChartLengthSettings::capacity(settings), c.capacity);
+        EXPECT_EQ(ChartLengthSettings::label(settings), c.label);
+    }
+}
+
+TEST(EnergyGuard, EngagesOnLowPowerAndFollowsTheSwitch)
+{
+    test::MonitorRig rig;
+    bool lowPower = false;
+    Date now = Date::fromTimeIntervalSince1970(1000);
+    EnergyGuard guard({[&] { return lowPower; }, [] { return ThermalLevel::nominal; }, [&] { return now; }});
+    guard.start(*rig.monitor);
+    guard.start(*rig.monitor);
+    EXPECT_FALSE(guard.engagedSince());
+    lowPower = true;
+    guard.recompute();
+    EXPECT_EQ(guard.engagedSince(), now);
+    EXPECT_TRUE(rig.monitor->energyGuardPolicy().isEngaged());
+    std::vector<ProcessHistoryPoint> points(3);
+    points[0].date = Date::fromTimeIntervalSince1970(900);
+    points[1].date = Date::fromTimeIntervalSince1970(1000);
+    points[2].date = Date::fromTimeIntervalSince1970(1100);
+    EXPECT_EQ(guard.sparklinePoints(points).size(), 2u) << "frozen at the moment it engaged";
+    (void)rig.settings.setBool(EnergyGuardPolicy::settingsKey, false);
+    EXPECT_FALSE(guard.engagedSince()) << "the switch turned off disengages it";
+    EXPECT_FALSE(rig.monitor->energyGuardPolicy().isEngaged());
+    EXPECT_EQ(guard.sparklinePoints(points).size(), 3u);
+}
+
+TEST(FloatOnTop, TheMainWindowFollowsTheSetting)
+{
+    InMemorySettingsStore settings;
+    QWidget window;
+    auto* applier = new FloatOnTopApplier(settings, &window);
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(applier->levelChanges(), 0) << "already at the wanted level";
+    (void)settings.setBool(FloatOnTopApplier::key, true);
+    QTest::qWait(10);
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    (void)settings.setBool(FloatOnTopApplier::key, false);
+    QTest::qWait(10);
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(applier->levelChanges(), 2);
+}
+
+// --- The command-line tool installer ----------------------------------------
+
+TEST(CommandLineTool, InstallsInTheWritableSystemFolderWithoutAsking)
+{
+    InstallerRig rig;
+    rig.installer.install();
+    EXPECT_TRUE(rig.askedForeign.empty());
+    EXPECT_EQ(rig.installer.installedPath(), rig.system + "/zentrol");
+    EXPECT_EQ(fs::read_symlink(rig.system + "/zentrol").string(), rig.tool);
+    rig.installer.uninstall();
+    EXPECT_FALSE(rig.installer.installedPath());
+    EXPECT_TRUE(rig.administratorCommands.empty());
+}
+
+TEST(CommandLineTool, UserFolderFailuresSayWhatHappened)
+{
+    {
+        SCOPED_TRACE("a foreign file");
+        InstallerRig rig;
+        std::ofstream(rig.system + "/zentrol") << "another program";
+        fs::create_directories(rig.home + "/.local/bin");
+        std::ofstream(rig.home + "/.local/bin/zentrol") << "another file";
+        rig.installer.install();
+        EXPECT_EQ(rig.askedForeign, std::vector<bool>{true});
+        EXPECT_EQ(rig.installer.errorMessage(), "Another file named zentrol is already in ~/.local/bin.");
+    }
+    {
+        SCOPED_TRACE("a folder that can't be made");
+        InstallerRig rig;
+        std::ofstream(rig.system + "/zentrol") << "another program";
+        std::ofstream(rig.home + "/.local") << "a file where the folder goes";
+        rig.installer.install();
+        ASSERT_TRUE(rig.installer.errorMessage());
+        EXPECT_TRUE(rig.installer.errorMessage()->starts_with("Couldn't install zentrol in ~/.local/bin: "))
+            << *rig.installer.errorMessage();
+    }
+    {
+        SCOPED_TRACE("the user folder works");
+        InstallerRig rig;
+        std::ofstream(rig.system + "/zentrol") << "another program";
+        rig.installer.install();
+        EXPECT_FALSE(rig.installer.errorMessage());
+        EXPECT_TRUE(rig.installer.isInstalledInUserFolder());
+        EXPECT_EQ(rig.installer.displayPath(), "~/.local/bin/zentrol");
+    }
+}
+
+TEST(CommandLineTool, MissingToolSaysSo)
+{
+    InstallerRig rig;
+    fs::remove(rig.tool);
+    rig.installer.install();
+    EXPECT_EQ(rig.installer.errorMessage(), CommandLineToolInstaller::missingToolMessage);
+    EXPECT_TRUE(rig.askedForeign.empty());
+}
+
+TEST(CommandLineTool, TheAdministratorOnlyForTheSystemFolder)
+{
+    InstallerRig rig;
+    rig.choice = CommandLineToolInstaller::Choice::systemFolder;
+    // Not writable for an ordinary user: both links belong to root.
+    fs::create_directories(rig.home + "/.local/bin");
+    fs::create_symlink(rig.tool, rig.system + "/zentrol");
+    fs::create_symlink(rig.tool, rig.home + "/.local/bin/zentrol");
+    for (const std::string& folder : {rig.root.path(), rig.home, rig.home + "/.local", rig.home + "/.local/bin",
+                                      rig.system, fs::path(rig.tool).parent_path().string(),
+                                      rig.root.file("Zentrol.app"), rig.root.file("Zentrol.app/Contents")})
+        ::chmod(folder.c_str(), 0755);
+    const auto checked = test::asOrdinaryUser([&] {
+        rig.administratorCommands.clear();
+        rig.installer.uninstall();
+        const bool oneForTheSystemLink = rig.administratorCommands.size() == 1 &&
+                                         rig.administratorCommands[0].find(rig.system) != std::string::npos &&
+                                         rig.administratorCommands[0].find(rig.home) == std::string::npos;
+        const auto& error = rig.installer.errorMessage();
+        return oneForTheSystemLink && error && error->starts_with("Couldn't remove ~/.local/bin/zentrol: ");
+    });
+    if (!checked) GTEST_SKIP() << "can't become an ordinary user here";
+    EXPECT_TRUE(*checked) << "the user's link is never removed as root";
+}
+
+// --- Rendering ---------------------------------------------------------------
+
+struct Look {
+    const char* name;
+    bool dark;
+    qreal ratio;
+};
+const Look looks[] = {{"light-1x", false, 1}, {"dark-1x", true, 1}, {"light-2x", false, 2}, {"dark-2x", true, 2}};
+
+TEST(SettingsGallery, EveryPane)
+{
+    UnitsGuard units(CPUScale::perMac, 8);
+    PaneRig rig;
+    rig.monitor.monitor->setCPUAlert(true, 80, 120);
+    AlertRuleSet rules = rig.monitor.monitor->alertRules();
+    rules.ignore("Slack");
+    rules.snooze("Xcode", AlertKind::cpu, rig.monitor.clock.now(), 3600);
+    rig.monitor.monitor->setAlertRules(rules);
+    (void)rig.monitor.settings.setString(SettingsKeys::menuBarLayout, "detailed");
+    (void)rig.monitor.settings.setBool("zentrol.menubar.cpu.visible", true);
+    (void)rig.monitor.settings.setBool("zentrol.menubar.memory.visible", true);
+    QuitAllowList allow;
+    allow.add("Slack");
+    allow.add("Music");
+    ShortcutsSettingsView::save(rig.monitor.settings, allow);
+    rig.monitor.monitor->apply(rig.monitor.snapshot(0.23));
+    SettingsWindow window(rig.context);
+    const char* names[] = {"general", "appearance", "menubar", "alerts", "history", "shortcuts", "updates"};
+    for (int tab = 0; tab < 7; ++tab) {
+        SCOPED_TRACE(names[tab]);
+        window.select(static_cast<SettingsWindow::Tab>(tab));
+        QTest::qWait(5);
+        for (const Look& look : looks) {
+            SCOPED_TRACE(look.name);
+            test::setEnvironment(&window, look.dark);
+            const QImage image = test::render(&window, look.ratio);
+            EXPECT_FALSE(image.isNull());
+            EXPECT_EQ(window.width(), SettingsWindow::contentWidth);
+            test::saveSnapshot(image, QStringLiteral("settings-%1-%2.png").arg(names[tab], look.name));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zentrol

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs the built app on a private virtual display with trayer as the system
+# tray, showing the dashboard and the CPU, memory and network items. Hovers
+# the CPU item (its tooltip carries the live reading), clicks it and checks
+# that its popover opens beside the item. Saves screenshots of the tray with
+# the tooltip and with the open popover. Exits 77 (skipped) without trayer.
+#   tests/ui/menubar-tray.sh [OUTPUT-DIR]
+set -euo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+app="$repo/build/default/Zentrol.app/Contents/MacOS/Zentrol"
+out="${1:-/tmp/zentrol-menubar-tray}"
+for tool in Xvfb trayer xdotool xwininfo import; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+mkdir -p "$out"
+home="$(mktemp -d)"
+display=":$((300 + $$ % 100))"
+log="$home/stderr.log"
+
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+cleanup() {
+  [ -n "${zentrol:-}" ] && kill "$zentrol" 2>/dev/null && wait "$zentrol" 2>/dev/null || true
+  [ -n "${tray:-}" ] && kill "$tray" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  rm -rf "$home"
+}
+trap cleanup EXIT
+export DISPLAY="$display"
+for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+
+trayer --edge top --align right --height 24 --widthtype request --tint 0xeeeeee --transparent false \
+  >/dev/null 2>&1 &
+tray=$!
+sleep 1
+
+mkdir -p "$home/config"
+ZENTROL_HOME="$home" QT_QPA_PLATFORM=xcb "$app" \
+  -zentrol.onboardingShown YES \
+  -zentrol.menubar.layout detailed \
+  -zentrol.menubar.cpu.visible YES -zentrol.menubar.memory.visible YES \
+  -zentrol.menubar.network.visible YES -zentrol.menubar.network.style stacked \
+  2>"$log" &
+zentrol=$!
+sleep 6
+kill -0 "$zentrol" || { echo "the app ended early"; cat "$log"; exit 1; }
+
+# The tray's embedded icons: 22 × 22 windows inside trayer's window, in tray order.
+mapfile -t icons < <(xwininfo -root -tree | awk '/22x22\+/ { print $1 }')
+echo "tray icons: ${#icons[@]}"
+[ "${#icons[@]}" -ge 4 ] || { echo "expected the three metric items and the dashboard in the tray"; exit 1; }
+
+geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'; }
+# Items are created cpu, memory, network, dashboard; trayer places the newest first
+# from the left, so the leftmost-but-three is cpu. Find the one at the largest x among the first created.
+read -r cx cy < <(for id in "${icons[@]}"; do geometry "$id"; done | sort -n | tail -1)
+echo "rightmost icon at $cx,$cy"
+xdotool mousemove $((cx + 11)) $((cy + 11))
+sleep 2
+import -window root -crop 700x140+900+0 "$out/tray-tooltip.png"
+
+xdotool click 1
+sleep 1.5
+popover="$(xdotool search --onlyvisible --name '^Zentrol menu bar$' | head -1 || true)"
+[ -n "$popover" ] || { echo "no popover opened"; cat "$log"; exit 1; }
+read -r px py < <(geometry "$popover")
+echo "popover at $px,$py"
+[ "$py" -ge 24 ] && [ "$py" -le 40 ] || { echo "the popover is not under the tray"; exit 1; }
+[ $((px)) -le $((cx + 22)) ] || { echo "the popover is not beside the item"; exit 1; }
+import -window root -crop 760x760+840+0 "$out/tray-popover.png"
+import -window root "$out/screen.png"
+
+# A second click on the item closes the popover again.
+xdotool mousemove $((cx + 11)) $((cy + 11)) click 1
+sleep 1
+if xdotool search --onlyvisible --name '^Zentrol menu bar$' >/dev/null 2>&1; then
+  echo "the popover stayed open"; exit 1
+fi
+if grep -qiE 'error|assert' "$log"; then echo "errors on stderr:"; cat "$log"; exit 1; fi
+echo "ok: screenshots in $out"
