@@ -2,7 +2,9 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/common/Date.h"
@@ -35,6 +37,8 @@ class HardwareStore : public QObject {
     Q_OBJECT
 public:
     static constexpr int64_t swapHistoryCapacity = 60;
+    // Unfinished sessions are saved at most this often; a closed one at once.
+    static constexpr double sessionSaveSeconds = 300;
 
     explicit HardwareStore(QObject* parent = nullptr);
 
@@ -56,6 +60,22 @@ public:
     // startup volume, and, when asked, the busiest apps of the monitor's groups.
     HealthSnapshot healthSnapshot(const ProcessMonitor& monitor, Date now, bool includeApps) const;
 
+    // A shown health view counts itself while on screen (true) and leaves
+    // (false); the sentence on screen when the first one comes is not read
+    // aloud. The count never drops below 0.
+    void setAnnouncing(bool announcing, Date now);
+    int64_t announcingSurfaces() const { return announcingSurfaces_; }
+    // Whether the app is frontmost, for announcements; the application's
+    // state unless a test sets its own.
+    void setActiveCheck(std::function<bool()> isActive) { isActive_ = std::move(isActive); }
+
+    // The plain-text report "Copy Diagnosis" puts on the clipboard: the live
+    // readings, the given sentence and the busiest apps.
+    std::string readingsReport(const ProcessMonitor& monitor, const std::string& sentence, Date now) const;
+    // "Copy Diagnosis": the report of the live readings with `sentence`, the
+    // headline's text, as plain text on the clipboard.
+    static void copyDiagnosis(const ProcessMonitor& monitor, const QString& sentence);
+
 signals:
     void sensorsChanged();
     void cpuDetailChanged();
@@ -65,6 +85,9 @@ signals:
     void batteryChanged();
     void batterySessionsChanged();  // a session ended
     void healthChanged();
+    // A new health sentence to read aloud (the app is frontmost, a health
+    // view is shown and the throttle let it through).
+    void announcement(const QString& sentence);
 
 private:
     std::optional<SensorSnapshot> sensors_;
@@ -78,6 +101,10 @@ private:
     bool batterySessionsLoaded_ = false;
     HealthDiagnosis health_ = HealthDiagnosis::calm();
     HealthTracker tracker_;
+    AnnouncementThrottle announcer_;
+    int64_t announcingSurfaces_ = 0;
+    std::optional<Date> lastSessionPersist_;
+    std::function<bool()> isActive_;
 };
 
 }  // namespace zentrol

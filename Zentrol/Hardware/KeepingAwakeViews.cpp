@@ -12,9 +12,9 @@
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/Hardware/PowerAssertionStore.h"
+#include "Zentrol/Timeline/TimelineModel.h"
 #include "core/common/Clock.h"
 #include "halvora/HalvoraSymbol.h"
-#include "zentrol/platform/LiveProcessIdentity.h"
 
 namespace zentrol {
 namespace {
@@ -225,16 +225,33 @@ void KeepingAwakeList::mousePressEvent(QMouseEvent* event)
             return;
         }
         if (row.quitButton && row.quitButton->contains(event->position()) && row.quitPID) {
-            AwakeQuitRequest request;
-            request.pid = *row.quitPID;
-            request.name = row.holder.name;
-            if (const auto identity = LiveProcessIdentity::read(*row.quitPID)) request.startTime = identity->startTime;
-            request.isGUIApp = monitor_ && monitor_->runningApps().contains(*row.quitPID);
-            emit quitRequested(request);
+            emit quitRequested(quitRequest(row.holder, *row.quitPID));
             return;
         }
     }
     QWidget::mousePressEvent(event);
+}
+
+AwakeQuitRequest KeepingAwakeList::quitRequest(const AwakeHolder& holder, int32_t pid) const
+{
+    AwakeQuitRequest request;
+    request.pid = pid;
+    request.name = holder.name;
+    // The process the user saw is the monitor's row; a pid reused since then
+    // has another start time and is refused when the quit is confirmed.
+    if (monitor_) {
+        if (const auto row = monitor_->rowsByPID().find(pid); row != monitor_->rowsByPID().end())
+            request.startTime = row->second.sample.startTime;
+    }
+    request.isGUIApp = monitor_ && monitor_->runningApps().contains(pid);
+    return request;
+}
+
+std::optional<AwakeQuitRequest> KeepingAwakeList::quitRequest(size_t row) const
+{
+    const auto r = rows();
+    if (row >= r.size() || !r[row].quitButton || !r[row].quitPID) return std::nullopt;
+    return quitRequest(r[row].holder, *r[row].quitPID);
 }
 
 bool KeepingAwakeList::event(QEvent* event)
@@ -287,6 +304,100 @@ QSize KeepingAwakePanel::sizeHint() const
 void KeepingAwakePanel::resizeEvent(QResizeEvent*)
 {
     list_->setGeometry(QRectF(padding, contentTop(), width() - 2 * padding, list_->sizeHint().height()).toRect());
+}
+
+// --- AwakeHeadlineButton -------------------------------------------------------
+
+AwakeHeadlineButton::AwakeHeadlineButton(PowerAssertionStore& store, ProcessMonitor& monitor, TimelineModel* timeline,
+                                         ZentrolNavigation* navigation, QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      monitor_(monitor),
+      timeline_(timeline),
+      navigation_(navigation),
+      demand_(new AwakeDemand(store, this, false))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleDescription("Shows the Battery details");
+    connect(&store_, &PowerAssertionStore::assertionsChanged, this, &AwakeHeadlineButton::refresh);
+    connect(&store_, &PowerAssertionStore::lastReadChanged, this, &AwakeHeadlineButton::refresh);
+    connect(&monitor_, &ProcessMonitor::tickApplied, this, &AwakeHeadlineButton::refresh);
+    if (timeline_) connect(timeline_, &TimelineModel::replayDateChanged, this, &AwakeHeadlineButton::refresh);
+    refresh();
+}
+
+bool AwakeHeadlineButton::onBattery() const
+{
+    const auto& power = monitor_.power();
+    return power && !power->isOnACPower;
+}
+
+std::optional<QString> AwakeHeadlineButton::text() const
+{
+    if (!onBattery() || (timeline_ && timeline_->isReplaying())) return std::nullopt;
+    const Date now = store_.lastRead().value_or(SystemClock::shared().now());
+    const auto line = AssertionSummary::headline(store_.holders(monitor_), now);
+    if (!line) return std::nullopt;
+    return q(*line);
+}
+
+void AwakeHeadlineButton::refresh()
+{
+    demand_->setActive(onBattery());
+    const auto text = this->text();
+    const bool sizeChanged = text.has_value() != text_.has_value();
+    text_ = text;
+    setToolTip(text_.value_or(QString()));
+    setAccessibleName(text_.value_or(QString()));
+    setEnabled(text_.has_value());
+    if (sizeChanged) updateGeometry();
+    update();
+}
+
+QSize AwakeHeadlineButton::sizeHint() const { return {360, text_ ? 32 : 0}; }
+
+void AwakeHeadlineButton::showBatteryDetail()
+{
+    if (!navigation_) return;
+    if (navigation_->section() != ZentrolSection::overview) navigation_->setSection(ZentrolSection::overview);
+    navigation_->setFocusedTile(TileKind::battery);
+}
+
+void AwakeHeadlineButton::paintEvent(QPaintEvent*)
+{
+    if (!text_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const HardwareStyle s = HardwareStyle::of(this);
+    const QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    QPainterPath path;
+    path.addRoundedRect(box, 10, 10);
+    p.fillPath(path, hovered_ ? s.faintFill : s.surface);
+    p.setPen(QPen(s.stroke, s.increasedContrast ? 1 : 0.5));
+    p.drawPath(path);
+    const qreal mid = height() / 2.0;
+    HalvoraSymbol::paint(p, "moon.zzz", QRectF(12, mid - 8, 16, 16), 12, s.level(1));
+    HalvoraSymbol::paint(p, "chevron.right", QRectF(width() - 12 - 10, mid - 5, 10, 10), 10, s.textTertiary, true);
+    HardwareCardText::paint(p, QRectF(12 + 16 + 8, 0, width() - 12 - 16 - 8 - 8 - 10 - 12, height()), *text_,
+                            HardwareStyle::font(HalvoraType::Style::callout), s.text);
+}
+
+void AwakeHeadlineButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && text_ && rect().contains(event->position().toPoint())) showBatteryDetail();
+}
+
+void AwakeHeadlineButton::enterEvent(QEnterEvent*)
+{
+    hovered_ = true;
+    update();
+}
+
+void AwakeHeadlineButton::leaveEvent(QEvent*)
+{
+    hovered_ = false;
+    update();
 }
 
 // --- PreventsSleepChip ---------------------------------------------------------

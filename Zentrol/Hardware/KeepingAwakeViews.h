@@ -13,6 +13,7 @@ namespace zentrol {
 
 class PowerAssertionStore;
 class ProcessMonitor;
+class TimelineModel;
 class ZentrolNavigation;
 
 // Keeps the store polling while `widget` is shown and `active` is true.
@@ -65,6 +66,8 @@ public:
     // Test hooks: the rows' buttons, as a click would find them.
     std::optional<QRectF> quitButtonRect(size_t row) const;
     std::optional<QRectF> showButtonRect(size_t row) const;
+    // What the Quit button of a row files: nothing for a row without one.
+    std::optional<AwakeQuitRequest> quitRequest(size_t row) const;
 
 signals:
     void quitRequested(const zentrol::AwakeQuitRequest& request);
@@ -86,6 +89,7 @@ private:
     std::vector<Row> rows() const;
     Date now() const;
     qreal rowHeight() const;
+    AwakeQuitRequest quitRequest(const AwakeHolder& holder, int32_t pid) const;
 
     PowerAssertionStore& store_;
     ProcessMonitor* monitor_;
@@ -111,6 +115,43 @@ protected:
 private:
     KeepingAwakeList* list_;
     AwakeDemand* demand_;
+};
+
+// The line under the health headline while the machine runs on battery,
+// naming the app that keeps it awake; a click opens the Battery details. It
+// keeps the store polling while on battery, also while it shows nothing.
+class AwakeHeadlineButton : public QWidget {
+    Q_OBJECT
+public:
+    AwakeHeadlineButton(PowerAssertionStore& store, ProcessMonitor& monitor, TimelineModel* timeline,
+                        ZentrolNavigation* navigation, QWidget* parent = nullptr);
+
+    bool onBattery() const;
+    // None on AC power, while replaying, or when only the system holds the machine awake.
+    std::optional<QString> text() const;
+    bool isHoldingDemand() const { return demand_->isHolding(); }
+    // What a click does: the overview's Battery tile.
+    void showBatteryDetail();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    void refresh();
+
+    PowerAssertionStore& store_;
+    ProcessMonitor& monitor_;
+    TimelineModel* timeline_;
+    ZentrolNavigation* navigation_;
+    AwakeDemand* demand_;
+    std::optional<QString> text_;
+    bool hovered_ = false;
 };
 
 // "Prevents sleep" for a process that holds a sleep-preventing assertion.

@@ -1,12 +1,17 @@
 #include "Zentrol/Hardware/SensorsPanel.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/HelperClient/FanControlPanel.h"
+#include "Zentrol/HelperClient/FanCurveEditor.h"
+#include "Zentrol/HelperClient/FanController.h"
 #include "core/system/SensorFormat.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraSymbol.h"
@@ -28,11 +33,73 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 SensorsPanel::SensorsPanel(HardwareStore& store, bool showAll, bool compactDensity, QWidget* parent)
     : HardwareCard("", parent), store_(store), showAll_(showAll), compact_(compactDensity)
 {
-    connect(&store_, &HardwareStore::sensorsChanged, this, [this] {
-        updateGeometry();
-        update();
-    });
+    connect(&store_, &HardwareStore::sensorsChanged, this, &SensorsPanel::refresh);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void SensorsPanel::setFanControl(FanController& controller, HelperManager& helper)
+{
+    delete fanControl_;
+    fanController_ = &controller;
+    fanControl_ = new FanControlPanel(controller, helper, this);
+    // Its mode and the helper's state change its height: the card follows.
+    fanControl_->installEventFilter(this);
+    refresh();
+}
+
+void SensorsPanel::refresh()
+{
+    if (fanControl_) {
+        const auto& sensors = store_.sensors();
+        const std::vector<FanReading> fans = sensors ? sensors->fans : std::vector<FanReading>{};
+        // Handing the block new fans rebuilds its controls; while a mode other
+        // than automatic shows sliders or a curve, only a change of the fans
+        // themselves may do so, or every reading would end a drag.
+        const auto sameFans = [&] {
+            const auto& shown = handedFans_;
+            return std::equal(shown.begin(), shown.end(), fans.begin(), fans.end(), [](const FanReading& a, const FanReading& b) {
+                return a.index == b.index && a.minRPM == b.minRPM && a.maxRPM == b.maxRPM;
+            });
+        };
+        if (fanController_->mode().kind() == FanModeKind::automatic || !sameFans()) {
+            handedFans_ = fans;
+            fanControl_->setFans(fans);
+        }
+    }
+    updateGeometry();
+    placeFanControl();
+    update();
+}
+
+qreal SensorsPanel::fanControlHeight(qreal width) const
+{
+    if (!fanControl_ || fanControl_->isHidden()) return 0;
+    const int w = static_cast<int>(width);
+    return fanControl_->hasHeightForWidth() ? fanControl_->heightForWidth(w) : fanControl_->sizeHint().height();
+}
+
+void SensorsPanel::placeFanControl()
+{
+    if (!fanControl_) return;
+    layout(width(), nullptr, nullptr);
+    if (fanControlRect_) fanControl_->setGeometry(fanControlRect_->toRect());
+}
+
+void SensorsPanel::resizeEvent(QResizeEvent* event)
+{
+    HardwareCard::resizeEvent(event);
+    placeFanControl();
+}
+
+bool SensorsPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == fanControl_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::ShowToParent ||
+                                   event->type() == QEvent::HideToParent)) {
+        updateGeometry();
+        placeFanControl();
+        update();
+    }
+    return HardwareCard::eventFilter(watched, event);
 }
 
 void SensorsPanel::setShowAll(bool show)
@@ -138,6 +205,11 @@ qreal SensorsPanel::layout(qreal width, QPainter* p, const HardwareStyle* s) con
                           s->textSecondary, Qt::AlignRight | Qt::AlignVCenter);
             }
             y += rowHeight;
+        }
+        fanControlRect_.reset();
+        if (const qreal h = fanControlHeight(inner); h > 0) {
+            fanControlRect_ = QRectF(padding, y, inner, h);
+            y += h;
         }
         y += 12;
     }

@@ -6,6 +6,9 @@ namespace zentrol {
 
 class AlertLogStore;
 class AppWindows;
+class FanController;
+struct HardwareServices;
+class HelperManager;
 class OptimizeService;
 class PlistSettingsStore;
 class ProcessMonitor;
@@ -22,6 +25,9 @@ struct SectionContext {
     AppWindows& windows;
     AlertLogStore* alertLog = nullptr;     // the alert log (Noticed panel, sidebar badge)
     OptimizeService* optimize = nullptr;   // the one Optimize model (section and sheet)
+    HardwareServices* hardware = nullptr;  // drive health and Bluetooth batteries
+    FanController* fans = nullptr;         // the fan control under the sensors
+    HelperManager* helper = nullptr;       // whether the fan control shows
 };
 
 }  // namespace zentrol

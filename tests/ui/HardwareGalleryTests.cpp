@@ -15,10 +15,17 @@
 #include "Zentrol/Hardware/DriveHealthStore.h"
 #include "Zentrol/Hardware/MemoryPressureViews.h"
 #include "Zentrol/Hardware/VolumesPanel.h"
+#include "Zentrol/Hardware/HardwarePanels.h"
 #include "Zentrol/Hardware/HardwareStore.h"
 #include "Zentrol/Hardware/KeepingAwakeViews.h"
 #include "Zentrol/Hardware/PowerAssertionStore.h"
 #include "Zentrol/Hardware/SensorsPanel.h"
+#include "Zentrol/HelperClient/FanControlPanel.h"
+#include "Zentrol/HelperClient/FanCurveEditor.h"
+#include "Zentrol/HelperClient/FanController.h"
+#include "Zentrol/HelperClient/HelperConnection.h"
+#include "Zentrol/HelperClient/HelperManager.h"
+#include "Zentrol/App/ZentrolNavigation.h"
 #include "halvora/HalvoraThemeColor.h"
 #include "core/system/VolumeList.h"
 #include "platform/linux/LinuxSystemReader.h"
@@ -143,6 +150,175 @@ TEST(HardwareGallery, SensorsFromTheHwmonFixtureAndFromThisMachine)
     applyHardware(live, real);
     Stage machine(new SensorsPanel(live.monitor->hardware()));
     renderAll(machine, "sensors-this-machine");
+}
+
+class FixedHelperService final : public HelperService {
+public:
+    explicit FixedHelperService(Status status) : status_(status) {}
+    Status status() const override { return status_; }
+    Expected<void, Failure> registerService() override { return {}; }
+    Expected<void, Failure> unregisterService() override { return {}; }
+    Status status_;
+};
+
+// The fan block of the sensors card: the controller talks to no helper here,
+// so it stays in automatic mode.
+struct FanControlRig {
+    test::TempDir dir;
+    ManualClock clock{Date::fromTimeIntervalSince1970(1'750'000'000)};
+    InMemorySettingsStore settings;
+    HelperConnection connection{HelperConnection::Options{dir.file("helper.sock"), "/nonexistent", 0, &clock}};
+    FixedHelperService service;
+    HelperManager manager{service, connection};
+    FanController fans{FanController::Dependencies{settings, connection, clock,
+                                                   [](std::function<void(SensorSnapshot)>) {}, [] { return true; }}};
+    explicit FanControlRig(HelperService::Status status) : service(status) { manager.refresh(); }
+};
+
+SensorSnapshot twoFans(std::optional<double> secondMax = 6000)
+{
+    TemperatureReading cpu;
+    cpu.id = "coretemp/temp1";
+    cpu.label = "Package id 0";
+    cpu.group = SensorGroup::cpu;
+    cpu.celsius = 58;
+    TemperatureReading nvme = cpu;
+    nvme.id = "nvme/temp1";
+    nvme.label = "Composite";
+    nvme.group = SensorGroup::storage;
+    nvme.celsius = 41;
+    FanReading a;
+    a.index = 0;
+    a.rpm = 1500;
+    a.minRPM = 1200;
+    a.maxRPM = 6000;
+    FanReading b = a;
+    b.index = 1;
+    b.rpm = 2350;
+    b.maxRPM = secondMax;
+    return SensorSnapshot({cpu, nvme}, {a, b});
+}
+
+TEST(HardwareGallery, TheFanControlSitsUnderTheFanRowsOnlyWhileTheHelperIsEnabled)
+{
+    test::MonitorRig rig;
+    HardwareSnapshot hw;
+    hw.sensors = twoFans();
+    applyHardware(rig, hw);
+
+    FanControlRig off(HelperService::Status::notRegistered);
+    auto* plain = new SensorsPanel(rig.monitor->hardware());
+    const int withoutFanControl = plain->heightForWidth(408);
+    auto* hidden = new SensorsPanel(rig.monitor->hardware());
+    hidden->setFanControl(off.fans, off.manager);
+    EXPECT_EQ(hidden->heightForWidth(408), withoutFanControl) << "no helper: no title, no hint, nothing";
+    delete plain;
+    delete hidden;
+
+    FanControlRig on(HelperService::Status::enabled);
+    auto* panel = new SensorsPanel(rig.monitor->hardware(), true);
+    panel->setFanControl(on.fans, on.manager);
+    Stage stage(panel);
+    stage.show();
+    QTest::qWait(20);
+    ASSERT_TRUE(panel->fanControl());
+    EXPECT_EQ(panel->fanControl()->usableFans().size(), 2u);
+    EXPECT_GT(panel->heightForWidth(408), withoutFanControl);
+    EXPECT_EQ(panel->fanControl()->statusText(), "macOS controls the fans.");
+    const QRect fanBlock = panel->fanControl()->geometry();
+    EXPECT_GT(fanBlock.height(), 0);
+    EXPECT_LE(fanBlock.bottom(), panel->height() - 12) << "inside the card's padding";
+    renderAll(stage, "sensors-with-fan-control");
+
+    // A fan without a usable maximum is not offered; the block stays for the other.
+    HardwareSnapshot oneUsable;
+    oneUsable.sensors = twoFans(std::nullopt);
+    applyHardware(rig, oneUsable);
+    EXPECT_EQ(panel->fanControl()->usableFans().size(), 1u);
+}
+
+TEST(HardwareGallery, TheAwakeHeadlineNamesTheAppOnlyOnBattery)
+{
+    test::MonitorRig rig;
+    ProcessRow editor;
+    editor.sample.pid = 10;
+    editor.sample.name = "editor";
+    editor.sample.path = "/opt/editor/editor";
+    editor.sample.uid = 1000;
+    editor.sample.startTime = Date::fromTimeIntervalSince1970(1'700'000'000);
+    rig.apps.apps = {{10, "Video Editor", RunningApplication::ActivationPolicy::regular, {}, {1}}};
+    const auto tick = [&](bool onAC) {
+        MonitorSnapshot s = rig.snapshot(0.1, {editor});
+        s.includesProcesses = true;
+        s.system.power = PowerStatus{};
+        s.system.power->percent = 0.64;
+        s.system.power->isOnACPower = onAC;
+        s.readings = s.readings.unionWith(HostReadings::power());
+        rig.monitor->apply(s);
+    };
+    tick(true);
+    Date now = rig.clock.now();
+    PowerAssertion video{10, "PreventUserIdleDisplaySleep", PowerAssertionEffect::preventsDisplaySleep, "Rendering video", {}};
+    // Polls (while the line holds demand) read the same assertion again.
+    PowerAssertionStore store([video] { return std::vector<PowerAssertion>{video}; }, [&] { return now; },
+                              [](int32_t) -> std::optional<Date> { return std::nullopt; });
+    store.apply({video});
+    now = now + 3900;
+    store.apply({video});
+    ZentrolNavigation navigation;
+
+    auto* button = new AwakeHeadlineButton(store, *rig.monitor, rig.timeline.get(), &navigation);
+    Stage stage(button, 520);
+    stage.show();
+    EXPECT_FALSE(button->text()) << "on AC power there is no line";
+    EXPECT_FALSE(button->isHoldingDemand()) << "and no polling";
+
+    tick(false);
+    ASSERT_TRUE(button->text());
+    EXPECT_EQ(button->text()->toStdString(), "Video Editor is keeping your Mac awake (1 h 05 min).");
+    EXPECT_TRUE(button->isHoldingDemand());
+    stage.resize(520, button->sizeHint().height() + 32);
+    renderAll(stage, "awake-headline");
+
+    rig.timeline->setReplayDate(now);
+    EXPECT_FALSE(button->text()) << "no line while a moment is replayed";
+    EXPECT_TRUE(button->isHoldingDemand()) << "but the demand stays while on battery";
+    rig.timeline->setReplayDate(std::nullopt);
+    QTest::qWait(20);  // the layout follows the line's return
+    ASSERT_GT(button->height(), 0);
+
+    navigation.setSection(ZentrolSection::processes);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(40, button->height() / 2));
+    EXPECT_EQ(navigation.section(), ZentrolSection::overview);
+    EXPECT_EQ(navigation.focusedTile(), TileKind::battery);
+    stage.hide();
+    EXPECT_FALSE(button->isHoldingDemand()) << "a hidden window holds no demand";
+    store.endDemand();
+}
+
+TEST(HardwarePanels, EachTileGetsItsPanelsInOrder)
+{
+    test::MonitorRig rig;
+    FanControlRig fans(HelperService::Status::enabled);
+    QWidget parent;
+    const auto names = [&](TileKind kind) {
+        std::vector<std::string> out;
+        for (QWidget* w : makeHardwarePanels(kind, {*rig.monitor, rig.settings, nullptr, nullptr, &fans.fans, &fans.manager},
+                                             &parent))
+            out.push_back(w->metaObject()->className());
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names(TileKind::cpu), V{"zentrol::CoreBarsPanel"});
+    EXPECT_EQ(names(TileKind::memory), V{"zentrol::SwapPanel"});
+    EXPECT_EQ(names(TileKind::disk), V{"zentrol::VolumesPanel"}) << "no drive-health store, no drive panel";
+    EXPECT_EQ(names(TileKind::thermal), V{"zentrol::SensorsPanel"});
+    EXPECT_EQ(names(TileKind::battery), V{"zentrol::KeepingAwakePanel"}) << "no power reading, no charge cards";
+    EXPECT_TRUE(names(TileKind::network).empty());
+    EXPECT_TRUE(names(TileKind::gpu).empty());
+    auto* sensors = parent.findChild<SensorsPanel*>();
+    ASSERT_TRUE(sensors);
+    EXPECT_TRUE(sensors->fanControl()) << "the fan control sits in the sensors card";
 }
 
 TEST(HardwareGallery, KeepingAwakeWithHoldersAndOnThisMachine)
@@ -342,6 +518,7 @@ TEST(HardwareGallery, MemoryPressureSwapAndChargeHistory)
     s.system.power = PowerStatus{};
     s.system.power->percent = 80;
     s.system.power->isOnACPower = true;
+    s.readings = s.readings.unionWith(HostReadings::power());
     rig.monitor->apply(s);
     Stage sessions(new BatteryChargeCards(rig.monitor->hardware()));
     renderAll(sessions, "charge-history");

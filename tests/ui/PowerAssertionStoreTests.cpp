@@ -102,10 +102,11 @@ private:
 
 const Date t0 = Date::fromTimeIntervalSince1970(1'750'000'000);
 
-ProcessRow row(int32_t pid, std::string name, std::string path, uint32_t uid = 1000)
+ProcessRow row(int32_t pid, std::string name, std::string path, uint32_t uid = 1000, int32_t ppid = 1)
 {
     ProcessRow r;
     r.sample.pid = pid;
+    r.sample.ppid = ppid;
     r.sample.name = std::move(name);
     r.sample.path = std::move(path);
     r.sample.uid = uid;
@@ -208,8 +209,9 @@ TEST(PowerAssertionStore, QuitActsOnTheAppThatHoldsTheAssertionNeverOnANamesake)
 
 TEST(PowerAssertionStore, HelpersOfOneAppQuitTheAppAndAmbiguousHoldersOfferNoQuit)
 {
-    // The editor (window owner) and its helper share the app's folder: one group.
-    OwnerRig rig({row(10, "editor", "/opt/editor/editor"), row(11, "editor-render", "/opt/editor/editor-render"),
+    // The editor (window owner) and the helper it started share the app's
+    // folder: one group.
+    OwnerRig rig({row(10, "editor", "/opt/editor/editor"), row(11, "editor-render", "/opt/editor/editor-render", 1000, 10),
                   row(40, "Player", "/opt/a/player"), row(41, "Player", "/opt/b/player")},
                  {{10, "Editor", RunningApplication::ActivationPolicy::regular, {}, {1}}});
     PowerAssertionStore store([] { return std::vector<PowerAssertion>{}; });
@@ -233,6 +235,17 @@ TEST(PowerAssertionStore, HelpersOfOneAppQuitTheAppAndAmbiguousHoldersOfferNoQui
     for (size_t i = 0; i < all.size(); ++i) {
         SCOPED_TRACE(all[i].name);
         EXPECT_EQ(list.quitButtonRect(i).has_value(), all[i].name != "Player");
+        const auto request = list.quitRequest(i);
+        if (all[i].name == "Player") {
+            EXPECT_FALSE(request);
+            continue;
+        }
+        // The request names the app's own process as the user saw it, so a
+        // confirmed quit can tell it from a later process with the same pid.
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->pid, 10);
+        EXPECT_EQ(request->startTime, Date::fromTimeIntervalSince1970(1'700'000'010));
+        EXPECT_TRUE(request->isGUIApp);
     }
 }
 
