@@ -30,6 +30,8 @@ public:
     bool isExpanded() const { return expanded_; }
     void setExpanded(bool expanded);
     QSize sizeHint() const override;
+    // Collapsed, only the header row.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintContent(QPainter& painter, const HardwareStyle& style) override;

@@ -12,7 +12,7 @@ namespace {
 QFont valueFont()
 {
     QFont f = HardwareStyle::numberFont(HalvoraType::Style::body);
-    f.setPointSizeF(24);
+    f = HardwareStyle::sized(f, 24);
     return f;
 }
 

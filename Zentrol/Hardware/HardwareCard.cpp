@@ -55,9 +55,15 @@ QFont HardwareStyle::numberFont(HalvoraType::Style style, QFont::Weight weight)
 QFont HardwareStyle::systemFont(qreal pointSize, QFont::Weight weight)
 {
     QFont f(HalvoraType::uiFamily());
-    f.setPointSizeF(pointSize);
     f.setWeight(weight);
-    return f;
+    return sized(f, pointSize);
+}
+
+QFont HardwareStyle::sized(QFont font, qreal points)
+{
+    // As the kit's type does: Qt's points are 1/72 in at 96 dpi.
+    font.setPointSizeF(points * 72.0 / 96.0);
+    return font;
 }
 
 HardwareCard::HardwareCard(QString title, QWidget* parent) : QWidget(parent), title_(std::move(title))

@@ -24,6 +24,8 @@ struct HardwareStyle {
     static QFont font(HalvoraType::Style style, QFont::Weight weight = QFont::Normal);
     static QFont numberFont(HalvoraType::Style style, QFont::Weight weight = QFont::Normal);
     static QFont systemFont(qreal pointSize, QFont::Weight weight = QFont::Normal);
+    // The font at a numeral size in the kit's points (one point a pixel at 1x).
+    static QFont sized(QFont font, qreal points);
 };
 
 // One line of text in a box, cut to fit.

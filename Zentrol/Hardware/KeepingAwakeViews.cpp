@@ -405,6 +405,8 @@ void AwakeHeadlineButton::leaveEvent(QEvent*)
 PreventsSleepChip::PreventsSleepChip(PowerAssertionStore& store, int32_t pid, QWidget* parent)
     : QWidget(parent), store_(store), pid_(pid)
 {
+    // A capsule at its own size, wherever it is placed.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&store_, &PowerAssertionStore::assertionsChanged, this, &PreventsSleepChip::refresh);
     refresh();
 }

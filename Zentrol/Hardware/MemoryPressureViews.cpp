@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <optional>
+
 #include "Zentrol/Hardware/HardwareStore.h"
 #include "core/system/ZentrolFormat.h"
 
@@ -75,12 +77,33 @@ void PressureBandStrip::paintEvent(QPaintEvent*)
     p.fillPath(track, s.faintFill);
     p.setClipPath(track);
     const double length = windowSeconds(zoom_);
+    // Touching samples of one level are filled as one run, so no seams show
+    // between them.
+    struct Run {
+        double left, right;
+        int severity;
+    };
+    std::optional<Run> run;
+    const auto flush = [&] {
+        if (run) p.fillRect(QRectF(run->left, band.top(), run->right - run->left, band.height()), s.level(run->severity));
+        run.reset();
+    };
     for (const auto& sample : series_) {
-        if (sample.pressure < 2) continue;
+        if (sample.pressure < 2) {
+            flush();
+            continue;
+        }
+        const int severity = sample.pressure == 4 ? 2 : 1;
         const double x = (sample.date.timeIntervalSince(windowStart_) - sample.span / 2.0) / length * band.width();
         const double w = std::max(sample.span / length * band.width(), 1.0);
-        p.fillRect(QRectF(x, band.top(), w, band.height()), s.level(sample.pressure == 4 ? 2 : 1));
+        if (run && run->severity == severity && x <= run->right + 0.5) {
+            run->right = std::max(run->right, x + w);
+            continue;
+        }
+        flush();
+        run = Run{x, x + w, severity};
     }
+    flush();
 }
 
 SwapPanel::SwapPanel(HardwareStore& store, QWidget* parent) : HardwareCard("Swap used", parent), store_(store)

@@ -129,7 +129,19 @@ QString SensorsPanel::allSensorsHeader(const SensorSnapshot& snapshot)
     return "All Sensors (" + QString::number(snapshot.temperatures.size()) + ")";
 }
 
-QSize SensorsPanel::sizeHint() const { return {360, heightForWidth(360)}; }
+QSize SensorsPanel::minimumSizeHint() const
+{
+    QSize size = HardwareCard::minimumSizeHint();
+    if (fanControl_ && !fanControl_->isHidden())
+        size.setWidth(std::max(size.width(), fanControl_->minimumSizeHint().width() + 2 * padding));
+    return size;
+}
+
+QSize SensorsPanel::sizeHint() const
+{
+    const int width = std::max(360, minimumSizeHint().width());
+    return {width, heightForWidth(width)};
+}
 
 int SensorsPanel::heightForWidth(int width) const
 {
@@ -158,7 +170,7 @@ qreal SensorsPanel::layout(qreal width, QPainter* p, const HardwareStyle* s) con
     qreal x = padding;
     const QFont big = [] {
         QFont f = HardwareStyle::numberFont(HalvoraType::Style::body);
-        f.setPointSizeF(28);
+        f = HardwareStyle::sized(f, 28);
         return f;
     }();
     const qreal bigHeight = std::ceil(QFontMetricsF(big).height());

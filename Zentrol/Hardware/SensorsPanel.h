@@ -27,6 +27,8 @@ public:
     void setShowAll(bool show);
 
     QSize sizeHint() const override;
+    // Never narrower than the fan control's title row and mode picker.
+    QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 

@@ -218,7 +218,9 @@ TEST(HardwareGallery, TheFanControlSitsUnderTheFanRowsOnlyWhileTheHelperIsEnable
     FanControlRig on(HelperService::Status::enabled);
     auto* panel = new SensorsPanel(rig.monitor->hardware(), true);
     panel->setFanControl(on.fans, on.manager);
-    Stage stage(panel);
+    EXPECT_GE(panel->minimumSizeHint().width(), panel->fanControl()->minimumSizeHint().width() + 24)
+        << "the mode picker is never cut";
+    Stage stage(panel, 560);
     stage.show();
     QTest::qWait(20);
     ASSERT_TRUE(panel->fanControl());
@@ -539,12 +541,17 @@ TEST(HardwareGallery, AboutThisMacAndBluetoothDevices)
     renderAll(open, "about-this-machine");
 
     InMemorySettingsStore settings;
-    BluetoothBatteryStore store({}, {}, settings, {});
-    store.publish({{"04:4b:ed:aa:bb:cc", "Keyboard K380", BluetoothDeviceKind::keyboard, {{std::nullopt, 9}}},
-                   {"11:22:33:44:55:66", "Sam’s Buds", BluetoothDeviceKind::headphones, {{"L", 80}, {"R", 75}, {"Case", 22}}},
-                   {"aa:bb:cc:dd:ee:ff", "MX Master 3S", BluetoothDeviceKind::mouse, {{std::nullopt, 64}}}},
-                  std::nullopt);
+    const std::vector<BluetoothBatteryDevice> devices{
+        {"04:4b:ed:aa:bb:cc", "Keyboard K380", BluetoothDeviceKind::keyboard, {{std::nullopt, 9}}},
+        {"11:22:33:44:55:66", "Sam’s Buds", BluetoothDeviceKind::headphones, {{"L", 80}, {"R", 75}, {"Case", 22}}},
+        {"aa:bb:cc:dd:ee:ff", "MX Master 3S", BluetoothDeviceKind::mouse, {{std::nullopt, 64}}}};
+    // A shown panel makes the store read again: the registry keeps answering.
+    BluetoothBatteryStore store([devices] { return devices; }, {}, settings, {});
+    store.publish(devices, std::nullopt);
     Stage full(new BluetoothDevicesPanel(store, settings));
+    full.show();
+    QTest::qWait(50);
+    ASSERT_EQ(store.devices().size(), 3u);
     renderAll(full, "bluetooth-fixture");
     Stage compact(new BluetoothDevicesPanel(store, settings, true), 300);
     renderAll(compact, "bluetooth-compact");
