@@ -5,9 +5,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QWidget>
 
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Hardware/HealthAnnouncing.h"
 #include "core/system/BatterySessionTracker.h"
 #include "tests/ui/MonitorFakes.h"
 
@@ -76,6 +78,26 @@ TEST(HardwareStore, TheAnnouncingCountFollowsTheViewsAndNeverDropsBelowZero)
     EXPECT_EQ(r.store().announcingSurfaces(), 1);
     r.store().setAnnouncing(false, now);
     r.store().setAnnouncing(false, now);
+    EXPECT_EQ(r.store().announcingSurfaces(), 0);
+}
+
+TEST(HardwareStore, AHealthViewCountsWhileShownAndNotAfterItGoes)
+{
+    StoreRig r;
+    auto* first = new QWidget;
+    auto* second = new QWidget;
+    new HealthAnnouncing(*r.rig.monitor, first);
+    auto* counting = new HealthAnnouncing(*r.rig.monitor, second);
+    EXPECT_EQ(r.store().announcingSurfaces(), 0) << "hidden views do not count";
+    first->show();
+    second->show();
+    EXPECT_EQ(r.store().announcingSurfaces(), 2);
+    EXPECT_TRUE(counting->isCounted());
+    second->hide();
+    EXPECT_EQ(r.store().announcingSurfaces(), 1);
+    delete first;
+    EXPECT_EQ(r.store().announcingSurfaces(), 0) << "a view that goes while shown stops counting";
+    delete second;
     EXPECT_EQ(r.store().announcingSurfaces(), 0);
 }
 
