@@ -9,7 +9,7 @@ namespace zentrol {
 HardwareSnapshot HardwareSampler::sample(Date now, SamplerDemand demand, const std::optional<PowerStatus>& power)
 {
     HardwareSnapshot snapshot;
-    if (demand.contains(SamplerDemand::sensors())) snapshot.sensors = reader_.sensors();
+    if (demand.contains(SamplerDemand::sensors())) snapshot.sensors = sensorReader_ ? sensorReader_->read() : reader_.sensors();
 
     if (demand.contains(SamplerDemand::cpuDetail())) {
         const auto ticks = reader_.perCoreTicks();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/system/SwapUsage.h"
 #include "core/system/VolumeInfo.h"
 #include "services/SamplerDemandBoard.h"
+#include "services/SensorReader.h"
 #include "zentrol/platform/SystemReader.h"
 
 namespace zentrol {
@@ -37,11 +39,17 @@ public:
     static constexpr double volumePeriodSeconds = 30;
 
     explicit HardwareSampler(SystemReader& reader) : reader_(reader) {}
+    // Sensors from a reader of the sampler's own rather than the system reader's.
+    HardwareSampler(SystemReader& reader, std::unique_ptr<SensorReader> sensors)
+        : reader_(reader), sensorReader_(std::move(sensors))
+    {
+    }
 
     HardwareSnapshot sample(Date now, SamplerDemand demand, const std::optional<PowerStatus>& power);
 
 private:
     SystemReader& reader_;
+    std::unique_ptr<SensorReader> sensorReader_;
     std::optional<std::vector<HostCPUTicks>> previousCoreTicks_;
     std::optional<CoreTopology> topology_;
     std::optional<std::optional<Date>> bootTime_;  // read once, an unavailable one included

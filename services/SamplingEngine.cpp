@@ -24,7 +24,7 @@ SamplingEngine::SamplingEngine(std::unique_ptr<ProcessReader> processes, std::un
       system_(*ownedSystem_),
       clock_(SystemClock::shared()),
       demands_(SamplerDemandBoard::shared()),
-      hardware_(system_)
+      hardware_(system_, SensorReader::forLinux())
 {
 }
 

@@ -19,6 +19,18 @@ const QHash<QString, QString>& outlines()
 {
     static const QHash<QString, QString> table = {
         {"plus", R"(<path d="M12 5v14M5 12h14" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
+        {"moon.zzz",
+         R"(<path d="M14.5 4.5a7.5 7.5 0 1 0 5 12.5A8 8 0 0 1 14.5 4.5z" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/><path d="M16 3.5h3.5L16 7.5h3.5" fill="none" stroke="C" stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"scope",
+         R"(<circle cx="12" cy="12" r="7" fill="none" stroke="C" stroke-width="W"/><path d="M12 2.5v5M12 16.5v5M2.5 12h5M16.5 12h5" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
+        {"eject",
+         R"(<path d="M12 5l7 8H5zM5 18h14" fill="none" stroke="C" stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"internaldrive",
+         R"(<path d="M4 13l2.5-7h11l2.5 7v5H4zM4 13h16" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/><circle cx="16.5" cy="15.5" r="1" fill="C"/>)"},
+        {"externaldrive",
+         R"(<rect x="4" y="7" width="16" height="11" rx="2.5" fill="none" stroke="C" stroke-width="W"/><circle cx="16.5" cy="14.5" r="1" fill="C"/><path d="M7.5 10.5h6" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
+        {"chevron.right",
+         R"(<path d="M9.5 5.5l6.5 6.5-6.5 6.5" fill="none" stroke="C" stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
         {"waveform",
          R"(<path d="M4 10v4M8 7v10M12 4v16M16 8v8M20 11v2" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
         {"record.circle", R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="W"/>)"

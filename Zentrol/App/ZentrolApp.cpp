@@ -32,6 +32,7 @@
 #include "Zentrol/Network/NetworkConnectionsStore.h"
 #include "Zentrol/Network/NetworkSectionView.h"
 #include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/Hardware/HardwareServices.h"
 #include "Zentrol/HelperClient/FanController.h"
 #include "Zentrol/HelperClient/HelperConnection.h"
 #include "Zentrol/HelperClient/HelperManager.h"
@@ -172,6 +173,12 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
         [this] { return helperManager_->state() == HelperManager::State::enabled; }});
     helperManager_->setFanController(fans_.get());
     helperManager_->start();
+    hardwareServices_ = HardwareServices::start(*monitor_, *settings_, [this] {
+        return notifier_->authorizationStatus() != AlertNotifier::Authorization::denied;
+    });
+    sectionContext_->hardware = hardwareServices_.get();
+    sectionContext_->fans = fans_.get();
+    sectionContext_->helper = helperManager_.get();
 
     settingsContext_ = std::make_unique<SettingsContext>(SettingsContext{
         *monitor_, *timeline_, *settings_, *loginItem_, CommandLineToolInstaller::shared(),

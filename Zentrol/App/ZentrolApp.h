@@ -19,6 +19,7 @@ class AppWindows;
 class ChartHistoryStore;
 class DesktopEntries;
 class FanController;
+struct HardwareServices;
 class HelperManager;
 class HelperService;
 class PlistSettingsStore;
@@ -107,6 +108,7 @@ private:
     std::unique_ptr<HelperService> helperService_;
     std::unique_ptr<HelperManager> helperManager_;
     std::unique_ptr<FanController> fans_;
+    std::unique_ptr<HardwareServices> hardwareServices_;
     std::unique_ptr<ZentrolCommands> commands_;
     std::unique_ptr<QuitConfirmationDialog> confirmation_;
     std::unique_ptr<ShortcutsActions> actions_;

@@ -2,7 +2,9 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/common/Date.h"
@@ -10,6 +12,7 @@
 #include "core/health/HealthSnapshot.h"
 #include "core/health/HealthTracker.h"
 #include "core/system/BatteryDetails.h"
+#include "core/system/BatterySessionTracker.h"
 #include "core/system/CPUDetail.h"
 #include "core/system/RingBuffer.h"
 #include "core/system/SensorSnapshot.h"
@@ -28,12 +31,14 @@ class ProcessMonitor;
 // reading missing from a tick leaves its field as it was; a field set to an
 // equal value notifies nobody. GUI thread only.
 //
-// Not here yet: the battery sessions kept in "zentrol.battery.sessions.v1"
-// and the spoken health announcements; the hardware views add them.
+// The on-battery sessions are kept in the settings under
+// BatterySessionTracker::settingsKey and saved whenever one ends.
 class HardwareStore : public QObject {
     Q_OBJECT
 public:
     static constexpr int64_t swapHistoryCapacity = 60;
+    // Unfinished sessions are saved at most this often; a closed one at once.
+    static constexpr double sessionSaveSeconds = 300;
 
     explicit HardwareStore(QObject* parent = nullptr);
 
@@ -47,12 +52,29 @@ public:
     const std::optional<VolumeInfo>& startupVolume() const { return startupVolume_; }
     const std::optional<BatteryDetails>& battery() const { return battery_; }
     const HealthDiagnosis& health() const { return health_; }
+    const BatterySessionTracker& batterySessions() const { return batterySessions_; }
 
     // One tick: the readings, then the diagnosis from the monitor's figures.
     void apply(const HardwareSnapshot& snapshot, const ProcessMonitor& monitor, Date now);
     // What the diagnosis reads: the monitor's figures, this store's swap and
     // startup volume, and, when asked, the busiest apps of the monitor's groups.
     HealthSnapshot healthSnapshot(const ProcessMonitor& monitor, Date now, bool includeApps) const;
+
+    // A shown health view counts itself while on screen (true) and leaves
+    // (false); the sentence on screen when the first one comes is not read
+    // aloud. The count never drops below 0.
+    void setAnnouncing(bool announcing, Date now);
+    int64_t announcingSurfaces() const { return announcingSurfaces_; }
+    // Whether the app is frontmost, for announcements; the application's
+    // state unless a test sets its own.
+    void setActiveCheck(std::function<bool()> isActive) { isActive_ = std::move(isActive); }
+
+    // The plain-text report "Copy Diagnosis" puts on the clipboard: the live
+    // readings, the given sentence and the busiest apps.
+    std::string readingsReport(const ProcessMonitor& monitor, const std::string& sentence, Date now) const;
+    // "Copy Diagnosis": the report of the live readings with `sentence`, the
+    // headline's text, as plain text on the clipboard.
+    static void copyDiagnosis(const ProcessMonitor& monitor, const QString& sentence);
 
 signals:
     void sensorsChanged();
@@ -61,7 +83,11 @@ signals:
     void volumesChanged();
     void startupVolumeChanged();
     void batteryChanged();
+    void batterySessionsChanged();  // a session ended
     void healthChanged();
+    // A new health sentence to read aloud (the app is frontmost, a health
+    // view is shown and the throttle let it through).
+    void announcement(const QString& sentence);
 
 private:
     std::optional<SensorSnapshot> sensors_;
@@ -71,8 +97,14 @@ private:
     std::vector<VolumeInfo> volumes_;
     std::optional<VolumeInfo> startupVolume_;
     std::optional<BatteryDetails> battery_;
+    BatterySessionTracker batterySessions_;
+    bool batterySessionsLoaded_ = false;
     HealthDiagnosis health_ = HealthDiagnosis::calm();
     HealthTracker tracker_;
+    AnnouncementThrottle announcer_;
+    int64_t announcingSurfaces_ = 0;
+    std::optional<Date> lastSessionPersist_;
+    std::function<bool()> isActive_;
 };
 
 }  // namespace zentrol

@@ -6,6 +6,9 @@ namespace zentrol {
 
 class AlertLogStore;
 class AppWindows;
+class FanController;
+struct HardwareServices;
+class HelperManager;
 class OptimizeService;
 class PlistSettingsStore;
 class ProcessListState;
@@ -26,6 +29,9 @@ struct SectionContext {
     // The hosting main window's process list state (search, scope, sort,
     // view mode, expanded nodes); none outside a main window.
     ProcessListState* processList = nullptr;
+    HardwareServices* hardware = nullptr;  // drive health and Bluetooth batteries
+    FanController* fans = nullptr;         // the fan control under the sensors
+    HelperManager* helper = nullptr;       // whether the fan control shows
 };
 
 }  // namespace zentrol

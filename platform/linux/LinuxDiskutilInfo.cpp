@@ -208,6 +208,7 @@ std::optional<PlistValue::Dictionary> LinuxDiskutilInfo::info(std::string_view l
     out["ParentWholeDisk"] = PlistValue::string(isWhole || node.parents.empty() ? name : node.parents.front());
     out["VirtualOrPhysical"] = PlistValue::string(virtualDevice ? "Virtual" : "Physical");
     if (std::string model = text(d, "model"); !model.empty()) out["MediaName"] = PlistValue::string(model);
+    if (std::string serial = text(d, "serial"); !serial.empty()) out["SerialNumber"] = PlistValue::string(serial);
     const std::string transport = text(d, "tran");
     out["BusProtocol"] = PlistValue::string(busProtocol(transport));
     const bool removable = flag(d, "rm");

@@ -1,0 +1,197 @@
+#include "Zentrol/Hardware/DriveHealthStore.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+
+#include "core/common/Clock.h"
+#include "core/system/DiskutilParser.h"
+#include "platform/linux/LinuxDiskutilInfo.h"
+#include "platform/linux/LinuxToolRunner.h"
+#include "services/SerialQueue.h"
+#include "zentrol/platform/SettingsStore.h"
+
+namespace zentrol {
+
+DriveHealthStore::DriveHealthStore(Diskutil diskutil, SettingsStore& settings, Notifier notifier,
+                                   std::function<Date()> now, QObject* parent)
+    : QObject(parent),
+      diskutil_(std::move(diskutil)),
+      settings_(settings),
+      notifier_(std::move(notifier)),
+      now_(now ? std::move(now) : [] { return SystemClock::shared().now(); }),
+      queue_(std::make_unique<SerialQueue>("zentrol.drives"))
+{
+}
+
+DriveHealthStore::~DriveHealthStore() { queue_.reset(); }
+
+std::optional<PlistValue::Dictionary> DriveHealthStore::linuxDiskutil(const std::string& argument)
+{
+    auto run = [](std::string path, std::vector<std::string> arguments) {
+        ToolRequest request;
+        request.path = std::move(path);
+        request.arguments = std::move(arguments);
+        request.timeoutSeconds = toolTimeoutSeconds;  // covers reading: a hung tool cannot keep a read going
+        request.maxOutputBytes = 8u << 20;
+        return LinuxToolRunner::shared().run(request);
+    };
+    const ToolResult lsblk = run("lsblk", {"-J", "-b", "-O"});
+    if (!lsblk.succeeded()) return std::nullopt;
+    std::optional<std::string> smart;
+    if (!argument.starts_with("/")) {
+        // smartctl exits with status bits for what it found; its JSON is the answer either way.
+        const ToolResult smartctl = run("smartctl", {"-j", "-a", "/dev/" + argument});
+        if (smartctl.status == ToolResult::Status::exited && !smartctl.standardOutput.empty())
+            smart = smartctl.standardOutput;
+    }
+    return LinuxDiskutilInfo::info(lsblk.standardOutput, argument,
+                                   smart ? std::optional<std::string_view>(*smart) : std::nullopt);
+}
+
+void DriveHealthStore::start(std::function<std::vector<VolumeInfo>()> localVolumes)
+{
+    if (timer_) return;
+    timer_ = new QTimer(this);
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, [this, localVolumes] {
+        refresh(localVolumes(), true);
+        timer_->start(static_cast<int>(periodSeconds * 1000));
+    });
+    timer_->start(static_cast<int>(firstReadDelaySeconds * 1000));
+}
+
+void DriveHealthStore::refresh(const std::vector<VolumeInfo>& volumes, bool force, std::function<void()> done)
+{
+    std::vector<std::string> paths;
+    for (const VolumeInfo& v : volumes) paths.push_back(v.path);
+    const bool due = !lastRefresh_ || force || now_().timeIntervalSince(*lastRefresh_) >= panelRefreshSeconds ||
+                     paths != lastPaths_;
+    if (loading_ || !due) {
+        if (done) done();
+        return;
+    }
+    loading_ = true;
+    emit loadingChanged();
+    QPointer<DriveHealthStore> self(this);
+    queue_->async([self, paths, diskutil = diskutil_, done = std::move(done)] {
+        ReadResult result = read(paths, diskutil);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, paths, result = std::move(result), done]() mutable {
+                if (self) self->apply(std::move(result), std::move(paths));
+                if (done) done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+DriveHealthStore::ReadResult DriveHealthStore::read(const std::vector<std::string>& paths, const Diskutil& diskutil)
+{
+    ReadResult result;
+    for (const std::string& path : paths) {
+        const auto volume = diskutil(path);
+        if (!volume) continue;
+        const auto mapping = DiskutilParser::volumeMapping(*volume);
+        if (!mapping) continue;
+        result.volumeDisks[path] = mapping->isVirtual ? std::vector<std::string>{} : mapping->physicalDisks;
+        if (mapping->isVirtual) continue;
+        for (const std::string& disk : mapping->physicalDisks) {
+            if (result.drives.contains(disk)) continue;  // one disk behind several volumes is asked once
+            const auto info = diskutil(disk);
+            if (!info) continue;
+            auto health = DiskutilParser::driveHealth(*info);
+            if (!health) continue;
+            result.drives[disk] = std::move(*health);
+            if (const auto serial = info->find("SerialNumber"); serial != info->end())
+                if (const std::string* text = serial->second.asString(); text && !text->empty())
+                    result.serialNumbers[disk] = *text;
+        }
+    }
+    return result;
+}
+
+void DriveHealthStore::apply(ReadResult result, std::vector<std::string> paths)
+{
+    loading_ = false;
+    emit loadingChanged();
+    lastPaths_ = std::move(paths);
+    lastRefresh_ = now_();
+    bool changed = false;
+    if (result.drives != drives_) {
+        drives_ = std::move(result.drives);
+        changed = true;
+    }
+    if (result.volumeDisks != volumeDisks_) {
+        volumeDisks_ = std::move(result.volumeDisks);
+        changed = true;
+    }
+    serialNumbers_ = std::move(result.serialNumbers);
+    if (changed) emit drivesChanged();
+    notifyFailingDrives();
+}
+
+std::optional<DriveHealthLevel> DriveHealthStore::level(const std::string& volumePath) const
+{
+    const auto entry = volumeDisks_.find(volumePath);
+    if (entry == volumeDisks_.end()) return std::nullopt;
+    std::optional<DriveHealthLevel> worst;
+    for (const std::string& disk : entry->second)
+        if (const auto drive = drives_.find(disk); drive != drives_.end())
+            worst = std::max(worst.value_or(DriveHealthLevel::notReported), drive->second.level());
+    return worst.value_or(DriveHealthLevel::notReported);
+}
+
+std::string DriveHealthStore::noticeKey(const DriveHealth& drive, const std::optional<std::string>& serialNumber)
+{
+    if (serialNumber && !serialNumber->empty()) return "serial:" + *serialNumber;
+    return drive.model + "|" + drive.id;
+}
+
+DriveHealthStore::Notice DriveHealthStore::notice(const DriveHealth& drive)
+{
+    const auto reasons = drive.reasons();
+    return {drive.displayName() + " Is Failing",
+            (reasons.empty() ? std::string("The drive reports a problem.") : reasons.front()) + " Back up your data now.",
+            "zentrol.drive." + drive.id};
+}
+
+std::set<std::string> DriveHealthStore::notified() const
+{
+    std::set<std::string> keys;
+    if (const auto stored = settings_.object(notifiedKey))
+        if (const auto* array = stored->asArray())
+            for (const PlistValue& v : *array)
+                if (const std::string* s = v.asString()) keys.insert(*s);
+    return keys;
+}
+
+void DriveHealthStore::notifyFailingDrives()
+{
+    std::vector<const DriveHealth*> failing;
+    for (const auto& [id, drive] : drives_)
+        if (drive.level() == DriveHealthLevel::failing) failing.push_back(&drive);
+    if (failing.empty()) return;
+    const std::set<std::string> already = notified();
+    for (const DriveHealth* drive : failing) {
+        const auto serial = serialNumbers_.find(drive->id);
+        const std::string key = noticeKey(*drive, serial == serialNumbers_.end() ? std::nullopt
+                                                                                 : std::optional<std::string>(serial->second));
+        if (already.contains(key) || inFlight_.contains(key)) continue;
+        inFlight_.insert(key);
+        QPointer<DriveHealthStore> self(this);
+        notifier_(notice(*drive), [self, key](bool accepted) {
+            if (!self) return;
+            self->inFlight_.erase(key);
+            // Only a notice the service took counts; a refused one is tried after the next read.
+            if (!accepted) return;
+            std::set<std::string> keys = self->notified();
+            if (!keys.insert(key).second) return;
+            PlistValue::Array array;
+            for (const std::string& k : keys) array.push_back(PlistValue::string(k));
+            (void)self->settings_.set(notifiedKey, PlistValue::array(std::move(array)));
+        });
+    }
+}
+
+}  // namespace zentrol

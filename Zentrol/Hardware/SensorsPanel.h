@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Zentrol/Hardware/HardwareCard.h"
+#include "core/system/SensorSnapshot.h"
+
+namespace zentrol {
+
+class FanControlPanel;
+class FanController;
+class HardwareStore;
+class HelperManager;
+
+// Temperatures and fans: the hottest CPU, GPU, SSD and battery readings in
+// large numbers, one row per fan with its share of the maximum, and every
+// reading by group behind "All Sensors".
+class SensorsPanel : public HardwareCard {
+    Q_OBJECT
+public:
+    SensorsPanel(HardwareStore& store, bool showAll = false, bool compactDensity = false, QWidget* parent = nullptr);
+
+    // Puts the fan control block under the fan rows; it shows itself only
+    // while the helper is enabled and a fan has usable limits.
+    void setFanControl(FanController& controller, HelperManager& helper);
+    FanControlPanel* fanControl() const { return fanControl_; }
+
+    bool showAll() const { return showAll_; }
+    void setShowAll(bool show);
+
+    QSize sizeHint() const override;
+    // Never narrower than the fan control's title row and mode picker.
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+    // rpm ÷ max in 0…1; nothing without a usable maximum.
+    static std::optional<double> fanFraction(const FanReading& fan);
+    // "Fan 1 1500 rpm, 25% of maximum"
+    static QString fanAccessibilityLabel(const FanReading& fan);
+    static QString allSensorsHeader(const SensorSnapshot& snapshot);
+
+protected:
+    void paintContent(QPainter& painter, const HardwareStyle& style) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+    void placeFanControl();
+    qreal fanControlHeight(qreal width) const;
+
+    qreal layout(qreal width, QPainter* painter, const HardwareStyle* style) const;
+
+    HardwareStore& store_;
+    bool showAll_;
+    bool compact_;
+    mutable QRectF disclosure_;
+    mutable std::optional<QRectF> fanControlRect_;
+    FanControlPanel* fanControl_ = nullptr;
+    FanController* fanController_ = nullptr;
+    std::vector<FanReading> handedFans_;  // what the fan control was last given
+};
+
+}  // namespace zentrol

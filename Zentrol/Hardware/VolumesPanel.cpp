@@ -1,0 +1,256 @@
+#include "Zentrol/Hardware/VolumesPanel.h"
+
+#include <QCoreApplication>
+#include <QHelpEvent>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QToolTip>
+
+#include <thread>
+
+#include "Zentrol/Hardware/DriveHealthStore.h"
+#include "Zentrol/Hardware/HardwareStore.h"
+#include "core/common/StatusLevel.h"
+#include "core/system/DriveHealth.h"
+#include "core/system/VolumeList.h"
+#include "halvora/HalvoraSymbol.h"
+#include "platform/linux/UDisksEject.h"
+
+namespace zentrol {
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+// --- DriveHealthChip -----------------------------------------------------------
+
+QString DriveHealthChip::text(DriveHealthLevel level)
+{
+    switch (level) {
+    case DriveHealthLevel::verified: return "Verified";
+    case DriveHealthLevel::warning: return "Warning";
+    case DriveHealthLevel::failing: return "Failing";
+    case DriveHealthLevel::notReported: break;
+    }
+    return "Not Reported";
+}
+
+QSizeF DriveHealthChip::size(DriveHealthLevel level)
+{
+    const QFontMetricsF m(HardwareStyle::font(HalvoraType::Style::caption));
+    const qreal mark = level == DriveHealthLevel::notReported ? 0 : 6 + 4;
+    return {6 + mark + m.horizontalAdvance(text(level)) + 6, m.height() + 4};
+}
+
+void DriveHealthChip::paint(QPainter& p, const QRectF& rect, DriveHealthLevel level, const HardwareStyle& s)
+{
+    QPainterPath capsule;
+    capsule.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), rect.height() / 2, rect.height() / 2);
+    p.setPen(QPen(s.stroke, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(capsule);
+    qreal x = rect.left() + 6;
+    if (level != DriveHealthLevel::notReported) {
+        const QColor mark = level == DriveHealthLevel::verified ? QColor(0x30, 0xB0, 0x50)
+                                                                 : s.level(level == DriveHealthLevel::warning ? 1 : 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(mark);
+        p.drawEllipse(QPointF(x + 3, rect.center().y()), 3, 3);
+        x += 10;
+    }
+    HardwareCardText::paint(p, QRectF(x, rect.top(), rect.right() - x, rect.height()), text(level),
+                            HardwareStyle::font(HalvoraType::Style::caption),
+                            level == DriveHealthLevel::notReported ? s.textTertiary : s.textSecondary);
+}
+
+// --- VolumesPanel --------------------------------------------------------------
+
+VolumesPanel::VolumesPanel(HardwareStore& store, DriveHealthStore* drives, Ejector ejector, QWidget* parent)
+    : HardwareCard("Volumes", parent), store_(store), drives_(drives), ejector_(ejector ? std::move(ejector) : &udisksEject)
+{
+    connect(&store_, &HardwareStore::volumesChanged, this, [this] {
+        pruneEjected();
+        updateGeometry();
+        update();
+    });
+    if (drives_) connect(drives_, &DriveHealthStore::drivesChanged, this, qOverload<>(&QWidget::update));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+Expected<void, std::string> VolumesPanel::udisksEject(const std::string& path) { return UDisksEject::eject(path); }
+
+void VolumesPanel::pruneEjected()
+{
+    std::set<std::string> listed;
+    for (const VolumeInfo& v : store_.volumes()) listed.insert(v.path);
+    std::erase_if(ejected_, [&](const std::string& path) { return !listed.contains(path); });
+}
+
+std::vector<VolumeInfo> VolumesPanel::visibleVolumes() const
+{
+    std::vector<VolumeInfo> out;
+    for (const VolumeInfo& v : store_.volumes())
+        if (!ejected_.contains(v.path)) out.push_back(v);
+    return out;
+}
+
+bool VolumesPanel::canEject(const VolumeInfo& v) { return !v.isRoot && (v.isEjectable || v.isRemovable || !v.isInternal); }
+
+QString VolumesPanel::detailText(const VolumeInfo& v)
+{
+    QStringList parts;
+    if (!v.fileSystem.empty()) parts << q(v.fileSystem);
+    parts << q(v.freeText() + " of " + VolumeFormat::bytes(v.totalBytes));
+    return parts.join(" · ");
+}
+
+QString VolumesPanel::purgeableNote(const VolumeInfo& v)
+{
+    if (!v.freeWithoutPurgeableBytes || *v.freeWithoutPurgeableBytes >= v.availableBytes) return {};
+    return " (" + q(VolumeFormat::bytes(v.availableBytes - *v.freeWithoutPurgeableBytes)) + " purgeable)";
+}
+
+QSize VolumesPanel::sizeHint() const
+{
+    const size_t n = visibleVolumes().size();
+    const qreal body = n == 0 ? 40 : n * rowHeight;
+    return {360, static_cast<int>(std::ceil(contentTop() + body + padding))};
+}
+
+QRectF VolumesPanel::rowRect(size_t index) const
+{
+    return QRectF(padding, contentTop() + index * rowHeight, width() - 2 * padding, rowHeight);
+}
+
+std::optional<QRectF> VolumesPanel::ejectButtonRect(const std::string& path) const
+{
+    const auto volumes = visibleVolumes();
+    for (size_t i = 0; i < volumes.size(); ++i)
+        if (volumes[i].path == path && canEject(volumes[i])) {
+            const QRectF row = rowRect(i);
+            return QRectF(row.right() - 22, row.center().y() - 11, 22, 22);
+        }
+    return std::nullopt;
+}
+
+void VolumesPanel::paintContent(QPainter& p, const HardwareStyle& s)
+{
+    const auto volumes = visibleVolumes();
+    if (volumes.empty()) {
+        paintText(p, QRectF(padding, contentTop(), width() - 2 * padding, 40), "Reading volumes…",
+                  HardwareStyle::font(HalvoraType::Style::callout), s.textSecondary);
+        return;
+    }
+    const QFont nameFont = HardwareStyle::systemFont(13, QFont::Medium);
+    const QFont detailFont = HardwareStyle::numberFont(HalvoraType::Style::subheadline);
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        const VolumeInfo& v = volumes[i];
+        const QRectF row = rowRect(i);
+        // Ring.
+        const StatusLevel level = v.isRoot ? FreeSpaceStatus::level(v) : StatusLevel::normal;
+        const QColor ringColor = level == StatusLevel::normal ? s.accent : s.level(static_cast<int>(level));
+        const QRectF ring(row.left() + 2 + 2, row.center().y() - 13 + 2, 22, 22);
+        const auto segments = v.capacitySegments();
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(s.faintFill, 4));
+        p.drawEllipse(ring);
+        auto arc = [&](double fraction, QColor color) {
+            if (fraction <= 0) return;
+            p.setPen(QPen(color, 4, Qt::SolidLine, Qt::FlatCap));
+            p.drawArc(ring, 90 * 16, -static_cast<int>(std::min(fraction, 1.0) * 360 * 16));
+        };
+        QColor light = ringColor;
+        light.setAlphaF(0.35);
+        arc(segments[0] + segments[1], light);
+        arc(segments[0], ringColor);
+
+        // Chip and eject on the right.
+        qreal right = row.right();
+        if (canEject(v)) {
+            const QRectF button(right - 22, row.center().y() - 11, 22, 22);
+            if (ejecting_.contains(v.path)) {
+                p.setPen(QPen(s.textSecondary, 2, Qt::SolidLine, Qt::RoundCap));
+                p.drawArc(button.adjusted(5, 5, -5, -5), 90 * 16, -270 * 16);
+            } else {
+                HalvoraSymbol::paint(p, "eject", button, 12, s.textSecondary, true);
+            }
+            right -= 22 + 10;
+        }
+        if (drives_)
+            if (const auto health = drives_->level(v.path)) {
+                const QSizeF chip = DriveHealthChip::size(*health);
+                DriveHealthChip::paint(p, QRectF(right - chip.width(), row.center().y() - chip.height() / 2, chip.width(), chip.height()),
+                                       *health, s);
+                right -= chip.width() + 8;
+            }
+
+        const qreal textLeft = row.left() + 30 + 10;
+        const QRectF nameRect(textLeft, row.top() + 3, right - textLeft, 18);
+        paintText(p, nameRect, q(v.name), nameFont, s.text, Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideMiddle);
+        paintText(p, QRectF(textLeft, row.top() + 21, right - textLeft, 16), detailText(v), detailFont, s.textSecondary);
+    }
+}
+
+void VolumesPanel::eject(const VolumeInfo& volume)
+{
+    if (ejecting_.contains(volume.path)) return;
+    ejecting_.insert(volume.path);
+    update();
+    QPointer<VolumesPanel> self(this);
+    std::thread([self, path = volume.path, ejector = ejector_] {
+        const auto result = ejector(path);
+        std::optional<std::string> message;
+        if (!result) message = result.error();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, path, message] {
+                if (!self) return;
+                self->ejecting_.erase(path);
+                if (message) {
+                    self->ejectError_ = message;
+                    emit self->ejectFailed(q(*message));
+                } else {
+                    self->ejected_.insert(path);
+                    self->updateGeometry();
+                }
+                self->update();
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void VolumesPanel::mousePressEvent(QMouseEvent* event)
+{
+    for (const VolumeInfo& v : visibleVolumes())
+        if (const auto button = ejectButtonRect(v.path); button && button->contains(event->position())) {
+            eject(v);
+            return;
+        }
+    HardwareCard::mousePressEvent(event);
+}
+
+bool VolumesPanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const auto volumes = visibleVolumes();
+        for (size_t i = 0; i < volumes.size(); ++i) {
+            if (!rowRect(i).contains(help->pos())) continue;
+            QString tip;
+            if (const auto b = ejectButtonRect(volumes[i].path); b && b->contains(help->pos())) tip = "Eject " + q(volumes[i].name);
+            else if (help->pos().y() < rowRect(i).top() + 21) tip = q(volumes[i].path);
+            else tip = detailText(volumes[i]) + purgeableNote(volumes[i]);
+            QToolTip::showText(help->globalPos(), tip, this);
+            return true;
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return HardwareCard::event(event);
+}
+
+}  // namespace zentrol

@@ -1,0 +1,569 @@
+// Renders the hardware panels in light and dark at 1x and 2x to
+// $ZENTROL_UI_SNAPSHOT_DIR (when set), with fixture data and with what this
+// machine really reports, and checks what can be checked without eyes.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "Zentrol/Hardware/AboutThisMacDisclosure.h"
+#include "Zentrol/Hardware/BatteryChargeCards.h"
+#include "Zentrol/Hardware/BluetoothBatteryStore.h"
+#include "Zentrol/Hardware/BluetoothDevicesPanel.h"
+#include "Zentrol/Hardware/CoreBarsPanel.h"
+#include "Zentrol/Hardware/DriveHealthPanel.h"
+#include "Zentrol/Hardware/DriveHealthStore.h"
+#include "Zentrol/Hardware/MemoryPressureViews.h"
+#include "Zentrol/Hardware/VolumesPanel.h"
+#include "Zentrol/Hardware/HardwarePanels.h"
+#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Hardware/KeepingAwakeViews.h"
+#include "Zentrol/Hardware/PowerAssertionStore.h"
+#include "Zentrol/Hardware/SensorsPanel.h"
+#include "Zentrol/HelperClient/FanControlPanel.h"
+#include "Zentrol/HelperClient/FanCurveEditor.h"
+#include "Zentrol/HelperClient/FanController.h"
+#include "Zentrol/HelperClient/HelperConnection.h"
+#include "Zentrol/HelperClient/HelperManager.h"
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "halvora/HalvoraThemeColor.h"
+#include "core/system/VolumeList.h"
+#include "platform/linux/LinuxSystemReader.h"
+#include "platform/sim/InMemorySettingsStore.h"
+#include "services/HardwareSampler.h"
+#include "services/SensorReader.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/MonitorFakes.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace zentrol {
+namespace {
+
+struct Look {
+    const char* name;
+    bool dark;
+    qreal ratio;
+};
+const Look looks[] = {{"light-1x", false, 1}, {"dark-1x", true, 1}, {"light-2x", false, 2}, {"dark-2x", true, 2}};
+
+// A window in the app's background colour holding one panel at a set width.
+class Stage : public QWidget {
+public:
+    explicit Stage(QWidget* panel, int width = 440)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(16, 16, 16, 16);
+        layout->addWidget(panel);
+        layout->addStretch();
+        panel->setParent(this);
+        const int h = panel->hasHeightForWidth() ? panel->heightForWidth(width - 32) : panel->sizeHint().height();
+        resize(width, h + 32);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), HalvoraThemeColor::resolve(HalvoraThemeColor::Token::background, this));
+    }
+};
+
+void renderAll(Stage& stage, const std::string& name)
+{
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        test::setEnvironment(&stage, look.dark);
+        const QImage image = test::render(&stage, look.ratio);
+        EXPECT_FALSE(image.isNull());
+        test::saveSnapshot(image, QString::fromStdString("hardware-" + name + "-" + look.name + ".png"));
+    }
+}
+
+void applyHardware(test::MonitorRig& rig, HardwareSnapshot hardware)
+{
+    MonitorSnapshot s = rig.snapshot();
+    s.system.hardware = std::move(hardware);
+    rig.monitor->apply(s);
+}
+
+TEST(HardwareGallery, CoreBarsOfAHybridCPUAndBeforeTheFirstReading)
+{
+    test::MonitorRig rig;
+    auto* waiting = new CoreBarsPanel(rig.monitor->hardware());
+    Stage empty(waiting);
+    renderAll(empty, "corebars-measuring");
+
+    CPUDetail detail;
+    detail.topology = CoreTopology::resolve(12, 8, 4, std::nullopt);
+    ASSERT_EQ(detail.topology.kinds.size(), 12u);
+    for (size_t i = 0; i < 12; ++i)
+        EXPECT_EQ(detail.topology.kinds[i], i < 4 ? CoreKind::efficiency : CoreKind::performance) << i;
+    EXPECT_EQ(detail.topology.summary(), "8 P · 4 E");
+    detail.perCore = std::vector<double>{0.12, 0.05, 0.3, 0.0, 0.92, 0.61, 0.44, 0.2, 1.3, 0.75, 0.33, 0.08};
+    HardwareSnapshot hw;
+    hw.cpuDetail = detail;
+    applyHardware(rig, hw);
+    const auto clusters = CoreCluster::clusters(*detail.perCore, detail.topology);
+    ASSERT_EQ(clusters.size(), 2u);
+    EXPECT_EQ(clusters[0].kind, CoreKind::performance);
+    EXPECT_EQ(clusters[0].bars.size(), 8u);
+    EXPECT_EQ(clusters[1].bars.size(), 4u);
+    EXPECT_EQ(CoreBarsPanel::barToolTip(clusters[1].bars[0]).toStdString(), "Core 1: 12%");
+    auto* panel = new CoreBarsPanel(rig.monitor->hardware());
+    Stage hybrid(panel);
+    renderAll(hybrid, "corebars-hybrid");
+
+    // This machine, through the real sampler.
+    test::MonitorRig live;
+    LinuxSystemReader reader;
+    HardwareSampler sampler(reader);
+    const Date now = live.clock.now();
+    sampler.sample(now, SamplerDemand::cpuDetail(), std::nullopt);
+    ::usleep(200'000);
+    applyHardware(live, sampler.sample(now + 1, SamplerDemand::cpuDetail(), std::nullopt));
+    Stage machine(new CoreBarsPanel(live.monitor->hardware()));
+    renderAll(machine, "corebars-this-machine");
+}
+
+TEST(HardwareGallery, SensorsFromTheHwmonFixtureAndFromThisMachine)
+{
+    test::MonitorRig rig;
+    Stage reading(new SensorsPanel(rig.monitor->hardware()));
+    renderAll(reading, "sensors-reading");
+
+    auto fixture = SensorReader::forLinux(test::fixturePath("hwmon/desktop"))->read();
+    auto coretemp = SensorReader::forLinux(test::fixturePath("hwmon/coretemp-fan"))->read();
+    ASSERT_EQ(coretemp.fans.size(), 1u);
+    EXPECT_EQ(SensorsPanel::fanAccessibilityLabel(coretemp.fans[0]).toStdString(), "Fan 1 1500 rpm, 25% of maximum");
+    EXPECT_EQ(SensorsPanel::allSensorsHeader(coretemp).toStdString(), "All Sensors (1)");
+    HardwareSnapshot hw;
+    hw.sensors = fixture;
+    applyHardware(rig, hw);
+    Stage desktop(new SensorsPanel(rig.monitor->hardware(), true));
+    renderAll(desktop, "sensors-desktop-fixture");
+    Stage collapsed(new SensorsPanel(rig.monitor->hardware(), false));
+    renderAll(collapsed, "sensors-desktop-fixture-collapsed");
+
+    test::MonitorRig live;
+    HardwareSnapshot real;
+    real.sensors = SensorReader::forLinux()->read();
+    applyHardware(live, real);
+    Stage machine(new SensorsPanel(live.monitor->hardware()));
+    renderAll(machine, "sensors-this-machine");
+}
+
+class FixedHelperService final : public HelperService {
+public:
+    explicit FixedHelperService(Status status) : status_(status) {}
+    Status status() const override { return status_; }
+    Expected<void, Failure> registerService() override { return {}; }
+    Expected<void, Failure> unregisterService() override { return {}; }
+    Status status_;
+};
+
+// The fan block of the sensors card: the controller talks to no helper here,
+// so it stays in automatic mode.
+struct FanControlRig {
+    test::TempDir dir;
+    ManualClock clock{Date::fromTimeIntervalSince1970(1'750'000'000)};
+    InMemorySettingsStore settings;
+    HelperConnection connection{HelperConnection::Options{dir.file("helper.sock"), "/nonexistent", 0, &clock}};
+    FixedHelperService service;
+    HelperManager manager{service, connection};
+    FanController fans{FanController::Dependencies{settings, connection, clock,
+                                                   [](std::function<void(SensorSnapshot)>) {}, [] { return true; }}};
+    explicit FanControlRig(HelperService::Status status) : service(status) { manager.refresh(); }
+};
+
+SensorSnapshot twoFans(std::optional<double> secondMax = 6000)
+{
+    TemperatureReading cpu;
+    cpu.id = "coretemp/temp1";
+    cpu.label = "Package id 0";
+    cpu.group = SensorGroup::cpu;
+    cpu.celsius = 58;
+    TemperatureReading nvme = cpu;
+    nvme.id = "nvme/temp1";
+    nvme.label = "Composite";
+    nvme.group = SensorGroup::storage;
+    nvme.celsius = 41;
+    FanReading a;
+    a.index = 0;
+    a.rpm = 1500;
+    a.minRPM = 1200;
+    a.maxRPM = 6000;
+    FanReading b = a;
+    b.index = 1;
+    b.rpm = 2350;
+    b.maxRPM = secondMax;
+    return SensorSnapshot({cpu, nvme}, {a, b});
+}
+
+TEST(HardwareGallery, TheFanControlSitsUnderTheFanRowsOnlyWhileTheHelperIsEnabled)
+{
+    test::MonitorRig rig;
+    HardwareSnapshot hw;
+    hw.sensors = twoFans();
+    applyHardware(rig, hw);
+
+    FanControlRig off(HelperService::Status::notRegistered);
+    auto* plain = new SensorsPanel(rig.monitor->hardware());
+    const int withoutFanControl = plain->heightForWidth(408);
+    auto* hidden = new SensorsPanel(rig.monitor->hardware());
+    hidden->setFanControl(off.fans, off.manager);
+    EXPECT_EQ(hidden->heightForWidth(408), withoutFanControl) << "no helper: no title, no hint, nothing";
+    delete plain;
+    delete hidden;
+
+    FanControlRig on(HelperService::Status::enabled);
+    auto* panel = new SensorsPanel(rig.monitor->hardware(), true);
+    panel->setFanControl(on.fans, on.manager);
+    EXPECT_GE(panel->minimumSizeHint().width(), panel->fanControl()->minimumSizeHint().width() + 24)
+        << "the mode picker is never cut";
+    Stage stage(panel, 560);
+    stage.show();
+    QTest::qWait(20);
+    ASSERT_TRUE(panel->fanControl());
+    EXPECT_EQ(panel->fanControl()->usableFans().size(), 2u);
+    EXPECT_GT(panel->heightForWidth(408), withoutFanControl);
+    EXPECT_EQ(panel->fanControl()->statusText(), "macOS controls the fans.");
+    const QRect fanBlock = panel->fanControl()->geometry();
+    EXPECT_GT(fanBlock.height(), 0);
+    EXPECT_LE(fanBlock.bottom(), panel->height() - 12) << "inside the card's padding";
+    renderAll(stage, "sensors-with-fan-control");
+
+    // A fan without a usable maximum is not offered; the block stays for the other.
+    HardwareSnapshot oneUsable;
+    oneUsable.sensors = twoFans(std::nullopt);
+    applyHardware(rig, oneUsable);
+    EXPECT_EQ(panel->fanControl()->usableFans().size(), 1u);
+}
+
+TEST(HardwareGallery, TheAwakeHeadlineNamesTheAppOnlyOnBattery)
+{
+    test::MonitorRig rig;
+    ProcessRow editor;
+    editor.sample.pid = 10;
+    editor.sample.name = "editor";
+    editor.sample.path = "/opt/editor/editor";
+    editor.sample.uid = 1000;
+    editor.sample.startTime = Date::fromTimeIntervalSince1970(1'700'000'000);
+    rig.apps.apps = {{10, "Video Editor", RunningApplication::ActivationPolicy::regular, {}, {1}}};
+    const auto tick = [&](bool onAC) {
+        MonitorSnapshot s = rig.snapshot(0.1, {editor});
+        s.includesProcesses = true;
+        s.system.power = PowerStatus{};
+        s.system.power->percent = 0.64;
+        s.system.power->isOnACPower = onAC;
+        s.readings = s.readings.unionWith(HostReadings::power());
+        rig.monitor->apply(s);
+    };
+    tick(true);
+    Date now = rig.clock.now();
+    PowerAssertion video{10, "PreventUserIdleDisplaySleep", PowerAssertionEffect::preventsDisplaySleep, "Rendering video", {}};
+    // Polls (while the line holds demand) read the same assertion again.
+    PowerAssertionStore store([video] { return std::vector<PowerAssertion>{video}; }, [&] { return now; },
+                              [](int32_t) -> std::optional<Date> { return std::nullopt; });
+    store.apply({video});
+    now = now + 3900;
+    store.apply({video});
+    ZentrolNavigation navigation;
+
+    auto* button = new AwakeHeadlineButton(store, *rig.monitor, rig.timeline.get(), &navigation);
+    Stage stage(button, 520);
+    stage.show();
+    EXPECT_FALSE(button->text()) << "on AC power there is no line";
+    EXPECT_FALSE(button->isHoldingDemand()) << "and no polling";
+
+    tick(false);
+    ASSERT_TRUE(button->text());
+    EXPECT_EQ(button->text()->toStdString(), "Video Editor is keeping your Mac awake (1 h 05 min).");
+    EXPECT_TRUE(button->isHoldingDemand());
+    stage.resize(520, button->sizeHint().height() + 32);
+    renderAll(stage, "awake-headline");
+
+    rig.timeline->setReplayDate(now);
+    EXPECT_FALSE(button->text()) << "no line while a moment is replayed";
+    EXPECT_TRUE(button->isHoldingDemand()) << "but the demand stays while on battery";
+    rig.timeline->setReplayDate(std::nullopt);
+    QTest::qWait(20);  // the layout follows the line's return
+    ASSERT_GT(button->height(), 0);
+
+    navigation.setSection(ZentrolSection::processes);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(40, button->height() / 2));
+    EXPECT_EQ(navigation.section(), ZentrolSection::overview);
+    EXPECT_EQ(navigation.focusedTile(), TileKind::battery);
+    stage.hide();
+    EXPECT_FALSE(button->isHoldingDemand()) << "a hidden window holds no demand";
+    store.endDemand();
+}
+
+TEST(HardwarePanels, EachTileGetsItsPanelsInOrder)
+{
+    test::MonitorRig rig;
+    FanControlRig fans(HelperService::Status::enabled);
+    QWidget parent;
+    const auto names = [&](TileKind kind) {
+        std::vector<std::string> out;
+        for (QWidget* w : makeHardwarePanels(kind, {*rig.monitor, rig.settings, nullptr, nullptr, &fans.fans, &fans.manager},
+                                             &parent))
+            out.push_back(w->metaObject()->className());
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names(TileKind::cpu), V{"zentrol::CoreBarsPanel"});
+    EXPECT_EQ(names(TileKind::memory), V{"zentrol::SwapPanel"});
+    EXPECT_EQ(names(TileKind::disk), V{"zentrol::VolumesPanel"}) << "no drive-health store, no drive panel";
+    EXPECT_EQ(names(TileKind::thermal), V{"zentrol::SensorsPanel"});
+    EXPECT_EQ(names(TileKind::battery), V{"zentrol::KeepingAwakePanel"}) << "no power reading, no charge cards";
+    EXPECT_TRUE(names(TileKind::network).empty());
+    EXPECT_TRUE(names(TileKind::gpu).empty());
+    auto* sensors = parent.findChild<SensorsPanel*>();
+    ASSERT_TRUE(sensors);
+    EXPECT_TRUE(sensors->fanControl()) << "the fan control sits in the sensors card";
+}
+
+TEST(HardwareGallery, KeepingAwakeWithHoldersAndOnThisMachine)
+{
+    test::MonitorRig rig;
+    ProcessRow editor;
+    editor.sample = {};
+    editor.sample.pid = 10;
+    editor.sample.name = "editor";
+    editor.sample.path = "/opt/editor/editor";
+    editor.sample.uid = 1000;
+    editor.sample.startTime = Date::fromTimeIntervalSince1970(1'700'000'000);
+    ProcessRow daemon = editor;
+    daemon.sample.pid = 20;
+    daemon.sample.name = "backupd";
+    daemon.sample.path = "/usr/sbin/backupd";
+    daemon.sample.uid = 0;
+    rig.apps.apps = {{10, "Video Editor", RunningApplication::ActivationPolicy::regular, {}, {1}}};
+    MonitorSnapshot s = rig.snapshot(0.1, {editor, daemon});
+    s.includesProcesses = true;
+    rig.monitor->apply(s);
+
+    Date now = rig.clock.now();
+    PowerAssertionStore store([] { return std::vector<PowerAssertion>{}; }, [&] { return now; },
+                              [](int32_t) -> std::optional<Date> { return std::nullopt; });
+    Stage checking(new KeepingAwakePanel(store, rig.monitor.get(), nullptr));
+    renderAll(checking, "awake-checking");
+
+    PowerAssertion video{10, "PreventUserIdleDisplaySleep", PowerAssertionEffect::preventsDisplaySleep, "Rendering video", {}};
+    PowerAssertion backup{20, "PreventUserIdleSystemSleep", PowerAssertionEffect::preventsSystemSleep, "Backing up “Documents”", {}};
+    store.apply({video, backup});
+    now = now + 3900;
+    store.apply({video, backup});
+    Stage holders(new KeepingAwakePanel(store, rig.monitor.get(), nullptr));
+    renderAll(holders, "awake-holders");
+    auto* compact = new KeepingAwakeList(store, rig.monitor.get(), nullptr, true);
+    Stage compactStage(compact, 320);
+    renderAll(compactStage, "awake-compact");
+    auto* chip = new PreventsSleepChip(store, 10);
+    Stage chipStage(chip, 200);
+    renderAll(chipStage, "awake-chip");
+
+    // This machine: no logind on a system bus here.
+    PowerAssertionStore real(&PowerAssertionStore::readAssertions);
+    real.apply(PowerAssertionStore::readAssertions());
+    Stage machine(new KeepingAwakePanel(real, rig.monitor.get(), nullptr));
+    renderAll(machine, "awake-this-machine");
+}
+
+VolumeInfo volume(const char* path, const char* name, const char* fs, double totalGB, double freeGB, bool root,
+                  bool internal, std::optional<double> freeWithoutPurgeableGB = {})
+{
+    const auto bytes = [](double gb) { return static_cast<uint64_t>(gb * 1e9); };
+    return VolumeInfo(path, name, fs, bytes(totalGB), bytes(freeGB),
+                      freeWithoutPurgeableGB ? std::optional<uint64_t>(bytes(*freeWithoutPurgeableGB)) : std::nullopt, true,
+                      internal, !internal, !internal, root);
+}
+
+PlistValue::Dictionary plist(std::initializer_list<std::pair<const char*, PlistValue>> entries)
+{
+    PlistValue::Dictionary d;
+    for (const auto& [k, v] : entries) d[k] = v;
+    return d;
+}
+
+PlistValue::Dictionary volumePlist(const char* id, const char* store, bool isVirtual = false)
+{
+    PlistValue::Array stores;
+    if (store) stores.push_back(PlistValue::dictionary(plist({{"APFSPhysicalStore", PlistValue::string(store)}})));
+    return plist({{"DeviceIdentifier", PlistValue::string(id)},
+                  {"VirtualOrPhysical", PlistValue::string(isVirtual ? "Virtual" : "Physical")},
+                  {"APFSPhysicalStores", PlistValue::array(stores)}});
+}
+
+TEST(HardwareGallery, VolumesAndDriveHealthFromFixturesAndFromThisMachine)
+{
+    test::MonitorRig rig;
+    InMemorySettingsStore settings;
+    std::map<std::string, PlistValue::Dictionary> answers;
+    answers["/"] = volumePlist("nvme0n1p2", "nvme0n1p2");
+    answers["/home"] = volumePlist("nvme0n1p3", "nvme0n1p3");
+    answers["/media/me/STICK"] = volumePlist("sda1", "sda1");
+    answers["/mnt/pool"] = volumePlist("md0", nullptr, true);
+    PlistValue::Dictionary nvme = plist({{"DeviceIdentifier", PlistValue::string("nvme0n1")},
+                                         {"MediaName", PlistValue::string("Samsung SSD 980 PRO 1TB")},
+                                         {"SMARTStatus", PlistValue::string("Verified")},
+                                         {"Internal", PlistValue::boolean(true)},
+                                         {"SolidState", PlistValue::boolean(true)},
+                                         {"BusProtocol", PlistValue::string("PCI-Express")}});
+    nvme["SMARTDeviceSpecificKeysMayVaryNotGuaranteed"] = PlistValue::dictionary(
+        plist({{"PERCENTAGE_USED", PlistValue::integer(72)},
+               {"POWER_ON_HOURS_0", PlistValue::integer(47)},
+               {"DATA_UNITS_WRITTEN_0", PlistValue::integer(40'000'000)},
+               {"TEMPERATURE", PlistValue::integer(311)},
+               {"AVAILABLE_SPARE", PlistValue::integer(100)},
+               {"AVAILABLE_SPARE_THRESHOLD", PlistValue::integer(10)}}));
+    answers["nvme0n1"] = nvme;
+    answers["sda"] = plist({{"DeviceIdentifier", PlistValue::string("sda")},
+                            {"MediaName", PlistValue::string("SanDisk Ultra")},
+                            {"Internal", PlistValue::boolean(false)},
+                            {"BusProtocol", PlistValue::string("USB")}});
+    DriveHealthStore drives([&](const std::string& a) -> std::optional<PlistValue::Dictionary> {
+        const auto it = answers.find(a);
+        return it == answers.end() ? std::nullopt : std::optional(it->second);
+    }, settings, [](const DriveHealthStore::Notice&, std::function<void(bool)> done) { done(false); });
+
+    HardwareSnapshot hw;
+    hw.volumes = std::vector<VolumeInfo>{volume("/", "Debian", "ext4", 994, 8.2, true, true),
+                                         volume("/home", "home", "btrfs", 1200, 402.5, false, true, 380.1),
+                                         volume("/media/me/STICK", "STICK", "vfat", 64, 12.4, false, false),
+                                         volume("/mnt/pool", "pool", "", 4000, 3100, false, true)};
+    hw.volumesComplete = true;
+    Stage waitingVolumes(new VolumesPanel(rig.monitor->hardware(), &drives));
+    renderAll(waitingVolumes, "volumes-reading");
+    Stage waitingDrives(new DriveHealthPanel(rig.monitor->hardware(), drives));
+    renderAll(waitingDrives, "drives-reading");
+
+    applyHardware(rig, hw);
+    std::vector<std::string> paths;
+    for (const auto& v : *hw.volumes) paths.push_back(v.path);
+    drives.apply(DriveHealthStore::read(paths, [&](const std::string& a) -> std::optional<PlistValue::Dictionary> {
+                     const auto it = answers.find(a);
+                     return it == answers.end() ? std::nullopt : std::optional(it->second);
+                 }),
+                 paths);
+    EXPECT_EQ(drives.level("/mnt/pool"), DriveHealthLevel::notReported);
+    EXPECT_EQ(DriveHealthChip::text(*drives.level("/mnt/pool")).toStdString(), "Not Reported");
+    auto* volumesPanel = new VolumesPanel(rig.monitor->hardware(), &drives);
+    EXPECT_FALSE(volumesPanel->ejectButtonRect("/")) << "the startup volume is never ejected";
+    Stage volumes(volumesPanel);
+    EXPECT_TRUE(volumesPanel->ejectButtonRect("/media/me/STICK"));
+    EXPECT_EQ(VolumesPanel::purgeableNote(hw.volumes->at(1)).toStdString(), " (22.4 GB purgeable)");
+    renderAll(volumes, "volumes-fixture");
+    auto* drivePanel = new DriveHealthPanel(rig.monitor->hardware(), drives);
+    const auto listed = drivePanel->listedDrives();
+    ASSERT_EQ(listed.size(), 2u) << "two volumes on one disk list the drive once";
+    EXPECT_EQ(listed[0].id, "nvme0n1");
+    Stage drivesStage(drivePanel);
+    renderAll(drivesStage, "drives-fixture");
+
+    // This machine: its own volumes, and lsblk/smartctl for the drives.
+    test::MonitorRig live;
+    LinuxSystemReader reader;
+    HardwareSnapshot real;
+    real.volumes = VolumeList::listed(reader.volumes(true), false);
+    real.volumesComplete = true;
+    applyHardware(live, real);
+    DriveHealthStore liveDrives(&DriveHealthStore::linuxDiskutil, settings,
+                                [](const DriveHealthStore::Notice&, std::function<void(bool)> done) { done(false); });
+    std::vector<std::string> livePaths;
+    for (const auto& v : *real.volumes) livePaths.push_back(v.path);
+    liveDrives.apply(DriveHealthStore::read(livePaths, &DriveHealthStore::linuxDiskutil), livePaths);
+    Stage liveVolumes(new VolumesPanel(live.monitor->hardware(), &liveDrives));
+    renderAll(liveVolumes, "volumes-this-machine");
+    Stage liveDrivesStage(new DriveHealthPanel(live.monitor->hardware(), liveDrives));
+    renderAll(liveDrivesStage, "drives-this-machine");
+}
+
+TEST(HardwareGallery, MemoryPressureSwapAndChargeHistory)
+{
+    test::MonitorRig rig;
+    const Date start = rig.clock.now() + -86400.0;
+    std::vector<TimelineSample> series;
+    for (int i = 0; i < 288; ++i) {
+        TimelineSample s;
+        s.date = start + i * 300.0 + 150;
+        s.span = 300;
+        s.pressure = (i > 100 && i < 112) ? 2 : (i > 200 && i < 204) ? 4 : 1;
+        series.push_back(s);
+    }
+    auto* band = new PressureBandStrip;
+    band->setWindow(series, TimelineZoom::day, start);
+    EXPECT_EQ(PressureBandStrip::accessibilityText({}, TimelineZoom::day).toStdString(),
+              "Memory pressure stayed normal in the last 24 h");
+    Stage bandStage(band);
+    renderAll(bandStage, "pressure-band");
+
+    for (int i = 0; i < 40; ++i) {
+        HardwareSnapshot hw;
+        hw.swap = SwapUsage{4'000'000'000, static_cast<uint64_t>(300'000'000 + i * 25'000'000 + (i % 5) * 40'000'000), false};
+        applyHardware(rig, hw);
+    }
+    Stage swap(new SwapPanel(rig.monitor->hardware()));
+    renderAll(swap, "swap-fixture");
+
+    // Charge history before any session, and with sessions recorded.
+    Stage noSessions(new BatteryChargeCards(rig.monitor->hardware()));
+    renderAll(noSessions, "charge-history-empty");
+    BatterySessionTracker tracker({{start, start + 4 * 3600, 100, 60, 4 * 3600}}, std::nullopt);
+    const auto cards = BatteryChargeCards::cards(tracker);
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[1].value.toStdString(), "8h 0m");
+    EXPECT_EQ(cards[1].caption.toStdString(), "From 1 charge");
+    EXPECT_EQ(cards[0].caption.toStdString(), "100% → 60%, awake time");
+    rig.settings.set(BatterySessionTracker::settingsKey, PlistValue::data(*tracker.encoded()));
+    MonitorSnapshot s = rig.snapshot();
+    s.system.power = PowerStatus{};
+    s.system.power->percent = 80;
+    s.system.power->isOnACPower = true;
+    s.readings = s.readings.unionWith(HostReadings::power());
+    rig.monitor->apply(s);
+    Stage sessions(new BatteryChargeCards(rig.monitor->hardware()));
+    renderAll(sessions, "charge-history");
+}
+
+TEST(HardwareGallery, AboutThisMacAndBluetoothDevices)
+{
+    EXPECT_EQ(AboutThisMacDisclosure::chipFromCPUInfo("processor\t: 0\nmodel name\t: Intel(R) Core(TM) i7-1260P  \n"),
+              "Intel(R) Core(TM) i7-1260P");
+    EXPECT_FALSE(AboutThisMacDisclosure::chipFromCPUInfo("model name\t:  \t\n")) << "only blanks is no value";
+    EXPECT_EQ(AboutThisMacDisclosure::systemFromOSRelease("NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n"),
+              "Debian GNU/Linux 12");
+    EXPECT_EQ(AboutThisMacDisclosure::systemFromOSRelease("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"),
+              "Debian GNU/Linux 12 (bookworm)");
+    Stage closed(new AboutThisMacDisclosure(false));
+    renderAll(closed, "about-collapsed");
+    Stage open(new AboutThisMacDisclosure(true));
+    renderAll(open, "about-this-machine");
+
+    InMemorySettingsStore settings;
+    const std::vector<BluetoothBatteryDevice> devices{
+        {"04:4b:ed:aa:bb:cc", "Keyboard K380", BluetoothDeviceKind::keyboard, {{std::nullopt, 9}}},
+        {"11:22:33:44:55:66", "Sam’s Buds", BluetoothDeviceKind::headphones, {{"L", 80}, {"R", 75}, {"Case", 22}}},
+        {"aa:bb:cc:dd:ee:ff", "MX Master 3S", BluetoothDeviceKind::mouse, {{std::nullopt, 64}}}};
+    // A shown panel makes the store read again: the registry keeps answering.
+    BluetoothBatteryStore store([devices] { return devices; }, {}, settings, {});
+    store.publish(devices, std::nullopt);
+    Stage full(new BluetoothDevicesPanel(store, settings));
+    full.show();
+    QTest::qWait(50);
+    ASSERT_EQ(store.devices().size(), 3u);
+    renderAll(full, "bluetooth-fixture");
+    Stage compact(new BluetoothDevicesPanel(store, settings, true), 300);
+    renderAll(compact, "bluetooth-compact");
+
+    BluetoothBatteryStore real([] { return BluetoothBatteryStore::linuxRegistry(); }, &BluetoothBatteryStore::linuxProfiler, settings, {});
+    bool done = false;
+    real.refresh(true, [&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 15000));
+    EXPECT_TRUE(real.devices().empty()) << "no Bluetooth here";
+    auto* none = new BluetoothDevicesPanel(real, settings);
+    EXPECT_EQ(none->sizeHint().height(), 0) << "nothing at all without devices";
+}
+
+}  // namespace
+}  // namespace zentrol
