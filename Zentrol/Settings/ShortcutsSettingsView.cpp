@@ -6,6 +6,7 @@
 
 #include "Zentrol/App/GlobalShortcuts.h"
 #include "Zentrol/Settings/SettingsPanes.h"
+#include "Zentrol/Settings/ShortcutBindings.h"
 #include "core/common/SettingsKeys.h"
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraEnvironment.h"
@@ -24,7 +25,7 @@ namespace {
 class ShortcutRecorder : public QWidget {
 public:
     ShortcutRecorder(SettingsStore& settings, std::string name)
-        : settings_(settings), key_("zentrol.shortcut." + name)
+        : settings_(settings), key_(GlobalShortcutBindings::settingsKey(name))
     {
         setFocusPolicy(Qt::StrongFocus);
         setFixedSize(150, 24);
@@ -120,7 +121,15 @@ ShortcutsSettingsView::ShortcutsSettingsView(SettingsContext& context, QWidget* 
         auto* recorder = new ShortcutRecorder(context_.settings, name);
         recorder->setAccessibleName(QString::fromLatin1(label));
         keys->addRow(QString::fromLatin1(label), recorder);
+        auto* error = settingsErrorText({});
+        error->setContentsMargins(0, 0, 0, 6);
+        keys->addRow(error);
+        error->setMinimumHeight(0);
+        shortcutErrors_.emplace_back(name, error);
     }
+    if (context_.shortcuts)
+        connect(context_.shortcuts, &GlobalShortcutBindings::changed, this, &ShortcutsSettingsView::syncErrors);
+    syncErrors();
     keys->setFooter(QStringLiteral("Work from any app. The palette opens over full-screen apps; Esc closes it."));
 
     list_ = addSection(QStringLiteral("Quit Without Asking"));
@@ -135,6 +144,22 @@ ShortcutsSettingsView::ShortcutsSettingsView(SettingsContext& context, QWidget* 
     connect(add_, &QAbstractButton::clicked, this, &ShortcutsSettingsView::addApp);
     add_->setEnabled(false);
     syncList();
+}
+
+HalvoraLabel* ShortcutsSettingsView::shortcutError(const std::string& name) const
+{
+    for (const auto& [shortcut, label] : shortcutErrors_)
+        if (shortcut == name) return label;
+    return nullptr;
+}
+
+void ShortcutsSettingsView::syncErrors()
+{
+    for (const auto& [name, label] : shortcutErrors_) {
+        const auto error = context_.shortcuts ? context_.shortcuts->error(name) : std::nullopt;
+        label->setText(error ? QString::fromStdString(*error) : QString());
+        label->setVisible(error.has_value());
+    }
 }
 
 void ShortcutsSettingsView::addApp()
