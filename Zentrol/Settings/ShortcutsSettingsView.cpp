@@ -1,4 +1,5 @@
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
@@ -120,11 +121,20 @@ ShortcutsSettingsView::ShortcutsSettingsView(SettingsContext& context, QWidget* 
     for (const auto& [label, name] : shortcuts) {
         auto* recorder = new ShortcutRecorder(context_.settings, name);
         recorder->setAccessibleName(QString::fromLatin1(label));
-        keys->addRow(QString::fromLatin1(label), recorder);
+        // The recorder's line, and under it why the shortcut isn't bound.
+        auto* row = new QWidget;
+        auto* column = new QVBoxLayout(row);
+        column->setContentsMargins(0, 6, 0, 6);
+        column->setSpacing(4);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(12);
+        line->addWidget(settingsBodyText(QString::fromLatin1(label)));
+        line->addStretch(1);
+        line->addWidget(recorder);
+        column->addLayout(line);
         auto* error = settingsErrorText({});
-        error->setContentsMargins(0, 0, 0, 6);
-        keys->addRow(error);
-        error->setMinimumHeight(0);
+        column->addWidget(error);
+        keys->addRow(row);
         shortcutErrors_.emplace_back(name, error);
     }
     if (context_.shortcuts)

@@ -624,7 +624,16 @@ TEST(SettingsGallery, AlertsAndShortcutsWhole)
     rules.ignore("Slack");
     rules.snooze("Xcode", std::nullopt, rig.monitor.clock.now(), 3600);
     rig.monitor.monitor->setAlertRules(rules);
-    rig.monitor.monitor->apply(rig.monitor.snapshot(0.23));
+    ProcessRow busy;
+    busy.sample.pid = 4200;
+    busy.sample.name = "code";
+    busy.sample.uid = 1000;
+    busy.sample.startTime = Date::fromTimeIntervalSince1970(1'749'990'000);
+    busy.sample.residentBytes = 2'100'000'000;
+    busy.cpuPercent = 96.2;
+    MonitorSnapshot snapshot = rig.monitor.snapshot(0.23, {busy});
+    snapshot.includesProcesses = true;
+    rig.monitor.monitor->apply(snapshot);
 
     std::set<int> held;
     auto registry = std::make_unique<FakeKeyRegistry>(held);
@@ -640,8 +649,13 @@ TEST(SettingsGallery, AlertsAndShortcutsWhole)
     const std::pair<const char*, QWidget*> panes[] = {{"alerts", &alerts}, {"shortcuts", &keys}};
     for (const auto& [name, pane] : panes) {
         SCOPED_TRACE(name);
+        // Laid out at the window's width, then as tall as that needs.
+        pane->resize(SettingsWindow::contentWidth, 400);
+        pane->show();
         QTest::qWait(5);
-        pane->resize(SettingsWindow::contentWidth, pane->sizeHint().height());
+        pane->resize(SettingsWindow::contentWidth,
+                     std::max(pane->sizeHint().height(), pane->minimumSizeHint().height()));
+        QTest::qWait(5);
         for (const Look& look : looks) {
             test::setEnvironment(pane, look.dark);
             const QImage image = test::render(pane, look.ratio);
