@@ -49,8 +49,9 @@ GlobalShortcutBindings::GlobalShortcutBindings(SettingsStore& settings, std::uni
     QPointer<GlobalShortcutBindings> self(this);
     observer_ = settings_.addObserver([self](const std::string& key) {
         if (!key.starts_with("zentrol.shortcut.")) return;
-        QMetaObject::invokeMethod(
-            self.data(), [self] { if (self) self->sync(); }, Qt::QueuedConnection);
+        if (GlobalShortcutBindings* bindings = self.data())
+            QMetaObject::invokeMethod(
+                bindings, [self] { if (self) self->sync(); }, Qt::QueuedConnection);
     });
     sync();
 }
