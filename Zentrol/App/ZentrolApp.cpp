@@ -14,6 +14,7 @@
 #include "Zentrol/App/AppWindows.h"
 #include "Zentrol/App/ChartHistoryStore.h"
 #include "Zentrol/App/GlobalShortcuts.h"
+#include "zentrol/desktop/GlobalKeyRegistry.h"
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/Timeline/HistoryExporter.h"
 #include "Zentrol/App/QtSleeper.h"
@@ -41,6 +42,7 @@
 #include "Zentrol/Settings/FloatOnTop.h"
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "Zentrol/Settings/SettingsWindow.h"
+#include "Zentrol/Settings/ShortcutBindings.h"
 #include "Zentrol/Timeline/TimelineModel.h"
 #include "Zentrol/Timeline/TimelineRecorder.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
@@ -182,7 +184,9 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
 
     settingsContext_ = std::make_unique<SettingsContext>(SettingsContext{
         *monitor_, *timeline_, *settings_, *loginItem_, CommandLineToolInstaller::shared(),
-        ZentrolPaths::applicationSupport(), helperManager_.get()});
+        ZentrolPaths::applicationSupport(), helperManager_.get(), notifier_.get(), alertLog_.get()});
+    shortcutBindings_ = std::make_unique<GlobalShortcutBindings>(*settings_, X11GlobalKeyRegistry::create(), GlobalShortcuts::shared());
+    settingsContext_->shortcuts = shortcutBindings_.get();
     // After the shared stores exist.
     EnergyGuard::shared().start(*monitor_);
 

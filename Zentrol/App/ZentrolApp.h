@@ -19,6 +19,7 @@ class AppWindows;
 class ChartHistoryStore;
 class DesktopEntries;
 class FanController;
+class GlobalShortcutBindings;
 struct HardwareServices;
 class HelperManager;
 class HelperService;
@@ -105,6 +106,7 @@ private:
     std::unique_ptr<ZentrolNavigation> navigation_;
     std::unique_ptr<SectionContext> sectionContext_;
     std::unique_ptr<SettingsContext> settingsContext_;
+    std::unique_ptr<GlobalShortcutBindings> shortcutBindings_;
     std::unique_ptr<HelperService> helperService_;
     std::unique_ptr<HelperManager> helperManager_;
     std::unique_ptr<FanController> fans_;

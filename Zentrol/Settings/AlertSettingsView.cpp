@@ -1,11 +1,16 @@
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QLocale>
 #include <QUrl>
 
 #include <algorithm>
 #include <cmath>
 
+#include "Zentrol/Alerts/AlertNotifier.h"
+#include "Zentrol/Alerts/AlertSettingsViews.h"
+#include "Zentrol/Alerts/AlertsUI.h"
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "core/alerts/AlertRuleSet.h"
@@ -22,14 +27,6 @@ namespace zentrol {
 namespace {
 
 QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-std::vector<double> withCurrent(std::vector<double> presets, double current)
-{
-    if (std::isfinite(current) && std::find(presets.begin(), presets.end(), current) == presets.end())
-        presets.push_back(current);
-    std::sort(presets.begin(), presets.end());
-    return presets;
-}
 
 const char* switchTitle(AlertKind kind)
 {
@@ -57,19 +54,19 @@ double AlertSettingsView::storedCPUThreshold(double shown)
 
 std::vector<double> AlertSettingsView::durationChoices(double current)
 {
-    return withCurrent({5, 10, 30, 60, 120, 300, 600, 1800}, current);
+    return alertOptions({5, 10, 30, 60, 120, 300, 600, 1800}, current);
 }
 
 std::vector<double> AlertSettingsView::memoryGrowthChoices(double current)
 {
     std::vector<double> presets;
     for (double b = 268435456; b <= 8589934592.0; b *= 2) presets.push_back(b);
-    return withCurrent(presets, current);
+    return alertOptions(presets, current);
 }
 
 std::vector<double> AlertSettingsView::diskWriteChoices(double current)
 {
-    return withCurrent({20971520, 52428800, 104857600, 209715200, 524288000}, current);
+    return alertOptions({20971520, 52428800, 104857600, 209715200, 524288000}, current);
 }
 
 AlertSettingsView::AlertSettingsView(SettingsContext& context, QWidget* parent)
@@ -121,6 +118,7 @@ AlertSettingsView::AlertSettingsView(SettingsContext& context, QWidget* parent)
                 picker->showValue(rule.threshold);
             };
         }
+        section->addRow(new AlertNowValue(kind, monitor));
         auto* duration = new SettingsPicker;
         connect(duration, &SettingsPicker::chosen, this,
                 [this, kind](const QVariant& v) { setRuleValue(kind, std::nullopt, v.toDouble()); });
@@ -146,10 +144,64 @@ AlertSettingsView::AlertSettingsView(SettingsContext& context, QWidget* parent)
         });
     }
 
+    // The alerts' own sections: the machine-wide rules, the app limits, and
+    // the test notification with the log's export.
+    const auto ask = [this] { requestAuthorization(); };
+    addWidget(new SystemAlertRulesSections(monitor, ask));
+    addWidget(new AppLimitRulesSection(monitor));
+    if (context_.notifier && context_.alertLog)
+        addWidget(new AlertTestSection(*context_.notifier, *context_.alertLog, ask));
+
     ignored_ = addSection(QStringLiteral("Never alert about"));
     snoozed_ = addSection(QStringLiteral("Snoozed"));
+
+    denied_ = addSection();
+    auto* warning = new QWidget;
+    auto* warningLine = new QHBoxLayout(warning);
+    warningLine->setContentsMargins(0, 6, 0, 6);
+    warningLine->setSpacing(8);
+    warningLine->addWidget(new AlertsSymbolView(QStringLiteral("exclamationmark.triangle"), 13, 18,
+                                                [](const AlertsColors& c) { return c.level(StatusLevel::elevated); }),
+                           0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto* text = settingsBodyText(QStringLiteral("Notifications for Zentrol are turned off in System Settings."));
+    text->setWrapWidth(420);
+    column->addWidget(text);
+    // The desktop has no per-app switch: permission is asked again, which
+    // succeeds once a notification service runs.
+    auto* open = new HalvoraLinkButton(QStringLiteral("Open Notification Settings\u2026"), QUrl(),
+                                       HalvoraType::font(HalvoraType::Style::body));
+    connect(open, &QAbstractButton::clicked, this, &AlertSettingsView::requestAuthorization);
+    column->addWidget(open, 0, Qt::AlignLeft);
+    warningLine->addLayout(column, 1);
+    denied_->addRow(warning);
+
     connect(&monitor, &ProcessMonitor::alertRulesChanged, this, &AlertSettingsView::sync);
+    // Coming back after changing the permission elsewhere.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) refreshAuthorization();
+    });
+    refreshAuthorization();
     sync();
+}
+
+AlertSettingsView::~AlertSettingsView() = default;
+
+void AlertSettingsView::refreshAuthorization()
+{
+    notificationsDenied_ =
+        context_.notifier && context_.notifier->authorizationStatus() == AlertNotifier::Authorization::denied;
+    if (denied_) denied_->setVisible(notificationsDenied_ && context_.monitor.alertRules().hasEnabledRules());
+}
+
+void AlertSettingsView::requestAuthorization()
+{
+    if (!context_.notifier) return;
+    // The answer itself is not shown: the refreshed status decides.
+    context_.notifier->requestAuthorization([self = QPointer<AlertSettingsView>(this)](bool) {
+        if (self) self->refreshAuthorization();
+    });
 }
 
 void AlertSettingsView::setRuleEnabled(bool enabled, AlertKind kind)
@@ -158,6 +210,8 @@ void AlertSettingsView::setRuleEnabled(bool enabled, AlertKind kind)
     const AlertRuleConfig rule = rules.rule(kind);
     rules.setRule(AlertRuleConfig::clamped(kind, enabled, rule.threshold, rule.durationSeconds));
     context_.monitor.setAlertRules(std::move(rules));
+    // Only switching on asks.
+    if (enabled) requestAuthorization();
 }
 
 void AlertSettingsView::setRuleValue(AlertKind kind, std::optional<double> threshold, std::optional<double> duration)
@@ -199,6 +253,7 @@ void AlertSettingsView::clearSnoozes()
 void AlertSettingsView::sync()
 {
     for (const auto& step : syncs_) step();
+    denied_->setVisible(notificationsDenied_ && context_.monitor.alertRules().hasEnabledRules());
     const AlertRuleSet& rules = context_.monitor.alertRules();
 
     const QString pending = newIgnore_ ? newIgnore_->text() : QString();

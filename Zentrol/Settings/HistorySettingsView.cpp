@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "Zentrol/Alerts/AlertLogStore.h"
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "Zentrol/Timeline/TimelineModel.h"
 #include "core/common/ZentrolPaths.h"
@@ -91,6 +92,7 @@ std::string HistorySettingsView::alertLogPath() const
 
 bool HistorySettingsView::hasAlertLogEntries() const
 {
+    if (context_.alertLog) return !context_.alertLog->entries().empty();
     std::error_code ec;
     return fs::file_size(alertLogPath(), ec) > 0 && !ec;
 }
@@ -132,6 +134,12 @@ void HistorySettingsView::clearHistory()
 void HistorySettingsView::clearHistoryAndAlertLog()
 {
     clearHistory();
+    // The store empties its entries and unseen count at once and deletes
+    // the file on its own queue, after any append still queued there.
+    if (context_.alertLog) {
+        context_.alertLog->clear();
+        return;
+    }
     std::error_code ec;
     fs::remove(alertLogPath(), ec);
 }

@@ -16,8 +16,11 @@ class QLabel;
 
 namespace zentrol {
 
+class AlertLogStore;
+class AlertNotifier;
 class CommandLineToolInstaller;
 class EnergyGuard;
+class GlobalShortcutBindings;
 class HalvoraButton;
 class HelperManager;
 class HalvoraLabel;
@@ -37,6 +40,9 @@ struct SettingsContext {
     CommandLineToolInstaller& installer;
     std::string applicationSupport;  // timeline.zntl and alerts.jsonl live here
     HelperManager* helper = nullptr;  // none shows no Enhanced Access section
+    AlertNotifier* notifier = nullptr;  // permission, test notification; none hides them
+    AlertLogStore* alertLog = nullptr;  // export, and clearing with the history
+    GlobalShortcutBindings* shortcuts = nullptr;  // why a recorded shortcut isn't bound
 };
 
 // General: sampling interval, launch at login, Dock icon, energy guard,
@@ -126,11 +132,14 @@ private:
     HalvoraToggle* bold_;
 };
 
-// Alerts: the three per-process rules, the apps that never alert, snoozes.
+// Alerts: the three per-process rules, the machine-wide rules, the app
+// limits, the test notification, the apps that never alert, snoozes, and a
+// warning while notifications are off.
 class AlertSettingsView : public SettingsForm {
     Q_OBJECT
 public:
     explicit AlertSettingsView(SettingsContext& context, QWidget* parent = nullptr);
+    ~AlertSettingsView() override;
 
     // The CPU threshold as shown in the user's scale, and the stored value
     // (percent of one core) for a shown value.
@@ -147,14 +156,24 @@ public:
     void removeIgnoredApp(const std::string& name);
     void clearSnoozes();
 
+    // Whether notifications were denied when permission was last read; only
+    // a refresh changes it.
+    bool notificationsDenied() const { return notificationsDenied_; }
+    void refreshAuthorization();
+    void requestAuthorization();
+    QWidget* deniedWarning() const { return denied_; }
+    QWidget* snoozedSection() const { return snoozed_; }
+
 private:
     void sync();
 
     SettingsContext& context_;
+    bool notificationsDenied_ = false;
     SettingsNumberStepper* cpuThreshold_ = nullptr;
     HalvoraLabel* cpuFooter_ = nullptr;
     SettingsSection* ignored_ = nullptr;
     SettingsSection* snoozed_ = nullptr;
+    SettingsSection* denied_ = nullptr;
     SettingsTextField* newIgnore_ = nullptr;
     std::vector<std::function<void()>> syncs_;
 };
@@ -199,15 +218,20 @@ public:
     SettingsTextField* newAppField() const { return newApp_; }
     HalvoraButton* addButton() const { return add_; }
     const QuitAllowList& allowList() const { return allowList_; }
+    // The line under a shortcut's recorder saying why it isn't bound; null
+    // for an unknown name.
+    HalvoraLabel* shortcutError(const std::string& name) const;
 
 private:
     void syncList();
+    void syncErrors();
 
     SettingsContext& context_;
     QuitAllowList allowList_;
     SettingsSection* list_;
     SettingsTextField* newApp_;
     HalvoraButton* add_;
+    std::vector<std::pair<std::string, HalvoraLabel*>> shortcutErrors_;
 };
 
 }  // namespace zentrol

@@ -1,4 +1,5 @@
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
@@ -6,6 +7,7 @@
 
 #include "Zentrol/App/GlobalShortcuts.h"
 #include "Zentrol/Settings/SettingsPanes.h"
+#include "Zentrol/Settings/ShortcutBindings.h"
 #include "core/common/SettingsKeys.h"
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraEnvironment.h"
@@ -24,7 +26,7 @@ namespace {
 class ShortcutRecorder : public QWidget {
 public:
     ShortcutRecorder(SettingsStore& settings, std::string name)
-        : settings_(settings), key_("zentrol.shortcut." + name)
+        : settings_(settings), key_(GlobalShortcutBindings::settingsKey(name))
     {
         setFocusPolicy(Qt::StrongFocus);
         setFixedSize(150, 24);
@@ -119,8 +121,25 @@ ShortcutsSettingsView::ShortcutsSettingsView(SettingsContext& context, QWidget* 
     for (const auto& [label, name] : shortcuts) {
         auto* recorder = new ShortcutRecorder(context_.settings, name);
         recorder->setAccessibleName(QString::fromLatin1(label));
-        keys->addRow(QString::fromLatin1(label), recorder);
+        // The recorder's line, and under it why the shortcut isn't bound.
+        auto* row = new QWidget;
+        auto* column = new QVBoxLayout(row);
+        column->setContentsMargins(0, 6, 0, 6);
+        column->setSpacing(4);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(12);
+        line->addWidget(settingsBodyText(QString::fromLatin1(label)));
+        line->addStretch(1);
+        line->addWidget(recorder);
+        column->addLayout(line);
+        auto* error = settingsErrorText({});
+        column->addWidget(error);
+        keys->addRow(row);
+        shortcutErrors_.emplace_back(name, error);
     }
+    if (context_.shortcuts)
+        connect(context_.shortcuts, &GlobalShortcutBindings::changed, this, &ShortcutsSettingsView::syncErrors);
+    syncErrors();
     keys->setFooter(QStringLiteral("Work from any app. The palette opens over full-screen apps; Esc closes it."));
 
     list_ = addSection(QStringLiteral("Quit Without Asking"));
@@ -135,6 +154,22 @@ ShortcutsSettingsView::ShortcutsSettingsView(SettingsContext& context, QWidget* 
     connect(add_, &QAbstractButton::clicked, this, &ShortcutsSettingsView::addApp);
     add_->setEnabled(false);
     syncList();
+}
+
+HalvoraLabel* ShortcutsSettingsView::shortcutError(const std::string& name) const
+{
+    for (const auto& [shortcut, label] : shortcutErrors_)
+        if (shortcut == name) return label;
+    return nullptr;
+}
+
+void ShortcutsSettingsView::syncErrors()
+{
+    for (const auto& [name, label] : shortcutErrors_) {
+        const auto error = context_.shortcuts ? context_.shortcuts->error(name) : std::nullopt;
+        label->setText(error ? QString::fromStdString(*error) : QString());
+        label->setVisible(error.has_value());
+    }
 }
 
 void ShortcutsSettingsView::addApp()

@@ -13,13 +13,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Zentrol/Alerts/AlertLogStore.h"
+#include "Zentrol/Alerts/AlertNotifier.h"
+#include "Zentrol/Alerts/AlertSettingsViews.h"
 #include "Zentrol/App/ChartHistoryStore.h"
+#include "Zentrol/App/GlobalShortcuts.h"
 #include "Zentrol/Settings/ChartLengthSettings.h"
 #include "Zentrol/Settings/CommandLineToolInstaller.h"
 #include "Zentrol/Settings/EnergyGuard.h"
 #include "Zentrol/Settings/FloatOnTop.h"
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "Zentrol/Settings/SettingsWindow.h"
+#include "Zentrol/Settings/ShortcutBindings.h"
 #include "core/alerts/AlertRuleSet.h"
 #include "core/common/SettingsKeys.h"
 #include "core/common/ZentrolPaths.h"
@@ -33,6 +38,7 @@
 #include "tests/support/ChildProcess.h"
 #include "platform/linux/ProcessStartTime.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/FakeKeyRegistry.h"
 #include "tests/ui/MonitorFakes.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -82,15 +88,18 @@ struct InstallerRig {
     }
 };
 
-// A monitor, a settings context and a login item in a folder of the test.
+// A monitor, a settings context, a login item, the alert log and the
+// notifier (on no bus) in a folder of the test.
 struct PaneRig {
     test::MonitorRig monitor;
     test::TempDir config;
     test::TempDir support;
     XdgAutostartLoginItem loginItem{config.path(), "/opt/Zentrol.app/Contents/MacOS/Zentrol"};
     InstallerRig tool;
+    AlertNotifier notifier{monitor.settings, monitor.clock, QDBusConnection(QStringLiteral("not-connected"))};
+    AlertLogStore alertLog{monitor.settings, support.file("alerts.jsonl"), monitor.clock};
     SettingsContext context{*monitor.monitor, *monitor.timeline, monitor.settings, loginItem, tool.installer,
-                            support.path()};
+                            support.path(), nullptr, &notifier, &alertLog};
 };
 
 AlertRuleSet storedRules(const SettingsStore& settings)
@@ -168,6 +177,50 @@ TEST(AlertSettings, IgnoredAppsAreTrimmedAndUnique)
     EXPECT_EQ(rig.monitor.monitor->alertRules().ignoredApps, std::vector<std::string>{"Slack"});
     pane.removeIgnoredApp("slack");
     EXPECT_TRUE(rig.monitor.monitor->alertRules().ignoredApps.empty());
+}
+
+// The alerts' views have no meta-object of their own: counted by their type.
+template <class T>
+std::vector<T*> childrenOfType(QWidget* parent)
+{
+    std::vector<T*> found;
+    for (QWidget* child : parent->findChildren<QWidget*>())
+        if (auto* typed = dynamic_cast<T*>(child)) found.push_back(typed);
+    return found;
+}
+
+TEST(AlertSettings, ThePaneHoldsTheAlertsOwnSections)
+{
+    PaneRig rig;
+    AlertSettingsView pane(rig.context);
+    const auto system = childrenOfType<SystemAlertRulesSections>(&pane);
+    ASSERT_EQ(system.size(), 1u);
+    EXPECT_EQ(childrenOfType<AppLimitRulesSection>(&pane).size(), 1u);
+    EXPECT_EQ(childrenOfType<AlertTestSection>(&pane).size(), 1u);
+    EXPECT_EQ(childrenOfType<AlertNowValue>(&pane).size() - childrenOfType<AlertNowValue>(system[0]).size(), 3u)
+        << "a Now row under each per-process rule";
+    EXPECT_TRUE(pane.snoozedSection()->isHidden()) << "no snoozes, no section";
+}
+
+TEST(AlertSettings, TheWarningShowsWhileNotificationsAreDeniedAndARuleIsOn)
+{
+    PaneRig rig;
+    rig.notifier.setAuthorization(AlertNotifier::Authorization::denied);
+    AlertSettingsView pane(rig.context);
+    EXPECT_TRUE(pane.notificationsDenied());
+    EXPECT_TRUE(pane.deniedWarning()->isHidden()) << "no rule is on";
+    pane.setRuleEnabled(true, AlertKind::diskWrite);
+    EXPECT_FALSE(pane.deniedWarning()->isHidden());
+    pane.setRuleEnabled(false, AlertKind::diskWrite);
+    EXPECT_TRUE(pane.deniedWarning()->isHidden());
+
+    // Allowed elsewhere: coming back to the app hides it while the pane stays open.
+    pane.setRuleEnabled(true, AlertKind::cpu);
+    EXPECT_FALSE(pane.deniedWarning()->isHidden());
+    rig.notifier.setAuthorization(AlertNotifier::Authorization::authorized);
+    EXPECT_FALSE(pane.deniedWarning()->isHidden()) << "only a refresh reads the permission";
+    pane.refreshAuthorization();
+    EXPECT_TRUE(pane.deniedWarning()->isHidden());
 }
 
 // What the pane stores is what the command-line program judges by.
@@ -283,7 +336,15 @@ TEST(HistorySettings, ClearingDeletesTheHistoryAndTheAlertLog)
     PaneRig rig;
     HistorySettingsView pane(rig.context);
     std::ofstream(pane.timelinePath()) << "ZNTLTL01";
-    std::ofstream(pane.alertLogPath()) << "{}\n";
+    AlertFiring firing;
+    firing.kind = AlertKind::cpu;
+    firing.pid = 321;
+    firing.name = firing.app = "Mail";
+    firing.value = 150;
+    firing.sustainedSeconds = 120;
+    rig.alertLog.append(firing, rig.monitor.clock.now());
+    rig.alertLog.waitForFileWork();
+    ASSERT_TRUE(fs::exists(pane.alertLogPath()));
     QStringList offered;
     pane.answer = [&](const QStringList& buttons) {
         offered = buttons;
@@ -291,8 +352,11 @@ TEST(HistorySettings, ClearingDeletesTheHistoryAndTheAlertLog)
     };
     pane.confirmClear();
     EXPECT_EQ(offered, (QStringList{"Clear History", "Clear History and Alert Log", "Cancel"}));
+    rig.alertLog.waitForFileWork();
     EXPECT_FALSE(fs::exists(pane.timelinePath()));
     EXPECT_FALSE(fs::exists(pane.alertLogPath()));
+    EXPECT_TRUE(rig.alertLog.entries().empty());
+    EXPECT_EQ(rig.alertLog.unseenCount(), 0);
 
     // An empty alert log is not offered; Cancel leaves the history.
     std::ofstream(pane.timelinePath()) << "ZNTLTL01";
@@ -319,6 +383,29 @@ TEST(ShortcutsSettings, TheQuitWithoutAskingList)
     EXPECT_EQ(ShortcutsSettingsView::load(rig.monitor.settings).apps, std::vector<std::string>{"Slack"});
     pane.removeApp("slack");
     EXPECT_TRUE(ShortcutsSettingsView::load(rig.monitor.settings).apps.empty());
+}
+
+TEST(ShortcutsSettings, ARecordedShortcutThatCantBeBoundSaysWhy)
+{
+    PaneRig rig;
+    std::set<int> held;
+    auto registry = std::make_unique<FakeKeyRegistry>(held);
+    const QKeyCombination keys(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K);
+    registry->refused.insert(keys.toCombined());
+    GlobalShortcuts shortcuts;
+    GlobalShortcutBindings bindings(rig.monitor.settings, std::move(registry), shortcuts);
+    rig.context.shortcuts = &bindings;
+    ShortcutsSettingsView pane(rig.context);
+    HalvoraLabel* error = pane.shortcutError(GlobalShortcuts::palette);
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isHidden());
+    (void)rig.monitor.settings.setString(GlobalShortcutBindings::settingsKey(GlobalShortcuts::palette), "Ctrl+Alt+K");
+    QTest::qWait(5);
+    EXPECT_FALSE(error->isHidden());
+    EXPECT_EQ(error->text(), "Another app already uses this shortcut.");
+    (void)rig.monitor.settings.remove(GlobalShortcutBindings::settingsKey(GlobalShortcuts::palette));
+    QTest::qWait(5);
+    EXPECT_TRUE(error->isHidden());
 }
 
 TEST(AppearanceSettings, UnitPickersChangeTheSharedUnitsFirst)
@@ -516,6 +603,64 @@ TEST(SettingsGallery, EveryPane)
             test::saveSnapshot(image, QStringLiteral("settings-%1-%2.png").arg(names[tab], look.name));
         }
     }
+}
+
+// The two panes that grow tallest, whole: every rule on, an app limit, a
+// snooze, notifications denied, and a shortcut another app holds.
+TEST(SettingsGallery, AlertsAndShortcutsWhole)
+{
+    UnitsGuard units(CPUScale::perMac, 8);
+    PaneRig rig;
+    rig.notifier.setAuthorization(AlertNotifier::Authorization::denied);
+    AlertRuleSet rules = rig.monitor.monitor->alertRules();
+    for (AlertKind kind : {AlertKind::cpu, AlertKind::memoryGrowth, AlertKind::diskWrite, AlertKind::thermal,
+                           AlertKind::temperature})
+        rules.setRule(AlertRuleConfig::clamped(kind, true, rules.rule(kind).threshold, rules.rule(kind).durationSeconds));
+    rules.setAppRule({"Firefox", AppAlertRule::Metric::memory, 4294967296.0, 300, true});
+    rules.ignore("Slack");
+    rules.snooze("Xcode", std::nullopt, rig.monitor.clock.now(), 3600);
+    rig.monitor.monitor->setAlertRules(rules);
+    ProcessRow busy;
+    busy.sample.pid = 4200;
+    busy.sample.name = "code";
+    busy.sample.uid = 1000;
+    busy.sample.startTime = Date::fromTimeIntervalSince1970(1'749'990'000);
+    busy.sample.residentBytes = 2'100'000'000;
+    busy.cpuPercent = 96.2;
+    MonitorSnapshot snapshot = rig.monitor.snapshot(0.23, {busy});
+    snapshot.includesProcesses = true;
+    rig.monitor.monitor->apply(snapshot);
+
+    std::set<int> held;
+    auto registry = std::make_unique<FakeKeyRegistry>(held);
+    registry->refused.insert(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K).toCombined());
+    GlobalShortcuts shortcuts;
+    (void)rig.monitor.settings.setString(GlobalShortcutBindings::settingsKey(GlobalShortcuts::toggleWindow), "Meta+Z");
+    (void)rig.monitor.settings.setString(GlobalShortcutBindings::settingsKey(GlobalShortcuts::palette), "Ctrl+Alt+K");
+    GlobalShortcutBindings bindings(rig.monitor.settings, std::move(registry), shortcuts);
+    rig.context.shortcuts = &bindings;
+
+    AlertSettingsView alerts(rig.context);
+    ShortcutsSettingsView keys(rig.context);
+    const std::pair<const char*, QWidget*> panes[] = {{"alerts", &alerts}, {"shortcuts", &keys}};
+    for (const auto& [name, pane] : panes) {
+        SCOPED_TRACE(name);
+        // Laid out at the window's width, then as tall as that needs.
+        pane->resize(SettingsWindow::contentWidth, 400);
+        pane->show();
+        QTest::qWait(5);
+        pane->resize(SettingsWindow::contentWidth,
+                     std::max(pane->sizeHint().height(), pane->minimumSizeHint().height()));
+        QTest::qWait(5);
+        for (const Look& look : looks) {
+            test::setEnvironment(pane, look.dark);
+            const QImage image = test::render(pane, look.ratio);
+            EXPECT_FALSE(image.isNull());
+            test::saveSnapshot(image, QStringLiteral("settings-whole-%1-%2.png").arg(QString::fromLatin1(name), look.name));
+        }
+    }
+    EXPECT_FALSE(alerts.deniedWarning()->isHidden());
+    EXPECT_FALSE(keys.shortcutError(GlobalShortcuts::palette)->isHidden());
 }
 
 }  // namespace
