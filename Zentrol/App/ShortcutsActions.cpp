@@ -11,7 +11,7 @@
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/App/SharedModels.h"
 #include "Zentrol/Hardware/HardwareStore.h"
-#include "Zentrol/Inspector/OffThread.h"
+#include "Zentrol/Common/OffThread.h"
 #include "core/alerts/QuitAllowList.h"
 #include "core/cli/CLIReports.h"
 #include "core/common/SettingsKeys.h"

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/Inspector/OffThread.h"
+#include "Zentrol/Common/OffThread.h"
 #include "platform/linux/DockerEngineClient.h"
 
 namespace zentrol {

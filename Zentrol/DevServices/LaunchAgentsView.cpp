@@ -16,7 +16,7 @@
 
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/DevServices/DevWidgets.h"
-#include "Zentrol/Inspector/OffThread.h"
+#include "Zentrol/Common/OffThread.h"
 #include "Zentrol/MainWindow/SectionContext.h"
 #include "halvora/HalvoraToggle.h"
 #include "platform/linux/LaunchItemReader.h"

@@ -23,7 +23,7 @@
 #include "Zentrol/DevServices/DevModels.h"
 #include "Zentrol/DevServices/DevWidgets.h"
 #include "Zentrol/DevServices/StopConfirmation.h"
-#include "Zentrol/Inspector/OffThread.h"
+#include "Zentrol/Common/OffThread.h"
 #include "Zentrol/MainWindow/SectionContext.h"
 #include "core/network/ports/DevIdleTracker.h"
 #include "core/system/ZentrolFormat.h"

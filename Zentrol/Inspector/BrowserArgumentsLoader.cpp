@@ -1,6 +1,6 @@
 #include "Zentrol/Inspector/BrowserArgumentsLoader.h"
 
-#include "Zentrol/Inspector/OffThread.h"
+#include "Zentrol/Common/OffThread.h"
 #include "zentrol/platform/ProcessIntrospection.h"
 #include "platform/linux/LinuxProcessIntrospection.h"
 

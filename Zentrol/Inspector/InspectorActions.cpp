@@ -17,7 +17,7 @@
 
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/Inspector/InspectorTexts.h"
-#include "Zentrol/Inspector/OffThread.h"
+#include "Zentrol/Common/OffThread.h"
 #include "core/common/AtomicFile.h"
 #include "core/process/ProcessSafety.h"
 #include "halvora/HalvoraScrollBars.h"

@@ -1,6 +1,6 @@
 #include "Zentrol/Inspector/ProcessDetailLoader.h"
 
-#include "Zentrol/Inspector/OffThread.h"
+#include "Zentrol/Common/OffThread.h"
 #include "platform/linux/ProcessFactsReader.h"
 
 namespace zentrol {

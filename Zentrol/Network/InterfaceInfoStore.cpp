@@ -1,6 +1,6 @@
 #include "Zentrol/Network/InterfaceInfoStore.h"
 
-#include "Zentrol/Network/OffThread.h"
+#include "Zentrol/Common/OffThread.h"
 #include "platform/linux/LinuxToolRunner.h"
 
 namespace zentrol {
@@ -61,7 +61,7 @@ void InterfaceInfoStore::read()
     const uint64_t number = ++readingsStarted_;
     const uint64_t loop = loopGeneration_;
     const Date now = clock_.now();
-    networkOffThread(
+    runOffThread(
         this, [capture = backend_.capture, now] { return capture(now); },
         [this, number, loop](InterfaceSnapshot snapshot) {
             if (number > newestApplied_) {
@@ -80,7 +80,7 @@ void InterfaceInfoStore::ping()
     if (!gateway || !InterfaceSnapshotReader::pingRequest(*gateway) || isPinging_) return;
     isPinging_ = true;
     emit changed();
-    networkOffThread(
+    runOffThread(
         this, [run = backend_.ping, host = *gateway] { return run(host); },
         [this](std::optional<std::optional<PingResult>> result) {
             if (result) ping_ = *result;
@@ -95,7 +95,7 @@ void InterfaceInfoStore::lookUpPublicIP()
     isLookingUpPublicIP_ = true;
     publicIPError_.reset();
     emit changed();
-    networkOffThread(
+    runOffThread(
         this, [run = backend_.lookUpPublicAddress] { return run(); },
         [this](Expected<std::string, std::string> answer) {
             if (answer)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "Zentrol/Network/OffThread.h"
+#include "Zentrol/Common/OffThread.h"
 #include "platform/linux/LinuxToolRunner.h"
 #include "platform/linux/SystemReverseDNSResolver.h"
 #include "services/ReverseDNSLookups.h"
@@ -65,7 +65,7 @@ void NetworkConnectionsStore::refresh(std::vector<ProcessRow> rows)
     const uint64_t generation = ++refreshGeneration_;
     const uint64_t loop = loopGeneration_;
     emit changed();
-    networkOffThread(
+    runOffThread(
         this, [reader = reader_, lsofOnly] { return reader(lsofOnly); },
         [this, generation, loop](std::optional<ConnectionsSnapshot> snapshot) {
             if (generation != refreshGeneration_) return;  // a later refresh owns the state
@@ -133,7 +133,7 @@ void NetworkConnectionsStore::resolveNames(Date now)
     }();
     const auto batch = dns_.nextBatch(ReverseDNSLookups::remoteAddresses(connections_), now);
     for (const auto& address : batch)
-        networkOffThread(
+        runOffThread(
             this, [resolver = resolver_, address] { return resolver(address); },
             [this, address](std::optional<std::string> name) { nameArrived(address, name); }, lookups);
 }

@@ -8,13 +8,13 @@
 
 namespace zentrol {
 
-// Runs `work` on the shared thread pool and hands its result to `apply` on
-// the GUI thread, unless `owner` has gone away by then.
+// Runs `work` on the thread pool and hands its result to `apply` on the GUI
+// thread, unless `owner` has gone away by then.
 template <class Owner, class Work, class Apply>
-void runOffThread(Owner* owner, Work work, Apply apply)
+void runOffThread(Owner* owner, Work work, Apply apply, QThreadPool* pool = QThreadPool::globalInstance())
 {
     QPointer<Owner> guard(owner);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), apply = std::move(apply)]() mutable {
+    pool->start([guard, work = std::move(work), apply = std::move(apply)]() mutable {
         auto result = work();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
