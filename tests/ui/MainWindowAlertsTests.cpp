@@ -259,7 +259,7 @@ TEST(MainWindowAlerts, OptimizeButtonOpensTheFlowAsASheetThatTheSectionShares)
     EXPECT_FALSE(w.window->optimizeSheet());
     w.nav.setSection(ZentrolSection::optimize);
     QApplication::processEvents();
-    auto* section = qobject_cast<OptimizeSectionView*>(w.window->sectionView());
+    auto* section = dynamic_cast<OptimizeSectionView*>(w.window->sectionView());
     ASSERT_TRUE(section);
     EXPECT_TRUE(labelTexts(section).contains(scanning));
 }
