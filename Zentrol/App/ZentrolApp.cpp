@@ -178,6 +178,7 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     hardwareServices_ = HardwareServices::start(*monitor_, *settings_, [this] {
         return notifier_->authorizationStatus() != AlertNotifier::Authorization::denied;
     });
+    sectionContext_->notifier = notifier_.get();
     sectionContext_->hardware = hardwareServices_.get();
     sectionContext_->fans = fans_.get();
     sectionContext_->helper = helperManager_.get();

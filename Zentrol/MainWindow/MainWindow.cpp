@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "Zentrol/Alerts/AlertLogStore.h"
+#include "Zentrol/Alerts/OptimizeFlowView.h"
 #include "Zentrol/App/AppWindows.h"
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/MainWindow/CommandPaletteView.h"
@@ -166,6 +168,10 @@ MainWindow::MainWindow(SectionContext context, QWidget* parent)
     split_->setChildrenCollapsible(false);
     split_->setHandleWidth(1);
     sidebar_ = new ZentrolSidebar(context_.monitor, context_.navigation, context_.timeline);
+    if (AlertLogStore* log = context_.alertLog) {
+        sidebar_->setUnseenAlerts([log] { return log->unseenCount(); });
+        connect(log, &AlertLogStore::unseenCountChanged, sidebar_, &ZentrolSidebar::refresh);
+    }
     split_->addWidget(sidebar_);
 
     detail_ = new DetailColumn;
@@ -174,8 +180,7 @@ MainWindow::MainWindow(SectionContext context, QWidget* parent)
     detailColumn->setSpacing(0);
     toolbar_ = new MainToolbar(context_.navigation, *list_, detail_);
     toolbar_->onExport = [this] { exportVisibleRows(); };
-    // The Optimize sheet is not part of the app yet: its section stands in.
-    toolbar_->onOptimize = [this] { context_.navigation.setSection(ZentrolSection::optimize); };
+    toolbar_->onOptimize = [this] { setShowOptimize(true); };
     detailColumn->addWidget(toolbar_);
     // While a past moment is replayed every section says so above its content.
     replayBanner_ = new ReplayBanner(context_.timeline, detail_);
@@ -326,6 +331,32 @@ void MainWindow::paletteChanged()
         overlay_->hide();
         overlay_->deleteLater();
         overlay_ = nullptr;
+    }
+}
+
+void MainWindow::setShowOptimize(bool show)
+{
+    // Without the Optimize model there is nothing to present.
+    if (show == showOptimize_ || (show && !context_.optimize)) return;
+    showOptimize_ = show;
+    optimizeChanged();
+}
+
+void MainWindow::optimizeChanged()
+{
+    if (showOptimize_ && !optimizeSheet_) {
+        optimizeSheet_ = new OptimizeSheet(*context_.optimize, this);
+        optimizeSheet_->setAttribute(Qt::WA_DeleteOnClose);
+        // However it closes ("Done", Escape, the window's close button), the switch follows.
+        connect(optimizeSheet_, &QDialog::finished, this, [this] {
+            optimizeSheet_ = nullptr;
+            setShowOptimize(false);
+        });
+        optimizeSheet_->open();
+    } else if (!showOptimize_ && optimizeSheet_) {
+        OptimizeSheet* sheet = optimizeSheet_;
+        optimizeSheet_ = nullptr;
+        sheet->close();
     }
 }
 

@@ -18,6 +18,7 @@ namespace zentrol {
 
 class CommandPaletteView;
 class MainToolbar;
+class OptimizeSheet;
 class PaletteOverlay;
 class ProcessListState;
 class ReplayBanner;
@@ -80,6 +81,11 @@ public:
     // Asks for a destination and saves the live list as CSV.
     void exportVisibleRows();
 
+    // The Optimize flow as a sheet over the window, shown while this is true.
+    bool showOptimize() const { return showOptimize_; }
+    void setShowOptimize(bool show);
+    OptimizeSheet* optimizeSheet() const { return optimizeSheet_; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent* event) override;
@@ -91,6 +97,7 @@ private:
     void refreshList();
     void placeInspector();
     void paletteChanged();
+    void optimizeChanged();
     QWidget* viewFor(ZentrolSection section);
 
     SectionContext context_;
@@ -113,6 +120,8 @@ private:
     PaletteOverlay* overlay_ = nullptr;
     WindowVisibilityReader* visibility_ = nullptr;
     bool reportedVisible_ = false;
+    bool showOptimize_ = false;
+    OptimizeSheet* optimizeSheet_ = nullptr;
     int detailWidth_ = 0;
 };
 

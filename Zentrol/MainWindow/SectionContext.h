@@ -5,6 +5,7 @@ class QWidget;
 namespace zentrol {
 
 class AlertLogStore;
+class AlertNotifier;
 class AppWindows;
 class FanController;
 struct HardwareServices;
@@ -26,6 +27,7 @@ struct SectionContext {
     AppWindows& windows;
     AlertLogStore* alertLog = nullptr;     // the alert log (Noticed panel, sidebar badge)
     OptimizeService* optimize = nullptr;   // the one Optimize model (section and sheet)
+    AlertNotifier* notifier = nullptr;     // asked for permission when a per-app limit is saved
     // The hosting main window's process list state (search, scope, sort,
     // view mode, expanded nodes); none outside a main window.
     ProcessListState* processList = nullptr;

@@ -510,6 +510,21 @@ void ProcessListView::requestGroupQuit(const ProcessNode& node, bool force)
         confirmation_->request(std::move(*request));
 }
 
+void ProcessListView::showAlertWhen(const std::string& app)
+{
+    // One sheet at a time: a new target replaces the one on screen.
+    if (alertWhenSheet_) {
+        alertWhenSheet_->disconnect(this);
+        alertWhenSheet_->close();
+    }
+    alertWhen_ = AlertWhenTarget{app, AppAlertRule::Metric::memory};
+    auto* sheet = new AlertWhenSheet(*alertWhen_, monitor_, alertNotifier, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    alertWhenSheet_ = sheet;
+    connect(sheet, &QDialog::finished, this, [this] { alertWhen_.reset(); });
+    sheet->open();
+}
+
 QMenu* ProcessListView::makeContextMenu(const ProcessNode& node, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
@@ -528,7 +543,7 @@ QMenu* ProcessListView::makeContextMenu(const ProcessNode& node, QWidget* parent
         add(QStringLiteral("Inspect"), [this, pid] { inspect(pid); });
         add(QStringLiteral("Reveal in File Manager"), [this, bundle] { revealExecutable(bundle); });
         add(QStringLiteral("Copy Path"), [this, bundle] { copyText(QString::fromStdString(bundle)); });
-        if (onAlertWhen) add(QStringLiteral("Alert When…"), [this, name] { onAlertWhen(name); });
+        add(QStringLiteral("Alert When…"), [this, name] { showAlertWhen(name); });
         add(QStringLiteral("Never Alert About ") + qname, [this, name] { neverAlert(name); });
         menu->addSeparator();
         add(QStringLiteral("Quit ") + qname + QStringLiteral("…"), [this, copy] { requestGroupQuit(copy, false); });
@@ -543,11 +558,12 @@ QMenu* ProcessListView::makeContextMenu(const ProcessNode& node, QWidget* parent
         add(QStringLiteral("Copy Path"), [this, path] { copyText(QString::fromStdString(path)); });
     }
     add(QStringLiteral("Copy PID"), [this, pid] { copyPID(pid); });
-    if (onAlertWhen) {
+    {
+        // A helper's limit is its app's: the app counts all of its processes.
         const auto& names = monitor_.insights().appNames();
         const auto it = names.find(pid);
         const std::string app = it != names.end() ? it->second : name;
-        add(QStringLiteral("Alert When…"), [this, app] { onAlertWhen(app); });
+        add(QStringLiteral("Alert When…"), [this, app] { showAlertWhen(app); });
     }
     add(QStringLiteral("Never Alert About ") + qname, [this, name] { neverAlert(name); });
     menu->addSeparator();

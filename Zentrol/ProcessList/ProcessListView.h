@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "Zentrol/Alerts/AlertSettingsViews.h"
 #include "Zentrol/ProcessList/ProcessRowPainter.h"
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "core/process/EndedProcess.h"
@@ -18,6 +19,7 @@ class QMenu;
 
 namespace zentrol {
 
+class AlertNotifier;
 class ProcessColumnStore;
 class ProcessListHeader;
 class ProcessMonitor;
@@ -57,8 +59,8 @@ public:
     std::function<void()> onOpenInspector;
     // Opens the file manager at a path. Unset: the desktop's handler for its folder.
     std::function<void(const QString&)> reveal;
-    // Opens the alert-when sheet for an app; the item is offered only when set.
-    std::function<void(const std::string&)> onAlertWhen;
+    // Asked for notification permission when a per-app limit is saved; none asks nobody.
+    AlertNotifier* alertNotifier = nullptr;
 
     // --- Operations ----------------------------------------------------------
     std::vector<ProcessTreeLine> visibleLines() const;
@@ -74,6 +76,10 @@ public:
     void copyPID(int32_t pid);
     void revealExecutable(const std::string& path);
     void neverAlert(const std::string& app);
+    // Opens the per-app limit sheet for `app`, on memory; closing it clears the target.
+    void showAlertWhen(const std::string& app);
+    const std::optional<AlertWhenTarget>& alertWhen() const { return alertWhen_; }
+    AlertWhenSheet* alertWhenSheet() const { return alertWhenSheet_; }
     // Files the request for the line as the user saw it; the confirmation
     // asks, re-checks the process and carries it out.
     void requestAction(PendingSignal::Kind kind, const ProcessNode& node, ProcessSignal signal = ProcessSignal::hangup);
@@ -136,6 +142,8 @@ private:
     double barMax_ = 0;
     std::function<bool(const ProcessRow&)> endedFilter_;
     std::vector<ProcessColumnID> shown_;
+    std::optional<AlertWhenTarget> alertWhen_;
+    QPointer<AlertWhenSheet> alertWhenSheet_;
 };
 
 }  // namespace zentrol

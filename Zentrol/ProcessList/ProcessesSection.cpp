@@ -73,6 +73,7 @@ ProcessesSection::ProcessesSection(SectionContext& context, QWidget* parent, Pro
         state_.setExpanded(expanded);
     };
     list_->onOpenInspector = [this] { context_.navigation.setShowInspector(true); };
+    list_->alertNotifier = context_.notifier;
     list_->setEndedFilter([this](const ProcessRow& row) { return makeFilter().matches(row); });
 
     connect(&context_.monitor, &ProcessMonitor::tickApplied, this, &ProcessesSection::refresh);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Zentrol/Alerts/NoticedPanel.h"
 #include "Zentrol/MainWindow/SectionContext.h"
 #include "Zentrol/Timeline/RangeInsightsPanel.h"
 #include "Zentrol/Timeline/TimelineDrawing.h"
@@ -324,6 +325,10 @@ void SlowMomentsCard::mousePressEvent(QMouseEvent* event)
 TimelineSectionView::TimelineSectionView(SectionContext& context, QWidget* parent)
     : TimelineSectionView(context.timeline, TimelineRangeModel::shared(), parent)
 {
+    // The alerts of the log sit right under the range insights.
+    if (!context.alertLog) return;
+    noticed_ = new NoticedPanel(*context.alertLog, context.monitor, context.timeline, widget());
+    column_->insertWidget(column_->indexOf(insights_) + 1, noticed_);
 }
 
 TimelineSectionView::TimelineSectionView(TimelineModel& timeline, TimelineRangeModel& range, QWidget* parent)
@@ -333,7 +338,7 @@ TimelineSectionView::TimelineSectionView(TimelineModel& timeline, TimelineRangeM
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new SectionPage(this);
-    auto* column = new QVBoxLayout(page);
+    auto* column = column_ = new QVBoxLayout(page);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
 
@@ -350,7 +355,8 @@ TimelineSectionView::TimelineSectionView(TimelineModel& timeline, TimelineRangeM
         charts_.push_back(card);
         column->addWidget(card);
     }
-    column->addWidget(new RangeInsightsPanel(timeline, range, page));
+    insights_ = new RangeInsightsPanel(timeline, range, page);
+    column->addWidget(insights_);
 
     auto* moments = new QHBoxLayout;
     moments->setSpacing(12);

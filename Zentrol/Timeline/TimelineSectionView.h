@@ -10,10 +10,12 @@
 #include "core/common/StatusLevel.h"
 
 class QLabel;
+class QVBoxLayout;
 
 namespace zentrol {
 
 struct SectionContext;
+class NoticedPanel;
 class TimelineModel;
 class TimelineRangeModel;
 class RangeInsightsPanel;
@@ -71,8 +73,9 @@ private:
 };
 
 // The main window's page for the recorded history: the header, four charts,
-// the range insights, the slow moments beside the apps at the cursor and a
-// note on what the history keeps. It only reads the timeline model.
+// the range insights, the alerts the log kept (in a main window), the slow
+// moments beside the apps at the cursor and a note on what the history
+// keeps. It only reads the timeline model.
 class TimelineSectionView : public QScrollArea {
     Q_OBJECT
 public:
@@ -85,10 +88,15 @@ public:
     QString headerTitle() const;
     QString headerDetail() const;
     const std::vector<TimelineChartCard*>& charts() const { return charts_; }
+    // None without an alert log.
+    NoticedPanel* noticed() const { return noticed_; }
 
 private:
     void refresh();
     TimelineModel& timeline_;
+    QVBoxLayout* column_ = nullptr;
+    RangeInsightsPanel* insights_ = nullptr;
+    NoticedPanel* noticed_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* detail_ = nullptr;
     std::vector<TimelineChartCard*> charts_;
