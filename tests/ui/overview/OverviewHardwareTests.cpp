@@ -247,8 +247,9 @@ TEST(OverviewHardware, EachTileDetailHostsItsHardwareCardsInPlace)
             EXPECT_GT(pageY(panel, detail), last);
             last = pageY(panel, detail);
         }
-        if (detail->usage() && !detail->hardwarePanels().empty())
+        if (detail->usage() && !detail->hardwarePanels().empty()) {
             EXPECT_GT(pageY(detail->usage(), detail), last) << "the apps card comes after the hardware cards";
+        }
         EXPECT_EQ(detail->pressureBand() != nullptr, c.kind == TileKind::memory);
         EXPECT_EQ(detail->aboutThisMac() != nullptr, c.kind == TileKind::cpu);
         if (detail->aboutThisMac()) {
@@ -304,8 +305,12 @@ TEST(OverviewHardware, ClickingATileOpensItsCards)
         QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
         EXPECT_EQ(h.nav.focusedTile(), kind);
         ASSERT_TRUE(view.detail());
-        if (kind == TileKind::disk) EXPECT_TRUE(view.detail()->findChild<DriveHealthPanel*>());
-        if (kind == TileKind::battery) EXPECT_TRUE(view.detail()->findChild<KeepingAwakePanel*>());
+        if (kind == TileKind::disk) {
+            EXPECT_TRUE(view.detail()->findChild<DriveHealthPanel*>());
+        }
+        if (kind == TileKind::battery) {
+            EXPECT_TRUE(view.detail()->findChild<KeepingAwakePanel*>());
+        }
         view.closeDetail();
         EXPECT_FALSE(h.nav.focusedTile());
     }
