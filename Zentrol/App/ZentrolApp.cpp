@@ -202,7 +202,8 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     delegate_->makeMenuBar = [this](const SharedModels&, QObject* parent) -> MenuBarControl* {
         auto* controller = MenuBarController::makeForApp(*monitor_, *timeline_, *navigation_, *settings_, *windows_,
                                                          *delegate_, parent,
-                                                         [this] { return notifier_->lastAlertDate(); });
+                                                         [this] { return notifier_->lastAlertDate(); },
+                                                         hardwareServices_ ? hardwareServices_->bluetooth.get() : nullptr);
         // The dashboard's alert ring follows each posted alert at once.
         connect(notifier_.get(), &AlertNotifier::didPost, controller, &MenuBarController::alertPosted);
         return controller;

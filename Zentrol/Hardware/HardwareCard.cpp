@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Zentrol/Views/HUDTheme.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraThemeColor.h"
 
@@ -21,11 +22,11 @@ HardwareStyle HardwareStyle::of(const QWidget* widget)
     s.textSecondary = HalvoraThemeColor::resolve(T::textSecondary, widget);
     s.textTertiary = HalvoraThemeColor::resolve(T::textTertiary, widget);
     s.accent = HalvoraThemeColor::resolve(T::accent, widget);
-    s.surface = HalvoraThemeColor::resolve(T::surface, widget);
-    s.stroke = s.text;
-    s.stroke.setAlphaF(env.increasedContrast ? 0.35 : (s.dark ? 0.16 : 0.12));
-    s.faintFill = s.text;
-    s.faintFill.setAlphaF(s.dark ? 0.12 : 0.08);
+    // The cards sit among the Overview's own: the same surface, stroke and track.
+    const HUDTheme view = HUDTheme::of(widget);
+    s.surface = view.surface();
+    s.stroke = view.stroke();
+    s.faintFill = view.faintFill();
     return s;
 }
 

@@ -13,6 +13,7 @@
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/Hardware/PowerAssertionStore.h"
 #include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "core/common/Clock.h"
 #include "halvora/HalvoraSymbol.h"
 
@@ -75,6 +76,19 @@ KeepingAwakeList::KeepingAwakeList(PowerAssertionStore& store, ProcessMonitor* m
     if (monitor_) connect(monitor_, &ProcessMonitor::tickApplied, this, changed);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A Quit asks first; the confirmation re-checks the process before it signals.
+    if (monitor_) {
+        confirmation_ = new SignalConfirmation(*monitor_, this);
+        connect(this, &KeepingAwakeList::quitRequested, confirmation_, [this](const AwakeQuitRequest& request) {
+            PendingSignal pending;
+            pending.pid = request.pid;
+            pending.name = request.name;
+            pending.kind = PendingSignal::Kind::quit;
+            pending.startTime = request.startTime;
+            pending.isGUIApp = request.isGUIApp;
+            confirmation_->request(std::move(pending));
+        });
+    }
 }
 
 QString KeepingAwakeList::detailText(const AwakeHolder& holder, bool compact)

@@ -13,6 +13,7 @@ namespace zentrol {
 
 class PowerAssertionStore;
 class ProcessMonitor;
+class SignalConfirmation;
 class TimelineModel;
 class ZentrolNavigation;
 
@@ -68,6 +69,8 @@ public:
     std::optional<QRectF> showButtonRect(size_t row) const;
     // What the Quit button of a row files: nothing for a row without one.
     std::optional<AwakeQuitRequest> quitRequest(size_t row) const;
+    // Where a Quit waits for the user's confirmation (none without a monitor).
+    SignalConfirmation* confirmation() const { return confirmation_; }
 
 signals:
     void quitRequested(const zentrol::AwakeQuitRequest& request);
@@ -95,6 +98,7 @@ private:
     ProcessMonitor* monitor_;
     ZentrolNavigation* navigation_;
     bool compact_;
+    SignalConfirmation* confirmation_ = nullptr;
 };
 
 // "Keeping this Mac awake" around the full list; polls while shown.

@@ -7,6 +7,8 @@
 
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Hardware/KeepingAwakeViews.h"
+#include "Zentrol/Hardware/PowerAssertionStore.h"
 #include "Zentrol/Inspector/InspectorSections.h"
 #include "Zentrol/Inspector/ProcessIconView.h"
 #include "core/common/ZentrolPaths.h"
@@ -116,6 +118,8 @@ ProcessDetailView::ProcessDetailView(ProcessMonitor& monitor, ZentrolNavigation&
 {
     loader_ = new ProcessDetailLoader(std::move(readers), this);
     confirmation_ = new SignalConfirmation(monitor_, this);
+    // While a live process is shown, the sleep assertions are read for its chip.
+    awakeDemand_ = new AwakeDemand(PowerAssertionStore::shared(), this, false);
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -174,6 +178,7 @@ void ProcessDetailView::setProcess(const ProcessRow& row, std::optional<EndedPro
     if (const auto it = monitor_.runningApps().find(row.sample.pid); it != monitor_.runningApps().end())
         request.bundleID = it->second.desktopEntryID;
     loader_->show(request, ended_.has_value());
+    awakeDemand_->setActive(!ended_);
     rebuild();
 }
 
@@ -223,7 +228,8 @@ void ProcessDetailView::rebuild()
     const bool live = !ended_;
 
     place(QStringLiteral("header"),
-          q(row_.sample.name + "|" + row_.sample.userName + "|" + std::to_string(pid)) + (suspended ? "|s" : ""),
+          q(row_.sample.name + "|" + row_.sample.userName + "|" + std::to_string(pid)) + (suspended ? "|s" : "") +
+              (live ? "" : "|e"),
           [this] { return buildHeader(); });
     place(QStringLiteral("banner"), ended_ ? q(ZentrolFormat::duration(now().timeIntervalSince(ended_->endedAt))) : QString(),
           [this] { return buildBanner(); });
@@ -330,6 +336,11 @@ QWidget* ProcessDetailView::buildHeader()
         });
         mark->setObjectName(QStringLiteral("suspendedMark"));
         line->addWidget(mark);
+    }
+    if (!ended_) {
+        auto* chip = new PreventsSleepChip(PowerAssertionStore::shared(), row_.sample.pid);
+        chip->setObjectName(QStringLiteral("preventsSleep"));
+        line->addWidget(chip);
     }
     line->addStretch(1);
     column->addLayout(line);

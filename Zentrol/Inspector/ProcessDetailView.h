@@ -16,6 +16,7 @@ class QScrollArea;
 
 namespace zentrol {
 
+class AwakeDemand;
 class ProcessMonitor;
 class ZentrolNavigation;
 
@@ -83,6 +84,7 @@ private:
     std::function<void(int32_t)> onSelect_;
     ProcessRow row_;
     std::optional<EndedProcess> ended_;
+    AwakeDemand* awakeDemand_ = nullptr;
     ProcessDetailLoader* loader_;
     SignalConfirmation* confirmation_;
     QScrollArea* scroll_;

@@ -92,7 +92,8 @@ MenuBarController::~MenuBarController()
 MenuBarController* MenuBarController::makeForApp(ProcessMonitor& monitor, TimelineModel& timeline,
                                                  ZentrolNavigation& navigation, SettingsStore& settings,
                                                  AppWindows& windows, ZentrolAppDelegate& delegate, QObject* parent,
-                                                 std::function<std::optional<Date>()> lastAlertDate)
+                                                 std::function<std::optional<Date>()> lastAlertDate,
+                                                 BluetoothBatteryStore* bluetooth)
 {
     auto host = std::make_unique<TrayStatusBarHost>();
     StatusBarHost& hostRef = *host;
@@ -105,7 +106,7 @@ MenuBarController* MenuBarController::makeForApp(ProcessMonitor& monitor, Timeli
                              owner->setActivationPolicy(accessory ? ZentrolAppDelegate::ActivationPolicy::accessory
                                                                   : ZentrolAppDelegate::ActivationPolicy::regular);
                      },
-                     [] { return HalvoraEnvironment::process().increasedContrast; }},
+                     [] { return HalvoraEnvironment::process().increasedContrast; }, bluetooth},
         parent, std::move(host));
     if (auto* notifier = qobject_cast<HalvoraEnvironmentNotifier*>(HalvoraEnvironment::notifier()))
         connect(notifier, &HalvoraEnvironmentNotifier::changed, controller, &MenuBarController::environmentChanged);
@@ -344,6 +345,8 @@ void MenuBarController::openPopover(const MenuBarItemID& item)
     }
     MenuBarPanelContext context{deps_.monitor, deps_.timeline, deps_.navigation, deps_.windows, deps_.clock,
                                 deps_.lastAlertDate};
+    context.bluetooth = deps_.bluetooth;
+    context.settings = &deps_.settings;
     QPointer<MenuBarPopover> popover = popover_;
     context.close = [popover] {
         if (popover) popover->hide();

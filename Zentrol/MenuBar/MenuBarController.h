@@ -21,6 +21,7 @@ class QWidget;
 namespace zentrol {
 
 class AppWindows;
+class BluetoothBatteryStore;
 class ProcessMonitor;
 class SamplerDemandBoard;
 class SettingsStore;
@@ -51,6 +52,8 @@ public:
         std::function<void(bool accessory)> setAccessoryPolicy;
         // The desktop's increase-contrast option.
         std::function<bool()> increaseContrast;
+        // The Bluetooth batteries the battery popover lists; none leaves them out.
+        BluetoothBatteryStore* bluetooth = nullptr;
     };
 
     static constexpr double reopenGuardSeconds = 0.3;
@@ -64,7 +67,8 @@ public:
     static MenuBarController* makeForApp(ProcessMonitor& monitor, TimelineModel& timeline,
                                          ZentrolNavigation& navigation, SettingsStore& settings, AppWindows& windows,
                                          ZentrolAppDelegate& delegate, QObject* parent,
-                                         std::function<std::optional<Date>()> lastAlertDate = {});
+                                         std::function<std::optional<Date>()> lastAlertDate = {},
+                                         BluetoothBatteryStore* bluetooth = nullptr);
 
     bool toggleDropdown() override;
     // A click on an item: a second click closes its popover, a click on

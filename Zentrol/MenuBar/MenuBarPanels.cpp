@@ -18,7 +18,11 @@
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/Common/Hairline.h"
+#include "Zentrol/Hardware/BluetoothBatteryStore.h"
+#include "Zentrol/Hardware/BluetoothDevicesPanel.h"
 #include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Hardware/KeepingAwakeViews.h"
+#include "Zentrol/Hardware/PowerAssertionStore.h"
 #include "Zentrol/MenuBar/MenuBarGlyph.h"
 #include "Zentrol/MenuBar/MenuBarReadings.h"
 #include "Zentrol/Network/NetworkContributorLists.h"
@@ -591,6 +595,10 @@ QStringList MenuBarFooter::menuTitles() const
 
 // --- Metric detail -------------------------------------------------------------
 
+namespace {
+constexpr int titleRow = 18, valueRow = 38, chartHeight = 46, spacing = 10, headerSpacing = 6, appRow = 22;
+}
+
 MenuBarMetricDetail::MenuBarMetricDetail(MenuBarMetric metric, MenuBarPanelContext context, QWidget* parent)
     : QWidget(parent), metric_(metric), context_(std::move(context))
 {
@@ -598,6 +606,7 @@ MenuBarMetricDetail::MenuBarMetricDetail(MenuBarMetric metric, MenuBarPanelConte
     setMouseTracking(true);
     connect(&context_.monitor, &ProcessMonitor::tickApplied, this, [this] {
         placeNetworkApps();
+        placeBatteryExtras();
         updateGeometry();
         update();
     });
@@ -609,6 +618,38 @@ MenuBarMetricDetail::MenuBarMetricDetail(MenuBarMetric metric, MenuBarPanelConte
         // Its rows come and go with the readings; the detail grows and shrinks with them.
         networkApps_->installEventFilter(this);
         placeNetworkApps();
+    }
+    if (metric == MenuBarMetric::battery) {
+        PowerAssertionStore& assertions = PowerAssertionStore::shared();
+        // Keeps the assertions read while this detail is on screen.
+        new AwakeDemand(assertions, this, true);
+        awake_ = new KeepingAwakeList(assertions, &context_.monitor, &context_.navigation, true, this);
+        const auto follow = [this] {
+            placeBatteryExtras();
+            updateGeometry();
+        };
+        connect(&assertions, &PowerAssertionStore::assertionsChanged, this, follow);
+        connect(&assertions, &PowerAssertionStore::lastReadChanged, this, follow);
+        if (context_.bluetooth && context_.settings) {
+            // The compact panel reads the store while it is shown.
+            bluetooth_ = new BluetoothDevicesPanel(*context_.bluetooth, *context_.settings, true, false, this);
+            connect(context_.bluetooth, &BluetoothBatteryStore::devicesChanged, this, follow);
+        }
+        placeBatteryExtras();
+    }
+}
+
+void MenuBarMetricDetail::placeBatteryExtras()
+{
+    // Each list only when it has rows, 10 pt under what is above it.
+    int y = appsBottom();
+    for (QWidget* list : {static_cast<QWidget*>(awake_), static_cast<QWidget*>(bluetooth_)}) {
+        if (!list) continue;
+        const int h = list->sizeHint().height();
+        if (h > 0) y += spacing;
+        const QRect place(0, y, width(), h);
+        if (list->geometry() != place) list->setGeometry(place);
+        y += h;
     }
 }
 
@@ -623,6 +664,7 @@ void MenuBarMetricDetail::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeNetworkApps();
+    placeBatteryExtras();
 }
 
 bool MenuBarMetricDetail::eventFilter(QObject* watched, QEvent* event)
@@ -690,9 +732,6 @@ QStringList MenuBarMetricDetail::appNames() const
     return names;
 }
 
-namespace {
-constexpr int titleRow = 18, valueRow = 38, chartHeight = 46, spacing = 10, headerSpacing = 6, appRow = 22;
-}
 
 int MenuBarMetricDetail::appsTop() const
 {
@@ -704,12 +743,22 @@ int MenuBarMetricDetail::appsTop() const
     return y;
 }
 
+int MenuBarMetricDetail::appsBottom() const
+{
+    if (networkApps_) return appsTop() + networkApps_->sizeHint().height();
+    if (metric_ == MenuBarMetric::gpu) return appsTop() + 20;  // the one sentence, no label
+    const int label = 16 + 3;
+    return appsTop() + label + std::max<int>(1, static_cast<int>(apps().size())) * appRow;
+}
+
 QSize MenuBarMetricDetail::sizeHint() const
 {
-    if (networkApps_) return {276, appsTop() + networkApps_->sizeHint().height()};
-    if (metric_ == MenuBarMetric::gpu) return {276, appsTop() + 20};  // the one sentence, no label
-    const int label = 16 + 3;
-    return {276, appsTop() + label + std::max<int>(1, static_cast<int>(apps().size())) * appRow};
+    int height = appsBottom();
+    for (const QWidget* list : {static_cast<const QWidget*>(awake_), static_cast<const QWidget*>(bluetooth_)}) {
+        const int h = list ? list->sizeHint().height() : 0;
+        if (h > 0) height += spacing + h;
+    }
+    return {276, height};
 }
 
 void MenuBarMetricDetail::paintEvent(QPaintEvent*)

@@ -17,7 +17,11 @@ class QVBoxLayout;
 namespace zentrol {
 
 class AppWindows;
+class BluetoothBatteryStore;
+class BluetoothDevicesPanel;
+class KeepingAwakeList;
 class ProcessMonitor;
+class SettingsStore;
 class SoftCapsuleButton;
 class TimelineModel;
 class ZentrolNavigation;
@@ -31,6 +35,9 @@ struct MenuBarPanelContext {
     const Clock& clock;
     std::function<std::optional<Date>()> lastAlertDate;
     std::function<void()> close;  // closes the popover
+    // The battery detail's Bluetooth devices; none leaves them out.
+    BluetoothBatteryStore* bluetooth = nullptr;
+    SettingsStore* settings = nullptr;
 
     // Brings the main window forward (and closes the popover).
     void openMain() const;
@@ -80,6 +87,10 @@ public:
     QSize sizeHint() const override;
     // The network apps section (the five busiest apps), only in the network detail.
     QWidget* networkApps() const { return networkApps_; }
+    // The battery detail's compact lists: who keeps the machine awake, and
+    // the Bluetooth devices' batteries (none in other details).
+    KeepingAwakeList* awakeList() const { return awake_; }
+    BluetoothDevicesPanel* bluetoothPanel() const { return bluetooth_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -97,11 +108,15 @@ private:
     };
     std::vector<AppRow> apps() const;
     int appsTop() const;
+    int appsBottom() const;
     void placeNetworkApps();
+    void placeBatteryExtras();
 
     MenuBarMetric metric_;
     MenuBarPanelContext context_;
     QWidget* networkApps_ = nullptr;
+    KeepingAwakeList* awake_ = nullptr;
+    BluetoothDevicesPanel* bluetooth_ = nullptr;
     int hoveredRow_ = -1;
 };
 

@@ -7,6 +7,9 @@
 
 namespace zentrol {
 
+class FanController;
+struct HardwareServices;
+class HelperManager;
 class ProcessMonitor;
 class SettingsStore;
 class TimelineModel;
@@ -22,6 +25,11 @@ struct OverviewContext {
     // The recorded history as the views should show it; by default the
     // timeline model's own state (replay date and zoom, nothing recorded).
     std::function<TimelineState()> history;
+    // What the hardware panels of the tile details read besides the
+    // monitor; a missing one leaves its panel (or the fan control) out.
+    HardwareServices* hardware = nullptr;  // drive health, Bluetooth batteries
+    FanController* fans = nullptr;
+    HelperManager* helper = nullptr;
 
     TimelineState state() const;
 };

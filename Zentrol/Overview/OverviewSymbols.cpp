@@ -123,6 +123,15 @@ void paintOverviewSymbol(QPainter& painter, const QString& name, const QRectF& r
         painter.drawRoundedRect(QRectF(at(0.16, 0.06), at(0.7, 0.86)), s * 0.06, s * 0.06);
         painter.drawEllipse(at(0.62, 0.62), s * 0.16, s * 0.16);
         painter.drawLine(at(0.74, 0.74), at(0.9, 0.92));
+    } else if (name == "doc.on.doc") {
+        painter.drawRoundedRect(QRectF(at(0.34, 0.06), at(0.88, 0.74)), s * 0.07, s * 0.07);
+        QPainterPath back;
+        back.moveTo(at(0.2, 0.26));
+        back.lineTo(at(0.14, 0.26));
+        back.lineTo(at(0.14, 0.94));
+        back.lineTo(at(0.66, 0.94));
+        back.lineTo(at(0.66, 0.86));
+        painter.drawPath(back);
     } else if (name == "cpu") {
         painter.drawRoundedRect(QRectF(at(0.22, 0.22), at(0.78, 0.78)), s * 0.08, s * 0.08);
         for (qreal f : {0.36, 0.5, 0.64}) {

@@ -1,6 +1,10 @@
 #include "Zentrol/Overview/OverviewView.h"
 
 #include <QBoxLayout>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QLocale>
+#include <QMenu>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +18,9 @@
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Hardware/HealthAnnouncing.h"
+#include "Zentrol/Hardware/KeepingAwakeViews.h"
+#include "Zentrol/Hardware/PowerAssertionStore.h"
 #include "Zentrol/MainWindow/SectionContext.h"
 #include "Zentrol/Overview/OverviewPanels.h"
 #include "Zentrol/Overview/OverviewStyle.h"
@@ -119,49 +126,95 @@ void TileGrid::place()
 HealthHeadline::HealthHeadline(OverviewContext& context, QWidget* parent) : QWidget(parent), context_(context)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    copy_ = new HudButton("doc.on.doc", QString(), this);
+    copy_->setObjectName("copy-diagnosis");
+    copy_->setToolTip("Copy Diagnosis");
+    copy_->setAccessibleName("Copy Diagnosis");
+    connect(copy_, &HudButton::clicked, this, &HealthHeadline::copyDiagnosis);
     share_ = new ShareCardMenu(context, this);
 }
 
-QSize HealthHeadline::sizeHint() const { return QSize(400, 32); }
+QSize HealthHeadline::sizeHint() const { return QSize(400, 40); }
+
+QString HealthHeadline::displayText(const HealthDiagnosis& diagnosis, const TimelineState& state)
+{
+    QString text = QString::fromStdString(diagnosis.sentence);
+    // A recorded moment says when it was.
+    if (state.isReplaying() && state.replayMoment && state.replayMoment->sample) {
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(
+            static_cast<qint64>(state.replayMoment->sample->date.timeIntervalSince1970() * 1000));
+        text = "At " + QLocale().toString(when.time(), QLocale::ShortFormat) + ": " + text;
+    }
+    return text;
+}
 
 void HealthHeadline::refresh(const TimelineState& state)
 {
     const HealthDiagnosis diagnosis = healthLine(context_.monitor, state);
-    sentence_ = QString::fromStdString(diagnosis.sentence);
+    sentence_ = displayText(diagnosis, state);
     level_ = diagnosis.level;
     tile_ = diagnosis.tile();
+    replaying_ = state.isReplaying();
+    focusPID_.reset();
+    if (diagnosis.focusApp && diagnosis.focusApp->rowID) focusPID_ = *diagnosis.focusApp->rowID;
     setCursor(tile_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setToolTip(tile_ ? "Open " + QString::fromLatin1(title(*tile_).data()) + " details" : QString());
+    const QString tileName = tile_ ? QString::fromLatin1(title(*tile_).data()) : QString();
+    setToolTip(tile_ ? sentence_ + " Show " + tileName + " details." : sentence_);
     setAccessibleName(sentence_);
+    setAccessibleDescription(tile_ ? "Shows " + tileName + " details" : QString());
     update();
 }
+
+QRectF HealthHeadline::sentenceRect() const
+{
+    const qreal left = 12 + 9 + 10;
+    return QRectF(left, 0, copy_->x() - 10 - left, height());
+}
+
+void HealthHeadline::copyDiagnosis() { HardwareStore::copyDiagnosis(context_.monitor, sentence_); }
 
 void HealthHeadline::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const HudTheme theme = HudTheme::of(this);
-    const QSize button = share_->sizeHint();
-    paintStatusMark(painter, QPointF(7, height() / 2.0), 10, level_, theme);
-    paintElided(painter, QRectF(22, 0, width() - 22 - button.width() - 8, height()), sentence_,
-                hudFont(HalvoraType::Style::title3), theme.text);
+    paintCard(painter, QRectF(rect()), 12, theme);
+    paintStatusMark(painter, QPointF(12 + 4.5, height() / 2.0), 9, level_, theme);
+    paintElided(painter, sentenceRect(), sentence_, hudFont(HalvoraType::Style::headline),
+                tile_ ? theme.text : theme.textSecondary);
 }
 
 void HealthHeadline::resizeEvent(QResizeEvent*)
 {
-    const QSize button = share_->sizeHint();
-    share_->setGeometry(width() - button.width(), (height() - button.height()) / 2, button.width(), button.height());
+    const QSize share = share_->sizeHint();
+    const QSize copy = copy_->sizeHint();
+    const int right = width() - 12;
+    share_->setGeometry(right - share.width(), (height() - share.height()) / 2, share.width(), share.height());
+    copy_->setGeometry(share_->x() - 10 - copy.width(), (height() - copy.height()) / 2, copy.width(), copy.height());
 }
 
 void HealthHeadline::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && tile_ && rect().contains(event->position().toPoint())) emit open(*tile_);
+    if (event->button() != Qt::LeftButton || !tile_ || !sentenceRect().contains(event->position())) return;
+    // Live, the app it names is selected first; a replayed moment's pid may name another process now.
+    if (focusPID_ && !replaying_) context_.navigation.setSelection(*focusPID_);
+    emit open(*tile_);
+}
+
+void HealthHeadline::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!sentenceRect().contains(event->pos())) return;
+    QMenu menu(this);
+    menu.addAction("Copy Diagnosis", this, &HealthHeadline::copyDiagnosis);
+    menu.exec(event->globalPos());
 }
 
 // --- OverviewView --------------------------------------------------------------------
 
 OverviewView::OverviewView(SectionContext& context, QWidget* parent)
-    : OverviewView(OverviewContext{context.monitor, context.navigation, context.timeline, context.settings, {}}, parent)
+    : OverviewView(OverviewContext{context.monitor, context.navigation, context.timeline, context.settings, {},
+                                   context.hardware, context.fans, context.helper},
+                   parent)
 {
 }
 
@@ -207,9 +260,32 @@ void OverviewView::build()
     column->setContentsMargins(pad, pad, pad, pad);
     column->setSpacing(pad);
 
+    // The headline, and under it the line naming what keeps the machine
+    // awake while on battery (8 pt below, only while it shows).
+    auto* headlineStack = new QVBoxLayout;
+    headlineStack->setSpacing(0);
     headline_ = new HealthHeadline(*context_, content_);
     connect(headline_, &HealthHeadline::open, this, &OverviewView::openTile);
-    column->addWidget(headline_);
+    new HealthAnnouncing(context_->monitor, headline_);
+    headlineStack->addWidget(headline_);
+    awakeGap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    headlineStack->addItem(awakeGap_);
+    PowerAssertionStore& assertions = PowerAssertionStore::shared();
+    awake_ = new AwakeHeadlineButton(assertions, context_->monitor, &context_->timeline, &context_->navigation, content_);
+    headlineStack->addWidget(awake_);
+    const auto followAwake = [this] {
+        const int gap = awake_->text() ? 8 : 0;
+        if (awakeGap_->sizeHint().height() == gap) return;
+        awakeGap_->changeSize(0, gap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        awakeGap_->invalidate();
+        if (QLayout* l = content_->layout()) l->invalidate();
+    };
+    connect(&assertions, &PowerAssertionStore::assertionsChanged, this, followAwake);
+    connect(&assertions, &PowerAssertionStore::lastReadChanged, this, followAwake);
+    connect(&context_->monitor, &ProcessMonitor::tickApplied, this, followAwake);
+    connect(&context_->timeline, &TimelineModel::replayDateChanged, this, followAwake);
+    followAwake();
+    column->addLayout(headlineStack);
 
     grid_ = new TileGrid(content_);
     std::vector<OverviewTile*> tiles;

@@ -11,11 +11,14 @@
 
 class QBoxLayout;
 class QScrollArea;
+class QSpacerItem;
 
 namespace zentrol {
 
+class AwakeHeadlineButton;
 class BusiestAppsPanel;
 class HealthHeadline;
+class HudButton;
 class OverviewTile;
 class SlowMomentsPanel;
 class TileDetailView;
@@ -63,6 +66,8 @@ public:
 
     OverviewContext& context() { return *context_; }
     HealthHeadline* headline() const { return headline_; }
+    // The keeping-awake line under the headline (empty unless on battery).
+    AwakeHeadlineButton* awakeLine() const { return awake_; }
     TileGrid* grid() const { return grid_; }
     BusiestAppsPanel* busiestApps() const { return busiest_; }
     SlowMomentsPanel* slowMoments() const { return slow_; }
@@ -88,6 +93,8 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     HealthHeadline* headline_ = nullptr;
+    AwakeHeadlineButton* awake_ = nullptr;
+    QSpacerItem* awakeGap_ = nullptr;
     TileGrid* grid_ = nullptr;
     QBoxLayout* panels_ = nullptr;
     BusiestAppsPanel* busiest_ = nullptr;
@@ -98,7 +105,8 @@ private:
 };
 
 // The one-line health headline: the diagnosis' mark and sentence; clicking
-// it opens the tile of the condition it names. Holds the share menu.
+// the sentence opens the tile of the condition it names. Holds the copy
+// button ("Copy Diagnosis") and the share menu.
 class HealthHeadline : public QWidget {
     Q_OBJECT
 public:
@@ -106,6 +114,12 @@ public:
     void refresh(const TimelineState& state);
     const QString& sentence() const { return sentence_; }
     QSize sizeHint() const override;
+    // The sentence as shown: a replayed moment's is prefixed "At <time>: ".
+    static QString displayText(const HealthDiagnosis& diagnosis, const TimelineState& state);
+    // Puts the readings report with the shown sentence on the clipboard.
+    void copyDiagnosis();
+    HudButton* copyButton() const { return copy_; }
+    QRectF sentenceRect() const;
 
 signals:
     void open(TileKind kind);
@@ -114,12 +128,16 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
 
 private:
     OverviewContext& context_;
     QString sentence_;
     StatusLevel level_ = StatusLevel::normal;
     std::optional<TileKind> tile_;
+    std::optional<int32_t> focusPID_;
+    bool replaying_ = false;
+    HudButton* copy_;
     QWidget* share_;
 };
 

@@ -11,7 +11,13 @@
 #include <cmath>
 
 #include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Hardware/AboutThisMacDisclosure.h"
+#include "Zentrol/Hardware/BluetoothBatteryStore.h"
+#include "Zentrol/Hardware/BluetoothDevicesPanel.h"
+#include "Zentrol/Hardware/HardwareServices.h"
+#include "Zentrol/Hardware/HardwarePanels.h"
 #include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Hardware/MemoryPressureViews.h"
 #include "Zentrol/Overview/AppsBehindList.h"
 #include "Zentrol/Overview/BackgroundWakeupsPanel.h"
 #include "Zentrol/Overview/BarRow.h"
@@ -98,7 +104,17 @@ public:
         column->setSpacing(6);
         label_ = hudLabel(QString(), this);
         column->addWidget(label_);
-        column->addSpacing(static_cast<int>(chartHeight));
+        chartArea_ = new QWidget(this);
+        chartArea_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        chartArea_->setFixedHeight(static_cast<int>(chartHeight));
+        column->addWidget(chartArea_);
+    }
+    // A view under the chart (the memory-pressure band), `gap` points below it.
+    void addBelow(QWidget* view, int gap)
+    {
+        auto* column = static_cast<QVBoxLayout*>(layout());
+        column->addSpacing(gap);
+        column->addWidget(view);
     }
     void set(const QString& title, AreaChartSpec chart)
     {
@@ -113,13 +129,14 @@ protected:
     {
         HudCard::paintEvent(event);
         QPainter painter(this);
-        const QRectF area(12, height() - 12 - chartHeight_, width() - 24, chartHeight_);
+        const QRectF area(12, chartArea_->y(), width() - 24, chartHeight_);
         paintAreaChart(painter, area, chart_, HudTheme::of(this));
     }
 
 private:
     qreal chartHeight_;
     HudText* label_;
+    QWidget* chartArea_;
     AreaChartSpec chart_;
 };
 
@@ -227,7 +244,9 @@ QString TileDetailView::replayLabel() const { return replay_ && !replay_->isHidd
 void TileDetailView::setReading(TileReading reading, const TimelineState& state)
 {
     reading_ = std::move(reading);
-    if (!builtForReplay_ || *builtForReplay_ != state.isReplaying()) rebuild(state);
+    // The charge cards and the Low Power Mode row come and go with the power reading.
+    const bool powerChanged = reading_.kind == TileKind::battery && builtWithPower_ != context_.monitor.power().has_value();
+    if (!builtForReplay_ || *builtForReplay_ != state.isReplaying() || powerChanged) rebuild(state);
     refreshSections(state);
 }
 
@@ -236,6 +255,8 @@ void TileDetailView::rebuild(const TimelineState& state)
     const bool replaying = state.isReplaying();
     builtForReplay_ = replaying;
     // Setting the scroll area's new page below deletes the old one.
+    pressureBand_ = nullptr;
+    aboutThisMac_ = nullptr;
     breakdownCard_ = nullptr;
     breakdown_ = nullptr;
     explainer_ = nullptr;
@@ -271,8 +292,31 @@ void TileDetailView::rebuild(const TimelineState& state)
     sections_->addWidget(live_);
     history_ = new ChartCard(80, content_);
     sections_->addWidget(history_);
-
     const TileKind kind = reading_.kind;
+    if (kind == TileKind::memory) {
+        pressureBand_ = new PressureBandStrip(history_);
+        history_->addBelow(pressureBand_, 4);
+    }
+
+    // The hardware panels describe only the present.
+    hardwarePanels_.clear();
+    builtWithPower_ = context_.monitor.power().has_value();
+    if (!replaying) {
+        const HardwarePanelSources sources{context_.monitor,  context_.settings, &context_.navigation,
+                                           context_.hardware, context_.fans,     context_.helper};
+        for (QWidget* panel : makeHardwarePanels(kind, sources, content_)) {
+            hardwarePanels_.push_back(panel);
+            sections_->addWidget(panel);
+            // Without devices the Bluetooth card takes no room; the page keeps the store reading.
+            if (auto* devices = qobject_cast<BluetoothDevicesPanel*>(panel)) {
+                BluetoothBatteryStore* store = context_.hardware->bluetooth.get();
+                const auto follow = [devices, store] { devices->setVisible(!store->devices().empty()); };
+                connect(store, &BluetoothBatteryStore::devicesChanged, devices, follow);
+                follow();
+            }
+        }
+    }
+
     if (!replaying) {
         breakdown_ = new BreakdownGrid;
         breakdownCard_ = cardAround(breakdown_, content_);
@@ -337,6 +381,11 @@ void TileDetailView::rebuild(const TimelineState& state)
         wakeups_ = new BackgroundWakeupsPanel(context_, 5, {}, content_);
         sections_->addWidget(wakeups_);
     }
+    if (kind == TileKind::cpu && !replaying) {
+        // Created closed each time the page is built; it keeps its own width.
+        aboutThisMac_ = new AboutThisMacDisclosure(false, content_);
+        sections_->addWidget(aboutThisMac_, 0, Qt::AlignLeft);
+    }
     sections_->addStretch(1);
     scroll_->setWidget(content_);
     setDemand(isVisible());
@@ -359,6 +408,7 @@ void TileDetailView::refreshSections(const TimelineState& state)
     history_->set(QString("History \u00B7 ") + QString::fromLatin1(label(state.zoom).data()),
                   AreaChartSpec{series.values, series.maxValue, reading_.floor, level, std::nullopt, 1.2, true,
                                 series.secondary});
+    if (pressureBand_) pressureBand_->setWindow(state.series, state.zoom, state.windowStart());
 
     if (breakdown_) {
         auto items = breakdownItems(reading_.kind, context_.monitor, replaying);
@@ -377,6 +427,13 @@ void TileDetailView::setDemand(bool active)
     const bool battery = reading_.kind == TileKind::battery && context_.monitor.power();
     SamplerDemandBoard::shared().set(active && battery ? std::optional<SamplerDemand>(SamplerDemand::battery()) : std::nullopt,
                                      demandToken_);
+    // The battery page keeps the Bluetooth batteries fresh while it shows the present.
+    BluetoothBatteryStore* bluetooth = context_.hardware ? context_.hardware->bluetooth.get() : nullptr;
+    const bool viewing = active && bluetooth && reading_.kind == TileKind::battery && builtForReplay_ == false;
+    if (viewing == viewingBluetooth_) return;
+    viewingBluetooth_ = viewing;
+    if (viewing) bluetooth->addViewer();
+    else bluetooth->removeViewer();
 }
 
 void TileDetailView::showEvent(QShowEvent* event)

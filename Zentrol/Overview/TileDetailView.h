@@ -13,12 +13,14 @@ class QVBoxLayout;
 
 namespace zentrol {
 
+class AboutThisMacDisclosure;
 class AppsBehindList;
 class BackgroundWakeupsPanel;
 class BreakdownGrid;
 class ExplainerPanel;
 class HudText;
 class LowPowerModeRow;
+class PressureBandStrip;
 class UsingTheMostPanel;
 struct OverviewContext;
 
@@ -51,6 +53,10 @@ public:
     BackgroundWakeupsPanel* wakeups() const { return wakeups_; }
     LowPowerModeRow* lowPowerMode() const { return lowPower_; }
     QString replayLabel() const;
+    // The hardware cards of this tile, in order (none while replaying).
+    const std::vector<QWidget*>& hardwarePanels() const { return hardwarePanels_; }
+    PressureBandStrip* pressureBand() const { return pressureBand_; }
+    AboutThisMacDisclosure* aboutThisMac() const { return aboutThisMac_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -73,6 +79,11 @@ private:
     class DetailValueRow* value_ = nullptr;
     class ChartCard* live_ = nullptr;
     class ChartCard* history_ = nullptr;
+    PressureBandStrip* pressureBand_ = nullptr;
+    std::vector<QWidget*> hardwarePanels_;
+    bool builtWithPower_ = false;
+    bool viewingBluetooth_ = false;
+    AboutThisMacDisclosure* aboutThisMac_ = nullptr;
     QWidget* breakdownCard_ = nullptr;
     BreakdownGrid* breakdown_ = nullptr;
     ExplainerPanel* explainer_ = nullptr;
