@@ -585,7 +585,9 @@ TEST(AppearanceSettings, StatusColoursAndThePreviewsFollowTheChoice)
     AppearanceSettingsView::setNetworkUnit(rig.monitor.settings, "bits");
     pane.previewTiles()->refresh();
     EXPECT_EQ(tiles[1]->reading(), TileReading::live(TileKind::network, *rig.monitor.monitor));
-    if (rig.monitor.monitor->network()) EXPECT_NE(tiles[1]->reading().unit, bytesUnit);
+    if (rig.monitor.monitor->network()) {
+        EXPECT_NE(tiles[1]->reading().unit, bytesUnit);
+    }
     EXPECT_EQ(DisplayUnits::current().network, NetworkUnit::bits);
     test::renderLooks(&pane, "settings-appearance-monochrome");
 }
