@@ -19,7 +19,8 @@
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/DevServices/DevModels.h"
 #include "Zentrol/DevServices/DevWidgets.h"
-#include "Zentrol/DevServices/StopConfirmation.h"
+#include "Zentrol/DevServices/StopRequest.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/MainWindow/SectionContext.h"
 #include "core/network/docker/DockerGrouping.h"
 #include "halvora/HalvoraButton.h"
@@ -222,7 +223,7 @@ PortsView::PortsView(ProcessMonitor& monitor, ZentrolNavigation& navigation, Por
                      DockerMonitor& docker, QWidget* parent)
     : QWidget(parent), monitor_(monitor), nav_(navigation), scanner_(scanner), docker_(docker)
 {
-    stop_ = new StopConfirmation(this, monitor.ownPID());
+    stop_ = new SignalConfirmation(monitor, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 8);
     outer->setSpacing(10);
@@ -388,7 +389,7 @@ void PortsView::rebuild()
 
 void PortsView::requestStop(const ListeningSocket& socket)
 {
-    stop_->request({socket.pid, socket.processName, scanner_.identity(socket.pid)});
+    stop_->request(stopRequest(monitor_, scanner_, socket.pid, socket.processName));
 }
 
 void PortsView::paintEvent(QPaintEvent*)

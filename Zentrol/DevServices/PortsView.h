@@ -16,7 +16,7 @@ class DockerMonitor;
 class HalvoraToggle;
 class PortScanner;
 class ProcessMonitor;
-class StopConfirmation;
+class SignalConfirmation;
 class ZentrolNavigation;
 struct SectionContext;
 
@@ -70,7 +70,8 @@ public:
     QString footerText() const;
     QString emptyStateText() const;
     std::vector<PortRowView*> rows() const { return rows_; }
-    StopConfirmation& stopConfirmation() { return *stop_; }
+    // Stop goes through the app's one confirmation of process actions.
+    SignalConfirmation& stopConfirmation() { return *stop_; }
     void requestStop(const ListeningSocket& socket);
 
 protected:
@@ -93,7 +94,7 @@ private:
     QWidget* footer_;
     QWidget* empty_;
     std::vector<PortRowView*> rows_;
-    StopConfirmation* stop_;
+    SignalConfirmation* stop_;
 };
 
 }  // namespace zentrol

@@ -22,7 +22,8 @@
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/DevServices/DevModels.h"
 #include "Zentrol/DevServices/DevWidgets.h"
-#include "Zentrol/DevServices/StopConfirmation.h"
+#include "Zentrol/DevServices/StopRequest.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/Common/OffThread.h"
 #include "Zentrol/MainWindow/SectionContext.h"
 #include "core/network/ports/DevIdleTracker.h"
@@ -765,7 +766,7 @@ ProjectsView::ProjectsView(ProcessMonitor& monitor, ZentrolNavigation& navigatio
                            DockerMonitor& docker, QWidget* parent)
     : QWidget(parent), monitor_(monitor), nav_(navigation), scanner_(scanner), docker_(docker)
 {
-    stop_ = new StopConfirmation(this, monitor.ownPID());
+    stop_ = new SignalConfirmation(monitor, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -931,7 +932,7 @@ IdleStopSheet* ProjectsView::openStopSheet()
 
 void ProjectsView::requestStop(int32_t pid, const std::string& name)
 {
-    stop_->request({pid, name, scanner_.identity(pid)});
+    stop_->request(stopRequest(monitor_, scanner_, pid, name));
 }
 
 void ProjectsView::rebuild()

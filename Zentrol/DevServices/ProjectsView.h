@@ -25,7 +25,7 @@ namespace zentrol {
 class DockerMonitor;
 class PortScanner;
 class ProcessMonitor;
-class StopConfirmation;
+class SignalConfirmation;
 class ZentrolNavigation;
 struct SectionContext;
 namespace dev {
@@ -162,7 +162,8 @@ public:
     std::vector<DevProcess> idleCandidates() const;
     QString bannerText() const;
     IdleStopSheet* openStopSheet();
-    StopConfirmation& stopConfirmation() { return *stop_; }
+    // Stop goes through the app's one confirmation of process actions.
+    SignalConfirmation& stopConfirmation() { return *stop_; }
     void requestStop(int32_t pid, const std::string& name);
     // One refresh pass: scan, group, publish; `done` runs after.
     void refreshPass(std::function<void()> done);
@@ -189,7 +190,7 @@ private:
     QWidget* grid_;
     QGridLayout* gridLayout_;
     std::vector<QWidget*> cards_;
-    StopConfirmation* stop_;
+    SignalConfirmation* stop_;
     uint64_t groupingGeneration_ = 0;
 };
 

@@ -2,6 +2,8 @@
 #include <QPainter>
 
 #include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Overview/OverviewTile.h"
+#include "Zentrol/Settings/AppearancePreview.h"
 #include "Zentrol/Settings/ChartLengthSettings.h"
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "core/common/SettingsKeys.h"
@@ -27,65 +29,23 @@ constexpr const char* densityKey = "zentrol.appearance.density";
 constexpr const char* numberFontKey = "zentrol.appearance.numberFont";
 constexpr const char* floatOnTopKey = "zentrol.window.floatOnTop";
 
-// The status palette as three shapes, each in its level's colour.
-class PalettePreview : public QWidget {
-public:
-    explicit PalettePreview(SettingsStore& settings) : settings_(settings)
-    {
-        setFixedHeight(34);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
+HUDPalette storedPalette(const SettingsStore& settings)
+{
+    const std::string raw = settings.stringValue(paletteKey).value_or("");
+    for (HUDPalette p : EnumCases<HUDPalette>::all)
+        if (rawValue(p) == raw) return p;
+    return HUDPalette::standard;
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = HalvoraEnvironment::of(this).isDark();
-        const QString palette = QString::fromStdString(settings_.stringValue(paletteKey).value_or("standard"));
-        struct Item {
-            const char* symbol;
-            const char* label;
-            QColor standard, colorBlind;
-            qreal monochromeOpacity;
-        };
-        const Item items[] = {
-            {"circle.fill", "Normal", dark ? QColor(0x30D158) : QColor(0x28A745), QColor(0x0A84FF), 0.45},
-            {"triangle.fill", "Elevated", dark ? QColor(0xFFD60A) : QColor(0xE0A100), QColor(0xFF9F0A), 0.7},
-            {"exclamationmark.octagon.fill", "High", dark ? QColor(0xFF453A) : QColor(0xD70015),
-             dark ? QColor(0xBF5AF2) : QColor(0x8E44AD), 1},
-        };
-        const QFont font = HalvoraType::font(HalvoraType::Style::footnote);
-        const QFontMetricsF metrics(font);
-        qreal width = 0;
-        for (const Item& item : items) width += 12 + 5 + metrics.horizontalAdvance(QString::fromLatin1(item.label));
-        width += 14 * 2 + 16;
-        const QRectF card(0, 0, width, height());
-        p.setPen(Qt::NoPen);
-        p.setBrush(HalvoraThemeColor::resolve(HalvoraThemeColor::Token::surface, this));
-        p.drawRoundedRect(card, 8, 8);
-        qreal x = 8;
-        const QColor ink = HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, dark);
-        p.setFont(font);
-        for (const Item& item : items) {
-            QColor color = item.standard;
-            if (palette == QLatin1String("colorBlind")) color = item.colorBlind;
-            if (palette == QLatin1String("monochrome")) {
-                color = ink;
-                color.setAlphaF(item.monochromeOpacity);
-            }
-            HalvoraSymbol::paint(p, QString::fromLatin1(item.symbol), QRectF(x, height() / 2.0 - 6, 12, 12), 10, color);
-            x += 12 + 5;
-            p.setPen(ink);
-            const qreal w = metrics.horizontalAdvance(QString::fromLatin1(item.label));
-            p.drawText(QRectF(x, 0, w + 1, height()), Qt::AlignVCenter, QString::fromLatin1(item.label));
-            x += w + 14;
-        }
+QString paletteLabel(HUDPalette palette)
+{
+    switch (palette) {
+    case HUDPalette::standard: return QStringLiteral("Standard");
+    case HUDPalette::colorBlind: return QStringLiteral("Colour-blind safe");
+    case HUDPalette::monochrome: return QStringLiteral("Monochrome");
     }
-
-private:
-    SettingsStore& settings_;
-};
+    return {};
+}
 
 SettingsPicker* storedStringPicker(SettingsStore& settings, std::string_view key,
                                    const std::vector<std::pair<QString, QString>>& choices, const QString& fallback,
@@ -131,21 +91,33 @@ AppearanceSettingsView::AppearanceSettingsView(SettingsContext& context, QWidget
     : SettingsForm(parent), context_(context)
 {
     SettingsStore& settings = context_.settings;
+    // The preview reads the appearance settings through the app's theme.
+    HUDAppearance::follow(settings);
     auto* kit = addSection();
     kit->addRow(new HalvoraAppearanceSettings);
 
+    previewTiles_ = new AppearancePreviewTiles(context_.monitor);
+    addWidget(previewTiles_);
+
     auto* status = addSection();
-    auto* preview = new PalettePreview(settings);
-    status->addRow(QStringLiteral("Status colours"),
-                   storedStringPicker(settings, paletteKey,
-                                      {{QStringLiteral("Standard"), QStringLiteral("standard")},
-                                       {QStringLiteral("Colour-blind safe"), QStringLiteral("colorBlind")},
-                                       {QStringLiteral("Monochrome"), QStringLiteral("monochrome")}},
-                                      QStringLiteral("standard"), [&settings, preview](std::string_view raw) {
-                                          (void)settings.setString(paletteKey, std::string(raw));
-                                          preview->update();
-                                      }));
-    status->addRow(preview);
+    const HUDPalette palette = storedPalette(settings);
+    palettePreview_ = new PalettePreview(palette);
+    statusColours_ = new SettingsRadioGroup;
+    for (HUDPalette choice : EnumCases<HUDPalette>::all) statusColours_->addChoice(paletteLabel(choice), q(rawValue(choice)));
+    statusColours_->showValue(q(rawValue(palette)));
+    connect(statusColours_, &SettingsRadioGroup::chosen, this, [this, &settings](const QVariant& raw) {
+        (void)settings.setString(paletteKey, raw.toString().toStdString());
+        palettePreview_->setPalette(storedPalette(settings));
+        lookChanged();
+    });
+    auto* statusRow = status->addRow(QStringLiteral("Status colours"), statusColours_);
+    static_cast<QHBoxLayout*>(statusRow->layout())->setAlignment(statusColours_, Qt::AlignTop);
+    auto* previewRow = new QWidget;
+    auto* previewLine = new QHBoxLayout(previewRow);
+    previewLine->setContentsMargins(0, 6, 0, 6);
+    previewLine->addWidget(palettePreview_);
+    previewLine->addStretch(1);
+    status->addRow(previewRow);
     status->setFooter(QStringLiteral("Status always has a shape too, never colour alone."));
 
     auto* density = addSection();
@@ -156,9 +128,10 @@ AppearanceSettingsView::AppearanceSettingsView(SettingsContext& context, QWidget
                                                 return raw == QLatin1String("compact") ? QStringLiteral("Compact")
                                                                                        : QStringLiteral("Regular");
                                             });
-    connect(densityPicker, &SoftSegmented::selectionWritten, this, [&settings, densityPicker](const QString& raw) {
+    connect(densityPicker, &SoftSegmented::selectionWritten, this, [this, &settings, densityPicker](const QString& raw) {
         (void)settings.setString(densityKey, raw.toStdString());
         densityPicker->setSelection(raw);
+        lookChanged();
     });
     density->addRow(QStringLiteral("Density"), densityPicker);
     density->setFooter(QStringLiteral("Contrast and motion follow System Settings."));
@@ -167,17 +140,24 @@ AppearanceSettingsView::AppearanceSettingsView(SettingsContext& context, QWidget
     auto* charts = addSection();
     std::vector<std::pair<QString, QString>> fonts;
     for (NumberFontChoice f : EnumCases<NumberFontChoice>::all) fonts.emplace_back(q(title(f)), q(rawValue(f)));
-    charts->addRow(QStringLiteral("Number font"),
-                   storedStringPicker(settings, numberFontKey, fonts, QStringLiteral("system")));
+    auto* fontPicker = storedStringPicker(settings, numberFontKey, fonts, QStringLiteral("system"));
+    // Each row shows what it chooses.
+    for (int i = 0; i < fontPicker->count(); ++i) {
+        HUDTheme sample;
+        sample.numberStyle = EnumCases<NumberFontChoice>::all[static_cast<size_t>(i)];
+        fontPicker->setItemData(i, sample.numberFont(HalvoraType::Style::body), Qt::FontRole);
+    }
+    charts->addRow(QStringLiteral("Number font"), fontPicker);
     const QString length = QString::number(static_cast<int>(ChartLengthSettings::stored(settings)));
     QStringList lengths;
     for (ChartLength l : allChartLengths) lengths << QString::number(static_cast<int>(l));
     auto* lengthPicker = new SoftSegmented(length, lengths, [](const QString& raw) {
         return QString::fromStdString(title(chartLengthFromRaw(raw.toLongLong()).value_or(ChartLength::twoMinutes)));
     });
-    connect(lengthPicker, &SoftSegmented::selectionWritten, this, [&settings, lengthPicker](const QString& raw) {
+    connect(lengthPicker, &SoftSegmented::selectionWritten, this, [this, &settings, lengthPicker](const QString& raw) {
         (void)settings.setInteger(ChartLengthSettings::key, raw.toLongLong());
         lengthPicker->setSelection(raw);
+        lookChanged();
     });
     charts->addRow(QStringLiteral("Charts show"), lengthPicker);
 
@@ -187,16 +167,25 @@ AppearanceSettingsView::AppearanceSettingsView(SettingsContext& context, QWidget
     for (NetworkUnit v : EnumCases<NetworkUnit>::all) network.emplace_back(q(title(v)), q(rawValue(v)));
     for (TemperatureUnit v : EnumCases<TemperatureUnit>::all) temperature.emplace_back(q(title(v)), q(rawValue(v)));
     auto* cpuPicker = storedStringPicker(settings, DisplayUnits::Keys::cpu, cpu, QStringLiteral("perCore"),
-                                         [&settings](std::string_view raw) { setCPUScale(settings, raw); });
+                                         [this, &settings](std::string_view raw) {
+                                         setCPUScale(settings, raw);
+                                         lookChanged();
+                                     });
     cpuPicker->setToolTip(QStringLiteral("Per core matches Activity Monitor: a process using four cores shows 400 %."));
     units->addRow(QStringLiteral("CPU"), cpuPicker);
     units->addRow(QStringLiteral("Network"),
                   storedStringPicker(settings, DisplayUnits::Keys::network, network, QStringLiteral("bytes"),
-                                     [&settings](std::string_view raw) { setNetworkUnit(settings, raw); }));
+                                     [this, &settings](std::string_view raw) {
+                                         setNetworkUnit(settings, raw);
+                                         lookChanged();
+                                     }));
     units->addRow(QStringLiteral("Temperature"),
                   storedStringPicker(settings, DisplayUnits::Keys::temperature, temperature,
                                      QStringLiteral("celsius"),
-                                     [&settings](std::string_view raw) { setTemperatureUnit(settings, raw); }));
+                                     [this, &settings](std::string_view raw) {
+                                         setTemperatureUnit(settings, raw);
+                                         lookChanged();
+                                     }));
 
     auto* floating = addSection();
     auto* floatToggle = new HalvoraToggle(QStringLiteral("Float on Top"));
@@ -205,6 +194,13 @@ AppearanceSettingsView::AppearanceSettingsView(SettingsContext& context, QWidget
             [&settings](bool on) { (void)settings.setBool(floatOnTopKey, on); });
     floating->addRow(floatToggle);
     floating->setFooter(QStringLiteral("Also in the Window menu."));
+}
+
+void AppearanceSettingsView::lookChanged()
+{
+    // At once, not only when the settings' observer gets to it.
+    HUDAppearance::setCurrent(HUDAppearance::fromSettings(context_.settings));
+    previewTiles_->refresh();
 }
 
 }  // namespace zentrol

@@ -1,35 +1,31 @@
-#include <QDateTime>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <filesystem>
-
 #include "Zentrol/Alerts/AlertLogStore.h"
 #include "Zentrol/Settings/SettingsPanes.h"
+#include "Zentrol/Timeline/HistoryExporter.h"
+#include "Zentrol/Timeline/TimelineDrawing.h"
 #include "Zentrol/Timeline/TimelineModel.h"
-#include "core/common/ZentrolPaths.h"
-#include "core/history/TimelineCodec.h"
 #include "core/history/TimelinePolicy.h"
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraToggle.h"
-#include "zentrol/platform/SettingsStore.h"
 
 namespace zentrol {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-TimelineRetention storedRetention(const SettingsStore& settings)
+QString retentionLabel(TimelineRetention retention)
 {
-    return timelineRetentionFromRaw(settings.integerValue(HistorySettingsView::retentionKey))
-        .value_or(TimelineRetention::week);
+    switch (retention) {
+    case TimelineRetention::day: return QStringLiteral("24 hours");
+    case TimelineRetention::week: return QStringLiteral("7 days");
+    case TimelineRetention::month: return QStringLiteral("30 days");
+    case TimelineRetention::quarter: return QStringLiteral("90 days");
+    }
+    return {};
 }
 
 }  // namespace
@@ -38,31 +34,24 @@ HistorySettingsView::HistorySettingsView(SettingsContext& context, QWidget* pare
     : SettingsForm(parent), context_(context)
 {
     TimelineModel& timeline = context_.timeline;
-    SettingsStore& settings = context_.settings;
     auto* section = addSection();
-    auto* record = new HalvoraToggle(QStringLiteral("Record history (\u201cWhat slowed my Mac?\u201d)"));
-    record->setChecked(timeline.isEnabled());
-    connect(record, &QAbstractButton::clicked, &timeline, &TimelineModel::setEnabled);
-    section->addRow(record);
+    record_ = new HalvoraToggle(QStringLiteral("Record history (\u201cWhat slowed my Mac?\u201d)"));
+    connect(record_, &QAbstractButton::clicked, &timeline, &TimelineModel::setEnabled);
+    section->addRow(record_);
 
     retention_ = new SettingsPicker;
-    for (TimelineRetention r : allTimelineRetentions) retention_->addChoice(q(label(r)), days(r));
-    retention_->showValue(days(storedRetention(settings)));
-    connect(retention_, &SettingsPicker::chosen, this,
-            [&settings](const QVariant& v) { (void)settings.setInteger(retentionKey, v.toInt()); });
+    for (TimelineRetention r : allTimelineRetentions) retention_->addChoice(retentionLabel(r), days(r));
+    connect(retention_, &SettingsPicker::chosen, &timeline, [&timeline](const QVariant& v) {
+        if (auto retention = timelineRetentionFromRaw(v.toInt())) timeline.setRetention(*retention);
+    });
     section->addRow(QStringLiteral("Keep history for"), retention_);
-    const auto syncEnabled = [this, record, &timeline] {
-        const QSignalBlocker b(record);
-        record->setChecked(timeline.isEnabled());
-        retention_->setEnabled(timeline.isEnabled());
-    };
-    connect(&timeline, &TimelineModel::enabledChanged, this, syncEnabled);
-    syncEnabled();
 
     onDisk_ = settingsBodyText({});
     section->addRow(QStringLiteral("On disk"), onDisk_);
     since_ = settingsBodyText({});
     sinceRow_ = section->addRow(QStringLiteral("Since"), since_);
+
+    section->addRow(new HistoryExportButton(timeline));
 
     auto* clear = new HalvoraButton(QStringLiteral("Clear History\u2026"));
     connect(clear, &QAbstractButton::clicked, this, &HistorySettingsView::confirmClear);
@@ -77,58 +66,60 @@ HistorySettingsView::HistorySettingsView(SettingsContext& context, QWidget* pare
         QStringLiteral("System figures every 5 s and the busiest apps each minute, in ~/.local/share/Zentrol. After "
                        "a day, data is averaged into 1-minute points, and after 30 days into 15-minute points. The "
                        "file is capped at 24 MB."));
-    reload();
+
+    connect(&timeline, &TimelineModel::enabledChanged, this, &HistorySettingsView::syncSettings);
+    connect(&timeline, &TimelineModel::retentionChanged, this, &HistorySettingsView::syncSettings);
+    connect(&timeline, &TimelineModel::summaryChanged, this, &HistorySettingsView::syncSummary);
+    syncSettings();
+    syncSummary();
+    timeline.reload();
 }
 
-std::string HistorySettingsView::timelinePath() const
+void HistorySettingsView::showEvent(QShowEvent* event)
 {
-    return ZentrolPaths::join(context_.applicationSupport, "timeline.zntl");
+    SettingsForm::showEvent(event);
+    // "On disk" and "Since" describe the history as it is now.
+    context_.timeline.reload();
 }
 
-std::string HistorySettingsView::alertLogPath() const
+void HistorySettingsView::syncSettings()
 {
-    return ZentrolPaths::join(context_.applicationSupport, "alerts.jsonl");
+    const TimelineModel& timeline = context_.timeline;
+    const QSignalBlocker block(record_);
+    record_->setChecked(timeline.isEnabled());
+    retention_->showValue(days(timeline.retention()));
+    // Switched off, the picker keeps its value but can't be changed.
+    retention_->setEnabled(timeline.isEnabled());
+}
+
+void HistorySettingsView::syncSummary()
+{
+    const TimelineModel& timeline = context_.timeline;
+    onDisk_->setText(QLocale().formattedDataSize(timeline.fileBytes(), 1, QLocale::DataSizeSIFormat));
+    const auto earliest = timeline.earliest();
+    sinceRow_->setVisible(earliest.has_value());
+    since_->setText(earliest ? TimelineDrawing::abbreviatedDate(*earliest) + QStringLiteral(", ") + TimelineDrawing::shortTime(*earliest) : QString());
+    updateGeometry();
+}
+
+QString HistorySettingsView::onDiskText() const { return onDisk_->text(); }
+
+std::optional<QString> HistorySettingsView::sinceText() const
+{
+    if (sinceRow_->isHidden()) return std::nullopt;
+    return since_->text();
 }
 
 bool HistorySettingsView::hasAlertLogEntries() const
 {
-    if (context_.alertLog) return !context_.alertLog->entries().empty();
-    std::error_code ec;
-    return fs::file_size(alertLogPath(), ec) > 0 && !ec;
-}
-
-void HistorySettingsView::reload()
-{
-    std::error_code ec;
-    const auto bytes = fs::file_size(timelinePath(), ec);
-    const qint64 size = ec ? 0 : static_cast<qint64>(bytes);
-    onDisk_->setText(QLocale().formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat));
-    std::optional<Date> earliest;
-    if (size > 0) {
-        QFile file(QString::fromStdString(timelinePath()));
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray data = file.readAll();
-            const auto decoded = TimelineCodec::decode(std::string_view(data.constData(), data.size()));
-            for (const auto& sample : decoded.samples)
-                if (!earliest || sample.date < *earliest) earliest = sample.date;
-        }
-    }
-    sinceRow_->setVisible(earliest.has_value());
-    if (earliest) {
-        const QDateTime at =
-            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(earliest->timeIntervalSince1970() * 1000));
-        since_->setText(QLocale().toString(at.date(), QStringLiteral("d MMM yyyy")) + QStringLiteral(", ") +
-                        QLocale().toString(at.time(), QLocale::ShortFormat));
-    }
+    return context_.alertLog && !context_.alertLog->entries().empty();
 }
 
 void HistorySettingsView::clearHistory()
 {
-    context_.timeline.setReplayDate(std::nullopt);
-    std::error_code ec;
-    fs::remove(timelinePath(), ec);
-    context_.timeline.reloadSeries();
-    reload();
+    // The recorder erases the store and its file on its own queue, after any
+    // sample still queued; the model empties its summary when it is done.
+    context_.timeline.eraseHistory();
 }
 
 void HistorySettingsView::clearHistoryAndAlertLog()
@@ -136,12 +127,7 @@ void HistorySettingsView::clearHistoryAndAlertLog()
     clearHistory();
     // The store empties its entries and unseen count at once and deletes
     // the file on its own queue, after any append still queued there.
-    if (context_.alertLog) {
-        context_.alertLog->clear();
-        return;
-    }
-    std::error_code ec;
-    fs::remove(alertLogPath(), ec);
+    if (context_.alertLog) context_.alertLog->clear();
 }
 
 void HistorySettingsView::confirmClear()

@@ -18,6 +18,9 @@ namespace zentrol {
 
 class AlertLogStore;
 class AlertNotifier;
+class AppearancePreviewTiles;
+class PalettePreview;
+class SettingsRadioGroup;
 class CommandLineToolInstaller;
 class EnergyGuard;
 class GlobalShortcutBindings;
@@ -103,8 +106,17 @@ public:
     static void setNetworkUnit(SettingsStore& settings, std::string_view raw);
     static void setTemperatureUnit(SettingsStore& settings, std::string_view raw);
 
+    SettingsRadioGroup* statusColours() const { return statusColours_; }
+    PalettePreview* palettePreview() const { return palettePreview_; }
+    AppearancePreviewTiles* previewTiles() const { return previewTiles_; }
+
 private:
+    void lookChanged();
+
     SettingsContext& context_;
+    SettingsRadioGroup* statusColours_ = nullptr;
+    PalettePreview* palettePreview_ = nullptr;
+    AppearancePreviewTiles* previewTiles_ = nullptr;
 };
 
 // Menu Bar: master switch, layout, preview, items and sizes.
@@ -178,17 +190,14 @@ private:
     std::vector<std::function<void()>> syncs_;
 };
 
-// History: recording, retention, file size, clearing.
+// History: recording, retention, size and age of the history, export and
+// clearing. Everything goes through the app's timeline model: the recorder
+// owns the file, so the pane never reads or deletes it itself.
 class HistorySettingsView : public SettingsForm {
     Q_OBJECT
 public:
-    static constexpr const char* retentionKey = "zentrol.timeline.retentionDays";
-
     explicit HistorySettingsView(SettingsContext& context, QWidget* parent = nullptr);
 
-    std::string timelinePath() const;
-    std::string alertLogPath() const;
-    void reload();
     void clearHistory();
     void clearHistoryAndAlertLog();
     bool hasAlertLogEntries() const;
@@ -196,12 +205,25 @@ public:
     void confirmClear();
     std::function<int(const QStringList& buttons)> answer;
 
+    HalvoraToggle* recordToggle() const { return record_; }
+    SettingsPicker* retentionPicker() const { return retention_; }
+    QString onDiskText() const;
+    // None while the "Since" row is hidden.
+    std::optional<QString> sinceText() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void syncSettings();
+    void syncSummary();
+
     SettingsContext& context_;
+    HalvoraToggle* record_;
+    SettingsPicker* retention_;
     HalvoraLabel* onDisk_;
     QWidget* sinceRow_;
     HalvoraLabel* since_;
-    SettingsPicker* retention_;
 };
 
 // Shortcuts: the three global shortcuts and the "Quit Without Asking" list.

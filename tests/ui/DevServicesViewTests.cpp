@@ -20,7 +20,7 @@
 #include "Zentrol/DevServices/LaunchAgentsView.h"
 #include "Zentrol/DevServices/PortsView.h"
 #include "Zentrol/DevServices/ProjectsView.h"
-#include "Zentrol/DevServices/StopConfirmation.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "platform/linux/LaunchItemReader.h"
 #include "platform/linux/ListeningSocketReader.h"
 #include "tests/support/ChildProcess.h"
@@ -406,6 +406,58 @@ TEST(ProjectsView, EmptyStatesAndProjectCards)
     EXPECT_FALSE(view.showsFullEmptyState());
     ASSERT_EQ(view.projectCards().size(), 2u);
     renderAll(&view, "projects-cards");
+}
+
+// A server card's Stop files a quit request with the start time the scan
+// read and waits for the shared confirmation; confirming re-checks that the
+// pid still names that process.
+TEST(ProjectsView, StopGoesThroughTheSharedConfirmationWithTheListedStartTime)
+{
+    test::MonitorRig rig;
+    ZentrolNavigation nav;
+    DockerMonitor docker([] { return std::optional<DockerSocketCandidate>(); });
+    const struct {
+        const char* name;
+        double shift;      // seconds added to the start time the scan read
+        bool knownStart;   // whether the scan could read it at all
+        std::optional<std::string> error;
+    } cases[] = {
+        {"as listed", 0, true, std::nullopt},
+        {"pid changed hands", -30, true,
+         "The process has exited, and its PID now belongs to another process."},
+        {"start unknown", 0, false, "The process has exited."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ChildProcess child({"sleep", "60"});
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(test::waitFor(child, [&] { return LiveProcessIdentity::read(child.pid()).has_value(); }));
+        PortScanner scanner;
+        ProjectsView view(*rig.monitor, nav, scanner, docker);
+        PortScanResult scan;
+        if (c.knownStart) {
+            auto seen = *LiveProcessIdentity::read(child.pid());
+            seen.startTime = seen.startTime->addingTimeInterval(c.shift);
+            scan.identities[child.pid()] = seen;
+        }
+        scanner.publish(scanner.beginScan(), scan);
+
+        view.requestStop(child.pid(), "sleep");
+        SignalConfirmation& confirmation = view.stopConfirmation();
+        ASSERT_TRUE(confirmation.pending().has_value());
+        EXPECT_EQ(confirmation.pending()->kind, PendingSignal::Kind::quit);
+        ASSERT_NE(confirmation.dialog(), nullptr);
+        EXPECT_EQ(confirmation.dialog()->title(), QString::fromUtf8("Quit \xE2\x80\x9Csleep\xE2\x80\x9D?"));
+        EXPECT_FALSE(child.exited()) << "nothing is sent before the answer";
+        confirmation.confirm();
+        EXPECT_EQ(confirmation.errorMessage(), c.error);
+        if (c.error) {
+            QThread::msleep(200);
+            EXPECT_FALSE(child.exited()) << "a refused stop sends nothing";
+        } else {
+            EXPECT_EQ(child.endingSignal(), SIGTERM);
+        }
+    }
 }
 
 TEST(IdleStopSheet, TitlesFollowTheChecksAndTheRowsNameTheirProjects)

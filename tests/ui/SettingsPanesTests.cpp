@@ -25,6 +25,11 @@
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "Zentrol/Settings/SettingsWindow.h"
 #include "Zentrol/Settings/ShortcutBindings.h"
+#include "Zentrol/Settings/AppearancePreview.h"
+#include "Zentrol/Overview/OverviewTile.h"
+#include "Zentrol/Timeline/TimelineDrawing.h"
+#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Timeline/TimelineRecorder.h"
 #include "core/alerts/AlertRuleSet.h"
 #include "core/common/SettingsKeys.h"
 #include "core/common/ZentrolPaths.h"
@@ -331,20 +336,134 @@ TEST(GeneralSettings, ResumeAllSaysWhatItCouldNotResume)
     EXPECT_TRUE(reported) << "the process that had gone is named";
 }
 
-TEST(HistorySettings, ClearingDeletesTheHistoryAndTheAlertLog)
+// The app's own timeline model and recorder on a history file in a home of
+// the test, with the pane over them.
+struct HistoryRig {
+    struct HomeGuard {
+        std::string saved[2];
+        explicit HomeGuard(const std::string& home)
+        {
+            const char* names[] = {"HOME", "XDG_DATA_HOME"};
+            for (int i = 0; i < 2; ++i) {
+                const char* v = std::getenv(names[i]);
+                saved[i] = v ? v : "";
+            }
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+        }
+        ~HomeGuard()
+        {
+            const char* names[] = {"HOME", "XDG_DATA_HOME"};
+            for (int i = 0; i < 2; ++i) {
+                if (saved[i].empty()) unsetenv(names[i]);
+                else setenv(names[i], saved[i].c_str(), 1);
+            }
+        }
+    };
+
+    PaneRig panes;
+    test::TempDir home;
+    HomeGuard guard{home.path()};
+    std::string file = ZentrolPaths::timelineFile();
+    TimelineModel timeline{panes.monitor.settings, TimelineModel::makeRecorder(panes.monitor.settings)};
+    SettingsContext context{*panes.monitor.monitor, timeline, panes.monitor.settings, panes.loginItem,
+                            panes.tool.installer, ZentrolPaths::applicationSupport(), nullptr,
+                            &panes.notifier, &panes.alertLog};
+
+    // Samples a minute apart, the last one now, written through the recorder.
+    void record(int count)
+    {
+        const Date now = SystemClock::shared().now();
+        for (int i = count - 1; i >= 0; --i)
+            timeline.recorder()->record(TimelineSample(now + -60.0 * i, 60, 0.3f, std::nullopt, 0.5f, 1, 0,
+                                                       std::nullopt, 1000, 500, 0, 0, std::nullopt));
+        drain();
+    }
+    // Everything queued on the recorder so far has run.
+    void drain()
+    {
+        bool done = false;
+        QObject context;
+        timeline.historyRecorder()->query([](TimelineStore&) { return 0; }, &context, [&](int) { done = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    }
+};
+
+TEST(HistorySettings, ShowsTheRecordedHistoryAndClearsItThroughTheTimeline)
 {
-    PaneRig rig;
+    HistoryRig rig;
+    ASSERT_EQ(rig.file.rfind(rig.home.path(), 0), 0u) << "the history lives in the test's home";
+    rig.record(30);
+    ASSERT_TRUE(fs::exists(rig.file));
+    const Date first = SystemClock::shared().now() + -60.0 * 29;
+
     HistorySettingsView pane(rig.context);
-    std::ofstream(pane.timelinePath()) << "ZNTLTL01";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.timeline.fileBytes() > 0; }, 10000));
+    EXPECT_EQ(rig.timeline.fileBytes(), static_cast<int64_t>(fs::file_size(rig.file)));
+    EXPECT_EQ(pane.onDiskText(),
+              QLocale().formattedDataSize(static_cast<qint64>(fs::file_size(rig.file)), 1, QLocale::DataSizeSIFormat));
+    ASSERT_TRUE(pane.sinceText().has_value());
+    EXPECT_TRUE(pane.sinceText()->startsWith(TimelineDrawing::abbreviatedDate(first))) << pane.sinceText()->toStdString();
+    EXPECT_TRUE(pane.sinceText()->endsWith(TimelineDrawing::shortTime(rig.timeline.earliest().value())));
+    test::renderLooks(&pane, "settings-history-recorded");
+
+    // Retention goes to the model, which stores it; switched off, the picker
+    // keeps its value and can't be changed.
+    const int month = pane.retentionPicker()->findData(30);
+    ASSERT_GE(month, 0);
+    emit pane.retentionPicker()->activated(month);
+    EXPECT_EQ(rig.timeline.retention(), TimelineRetention::month);
+    EXPECT_EQ(rig.panes.monitor.settings.exactInteger(TimelineModel::retentionKey), 30);
+    pane.recordToggle()->click();
+    EXPECT_FALSE(rig.timeline.isEnabled());
+    EXPECT_EQ(rig.panes.monitor.settings.exactBool(TimelineModel::enabledKey), false);
+    EXPECT_FALSE(pane.retentionPicker()->isEnabled());
+    EXPECT_EQ(pane.retentionPicker()->currentData().toInt(), 30);
+    pane.recordToggle()->click();
+    EXPECT_TRUE(pane.retentionPicker()->isEnabled());
+
+    // Cancel leaves the history; the alert log is offered only with entries.
+    QStringList offered;
+    pane.answer = [&](const QStringList& buttons) {
+        offered = buttons;
+        return static_cast<int>(buttons.size() - 1);
+    };
+    pane.confirmClear();
+    EXPECT_EQ(offered, (QStringList{"Clear History", "Cancel"}));
+    rig.drain();
+    EXPECT_TRUE(fs::exists(rig.file));
+
+    // Clear History erases the file on the recorder's queue; the pane then
+    // shows nothing on disk and no "Since" row.
+    pane.answer = [&](const QStringList& buttons) {
+        offered = buttons;
+        return 0;
+    };
+    pane.confirmClear();
+    rig.drain();
+    EXPECT_FALSE(fs::exists(rig.file));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.sinceText().has_value(); }, 10000));
+    EXPECT_EQ(rig.timeline.fileBytes(), 0);
+    EXPECT_EQ(pane.onDiskText(), QLocale().formattedDataSize(0, 1, QLocale::DataSizeSIFormat));
+    test::renderLooks(&pane, "settings-history-cleared");
+}
+
+TEST(HistorySettings, ClearingWithTheAlertLogDeletesBothFiles)
+{
+    HistoryRig rig;
+    rig.record(5);
+    HistorySettingsView pane(rig.context);
     AlertFiring firing;
     firing.kind = AlertKind::cpu;
     firing.pid = 321;
     firing.name = firing.app = "Mail";
     firing.value = 150;
     firing.sustainedSeconds = 120;
-    rig.alertLog.append(firing, rig.monitor.clock.now());
-    rig.alertLog.waitForFileWork();
-    ASSERT_TRUE(fs::exists(pane.alertLogPath()));
+    rig.panes.alertLog.append(firing, rig.panes.monitor.clock.now());
+    rig.panes.alertLog.waitForFileWork();
+    const std::string alertLog = rig.panes.support.file("alerts.jsonl");
+    ASSERT_TRUE(fs::exists(alertLog));
+    ASSERT_TRUE(fs::exists(rig.file));
     QStringList offered;
     pane.answer = [&](const QStringList& buttons) {
         offered = buttons;
@@ -352,21 +471,13 @@ TEST(HistorySettings, ClearingDeletesTheHistoryAndTheAlertLog)
     };
     pane.confirmClear();
     EXPECT_EQ(offered, (QStringList{"Clear History", "Clear History and Alert Log", "Cancel"}));
-    rig.alertLog.waitForFileWork();
-    EXPECT_FALSE(fs::exists(pane.timelinePath()));
-    EXPECT_FALSE(fs::exists(pane.alertLogPath()));
-    EXPECT_TRUE(rig.alertLog.entries().empty());
-    EXPECT_EQ(rig.alertLog.unseenCount(), 0);
-
-    // An empty alert log is not offered; Cancel leaves the history.
-    std::ofstream(pane.timelinePath()) << "ZNTLTL01";
-    pane.answer = [&](const QStringList& buttons) {
-        offered = buttons;
-        return static_cast<int>(buttons.size() - 1);
-    };
-    pane.confirmClear();
-    EXPECT_EQ(offered, (QStringList{"Clear History", "Cancel"}));
-    EXPECT_TRUE(fs::exists(pane.timelinePath()));
+    rig.panes.alertLog.waitForFileWork();
+    rig.drain();
+    EXPECT_FALSE(fs::exists(rig.file));
+    EXPECT_FALSE(fs::exists(alertLog));
+    EXPECT_TRUE(rig.panes.alertLog.entries().empty());
+    EXPECT_EQ(rig.panes.alertLog.unseenCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.sinceText().has_value(); }, 10000));
 }
 
 TEST(ShortcutsSettings, TheQuitWithoutAskingList)
@@ -417,6 +528,68 @@ TEST(AppearanceSettings, UnitPickersChangeTheSharedUnitsFirst)
     EXPECT_EQ(DisplayUnits::current().cpu, CPUScale::perMac);
     EXPECT_EQ(DisplayUnits::current().logicalCores, 8);
     EXPECT_EQ(settings.stringValue(DisplayUnits::Keys::network), "bits");
+}
+
+// The look choices: the status colours are a radio group whose pick is
+// stored and shown at once by the palette sample; the two live tiles follow
+// the units and the palette.
+TEST(AppearanceSettings, StatusColoursAndThePreviewsFollowTheChoice)
+{
+    UnitsGuard units(CPUScale::perCore, 8);
+    PaneRig rig;
+    rig.monitor.monitor->apply(rig.monitor.snapshot(0.23));
+    AppearanceSettingsView pane(rig.context);
+    pane.resize(SettingsWindow::contentWidth, 900);
+    pane.show();
+    QTest::qWait(5);
+
+    SettingsRadioGroup* colours = pane.statusColours();
+    ASSERT_EQ(colours->count(), 3);
+    EXPECT_EQ(colours->choice(0)->text(), "Standard");
+    EXPECT_EQ(colours->choice(1)->text(), "Colour-blind safe");
+    EXPECT_EQ(colours->choice(2)->text(), "Monochrome");
+    EXPECT_EQ(colours->value().toString(), "standard") << "nothing stored reads as Standard";
+    EXPECT_FALSE(rig.monitor.settings.stringValue("zentrol.appearance.palette").has_value()) << "nothing written yet";
+
+    const struct {
+        int index;
+        const char* raw;
+        HUDPalette palette;
+    } picks[] = {{1, "colorBlind", HUDPalette::colorBlind}, {2, "monochrome", HUDPalette::monochrome},
+                 {0, "standard", HUDPalette::standard}};
+    for (const auto& pick : picks) {
+        SCOPED_TRACE(pick.raw);
+        QTest::mouseClick(colours->choice(pick.index), Qt::LeftButton);
+        EXPECT_EQ(rig.monitor.settings.stringValue("zentrol.appearance.palette"), pick.raw);
+        EXPECT_EQ(colours->value().toString(), pick.raw);
+        EXPECT_EQ(pane.palettePreview()->palette(), pick.palette);
+        HUDTheme expected = pane.palettePreview()->theme();
+        expected.palette = pick.palette;
+        EXPECT_EQ(pane.palettePreview()->symbolColor(StatusLevel::critical), expected.levelColor(StatusLevel::critical));
+    }
+    // In monochrome the three marks differ by shape and opacity alone.
+    QTest::mouseClick(colours->choice(2), Qt::LeftButton);
+    const QColor normal = pane.palettePreview()->symbolColor(StatusLevel::normal);
+    const QColor high = pane.palettePreview()->symbolColor(StatusLevel::critical);
+    EXPECT_EQ(normal.rgb(), high.rgb());
+    EXPECT_LT(normal.alphaF(), high.alphaF());
+
+    // CPU and network, live; switching to bits shows at once in the network tile.
+    const auto& tiles = pane.previewTiles()->tiles();
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_EQ(tiles[0]->reading().kind, TileKind::cpu);
+    EXPECT_EQ(tiles[1]->reading().kind, TileKind::network);
+    EXPECT_EQ(pane.previewTiles()->accessibleName(), "Preview");
+    EXPECT_EQ(tiles[1]->reading(), TileReading::live(TileKind::network, *rig.monitor.monitor));
+    const std::string bytesUnit = tiles[1]->reading().unit;
+    AppearanceSettingsView::setNetworkUnit(rig.monitor.settings, "bits");
+    pane.previewTiles()->refresh();
+    EXPECT_EQ(tiles[1]->reading(), TileReading::live(TileKind::network, *rig.monitor.monitor));
+    if (rig.monitor.monitor->network()) {
+        EXPECT_NE(tiles[1]->reading().unit, bytesUnit);
+    }
+    EXPECT_EQ(DisplayUnits::current().network, NetworkUnit::bits);
+    test::renderLooks(&pane, "settings-appearance-monochrome");
 }
 
 TEST(ChartLength, CapacityAndCaption)
