@@ -1,4 +1,5 @@
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QPainter>
 
 #include "Zentrol/App/ProcessMonitor.h"
@@ -94,7 +95,12 @@ AppearanceSettingsView::AppearanceSettingsView(SettingsContext& context, QWidget
     // The preview reads the appearance settings through the app's theme.
     HUDAppearance::follow(settings);
     auto* kit = addSection();
-    kit->addRow(new HalvoraAppearanceSettings);
+    // The kit's block draws its title at its top edge: give it the card's breathing room.
+    auto* kitRow = new QWidget;
+    auto* kitLine = new QVBoxLayout(kitRow);
+    kitLine->setContentsMargins(0, 8, 0, 4);
+    kitLine->addWidget(new HalvoraAppearanceSettings);
+    kit->addRow(kitRow);
 
     previewTiles_ = new AppearancePreviewTiles(context_.monitor);
     addWidget(previewTiles_);

@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <halvora/HalvoraButton.h>
+#include <halvora/HalvoraLabel.h>
+#include <halvora/HalvoraType.h>
 
 #include "Zentrol/Timeline/TimelineModel.h"
 #include "Zentrol/Timeline/TimelineRecorder.h"
@@ -113,23 +115,24 @@ void HistoryExportMenuAction::refresh()
 HistoryExportButton::HistoryExportButton(TimelineModel& timeline, QWidget* parent)
     : QWidget(parent), timeline_(timeline)
 {
+    // Drawn with the kit so it sits in a settings card like its neighbours.
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(0, 6, 0, 6);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new QLabel(QStringLiteral("Export"), this));
-    detail_ = new QLabel(this);
-    detail_->setWordWrap(true);
-    detail_->setForegroundRole(QPalette::PlaceholderText);
+    texts->addWidget(new HalvoraLabel(QStringLiteral("Export"), HalvoraType::font(HalvoraType::Style::body),
+                                      HalvoraLabel::Tone::primary, this));
+    detail_ = new HalvoraLabel(QString(), HalvoraType::font(HalvoraType::Style::footnote),
+                               HalvoraLabel::Tone::secondary, this);
     texts->addWidget(detail_);
     row->addLayout(texts, 1);
-    busy_ = new QLabel(QStringLiteral("Exporting…"), this);
-    busy_->setForegroundRole(QPalette::PlaceholderText);
+    busy_ = new HalvoraLabel(QStringLiteral("Exporting…"), HalvoraType::font(HalvoraType::Style::footnote),
+                             HalvoraLabel::Tone::secondary, this);
     row->addWidget(busy_, 0, Qt::AlignVCenter);
     row->addSpacing(8);
-    button_ = new QPushButton(QStringLiteral("Export as CSV…"), this);
+    button_ = new HalvoraButton(QStringLiteral("Export as CSV…"), HalvoraButton::Kind::quiet, this);
     row->addWidget(button_, 0, Qt::AlignVCenter);
-    connect(button_, &QPushButton::clicked, this,
+    connect(button_, &QAbstractButton::clicked, this,
             [this] { HistoryExporter::shared().exportHistory(timeline_, window()); });
     connect(&timeline_, &TimelineModel::zoomChanged, this, &HistoryExportButton::refresh);
     connect(&HistoryExporter::shared(), &HistoryExporter::exportingChanged, this, &HistoryExportButton::refresh);

@@ -12,10 +12,11 @@
 #include "core/common/Date.h"
 #include "core/history/TimelineZoom.h"
 
-class QLabel;
-class QPushButton;
 
 namespace zentrol {
+
+class HalvoraButton;
+class HalvoraLabel;
 
 class TimelineModel;
 class TimelineRecorder;
@@ -77,14 +78,14 @@ class HistoryExportButton : public QWidget {
 public:
     HistoryExportButton(TimelineModel& timeline, QWidget* parent = nullptr);
     QString detailText() const;
-    QPushButton* button() const { return button_; }
+    HalvoraButton* button() const { return button_; }
 
 private:
     void refresh();
     TimelineModel& timeline_;
-    QLabel* detail_ = nullptr;
-    QLabel* busy_ = nullptr;
-    QPushButton* button_ = nullptr;
+    HalvoraLabel* detail_ = nullptr;
+    HalvoraLabel* busy_ = nullptr;
+    HalvoraButton* button_ = nullptr;
 };
 
 }  // namespace zentrol

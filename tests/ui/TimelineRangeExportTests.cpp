@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "Zentrol/Timeline/HistoryExporter.h"
+#include "halvora/HalvoraButton.h"
 #include "Zentrol/Timeline/TimelineModel.h"
 #include "Zentrol/Timeline/TimelineRangeModel.h"
 #include "Zentrol/Timeline/TimelineRecorder.h"
