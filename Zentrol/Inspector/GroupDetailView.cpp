@@ -56,7 +56,8 @@ void GroupDetailView::setNode(const ProcessNode& node)
     if (first && node_.group) {
         auto* old = breakdown_;
         breakdown_ = new BrowserBreakdownSection(*node_.group, onSelect_, arguments_);
-        old->parentWidget()->layout()->replaceWidget(old, breakdown_);
+        // The layout hands back the old widget's item, which is ours to delete.
+        delete old->parentWidget()->layout()->replaceWidget(old, breakdown_);
         delete old;
     }
     rebuild();

@@ -208,7 +208,7 @@ MainWindow::MainWindow(SectionContext context, QWidget* parent)
     split_->setSizes({ZentrolSidebar::idealWidth, defaultWidth - ZentrolSidebar::idealWidth});
     column->addWidget(split_, 1);
 
-    new WidthReader(body_, [this](int width) {
+    widthReader_ = new WidthReader(body_, [this](int width) {
         detailWidth_ = width;
         placeInspector();
     });
@@ -235,6 +235,10 @@ MainWindow::MainWindow(SectionContext context, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // Hiding and resizing while the children go would call back into a
+    // window that is no longer whole.
+    delete visibility_;
+    delete widthReader_;
     if (reportedVisible_) context_.monitor.setSurface(surfaceName, false);
 }
 

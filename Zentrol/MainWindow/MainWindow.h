@@ -119,6 +119,7 @@ private:
     QWidget* inspector_ = nullptr;
     PaletteOverlay* overlay_ = nullptr;
     WindowVisibilityReader* visibility_ = nullptr;
+    WidthReader* widthReader_ = nullptr;
     bool reportedVisible_ = false;
     bool showOptimize_ = false;
     OptimizeSheet* optimizeSheet_ = nullptr;

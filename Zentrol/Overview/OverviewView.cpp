@@ -238,6 +238,8 @@ OverviewView::OverviewView(OverviewContext context, QWidget* parent)
 OverviewView::~OverviewView()
 {
     setDemand(false);
+    // The viewport reports its last resize while the scroll area is half gone.
+    scroll_->viewport()->removeEventFilter(this);
     // The children read the context: they go first.
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }

@@ -193,6 +193,16 @@ struct ClientRig {
 
 HelperReply::Body taskData(std::vector<uint8_t> data) { return HelperReply::TaskInfo{std::move(data)}; }
 
+// The stand-in records a request on its own thread, which a busy machine can
+// run after the client has given up on the answer: wait a little for it.
+size_t requestsSeen(const StandInHelper& helper, size_t expected)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (helper.requests().size() < expected && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return helper.requests().size();
+}
+
 // A reply too late, too short, or not task counters at all: none, and no
 // request for 30 s.
 TEST(HelperConnection, AnUnusableTaskReplyCountsAsNoneAndBacksOff)
@@ -217,10 +227,10 @@ TEST(HelperConnection, AnUnusableTaskReplyCountsAsNoneAndBacksOff)
         EXPECT_EQ(rig.connection->taskInfoBackoffUntil(), rig.clock.now().addingTimeInterval(30));
         rig.clock.advance(29.9);
         EXPECT_EQ(rig.connection->completeTaskCounters(samples), 0u);
-        EXPECT_EQ(helper.requests().size(), 1u) << "nothing is asked within 30 s";
+        EXPECT_EQ(requestsSeen(helper, 1), 1u) << "nothing is asked within 30 s";
         rig.clock.advance(0.2);
         (void)rig.connection->completeTaskCounters(samples);
-        EXPECT_EQ(helper.requests().size(), 2u) << "then it asks again";
+        EXPECT_EQ(requestsSeen(helper, 2), 2u) << "then it asks again";
     }
 }
 
