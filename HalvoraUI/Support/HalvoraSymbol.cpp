@@ -183,12 +183,22 @@ void HalvoraSymbol::paint(QPainter& painter, const QString& name, const QRectF& 
 {
     const auto it = outlines().constFind(name);
     if (it == outlines().constEnd() || color.alpha() == 0) return;
+    if (name == QLatin1String("waveform")) {
+        const qreal s = side(pointSize);
+        if (paintWaveform(painter, rect, s, pointSize * (bold ? 0.13 : 0.105), color)) return;
+    }
+    paintOutline(painter, *it, rect, pointSize, color, bold);
+}
+
+void HalvoraSymbol::paintOutline(QPainter& painter, const QString& outline, const QRectF& rect, qreal pointSize,
+                                 const QColor& color, bool bold)
+{
+    if (color.alpha() == 0) return;
     const qreal s = side(pointSize);
     // Strokes of about a tenth of the text size, heavier for bold symbols.
     const qreal strokePixels = pointSize * (bold ? 0.13 : 0.105);
     const qreal width = strokePixels * 24 / s;
-    if (name == QLatin1String("waveform") && paintWaveform(painter, rect, s, strokePixels, color)) return;
-    QString body = *it;
+    QString body = outline;
     body.replace(QLatin1String("\"C\""), QLatin1Char('"') + color.name(QColor::HexRgb) + QLatin1Char('"'));
     body.replace(QLatin1String("\"W\""), QLatin1Char('"') + QString::number(width, 'f', 2) + QLatin1Char('"'));
     const QString svg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">%1</svg>)").arg(body);

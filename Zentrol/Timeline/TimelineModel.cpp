@@ -173,4 +173,21 @@ void TimelineModel::eraseHistory()
     });
 }
 
+std::vector<double> bucketedSeries(const TimelineModel& timeline,
+                                   const std::function<double(const TimelineSample&)>& value)
+{
+    const int count = bucketCount(timeline.zoom());
+    const double width = seconds(timeline.zoom()) / count;
+    std::vector<double> values(static_cast<size_t>(count), 0.0);
+    const Date start = timeline.windowStart();
+    for (const TimelineSample& s : timeline.series()) {
+        const double position = (s.date - start) / width;
+        if (!(position > -1)) continue;
+        const auto index = static_cast<long>(std::trunc(position));
+        if (index < 0 || index >= count) continue;
+        values[static_cast<size_t>(index)] = value(s);
+    }
+    return values;
+}
+
 }  // namespace zentrol

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -118,5 +119,10 @@ private:
     std::optional<TimelineMoment> replayMoment_;
     int64_t momentRequest_ = 0;
 };
+
+// One value a bucket of the zoom's window, taken from the last recorded
+// sample that falls in it; empty buckets read 0.
+std::vector<double> bucketedSeries(const TimelineModel& timeline,
+                                   const std::function<double(const TimelineSample&)>& value);
 
 }  // namespace zentrol

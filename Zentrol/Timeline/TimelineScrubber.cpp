@@ -39,18 +39,8 @@ ScrubTrack::ScrubTrack(TimelineModel& timeline, TimelineRangeModel& range, QWidg
 
 std::vector<double> ScrubTrack::cpuValues(const TimelineModel& timeline)
 {
-    const int count = bucketCount(timeline.zoom());
-    const double width = seconds(timeline.zoom()) / count;
-    std::vector<double> values(static_cast<size_t>(count), 0.0);
-    const Date start = timeline.windowStart();
-    for (const TimelineSample& s : timeline.series()) {
-        const double position = (s.date - start) / width;
-        if (!(position > -1)) continue;
-        const auto index = static_cast<long>(std::trunc(position));
-        if (index < 0 || index >= count) continue;
-        values[static_cast<size_t>(index)] = std::max<double>(s.cpu, 0.6 * s.cpuPeak) * 100;
-    }
-    return values;
+    return bucketedSeries(timeline,
+                          [](const TimelineSample& s) { return std::max<double>(s.cpu, 0.6 * s.cpuPeak) * 100; });
 }
 
 QString ScrubTrack::accessibleValue() const

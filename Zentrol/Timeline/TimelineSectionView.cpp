@@ -418,26 +418,15 @@ QString TimelineSectionView::cursorValueText(TileKind kind, const TimelineSample
 
 std::vector<double> TimelineSectionView::series(TileKind kind, const TimelineModel& timeline, bool second)
 {
-    const int count = bucketCount(timeline.zoom());
-    const double width = seconds(timeline.zoom()) / count;
-    std::vector<double> values(static_cast<size_t>(count), 0.0);
-    const Date start = timeline.windowStart();
-    for (const TimelineSample& s : timeline.series()) {
-        const double position = (s.date - start) / width;
-        if (!(position > -1)) continue;
-        const auto index = static_cast<long>(std::trunc(position));
-        if (index < 0 || index >= count) continue;
-        double v = 0;
+    return bucketedSeries(timeline, [kind, second](const TimelineSample& s) -> double {
         switch (kind) {
-        case TileKind::cpu: v = static_cast<double>(s.cpu) * 100; break;
-        case TileKind::memory: v = static_cast<double>(s.memory) * 100; break;
-        case TileKind::disk: v = second ? s.diskWrite : s.diskRead; break;
-        case TileKind::network: v = second ? s.networkOut : s.networkIn; break;
-        default: break;
+        case TileKind::cpu: return static_cast<double>(s.cpu) * 100;
+        case TileKind::memory: return static_cast<double>(s.memory) * 100;
+        case TileKind::disk: return second ? s.diskWrite : s.diskRead;
+        case TileKind::network: return second ? s.networkOut : s.networkIn;
+        default: return 0;
         }
-        values[static_cast<size_t>(index)] = v;
-    }
-    return values;
+    });
 }
 
 }  // namespace zentrol

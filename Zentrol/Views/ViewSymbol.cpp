@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QPainter>
-#include <QSvgRenderer>
 
 #include "halvora/HalvoraSymbol.h"
 
@@ -85,19 +84,7 @@ void ViewSymbol::paint(QPainter& painter, const QString& name, const QRectF& rec
         HalvoraSymbol::paint(painter, name, rect, pointSize, color, bold);
         return;
     }
-    if (color.alpha() == 0) return;
-    const qreal s = HalvoraSymbol::side(pointSize);
-    const qreal strokePixels = pointSize * (bold ? 0.13 : 0.105);
-    const qreal width = strokePixels * 24 / s;
-    QString body = *it;
-    body.replace(QLatin1String("\"C\""), QLatin1Char('"') + color.name(QColor::HexRgb) + QLatin1Char('"'));
-    body.replace(QLatin1String("\"W\""), QLatin1Char('"') + QString::number(width, 'f', 2) + QLatin1Char('"'));
-    const QString svg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">%1</svg>)").arg(body);
-    QSvgRenderer renderer(svg.toUtf8());
-    painter.save();
-    painter.setOpacity(painter.opacity() * color.alphaF());
-    renderer.render(&painter, QRectF(rect.center().x() - s / 2, rect.center().y() - s / 2, s, s));
-    painter.restore();
+    HalvoraSymbol::paintOutline(painter, *it, rect, pointSize, color, bold);
 }
 
 }  // namespace zentrol

@@ -16,6 +16,10 @@ struct HalvoraSymbol {
     static bool has(const QString& name);
     static void paint(QPainter& painter, const QString& name, const QRectF& rect, qreal pointSize,
                       const QColor& color, bool bold = false);
+    // Draws an outline written in the kit's form: SVG elements on a 24-unit
+    // grid whose colour reads "C" and stroke width "W".
+    static void paintOutline(QPainter& painter, const QString& outline, const QRectF& rect, qreal pointSize,
+                             const QColor& color, bool bold = false);
     // The side of the square a symbol of `pointSize` occupies.
     static qreal side(qreal pointSize) { return pointSize * 1.3; }
 };
