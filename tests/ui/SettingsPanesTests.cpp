@@ -18,6 +18,8 @@
 #include "Zentrol/Alerts/AlertSettingsViews.h"
 #include "Zentrol/App/ChartHistoryStore.h"
 #include "Zentrol/App/GlobalShortcuts.h"
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/MainWindow/ZentrolSidebar.h"
 #include "Zentrol/Settings/ChartLengthSettings.h"
 #include "Zentrol/Settings/CommandLineToolInstaller.h"
 #include "Zentrol/Settings/EnergyGuard.h"
@@ -406,6 +408,13 @@ TEST(HistorySettings, ShowsTheRecordedHistoryAndClearsItThroughTheTimeline)
     EXPECT_TRUE(pane.sinceText()->startsWith(TimelineDrawing::abbreviatedDate(first))) << pane.sinceText()->toStdString();
     EXPECT_TRUE(pane.sinceText()->endsWith(TimelineDrawing::shortTime(rig.timeline.earliest().value())));
     test::renderLooks(&pane, "settings-history-recorded");
+    HalvoraButton* clearButton = nullptr;
+    for (HalvoraButton* button : pane.findChildren<HalvoraButton*>())
+        if (button->text() == QStringLiteral("Clear History\u2026")) clearButton = button;
+    ASSERT_NE(clearButton, nullptr);
+    EXPECT_EQ(clearButton->kind(), HalvoraButton::Kind::destructive) << "it deletes, so its title is red";
+    EXPECT_GT(clearButton->look().text.red(), 200);
+    EXPECT_LT(clearButton->look().text.green(), 80);
 
     // Retention goes to the model, which stores it; switched off, the picker
     // keeps its value and can't be changed.
@@ -640,6 +649,52 @@ TEST(EnergyGuard, EngagesOnLowPowerAndFollowsTheSwitch)
     EXPECT_FALSE(guard.engagedSince()) << "the switch turned off disengages it";
     EXPECT_FALSE(rig.monitor->energyGuardPolicy().isEngaged());
     EXPECT_EQ(guard.sparklinePoints(points).size(), 3u);
+}
+
+TEST(EnergyGuard, TheSidebarLeafSaysWhyTheGuardIsEngaged)
+{
+    test::MonitorRig rig;
+    ZentrolNavigation navigation;
+    ZentrolSidebar sidebar(*rig.monitor, navigation, *rig.timeline);
+    sidebar.resize(ZentrolSidebar::idealWidth, 600);
+    sidebar.show();
+    EnergyGuardLeaf* leaf = sidebar.energyGuardLeaf();
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_TRUE(leaf->isHidden()) << "disengaged: no leaf";
+
+    const std::string hot = "Your Mac is critical hot, so Zentrol samples less often (at most every 5 s) and pauses "
+                            "row sparklines.";
+    const std::string lowPower = "Low Power Mode is on, so Zentrol samples less often (at most every 5 s) and pauses "
+                                 "row sparklines.";
+    const struct {
+        const char* name;
+        bool enabled;
+        bool lowPowerMode;
+        ThermalLevel thermal;
+        const std::string* explanation;  // none: no leaf
+    } cases[] = {
+        {"low power", true, true, ThermalLevel::nominal, &lowPower},
+        {"hot", true, false, ThermalLevel::critical, &hot},
+        {"both: low power wins", true, true, ThermalLevel::critical, &lowPower},
+        {"fair is not hot", true, false, ThermalLevel::fair, nullptr},
+        {"switched off", false, true, ThermalLevel::critical, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.monitor->setEnergyGuardPolicy({c.enabled, c.lowPowerMode, c.thermal});
+        sidebar.refresh();
+        if (!c.explanation) {
+            EXPECT_TRUE(leaf->isHidden());
+            continue;
+        }
+        EXPECT_FALSE(leaf->isHidden());
+        EXPECT_EQ(leaf->toolTip().toStdString(), *c.explanation);
+        EXPECT_EQ(leaf->accessibleName(), QStringLiteral("Energy saver"));
+        EXPECT_EQ(leaf->accessibleDescription().toStdString(), *c.explanation);
+        EXPECT_GT(leaf->geometry().left(), 12 + 30 + 8) << "after the mascot and the Live text";
+        test::renderLooks(&sidebar, std::string("sidebar-energy-guard-") + (c.lowPowerMode ? "low-power" : "hot"));
+    }
+    rig.monitor->setEnergyGuardPolicy({});
 }
 
 TEST(FloatOnTop, TheMainWindowFollowsTheSetting)
