@@ -39,6 +39,7 @@
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraToggle.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraEnvironment.h"
 #include "platform/linux/LinuxToolRunner.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
@@ -798,6 +799,41 @@ TEST(CommandLineTool, TheAdministratorOnlyForTheSystemFolder)
 
 using test::Look;
 using test::looks;
+
+// The tab the window focuses as it opens wears no ring while another tab
+// is selected; a tab reached with the Tab key does.
+TEST(SettingsWindow, TabsRingOnlyForKeyboardFocus)
+{
+    PaneRig rig;
+    SettingsWindow window(rig.context);
+    window.select(SettingsWindow::Tab::shortcuts);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAbstractButton* general = nullptr;
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        if (button->accessibleName() == QStringLiteral("General")) general = button;
+    ASSERT_NE(general, nullptr);
+    ASSERT_FALSE(general->isChecked());
+    const QColor tint = HalvoraEnvironment::of(general).tintColor();
+    const auto tintedPixels = [&] {
+        const QImage image = general->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (test::distance(image.pixelColor(x, y), tint) < 40) ++count;
+        return count;
+    };
+    general->clearFocus();
+    general->setFocus(Qt::ActiveWindowFocusReason);
+    ASSERT_TRUE(general->hasFocus());
+    EXPECT_EQ(tintedPixels(), 0);
+    general->clearFocus();
+    general->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(general->hasFocus());
+    EXPECT_GT(tintedPixels(), 20);
+}
+
 
 TEST(SettingsGallery, EveryPane)
 {
