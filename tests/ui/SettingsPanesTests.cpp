@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QTest>
 
 #include <filesystem>
@@ -712,6 +713,18 @@ TEST(FloatOnTop, TheMainWindowFollowsTheSetting)
     QTest::qWait(10);
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(applier->levelChanges(), 2);
+
+    // The Window menu's item writes the same setting and follows it.
+    QAction* item = FloatOnTopApplier::menuToggle(settings, &window);
+    EXPECT_EQ(item->text(), QStringLiteral("Float on Top"));
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_EQ(settings.exactBool(FloatOnTopApplier::key), true);
+    QTest::qWait(10);
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    (void)settings.setBool(FloatOnTopApplier::key, false);
+    QTest::qWait(10);
+    EXPECT_FALSE(item->isChecked());
 }
 
 // --- The command-line tool installer ----------------------------------------
