@@ -36,12 +36,15 @@ HalvoraButton::Look HalvoraButton::look() const
     if (kind_ == Kind::quiet) {
         l.fill = HalvoraFlat::controlFill(dark, hover);
         l.text = HalvoraSystemColor::color(HalvoraSystemColor::Role::label, dark);
+    } else if (kind_ == Kind::destructive) {
+        l.fill = HalvoraFlat::controlFill(dark, hover);
+        l.text = dark ? QColor(0xFF453A) : QColor(0xD70015);
     } else {
         l.fill = env.accent.dark;
         l.overlay = QColor(255, 255, 255, hover && !ic ? qRound(0.1 * 255) : 0);
         l.text = Qt::white;
     }
-    if (kind_ == Kind::quiet || ic) {
+    if (kind_ != Kind::prominent || ic) {
         l.border = HalvoraFlat::hairline(dark, ic);
         l.borderWidth = ic ? 1 : HalvoraFlat::hairlineWidth;
     }

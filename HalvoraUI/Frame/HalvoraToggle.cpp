@@ -25,7 +25,9 @@ HalvoraToggle::HalvoraToggle(const QString& title, QWidget* parent) : SoftButton
 QSize HalvoraToggle::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 16 + trackWidth)),
+    // A switch without a title keeps no room for one, so it lines up with the row's leading edge.
+    const qreal width = text().isEmpty() ? trackWidth + 1 : metrics.horizontalAdvance(text()) + 16 + trackWidth;
+    return {static_cast<int>(std::ceil(width)),
             static_cast<int>(std::ceil(std::max<qreal>(metrics.height(), trackHeight) + 4))};
 }
 

@@ -45,6 +45,7 @@
 #include "Zentrol/Settings/ShortcutBindings.h"
 #include "Zentrol/Timeline/TimelineModel.h"
 #include "Zentrol/Timeline/TimelineRecorder.h"
+#include "Zentrol/Views/HUDTheme.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/TrafficViews/TrafficInspectorView.h"
 #include "core/common/Clock.h"
@@ -149,13 +150,7 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     };
     SharedModels::set({monitor_.get(), timeline_.get(), navigation_.get()});
 
-    const auto cpu = settings_->stringValue(SettingsKeys::unitsCPU);
-    const auto network = settings_->stringValue(SettingsKeys::unitsNetwork);
-    const auto temperature = settings_->stringValue(SettingsKeys::unitsTemperature);
-    DisplayUnits::setCurrent(DisplayUnits::fromStoredValues(
-        cpu ? std::optional<std::string_view>(*cpu) : std::nullopt,
-        network ? std::optional<std::string_view>(*network) : std::nullopt,
-        temperature ? std::optional<std::string_view>(*temperature) : std::nullopt, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    DisplayUnits::setCurrent(storedDisplayUnits(*settings_));
 
     // Updates: the maker's feed for this app, checked by the shared updater
     // (which stays off, saying why, while the bundle carries no signing key).

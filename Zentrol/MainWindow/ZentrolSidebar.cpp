@@ -86,6 +86,20 @@ public:
 
     QString liveText() const { return timeline_.isReplaying() ? localized("Replay") : localized("Live"); }
 
+    // Follows the guard: the leaf sits right after "Live" or "Replay".
+    void syncLeaf()
+    {
+        leaf_->setReason(monitor_.energyGuardPolicy().reason());
+        const QFont name = HalvoraType::spec(HalvoraType::Style::headline).font(1);
+        const QFontMetricsF captionMetrics(HalvoraType::spec(HalvoraType::Style::caption).font(1));
+        const qreal top = 6 + 17 - (QFontMetricsF(name).height() + captionMetrics.height()) / 2;
+        const qreal lineY = top + QFontMetricsF(name).height() + captionMetrics.height() / 2;
+        const qreal leafX = 12 + 30 + 8 + 5 + 4 + captionMetrics.horizontalAdvance(liveText()) + 4;
+        leaf_->setGeometry(qRound(leafX), qRound(lineY - 5), 10, 10);
+    }
+
+    EnergyGuardLeaf* leaf() const { return leaf_; }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -115,24 +129,50 @@ protected:
         const qreal textX = x + 5 + 4;
         p.drawText(QRectF(textX, lineY - captionHeight / 2, width() - textX - 8, captionHeight),
                    Qt::AlignLeft | Qt::AlignVCenter, text);
-        if (monitor_.energyGuardPolicy().isEngaged()) {
-            const qreal leafX = textX + captionMetrics.horizontalAdvance(text) + 4;
-            QPainterPath leaf;
-            leaf.moveTo(leafX, lineY + 4);
-            leaf.cubicTo(leafX, lineY - 3, leafX + 5, lineY - 5, leafX + 9, lineY - 5);
-            leaf.cubicTo(leafX + 9, lineY + 1, leafX + 5, lineY + 4, leafX, lineY + 4);
-            p.setPen(Qt::NoPen);
-            p.setBrush(theme.levelColor(StatusLevel::normal));
-            p.drawPath(leaf);
-        }
     }
 
 private:
     ProcessMonitor& monitor_;
     TimelineModel& timeline_;
+    EnergyGuardLeaf* leaf_ = new EnergyGuardLeaf(this);
 };
 
 }  // namespace
+
+// --- Energy guard leaf -------------------------------------------------------------
+
+EnergyGuardLeaf::EnergyGuardLeaf(QWidget* parent) : QWidget(parent)
+{
+    setAccessibleName(localized("Energy saver"));
+    hide();
+}
+
+void EnergyGuardLeaf::setReason(std::optional<EnergyGuardReason> reason)
+{
+    reason_ = reason;
+    const std::string explanation = reason ? reason->explanation() : std::string();
+    setToolTip(reason ? localized(explanation) : QString());
+    setAccessibleDescription(QString::fromStdString(explanation));
+    setVisible(reason.has_value());
+    update();
+}
+
+void EnergyGuardLeaf::paintEvent(QPaintEvent*)
+{
+    if (!reason_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A leaf 9 points wide, its stem at the lower left.
+    const qreal x = 0.5;
+    const qreal y = 5;
+    QPainterPath leaf;
+    leaf.moveTo(x, y + 4);
+    leaf.cubicTo(x, y - 3, x + 5, y - 5, x + 9, y - 5);
+    leaf.cubicTo(x + 9, y + 1, x + 5, y + 4, x, y + 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(HUDTheme::of(this).levelColor(StatusLevel::normal));
+    p.drawPath(leaf);
+}
 
 // --- Section row -------------------------------------------------------------------
 
@@ -323,6 +363,8 @@ ThermalLevel ZentrolSidebar::mascotLevel() const
 
 QString ZentrolSidebar::liveText() const { return static_cast<SidebarHeader*>(header_)->liveText(); }
 
+EnergyGuardLeaf* ZentrolSidebar::energyGuardLeaf() const { return static_cast<SidebarHeader*>(header_)->leaf(); }
+
 std::vector<ZentrolSidebar::Readout> ZentrolSidebar::readouts(const ProcessMonitor& monitor)
 {
     std::optional<double> cpu;
@@ -343,6 +385,7 @@ std::vector<ZentrolSidebar::Readout> ZentrolSidebar::readouts() const { return r
 void ZentrolSidebar::refresh()
 {
     glyph_->setThermal(mascotLevel());
+    static_cast<SidebarHeader*>(header_)->syncLeaf();
     header_->update();
     const size_t count = monitor_.rows().size();
     row(ZentrolSection::processes)->setBadge(count ? QString::number(count) : QString());

@@ -4,9 +4,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "core/common/StatusLevel.h"
+#include "core/health/EnergyGuardPolicy.h"
 #include "core/system/ThermalLevel.h"
 
 namespace zentrol {
@@ -16,6 +18,23 @@ class HUDStatusMark;
 class ProcessMonitor;
 class TesselGlyph;
 class TimelineModel;
+
+// The small leaf beside "Live" while the energy guard is engaged; its
+// tooltip says why. Hidden without a reason.
+class EnergyGuardLeaf : public QWidget {
+    Q_OBJECT
+public:
+    explicit EnergyGuardLeaf(QWidget* parent = nullptr);
+    void setReason(std::optional<EnergyGuardReason> reason);
+    std::optional<EnergyGuardReason> reason() const { return reason_; }
+    QSize sizeHint() const override { return {10, 10}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::optional<EnergyGuardReason> reason_;
+};
 
 // One section row of the sidebar: icon, title and, for Processes and
 // Timeline, a count badge. A click chooses the section.
@@ -66,6 +85,7 @@ public:
     // The mascot's level: the replayed or live thermal state raised by the health level.
     ThermalLevel mascotLevel() const;
     QString liveText() const;
+    EnergyGuardLeaf* energyGuardLeaf() const;
     // "CPU", "MEM", "GPU" readouts in order: value text and level.
     struct Readout {
         QString label;

@@ -152,7 +152,7 @@ QFont labelFont(double size, bool bold)
     return font;
 }
 
-QFont numberFont(NumberFontChoice choice, double size, QFont::Weight weight)
+QFont menuBarNumberFont(NumberFontChoice choice, double size, QFont::Weight weight)
 {
     QFont font;
     switch (choice) {
@@ -195,7 +195,7 @@ const CompactMetrics& compactMetrics(const MenuBarDrawOptions& options)
     const MenuBarCompactGeometry g(options.size);
     CompactMetrics m;
     m.labelFont = labelFont(g.labelFontSize, options.bold);
-    m.valueFont = numberFont(options.font, g.valueFontSize, options.bold ? QFont::Bold : QFont::DemiBold);
+    m.valueFont = menuBarNumberFont(options.font, g.valueFontSize, options.bold ? QFont::Bold : QFont::DemiBold);
     m.labelWidth = std::max(textWidth(QStringLiteral("CPU"), m.labelFont), textWidth(QStringLiteral("MEM"), m.labelFont));
     m.valueWidth = std::max(textWidth(QString::fromUtf8(MenuBarCompact::valueTemplate.data()), m.valueFont),
                             textWidth(QStringLiteral("—"), m.valueFont));
@@ -211,8 +211,8 @@ MenuBarImage image(MenuBarMetric metric, const MenuBarReading& reading, MenuBarI
     const QColor color = tint.value_or(QColor(Qt::black));
 
     const QFont label = labelFont(geo.labelFontSize, options.bold);
-    const QFont value = numberFont(options.font, geo.valueFontSize, options.bold ? QFont::Bold : QFont::DemiBold);
-    const QFont stack = numberFont(options.font, geo.stackFontSize, options.bold ? QFont::Bold : QFont::DemiBold);
+    const QFont value = menuBarNumberFont(options.font, geo.valueFontSize, options.bold ? QFont::Bold : QFont::DemiBold);
+    const QFont stack = menuBarNumberFont(options.font, geo.stackFontSize, options.bold ? QFont::Bold : QFont::DemiBold);
     const QString labelText = QString::fromUtf8(shortLabel(metric).data(), qsizetype(shortLabel(metric).size()));
     const QString metricKey = q(std::string(rawValue(metric)));
     const auto& extras = reading.extras;
@@ -363,7 +363,7 @@ MenuBarImage image(MenuBarMetric metric, const MenuBarReading& reading, MenuBarI
                         p.drawRoundedRect(QRectF(inner.x(), inner.y(), inner.width() * fill, inner.height()), 1.5,
                                           1.5);
                     }
-                    QFont digits = numberFont(NumberFontChoice::system, bh - 3, options.bold ? QFont::Black
+                    QFont digits = menuBarNumberFont(NumberFontChoice::system, bh - 3, options.bold ? QFont::Black
                                                                                             : QFont::Bold);
                     const QString t = q(part.glyph.text);
                     const double tw = metrics(digits).horizontalAdvance(t);

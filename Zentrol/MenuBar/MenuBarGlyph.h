@@ -50,7 +50,7 @@ MenuBarImage compactImage(std::optional<int> cpu, std::optional<int> memory, The
 MenuBarImage iconImage(ThermalLevel thermal, qreal devicePixelRatio = 1);
 
 // The number font of the user's choice, `size` in points.
-QFont numberFont(NumberFontChoice choice, double size, QFont::Weight weight);
+QFont menuBarNumberFont(NumberFontChoice choice, double size, QFont::Weight weight);
 QFont labelFont(double size, bool bold);
 // Width in points, rounded up to a whole point.
 double textWidth(const QString& text, const QFont& font);

@@ -61,7 +61,7 @@ qreal hairline(const QWidget* w) { return increased(w) ? 1.0 : 0.5; }
 QFont typeFont(Style style) { return HalvoraType::font(style, 1); }
 QFont numberFont(qreal size, QFont::Weight weight)
 {
-    return MenuBarGlyph::numberFont(NumberFontChoice::system, size / 0.75 * 0.75, weight);
+    return MenuBarGlyph::menuBarNumberFont(NumberFontChoice::system, size / 0.75 * 0.75, weight);
 }
 
 // Text drawn from its top-left corner, one line.

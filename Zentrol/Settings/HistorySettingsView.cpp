@@ -53,7 +53,7 @@ HistorySettingsView::HistorySettingsView(SettingsContext& context, QWidget* pare
 
     section->addRow(new HistoryExportButton(timeline));
 
-    auto* clear = new HalvoraButton(QStringLiteral("Clear History\u2026"));
+    auto* clear = new HalvoraButton(QStringLiteral("Clear History\u2026"), HalvoraButton::Kind::destructive);
     connect(clear, &QAbstractButton::clicked, this, &HistorySettingsView::confirmClear);
     auto* clearRow = new QWidget;
     auto* line = new QHBoxLayout(clearRow);

@@ -1,6 +1,7 @@
 #include "Zentrol/Settings/SettingsWindow.h"
 
 #include <QAbstractButton>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -63,15 +64,25 @@ protected:
         p.setPen(isChecked() ? HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, dark) : ink);
         p.setFont(font());
         p.drawText(QRectF(0, 29, width(), 16), Qt::AlignHCenter | Qt::AlignVCenter, text());
-        if (hasFocus()) {
+        if (hasFocus() && keyboardFocus_) {
             p.setPen(QPen(env.tintColor(), 2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(QRectF(rect()).adjusted(1, 2, -1, -2), 7, 7);
         }
     }
 
+    // The ring marks a tab reached from the keyboard; the focus the window
+    // hands its first tab when it opens would read as a second selection.
+    void focusInEvent(QFocusEvent* event) override
+    {
+        keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                         event->reason() == Qt::ShortcutFocusReason;
+        QAbstractButton::focusInEvent(event);
+    }
+
 private:
     QString symbol_;
+    bool keyboardFocus_ = false;
 };
 
 // The Updates tab: the updater's own section inside the form.

@@ -4,8 +4,12 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <mutex>
-#include <set>
 
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraTheme.h"
@@ -47,7 +51,7 @@ HUDAppearance HUDAppearance::fromSettings(const SettingsStore& settings)
     HUDAppearance a;
     a.palette = stored(settings, Keys::palette, HUDPalette::standard);
     a.density = stored(settings, Keys::density, HUDDensity::regular);
-    a.numberStyle = stored(settings, Keys::numberFont, NumberFontChoice::system);
+    a.numberStyle = storedNumberFont(settings);
     if (const std::optional<int64_t> seconds = settings.exactInteger(Keys::chartLength))
         a.chartLength = chartLengthFromRaw(*seconds).value_or(ChartLength::twoMinutes);
     return a;
@@ -67,19 +71,44 @@ void HUDAppearance::setCurrent(const HUDAppearance& appearance)
 
 void HUDAppearance::follow(SettingsStore& settings)
 {
-    static std::set<SettingsStore*> followed;
+    // The observer holds a marker that dies with the store's observer list,
+    // so a new store at a freed store's address is followed afresh.
+    struct Marker {};
+    static std::map<const SettingsStore*, std::weak_ptr<Marker>> followed;
     setCurrent(fromSettings(settings));
-    if (!followed.insert(&settings).second) return;
-    settings.addObserver([&settings](const std::string& key) {
+    std::weak_ptr<Marker>& known = followed[&settings];
+    if (!known.expired()) return;
+    auto marker = std::make_shared<Marker>();
+    known = marker;
+    settings.addObserver([&settings, marker](const std::string& key) {
         if (key != Keys::palette && key != Keys::density && key != Keys::numberFont && key != Keys::chartLength &&
             key != DisplayUnits::Keys::cpu && key != DisplayUnits::Keys::network && key != DisplayUnits::Keys::temperature)
             return;
-        // Repaint on the GUI thread, whichever thread the store reports from.
-        QMetaObject::invokeMethod(HalvoraEnvironment::notifier(), [&settings] {
-            setCurrent(fromSettings(settings));
+        // Read while the store is certainly alive; repaint on the GUI thread,
+        // whichever thread the store reports from.
+        const HUDAppearance appearance = fromSettings(settings);
+        QMetaObject::invokeMethod(HalvoraEnvironment::notifier(), [appearance] {
+            setCurrent(appearance);
             HalvoraEnvironment::refreshAll();
         });
     });
+}
+
+NumberFontChoice storedNumberFont(const SettingsStore& settings)
+{
+    return stored(settings, HUDAppearance::Keys::numberFont, NumberFontChoice::system);
+}
+
+DisplayUnits storedDisplayUnits(const SettingsStore& settings)
+{
+    const auto cpu = settings.stringValue(DisplayUnits::Keys::cpu);
+    const auto network = settings.stringValue(DisplayUnits::Keys::network);
+    const auto temperature = settings.stringValue(DisplayUnits::Keys::temperature);
+    const auto view = [](const std::optional<std::string>& raw) {
+        return raw ? std::optional<std::string_view>(*raw) : std::nullopt;
+    };
+    return DisplayUnits::fromStoredValues(view(cpu), view(network), view(temperature),
+                                         std::max<int64_t>(::sysconf(_SC_NPROCESSORS_ONLN), 1));
 }
 
 HUDTheme HUDTheme::of(const QWidget* widget)

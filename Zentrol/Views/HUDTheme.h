@@ -71,6 +71,12 @@ struct HUDAppearance {
     friend bool operator==(const HUDAppearance&, const HUDAppearance&) = default;
 };
 
+// The stored number font; the system font when the key is missing or names no choice.
+NumberFontChoice storedNumberFont(const SettingsStore& settings);
+// The stored units (a value that is not exactly a case counts as the
+// default) with the machine's active processor count, at least 1.
+DisplayUnits storedDisplayUnits(const SettingsStore& settings);
+
 // The one styling value every view of the app draws with: colours, status
 // and chart series colours, and number fonts. Built where a view paints
 // (HUDTheme::of) from the kit's environment (scheme, contrast, theme palette),

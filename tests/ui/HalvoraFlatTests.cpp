@@ -18,6 +18,7 @@
 #include "halvora/HalvoraRollingNumber.h"
 #include "halvora/HalvoraSectionHeader.h"
 #include "halvora/HalvoraSystemColor.h"
+#include "halvora/HalvoraToggle.h"
 #include "halvora/SoftLayerEffect.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -118,6 +119,8 @@ TEST(HalvoraButton, EveryStylePaintsItsFillAndAReadableLabel)
         {"prominent light disabled", Kind::prominent, false, false, false, violet},
         {"prominent dark", Kind::prominent, true, false, true, violet},
         {"prominent dark hovered", Kind::prominent, true, true, true, test::over(violet, Qt::white, 0.1)},
+        {"destructive light", Kind::destructive, false, false, true, QColor(0xF4, 0xF4, 0xF5)},
+        {"destructive dark hovered", Kind::destructive, true, true, true, QColor(0x52, 0x52, 0x5B)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,6 +144,31 @@ TEST(HalvoraButton, EveryStylePaintsItsFillAndAReadableLabel)
             strongest = std::max(strongest, test::distance(image.pixelColor(x, button->y() + button->height() / 2), expected));
         EXPECT_GE(strongest, c.enabled ? 100 : 40) << "the label barely differs from the fill";
     }
+}
+
+TEST(HalvoraButton, DestructiveIsAQuietButtonWithARedTitle)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        HalvoraButton quiet("Clear", HalvoraButton::Kind::quiet);
+        HalvoraButton destructive("Clear", HalvoraButton::Kind::destructive);
+        setEnvironment(&quiet, dark);
+        setEnvironment(&destructive, dark);
+        EXPECT_EQ(destructive.look().fill, quiet.look().fill);
+        EXPECT_EQ(destructive.look().borderWidth, quiet.look().borderWidth);
+        EXPECT_FALSE(destructive.look().shadow.isVisible());
+        EXPECT_EQ(destructive.look().text, dark ? QColor(0xFF453A) : QColor(0xD70015));
+    }
+}
+
+// Without a title the switch takes no more room than its track, so it
+// starts at the row's leading edge.
+TEST(HalvoraToggle, WithoutATitleTheTrackStartsAtTheLeadingEdge)
+{
+    const HalvoraToggle bare{QString()};
+    EXPECT_EQ(bare.sizeHint().width(), static_cast<int>(HalvoraToggle::trackWidth) + 1);
+    const HalvoraToggle titled(QStringLiteral("Launch at login"));
+    EXPECT_GT(titled.sizeHint().width(), HalvoraToggle::trackWidth + 16);
 }
 
 TEST(HalvoraButton, PressScalesUnlessMotionIsReduced)

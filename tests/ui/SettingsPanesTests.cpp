@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QTest>
 
 #include <filesystem>
@@ -18,6 +19,8 @@
 #include "Zentrol/Alerts/AlertSettingsViews.h"
 #include "Zentrol/App/ChartHistoryStore.h"
 #include "Zentrol/App/GlobalShortcuts.h"
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/MainWindow/ZentrolSidebar.h"
 #include "Zentrol/Settings/ChartLengthSettings.h"
 #include "Zentrol/Settings/CommandLineToolInstaller.h"
 #include "Zentrol/Settings/EnergyGuard.h"
@@ -37,6 +40,7 @@
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraToggle.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraEnvironment.h"
 #include "platform/linux/LinuxToolRunner.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
@@ -406,6 +410,13 @@ TEST(HistorySettings, ShowsTheRecordedHistoryAndClearsItThroughTheTimeline)
     EXPECT_TRUE(pane.sinceText()->startsWith(TimelineDrawing::abbreviatedDate(first))) << pane.sinceText()->toStdString();
     EXPECT_TRUE(pane.sinceText()->endsWith(TimelineDrawing::shortTime(rig.timeline.earliest().value())));
     test::renderLooks(&pane, "settings-history-recorded");
+    HalvoraButton* clearButton = nullptr;
+    for (HalvoraButton* button : pane.findChildren<HalvoraButton*>())
+        if (button->text() == QStringLiteral("Clear History\u2026")) clearButton = button;
+    ASSERT_NE(clearButton, nullptr);
+    EXPECT_EQ(clearButton->kind(), HalvoraButton::Kind::destructive) << "it deletes, so its title is red";
+    EXPECT_GT(clearButton->look().text.red(), 200);
+    EXPECT_LT(clearButton->look().text.green(), 80);
 
     // Retention goes to the model, which stores it; switched off, the picker
     // keeps its value and can't be changed.
@@ -642,6 +653,52 @@ TEST(EnergyGuard, EngagesOnLowPowerAndFollowsTheSwitch)
     EXPECT_EQ(guard.sparklinePoints(points).size(), 3u);
 }
 
+TEST(EnergyGuard, TheSidebarLeafSaysWhyTheGuardIsEngaged)
+{
+    test::MonitorRig rig;
+    ZentrolNavigation navigation;
+    ZentrolSidebar sidebar(*rig.monitor, navigation, *rig.timeline);
+    sidebar.resize(ZentrolSidebar::idealWidth, 600);
+    sidebar.show();
+    EnergyGuardLeaf* leaf = sidebar.energyGuardLeaf();
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_TRUE(leaf->isHidden()) << "disengaged: no leaf";
+
+    const std::string hot = "Your Mac is critical hot, so Zentrol samples less often (at most every 5 s) and pauses "
+                            "row sparklines.";
+    const std::string lowPower = "Low Power Mode is on, so Zentrol samples less often (at most every 5 s) and pauses "
+                                 "row sparklines.";
+    const struct {
+        const char* name;
+        bool enabled;
+        bool lowPowerMode;
+        ThermalLevel thermal;
+        const std::string* explanation;  // none: no leaf
+    } cases[] = {
+        {"low power", true, true, ThermalLevel::nominal, &lowPower},
+        {"hot", true, false, ThermalLevel::critical, &hot},
+        {"both: low power wins", true, true, ThermalLevel::critical, &lowPower},
+        {"fair is not hot", true, false, ThermalLevel::fair, nullptr},
+        {"switched off", false, true, ThermalLevel::critical, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.monitor->setEnergyGuardPolicy({c.enabled, c.lowPowerMode, c.thermal});
+        sidebar.refresh();
+        if (!c.explanation) {
+            EXPECT_TRUE(leaf->isHidden());
+            continue;
+        }
+        EXPECT_FALSE(leaf->isHidden());
+        EXPECT_EQ(leaf->toolTip().toStdString(), *c.explanation);
+        EXPECT_EQ(leaf->accessibleName(), QStringLiteral("Energy saver"));
+        EXPECT_EQ(leaf->accessibleDescription().toStdString(), *c.explanation);
+        EXPECT_GT(leaf->geometry().left(), 12 + 30 + 8) << "after the mascot and the Live text";
+        test::renderLooks(&sidebar, std::string("sidebar-energy-guard-") + (c.lowPowerMode ? "low-power" : "hot"));
+    }
+    rig.monitor->setEnergyGuardPolicy({});
+}
+
 TEST(FloatOnTop, TheMainWindowFollowsTheSetting)
 {
     InMemorySettingsStore settings;
@@ -656,6 +713,18 @@ TEST(FloatOnTop, TheMainWindowFollowsTheSetting)
     QTest::qWait(10);
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(applier->levelChanges(), 2);
+
+    // The Window menu's item writes the same setting and follows it.
+    QAction* item = FloatOnTopApplier::menuToggle(settings, &window);
+    EXPECT_EQ(item->text(), QStringLiteral("Float on Top"));
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_EQ(settings.exactBool(FloatOnTopApplier::key), true);
+    QTest::qWait(10);
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    (void)settings.setBool(FloatOnTopApplier::key, false);
+    QTest::qWait(10);
+    EXPECT_FALSE(item->isChecked());
 }
 
 // --- The command-line tool installer ----------------------------------------
@@ -743,6 +812,41 @@ TEST(CommandLineTool, TheAdministratorOnlyForTheSystemFolder)
 
 using test::Look;
 using test::looks;
+
+// The tab the window focuses as it opens wears no ring while another tab
+// is selected; a tab reached with the Tab key does.
+TEST(SettingsWindow, TabsRingOnlyForKeyboardFocus)
+{
+    PaneRig rig;
+    SettingsWindow window(rig.context);
+    window.select(SettingsWindow::Tab::shortcuts);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAbstractButton* general = nullptr;
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        if (button->accessibleName() == QStringLiteral("General")) general = button;
+    ASSERT_NE(general, nullptr);
+    ASSERT_FALSE(general->isChecked());
+    const QColor tint = HalvoraEnvironment::of(general).tintColor();
+    const auto tintedPixels = [&] {
+        const QImage image = general->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (test::distance(image.pixelColor(x, y), tint) < 40) ++count;
+        return count;
+    };
+    general->clearFocus();
+    general->setFocus(Qt::ActiveWindowFocusReason);
+    ASSERT_TRUE(general->hasFocus());
+    EXPECT_EQ(tintedPixels(), 0);
+    general->clearFocus();
+    general->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(general->hasFocus());
+    EXPECT_GT(tintedPixels(), 20);
+}
+
 
 TEST(SettingsGallery, EveryPane)
 {

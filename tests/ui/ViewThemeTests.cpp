@@ -5,6 +5,11 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <cstddef>
+#include <new>
+#include <optional>
+#include <string>
+
 #include "Zentrol/Views/HUDTheme.h"
 #include "Zentrol/Views/HUDViews.h"
 #include "Zentrol/Views/Localized.h"
@@ -103,6 +108,61 @@ TEST(HUDAppearance, UnreadableStoredValuesReadAsDefaults)
     settings.setString("zentrol.appearance.numberFont", "mono");
     EXPECT_EQ(HUDAppearance::fromSettings(settings).chartLength, ChartLength::fifteenMinutes);
     EXPECT_EQ(HUDAppearance::fromSettings(settings).numberStyle, NumberFontChoice::mono);
+}
+
+TEST(HUDAppearance, StoredNumberFontAndUnitsTakeOnlyExactNames)
+{
+    const struct {
+        const char* name;
+        std::optional<std::string> font, cpu, network, temperature;
+        NumberFontChoice wantFont;
+        CPUScale wantCPU;
+        NetworkUnit wantNetwork;
+        TemperatureUnit wantTemperature;
+    } cases[] = {
+        {"nothing stored", {}, {}, {}, {}, NumberFontChoice::system, CPUScale::perCore, NetworkUnit::bytes,
+         TemperatureUnit::celsius},
+        {"every choice", "newYork", "perMac", "bits", "fahrenheit", NumberFontChoice::newYork, CPUScale::perMac,
+         NetworkUnit::bits, TemperatureUnit::fahrenheit},
+        {"near misses", "Mono", "permac", "Bits", "fahrenheit ", NumberFontChoice::system, CPUScale::perCore,
+         NetworkUnit::bytes, TemperatureUnit::celsius},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InMemorySettingsStore settings;
+        if (c.font) settings.setString("zentrol.appearance.numberFont", *c.font);
+        if (c.cpu) settings.setString("zentrol.units.cpu", *c.cpu);
+        if (c.network) settings.setString("zentrol.units.network", *c.network);
+        if (c.temperature) settings.setString("zentrol.units.temperature", *c.temperature);
+        EXPECT_EQ(storedNumberFont(settings), c.wantFont);
+        const DisplayUnits units = storedDisplayUnits(settings);
+        EXPECT_EQ(units.cpu, c.wantCPU);
+        EXPECT_EQ(units.network, c.wantNetwork);
+        EXPECT_EQ(units.temperature, c.wantTemperature);
+        EXPECT_GE(units.logicalCores, 1);
+    }
+}
+
+// A store made where a destroyed one lived is followed all the same.
+TEST(HUDAppearance, FollowsANewStoreAtAFreedStoresAddress)
+{
+    const HUDAppearance saved = HUDAppearance::current();
+    alignas(InMemorySettingsStore) std::byte place[sizeof(InMemorySettingsStore)];
+    auto* first = new (place) InMemorySettingsStore;
+    HUDAppearance::follow(*first);
+    first->~InMemorySettingsStore();
+    auto* second = new (place) InMemorySettingsStore;
+    HUDAppearance::follow(*second);
+    second->setString("zentrol.appearance.palette", "monochrome");
+    QApplication::processEvents();
+    EXPECT_EQ(HUDAppearance::current().palette, HUDPalette::monochrome);
+    // Following it again keeps it followed.
+    HUDAppearance::follow(*second);
+    second->setString("zentrol.appearance.density", "compact");
+    QApplication::processEvents();
+    EXPECT_EQ(HUDAppearance::current().density, HUDDensity::compact);
+    second->~InMemorySettingsStore();
+    HUDAppearance::setCurrent(saved);
 }
 
 TEST(Localized, EmptyStaysEmptyAndArchitectureLabels)

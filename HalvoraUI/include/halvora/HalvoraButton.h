@@ -5,11 +5,12 @@
 
 namespace zentrol {
 
-// The flat kit's button: a filled accent button or a quiet neutral one.
+// The flat kit's button: a filled accent button, a quiet neutral one, or a
+// quiet one whose red title warns that it deletes something.
 class HalvoraButton : public SoftButtonBase {
     Q_OBJECT
 public:
-    enum class Kind { prominent, quiet };
+    enum class Kind { prominent, quiet, destructive };
 
     explicit HalvoraButton(const QString& text, Kind kind = Kind::quiet, QWidget* parent = nullptr);
 
