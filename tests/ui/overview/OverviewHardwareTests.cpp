@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QTranslator>
 
 #include <map>
 
@@ -389,6 +390,86 @@ TEST(OverviewHardware, TheHeadlineCarriesTheAwakeLineAndCopiesTheDiagnosis)
     view.refresh();
     view.hide();
     EXPECT_FALSE(view.awakeLine()->isHoldingDemand());
+}
+
+// Marks every text of the app's own table, so a test sees which texts were looked up.
+class MarkingTranslator final : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (QByteArrayView(context) != "Zentrol") return {};
+        return QStringLiteral("«") + QString::fromUtf8(source) + QStringLiteral("»");
+    }
+};
+
+// Eight percent on battery for longer than the 30 s a condition needs to show.
+void drainBattery(HardwareRig& h)
+{
+    PowerStatus low;
+    low.percent = 8;
+    low.isOnACPower = false;
+    for (int i = 0; i < 20; ++i) h.apply(HardwareSnapshot{}, low);
+}
+
+TEST(OverviewHardware, TheHeadlineLooksUpItsSentenceHelpAndHint)
+{
+    HardwareRig h;
+    OverviewView view(*h.context);
+    view.refresh();
+    EXPECT_EQ(view.headline()->toolTip(), view.headline()->sentence()) << "all calm: no tile to name";
+    EXPECT_EQ(view.headline()->accessibleDescription(), "");
+
+    drainBattery(h);
+    view.refresh();
+    const QString sentence = view.headline()->sentence();
+    ASSERT_EQ(h.rig.monitor->hardware().health().tile(), TileKind::battery) << sentence.toStdString();
+    EXPECT_EQ(view.headline()->toolTip(), sentence + " Show Battery details.");
+    EXPECT_EQ(view.headline()->accessibleDescription(), "Shows Battery details");
+
+    MarkingTranslator marks;
+    QCoreApplication::installTranslator(&marks);
+    view.refresh();
+    EXPECT_EQ(view.headline()->sentence(), sentence) << "the copied report keeps the text as written";
+    EXPECT_EQ(view.headline()->shownSentence(), "«" + sentence + "»");
+    EXPECT_EQ(view.headline()->accessibleName(), "«" + sentence + "»");
+    EXPECT_EQ(view.headline()->toolTip(), "«" + sentence + " Show Battery details.»");
+    EXPECT_EQ(view.headline()->accessibleDescription(), "«Shows Battery details»");
+    AwakeHolder editor{"Video Editor", 10, false, PowerAssertionEffect::preventsDisplaySleep, {"Rendering video"}};
+    EXPECT_EQ(KeepingAwakeList::detailText(editor, false), "«Prevents display sleep · Rendering video»")
+        << "the keeping-awake detail line is looked up whole";
+    QCoreApplication::removeTranslator(&marks);
+}
+
+TEST(OverviewHardware, TheMenuBarHealthRowOpensTheConditionsTileAndIsOffWhenCalm)
+{
+    HardwareRig h;
+    int opened = 0;
+    const MenuBarPanelContext context{*h.rig.monitor, *h.rig.timeline, h.nav, nullptr, h.rig.clock, {},
+                                      [&] { ++opened; }};
+    std::unique_ptr<QWidget> calmPanel(makeMetricPanel(MenuBarMetric::cpu, context));
+    auto* calm = calmPanel->findChild<QWidget*>("healthSentence");
+    ASSERT_TRUE(calm);
+    EXPECT_FALSE(calm->isEnabled());
+    EXPECT_EQ(calm->accessibleDescription(), "");
+    EXPECT_EQ(calm->toolTip().toStdString(), h.rig.monitor->hardware().health().sentence);
+    h.nav.setSection(ZentrolSection::network);
+    calmPanel->show();
+    QTest::mouseClick(calm, Qt::LeftButton);
+    EXPECT_EQ(opened, 0) << "all calm names nothing to open";
+    EXPECT_EQ(h.nav.section(), ZentrolSection::network);
+
+    drainBattery(h);
+    const std::string sentence = h.rig.monitor->hardware().health().sentence;
+    EXPECT_TRUE(calm->isEnabled()) << "the row follows the store's diagnosis";
+    EXPECT_EQ(calm->toolTip().toStdString(), sentence);
+    EXPECT_EQ(calm->accessibleName().toStdString(), sentence);
+    EXPECT_EQ(calm->accessibleDescription(), "Opens Zentrol on the details");
+    QTest::mouseClick(calm, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(h.nav.section(), ZentrolSection::overview);
+    EXPECT_EQ(h.nav.focusedTile(), TileKind::battery);
+    shoot(calmPanel.get(), "menubar-health-row-battery-low", calmPanel->sizeHint());
 }
 
 TEST(OverviewHardware, TheMenuBarBatteryDetailListsAwakeHoldersAndDevices)
