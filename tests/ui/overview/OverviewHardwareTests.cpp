@@ -438,6 +438,11 @@ TEST(OverviewHardware, TheHeadlineLooksUpItsSentenceHelpAndHint)
     AwakeHolder editor{"Video Editor", 10, false, PowerAssertionEffect::preventsDisplaySleep, {"Rendering video"}};
     EXPECT_EQ(KeepingAwakeList::detailText(editor, false), "«Prevents display sleep · Rendering video»")
         << "the keeping-awake detail line is looked up whole";
+    // The cards' composed texts are looked up whole too.
+    EXPECT_EQ(SensorsPanel::fanAccessibilityLabel(FanReading{0, 1500, 0, 6000}), "«Fan 1 1500 rpm, 25% of maximum»");
+    EXPECT_EQ(SensorsPanel::allSensorsHeader(SensorSnapshot{}), "«All Sensors» (0)");
+    EXPECT_EQ(VolumesPanel::detailText(volume("/", "Debian", "ext4", 994, 182.2, true, true)),
+              "«ext4 · 182.2 GB free of 994.0 GB»");
     QCoreApplication::removeTranslator(&marks);
 }
 
