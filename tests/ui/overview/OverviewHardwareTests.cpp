@@ -446,6 +446,56 @@ TEST(OverviewHardware, TheHeadlineLooksUpItsSentenceHelpAndHint)
     QCoreApplication::removeTranslator(&marks);
 }
 
+TEST(OverviewHardware, TheHeadlineSelectsTheNamedAppAndWaitsForAReplayedMomentToLoad)
+{
+    HardwareRig h;
+    ProcessRow editor;
+    editor.sample.pid = 10;
+    editor.sample.name = "editor";
+    editor.sample.path = "/opt/editor/editor";
+    editor.sample.uid = 1000;
+    editor.sample.startTime = Date::fromTimeIntervalSince1970(1'700'000'000);
+    editor.cpuPercent = 380;
+    h.rig.apps.apps = {{10, "Video Editor", RunningApplication::ActivationPolicy::regular, {}, {1}}};
+    for (int i = 0; i < 20; ++i) {
+        MonitorSnapshot s = h.rig.snapshot(0.95, {editor});
+        s.includesProcesses = true;
+        h.rig.monitor->apply(s);
+        h.rig.clock.advance(2);
+    }
+    const HealthDiagnosis live = h.rig.monitor->hardware().health();
+    ASSERT_EQ(live.tile(), TileKind::cpu) << live.sentence;
+    ASSERT_TRUE(live.focusApp && live.focusApp->rowID) << live.sentence;
+
+    OverviewView view(*h.context);
+    view.resize(1000, 900);
+    view.show();
+    view.refresh();
+    std::vector<TileKind> opened;
+    QObject::connect(view.headline(), &HealthHeadline::open, [&](TileKind kind) { opened.push_back(kind); });
+    const QPoint onSentence(60, view.headline()->height() / 2);
+    QTest::mouseClick(view.headline(), Qt::LeftButton, {}, onSentence);
+    EXPECT_EQ(opened, std::vector<TileKind>{TileKind::cpu});
+    EXPECT_EQ(h.nav.selection(), live.focusApp->rowID) << "live, the app it names is selected first";
+    h.nav.setFocusedTile(std::nullopt);  // back to the overview's headline
+    QTest::qWait(1);
+
+    // A replay whose moment is still loading keeps the live line.
+    h.history.replayDate = h.rig.clock.now() + -600.0;
+    view.refresh();
+    EXPECT_EQ(view.headline()->sentence().toStdString(), live.sentence);
+
+    // A moment with nothing recorded says so, calmly, and opens nothing.
+    h.history.replayMoment = TimelineMoment{*h.history.replayDate, std::nullopt, std::nullopt};
+    view.refresh();
+    EXPECT_EQ(view.headline()->sentence(), "Nothing was recorded at this moment.");
+    QTest::mouseClick(view.headline(), Qt::LeftButton, {}, onSentence);
+    EXPECT_EQ(opened.size(), 1u);
+    h.history.replayDate.reset();
+    h.history.replayMoment.reset();
+    view.hide();
+}
+
 TEST(OverviewHardware, TheMenuBarHealthRowOpensTheConditionsTileAndIsOffWhenCalm)
 {
     HardwareRig h;
