@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -160,12 +161,33 @@ public:
     {
         setObjectName(QStringLiteral("healthSentence"));
         setFixedHeight(34);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         HardwareStore& store = context_.monitor.hardware();
         connect(&store, &HardwareStore::healthChanged, this, [this] { refresh(); });
         refresh();
     }
     // The live diagnosis the hardware store keeps steady, the same the headline shows.
     const HealthDiagnosis& diagnosis() const { return context_.monitor.hardware().health(); }
+    // The sentence as drawn: at most two lines, the second cut short when it still does not fit.
+    QStringList lines() const
+    {
+        const QString text = localized(diagnosis().sentence);
+        const QFont f = typeFont(Style::subheadline);
+        const qreal width = std::max<qreal>(40, this->width() - textInset);
+        QTextLayout layout(text, f);
+        QStringList result;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (result.size() == 1) {
+                result << QFontMetricsF(f).elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+                break;
+            }
+            result << text.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return result;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -185,10 +207,15 @@ protected:
             p.fillPath(card, tint);
         }
         p.strokePath(card, QPen(color(Token::separator, this), hairline(this)));
-        drawStatusMark(p, QPointF(14, height() / 2.0), 7, level);
         const QFont f = typeFont(Style::subheadline);
-        drawLine(p, localized(d.sentence), f, color(calm ? Token::textSecondary : Token::text, this),
-                 QPointF(26, (height() - lineHeight(f, this)) / 2), width() - 48);
+        const QStringList shown = lines();
+        const qreal line = lineHeight(f, this);
+        qreal y = (height() - line * shown.size()) / 2;
+        drawStatusMark(p, QPointF(14, y + line / 2), 7, level);  // level with the first line
+        for (const QString& text : shown) {
+            drawLine(p, text, f, color(calm ? Token::textSecondary : Token::text, this), QPointF(26, y), width() - textInset);
+            y += line;
+        }
         if (!calm)
             HalvoraSymbol::paint(p, QStringLiteral("chevron.right"), QRectF(width() - 22, 0, 14, height()), 10,
                                  color(Token::textTertiary, this));
@@ -205,9 +232,21 @@ protected:
         context_.openMain();
     }
 
+    void resizeEvent(QResizeEvent*) override { fitHeight(); }
+
 private:
+    static constexpr qreal textInset = 48;  // mark on the left, chevron on the right
+
+    void fitHeight()
+    {
+        const qreal line = lineHeight(typeFont(Style::subheadline), this);
+        const int wanted = std::max(34, static_cast<int>(std::ceil(lines().size() * line + 12)));
+        if (height() != wanted) setFixedHeight(wanted);
+    }
+
     void refresh()
     {
+        fitHeight();
         const HealthDiagnosis& d = diagnosis();
         const bool calm = d.isCalm();
         const QString sentence = localized(d.sentence);

@@ -395,12 +395,18 @@ TEST(OverviewHardware, TheHeadlineCarriesTheAwakeLineAndCopiesTheDiagnosis)
 // Marks every text of the app's own table, so a test sees which texts were looked up.
 class MarkingTranslator final : public QTranslator {
 public:
+    explicit MarkingTranslator(int copies = 1) : copies_(copies) {}
     bool isEmpty() const override { return false; }
     QString translate(const char* context, const char* source, const char*, int) const override
     {
         if (QByteArrayView(context) != "Zentrol") return {};
-        return QStringLiteral("«") + QString::fromUtf8(source) + QStringLiteral("»");
+        QStringList copies;
+        for (int i = 0; i < copies_; ++i) copies << QString::fromUtf8(source);
+        return QStringLiteral("«") + copies.join(' ') + QStringLiteral("»");
     }
+
+private:
+    int copies_;
 };
 
 // Eight percent on battery for longer than the 30 s a condition needs to show.
@@ -525,6 +531,14 @@ TEST(OverviewHardware, TheMenuBarHealthRowOpensTheConditionsTileAndIsOffWhenCalm
     EXPECT_EQ(h.nav.section(), ZentrolSection::overview);
     EXPECT_EQ(h.nav.focusedTile(), TileKind::battery);
     shoot(calmPanel.get(), "menubar-health-row-battery-low", calmPanel->sizeHint());
+
+    // A sentence too long for one line wraps onto a second within the row.
+    MarkingTranslator longer(4);
+    QCoreApplication::installTranslator(&longer);
+    calm->resize(calm->width() - 1, calm->height());
+    EXPECT_LE(calm->height(), 40) << "two lines, no more";
+    shoot(calmPanel.get(), "menubar-health-row-two-lines", calmPanel->sizeHint());
+    QCoreApplication::removeTranslator(&longer);
 }
 
 TEST(OverviewHardware, TheMenuBarBatteryDetailListsAwakeHoldersAndDevices)
