@@ -19,6 +19,23 @@ const QHash<QString, QString>& outlines()
 {
     static const QHash<QString, QString> table = {
         {"plus", R"(<path d="M12 5v14M5 12h14" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
+        // Bluetooth device kinds.
+        {"keyboard",
+         R"(<path d="M4.5 6.5h15a2 2 0 0 1 2 2v7a2 2 0 0 1-2 2h-15a2 2 0 0 1-2-2v-7a2 2 0 0 1 2-2z)"
+         R"(M6.5 10h1M9.5 10h1M13.5 10h1M16.5 10h1M8.5 14h7" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
+        {"magicmouse",
+         R"(<path d="M12 3.5a5 5 0 0 1 5 5v7a5 5 0 0 1-10 0v-7a5 5 0 0 1 5-5zM12 4v4" fill="none" stroke="C")"
+         R"( stroke-width="W" stroke-linecap="round"/>)"},
+        {"rectangle.and.hand.point.up.left",
+         R"(<path d="M5 5h14a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V7a2 2 0 0 1 2-2z)"
+         R"(M11 16v-5.5a1.25 1.25 0 0 1 2.5 0V14" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
+        {"airpodspro",
+         R"(<path d="M8 4.5a3.5 3.5 0 1 1 0 7a3.5 3.5 0 1 1 0-7zM8 11.5v8M16 4.5a3.5 3.5 0 1 1 0 7a3.5 3.5 0 1 1 0-7z)"
+         R"(M16 11.5v8" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
+        {"dot.radiowaves.left.and.right",
+         R"(<circle cx="12" cy="12" r="1.6" fill="C"/><path d="M8.5 8.5a5 5 0 0 0 0 7M15.5 8.5a5 5 0 0 1 0 7)"
+         R"(M5.5 5.5a9.2 9.2 0 0 0 0 13M18.5 5.5a9.2 9.2 0 0 1 0 13" fill="none" stroke="C" stroke-width="W")"
+         R"( stroke-linecap="round"/>)"},
         {"moon.zzz",
          R"(<path d="M14.5 4.5a7.5 7.5 0 1 0 5 12.5A8 8 0 0 1 14.5 4.5z" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/><path d="M16 3.5h3.5L16 7.5h3.5" fill="none" stroke="C" stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
         {"scope",

@@ -1,13 +1,16 @@
 #include "Zentrol/Hardware/AboutThisMacDisclosure.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "Zentrol/Views/Localized.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraSymbol.h"
 
@@ -101,10 +104,10 @@ std::vector<std::pair<QString, QString>> AboutThisMacDisclosure::rows() const
 {
     const Facts& f = facts();
     std::vector<std::pair<QString, QString>> out;
-    if (f.chip) out.emplace_back("Chip", QString::fromStdString(*f.chip));
-    if (f.model) out.emplace_back("Model", QString::fromStdString(*f.model));
-    out.emplace_back("Memory", QString::fromStdString(f.memory));
-    out.emplace_back("System", QString::fromStdString(f.system));
+    if (f.chip) out.emplace_back(localized("Chip"), localized(*f.chip));
+    if (f.model) out.emplace_back(localized("Model"), localized(*f.model));
+    out.emplace_back(localized("Memory"), localized(f.memory));
+    out.emplace_back(localized("System"), localized(f.system));
     return out;
 }
 
@@ -127,7 +130,7 @@ QSize AboutThisMacDisclosure::sizeHint() const
         valueWidth = std::max(valueWidth, value.horizontalAdvance(v));
     }
     const qreal rowHeight = std::ceil(std::max(label.height(), value.height()));
-    const qreal width = std::max<qreal>(16 + label.horizontalAdvance("About This Mac"), titleWidth + 18 + std::min<qreal>(valueWidth, 420));
+    const qreal width = std::max<qreal>(16 + label.horizontalAdvance(localized("About This Mac")), titleWidth + 18 + std::min<qreal>(valueWidth, 420));
     const qreal header = std::ceil(label.height());
     const qreal body = expanded_ ? 6 + all.size() * rowHeight + (all.size() - 1) * 6 : 0;
     return {static_cast<int>(std::ceil(width + 2 * padding)), static_cast<int>(std::ceil(header + body + 2 * padding))};
@@ -144,7 +147,7 @@ void AboutThisMacDisclosure::paintContent(QPainter& p, const HardwareStyle& s)
     if (expanded_) p.rotate(90);
     HalvoraSymbol::paint(p, "chevron.right", QRectF(-6, -6, 12, 12), 8, s.textSecondary, true);
     p.restore();
-    paintText(p, QRectF(padding + 16, padding, width() - 2 * padding - 16, header), "About This Mac", label, s.textSecondary);
+    paintText(p, QRectF(padding + 16, padding, width() - 2 * padding - 16, header), localized("About This Mac"), label, s.textSecondary);
     if (!expanded_) return;
     qreal titleWidth = 0;
     const auto all = rows();
@@ -158,6 +161,29 @@ void AboutThisMacDisclosure::paintContent(QPainter& p, const HardwareStyle& s)
                   Qt::ElideMiddle);
         y += rowHeight + 6;
     }
+}
+
+bool AboutThisMacDisclosure::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip) return HardwareCard::event(event);
+    // A value cut short in the middle shows in full under the pointer.
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (expanded_) {
+        const QFontMetricsF lm(HardwareStyle::font(HalvoraType::Style::sectionLabel));
+        const QFontMetricsF vm(HardwareStyle::font(HalvoraType::Style::callout));
+        const qreal rowHeight = std::ceil(std::max(lm.height(), vm.height()));
+        qreal y = padding + std::ceil(lm.height()) + 6;
+        for (const auto& [title, value] : rows()) {
+            if (help->pos().y() >= y && help->pos().y() < y + rowHeight) {
+                QToolTip::showText(help->globalPos(), value, this);
+                return true;
+            }
+            y += rowHeight + 6;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 void AboutThisMacDisclosure::mousePressEvent(QMouseEvent* event)

@@ -35,6 +35,7 @@ public:
 
 protected:
     void paintContent(QPainter& painter, const HardwareStyle& style) override;
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:

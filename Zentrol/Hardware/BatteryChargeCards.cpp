@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Views/Localized.h"
 #include "core/system/BatteryDetails.h"
 #include "core/system/BatterySessionTracker.h"
 
@@ -57,7 +58,7 @@ void BatteryChargeCards::paintContent(QPainter& p, const HardwareStyle& s)
 {
     const auto all = cards(store_.batterySessions());
     if (all.empty()) {
-        paintText(p, QRectF(padding, contentTop(), width() - 2 * padding, 40), "Unplug once to learn your battery.",
+        paintText(p, QRectF(padding, contentTop(), width() - 2 * padding, 40), localized("Unplug once to learn your battery."),
                   HardwareStyle::font(HalvoraType::Style::callout), s.textSecondary);
         return;
     }
@@ -69,15 +70,17 @@ void BatteryChargeCards::paintContent(QPainter& p, const HardwareStyle& s)
     const qreal ch = std::ceil(QFontMetricsF(caption).height());
     qreal x = padding;
     for (const Card& card : all) {
-        const qreal w = std::max({QFontMetricsF(label).horizontalAdvance(card.title),
+        const QString titleText = localized(card.title.toStdString());
+        const QString captionText = localized(card.caption.toStdString());
+        const qreal w = std::max({QFontMetricsF(label).horizontalAdvance(titleText),
                                   QFontMetricsF(value).horizontalAdvance(card.value),
-                                  QFontMetricsF(caption).horizontalAdvance(card.caption)}) + 2;
+                                  QFontMetricsF(caption).horizontalAdvance(captionText)}) + 2;
         qreal y = contentTop();
-        paintText(p, QRectF(x, y, w, lh), card.title, label, s.textSecondary);
+        paintText(p, QRectF(x, y, w, lh), titleText, label, s.textSecondary);
         y += lh + 2;
         paintText(p, QRectF(x, y, w, vh), card.value, value, s.text);
         y += vh + 2;
-        paintText(p, QRectF(x, y, w, ch), card.caption, caption, s.textSecondary);
+        paintText(p, QRectF(x, y, w, ch), captionText, caption, s.textSecondary);
         x += w + 24;
     }
 }

@@ -4,7 +4,9 @@
 #include <QPainterPath>
 
 #include "Zentrol/Hardware/BluetoothBatteryStore.h"
+#include "Zentrol/Views/Localized.h"
 #include "core/system/BluetoothLowBatteryTracker.h"
+#include "halvora/HalvoraSymbol.h"
 #include "halvora/HalvoraToggle.h"
 #include "zentrol/platform/SettingsStore.h"
 
@@ -15,7 +17,7 @@ BluetoothDevicesPanel::BluetoothDevicesPanel(BluetoothBatteryStore& store, Setti
     : HardwareCard("Devices", parent), store_(store), settings_(settings), compact_(compact), rowHeight_(compactDensity ? 20 : 27)
 {
     if (!compact_) {
-        toggle_ = new HalvoraToggle("Notify when low", this);
+        toggle_ = new HalvoraToggle(localized("Notify when low"), this);
         toggle_->setCheckable(true);
         toggle_->setChecked(store_.notifyWhenLow());
         toggle_->setToolTip(QString("Notify when a device drops below %1%.").arg(BluetoothLowBatteryTracker::lowThreshold));
@@ -69,7 +71,14 @@ StatusLevel BluetoothDevicesPanel::level(const BluetoothBatteryDevice& device)
 qreal BluetoothDevicesPanel::rowTop() const
 {
     if (compact_) return std::ceil(QFontMetricsF(HardwareStyle::font(HalvoraType::Style::sectionLabel)).height()) + 3 + 2;
-    return std::max<qreal>(contentTop(), padding + (toggle_ ? toggle_->sizeHint().height() : 0) + 8);
+    return std::max<qreal>(contentTop(), toggleTop() + (toggle_ ? toggle_->sizeHint().height() : 0) + 8);
+}
+
+// The switch is centred on the heading's line, as one row.
+qreal BluetoothDevicesPanel::toggleTop() const
+{
+    if (!toggle_) return padding;
+    return std::max<qreal>(2, std::round(titleRect().center().y() - toggle_->sizeHint().height() / 2.0));
 }
 
 QSize BluetoothDevicesPanel::sizeHint() const
@@ -84,7 +93,7 @@ void BluetoothDevicesPanel::resizeEvent(QResizeEvent*)
 {
     if (!toggle_) return;
     const QSize hint = toggle_->sizeHint();
-    toggle_->setGeometry(width() - padding - hint.width(), padding - 2, hint.width(), hint.height());
+    toggle_->setGeometry(width() - padding - hint.width(), static_cast<int>(toggleTop()), hint.width(), hint.height());
     toggle_->setVisible(!store_.devices().empty());
 }
 
@@ -99,7 +108,7 @@ void BluetoothDevicesPanel::paintEvent(QPaintEvent* event)
     p.setRenderHint(QPainter::Antialiasing);
     const HardwareStyle s = HardwareStyle::of(this);
     const QFont label = HardwareStyle::font(HalvoraType::Style::sectionLabel);
-    HardwareCardText::paint(p, QRectF(0, 0, width(), QFontMetricsF(label).height()), "Devices", label, s.textSecondary);
+    HardwareCardText::paint(p, QRectF(0, 0, width(), QFontMetricsF(label).height()), localized("Devices"), label, s.textSecondary);
     paintContent(p, s);
 }
 
@@ -136,9 +145,8 @@ void BluetoothDevicesPanel::paintContent(QPainter& p, const HardwareStyle& s)
             right -= 6 + 8;
         }
         const qreal nameLeft = row.left() + 8 + 18 + 8;
-        p.setPen(Qt::NoPen);
-        p.setBrush(s.textSecondary);
-        p.drawEllipse(QPointF(row.left() + 8 + 9, row.center().y()), 2.5, 2.5);
+        HalvoraSymbol::paint(p, QString::fromLatin1(symbolName(device.kind).data()),
+                             QRectF(row.left() + 8, row.center().y() - 9, 18, 18), 11, s.textSecondary);
         HardwareCardText::paint(p, QRectF(nameLeft, row.top(), right - 8 - nameLeft, row.height()),
                                 QString::fromStdString(device.name), name, s.text, Qt::AlignLeft | Qt::AlignVCenter,
                                 Qt::ElideMiddle);

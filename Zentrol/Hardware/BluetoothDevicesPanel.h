@@ -37,6 +37,7 @@ protected:
 
 private:
     qreal rowTop() const;
+    qreal toggleTop() const;
     void refresh();
 
     BluetoothBatteryStore& store_;

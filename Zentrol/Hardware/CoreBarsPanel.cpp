@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Views/Localized.h"
 #include "core/system/ZentrolFormat.h"
 
 namespace zentrol {
@@ -57,8 +58,9 @@ QString CoreBarsPanel::accessibilityLabel(const CoreCluster& cluster, bool label
     double busiest = 0;
     for (const CoreBar& bar : cluster.bars) busiest = std::max(busiest, bar.usage);
     const QString title = labelled ? columnTitle(cluster.kind) + " cores" : QString("Cores");
-    return title + ": " + QString::number(cluster.bars.size()) + ", average " + percentText(cluster.average()) +
-           ", busiest " + percentText(busiest);
+    return localized((title + ": " + QString::number(cluster.bars.size()) + ", average " + percentText(cluster.average()) +
+                      ", busiest " + percentText(busiest))
+                         .toStdString());
 }
 
 QString CoreBarsPanel::barToolTip(const CoreBar& bar)
@@ -97,7 +99,7 @@ void CoreBarsPanel::paintContent(QPainter& painter, const HardwareStyle& style)
 {
     const auto& detail = store_.cpuDetail();
     if (detail && !detail->topology.kinds.empty())
-        paintText(painter, titleRect(), QString::fromStdString(detail->topology.summary()),
+        paintText(painter, titleRect(), localized(detail->topology.summary()),
                   HardwareStyle::numberFont(HalvoraType::Style::callout, QFont::Medium), style.textSecondary,
                   Qt::AlignRight | Qt::AlignVCenter);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Zentrol/Views/HUDTheme.h"
+#include "Zentrol/Views/Localized.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraThemeColor.h"
 
@@ -118,7 +119,7 @@ void HardwareCard::paintEvent(QPaintEvent*)
     painter.fillPath(path, style.surface);
     painter.setPen(QPen(style.stroke, border));
     painter.drawPath(path);
-    if (!title_.isEmpty()) paintTitle(painter, style, title_, titleRect());
+    if (!title_.isEmpty()) paintTitle(painter, style, localized(title_.toStdString()), titleRect());
     paintContent(painter, style);
 }
 

@@ -13,6 +13,7 @@
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/Hardware/PowerAssertionStore.h"
 #include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Views/Localized.h"
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "core/common/Clock.h"
 #include "halvora/HalvoraSymbol.h"
@@ -93,10 +94,10 @@ KeepingAwakeList::KeepingAwakeList(PowerAssertionStore& store, ProcessMonitor* m
 
 QString KeepingAwakeList::detailText(const AwakeHolder& holder, bool compact)
 {
-    QStringList parts{q(std::string(label(holder.effect)))};
+    std::string line(label(holder.effect));
     const size_t shown = std::min(holder.reasons.size(), compact ? size_t{1} : size_t{3});
-    for (size_t i = 0; i < shown; ++i) parts << q(holder.reasons[i]);
-    return parts.join(" · ");
+    for (size_t i = 0; i < shown; ++i) line += " · " + holder.reasons[i];
+    return localized(line);
 }
 
 std::vector<AwakeHolder> KeepingAwakeList::holders() const
@@ -124,7 +125,7 @@ std::vector<KeepingAwakeList::Row> KeepingAwakeList::rows() const
     if (compact_ && !all.empty()) y += std::ceil(QFontMetricsF(HardwareStyle::font(HalvoraType::Style::sectionLabel)).height()) + 2 + 4;
     const qreal spacing = compact_ ? 4 : 6;
     const QFont button = HardwareStyle::font(HalvoraType::Style::footnote, QFont::Medium);
-    const qreal quitWidth = QFontMetricsF(button).horizontalAdvance("Quit…") + 16;
+    const qreal quitWidth = QFontMetricsF(button).horizontalAdvance(localized("Quit…")) + 16;
     for (size_t i = 0; i < all.size() && i < limit; ++i) {
         Row row;
         row.holder = all[i];
@@ -179,13 +180,13 @@ void KeepingAwakeList::paintEvent(QPaintEvent*)
     const auto all = rows();
     if (all.empty()) {
         if (compact_) return;
-        const QString text = store_.lastRead() ? "Nothing is keeping your Mac awake." : "Checking…";
+        const QString text = localized(store_.lastRead() ? "Nothing is keeping your Mac awake." : "Checking…");
         HardwareCardText::paint(p, QRectF(rect()), text, HardwareStyle::font(HalvoraType::Style::callout), s.textSecondary);
         return;
     }
     if (compact_) {
         const QFont label = HardwareStyle::font(HalvoraType::Style::sectionLabel);
-        HardwareCardText::paint(p, QRectF(0, 0, width(), QFontMetricsF(label).height()), "Keeping this Mac awake", label,
+        HardwareCardText::paint(p, QRectF(0, 0, width(), QFontMetricsF(label).height()), localized("Keeping this Mac awake"), label,
                                 s.textSecondary);
     }
     const QFont nameFont = [] {
@@ -204,7 +205,7 @@ void KeepingAwakeList::paintEvent(QPaintEvent*)
         if (row.showButton) textRight = row.showButton->left() - 6;
         if (h.since) textRight = row.duration.left() - 6;
         const QRectF textRect(24, row.rect.top(), textRight - 24, row.rect.height());
-        HardwareCardText::paint(p, QRectF(textRect.left(), textRect.top(), textRect.width(), 16), q(h.name), nameFont, s.text);
+        HardwareCardText::paint(p, QRectF(textRect.left(), textRect.top(), textRect.width(), 16), localized(h.name), nameFont, s.text);
         HardwareCardText::paint(p, QRectF(textRect.left(), textRect.top() + 17, textRect.width(), textRect.height() - 17),
                                 detailText(h, compact_), detailFont, s.textSecondary);
         if (h.since) {
@@ -221,7 +222,7 @@ void KeepingAwakeList::paintEvent(QPaintEvent*)
             p.fillPath(path, s.faintFill);
             p.setPen(QPen(s.stroke, 0.5));
             p.drawPath(path);
-            HardwareCardText::paint(p, *row.quitButton, "Quit…", HardwareStyle::font(HalvoraType::Style::footnote, QFont::Medium),
+            HardwareCardText::paint(p, *row.quitButton, localized("Quit…"), HardwareStyle::font(HalvoraType::Style::footnote, QFont::Medium),
                                     s.text, Qt::AlignCenter);
         }
     }
@@ -274,15 +275,18 @@ bool KeepingAwakeList::event(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         for (const Row& row : rows()) {
             QString tip;
-            if (row.showButton && row.showButton->contains(help->pos())) tip = "Show " + q(row.holder.name) + " in Processes";
+            if (row.showButton && row.showButton->contains(help->pos())) tip = localizedFormat("Show %1 in Processes", {q(row.holder.name)});
             else if (row.holder.since && row.duration.contains(help->pos()))
-                tip = "Held since " + QLocale().toString(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(
-                                                            row.holder.since->timeIntervalSince1970())).time(),
-                                                        QLocale::ShortFormat);
+                tip = localizedFormat(
+                    "Held since %1",
+                    {QLocale().toString(QDateTime::fromSecsSinceEpoch(
+                                            static_cast<qint64>(row.holder.since->timeIntervalSince1970()))
+                                            .time(),
+                                        QLocale::ShortFormat)});
             else if (row.rect.contains(help->pos())) {
-                QStringList reasons;
-                for (const auto& r : row.holder.reasons) reasons << q(r);
-                tip = reasons.join("\n");
+                std::string reasons;
+                for (const auto& r : row.holder.reasons) reasons += (reasons.empty() ? "" : "\n") + r;
+                tip = localized(reasons);
             }
             if (!tip.isEmpty()) {
                 QToolTip::showText(help->globalPos(), tip, this);
@@ -333,7 +337,7 @@ AwakeHeadlineButton::AwakeHeadlineButton(PowerAssertionStore& store, ProcessMoni
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleDescription("Shows the Battery details");
+    setAccessibleDescription(localized("Shows the Battery details"));
     connect(&store_, &PowerAssertionStore::assertionsChanged, this, &AwakeHeadlineButton::refresh);
     connect(&store_, &PowerAssertionStore::lastReadChanged, this, &AwakeHeadlineButton::refresh);
     connect(&monitor_, &ProcessMonitor::tickApplied, this, &AwakeHeadlineButton::refresh);
@@ -353,7 +357,7 @@ std::optional<QString> AwakeHeadlineButton::text() const
     const Date now = store_.lastRead().value_or(SystemClock::shared().now());
     const auto line = AssertionSummary::headline(store_.holders(monitor_), now);
     if (!line) return std::nullopt;
-    return q(*line);
+    return localized(*line);
 }
 
 void AwakeHeadlineButton::refresh()
@@ -428,8 +432,9 @@ PreventsSleepChip::PreventsSleepChip(PowerAssertionStore& store, int32_t pid, QW
 void PreventsSleepChip::refresh()
 {
     const auto effect = store_.effect(pid_);
-    setVisible(effect.has_value());
-    if (effect) setToolTip(q(std::string(label(*effect))));
+    // Shown with its parent: showing a chip that has none yet would open it as a window of its own.
+    if (parentWidget() || !effect) setVisible(effect.has_value());
+    if (effect) setToolTip(localized(label(*effect)));
     updateGeometry();
     update();
 }
@@ -438,7 +443,7 @@ QSize PreventsSleepChip::sizeHint() const
 {
     const QFont f = HardwareStyle::font(HalvoraType::Style::caption);
     const QFontMetricsF m(f);
-    return QSize(static_cast<int>(std::ceil(5 + 14 + 3 + m.horizontalAdvance("Prevents sleep") + 5)),
+    return QSize(static_cast<int>(std::ceil(5 + 14 + 3 + m.horizontalAdvance(localized("Prevents sleep")) + 5)),
                  static_cast<int>(std::ceil(m.height() + 4)));
 }
 
@@ -454,7 +459,7 @@ void PreventsSleepChip::paintEvent(QPaintEvent*)
     capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     p.fillPath(capsule, fill);
     HalvoraSymbol::paint(p, "moon.zzz", QRectF(4, (height() - 14) / 2.0, 14, 14), 10, s.level(1));
-    HardwareCardText::paint(p, QRectF(21, 0, width() - 24, height()), "Prevents sleep",
+    HardwareCardText::paint(p, QRectF(21, 0, width() - 24, height()), localized("Prevents sleep"),
                             HardwareStyle::font(HalvoraType::Style::caption), s.level(1));
 }
 

@@ -12,6 +12,7 @@
 #include "Zentrol/HelperClient/FanControlPanel.h"
 #include "Zentrol/HelperClient/FanCurveEditor.h"
 #include "Zentrol/HelperClient/FanController.h"
+#include "Zentrol/Views/Localized.h"
 #include "core/system/SensorFormat.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraSymbol.h"
@@ -119,14 +120,14 @@ std::optional<double> SensorsPanel::fanFraction(const FanReading& fan)
 
 QString SensorsPanel::fanAccessibilityLabel(const FanReading& fan)
 {
-    QString label = q(fan.name()) + " " + q(SensorFormat::rpmText(fan.rpm));
-    if (const auto f = fanFraction(fan)) label += ", " + q(ZentrolFormat::percent(*f)) + " of maximum";
-    return label;
+    std::string label = fan.name() + " " + SensorFormat::rpmText(fan.rpm);
+    if (const auto f = fanFraction(fan)) label += ", " + ZentrolFormat::percent(*f) + " of maximum";
+    return localized(label);
 }
 
 QString SensorsPanel::allSensorsHeader(const SensorSnapshot& snapshot)
 {
-    return "All Sensors (" + QString::number(snapshot.temperatures.size()) + ")";
+    return localized("All Sensors") + " (" + QString::number(snapshot.temperatures.size()) + ")";
 }
 
 QSize SensorsPanel::minimumSizeHint() const
@@ -191,14 +192,14 @@ qreal SensorsPanel::layout(qreal width, QPainter* p, const HardwareStyle* s) con
 
     // Fans.
     if (!sensors->fans.empty()) {
-        if (p) paintText(*p, QRectF(padding, y, inner, labelHeight), sensors->fans.size() == 1 ? "Fan" : "Fans", label, s->textSecondary);
+        if (p) paintText(*p, QRectF(padding, y, inner, labelHeight), localized(sensors->fans.size() == 1 ? "Fan" : "Fans"), label, s->textSecondary);
         y += labelHeight + 6;
         const qreal rowHeight = compact_ ? 20 : 27;
         const QFont number = HardwareStyle::numberFont(HalvoraType::Style::callout, QFont::Medium);
         for (const FanReading& fan : sensors->fans) {
             if (p) {
                 const qreal mid = y + rowHeight / 2;
-                paintText(*p, QRectF(padding, y, 52, rowHeight), q(fan.name()), callout, s->text);
+                paintText(*p, QRectF(padding, y, 52, rowHeight), localized(fan.name()), callout, s->text);
                 const qreal barLeft = padding + 52 + 10;
                 const qreal barRight = padding + inner - 40 - 10 - 78 - 10;
                 QPainterPath track;
@@ -259,7 +260,7 @@ qreal SensorsPanel::layout(qreal width, QPainter* p, const HardwareStyle* s) con
                     if (p) {
                         const QString temp = q(SensorFormat::temperatureText(readings[i].celsius));
                         const qreal tw = QFontMetricsF(value).horizontalAdvance(temp);
-                        paintText(*p, QRectF(cx, y, columnWidth - tw - 8, 20), q(readings[i].label), callout, s->text);
+                        paintText(*p, QRectF(cx, y, columnWidth - tw - 8, 20), localized(readings[i].label), callout, s->text);
                         paintText(*p, QRectF(cx, y, columnWidth, 20), temp, value, s->text, Qt::AlignRight | Qt::AlignVCenter);
                     }
                     if (column == columns - 1 || i + 1 == readings.size()) y += 22;

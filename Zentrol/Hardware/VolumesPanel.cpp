@@ -13,6 +13,7 @@
 
 #include "Zentrol/Hardware/DriveHealthStore.h"
 #include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Views/Localized.h"
 #include "core/common/StatusLevel.h"
 #include "core/system/DriveHealth.h"
 #include "core/system/VolumeList.h"
@@ -23,6 +24,13 @@ namespace zentrol {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// "ext4 · 8.2 GB free of 994.0 GB", as written.
+std::string detailLine(const VolumeInfo& v)
+{
+    std::string line = v.fileSystem.empty() ? std::string() : v.fileSystem + " · ";
+    return line + v.freeText() + " of " + VolumeFormat::bytes(v.totalBytes);
+}
 
 }  // namespace
 
@@ -102,10 +110,7 @@ bool VolumesPanel::canEject(const VolumeInfo& v) { return !v.isRoot && (v.isEjec
 
 QString VolumesPanel::detailText(const VolumeInfo& v)
 {
-    QStringList parts;
-    if (!v.fileSystem.empty()) parts << q(v.fileSystem);
-    parts << q(v.freeText() + " of " + VolumeFormat::bytes(v.totalBytes));
-    return parts.join(" · ");
+    return localized(detailLine(v));
 }
 
 QString VolumesPanel::purgeableNote(const VolumeInfo& v)
@@ -190,7 +195,7 @@ void VolumesPanel::paintContent(QPainter& p, const HardwareStyle& s)
 
         const qreal textLeft = row.left() + 30 + 10;
         const QRectF nameRect(textLeft, row.top() + 3, right - textLeft, 18);
-        paintText(p, nameRect, q(v.name), nameFont, s.text, Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideMiddle);
+        paintText(p, nameRect, localized(v.name), nameFont, s.text, Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideMiddle);
         paintText(p, QRectF(textLeft, row.top() + 21, right - textLeft, 16), detailText(v), detailFont, s.textSecondary);
     }
 }
@@ -212,7 +217,7 @@ void VolumesPanel::eject(const VolumeInfo& volume)
                 self->ejecting_.erase(path);
                 if (message) {
                     self->ejectError_ = message;
-                    emit self->ejectFailed(q(*message));
+                    emit self->ejectFailed(localized(*message));
                 } else {
                     self->ejected_.insert(path);
                     self->updateGeometry();
@@ -242,8 +247,8 @@ bool VolumesPanel::event(QEvent* event)
             if (!rowRect(i).contains(help->pos())) continue;
             QString tip;
             if (const auto b = ejectButtonRect(volumes[i].path); b && b->contains(help->pos())) tip = "Eject " + q(volumes[i].name);
-            else if (help->pos().y() < rowRect(i).top() + 21) tip = q(volumes[i].path);
-            else tip = detailText(volumes[i]) + purgeableNote(volumes[i]);
+            else if (help->pos().y() < rowRect(i).top() + 21) tip = localized(volumes[i].path);
+            else tip = localized(detailLine(volumes[i]) + purgeableNote(volumes[i]).toStdString());
             QToolTip::showText(help->globalPos(), tip, this);
             return true;
         }

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -26,6 +27,7 @@
 #include "Zentrol/MenuBar/MenuBarGlyph.h"
 #include "Zentrol/MenuBar/MenuBarReadings.h"
 #include "Zentrol/Network/NetworkContributorLists.h"
+#include "Zentrol/Views/Localized.h"
 #include "core/commands/PaletteDestination.h"
 #include "core/health/HealthPhrasing.h"
 #include "core/status/ChartGeometry.h"
@@ -151,75 +153,111 @@ void drawAreaChart(QPainter& p, const QRectF& g, const MenuBarReading& r, int64_
 
 QString levelWord(StatusLevel level) { return QObject::tr(label(level).data()); }
 
-HealthDiagnosis diagnosis(const ProcessMonitor& m)
-{
-    HealthSnapshot s;
-    s.date = m.lastUpdated().value_or(m.clock().now());
-    if (m.systemCPU()) s.cpu = m.systemCPU()->total();
-    s.thermal = m.thermal();
-    s.pressure = m.pressure();
-    if (m.memory()) s.memoryUsed = m.memory()->usedFraction();
-    if (m.disk()) {
-        s.diskRead = m.disk()->inPerSec;
-        s.diskWrite = m.disk()->outPerSec;
-    }
-    s.power = m.power();
-    s.startupVolume = m.hardware().startupVolume();
-    const auto& groups = m.appGroups();
-    const auto top = [&](MenuBarMetric metric) -> std::optional<HealthApp> {
-        const auto rows = Contributors::top(metric, groups, 1);
-        if (rows.empty()) return std::nullopt;
-        return HealthApp::fromRow(rows.front());
-    };
-    s.topCPU = top(MenuBarMetric::cpu);
-    s.topMemory = top(MenuBarMetric::memory);
-    s.topDisk = top(MenuBarMetric::disk);
-    s.topEnergy = top(MenuBarMetric::battery);
-    return HealthPhrasing::diagnose(s);
-}
-
 // One row that names the machine's state; a click opens the main window on
 // the tile it names.
 class HealthSentenceRow final : public QWidget {
 public:
     HealthSentenceRow(MenuBarPanelContext context, QWidget* parent) : QWidget(parent), context_(std::move(context))
     {
-        setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("healthSentence"));
         setFixedHeight(34);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        HardwareStore& store = context_.monitor.hardware();
+        connect(&store, &HardwareStore::healthChanged, this, [this] { refresh(); });
+        refresh();
     }
-    QString text() const { return q(diagnosis(context_.monitor).sentence); }
+    // The live diagnosis the hardware store keeps steady, the same the headline shows.
+    const HealthDiagnosis& diagnosis() const { return context_.monitor.hardware().health(); }
+    // The sentence as drawn: at most two lines, the second cut short when it still does not fit.
+    QStringList lines() const
+    {
+        const QString text = localized(diagnosis().sentence);
+        const QFont f = typeFont(Style::subheadline);
+        const qreal width = std::max<qreal>(40, this->width() - textInset);
+        QTextLayout layout(text, f);
+        QStringList result;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (result.size() == 1) {
+                result << QFontMetricsF(f).elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+                break;
+            }
+            result << text.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return result;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing, true);
-        const HealthDiagnosis d = diagnosis(context_.monitor);
+        const HealthDiagnosis& d = diagnosis();
+        const bool calm = d.isCalm();
         QPainterPath card;
         card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         p.fillPath(card, color(Token::surface, this));
-        p.strokePath(card, QPen(color(Token::separator, this), hairline(this)));
         const QColor level = menuBarLevelUIColor(d.level, this);
-        drawStatusMark(p, QPointF(14, height() / 2.0), 7, level);
+        if (!calm) {
+            // A named condition tints the row in its level's colour.
+            QColor tint = level;
+            tint.setAlphaF(HalvoraEnvironment::of(this).isDark() ? 0.14f : 0.10f);
+            p.fillPath(card, tint);
+        }
+        p.strokePath(card, QPen(color(Token::separator, this), hairline(this)));
         const QFont f = typeFont(Style::subheadline);
-        drawLine(p, q(d.sentence), f, color(Token::text, this),
-                 QPointF(26, (height() - lineHeight(f, this)) / 2), width() - 48);
-        HalvoraSymbol::paint(p, QStringLiteral("chevron.right"), QRectF(width() - 22, 0, 14, height()), 10,
-                             color(Token::textTertiary, this));
+        const QStringList shown = lines();
+        const qreal line = lineHeight(f, this);
+        qreal y = (height() - line * shown.size()) / 2;
+        drawStatusMark(p, QPointF(14, y + line / 2), 7, level);  // level with the first line
+        for (const QString& text : shown) {
+            drawLine(p, text, f, color(calm ? Token::textSecondary : Token::text, this), QPointF(26, y), width() - textInset);
+            y += line;
+        }
+        if (!calm)
+            HalvoraSymbol::paint(p, QStringLiteral("chevron.right"), QRectF(width() - 22, 0, 14, height()), 10,
+                                 color(Token::textTertiary, this));
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        if (e->button() != Qt::LeftButton) return;
-        const HealthDiagnosis d = diagnosis(context_.monitor);
-        if (!d.isCalm()) {
-            context_.navigation.setSection(ZentrolSection::overview);
-            context_.navigation.setFocusedTile(d.tile());
-            if (d.focusApp && d.focusApp->rowID) context_.navigation.setSelection(*d.focusApp->rowID);
-        }
+        // All calm names no tile: nothing to open.
+        if (e->button() != Qt::LeftButton || !isEnabled()) return;
+        const HealthDiagnosis d = diagnosis();
+        if (d.isCalm()) return;
+        context_.navigation.setSection(ZentrolSection::overview);
+        context_.navigation.setFocusedTile(d.tile());
+        if (d.focusApp && d.focusApp->rowID) context_.navigation.setSelection(*d.focusApp->rowID);
         context_.openMain();
     }
 
+    void resizeEvent(QResizeEvent*) override { fitHeight(); }
+
 private:
+    static constexpr qreal textInset = 48;  // mark on the left, chevron on the right
+
+    void fitHeight()
+    {
+        const qreal line = lineHeight(typeFont(Style::subheadline), this);
+        const int wanted = std::max(34, static_cast<int>(std::ceil(lines().size() * line + 12)));
+        if (height() != wanted) setFixedHeight(wanted);
+    }
+
+    void refresh()
+    {
+        fitHeight();
+        const HealthDiagnosis& d = diagnosis();
+        const bool calm = d.isCalm();
+        const QString sentence = localized(d.sentence);
+        setEnabled(!calm);
+        setCursor(calm ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        setToolTip(sentence);
+        setAccessibleName(sentence);
+        setAccessibleDescription(calm ? QString() : localized("Opens Zentrol on the details"));
+        update();
+    }
+
     MenuBarPanelContext context_;
 };
 
@@ -879,7 +917,10 @@ MenuBarMetricPanel::~MenuBarMetricPanel()
     if (registered_ && monitorAlive_) context_.monitor.setSurface("menubar-" + std::string(rawValue(metric_)), false);
 }
 
-QString MenuBarMetricPanel::verdict() const { return findChild<HealthSentenceRow*>() ? q(diagnosis(context_.monitor).sentence) : QString(); }
+QString MenuBarMetricPanel::verdict() const
+{
+    return findChild<HealthSentenceRow*>() ? q(context_.monitor.hardware().health().sentence) : QString();
+}
 
 void MenuBarMetricPanel::openAction()
 {

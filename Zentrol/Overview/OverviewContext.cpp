@@ -23,8 +23,9 @@ std::vector<ProcessRow> groupedRows(const ProcessMonitor& monitor)
 
 HealthDiagnosis healthLine(const ProcessMonitor& monitor, const TimelineState& state)
 {
-    if (!state.isReplaying()) return monitor.hardware().health();
-    if (!state.replayMoment || !state.replayMoment->sample) {
+    // A replay whose moment has not loaded yet keeps the live line until it has.
+    if (!state.isReplaying() || !state.replayMoment) return monitor.hardware().health();
+    if (!state.replayMoment->sample) {
         HealthDiagnosis calm = HealthDiagnosis::calm();
         calm.sentence = "Nothing was recorded at this moment.";
         return calm;

@@ -28,6 +28,7 @@
 #include "Zentrol/Overview/ShareCard.h"
 #include "Zentrol/Overview/TileDetailView.h"
 #include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Views/Localized.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "services/SamplerDemandBoard.h"
 
@@ -128,8 +129,8 @@ HealthHeadline::HealthHeadline(OverviewContext& context, QWidget* parent) : QWid
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     copy_ = new HudButton("doc.on.doc", QString(), this);
     copy_->setObjectName("copy-diagnosis");
-    copy_->setToolTip("Copy Diagnosis");
-    copy_->setAccessibleName("Copy Diagnosis");
+    copy_->setToolTip(localized("Copy Diagnosis"));
+    copy_->setAccessibleName(localized("Copy Diagnosis"));
     connect(copy_, &HudButton::clicked, this, &HealthHeadline::copyDiagnosis);
     share_ = new ShareCardMenu(context, this);
 }
@@ -159,9 +160,12 @@ void HealthHeadline::refresh(const TimelineState& state)
     if (diagnosis.focusApp && diagnosis.focusApp->rowID) focusPID_ = *diagnosis.focusApp->rowID;
     setCursor(tile_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
     const QString tileName = tile_ ? QString::fromLatin1(title(*tile_).data()) : QString();
-    setToolTip(tile_ ? sentence_ + " Show " + tileName + " details." : sentence_);
-    setAccessibleName(sentence_);
-    setAccessibleDescription(tile_ ? "Shows " + tileName + " details" : QString());
+    // The sentence and its help are looked up whole, so a translation can reorder them.
+    const std::string english = sentence_.toStdString();
+    shown_ = localized(english);
+    setToolTip(localized(tile_ ? english + " Show " + std::string(title(*tile_)) + " details." : english));
+    setAccessibleName(shown_);
+    setAccessibleDescription(tile_ ? localizedFormat("Shows %1 details", {tileName}) : QString());
     update();
 }
 
@@ -180,7 +184,7 @@ void HealthHeadline::paintEvent(QPaintEvent*)
     const HudTheme theme = HudTheme::of(this);
     paintCard(painter, QRectF(rect()), 12, theme);
     paintStatusMark(painter, QPointF(12 + 4.5, height() / 2.0), 9, level_, theme);
-    paintElided(painter, sentenceRect(), sentence_, hudFont(HalvoraType::Style::headline),
+    paintElided(painter, sentenceRect(), shown_, hudFont(HalvoraType::Style::headline),
                 tile_ ? theme.text : theme.textSecondary);
 }
 
@@ -205,7 +209,7 @@ void HealthHeadline::contextMenuEvent(QContextMenuEvent* event)
 {
     if (!sentenceRect().contains(event->pos())) return;
     QMenu menu(this);
-    menu.addAction("Copy Diagnosis", this, &HealthHeadline::copyDiagnosis);
+    menu.addAction(localized("Copy Diagnosis"), this, &HealthHeadline::copyDiagnosis);
     menu.exec(event->globalPos());
 }
 

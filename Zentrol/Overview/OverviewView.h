@@ -112,7 +112,9 @@ class HealthHeadline : public QWidget {
 public:
     HealthHeadline(OverviewContext& context, QWidget* parent = nullptr);
     void refresh(const TimelineState& state);
+    // The display text as written, and as shown (looked up in the user's language).
     const QString& sentence() const { return sentence_; }
+    const QString& shownSentence() const { return shown_; }
     QSize sizeHint() const override;
     // The sentence as shown: a replayed moment's is prefixed "At <time>: ".
     static QString displayText(const HealthDiagnosis& diagnosis, const TimelineState& state);
@@ -133,6 +135,7 @@ protected:
 private:
     OverviewContext& context_;
     QString sentence_;
+    QString shown_;
     StatusLevel level_ = StatusLevel::normal;
     std::optional<TileKind> tile_;
     std::optional<int32_t> focusPID_;

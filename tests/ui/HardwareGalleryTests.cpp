@@ -3,7 +3,10 @@
 // machine really reports, and checks what can be checked without eyes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "Zentrol/Hardware/AboutThisMacDisclosure.h"
@@ -539,6 +542,16 @@ TEST(HardwareGallery, AboutThisMacAndBluetoothDevices)
     renderAll(closed, "about-collapsed");
     Stage open(new AboutThisMacDisclosure(true));
     renderAll(open, "about-this-machine");
+
+    // The last row's value, cut short in a narrow card, shows in full as its tooltip.
+    AboutThisMacDisclosure narrow(true);
+    narrow.resize(160, narrow.sizeHint().height());
+    narrow.show();
+    const QPoint lastRow(100, narrow.height() - AboutThisMacDisclosure::padding - 4);
+    QHelpEvent help(QEvent::ToolTip, lastRow, narrow.mapToGlobal(lastRow));
+    QApplication::sendEvent(&narrow, &help);
+    EXPECT_EQ(QToolTip::text().toStdString(), AboutThisMacDisclosure::facts().system);
+    QToolTip::hideText();
 
     InMemorySettingsStore settings;
     const std::vector<BluetoothBatteryDevice> devices{

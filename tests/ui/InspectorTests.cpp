@@ -17,6 +17,8 @@
 #include <fstream>
 
 #include "MonitorFakes.h"
+#include "Zentrol/Hardware/KeepingAwakeViews.h"
+#include "Zentrol/Hardware/PowerAssertionStore.h"
 #include "Zentrol/Inspector/InspectorSections.h"
 #include "Zentrol/Inspector/InspectorView.h"
 #include "Zentrol/App/ZentrolNavigation.h"
@@ -237,6 +239,53 @@ TEST(InspectorDetail, ButtonsSuspendResumeAndQuitARealChild)
     EXPECT_EQ(detail->confirmation().pending()->kind, PendingSignal::Kind::quit);
     detail->confirmation().confirm();
     EXPECT_EQ(child.endedBySignal(), SIGTERM);
+    rig.monitor.reset();
+}
+
+TEST(InspectorDetail, PreventsSleepChipFollowsTheProcessAssertions)
+{
+    Child child;
+    test::MonitorRig rig({}, nullptr, nullptr, ::getuid());
+    nextTick(rig, {child.row()});
+    PowerAssertionStore& store = PowerAssertionStore::shared();
+    const auto systemSleep = [](int32_t pid) {
+        return PowerAssertion{pid, "PreventUserIdleSystemSleep", PowerAssertionEffect::preventsSystemSleep, "Backup", {}};
+    };
+    {
+        // A chip made for a holder before it has a parent must not open as a window.
+        PowerAssertionStore local([] { return std::vector<PowerAssertion>{}; });
+        local.apply({systemSleep(child.pid)});
+        PreventsSleepChip loose(local, child.pid);
+        EXPECT_FALSE(loose.isVisible());
+    }
+    store.apply({systemSleep(child.pid)});
+    ZentrolNavigation navigation;
+    InspectorView view(*rig.monitor, navigation);
+    view.setReaders(instantReaders());
+    view.resize(420, 800);
+    view.show();
+    navigation.setSelection(child.pid);
+    settle();
+    ASSERT_EQ(view.content(), InspectorView::Content::process);
+    auto* chip = view.processDetail()->findChild<QWidget*>("preventsSleep");
+    ASSERT_TRUE(chip);
+    EXPECT_FALSE(chip->isWindow());
+
+    // The inspector keeps the store reading (nothing holds one on this
+    // machine), so each case is applied and looked at before events run.
+    store.apply({systemSleep(child.pid),
+                 {child.pid, "PreventUserIdleDisplaySleep", PowerAssertionEffect::preventsDisplaySleep, "Video", {}}});
+    EXPECT_TRUE(chip->isVisible());
+    EXPECT_EQ(chip->toolTip(), "Prevents display sleep") << "the stronger of the two effects";
+    store.apply({});
+    EXPECT_FALSE(chip->isVisible()) << "released: no chip";
+    store.apply({systemSleep(child.pid)});
+    EXPECT_TRUE(chip->isVisible());
+    EXPECT_EQ(chip->toolTip(), "Prevents system sleep");
+    store.apply({systemSleep(child.pid + 1)});
+    EXPECT_FALSE(chip->isVisible()) << "another process's assertion is not this one's";
+    store.apply({});
+    view.hide();
     rig.monitor.reset();
 }
 

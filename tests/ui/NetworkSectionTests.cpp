@@ -362,6 +362,51 @@ TEST(NetworkConnectionsStore, IgnoresARefreshWhileOneIsInFlight)
     EXPECT_EQ(spy.count(), 1);
 }
 
+TEST(NetworkHostsView, NamesThreeAppsOffersHttpsAndOpensEveryRowWhileSearching)
+{
+    HostTrafficRow five;
+    for (const char* name : {"a", "b", "c", "d", "e"}) five.apps.push_back({name, 1, 0});
+    EXPECT_EQ(NetworkHostsView::appsText(five), "a, b, c +2");
+
+    struct Case {
+        std::vector<std::string> hostnames;
+        std::vector<std::string> addresses;
+        std::optional<std::string> url;
+    };
+    const Case cases[] = {
+        {{"cdn.example.com", "example.com"}, {"93.184.216.34"}, "https://cdn.example.com/"},
+        {{}, {"2606:2800:220:1::"}, "https://[2606:2800:220:1::]/"},
+        {{}, {"fe80::1%eth0"}, std::nullopt},
+        {{}, {}, std::nullopt},
+    };
+    for (const auto& [hostnames, addresses, url] : cases) {
+        HostTrafficRow row;
+        row.hostnames = hostnames;
+        row.addresses = addresses;
+        EXPECT_EQ(NetworkHostsView::browserURL(row), url) << (addresses.empty() ? "" : addresses.front());
+    }
+
+    CountingStore c;
+    *c.sockets = {socketOf(10, "curl", "93.184.216.34", 443, 1000)};
+    QSignalSpy spy(&c.store, &NetworkConnectionsStore::refreshed);
+    c.store.refresh({});
+    ASSERT_TRUE(spy.wait(2000));
+    NetworkHostsView view(c.store);
+    ASSERT_EQ(view.visibleHosts().size(), 1u);
+    const std::string id = view.visibleHosts().front().id;
+    EXPECT_FALSE(view.isOpen(id));
+    view.setQuery(QStringLiteral("   "));
+    EXPECT_EQ(view.visibleHosts().size(), 1u) << "a query of spaces hides nothing";
+    EXPECT_TRUE(view.isOpen(id)) << "while searching every row is open";
+    view.toggleExpanded(id);
+    EXPECT_TRUE(view.isOpen(id));
+    view.setQuery(QString());
+    EXPECT_TRUE(view.isOpen(id)) << "the tap made during the search shows once it is cleared";
+    view.setQuery(QStringLiteral("nobody"));
+    EXPECT_TRUE(view.visibleHosts().empty());
+    EXPECT_EQ(view.emptyMessage(), QStringLiteral("Nothing on this Mac is talking to “nobody”."));
+}
+
 TEST(NetworkAppsView, SortsFiltersAndSaysWhyTheTableIsEmpty)
 {
     CountingStore c;

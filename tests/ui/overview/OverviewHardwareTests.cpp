@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QTranslator>
 
 #include <map>
 
@@ -389,6 +390,155 @@ TEST(OverviewHardware, TheHeadlineCarriesTheAwakeLineAndCopiesTheDiagnosis)
     view.refresh();
     view.hide();
     EXPECT_FALSE(view.awakeLine()->isHoldingDemand());
+}
+
+// Marks every text of the app's own table, so a test sees which texts were looked up.
+class MarkingTranslator final : public QTranslator {
+public:
+    explicit MarkingTranslator(int copies = 1) : copies_(copies) {}
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (QByteArrayView(context) != "Zentrol") return {};
+        QStringList copies;
+        for (int i = 0; i < copies_; ++i) copies << QString::fromUtf8(source);
+        return QStringLiteral("«") + copies.join(' ') + QStringLiteral("»");
+    }
+
+private:
+    int copies_;
+};
+
+// Eight percent on battery for longer than the 30 s a condition needs to show.
+void drainBattery(HardwareRig& h)
+{
+    PowerStatus low;
+    low.percent = 8;
+    low.isOnACPower = false;
+    for (int i = 0; i < 20; ++i) h.apply(HardwareSnapshot{}, low);
+}
+
+TEST(OverviewHardware, TheHeadlineLooksUpItsSentenceHelpAndHint)
+{
+    HardwareRig h;
+    OverviewView view(*h.context);
+    view.refresh();
+    EXPECT_EQ(view.headline()->toolTip(), view.headline()->sentence()) << "all calm: no tile to name";
+    EXPECT_EQ(view.headline()->accessibleDescription(), "");
+
+    drainBattery(h);
+    view.refresh();
+    const QString sentence = view.headline()->sentence();
+    ASSERT_EQ(h.rig.monitor->hardware().health().tile(), TileKind::battery) << sentence.toStdString();
+    EXPECT_EQ(view.headline()->toolTip(), sentence + " Show Battery details.");
+    EXPECT_EQ(view.headline()->accessibleDescription(), "Shows Battery details");
+
+    MarkingTranslator marks;
+    QCoreApplication::installTranslator(&marks);
+    view.refresh();
+    EXPECT_EQ(view.headline()->sentence(), sentence) << "the copied report keeps the text as written";
+    EXPECT_EQ(view.headline()->shownSentence(), "«" + sentence + "»");
+    EXPECT_EQ(view.headline()->accessibleName(), "«" + sentence + "»");
+    EXPECT_EQ(view.headline()->toolTip(), "«" + sentence + " Show Battery details.»");
+    EXPECT_EQ(view.headline()->accessibleDescription(), "«Shows Battery details»");
+    AwakeHolder editor{"Video Editor", 10, false, PowerAssertionEffect::preventsDisplaySleep, {"Rendering video"}};
+    EXPECT_EQ(KeepingAwakeList::detailText(editor, false), "«Prevents display sleep · Rendering video»")
+        << "the keeping-awake detail line is looked up whole";
+    // The cards' composed texts are looked up whole too.
+    EXPECT_EQ(SensorsPanel::fanAccessibilityLabel(FanReading{0, 1500, 0, 6000}), "«Fan 1 1500 rpm, 25% of maximum»");
+    EXPECT_EQ(SensorsPanel::allSensorsHeader(SensorSnapshot{}), "«All Sensors» (0)");
+    EXPECT_EQ(VolumesPanel::detailText(volume("/", "Debian", "ext4", 994, 182.2, true, true)),
+              "«ext4 · 182.2 GB free of 994.0 GB»");
+    QCoreApplication::removeTranslator(&marks);
+}
+
+TEST(OverviewHardware, TheHeadlineSelectsTheNamedAppAndWaitsForAReplayedMomentToLoad)
+{
+    HardwareRig h;
+    ProcessRow editor;
+    editor.sample.pid = 10;
+    editor.sample.name = "editor";
+    editor.sample.path = "/opt/editor/editor";
+    editor.sample.uid = 1000;
+    editor.sample.startTime = Date::fromTimeIntervalSince1970(1'700'000'000);
+    editor.cpuPercent = 380;
+    h.rig.apps.apps = {{10, "Video Editor", RunningApplication::ActivationPolicy::regular, {}, {1}}};
+    for (int i = 0; i < 20; ++i) {
+        MonitorSnapshot s = h.rig.snapshot(0.95, {editor});
+        s.includesProcesses = true;
+        h.rig.monitor->apply(s);
+        h.rig.clock.advance(2);
+    }
+    const HealthDiagnosis live = h.rig.monitor->hardware().health();
+    ASSERT_EQ(live.tile(), TileKind::cpu) << live.sentence;
+    ASSERT_TRUE(live.focusApp && live.focusApp->rowID) << live.sentence;
+
+    OverviewView view(*h.context);
+    view.resize(1000, 900);
+    view.show();
+    view.refresh();
+    std::vector<TileKind> opened;
+    QObject::connect(view.headline(), &HealthHeadline::open, [&](TileKind kind) { opened.push_back(kind); });
+    const QPoint onSentence(60, view.headline()->height() / 2);
+    QTest::mouseClick(view.headline(), Qt::LeftButton, {}, onSentence);
+    EXPECT_EQ(opened, std::vector<TileKind>{TileKind::cpu});
+    EXPECT_EQ(h.nav.selection(), live.focusApp->rowID) << "live, the app it names is selected first";
+    h.nav.setFocusedTile(std::nullopt);  // back to the overview's headline
+    QTest::qWait(1);
+
+    // A replay whose moment is still loading keeps the live line.
+    h.history.replayDate = h.rig.clock.now() + -600.0;
+    view.refresh();
+    EXPECT_EQ(view.headline()->sentence().toStdString(), live.sentence);
+
+    // A moment with nothing recorded says so, calmly, and opens nothing.
+    h.history.replayMoment = TimelineMoment{*h.history.replayDate, std::nullopt, std::nullopt};
+    view.refresh();
+    EXPECT_EQ(view.headline()->sentence(), "Nothing was recorded at this moment.");
+    QTest::mouseClick(view.headline(), Qt::LeftButton, {}, onSentence);
+    EXPECT_EQ(opened.size(), 1u);
+    h.history.replayDate.reset();
+    h.history.replayMoment.reset();
+    view.hide();
+}
+
+TEST(OverviewHardware, TheMenuBarHealthRowOpensTheConditionsTileAndIsOffWhenCalm)
+{
+    HardwareRig h;
+    int opened = 0;
+    const MenuBarPanelContext context{*h.rig.monitor, *h.rig.timeline, h.nav, nullptr, h.rig.clock, {},
+                                      [&] { ++opened; }};
+    std::unique_ptr<QWidget> calmPanel(makeMetricPanel(MenuBarMetric::cpu, context));
+    auto* calm = calmPanel->findChild<QWidget*>("healthSentence");
+    ASSERT_TRUE(calm);
+    EXPECT_FALSE(calm->isEnabled());
+    EXPECT_EQ(calm->accessibleDescription(), "");
+    EXPECT_EQ(calm->toolTip().toStdString(), h.rig.monitor->hardware().health().sentence);
+    h.nav.setSection(ZentrolSection::network);
+    calmPanel->show();
+    QTest::mouseClick(calm, Qt::LeftButton);
+    EXPECT_EQ(opened, 0) << "all calm names nothing to open";
+    EXPECT_EQ(h.nav.section(), ZentrolSection::network);
+
+    drainBattery(h);
+    const std::string sentence = h.rig.monitor->hardware().health().sentence;
+    EXPECT_TRUE(calm->isEnabled()) << "the row follows the store's diagnosis";
+    EXPECT_EQ(calm->toolTip().toStdString(), sentence);
+    EXPECT_EQ(calm->accessibleName().toStdString(), sentence);
+    EXPECT_EQ(calm->accessibleDescription(), "Opens Zentrol on the details");
+    QTest::mouseClick(calm, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(h.nav.section(), ZentrolSection::overview);
+    EXPECT_EQ(h.nav.focusedTile(), TileKind::battery);
+    shoot(calmPanel.get(), "menubar-health-row-battery-low", calmPanel->sizeHint());
+
+    // A sentence too long for one line wraps onto a second within the row.
+    MarkingTranslator longer(4);
+    QCoreApplication::installTranslator(&longer);
+    calm->resize(calm->width() - 1, calm->height());
+    EXPECT_LE(calm->height(), 40) << "two lines, no more";
+    shoot(calmPanel.get(), "menubar-health-row-two-lines", calmPanel->sizeHint());
+    QCoreApplication::removeTranslator(&longer);
 }
 
 TEST(OverviewHardware, TheMenuBarBatteryDetailListsAwakeHoldersAndDevices)
