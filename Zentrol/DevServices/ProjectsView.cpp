@@ -269,6 +269,29 @@ QString idleLabel(const ProcessMonitor& monitor, int32_t pid)
     return label ? QString::fromStdString(*label) : QString();
 }
 
+// The idle capsule of a sheet row; nothing at all for an active server.
+class IdleBadge : public QWidget {
+public:
+    IdleBadge(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text))
+    {
+        setToolTip(QStringLiteral("No meaningful CPU or disk activity. Background checks are a minute apart, so this "
+                                  "is approximate while the window is closed."));
+        setVisible(!text_.isEmpty());
+    }
+    QSize sizeHint() const override { return text_.isEmpty() ? QSize() : badgeSize(text_).toSize() + QSize(1, 1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QSizeF s = badgeSize(text_);
+        paintBadge(p, QPointF(0, (height() - s.height()) / 2), text_, this, true, color(this, Token::textSecondary));
+    }
+
+private:
+    QString text_;
+};
+
 }  // namespace
 
 std::string PendingDockerAction::id() const { return container.id + std::string(rawValue(action)); }
@@ -582,9 +605,9 @@ void DockerContainersSection::run(const PendingDockerAction& pending)
 
 IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<DevProject> projects,
                              std::map<int32_t, LiveProcessIdentity> identities, uint32_t uid, int32_t ownPID,
-                             QWidget* parent)
+                             QWidget* parent, std::map<int32_t, QString> idleLabels)
     : QDialog(parent), candidates_(std::move(candidates)), projects_(std::move(projects)),
-      identities_(std::move(identities)), uid_(uid), ownPID_(ownPID)
+      identities_(std::move(identities)), uid_(uid), ownPID_(ownPID), idleLabels_(std::move(idleLabels))
 {
     setWindowTitle(QStringLiteral("Stop idle dev servers"));
     setMinimumSize(440, 320);
@@ -601,8 +624,8 @@ IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<Dev
     v->addLayout(head);
     auto* divider = new QWidget(this);
     divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
     divider->setObjectName("divider");
+    divider_ = divider;
     v->addWidget(divider);
 
     auto* list = new QWidget;
@@ -626,8 +649,10 @@ IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<Dev
         auto* memory = new Text(QString::fromStdString(ZentrolFormat::bytes(server.memoryBytes)), HalvoraType::Style::body,
                                 Token::textSecondary, row);
         memory->setFont(typeFont(HalvoraType::Style::body, true));
+        auto* idle = new IdleBadge(idleLabel(server.pid), row);
         h->addWidget(box);
         h->addLayout(texts, 1);
+        h->addWidget(idle);
         h->addWidget(memory);
         rows->addWidget(row);
     }
@@ -638,6 +663,7 @@ IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<Dev
     list->setAutoFillBackground(false);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setMinimumHeight(160);
     v->addWidget(scroll, 1);
 
@@ -707,6 +733,21 @@ QString IdleStopSheet::confirmationMessage() const
     for (const auto& s : candidates_)
         if (pids.contains(s.pid)) parts << QStringLiteral("%1 (PID %2)").arg(QString::fromStdString(s.name)).arg(s.pid);
     return parts.join(QStringLiteral(", "));
+}
+
+// The sheet draws its own ground so it follows the app's appearance, not
+// the platform palette.
+void IdleStopSheet::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), color(this, Token::background));
+    p.fillRect(divider_->geometry(), stroke(this));
+}
+
+QString IdleStopSheet::idleLabel(int32_t pid) const
+{
+    const auto it = idleLabels_.find(pid);
+    return it == idleLabels_.end() ? QString() : it->second;
 }
 
 QString IdleStopSheet::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
@@ -811,9 +852,11 @@ ProjectsView::ProjectsView(ProcessMonitor& monitor, ZentrolNavigation& navigatio
     auto* b = new QHBoxLayout(banner_);
     b->setContentsMargins(12, 8, 8, 8);
     b->setSpacing(8);
-    auto* moon = new SymbolButton(QStringLiteral("clock"), QString(), banner_, 13);
+    auto* moon = new SymbolButton(QStringLiteral("moon.zzz"), QString(), banner_, 13);
+    moon->setObjectName("bannerSymbol");
     moon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    moon->setTint([](const QWidget* w) { return elevatedLevel(w); });
+    // The toast swaps the moon for a check in the healthy colour.
+    moon->setTint([this](const QWidget* w) { return toast_.isEmpty() ? color(w, Token::accent) : normalLevel(w); });
     bannerText_ = new Text(QString(), HalvoraType::Style::subheadline, Token::text, banner_);
     auto* stopIdle = new HalvoraButton(QStringLiteral("Stop Idle\u2026"), HalvoraButton::Kind::quiet, banner_);
     stopIdle->setObjectName("stopIdle");
@@ -906,13 +949,18 @@ QString ProjectsView::bannerText() const
     return QString::fromStdString(IdleDevSummary(candidates).text());
 }
 
+QString ProjectsView::bannerLine() const { return banner_->isHidden() ? QString() : bannerText_->text(); }
+
 IdleStopSheet* ProjectsView::openStopSheet()
 {
     std::map<int32_t, LiveProcessIdentity> identities;
     const auto candidates = idleCandidates();
     for (const auto& c : candidates)
         if (auto id = scanner_.identity(c.pid)) identities.emplace(c.pid, *id);
-    auto* sheet = new IdleStopSheet(candidates, projects_, identities, monitor_.currentUID(), monitor_.ownPID(), this);
+    std::map<int32_t, QString> labels;
+    for (const auto& c : candidates) labels.emplace(c.pid, idleLabel(monitor_, c.pid));
+    auto* sheet = new IdleStopSheet(candidates, projects_, identities, monitor_.currentUID(), monitor_.ownPID(), this,
+                                    std::move(labels));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     connect(sheet, &IdleStopSheet::done, this, [this](const QString& text) {
@@ -944,6 +992,9 @@ void ProjectsView::rebuild()
     const QString idle = bannerText();
     auto* stopIdle = banner_->findChild<QWidget*>("stopIdle");
     bannerText_->setText(toast_.isEmpty() ? idle : toast_);
+    bannerText_->setToolTip(toast_.isEmpty() ? idle : QString());
+    static_cast<SymbolButton*>(banner_->findChild<QWidget*>("bannerSymbol"))
+        ->setSymbol(toast_.isEmpty() ? QStringLiteral("moon.zzz") : QStringLiteral("checkmark.circle.fill"));
     stopIdle->setVisible(toast_.isEmpty());
     banner_->setVisible(!toast_.isEmpty() || !idle.isEmpty());
 

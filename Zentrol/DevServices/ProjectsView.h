@@ -117,7 +117,7 @@ class IdleStopSheet : public QDialog {
 public:
     IdleStopSheet(std::vector<DevProcess> candidates, std::vector<DevProject> projects,
                   std::map<int32_t, LiveProcessIdentity> identities, uint32_t uid, int32_t ownPID,
-                  QWidget* parent = nullptr);
+                  QWidget* parent = nullptr, std::map<int32_t, QString> idleLabels = {});
 
     std::set<int32_t> checked() const;
     void setChecked(int32_t pid, bool on);
@@ -125,12 +125,17 @@ public:
     QString confirmationTitle() const;
     QString confirmationMessage() const;
     QString errorText() const;
+    // The idle capsule of a row; empty for an active server.
+    QString idleLabel(int32_t pid) const;
     static QString detailText(const DevProcess& server, const std::vector<DevProject>& projects);
     // Confirmed: stops the checked servers.
     void stopChecked();
 
 signals:
     void done(const QString& resultText);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
 
 private:
     void refresh();
@@ -140,8 +145,10 @@ private:
     std::map<int32_t, LiveProcessIdentity> identities_;
     uint32_t uid_;
     int32_t ownPID_;
+    std::map<int32_t, QString> idleLabels_;
     std::map<int32_t, QCheckBox*> boxes_;
     QWidget* stopButton_;
+    QWidget* divider_;
     dev::Text* error_;
 };
 
@@ -161,6 +168,8 @@ public:
     // Idle servers the banner offers to stop.
     std::vector<DevProcess> idleCandidates() const;
     QString bannerText() const;
+    // What the banner shows now: the toast, the idle summary, or nothing.
+    QString bannerLine() const;
     IdleStopSheet* openStopSheet();
     // Stop goes through the app's one confirmation of process actions.
     SignalConfirmation& stopConfirmation() { return *stop_; }

@@ -487,5 +487,50 @@ TEST(IdleStopSheet, TitlesFollowTheChecksAndTheRowsNameTheirProjects)
     renderAll(&sheet, "idle-stop-sheet-error");
 }
 
+// The banner offers the user's own servers that sat idle past the threshold;
+// another user's idle server is never offered. After a stop the toast takes
+// the banner's place.
+TEST(ProjectsView, IdleBannerOffersOnlyTheUsersIdleServersAndShowsTheToast)
+{
+    test::MonitorRig rig;
+    const uint32_t me = rig.monitor->currentUID();
+    const Date started = rig.clock.now().addingTimeInterval(-3600);
+    auto server = [&](pid_t pid, uint32_t uid) {
+        ProcessRow row = rowOf(pid, "node", uid, "/usr/bin/node");
+        row.sample.startTime = started;
+        row.sample.residentBytes = row.sample.footprintBytes = 180'000'000;
+        return row;
+    };
+    const auto rows = [&] { return std::vector<ProcessRow>{server(4821, me), server(4822, me + 1)}; };
+    showRows(rig, rows());
+    rig.clock.advance(20 * 60);
+    showRows(rig, rows());  // no CPU time spent in twenty minutes
+
+    ZentrolNavigation nav;
+    PortScanner scanner;
+    DockerMonitor docker([] { return std::optional<DockerSocketCandidate>(); });
+    ProjectsView view(*rig.monitor, nav, scanner, docker);
+    view.resize(900, 420);
+    EXPECT_TRUE(view.bannerLine().isEmpty()) << "no projects, no banner";
+    DevProcess mine{4821, "node", DevServerKind::node, "/home/ann/code/shop", {5173, 3000}, 0.0, 180'000'000, {}};
+    DevProcess theirs{4822, "node", DevServerKind::node, "/home/bob/code/blog", {4000}, 0.0, 180'000'000, {}};
+    view.setProjects({DevProject{"/home/ann/code/shop", "shop", {mine}}, DevProject{"/home/bob/code/blog", "blog", {theirs}}});
+    const auto candidates = view.idleCandidates();
+    ASSERT_EQ(candidates.size(), 1u);
+    EXPECT_EQ(candidates[0].pid, 4821);
+    EXPECT_EQ(view.bannerLine(), QString::fromStdString(IdleDevSummary({mine}).text()));
+    EXPECT_TRUE(view.bannerLine().startsWith("1 dev server idle")) << view.bannerLine().toStdString();
+    IdleStopSheet* sheet = view.openStopSheet();
+    ASSERT_NE(sheet, nullptr);
+    renderAll(&view, "projects-idle-banner");
+    EXPECT_EQ(sheet->checked(), (std::set<int32_t>{4821}));
+    EXPECT_EQ(sheet->idleLabel(4821), "idle 20 min");
+    renderAll(sheet, "idle-stop-sheet-labels");
+    emit sheet->done("Freed 171.7 MB and ports 3000, 5173");
+    EXPECT_EQ(view.bannerLine(), "Freed 171.7 MB and ports 3000, 5173");
+    renderAll(&view, "projects-idle-toast");
+    sheet->close();
+}
+
 }  // namespace
 }  // namespace zentrol
