@@ -269,6 +269,35 @@ QString idleLabel(const ProcessMonitor& monitor, int32_t pid)
     return label ? QString::fromStdString(*label) : QString();
 }
 
+// A card that says why there is nothing to list: a symbol beside a title
+// and a caption.
+Card* statePanel(QWidget* parent, const QString& symbol, Text** title, Text** caption)
+{
+    auto* panel = new Card(parent, 12);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    auto* glyph = new SymbolButton(symbol, QString(), panel, 20);
+    glyph->setObjectName("glyph");
+    glyph->setFixedSize(28, 28);
+    glyph->setFocusPolicy(Qt::NoFocus);
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    glyph->setTint([](const QWidget* w) {
+        QColor c = color(w, Token::accent);
+        c.setAlphaF(0.8f);
+        return c;
+    });
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    *title = new Text(QString(), HalvoraType::Style::headline, Token::text, panel);
+    *caption = new Text(QString(), HalvoraType::Style::subheadline, Token::textSecondary, panel);
+    texts->addWidget(*title);
+    texts->addWidget(*caption);
+    row->addWidget(glyph, 0, Qt::AlignVCenter);
+    row->addLayout(texts, 1);
+    return panel;
+}
+
 // The idle capsule of a sheet row; nothing at all for an active server.
 class IdleBadge : public QWidget {
 public:
@@ -412,22 +441,7 @@ DockerContainersSection::DockerContainersSection(DockerMonitor& monitor, QWidget
     header->addWidget(count_);
     layout->addLayout(header);
 
-    panel_ = new Card(this, 12);
-    auto* panelLayout = new QHBoxLayout(panel_);
-    panelLayout->setContentsMargins(16, 14, 16, 14);
-    panelLayout->setSpacing(12);
-    auto* glyph = new SymbolButton(QStringLiteral("shippingbox"), QString(), panel_, 18);
-    glyph->setObjectName("glyph");
-    glyph->setFocusPolicy(Qt::NoFocus);
-    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    panelTitle_ = new Text(QString(), HalvoraType::Style::headline, Token::text, panel_);
-    panelCaption_ = new Text(QString(), HalvoraType::Style::callout, Token::textSecondary, panel_);
-    texts->addWidget(panelTitle_);
-    texts->addWidget(panelCaption_);
-    panelLayout->addWidget(glyph, 0, Qt::AlignTop);
-    panelLayout->addLayout(texts, 1);
+    panel_ = statePanel(this, QStringLiteral("shippingbox"), &panelTitle_, &panelCaption_);
     layout->addWidget(panel_);
 
     auto* grid = new CardGrid(this);
@@ -871,18 +885,20 @@ ProjectsView::ProjectsView(ProcessMonitor& monitor, ZentrolNavigation& navigatio
 
     serversHeading_ = heading(QStringLiteral("Dev Servers"), content);
     serversHeading_->setContentsMargins(4, 0, 4, 0);
-    v->addWidget(serversHeading_);
-    serversEmpty_ = new Card(content, 12);
-    auto* se = new QVBoxLayout(serversEmpty_);
-    se->setContentsMargins(16, 14, 16, 14);
-    se->addWidget(new Text(QStringLiteral("No Dev Servers Running"), HalvoraType::Style::headline, Token::text, serversEmpty_));
-    auto* seCaption = new Text(QStringLiteral("Servers you start from a project folder show up here with their ports."),
-                               HalvoraType::Style::callout, Token::textSecondary, serversEmpty_);
-    se->addWidget(seCaption);
-    v->addWidget(serversEmpty_);
+    // The heading sits as close to its panel or cards as the containers'.
+    auto* servers = new QVBoxLayout;
+    servers->setSpacing(8);
+    servers->addWidget(serversHeading_);
+    Text* serversTitle = nullptr;
+    Text* serversCaption = nullptr;
+    serversEmpty_ = statePanel(content, QStringLiteral("folder.badge.gearshape"), &serversTitle, &serversCaption);
+    serversTitle->setText(QStringLiteral("No Dev Servers Running"));
+    serversCaption->setText(QStringLiteral("Servers started from a project folder show up here with their ports."));
+    servers->addWidget(serversEmpty_);
     grid_ = new CardGrid(content);
     gridLayout_ = nullptr;
-    v->addWidget(grid_);
+    servers->addWidget(grid_);
+    v->addLayout(servers);
     v->addStretch(1);
     scroll->setWidget(content);
     // setWidget turns background filling on; the view paints its own.

@@ -286,7 +286,25 @@ TEST(DockerContainersSection, RefusalsOfTheFakeEngineReachTheAlert)
     EXPECT_EQ(section.panelTitle(), "Couldn\xE2\x80\x99t Read Containers");
     EXPECT_EQ(section.panelCaption(), "Docker sent a list Zentrol couldn\xE2\x80\x99t read.");
     EXPECT_EQ(monitor.containers().size(), 1u) << "the list is kept";
-    renderAll(&section, "containers-failed");
+    // Drawn where the app shows it: in the Projects view, above the servers.
+    test::MonitorRig rig;
+    ZentrolNavigation nav;
+    PortScanner scanner;
+    ProjectsView projects(*rig.monitor, nav, scanner, monitor);
+    projects.resize(760, 300);
+    renderAll(&projects, "containers-failed");
+
+    // A socket nobody answers on: the engine isn't running.
+    const DockerSocketCandidate silent{dir.file("silent.sock"), "Docker Engine", std::nullopt};
+    DockerMonitor stopped([silent] { return std::optional(silent); });
+    polled = false;
+    stopped.refresh(true, [&] { polled = true; });
+    ASSERT_TRUE(spinUntil([&] { return polled; }));
+    ProjectsView idleEngine(*rig.monitor, nav, scanner, stopped);
+    idleEngine.resize(760, 300);
+    EXPECT_EQ(idleEngine.containers()->panelTitle(), "Docker Isn\xE2\x80\x99t Running");
+    EXPECT_EQ(idleEngine.containers()->panelCaption(), "Start Docker Engine to see your containers here.");
+    renderAll(&idleEngine, "containers-not-running");
 }
 
 pid_t proxyFor(uint16_t port)
