@@ -10,6 +10,7 @@
 
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraSymbol.h"
+#include "Zentrol/Views/ViewSymbol.h"
 
 namespace zentrol::dev {
 
@@ -99,8 +100,8 @@ void ring(QPainter& p, QPointF c, qreal r, qreal w)
 
 void paintSymbol(QPainter& p, const QString& name, const QRectF& rect, qreal pointSize, const QColor& color)
 {
-    if (HalvoraSymbol::has(name)) {
-        HalvoraSymbol::paint(p, name, rect, pointSize, color);
+    if (ViewSymbol::has(name)) {
+        ViewSymbol::paint(p, name, rect, pointSize, color);
         return;
     }
     p.save();

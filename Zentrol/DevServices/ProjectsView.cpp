@@ -520,8 +520,13 @@ void DockerContainersSection::rebuild()
             auto* v = new QVBoxLayout(card);
             v->setContentsMargins(12, 10, 12, 10);
             v->setSpacing(4);
-            const QString count = QStringLiteral("%1/%2").arg(project.runningCount()).arg(project.containers.size());
-            v->addWidget(new CardHeader(QStringLiteral("shippingbox"), QString::fromStdString(project.title()), {}, count, card));
+            // A card shows no totals; a Compose project says so in a badge.
+            const bool compose = project.name.has_value();
+            auto* header = new CardHeader(compose ? QStringLiteral("square.stack.3d.up") : QStringLiteral("shippingbox"),
+                                          QString::fromStdString(project.title()),
+                                          compose ? QStringList{QStringLiteral("Compose")} : QStringList{}, QString(), card);
+            if (compose) header->setToolTip(QStringLiteral("Started together by Docker Compose"));
+            v->addWidget(header);
             for (const auto& c : project.containers) {
                 DockerContainerRow* row = nullptr;
                 if (auto it = old.find(c.id); it != old.end()) {
