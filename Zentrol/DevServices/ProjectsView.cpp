@@ -3,7 +3,10 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QPointer>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -57,12 +60,6 @@ QColor stateColor(const QWidget* w, const DockerContainer& c)
     case DockerContainerState::dead: return criticalLevel(w);
     default: return color(w, Token::textTertiary);
     }
-}
-
-HalvoraButton* smallButton(const QString& title, QWidget* parent)
-{
-    auto* b = new HalvoraButton(title, HalvoraButton::Kind::quiet, parent);
-    return b;
 }
 
 Date nowDate() { return Date::fromTimeIntervalSince1970(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0); }
@@ -331,17 +328,53 @@ DockerContainerRow::DockerContainerRow(const DockerContainer& container, QWidget
     : QWidget(parent), container_(container)
 {
     setFixedHeight(42);
-    auto* start = smallButton(QStringLiteral("Start"), this);
-    auto* stop = smallButton(QStringLiteral("Stop"), this);
-    auto* restart = smallButton(QStringLiteral("Restart"), this);
-    connect(start, &QAbstractButton::clicked, this, [this] { emit action(DockerContainerAction::start); });
-    connect(stop, &QAbstractButton::clicked, this, [this] { emit action(DockerContainerAction::stop); });
-    connect(restart, &QAbstractButton::clicked, this, [this] { emit action(DockerContainerAction::restart); });
-    start_ = start;
-    stop_ = stop;
-    restart_ = restart;
+    auto* menu = new SymbolButton(QStringLiteral("ellipsis.circle"), QString(), this, 13);
+    menu->setTint([](const QWidget* w) { return color(w, Token::textSecondary); });
+    connect(menu, &QAbstractButton::clicked, this, [this, menu] {
+        QMenu* m = buildMenu(this);
+        m->setAttribute(Qt::WA_DeleteOnClose);
+        m->popup(menu->mapToGlobal(QPoint(0, menu->height())));
+    });
+    menu_ = menu;
     spinner_ = busySpinner(this);
     setContainer(container, std::nullopt, false);
+}
+
+QMenu* DockerContainerRow::buildMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const auto add = [this, menu](const QString& title, DockerContainerAction act) {
+        connect(menu->addAction(title), &QAction::triggered, this, [this, act] { emit action(act); });
+    };
+    switch (container_.state) {
+    case DockerContainerState::running:
+    case DockerContainerState::restarting:
+        add(QStringLiteral("Stop\u2026"), DockerContainerAction::stop);
+        add(QStringLiteral("Restart\u2026"), DockerContainerAction::restart);
+        break;
+    case DockerContainerState::paused: break;
+    default: add(QStringLiteral("Start"), DockerContainerAction::start); break;
+    }
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Copy Container ID")), &QAction::triggered, this, [this] {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(container_.id));
+    });
+    return menu;
+}
+
+QStringList DockerContainerRow::menuTitles()
+{
+    std::unique_ptr<QMenu> menu(buildMenu(nullptr));
+    QStringList titles;
+    for (QAction* a : menu->actions()) titles << a->text();
+    return titles;
+}
+
+void DockerContainerRow::trigger(const QString& title)
+{
+    std::unique_ptr<QMenu> menu(buildMenu(nullptr));
+    for (QAction* a : menu->actions())
+        if (a->text() == title) a->trigger();
 }
 
 void DockerContainerRow::setContainer(const DockerContainer& container, const std::optional<DockerContainerStats>& stats,
@@ -350,22 +383,37 @@ void DockerContainerRow::setContainer(const DockerContainer& container, const st
     container_ = container;
     stats_ = stats;
     busy_ = busy;
-    const bool running = isRunningOrRestarting(container.state);
-    start_->setVisible(!busy && !running);
-    stop_->setVisible(!busy && running);
-    restart_->setVisible(!busy && running);
+    menu_->setVisible(!busy);
+    const QString name = QString::fromStdString(container.composeService.value_or(container.displayName()));
+    menu_->setToolTip(QStringLiteral("Start, stop or restart ") + name);
+    menu_->setAccessibleName(QStringLiteral("Actions for ") + name);
     spinner_->setVisible(busy);
     setToolTip(QString::fromStdString(container.image + " \xC2\xB7 " + container.shortID()));
     placeActions();
     QWidget::update();
 }
 
+QString DockerContainerRow::memorySizeText(uint64_t bytes)
+{
+    const double mb = static_cast<double>(bytes) / 1048576.0;
+    if (mb < 1024) return QStringLiteral("%1 MB").arg(std::llround(mb));
+    const double gb = mb / 1024;
+    if (gb < 10) return QString::asprintf("%.1f GB", gb);
+    return QStringLiteral("%1 GB").arg(std::llround(gb));
+}
+
 QString DockerContainerRow::figuresText() const
 {
-    if (!stats_) return {};
-    QString text = QString::fromStdString(ZentrolFormat::cpuPercent(stats_->cpuPercent)) + QStringLiteral("%");
-    if (stats_->memoryUsed) text += QStringLiteral("  ") + QString::fromStdString(ZentrolFormat::bytes(stats_->memoryUsed));
-    return text;
+    // Figures belong to running containers; a missing reading shows the placeholder.
+    if (container_.state != DockerContainerState::running) return {};
+    const QString none = QString::fromUtf8(ZentrolFormat::placeholder.data(), ZentrolFormat::placeholder.size());
+    const QString cpu = QString::fromStdString(ZentrolFormat::cpuPercent(stats_ ? stats_->cpuPercent : std::nullopt));
+    QString memory = none;
+    if (stats_ && stats_->memoryUsed) {
+        memory = memorySizeText(*stats_->memoryUsed);
+        if (stats_->memoryLimit) memory += QStringLiteral(" / ") + memorySizeText(*stats_->memoryLimit);
+    }
+    return cpu + QStringLiteral("%  ") + memory;
 }
 
 void DockerContainerRow::resizeEvent(QResizeEvent*) { placeActions(); }
@@ -373,7 +421,7 @@ void DockerContainerRow::resizeEvent(QResizeEvent*) { placeActions(); }
 void DockerContainerRow::placeActions()
 {
     int x = width();
-    for (QWidget* w : {restart_, stop_, start_, spinner_}) {
+    for (QWidget* w : {menu_, spinner_}) {
         if (w->isHidden()) continue;
         const QSize s = w->sizeHint();
         x -= s.width();
@@ -387,7 +435,7 @@ void DockerContainerRow::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     int actionsLeft = width();
-    for (QWidget* w : {restart_, stop_, start_, spinner_})
+    for (QWidget* w : {menu_, spinner_})
         if (!w->isHidden()) actionsLeft = std::min(actionsLeft, w->x());
     p.setPen(Qt::NoPen);
     p.setBrush(stateColor(this, container_));

@@ -19,6 +19,7 @@ class QGridLayout;
 class QMessageBox;
 class QVBoxLayout;
 class QCheckBox;
+class QMenu;
 
 namespace zentrol {
 
@@ -48,8 +49,14 @@ public:
     void setContainer(const DockerContainer& container, const std::optional<DockerContainerStats>& stats, bool busy);
     const DockerContainer& container() const { return container_; }
     bool showsBusy() const { return busy_; }
+    // "12.5%  286 MB / 2.0 GB" while running; empty otherwise.
     QString figuresText() const;
+    static QString memorySizeText(uint64_t bytes);
     QSize sizeHint() const override { return {320, 42}; }
+    // The actions menu by the container's state, then "Copy Container ID".
+    QMenu* buildMenu(QWidget* parent);
+    QStringList menuTitles();
+    void trigger(const QString& title);
 
 signals:
     void action(DockerContainerAction action);
@@ -64,9 +71,7 @@ private:
     DockerContainer container_;
     std::optional<DockerContainerStats> stats_;
     bool busy_ = false;
-    QWidget* start_;
-    QWidget* stop_;
-    QWidget* restart_;
+    QWidget* menu_;
     QWidget* spinner_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QThread>
@@ -307,6 +308,49 @@ TEST(DockerContainersSection, RefusalsOfTheFakeEngineReachTheAlert)
     renderAll(&idleEngine, "containers-not-running");
 }
 
+// The actions menu offers what the container's state allows; a paused one
+// offers only its id.
+TEST(DockerContainerRow, MenuItemsFollowTheState)
+{
+    const struct {
+        DockerContainerState state;
+        QStringList items;
+    } cases[] = {
+        {DockerContainerState::running, {"Stop\u2026", "Restart\u2026", "", "Copy Container ID"}},
+        {DockerContainerState::restarting, {"Stop\u2026", "Restart\u2026", "", "Copy Container ID"}},
+        {DockerContainerState::paused, {"", "Copy Container ID"}},
+        {DockerContainerState::exited, {"Start", "", "Copy Container ID"}},
+        {DockerContainerState::created, {"Start", "", "Copy Container ID"}},
+        {DockerContainerState::dead, {"Start", "", "Copy Container ID"}},
+    };
+    const std::string id(64, 'c');
+    for (const auto& c : cases) {
+        DockerContainer container{id, "shop-db-1"};
+        container.state = c.state;
+        DockerContainerRow row(container);
+        SCOPED_TRACE(std::string(rawValue(c.state)));
+        EXPECT_EQ(row.menuTitles(), c.items);
+    }
+    DockerContainer container{id, "shop-db-1"};
+    container.state = DockerContainerState::running;
+    DockerContainerRow row(container);
+    std::vector<DockerContainerAction> asked;
+    QObject::connect(&row, &DockerContainerRow::action, [&](DockerContainerAction a) { asked.push_back(a); });
+    EXPECT_EQ(row.figuresText(), "\xE2\x80\x94%  \xE2\x80\x94") << "no reading yet";
+    DockerContainerStats stats;
+    stats.cpuPercent = 12.5;
+    stats.memoryUsed = 300'000'000;
+    stats.memoryLimit = 12'884'901'888ull;
+    row.setContainer(container, stats, false);
+    EXPECT_EQ(row.figuresText(), "12.5%  286 MB / 12 GB");
+    EXPECT_EQ(DockerContainerRow::memorySizeText(1'610'612'736), "1.5 GB");
+    EXPECT_EQ(DockerContainerRow::memorySizeText(1'073'741'823), "1024 MB");
+    row.trigger("Restart\u2026");
+    row.trigger("Copy Container ID");
+    EXPECT_EQ(asked, std::vector<DockerContainerAction>{DockerContainerAction::restart});
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), id);
+}
+
 pid_t proxyFor(uint16_t port)
 {
     for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -362,7 +406,7 @@ TEST(DockerLive, AComposeProjectShowsAsOneCardWithStatsActionsAndPortTags)
         return nullptr;
     };
     // Stop asks first, shows the busy mark while in flight, then the new state.
-    section->handle(DockerContainerAction::stop, rowFor(*worker)->container());
+    rowFor(*worker)->trigger("Stop\u2026");
     ASSERT_NE(section->confirmation(), nullptr);
     EXPECT_EQ(section->confirmation()->text(), "Stop worker?");
     section->confirm();
@@ -375,12 +419,13 @@ TEST(DockerLive, AComposeProjectShowsAsOneCardWithStatsActionsAndPortTags)
     ASSERT_TRUE(poll());
     EXPECT_EQ(section->headerCount(), "1 of 2 running");
 
-    section->handle(DockerContainerAction::start, rowFor(*worker)->container());
+    EXPECT_EQ(rowFor(*worker)->menuTitles(), (QStringList{"Start", "", "Copy Container ID"}));
+    rowFor(*worker)->trigger("Start");
     EXPECT_TRUE(monitor.isBusy(*worker)) << "a start runs without asking";
     ASSERT_TRUE(spinUntil([&] { return !monitor.isBusy(*worker); }, 30000));
     EXPECT_EQ(engine.state(*worker), "running");
 
-    section->handle(DockerContainerAction::restart, rowFor(*web)->container());
+    rowFor(*web)->trigger("Restart\u2026");
     EXPECT_EQ(section->confirmation()->text(), "Restart web?");
     section->confirm();
     ASSERT_TRUE(spinUntil([&] { return !monitor.isBusy(*web); }, 30000));
