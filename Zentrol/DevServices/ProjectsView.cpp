@@ -402,6 +402,12 @@ QString DockerContainerRow::memorySizeText(uint64_t bytes)
     return QStringLiteral("%1 GB").arg(std::llround(gb));
 }
 
+std::optional<double> DockerContainerRow::memoryFraction() const
+{
+    if (!stats_ || !stats_->memoryUsed || !stats_->memoryLimit || *stats_->memoryLimit == 0) return std::nullopt;
+    return static_cast<double>(*stats_->memoryUsed) / static_cast<double>(*stats_->memoryLimit);
+}
+
 QString DockerContainerRow::figuresText() const
 {
     // Figures belong to running containers; a missing reading shows the placeholder.
@@ -437,6 +443,18 @@ void DockerContainerRow::paintEvent(QPaintEvent*)
     int actionsLeft = width();
     for (QWidget* w : {menu_, spinner_})
         if (!w->isHidden()) actionsLeft = std::min(actionsLeft, w->x());
+    // Memory against the limit: a faint bar behind the row, tinted by level.
+    const std::optional<double> fraction = memoryFraction();
+    QColor tint = color(this, Token::accent);
+    if (fraction && *fraction >= 0.9) tint = criticalLevel(this);
+    else if (fraction && *fraction >= 0.75) tint = elevatedLevel(this);
+    if (fraction && container_.state == DockerContainerState::running) {
+        QColor fill = tint;
+        fill.setAlphaF(isDark(this) ? 0.20f : 0.16f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(0, 0, width() * std::min(1.0, *fraction), height()), 4, 4);
+    }
     p.setPen(Qt::NoPen);
     p.setBrush(stateColor(this, container_));
     p.drawEllipse(QPointF(5, 13), 4, 4);
@@ -456,7 +474,7 @@ void DockerContainerRow::paintEvent(QPaintEvent*)
                elide(bold, name, right - 16 - figuresW - 8));
     if (!figures.isEmpty()) {
         p.setFont(figuresFont);
-        p.setPen(color(this, Token::textSecondary));
+        p.setPen(fraction && *fraction >= 0.75 ? tint : color(this, Token::textSecondary));
         p.drawText(QRectF(right - figuresW, 2, figuresW, 20), Qt::AlignRight | Qt::AlignVCenter, figures);
     }
     QStringList second;

@@ -52,6 +52,8 @@ public:
     // "12.5%  286 MB / 2.0 GB" while running; empty otherwise.
     QString figuresText() const;
     static QString memorySizeText(uint64_t bytes);
+    // Used over the limit, when both are known and the limit is not 0.
+    std::optional<double> memoryFraction() const;
     QSize sizeHint() const override { return {320, 42}; }
     // The actions menu by the container's state, then "Copy Container ID".
     QMenu* buildMenu(QWidget* parent);

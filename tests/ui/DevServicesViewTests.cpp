@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include <signal.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/DevServices/DevModels.h"
+#include "Zentrol/DevServices/DevWidgets.h"
 #include "Zentrol/DevServices/LaunchAgentsView.h"
 #include "Zentrol/DevServices/PortsView.h"
 #include "Zentrol/DevServices/ProjectsView.h"
@@ -343,6 +345,24 @@ TEST(DockerContainerRow, MenuItemsFollowTheState)
     stats.memoryLimit = 12'884'901'888ull;
     row.setContainer(container, stats, false);
     EXPECT_EQ(row.figuresText(), "12.5%  286 MB / 12 GB");
+    EXPECT_NEAR(*row.memoryFraction(), 300'000'000 / 12'884'901'888.0, 1e-12);
+    stats.memoryLimit = 0;
+    row.setContainer(container, stats, false);
+    EXPECT_EQ(row.memoryFraction(), std::nullopt) << "no bar against a zero limit";
+
+    // 80 % of the limit: the bar and the figures take the attention colour.
+    dev::Card card(nullptr, 12);
+    auto* layout = new QVBoxLayout(&card);
+    layout->setContentsMargins(12, 10, 12, 10);
+    auto* busyRow = new DockerContainerRow(container, &card);
+    layout->addWidget(busyRow);
+    container.image = "postgres:16";
+    container.status = "Up 3 hours";
+    stats.memoryUsed = 858'993'459;
+    stats.memoryLimit = 1'073'741'824;
+    busyRow->setContainer(container, stats, false);
+    card.resize(420, 62);
+    renderAll(&card, "container-row-memory");
     EXPECT_EQ(DockerContainerRow::memorySizeText(1'610'612'736), "1.5 GB");
     EXPECT_EQ(DockerContainerRow::memorySizeText(1'073'741'823), "1024 MB");
     row.trigger("Restart\u2026");
