@@ -134,21 +134,37 @@ private:
 // Clickable chips such as ":3000".
 class Chips : public QWidget {
 public:
+    // One chip a port; a chip without a port is a plain note ("+2").
+    struct Chip {
+        QString label;
+        std::optional<uint16_t> port;
+    };
     Chips(std::vector<uint16_t> ports, std::function<void(uint16_t)> open, QWidget* parent)
-        : QWidget(parent), ports_(std::move(ports)), open_(std::move(open))
+        : Chips(chipsOf(ports), std::move(open), parent)
+    {
+    }
+    Chips(std::vector<Chip> chips, std::function<void(uint16_t)> open, QWidget* parent)
+        : QWidget(parent), chips_(std::move(chips)), open_(std::move(open))
     {
         setFixedHeight(22);
         setCursor(Qt::PointingHandCursor);
         setToolTip(QStringLiteral("Show in Ports"));
     }
+    const std::vector<Chip>& chips() const { return chips_; }
 
 protected:
+    static std::vector<Chip> chipsOf(const std::vector<uint16_t>& ports)
+    {
+        std::vector<Chip> out;
+        for (const auto port : ports) out.push_back({QStringLiteral(":%1").arg(port), port});
+        return out;
+    }
     QRectF chip(size_t i) const
     {
         const QFont f = typeFont(HalvoraType::Style::footnote, true);
         qreal x = 0;
         for (size_t k = 0; k <= i; ++k) {
-            const qreal w = textWidth(f, QStringLiteral(":%1").arg(ports_[k])) + 14;
+            const qreal w = textWidth(f, chips_[k].label) + (chips_[k].port ? 14 : 4);
             if (k == i) return QRectF(x, 1, w, 20);
             x += w + 6;
         }
@@ -160,26 +176,31 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QFont f = typeFont(HalvoraType::Style::footnote, true);
         p.setFont(f);
-        for (size_t i = 0; i < ports_.size(); ++i) {
+        for (size_t i = 0; i < chips_.size(); ++i) {
             const QRectF r = chip(i);
             if (r.right() > width()) break;
+            if (!chips_[i].port) {
+                p.setPen(color(this, Token::textTertiary));
+                p.drawText(r, Qt::AlignCenter, chips_[i].label);
+                continue;
+            }
             QColor fill = color(this, Token::accent);
             fill.setAlphaF(isDark(this) ? 0.22 : 0.12);
             p.setPen(Qt::NoPen);
             p.setBrush(fill);
             p.drawRoundedRect(r, 10, 10);
             p.setPen(color(this, Token::accent));
-            p.drawText(r, Qt::AlignCenter, QStringLiteral(":%1").arg(ports_[i]));
+            p.drawText(r, Qt::AlignCenter, chips_[i].label);
         }
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        for (size_t i = 0; i < ports_.size(); ++i)
-            if (chip(i).contains(e->position())) open_(ports_[i]);
+        for (size_t i = 0; i < chips_.size(); ++i)
+            if (chips_[i].port && chip(i).contains(e->position()) && open_) open_(*chips_[i].port);
     }
 
 private:
-    std::vector<uint16_t> ports_;
+    std::vector<Chip> chips_;
     std::function<void(uint16_t)> open_;
 };
 
@@ -388,6 +409,23 @@ void DockerContainerRow::setContainer(const DockerContainer& container, const st
     menu_->setToolTip(QStringLiteral("Start, stop or restart ") + name);
     menu_->setAccessibleName(QStringLiteral("Actions for ") + name);
     spinner_->setVisible(busy);
+
+    std::vector<Chips::Chip> chips;
+    const auto published = container.publishedPorts();
+    for (size_t i = 0; i < published.size() && i < 4; ++i)
+        chips.push_back({QString::fromStdString(published[i].label()), published[i].publicPort});
+    if (published.size() > 4) chips.push_back({QStringLiteral("+%1").arg(published.size() - 4), std::nullopt});
+    // Later: a chip's own click may have led here.
+    if (ports_) {
+        ports_->hide();
+        ports_->deleteLater();
+    }
+    ports_ = nullptr;
+    if (!chips.empty()) {
+        ports_ = new Chips(std::move(chips), [this](uint16_t port) { showPort(port); }, this);
+        ports_->show();
+    }
+    setFixedHeight(ports_ ? 66 : 42);
     setToolTip(QString::fromStdString(container.image + " \xC2\xB7 " + container.shortID()));
     placeActions();
     QWidget::update();
@@ -408,6 +446,14 @@ std::optional<double> DockerContainerRow::memoryFraction() const
     return static_cast<double>(*stats_->memoryUsed) / static_cast<double>(*stats_->memoryLimit);
 }
 
+QStringList DockerContainerRow::portChips() const
+{
+    QStringList out;
+    if (ports_)
+        for (const auto& chip : static_cast<Chips*>(ports_)->chips()) out << chip.label;
+    return out;
+}
+
 QString DockerContainerRow::figuresText() const
 {
     // Figures belong to running containers; a missing reading shows the placeholder.
@@ -426,13 +472,12 @@ void DockerContainerRow::resizeEvent(QResizeEvent*) { placeActions(); }
 
 void DockerContainerRow::placeActions()
 {
-    int x = width();
+    if (ports_) ports_->setGeometry(16, 42, std::max(0, width() - 16), 22);
+    // Menu and spinner share one slot, so the figures keep their place.
+    const int slot = 24;
     for (QWidget* w : {menu_, spinner_}) {
-        if (w->isHidden()) continue;
         const QSize s = w->sizeHint();
-        x -= s.width();
-        w->setGeometry(x, (height() - s.height()) / 2, s.width(), s.height());
-        x -= 4;
+        w->setGeometry(width() - slot + (slot - s.width()) / 2, (42 - s.height()) / 2, s.width(), s.height());
     }
 }
 
@@ -440,9 +485,7 @@ void DockerContainerRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    int actionsLeft = width();
-    for (QWidget* w : {menu_, spinner_})
-        if (!w->isHidden()) actionsLeft = std::min(actionsLeft, w->x());
+    const int actionsLeft = width() - 24;
     // Memory against the limit: a faint bar behind the row, tinted by level.
     const std::optional<double> fraction = memoryFraction();
     QColor tint = color(this, Token::accent);
@@ -453,7 +496,7 @@ void DockerContainerRow::paintEvent(QPaintEvent*)
         fill.setAlphaF(isDark(this) ? 0.20f : 0.16f);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
-        p.drawRoundedRect(QRectF(0, 0, width() * std::min(1.0, *fraction), height()), 4, 4);
+        p.drawRoundedRect(QRectF(0, 0, width() * std::min(1.0, *fraction), 42), 4, 4);
     }
     p.setPen(Qt::NoPen);
     p.setBrush(stateColor(this, container_));
@@ -479,7 +522,6 @@ void DockerContainerRow::paintEvent(QPaintEvent*)
     }
     QStringList second;
     second << QString::fromStdString(container_.statusText());
-    for (const auto& port : container_.publishedPorts()) second << QString::fromStdString(port.label());
     second << QString::fromStdString(container_.shortImage());
     p.setFont(small);
     p.setPen(color(this, Token::textSecondary));
@@ -600,6 +642,9 @@ void DockerContainersSection::rebuild()
                     old.erase(it);
                 } else {
                     row = new DockerContainerRow(c);
+                    row->setShowPort([this](uint16_t port) {
+                        if (showPort_) showPort_(port);
+                    });
                     connect(row, &DockerContainerRow::action, this,
                             [this, row](DockerContainerAction act) { handle(act, row->container()); });
                 }
@@ -952,6 +997,10 @@ ProjectsView::ProjectsView(ProcessMonitor& monitor, ZentrolNavigation& navigatio
     v->addWidget(banner_);
 
     containers_ = new DockerContainersSection(docker_, content);
+    containers_->setShowPort([this](uint16_t port) {
+        if (nav_.section() != ZentrolSection::ports) nav_.setSection(ZentrolSection::ports);
+        nav_.setPortQuery(std::to_string(port));
+    });
     v->addWidget(containers_);
 
     serversHeading_ = heading(QStringLiteral("Dev Servers"), content);

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
+
 #include <map>
 #include <optional>
 #include <set>
@@ -54,6 +56,11 @@ public:
     static QString memorySizeText(uint64_t bytes);
     // Used over the limit, when both are known and the limit is not 0.
     std::optional<double> memoryFraction() const;
+    // The published ports' chips (four at most, then "+N"); a chip shows
+    // its port in the Ports section through `showPort`.
+    QStringList portChips() const;
+    void setShowPort(std::function<void(uint16_t)> showPort) { showPort_ = std::move(showPort); }
+    void showPort(uint16_t port) const { if (showPort_) showPort_(port); }
     QSize sizeHint() const override { return {320, 42}; }
     // The actions menu by the container's state, then "Copy Container ID".
     QMenu* buildMenu(QWidget* parent);
@@ -75,6 +82,8 @@ private:
     bool busy_ = false;
     QWidget* menu_;
     QWidget* spinner_;
+    QWidget* ports_ = nullptr;
+    std::function<void(uint16_t)> showPort_;
 };
 
 // The container engine's block of the Projects view.
@@ -90,6 +99,8 @@ public:
     QString panelCaption() const;
     std::vector<QWidget*> cards() const { return cards_; }
     std::vector<DockerContainerRow*> rows() const;
+    // Where a container's port chip leads (the Ports section).
+    void setShowPort(std::function<void(uint16_t)> showPort) { showPort_ = std::move(showPort); }
 
     void handle(DockerContainerAction action, const DockerContainer& container);
     static QString confirmationTitle(const PendingDockerAction& pending);
@@ -115,6 +126,7 @@ private:
     std::optional<PendingDockerAction> pending_;
     std::optional<std::string> errorMessage_;
     DockerContainerAction lastAction_ = DockerContainerAction::stop;
+    std::function<void(uint16_t)> showPort_;
     QMessageBox* confirmation_ = nullptr;
 };
 

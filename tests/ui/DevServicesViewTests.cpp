@@ -339,6 +339,11 @@ TEST(DockerContainerRow, MenuItemsFollowTheState)
     std::vector<DockerContainerAction> asked;
     QObject::connect(&row, &DockerContainerRow::action, [&](DockerContainerAction a) { asked.push_back(a); });
     EXPECT_EQ(row.figuresText(), "\xE2\x80\x94%  \xE2\x80\x94") << "no reading yet";
+    for (uint16_t p : {5432, 5433, 5434, 5435, 5436, 5437})
+        container.ports.push_back(DockerPort{p, p, "tcp", std::nullopt});
+    row.setContainer(container, std::nullopt, false);
+    EXPECT_EQ(row.portChips(), (QStringList{":5432", ":5433", ":5434", ":5435", "+2"}));
+    container.ports.clear();
     DockerContainerStats stats;
     stats.cpuPercent = 12.5;
     stats.memoryUsed = 300'000'000;
@@ -466,6 +471,14 @@ TEST(DockerLive, AComposeProjectShowsAsOneCardWithStatsActionsAndPortTags)
     const auto tagged = std::find_if(rows.begin(), rows.end(), [&](PortRowView* r) { return r->socket().port == port; });
     ASSERT_NE(tagged, rows.end());
     EXPECT_EQ((*tagged)->dockerName(), "web") << "the tag shows the Compose service, the container's display name";
+    // The web row's chip leads to that port in the Ports section.
+    const QStringList chips = rowFor(*web)->portChips();
+    ASSERT_EQ(chips.size(), 1);
+    EXPECT_TRUE(chips[0].startsWith(":" + QString::number(port))) << chips[0].toStdString();
+    EXPECT_TRUE(rowFor(*worker)->portChips().isEmpty());
+    rowFor(*web)->showPort(port);
+    EXPECT_EQ(nav.section(), ZentrolSection::ports);
+    EXPECT_EQ(nav.portQuery(), std::to_string(port));
     renderAll(&ports, "ports-docker");
 }
 
