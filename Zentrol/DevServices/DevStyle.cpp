@@ -10,6 +10,7 @@
 
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraSymbol.h"
+#include "Zentrol/Views/ViewSymbol.h"
 
 namespace zentrol::dev {
 
@@ -99,8 +100,8 @@ void ring(QPainter& p, QPointF c, qreal r, qreal w)
 
 void paintSymbol(QPainter& p, const QString& name, const QRectF& rect, qreal pointSize, const QColor& color)
 {
-    if (HalvoraSymbol::has(name)) {
-        HalvoraSymbol::paint(p, name, rect, pointSize, color);
+    if (ViewSymbol::has(name)) {
+        ViewSymbol::paint(p, name, rect, pointSize, color);
         return;
     }
     p.save();
@@ -143,6 +144,11 @@ void paintSymbol(QPainter& p, const QString& name, const QRectF& rect, qreal poi
         const qreal a = r * 0.5;
         p.drawArc(QRectF(c.x() - a, c.y() - a, 2 * a, 2 * a), 120 * 16, 300 * 16);
         p.drawLine(c + QPointF(0, -a * 1.25), c + QPointF(0, -a * 0.15));
+    } else if (name == "ellipsis.circle") {
+        ring(p, c, r, lw);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (const qreal dx : {-r * 0.45, 0.0, r * 0.45}) p.drawEllipse(c + QPointF(dx, 0), lw * 0.9, lw * 0.9);
     } else if (name == "shippingbox") {
         const QRectF b(c.x() - r, c.y() - r * 0.7, 2 * r, r * 1.6);
         p.drawRoundedRect(b, 1.5, 1.5);

@@ -3,7 +3,10 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QPointer>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -57,12 +60,6 @@ QColor stateColor(const QWidget* w, const DockerContainer& c)
     case DockerContainerState::dead: return criticalLevel(w);
     default: return color(w, Token::textTertiary);
     }
-}
-
-HalvoraButton* smallButton(const QString& title, QWidget* parent)
-{
-    auto* b = new HalvoraButton(title, HalvoraButton::Kind::quiet, parent);
-    return b;
 }
 
 Date nowDate() { return Date::fromTimeIntervalSince1970(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0); }
@@ -137,21 +134,37 @@ private:
 // Clickable chips such as ":3000".
 class Chips : public QWidget {
 public:
+    // One chip a port; a chip without a port is a plain note ("+2").
+    struct Chip {
+        QString label;
+        std::optional<uint16_t> port;
+    };
     Chips(std::vector<uint16_t> ports, std::function<void(uint16_t)> open, QWidget* parent)
-        : QWidget(parent), ports_(std::move(ports)), open_(std::move(open))
+        : Chips(chipsOf(ports), std::move(open), parent)
+    {
+    }
+    Chips(std::vector<Chip> chips, std::function<void(uint16_t)> open, QWidget* parent)
+        : QWidget(parent), chips_(std::move(chips)), open_(std::move(open))
     {
         setFixedHeight(22);
         setCursor(Qt::PointingHandCursor);
         setToolTip(QStringLiteral("Show in Ports"));
     }
+    const std::vector<Chip>& chips() const { return chips_; }
 
 protected:
+    static std::vector<Chip> chipsOf(const std::vector<uint16_t>& ports)
+    {
+        std::vector<Chip> out;
+        for (const auto port : ports) out.push_back({QStringLiteral(":%1").arg(port), port});
+        return out;
+    }
     QRectF chip(size_t i) const
     {
         const QFont f = typeFont(HalvoraType::Style::footnote, true);
         qreal x = 0;
         for (size_t k = 0; k <= i; ++k) {
-            const qreal w = textWidth(f, QStringLiteral(":%1").arg(ports_[k])) + 14;
+            const qreal w = textWidth(f, chips_[k].label) + (chips_[k].port ? 14 : 4);
             if (k == i) return QRectF(x, 1, w, 20);
             x += w + 6;
         }
@@ -163,26 +176,31 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QFont f = typeFont(HalvoraType::Style::footnote, true);
         p.setFont(f);
-        for (size_t i = 0; i < ports_.size(); ++i) {
+        for (size_t i = 0; i < chips_.size(); ++i) {
             const QRectF r = chip(i);
             if (r.right() > width()) break;
+            if (!chips_[i].port) {
+                p.setPen(color(this, Token::textTertiary));
+                p.drawText(r, Qt::AlignCenter, chips_[i].label);
+                continue;
+            }
             QColor fill = color(this, Token::accent);
             fill.setAlphaF(isDark(this) ? 0.22 : 0.12);
             p.setPen(Qt::NoPen);
             p.setBrush(fill);
             p.drawRoundedRect(r, 10, 10);
             p.setPen(color(this, Token::accent));
-            p.drawText(r, Qt::AlignCenter, QStringLiteral(":%1").arg(ports_[i]));
+            p.drawText(r, Qt::AlignCenter, chips_[i].label);
         }
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        for (size_t i = 0; i < ports_.size(); ++i)
-            if (chip(i).contains(e->position())) open_(ports_[i]);
+        for (size_t i = 0; i < chips_.size(); ++i)
+            if (chips_[i].port && chip(i).contains(e->position()) && open_) open_(*chips_[i].port);
     }
 
 private:
-    std::vector<uint16_t> ports_;
+    std::vector<Chip> chips_;
     std::function<void(uint16_t)> open_;
 };
 
@@ -269,6 +287,58 @@ QString idleLabel(const ProcessMonitor& monitor, int32_t pid)
     return label ? QString::fromStdString(*label) : QString();
 }
 
+// A card that says why there is nothing to list: a symbol beside a title
+// and a caption.
+Card* statePanel(QWidget* parent, const QString& symbol, Text** title, Text** caption)
+{
+    auto* panel = new Card(parent, 12);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    auto* glyph = new SymbolButton(symbol, QString(), panel, 20);
+    glyph->setObjectName("glyph");
+    glyph->setFixedSize(28, 28);
+    glyph->setFocusPolicy(Qt::NoFocus);
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    glyph->setTint([](const QWidget* w) {
+        QColor c = color(w, Token::accent);
+        c.setAlphaF(0.8f);
+        return c;
+    });
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    *title = new Text(QString(), HalvoraType::Style::headline, Token::text, panel);
+    *caption = new Text(QString(), HalvoraType::Style::subheadline, Token::textSecondary, panel);
+    texts->addWidget(*title);
+    texts->addWidget(*caption);
+    row->addWidget(glyph, 0, Qt::AlignVCenter);
+    row->addLayout(texts, 1);
+    return panel;
+}
+
+// The idle capsule of a sheet row; nothing at all for an active server.
+class IdleBadge : public QWidget {
+public:
+    IdleBadge(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text))
+    {
+        setToolTip(QStringLiteral("No meaningful CPU or disk activity. Background checks are a minute apart, so this "
+                                  "is approximate while the window is closed."));
+        setVisible(!text_.isEmpty());
+    }
+    QSize sizeHint() const override { return text_.isEmpty() ? QSize() : badgeSize(text_).toSize() + QSize(1, 1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QSizeF s = badgeSize(text_);
+        paintBadge(p, QPointF(0, (height() - s.height()) / 2), text_, this, true, color(this, Token::textSecondary));
+    }
+
+private:
+    QString text_;
+};
+
 }  // namespace
 
 std::string PendingDockerAction::id() const { return container.id + std::string(rawValue(action)); }
@@ -279,17 +349,53 @@ DockerContainerRow::DockerContainerRow(const DockerContainer& container, QWidget
     : QWidget(parent), container_(container)
 {
     setFixedHeight(42);
-    auto* start = smallButton(QStringLiteral("Start"), this);
-    auto* stop = smallButton(QStringLiteral("Stop"), this);
-    auto* restart = smallButton(QStringLiteral("Restart"), this);
-    connect(start, &QAbstractButton::clicked, this, [this] { emit action(DockerContainerAction::start); });
-    connect(stop, &QAbstractButton::clicked, this, [this] { emit action(DockerContainerAction::stop); });
-    connect(restart, &QAbstractButton::clicked, this, [this] { emit action(DockerContainerAction::restart); });
-    start_ = start;
-    stop_ = stop;
-    restart_ = restart;
+    auto* menu = new SymbolButton(QStringLiteral("ellipsis.circle"), QString(), this, 13);
+    menu->setTint([](const QWidget* w) { return color(w, Token::textSecondary); });
+    connect(menu, &QAbstractButton::clicked, this, [this, menu] {
+        QMenu* m = buildMenu(this);
+        m->setAttribute(Qt::WA_DeleteOnClose);
+        m->popup(menu->mapToGlobal(QPoint(0, menu->height())));
+    });
+    menu_ = menu;
     spinner_ = busySpinner(this);
     setContainer(container, std::nullopt, false);
+}
+
+QMenu* DockerContainerRow::buildMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const auto add = [this, menu](const QString& title, DockerContainerAction act) {
+        connect(menu->addAction(title), &QAction::triggered, this, [this, act] { emit action(act); });
+    };
+    switch (container_.state) {
+    case DockerContainerState::running:
+    case DockerContainerState::restarting:
+        add(QStringLiteral("Stop\u2026"), DockerContainerAction::stop);
+        add(QStringLiteral("Restart\u2026"), DockerContainerAction::restart);
+        break;
+    case DockerContainerState::paused: break;
+    default: add(QStringLiteral("Start"), DockerContainerAction::start); break;
+    }
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Copy Container ID")), &QAction::triggered, this, [this] {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(container_.id));
+    });
+    return menu;
+}
+
+QStringList DockerContainerRow::menuTitles()
+{
+    std::unique_ptr<QMenu> menu(buildMenu(nullptr));
+    QStringList titles;
+    for (QAction* a : menu->actions()) titles << a->text();
+    return titles;
+}
+
+void DockerContainerRow::trigger(const QString& title)
+{
+    std::unique_ptr<QMenu> menu(buildMenu(nullptr));
+    for (QAction* a : menu->actions())
+        if (a->text() == title) a->trigger();
 }
 
 void DockerContainerRow::setContainer(const DockerContainer& container, const std::optional<DockerContainerStats>& stats,
@@ -298,35 +404,80 @@ void DockerContainerRow::setContainer(const DockerContainer& container, const st
     container_ = container;
     stats_ = stats;
     busy_ = busy;
-    const bool running = isRunningOrRestarting(container.state);
-    start_->setVisible(!busy && !running);
-    stop_->setVisible(!busy && running);
-    restart_->setVisible(!busy && running);
+    menu_->setVisible(!busy);
+    const QString name = QString::fromStdString(container.composeService.value_or(container.displayName()));
+    menu_->setToolTip(QStringLiteral("Start, stop or restart ") + name);
+    menu_->setAccessibleName(QStringLiteral("Actions for ") + name);
     spinner_->setVisible(busy);
+
+    std::vector<Chips::Chip> chips;
+    const auto published = container.publishedPorts();
+    for (size_t i = 0; i < published.size() && i < 4; ++i)
+        chips.push_back({QString::fromStdString(published[i].label()), published[i].publicPort});
+    if (published.size() > 4) chips.push_back({QStringLiteral("+%1").arg(published.size() - 4), std::nullopt});
+    // Later: a chip's own click may have led here.
+    if (ports_) {
+        ports_->hide();
+        ports_->deleteLater();
+    }
+    ports_ = nullptr;
+    if (!chips.empty()) {
+        ports_ = new Chips(std::move(chips), [this](uint16_t port) { showPort(port); }, this);
+        ports_->show();
+    }
+    setFixedHeight(ports_ ? 66 : 42);
     setToolTip(QString::fromStdString(container.image + " \xC2\xB7 " + container.shortID()));
     placeActions();
     QWidget::update();
 }
 
+QString DockerContainerRow::memorySizeText(uint64_t bytes)
+{
+    const double mb = static_cast<double>(bytes) / 1048576.0;
+    if (mb < 1024) return QStringLiteral("%1 MB").arg(std::llround(mb));
+    const double gb = mb / 1024;
+    if (gb < 10) return QString::asprintf("%.1f GB", gb);
+    return QStringLiteral("%1 GB").arg(std::llround(gb));
+}
+
+std::optional<double> DockerContainerRow::memoryFraction() const
+{
+    if (!stats_ || !stats_->memoryUsed || !stats_->memoryLimit || *stats_->memoryLimit == 0) return std::nullopt;
+    return static_cast<double>(*stats_->memoryUsed) / static_cast<double>(*stats_->memoryLimit);
+}
+
+QStringList DockerContainerRow::portChips() const
+{
+    QStringList out;
+    if (ports_)
+        for (const auto& chip : static_cast<Chips*>(ports_)->chips()) out << chip.label;
+    return out;
+}
+
 QString DockerContainerRow::figuresText() const
 {
-    if (!stats_) return {};
-    QString text = QString::fromStdString(ZentrolFormat::cpuPercent(stats_->cpuPercent)) + QStringLiteral("%");
-    if (stats_->memoryUsed) text += QStringLiteral("  ") + QString::fromStdString(ZentrolFormat::bytes(stats_->memoryUsed));
-    return text;
+    // Figures belong to running containers; a missing reading shows the placeholder.
+    if (container_.state != DockerContainerState::running) return {};
+    const QString none = QString::fromUtf8(ZentrolFormat::placeholder.data(), ZentrolFormat::placeholder.size());
+    const QString cpu = QString::fromStdString(ZentrolFormat::cpuPercent(stats_ ? stats_->cpuPercent : std::nullopt));
+    QString memory = none;
+    if (stats_ && stats_->memoryUsed) {
+        memory = memorySizeText(*stats_->memoryUsed);
+        if (stats_->memoryLimit) memory += QStringLiteral(" / ") + memorySizeText(*stats_->memoryLimit);
+    }
+    return cpu + QStringLiteral("%  ") + memory;
 }
 
 void DockerContainerRow::resizeEvent(QResizeEvent*) { placeActions(); }
 
 void DockerContainerRow::placeActions()
 {
-    int x = width();
-    for (QWidget* w : {restart_, stop_, start_, spinner_}) {
-        if (w->isHidden()) continue;
+    if (ports_) ports_->setGeometry(16, 42, std::max(0, width() - 16), 22);
+    // Menu and spinner share one slot, so the figures keep their place.
+    const int slot = 24;
+    for (QWidget* w : {menu_, spinner_}) {
         const QSize s = w->sizeHint();
-        x -= s.width();
-        w->setGeometry(x, (height() - s.height()) / 2, s.width(), s.height());
-        x -= 4;
+        w->setGeometry(width() - slot + (slot - s.width()) / 2, (42 - s.height()) / 2, s.width(), s.height());
     }
 }
 
@@ -334,9 +485,19 @@ void DockerContainerRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    int actionsLeft = width();
-    for (QWidget* w : {restart_, stop_, start_, spinner_})
-        if (!w->isHidden()) actionsLeft = std::min(actionsLeft, w->x());
+    const int actionsLeft = width() - 24;
+    // Memory against the limit: a faint bar behind the row, tinted by level.
+    const std::optional<double> fraction = memoryFraction();
+    QColor tint = color(this, Token::accent);
+    if (fraction && *fraction >= 0.9) tint = criticalLevel(this);
+    else if (fraction && *fraction >= 0.75) tint = elevatedLevel(this);
+    if (fraction && container_.state == DockerContainerState::running) {
+        QColor fill = tint;
+        fill.setAlphaF(isDark(this) ? 0.20f : 0.16f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(0, 0, width() * std::min(1.0, *fraction), 42), 4, 4);
+    }
     p.setPen(Qt::NoPen);
     p.setBrush(stateColor(this, container_));
     p.drawEllipse(QPointF(5, 13), 4, 4);
@@ -356,12 +517,11 @@ void DockerContainerRow::paintEvent(QPaintEvent*)
                elide(bold, name, right - 16 - figuresW - 8));
     if (!figures.isEmpty()) {
         p.setFont(figuresFont);
-        p.setPen(color(this, Token::textSecondary));
+        p.setPen(fraction && *fraction >= 0.75 ? tint : color(this, Token::textSecondary));
         p.drawText(QRectF(right - figuresW, 2, figuresW, 20), Qt::AlignRight | Qt::AlignVCenter, figures);
     }
     QStringList second;
     second << QString::fromStdString(container_.statusText());
-    for (const auto& port : container_.publishedPorts()) second << QString::fromStdString(port.label());
     second << QString::fromStdString(container_.shortImage());
     p.setFont(small);
     p.setPen(color(this, Token::textSecondary));
@@ -389,22 +549,7 @@ DockerContainersSection::DockerContainersSection(DockerMonitor& monitor, QWidget
     header->addWidget(count_);
     layout->addLayout(header);
 
-    panel_ = new Card(this, 12);
-    auto* panelLayout = new QHBoxLayout(panel_);
-    panelLayout->setContentsMargins(16, 14, 16, 14);
-    panelLayout->setSpacing(12);
-    auto* glyph = new SymbolButton(QStringLiteral("shippingbox"), QString(), panel_, 18);
-    glyph->setObjectName("glyph");
-    glyph->setFocusPolicy(Qt::NoFocus);
-    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    panelTitle_ = new Text(QString(), HalvoraType::Style::headline, Token::text, panel_);
-    panelCaption_ = new Text(QString(), HalvoraType::Style::callout, Token::textSecondary, panel_);
-    texts->addWidget(panelTitle_);
-    texts->addWidget(panelCaption_);
-    panelLayout->addWidget(glyph, 0, Qt::AlignTop);
-    panelLayout->addLayout(texts, 1);
+    panel_ = statePanel(this, QStringLiteral("shippingbox"), &panelTitle_, &panelCaption_);
     layout->addWidget(panel_);
 
     auto* grid = new CardGrid(this);
@@ -483,8 +628,13 @@ void DockerContainersSection::rebuild()
             auto* v = new QVBoxLayout(card);
             v->setContentsMargins(12, 10, 12, 10);
             v->setSpacing(4);
-            const QString count = QStringLiteral("%1/%2").arg(project.runningCount()).arg(project.containers.size());
-            v->addWidget(new CardHeader(QStringLiteral("shippingbox"), QString::fromStdString(project.title()), {}, count, card));
+            // A card shows no totals; a Compose project says so in a badge.
+            const bool compose = project.name.has_value();
+            auto* header = new CardHeader(compose ? QStringLiteral("square.stack.3d.up") : QStringLiteral("shippingbox"),
+                                          QString::fromStdString(project.title()),
+                                          compose ? QStringList{QStringLiteral("Compose")} : QStringList{}, QString(), card);
+            if (compose) header->setToolTip(QStringLiteral("Started together by Docker Compose"));
+            v->addWidget(header);
             for (const auto& c : project.containers) {
                 DockerContainerRow* row = nullptr;
                 if (auto it = old.find(c.id); it != old.end()) {
@@ -492,6 +642,9 @@ void DockerContainersSection::rebuild()
                     old.erase(it);
                 } else {
                     row = new DockerContainerRow(c);
+                    row->setShowPort([this](uint16_t port) {
+                        if (showPort_) showPort_(port);
+                    });
                     connect(row, &DockerContainerRow::action, this,
                             [this, row](DockerContainerAction act) { handle(act, row->container()); });
                 }
@@ -582,9 +735,9 @@ void DockerContainersSection::run(const PendingDockerAction& pending)
 
 IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<DevProject> projects,
                              std::map<int32_t, LiveProcessIdentity> identities, uint32_t uid, int32_t ownPID,
-                             QWidget* parent)
+                             QWidget* parent, std::map<int32_t, QString> idleLabels)
     : QDialog(parent), candidates_(std::move(candidates)), projects_(std::move(projects)),
-      identities_(std::move(identities)), uid_(uid), ownPID_(ownPID)
+      identities_(std::move(identities)), uid_(uid), ownPID_(ownPID), idleLabels_(std::move(idleLabels))
 {
     setWindowTitle(QStringLiteral("Stop idle dev servers"));
     setMinimumSize(440, 320);
@@ -601,8 +754,8 @@ IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<Dev
     v->addLayout(head);
     auto* divider = new QWidget(this);
     divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
     divider->setObjectName("divider");
+    divider_ = divider;
     v->addWidget(divider);
 
     auto* list = new QWidget;
@@ -626,8 +779,10 @@ IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<Dev
         auto* memory = new Text(QString::fromStdString(ZentrolFormat::bytes(server.memoryBytes)), HalvoraType::Style::body,
                                 Token::textSecondary, row);
         memory->setFont(typeFont(HalvoraType::Style::body, true));
+        auto* idle = new IdleBadge(idleLabel(server.pid), row);
         h->addWidget(box);
         h->addLayout(texts, 1);
+        h->addWidget(idle);
         h->addWidget(memory);
         rows->addWidget(row);
     }
@@ -638,6 +793,7 @@ IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<Dev
     list->setAutoFillBackground(false);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setMinimumHeight(160);
     v->addWidget(scroll, 1);
 
@@ -707,6 +863,21 @@ QString IdleStopSheet::confirmationMessage() const
     for (const auto& s : candidates_)
         if (pids.contains(s.pid)) parts << QStringLiteral("%1 (PID %2)").arg(QString::fromStdString(s.name)).arg(s.pid);
     return parts.join(QStringLiteral(", "));
+}
+
+// The sheet draws its own ground so it follows the app's appearance, not
+// the platform palette.
+void IdleStopSheet::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), color(this, Token::background));
+    p.fillRect(divider_->geometry(), stroke(this));
+}
+
+QString IdleStopSheet::idleLabel(int32_t pid) const
+{
+    const auto it = idleLabels_.find(pid);
+    return it == idleLabels_.end() ? QString() : it->second;
 }
 
 QString IdleStopSheet::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
@@ -811,9 +982,11 @@ ProjectsView::ProjectsView(ProcessMonitor& monitor, ZentrolNavigation& navigatio
     auto* b = new QHBoxLayout(banner_);
     b->setContentsMargins(12, 8, 8, 8);
     b->setSpacing(8);
-    auto* moon = new SymbolButton(QStringLiteral("clock"), QString(), banner_, 13);
+    auto* moon = new SymbolButton(QStringLiteral("moon.zzz"), QString(), banner_, 13);
+    moon->setObjectName("bannerSymbol");
     moon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    moon->setTint([](const QWidget* w) { return elevatedLevel(w); });
+    // The toast swaps the moon for a check in the healthy colour.
+    moon->setTint([this](const QWidget* w) { return toast_.isEmpty() ? color(w, Token::accent) : normalLevel(w); });
     bannerText_ = new Text(QString(), HalvoraType::Style::subheadline, Token::text, banner_);
     auto* stopIdle = new HalvoraButton(QStringLiteral("Stop Idle\u2026"), HalvoraButton::Kind::quiet, banner_);
     stopIdle->setObjectName("stopIdle");
@@ -824,22 +997,28 @@ ProjectsView::ProjectsView(ProcessMonitor& monitor, ZentrolNavigation& navigatio
     v->addWidget(banner_);
 
     containers_ = new DockerContainersSection(docker_, content);
+    containers_->setShowPort([this](uint16_t port) {
+        if (nav_.section() != ZentrolSection::ports) nav_.setSection(ZentrolSection::ports);
+        nav_.setPortQuery(std::to_string(port));
+    });
     v->addWidget(containers_);
 
     serversHeading_ = heading(QStringLiteral("Dev Servers"), content);
     serversHeading_->setContentsMargins(4, 0, 4, 0);
-    v->addWidget(serversHeading_);
-    serversEmpty_ = new Card(content, 12);
-    auto* se = new QVBoxLayout(serversEmpty_);
-    se->setContentsMargins(16, 14, 16, 14);
-    se->addWidget(new Text(QStringLiteral("No Dev Servers Running"), HalvoraType::Style::headline, Token::text, serversEmpty_));
-    auto* seCaption = new Text(QStringLiteral("Servers you start from a project folder show up here with their ports."),
-                               HalvoraType::Style::callout, Token::textSecondary, serversEmpty_);
-    se->addWidget(seCaption);
-    v->addWidget(serversEmpty_);
+    // The heading sits as close to its panel or cards as the containers'.
+    auto* servers = new QVBoxLayout;
+    servers->setSpacing(8);
+    servers->addWidget(serversHeading_);
+    Text* serversTitle = nullptr;
+    Text* serversCaption = nullptr;
+    serversEmpty_ = statePanel(content, QStringLiteral("folder.badge.gearshape"), &serversTitle, &serversCaption);
+    serversTitle->setText(QStringLiteral("No Dev Servers Running"));
+    serversCaption->setText(QStringLiteral("Servers started from a project folder show up here with their ports."));
+    servers->addWidget(serversEmpty_);
     grid_ = new CardGrid(content);
     gridLayout_ = nullptr;
-    v->addWidget(grid_);
+    servers->addWidget(grid_);
+    v->addLayout(servers);
     v->addStretch(1);
     scroll->setWidget(content);
     // setWidget turns background filling on; the view paints its own.
@@ -906,13 +1085,18 @@ QString ProjectsView::bannerText() const
     return QString::fromStdString(IdleDevSummary(candidates).text());
 }
 
+QString ProjectsView::bannerLine() const { return banner_->isHidden() ? QString() : bannerText_->text(); }
+
 IdleStopSheet* ProjectsView::openStopSheet()
 {
     std::map<int32_t, LiveProcessIdentity> identities;
     const auto candidates = idleCandidates();
     for (const auto& c : candidates)
         if (auto id = scanner_.identity(c.pid)) identities.emplace(c.pid, *id);
-    auto* sheet = new IdleStopSheet(candidates, projects_, identities, monitor_.currentUID(), monitor_.ownPID(), this);
+    std::map<int32_t, QString> labels;
+    for (const auto& c : candidates) labels.emplace(c.pid, idleLabel(monitor_, c.pid));
+    auto* sheet = new IdleStopSheet(candidates, projects_, identities, monitor_.currentUID(), monitor_.ownPID(), this,
+                                    std::move(labels));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     connect(sheet, &IdleStopSheet::done, this, [this](const QString& text) {
@@ -944,6 +1128,9 @@ void ProjectsView::rebuild()
     const QString idle = bannerText();
     auto* stopIdle = banner_->findChild<QWidget*>("stopIdle");
     bannerText_->setText(toast_.isEmpty() ? idle : toast_);
+    bannerText_->setToolTip(toast_.isEmpty() ? idle : QString());
+    static_cast<SymbolButton*>(banner_->findChild<QWidget*>("bannerSymbol"))
+        ->setSymbol(toast_.isEmpty() ? QStringLiteral("moon.zzz") : QStringLiteral("checkmark.circle.fill"));
     stopIdle->setVisible(toast_.isEmpty());
     banner_->setVisible(!toast_.isEmpty() || !idle.isEmpty());
 

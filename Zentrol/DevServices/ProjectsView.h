@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
+
 #include <map>
 #include <optional>
 #include <set>
@@ -19,6 +21,7 @@ class QGridLayout;
 class QMessageBox;
 class QVBoxLayout;
 class QCheckBox;
+class QMenu;
 
 namespace zentrol {
 
@@ -48,8 +51,21 @@ public:
     void setContainer(const DockerContainer& container, const std::optional<DockerContainerStats>& stats, bool busy);
     const DockerContainer& container() const { return container_; }
     bool showsBusy() const { return busy_; }
+    // "12.5%  286 MB / 2.0 GB" while running; empty otherwise.
     QString figuresText() const;
+    static QString memorySizeText(uint64_t bytes);
+    // Used over the limit, when both are known and the limit is not 0.
+    std::optional<double> memoryFraction() const;
+    // The published ports' chips (four at most, then "+N"); a chip shows
+    // its port in the Ports section through `showPort`.
+    QStringList portChips() const;
+    void setShowPort(std::function<void(uint16_t)> showPort) { showPort_ = std::move(showPort); }
+    void showPort(uint16_t port) const { if (showPort_) showPort_(port); }
     QSize sizeHint() const override { return {320, 42}; }
+    // The actions menu by the container's state, then "Copy Container ID".
+    QMenu* buildMenu(QWidget* parent);
+    QStringList menuTitles();
+    void trigger(const QString& title);
 
 signals:
     void action(DockerContainerAction action);
@@ -64,10 +80,10 @@ private:
     DockerContainer container_;
     std::optional<DockerContainerStats> stats_;
     bool busy_ = false;
-    QWidget* start_;
-    QWidget* stop_;
-    QWidget* restart_;
+    QWidget* menu_;
     QWidget* spinner_;
+    QWidget* ports_ = nullptr;
+    std::function<void(uint16_t)> showPort_;
 };
 
 // The container engine's block of the Projects view.
@@ -83,6 +99,8 @@ public:
     QString panelCaption() const;
     std::vector<QWidget*> cards() const { return cards_; }
     std::vector<DockerContainerRow*> rows() const;
+    // Where a container's port chip leads (the Ports section).
+    void setShowPort(std::function<void(uint16_t)> showPort) { showPort_ = std::move(showPort); }
 
     void handle(DockerContainerAction action, const DockerContainer& container);
     static QString confirmationTitle(const PendingDockerAction& pending);
@@ -108,6 +126,7 @@ private:
     std::optional<PendingDockerAction> pending_;
     std::optional<std::string> errorMessage_;
     DockerContainerAction lastAction_ = DockerContainerAction::stop;
+    std::function<void(uint16_t)> showPort_;
     QMessageBox* confirmation_ = nullptr;
 };
 
@@ -117,7 +136,7 @@ class IdleStopSheet : public QDialog {
 public:
     IdleStopSheet(std::vector<DevProcess> candidates, std::vector<DevProject> projects,
                   std::map<int32_t, LiveProcessIdentity> identities, uint32_t uid, int32_t ownPID,
-                  QWidget* parent = nullptr);
+                  QWidget* parent = nullptr, std::map<int32_t, QString> idleLabels = {});
 
     std::set<int32_t> checked() const;
     void setChecked(int32_t pid, bool on);
@@ -125,12 +144,17 @@ public:
     QString confirmationTitle() const;
     QString confirmationMessage() const;
     QString errorText() const;
+    // The idle capsule of a row; empty for an active server.
+    QString idleLabel(int32_t pid) const;
     static QString detailText(const DevProcess& server, const std::vector<DevProject>& projects);
     // Confirmed: stops the checked servers.
     void stopChecked();
 
 signals:
     void done(const QString& resultText);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
 
 private:
     void refresh();
@@ -140,8 +164,10 @@ private:
     std::map<int32_t, LiveProcessIdentity> identities_;
     uint32_t uid_;
     int32_t ownPID_;
+    std::map<int32_t, QString> idleLabels_;
     std::map<int32_t, QCheckBox*> boxes_;
     QWidget* stopButton_;
+    QWidget* divider_;
     dev::Text* error_;
 };
 
@@ -161,6 +187,8 @@ public:
     // Idle servers the banner offers to stop.
     std::vector<DevProcess> idleCandidates() const;
     QString bannerText() const;
+    // What the banner shows now: the toast, the idle summary, or nothing.
+    QString bannerLine() const;
     IdleStopSheet* openStopSheet();
     // Stop goes through the app's one confirmation of process actions.
     SignalConfirmation& stopConfirmation() { return *stop_; }

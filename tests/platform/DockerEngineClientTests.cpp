@@ -8,6 +8,7 @@
 
 #include "core/network/docker/DockerContainerStats.h"
 #include "tests/support/FakeDockerEngine.h"
+#include "tests/support/LiveDockerEngine.h"
 #include "tests/support/TestSupport.h"
 #include "platform/linux/DockerEngineClient.h"
 
@@ -178,6 +179,57 @@ TEST(DockerEngineClient, ListsARealEngineWhenThereIsOne)
     const auto result = DockerEngineClient(found->path).containers();
     if (!result.hasValue()) GTEST_SKIP() << result.error().message;
     for (const auto& c : *result) EXPECT_FALSE(c.id.empty());
+}
+
+// The client against a private engine: the list with Compose labels and
+// ports, statistics of a running container, the three actions, and the
+// engine's own refusal sentence.
+TEST(DockerEngineClientLive, ListsStatsActionsAndRefusalsOfARealEngine)
+{
+    test::LiveDockerEngine engine;
+    if (!engine.running()) GTEST_SKIP() << engine.skipReason();
+    const auto id = engine.run({"--name", "zt-client", "--label", "com.docker.compose.project=zt", "--label",
+                                "com.docker.compose.service=api", "zentrol-test:latest", "sleep", "3600"});
+    ASSERT_TRUE(id);
+    const DockerEngineClient client(engine.socketPath());
+
+    const auto list = client.containers();
+    ASSERT_TRUE(list.hasValue()) << list.error().message;
+    ASSERT_EQ(list->size(), 1u);
+    const DockerContainer& c = list->front();
+    EXPECT_EQ(c.id, *id);
+    EXPECT_EQ(c.name, "zt-client");
+    EXPECT_EQ(c.state, DockerContainerState::running);
+    EXPECT_EQ(c.composeProject, "zt");
+    EXPECT_EQ(c.composeService, "api");
+
+    const auto raw = client.stats(*id);
+    ASSERT_TRUE(raw);
+    DockerCPUCalculator calculator;
+    const auto stats = calculator.stats(*id, *raw);
+    ASSERT_TRUE(stats.memoryUsed);
+    EXPECT_GT(*stats.memoryUsed, 0u);
+
+    const struct {
+        DockerContainerAction action;
+        const char* state;
+    } steps[] = {{DockerContainerAction::stop, "exited"},
+                 {DockerContainerAction::start, "running"},
+                 {DockerContainerAction::restart, "running"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.state);
+        const auto done = client.perform(*id, step.action);
+        EXPECT_TRUE(done.hasValue()) << done.error().message;
+        EXPECT_EQ(engine.state(*id), step.state);
+    }
+    // Starting a running container is the engine's 304: success.
+    EXPECT_TRUE(client.perform(*id, DockerContainerAction::start).hasValue());
+
+    const std::string gone(64, 'e');
+    const auto refused = client.perform(gone, DockerContainerAction::start);
+    ASSERT_FALSE(refused.hasValue());
+    EXPECT_EQ(refused.error().message, "No such container: " + gone);
+    EXPECT_EQ(client.perform("NOT-AN-ID", DockerContainerAction::stop).error(), DockerEngineError::unreadable());
 }
 
 }  // namespace

@@ -331,6 +331,75 @@ TEST(TrafficViews, ContextMenuTurnsAFlowIntoRules)
     EXPECT_EQ(rig.store->selection(), 1);
 }
 
+QStringList items(const QComboBox* menu)
+{
+    QStringList out;
+    for (int i = 0; i < menu->count(); ++i) out << menu->itemText(i);
+    return out;
+}
+
+// The menus come from every recorded flow; the count reads shown/total;
+// Clear leaves pinned flows.
+TEST(TrafficViews, FilterBarMenusCountAndClear)
+{
+    StoreRig rig;
+    FlowFilterBar bar(*rig.store);
+    EXPECT_EQ(bar.countLabel()->text(), QStringLiteral("0/0"));
+    EXPECT_EQ(items(bar.methodMenu()), QStringList{"Any method"});
+    EXPECT_EQ(items(bar.statusMenu()),
+              (QStringList{"Any status", "Pending", "1xx", "2xx", "3xx", "4xx", "5xx", "Failed"}));
+
+    const auto answered = [](ProxyFlow flow, int status) {
+        flow.response = HTTPResponseHead("HTTP/1.1", status, "X", HTTPHeaders{});
+        return flow;
+    };
+    ProxyFlow a = answered(syntheticFlow(1, "get", ProxyTarget("https", "API.Shop.test", 443, "/a")), 200);
+    a.appName = "Safari";
+    ProxyFlow b = answered(syntheticFlow(2, "POST", ProxyTarget("http", "cdn.example.org", 80, "/b")), 600);
+    ProxyFlow c = answered(syntheticFlow(3, "GET", ProxyTarget("http", "shop.test", 80, "/c")), 200);
+    c.state = FlowState::failed("Connection reset");
+    for (const auto& f : {a, b, c}) rig.store->ingest(f);
+    ASSERT_TRUE(waitFor([&] { return rig.store->flows().count() == 3; }));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(items(bar.methodMenu()), (QStringList{"Any method", "GET", "POST"})) << "upper-cased, once each";
+    EXPECT_EQ(items(bar.appMenu()), (QStringList{"Any app", "Safari"})) << "no empty entry";
+    EXPECT_EQ(items(bar.domainMenu()), (QStringList{"Any domain", "example.org", "shop.test"}));
+    EXPECT_EQ(bar.countLabel()->text(), QStringLiteral("3/3"));
+
+    const struct {
+        const char* name;
+        QComboBox* menu;
+        QString entry;
+        const char* count;
+    } choices[] = {
+        {"method matches a lower-case recording", bar.methodMenu(), "GET", "2/3"},
+        {"domain matches a capitalised host", bar.domainMenu(), "shop.test", "2/3"},
+        {"600 counts as 5xx", bar.statusMenu(), "5xx", "1/3"},
+        {"a failed flow is Failed whatever it received", bar.statusMenu(), "Failed", "1/3"},
+        {"app", bar.appMenu(), "Safari", "1/3"},
+    };
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(choice.name);
+        rig.store->setFilter({});
+        QCoreApplication::processEvents();
+        const int index = choice.menu->findText(choice.entry);
+        ASSERT_GE(index, 0);
+        choice.menu->setCurrentIndex(index);
+        emit choice.menu->activated(index);
+        EXPECT_EQ(bar.countLabel()->text(), QString::fromUtf8(choice.count));
+    }
+    rig.store->setFilter({});
+    bar.searchField()->setText("   ");
+    EXPECT_EQ(bar.countLabel()->text(), QStringLiteral("3/3")) << "blanks let everything through";
+
+    rig.store->togglePinned(2);
+    bar.clearButton()->click();
+    ASSERT_EQ(rig.store->flows().count(), 1u);
+    EXPECT_EQ(rig.store->flows().flows()[0].id, 2);
+    EXPECT_EQ(bar.countLabel()->text(), QStringLiteral("1/1"));
+}
+
 TEST(TrafficViews, PausedFlowShowsTheBreakpointEditor)
 {
     StoreRig rig;

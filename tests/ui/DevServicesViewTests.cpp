@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include <signal.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/DevServices/DevModels.h"
+#include "Zentrol/DevServices/DevWidgets.h"
 #include "Zentrol/DevServices/LaunchAgentsView.h"
 #include "Zentrol/DevServices/PortsView.h"
 #include "Zentrol/DevServices/ProjectsView.h"
@@ -286,7 +289,91 @@ TEST(DockerContainersSection, RefusalsOfTheFakeEngineReachTheAlert)
     EXPECT_EQ(section.panelTitle(), "Couldn\xE2\x80\x99t Read Containers");
     EXPECT_EQ(section.panelCaption(), "Docker sent a list Zentrol couldn\xE2\x80\x99t read.");
     EXPECT_EQ(monitor.containers().size(), 1u) << "the list is kept";
-    renderAll(&section, "containers-failed");
+    // Drawn where the app shows it: in the Projects view, above the servers.
+    test::MonitorRig rig;
+    ZentrolNavigation nav;
+    PortScanner scanner;
+    ProjectsView projects(*rig.monitor, nav, scanner, monitor);
+    projects.resize(760, 300);
+    renderAll(&projects, "containers-failed");
+
+    // A socket nobody answers on: the engine isn't running.
+    const DockerSocketCandidate silent{dir.file("silent.sock"), "Docker Engine", std::nullopt};
+    DockerMonitor stopped([silent] { return std::optional(silent); });
+    polled = false;
+    stopped.refresh(true, [&] { polled = true; });
+    ASSERT_TRUE(spinUntil([&] { return polled; }));
+    ProjectsView idleEngine(*rig.monitor, nav, scanner, stopped);
+    idleEngine.resize(760, 300);
+    EXPECT_EQ(idleEngine.containers()->panelTitle(), "Docker Isn\xE2\x80\x99t Running");
+    EXPECT_EQ(idleEngine.containers()->panelCaption(), "Start Docker Engine to see your containers here.");
+    renderAll(&idleEngine, "containers-not-running");
+}
+
+// The actions menu offers what the container's state allows; a paused one
+// offers only its id.
+TEST(DockerContainerRow, MenuItemsFollowTheState)
+{
+    const struct {
+        DockerContainerState state;
+        QStringList items;
+    } cases[] = {
+        {DockerContainerState::running, {"Stop\u2026", "Restart\u2026", "", "Copy Container ID"}},
+        {DockerContainerState::restarting, {"Stop\u2026", "Restart\u2026", "", "Copy Container ID"}},
+        {DockerContainerState::paused, {"", "Copy Container ID"}},
+        {DockerContainerState::exited, {"Start", "", "Copy Container ID"}},
+        {DockerContainerState::created, {"Start", "", "Copy Container ID"}},
+        {DockerContainerState::dead, {"Start", "", "Copy Container ID"}},
+    };
+    const std::string id(64, 'c');
+    for (const auto& c : cases) {
+        DockerContainer container{id, "shop-db-1"};
+        container.state = c.state;
+        DockerContainerRow row(container);
+        SCOPED_TRACE(std::string(rawValue(c.state)));
+        EXPECT_EQ(row.menuTitles(), c.items);
+    }
+    DockerContainer container{id, "shop-db-1"};
+    container.state = DockerContainerState::running;
+    DockerContainerRow row(container);
+    std::vector<DockerContainerAction> asked;
+    QObject::connect(&row, &DockerContainerRow::action, [&](DockerContainerAction a) { asked.push_back(a); });
+    EXPECT_EQ(row.figuresText(), "\xE2\x80\x94%  \xE2\x80\x94") << "no reading yet";
+    for (uint16_t p : {5432, 5433, 5434, 5435, 5436, 5437})
+        container.ports.push_back(DockerPort{p, p, "tcp", std::nullopt});
+    row.setContainer(container, std::nullopt, false);
+    EXPECT_EQ(row.portChips(), (QStringList{":5432", ":5433", ":5434", ":5435", "+2"}));
+    container.ports.clear();
+    DockerContainerStats stats;
+    stats.cpuPercent = 12.5;
+    stats.memoryUsed = 300'000'000;
+    stats.memoryLimit = 12'884'901'888ull;
+    row.setContainer(container, stats, false);
+    EXPECT_EQ(row.figuresText(), "12.5%  286 MB / 12 GB");
+    EXPECT_NEAR(*row.memoryFraction(), 300'000'000 / 12'884'901'888.0, 1e-12);
+    stats.memoryLimit = 0;
+    row.setContainer(container, stats, false);
+    EXPECT_EQ(row.memoryFraction(), std::nullopt) << "no bar against a zero limit";
+
+    // 80 % of the limit: the bar and the figures take the attention colour.
+    dev::Card card(nullptr, 12);
+    auto* layout = new QVBoxLayout(&card);
+    layout->setContentsMargins(12, 10, 12, 10);
+    auto* busyRow = new DockerContainerRow(container, &card);
+    layout->addWidget(busyRow);
+    container.image = "postgres:16";
+    container.status = "Up 3 hours";
+    stats.memoryUsed = 858'993'459;
+    stats.memoryLimit = 1'073'741'824;
+    busyRow->setContainer(container, stats, false);
+    card.resize(420, 62);
+    renderAll(&card, "container-row-memory");
+    EXPECT_EQ(DockerContainerRow::memorySizeText(1'610'612'736), "1.5 GB");
+    EXPECT_EQ(DockerContainerRow::memorySizeText(1'073'741'823), "1024 MB");
+    row.trigger("Restart\u2026");
+    row.trigger("Copy Container ID");
+    EXPECT_EQ(asked, std::vector<DockerContainerAction>{DockerContainerAction::restart});
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), id);
 }
 
 pid_t proxyFor(uint16_t port)
@@ -344,7 +431,7 @@ TEST(DockerLive, AComposeProjectShowsAsOneCardWithStatsActionsAndPortTags)
         return nullptr;
     };
     // Stop asks first, shows the busy mark while in flight, then the new state.
-    section->handle(DockerContainerAction::stop, rowFor(*worker)->container());
+    rowFor(*worker)->trigger("Stop\u2026");
     ASSERT_NE(section->confirmation(), nullptr);
     EXPECT_EQ(section->confirmation()->text(), "Stop worker?");
     section->confirm();
@@ -357,12 +444,13 @@ TEST(DockerLive, AComposeProjectShowsAsOneCardWithStatsActionsAndPortTags)
     ASSERT_TRUE(poll());
     EXPECT_EQ(section->headerCount(), "1 of 2 running");
 
-    section->handle(DockerContainerAction::start, rowFor(*worker)->container());
+    EXPECT_EQ(rowFor(*worker)->menuTitles(), (QStringList{"Start", "", "Copy Container ID"}));
+    rowFor(*worker)->trigger("Start");
     EXPECT_TRUE(monitor.isBusy(*worker)) << "a start runs without asking";
     ASSERT_TRUE(spinUntil([&] { return !monitor.isBusy(*worker); }, 30000));
     EXPECT_EQ(engine.state(*worker), "running");
 
-    section->handle(DockerContainerAction::restart, rowFor(*web)->container());
+    rowFor(*web)->trigger("Restart\u2026");
     EXPECT_EQ(section->confirmation()->text(), "Restart web?");
     section->confirm();
     ASSERT_TRUE(spinUntil([&] { return !monitor.isBusy(*web); }, 30000));
@@ -383,6 +471,14 @@ TEST(DockerLive, AComposeProjectShowsAsOneCardWithStatsActionsAndPortTags)
     const auto tagged = std::find_if(rows.begin(), rows.end(), [&](PortRowView* r) { return r->socket().port == port; });
     ASSERT_NE(tagged, rows.end());
     EXPECT_EQ((*tagged)->dockerName(), "web") << "the tag shows the Compose service, the container's display name";
+    // The web row's chip leads to that port in the Ports section.
+    const QStringList chips = rowFor(*web)->portChips();
+    ASSERT_EQ(chips.size(), 1);
+    EXPECT_TRUE(chips[0].startsWith(":" + QString::number(port))) << chips[0].toStdString();
+    EXPECT_TRUE(rowFor(*worker)->portChips().isEmpty());
+    rowFor(*web)->showPort(port);
+    EXPECT_EQ(nav.section(), ZentrolSection::ports);
+    EXPECT_EQ(nav.portQuery(), std::to_string(port));
     renderAll(&ports, "ports-docker");
 }
 
@@ -485,6 +581,51 @@ TEST(IdleStopSheet, TitlesFollowTheChecksAndTheRowsNameTheirProjects)
     sheet.stopChecked();
     EXPECT_EQ(sheet.errorText(), "Not stopped: node");
     renderAll(&sheet, "idle-stop-sheet-error");
+}
+
+// The banner offers the user's own servers that sat idle past the threshold;
+// another user's idle server is never offered. After a stop the toast takes
+// the banner's place.
+TEST(ProjectsView, IdleBannerOffersOnlyTheUsersIdleServersAndShowsTheToast)
+{
+    test::MonitorRig rig;
+    const uint32_t me = rig.monitor->currentUID();
+    const Date started = rig.clock.now().addingTimeInterval(-3600);
+    auto server = [&](pid_t pid, uint32_t uid) {
+        ProcessRow row = rowOf(pid, "node", uid, "/usr/bin/node");
+        row.sample.startTime = started;
+        row.sample.residentBytes = row.sample.footprintBytes = 180'000'000;
+        return row;
+    };
+    const auto rows = [&] { return std::vector<ProcessRow>{server(4821, me), server(4822, me + 1)}; };
+    showRows(rig, rows());
+    rig.clock.advance(20 * 60);
+    showRows(rig, rows());  // no CPU time spent in twenty minutes
+
+    ZentrolNavigation nav;
+    PortScanner scanner;
+    DockerMonitor docker([] { return std::optional<DockerSocketCandidate>(); });
+    ProjectsView view(*rig.monitor, nav, scanner, docker);
+    view.resize(900, 420);
+    EXPECT_TRUE(view.bannerLine().isEmpty()) << "no projects, no banner";
+    DevProcess mine{4821, "node", DevServerKind::node, "/home/ann/code/shop", {5173, 3000}, 0.0, 180'000'000, {}};
+    DevProcess theirs{4822, "node", DevServerKind::node, "/home/bob/code/blog", {4000}, 0.0, 180'000'000, {}};
+    view.setProjects({DevProject{"/home/ann/code/shop", "shop", {mine}}, DevProject{"/home/bob/code/blog", "blog", {theirs}}});
+    const auto candidates = view.idleCandidates();
+    ASSERT_EQ(candidates.size(), 1u);
+    EXPECT_EQ(candidates[0].pid, 4821);
+    EXPECT_EQ(view.bannerLine(), QString::fromStdString(IdleDevSummary({mine}).text()));
+    EXPECT_TRUE(view.bannerLine().startsWith("1 dev server idle")) << view.bannerLine().toStdString();
+    IdleStopSheet* sheet = view.openStopSheet();
+    ASSERT_NE(sheet, nullptr);
+    renderAll(&view, "projects-idle-banner");
+    EXPECT_EQ(sheet->checked(), (std::set<int32_t>{4821}));
+    EXPECT_EQ(sheet->idleLabel(4821), "idle 20 min");
+    renderAll(sheet, "idle-stop-sheet-labels");
+    emit sheet->done("Freed 171.7 MB and ports 3000, 5173");
+    EXPECT_EQ(view.bannerLine(), "Freed 171.7 MB and ports 3000, 5173");
+    renderAll(&view, "projects-idle-toast");
+    sheet->close();
 }
 
 }  // namespace
