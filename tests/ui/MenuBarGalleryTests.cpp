@@ -10,6 +10,7 @@
 #include "Zentrol/MenuBar/MenuBarGlyph.h"
 #include "Zentrol/MenuBar/MenuBarPanels.h"
 #include "Zentrol/MenuBar/MenuBarSettingsViews.h"
+#include "core/status/MenuBarGeometry.h"
 #include "halvora/HalvoraToggle.h"
 #include "halvora/SoftCapsuleButton.h"
 #include "halvora/SoftSegmented.h"
@@ -159,6 +160,37 @@ TEST(MenuBarGlyph, WidthsHoldAcrossReadings)
     const auto idle = MenuBarGlyph::image(MenuBarMetric::cpu, MenuBarReading::make(MenuBarMetric::cpu, none),
                                           MenuBarItemStyle::value, MenuBarPalette::standard, options);
     EXPECT_EQ(idle.size, tinted.size) << "the value column is reserved for \"100%\"";
+}
+
+// Two stacked lines stay apart: no stroke of the upper one (an arrow's tail)
+// meets the lower one (an arrow's head), which would read as one "↕".
+TEST(MenuBarGlyph, StackedLinesNeverTouch)
+{
+    const MenuBarSources sources = busyMachine();
+    for (MenuBarMetric metric : {MenuBarMetric::network, MenuBarMetric::memory, MenuBarMetric::disk}) {
+        for (MenuBarSize size : EnumCases<MenuBarSize>::all) {
+            SCOPED_TRACE(std::string(rawValue(metric)) + " " + std::string(rawValue(size)));
+            MenuBarDrawOptions options;
+            options.size = size;
+            const MenuBarGeometry geometry(size);
+            const qreal dpr = 4;
+            const auto glyph = MenuBarGlyph::image(metric, MenuBarReading::make(metric, sources),
+                                                   MenuBarItemStyle::stacked, MenuBarPalette::standard, options, dpr);
+            const QString label = QString::fromUtf8(shortLabel(metric).data());
+            const double linesLeft =
+                MenuBarGlyph::textWidth(label, MenuBarGlyph::labelFont(geometry.labelFontSize, false)) + geometry.gap;
+            const int x0 = static_cast<int>(linesLeft * dpr), x1 = glyph.image.width();
+            const auto emptyRow = [&](int y) {
+                for (int x = x0; x < x1; ++x)
+                    if (glyph.image.pixelColor(x, y).alpha() > 24) return false;
+                return true;
+            };
+            bool gap = false;
+            for (int y = static_cast<int>(geometry.height * dpr * 0.3); y < geometry.height * dpr * 0.7 && !gap; ++y)
+                gap = emptyRow(y);
+            EXPECT_TRUE(gap) << "no clear row between the two lines";
+        }
+    }
 }
 
 TEST(MenuBarGlyph, MascotLidsCloseWithTheThermalLevel)
