@@ -28,7 +28,8 @@ TEST(HalvoraSymbol, SeeThroughGlyphsNeverDarkenWhereStrokesMeet)
 {
     const char* names[] = {"plus", "waveform", "record.circle", "video", "gearshape", "square.and.arrow.up",
                            "arrow.up.left.and.arrow.down.right", "rectangle.dashed", "macwindow", "display",
-                           "checkmark", "tray", "magnifyingglass", "bell", "exclamationmark.triangle", "bolt.fill"};
+                           "checkmark", "tray", "magnifyingglass", "bell", "exclamationmark.triangle", "bolt.fill",
+                           "memorychip", "network", "cube.transparent", "thermometer.medium", "battery.75percent"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(HalvoraSymbol::has(name));

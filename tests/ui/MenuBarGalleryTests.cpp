@@ -11,6 +11,7 @@
 #include "Zentrol/MenuBar/MenuBarPanels.h"
 #include "Zentrol/MenuBar/MenuBarSettingsViews.h"
 #include "core/status/MenuBarGeometry.h"
+#include "halvora/HalvoraSymbol.h"
 #include "halvora/HalvoraToggle.h"
 #include "halvora/SoftCapsuleButton.h"
 #include "halvora/SoftSegmented.h"
@@ -313,6 +314,16 @@ TEST(MenuBarGallery, DashboardGridAndDetailInLightAndDark)
         QCoreApplication::processEvents();
         widget.adjustSize();
         saveSnapshot(render(&widget, look.ratio), QStringLiteral("menubar-dashboard-memory-%1.png").arg(look.name));
+    }
+}
+
+// The dashboard's tiles head each reading with its kind's symbol; an unknown
+// name draws nothing and leaves a hole before the title.
+TEST(MenuBarPanels, EveryTileKindHasASymbol)
+{
+    for (TileKind kind : EnumCases<TileKind>::all) {
+        SCOPED_TRACE(std::string(rawValue(kind)));
+        EXPECT_TRUE(HalvoraSymbol::has(QString::fromUtf8(systemImage(kind).data())));
     }
 }
 
