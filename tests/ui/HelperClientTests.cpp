@@ -409,6 +409,105 @@ TEST(FanController, ASocketErrorSaysTheHelperIsNotResponding)
     EXPECT_EQ(rig.fans->message(), "Back to Automatic: helper not responding.");
 }
 
+TEST(FanController, SleepWakeAndQuitGiveTheFansBack)
+{
+    FanRig rig(accept);
+    const auto restores = [&] { return rig.requests(HelperOperation::restoreAutomatic).size(); };
+    rig.fans->willSleep();
+    rig.fans->willTerminate();
+    QTest::qWait(50);
+    EXPECT_EQ(restores(), 0u) << "automatic: sleep and quit send nothing";
+
+    rig.fans->setMode(FanMode::curve(FanCurve::balanced()));
+    rig.fans->apply(reading(70, {fan(0, 2000)}), rig.client.clock.now());
+    ASSERT_TRUE(rig.waitFor([&] { return !rig.fans->applied().empty(); }));
+    rig.fans->willSleep();
+    ASSERT_TRUE(rig.waitFor([&] { return restores() == 1; })) << "the fans go back before sleep";
+    EXPECT_EQ(rig.fans->mode().kind(), FanModeKind::curve) << "the mode waits for the wake";
+    EXPECT_FALSE(rig.fans->isTicking());
+    EXPECT_TRUE(rig.fans->applied().empty());
+    rig.fans->apply(reading(70, {fan(0, 2000)}), rig.client.clock.now());
+    QTest::qWait(50);
+    EXPECT_EQ(rig.requests(HelperOperation::setFan).size(), 1u) << "nothing is sent while asleep";
+
+    rig.fans->didWake();
+    QTest::qWait(4500);
+    EXPECT_FALSE(rig.fans->isTicking()) << "five seconds of quiet after waking";
+    ASSERT_TRUE(rig.waitFor([&] { return rig.fans->isTicking(); }));
+
+    rig.fans->apply(reading(70, {fan(0, 2000)}), rig.client.clock.now());
+    ASSERT_TRUE(rig.fans->isControlling());
+    rig.fans->willTerminate();
+    EXPECT_EQ(restores(), 2u) << "quitting while in control waits for the restore";
+}
+
+TEST(FanController, MaxRunsForItsDurationFromTheLastChoice)
+{
+    FanRig rig(accept);
+    const std::vector<FanReading> fans{fan(0, 2000)};
+    rig.fans->select(FanModeKind::max, fans);
+    const auto until = [&] { return std::get<FanMode::Max>(rig.fans->mode().value).until; };
+    EXPECT_EQ(until(), rig.client.clock.now().addingTimeInterval(900));
+    rig.client.clock.advance(600);
+    rig.fans->setMaxDuration(FanMaxDuration::thirty);
+    EXPECT_EQ(until(), rig.client.clock.now().addingTimeInterval(1800)) << "the countdown starts again";
+    EXPECT_EQ(rig.settings.integerValue(FanController::maxDurationKey), 30);
+    rig.client.clock.advance(1800);
+    rig.fans->apply(reading(60, fans), rig.client.clock.now());
+    EXPECT_EQ(rig.fans->mode().kind(), FanModeKind::automatic);
+    EXPECT_EQ(rig.fans->message(), "Max finished. Back to Automatic.");
+}
+
+TEST(FanController, StoredChoicesAreCheckedAtStart)
+{
+    const struct {
+        const char* name;
+        std::optional<std::string> curve;
+        int64_t minutes;
+        FanCurve expectedCurve;
+        FanMaxDuration expectedDuration;
+    } cases[] = {
+        {"nothing stored", std::nullopt, 0, FanCurve::balanced(), FanMaxDuration::fifteen},
+        {"a good curve", FanCurve::cool().toJSON(), 60, FanCurve::cool(), FanMaxDuration::sixty},
+        {"five points",
+         R"({"points":[{"celsius":40,"fraction":0},{"celsius":50,"fraction":0.2},{"celsius":60,"fraction":0.4},)"
+         R"({"celsius":70,"fraction":0.6},{"celsius":80,"fraction":1}]})",
+         45, FanCurve::balanced(), FanMaxDuration::fifteen},
+        {"points 3 °C apart",
+         R"({"points":[{"celsius":40,"fraction":0},{"celsius":43,"fraction":0.5},{"celsius":80,"fraction":1}]})", 30,
+         FanCurve::balanced(), FanMaxDuration::thirty},
+        {"not JSON", "{", 30, FanCurve::balanced(), FanMaxDuration::thirty},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        ManualClock clock{Date::fromTimeIntervalSince1970(1000)};
+        HelperConnection connection({dir.file("none.sock"), thisProgram(), 0, &clock});
+        InMemorySettingsStore settings;
+        if (c.curve) (void)settings.setData(FanController::curveKey, *c.curve);
+        if (c.minutes) (void)settings.setInteger(FanController::maxDurationKey, c.minutes);
+        FanController fans({settings, connection, clock, [](auto) {}, [] { return true; }});
+        EXPECT_EQ(fans.curve(), c.expectedCurve);
+        EXPECT_EQ(fans.maxDuration(), c.expectedDuration);
+    }
+}
+
+TEST(FanController, LosingTheHelperGivesControlBack)
+{
+    FanRig rig(accept);
+    rig.fans->start();
+    rig.fans->setMode(FanMode::manual({{0, 2500}}));
+    rig.fans->apply(reading(60, {fan(0, 2000)}), rig.client.clock.now());
+    ASSERT_TRUE(rig.waitFor([&] { return !rig.fans->applied().empty(); }));
+    rig.helper.reset();  // the daemon went away
+    ASSERT_TRUE(rig.waitFor([&] { return rig.fans->mode().kind() == FanModeKind::automatic; }));
+    EXPECT_EQ(rig.fans->message(), "Back to Automatic: helper not responding.");
+
+    // A reply that arrives after the choice of automatic changes nothing.
+    rig.fans->handleReply(0, HelperFanStatus::writeFailed, 0);
+    EXPECT_EQ(rig.fans->message(), "Back to Automatic: helper not responding.");
+}
+
 TEST(FanController, NoForcedModeWithoutTheHelper)
 {
     test::TempDir dir;

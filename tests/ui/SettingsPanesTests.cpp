@@ -18,6 +18,8 @@
 #include "Zentrol/Alerts/AlertSettingsViews.h"
 #include "Zentrol/App/ChartHistoryStore.h"
 #include "Zentrol/App/GlobalShortcuts.h"
+#include "Zentrol/HelperClient/HelperConnection.h"
+#include "Zentrol/HelperClient/HelperManager.h"
 #include "Zentrol/Settings/ChartLengthSettings.h"
 #include "Zentrol/Settings/CommandLineToolInstaller.h"
 #include "Zentrol/Settings/EnergyGuard.h"
@@ -339,6 +341,38 @@ TEST(MenuBarSettings, ThePanesLayoutChoicesAndSizeSection)
     (void)s.setString(SettingsKeys::menuBarSize, "huge");
     QTest::qWait(20);
     EXPECT_EQ(size->selection(), "regular");
+}
+
+// The helper's units may be installed or removed from a terminal while the
+// app runs: each time the pane comes up it reads their state again.
+TEST(GeneralSettings, EnhancedAccessReadsTheHelpersStateWhenShown)
+{
+    struct CountingService final : HelperService {
+        mutable int reads = 0;
+        Status now = Status::notRegistered;
+        Status status() const override
+        {
+            ++reads;
+            return now;
+        }
+        Expected<void, Failure> registerService() override { return {}; }
+        Expected<void, Failure> unregisterService() override { return {}; }
+    } service;
+    PaneRig rig;
+    test::TempDir dir;
+    HelperConnection connection({dir.file("none.sock"), "/nonexistent", 0, &rig.monitor.clock});
+    HelperManager helper(service, connection);
+    rig.context.helper = &helper;
+    GeneralSettingsView pane(rig.context);
+    pane.show();
+    QTest::qWait(5);
+    EXPECT_EQ(helper.state(), HelperManager::State::notInstalled);
+    pane.hide();
+    service.now = HelperService::Status::enabled;
+    pane.show();
+    QTest::qWait(5);
+    EXPECT_EQ(helper.state(), HelperManager::State::enabled);
+    EXPECT_TRUE(connection.isEnabled());
 }
 
 ProcessRow sleeperRow(const test::ChildProcess& child)
