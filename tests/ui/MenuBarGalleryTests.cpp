@@ -194,6 +194,41 @@ TEST(MenuBarGlyph, StackedLinesNeverTouch)
     }
 }
 
+// The ring's track is faint; its arc, from the top clockwise, is solid.
+TEST(MenuBarGlyph, RingArcFollowsTheFraction)
+{
+    const MenuBarGeometry g;
+    const double left = MenuBarGlyph::textWidth(QStringLiteral("MEM"), MenuBarGlyph::labelFont(g.labelFontSize, false)) +
+                        g.gap;
+    const double cx = left + g.ringDiameter / 2, cy = g.height / 2, r = g.ringDiameter / 2 - g.barWidth / 2;
+    const auto inkAt = [&](std::optional<double> fraction, double degreesFromTop) {
+        MenuBarReading reading = MenuBarReading::make(MenuBarMetric::memory, MenuBarSources{});
+        reading.extras.ringFraction = fraction;
+        const auto glyph = MenuBarGlyph::image(MenuBarMetric::memory, reading, MenuBarItemStyle::ring,
+                                               MenuBarPalette::standard, {}, 4);
+        const double a = (degreesFromTop - 90) * M_PI / 180;
+        return colorAt(glyph.image, QPointF(cx + r * std::cos(a), cy + r * std::sin(a))).alpha();
+    };
+    const struct {
+        const char* name;
+        std::optional<double> fraction;
+        double at;
+        bool solid;
+    } cases[] = {
+        {"0.004: the track only", 0.004, 1, false}, {"0.02: a short arc at the top", 0.02, 3, true},
+        {"0.02 ends early", 0.02, 30, false},       {"a half", 0.5, 170, true},
+        {"a half, not beyond", 0.5, 200, false},     {"1.3: the whole ring", 1.3, 350, true},
+        {"none: the track only", std::nullopt, 90, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int alpha = inkAt(c.fraction, c.at);
+        if (c.solid) EXPECT_GT(alpha, 200);
+        else EXPECT_LT(alpha, 120);
+        EXPECT_GT(alpha, 30) << "the track is always there";
+    }
+}
+
 TEST(MenuBarGlyph, MascotLidsCloseWithTheThermalLevel)
 {
     // The pupil's top sits inside the lid from "fair" on: its ink covers the eye there.
