@@ -260,6 +260,17 @@ TEST(MenuBarController, ClicksOpenSwitchAndCloseThePopover)
     EXPECT_FALSE(c.popoverItem());
 }
 
+TEST(MenuBarController, ReturnInAMetricPopoverOpensItsTile)
+{
+    MenuBarRig rig([](InMemorySettingsStore& s) { detailed(s, {MenuBarMetric::disk}); });
+    auto& c = rig.make();
+    rig.item("disk")->onClick();
+    ASSERT_TRUE(c.popover()->isVisible());
+    QTest::keyClick(c.popover(), Qt::Key_Return);
+    EXPECT_EQ(rig.navigation.section(), ZentrolSection::overview);
+    EXPECT_EQ(rig.navigation.focusedTile(), TileKind::disk);
+}
+
 TEST(MenuBarController, AWronglyCasedStoredLayoutIsSettledAtStart)
 {
     MenuBarRig rig([](InMemorySettingsStore& s) {
