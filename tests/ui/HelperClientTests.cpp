@@ -621,6 +621,64 @@ public:
     Expected<void, Failure> unregisterService() override { return {}; }
 };
 
+class StateService final : public HelperService {
+public:
+    Status now = Status::enabled;
+    Status status() const override { return now; }
+    Expected<void, Failure> registerService() override { return {}; }
+    Expected<void, Failure> unregisterService() override { return {}; }
+};
+
+TEST(FanControlPanel, OffersOnlyUsableFansAndSendsASpeedOnRelease)
+{
+    FanRig rig(accept);
+    StateService service;
+    service.now = HelperService::Status::requiresApproval;
+    HelperManager manager(service, *rig.client.connection);
+    manager.refresh();
+    SettingsForm window;
+    window.resize(480, 300);
+    auto* panel = new FanControlPanel(*rig.fans, manager);
+    window.addWidget(panel);
+    window.show();
+    const std::vector<FanReading> fans{FanReading{0, 2000, std::nullopt, 5800}, fan(1, 3000, 1200, 5800)};
+    panel->setFans(fans);
+    EXPECT_TRUE(panel->isHidden()) << "not while the helper waits for approval";
+    service.now = HelperService::Status::enabled;
+    manager.refresh();
+    ASSERT_FALSE(panel->isHidden());
+    ASSERT_EQ(panel->usableFans().size(), 1u);
+
+    rig.fans->select(FanModeKind::manual, panel->usableFans());
+    QTest::qWait(10);
+    const auto sliders = panel->findChildren<FanSpeedSlider*>();
+    ASSERT_EQ(sliders.size(), 1) << "the fan without a minimum gets no row";
+    EXPECT_EQ(sliders[0]->accessibleName(), "Fan 2 speed") << "named after its own index";
+    EXPECT_EQ(sliders[0]->draftAt(3449.7), 3400);
+    EXPECT_EQ(sliders[0]->draftAt(9000), 5800);
+
+    int changes = 0;
+    QObject::connect(rig.fans.get(), &FanController::changed, [&] { ++changes; });
+    FanSpeedSlider* slider = sliders[0];
+    const int y = slider->height() / 2;
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(20, y));
+    QTest::mouseMove(slider, QPoint(slider->width() / 2, y));
+    const double draft = panel->shownRPM(panel->usableFans()[0]);
+    EXPECT_EQ(std::fmod(draft, 100), 0) << "whole hundreds while dragging";
+    EXPECT_EQ(rig.fans->manualRPM().at(1), 3000) << "nothing is sent while dragging";
+    EXPECT_EQ(changes, 0);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, y));
+    EXPECT_EQ(rig.fans->manualRPM().at(1), draft) << "the release sends the draft";
+
+    // Overheating outranks a message; automatic without one says who drives.
+    rig.fans->apply(reading(96, panel->usableFans()), rig.client.clock.now());
+    EXPECT_EQ(panel->statusText(), "Above 95°, fans at maximum.");
+    rig.fans->release(FanReleaseReason::temperatureUnavailable);
+    EXPECT_EQ(panel->statusText(), "Back to Automatic: temperatures unavailable.");
+    rig.fans->setMode(FanMode::automatic());
+    EXPECT_EQ(panel->statusText(), "macOS controls the fans.");
+}
+
 TEST(FanGallery, PanelInEveryMode)
 {
     FanRig rig(accept);
