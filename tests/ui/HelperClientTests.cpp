@@ -28,6 +28,7 @@
 #include "Zentrol/HelperClient/HelperManager.h"
 #include "Zentrol/Settings/SettingsForm.h"
 #include "core/common/Clock.h"
+#include "halvora/SoftSegmented.h"
 #include "core/process/HelperTaskInfoCodec.h"
 #include "platform/sim/InMemorySettingsStore.h"
 #include "tests/support/ChildProcess.h"
@@ -75,11 +76,13 @@ public:
         stop_ = true;
         ::shutdown(listener_, SHUT_RDWR);
         ::close(listener_);
+        // After the accepting thread ended, so a client accepted at the last
+        // moment is let go too.
+        thread_.join();
         {
             std::lock_guard guard(lock_);
             for (int fd : clients_) ::shutdown(fd, SHUT_RDWR);
         }
-        thread_.join();
         for (auto& t : workers_) t.join();
     }
     std::vector<HelperRequest> requests() const
@@ -677,6 +680,50 @@ TEST(FanControlPanel, OffersOnlyUsableFansAndSendsASpeedOnRelease)
     EXPECT_EQ(panel->statusText(), "Back to Automatic: temperatures unavailable.");
     rig.fans->setMode(FanMode::automatic());
     EXPECT_EQ(panel->statusText(), "macOS controls the fans.");
+}
+
+// "Custom" is a segment only while the curve matches no preset; a commit
+// from the editor makes the curve custom, a preset replaces it.
+TEST(FanControlPanel, CurvePresetsAndTheCustomSegment)
+{
+    FanRig rig(accept);
+    StateService service;
+    HelperManager manager(service, *rig.client.connection);
+    manager.refresh();
+    SettingsForm window;
+    window.resize(480, 300);
+    auto* panel = new FanControlPanel(*rig.fans, manager);
+    window.addWidget(panel);
+    panel->setFans({fan(0, 2000)});
+    rig.fans->select(FanModeKind::curve, panel->usableFans());
+    QTest::qWait(10);
+    const auto presets = [&]() -> SoftSegmented* {
+        for (auto* s : panel->findChildren<SoftSegmented*>())
+            if (s->accessibleName() == "Curve" && !s->isHidden()) return s;
+        return nullptr;
+    };
+    ASSERT_TRUE(presets());
+    EXPECT_EQ(presets()->options(), (QStringList{"quiet", "balanced", "cool"}));
+    EXPECT_EQ(presets()->selection(), "balanced");
+
+    FanCurveEditor* editor = panel->curveEditor();
+    ASSERT_TRUE(editor);
+    editor->resize(400, 120);
+    const QPointF second = editor->position(FanCurve::balanced().points[1]);
+    editor->dragChanged(second, second + QPointF(-20, 0));
+    editor->dragEnded();
+    QTest::qWait(10);
+    EXPECT_NE(rig.fans->curve(), FanCurve::balanced());
+    EXPECT_EQ(rig.settings.dataValue(FanController::curveKey), rig.fans->curve().toJSON()) << "stored";
+    ASSERT_TRUE(presets());
+    EXPECT_EQ(presets()->options(), (QStringList{"quiet", "balanced", "cool", "custom"}));
+    EXPECT_EQ(presets()->selection(), "custom");
+
+    presets()->choose(QStringLiteral("quiet"));
+    QTest::qWait(10);
+    EXPECT_EQ(rig.fans->curve(), FanCurve::quiet());
+    ASSERT_TRUE(presets());
+    EXPECT_EQ(presets()->options(), (QStringList{"quiet", "balanced", "cool"}));
 }
 
 TEST(FanGallery, PanelInEveryMode)
