@@ -10,6 +10,7 @@
 #include "Zentrol/MenuBar/MenuBarGlyph.h"
 #include "Zentrol/MenuBar/MenuBarPanels.h"
 #include "Zentrol/MenuBar/MenuBarSettingsViews.h"
+#include "Zentrol/Settings/SettingsForm.h"
 #include "core/status/MenuBarGeometry.h"
 #include "halvora/HalvoraSymbol.h"
 #include "halvora/HalvoraToggle.h"
@@ -415,11 +416,11 @@ TEST(MenuBarSettings, LayoutPickerAndSizeSection)
     EXPECT_EQ(settings.exactBool(SettingsKeys::menuBarBold), true);
 
     for (const Look& look : looks) {
-        QWidget pane;
+        // On a settings window's own background.
+        SettingsForm pane;
         pane.setFixedWidth(420);
-        auto* column = new QVBoxLayout(&pane);
-        column->addWidget(new MenuBarLayoutPicker(settings));
-        column->addWidget(new MenuBarSizeSection(settings));
+        pane.addWidget(new MenuBarLayoutPicker(settings));
+        pane.addWidget(new MenuBarSizeSection(settings));
         setEnvironment(&pane, look.dark);
         saveSnapshot(render(&pane, look.ratio), QStringLiteral("menubar-settings-%1.png").arg(look.name));
     }
