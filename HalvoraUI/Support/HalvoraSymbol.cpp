@@ -122,6 +122,25 @@ const QHash<QString, QString>& outlines()
         {"cpu",
          R"(<path d="M8 6h8a2 2 0 0 1 2 2v8a2 2 0 0 1-2 2H8a2 2 0 0 1-2-2V8a2 2 0 0 1 2-2zM10 10h4v4h-4z)"
          R"(M9.5 3v3M14.5 3v3M9.5 18v3M14.5 18v3M3 9.5h3M3 14.5h3M18 9.5h3M18 14.5h3" fill="none" stroke="C" stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"memorychip",
+         R"(<path d="M4.5 8h15a1.5 1.5 0 0 1 1.5 1.5v5a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 14.5v-5A1.5 1.5 0 0 1 4.5 8z)"
+         R"(M7 8V5M10.3 8V5M13.7 8V5M17 8V5M7 16v3M10.3 16v3M13.7 16v3M17 16v3" fill="none" stroke="C" stroke-width="W")"
+         R"( stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"network",
+         R"(<path d="M20.5 12a8.5 8.5 0 1 1-17 0a8.5 8.5 0 1 1 17 0zM12 3.5c-2.5 2.4-3.7 5.2-3.7 8.5s1.2 6.1 3.7 8.5)"
+         R"(M12 3.5c2.5 2.4 3.7 5.2 3.7 8.5s-1.2 6.1-3.7 8.5M3.5 12h17" fill="none" stroke="C" stroke-width="W")"
+         R"( stroke-linecap="round" stroke-linejoin="round"/>)"},
+        {"cube.transparent",
+         R"(<path d="M12 3l8 4.5v9L12 21l-8-4.5v-9zM4 7.5l8 4.5 8-4.5M12 12v9" fill="none" stroke="C" stroke-width="W")"
+         R"( stroke-linecap="round" stroke-linejoin="round"/>)"},
+        // The tube and bulb stroked, the mercury filled well inside them.
+        {"thermometer.medium",
+         R"(<path d="M9.5 14.5V5.5a2.5 2.5 0 0 1 5 0v9a4.2 4.2 0 1 1-5 0z" fill="none" stroke="C" stroke-width="W")"
+         R"( stroke-linejoin="round"/><path d="M11.35 10h1.3v6h-1.3zM14 17.9a2 2 0 1 1-4 0a2 2 0 1 1 4 0z" fill="C"/>)"},
+        {"battery.75percent",
+         R"(<path d="M4.5 7h13a2 2 0 0 1 2 2v6a2 2 0 0 1-2 2h-13a2 2 0 0 1-2-2V9a2 2 0 0 1 2-2z" fill="none" stroke="C")"
+         R"( stroke-width="W" stroke-linejoin="round"/><path d="M21 10h.5a.8.8 0 0 1 .8.8v2.4a.8.8 0 0 1-.8.8H21z)"
+         R"(M5.2 9.6h8.8v4.8H5.2z" fill="C"/>)"},
         {"menubar.rectangle",
          R"(<path d="M5 4.5h14a2 2 0 0 1 2 2v11a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2v-11a2 2 0 0 1 2-2zM3 8.5h18" fill="none" stroke="C" stroke-width="W" stroke-linejoin="round"/>)"},
         {"circle.dashed",

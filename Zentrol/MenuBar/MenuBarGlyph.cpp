@@ -90,6 +90,30 @@ void drawText(QPainter& p, const QString& text, const QFont& font, double x, dou
 
 double textHeight(const QFont& font) { return metrics(font).ascent() + metrics(font).descent(); }
 
+// One line of the stacked style, its right edge at `right`. The arrows of
+// the network lines come from a fallback font whose arrows reach from above
+// the capitals to below the baseline, so two stacked lines would join them
+// into one double-headed stroke: a leading arrow is drawn smaller, centred
+// on the capitals.
+void drawStackLine(QPainter& p, const QString& text, const QFont& font, double right, double top, const QColor& color)
+{
+    const bool arrow = !text.isEmpty() && (text.front() == QChar(0x2193) || text.front() == QChar(0x2191));
+    if (!arrow) return drawText(p, text, font, right - MenuBarGlyph::textWidth(text, font), top, color);
+    const QString head = text.left(1), rest = text.mid(1);
+    QFont small = font;
+    small.setPointSizeF(font.pointSizeF() * 0.78);
+    const double baseline = top + metrics(font).ascent();
+    const QRectF ink = metrics(small).tightBoundingRect(head);
+    const double capsMiddle = baseline - metrics(font).capHeight() / 2;
+    const double restX = right - MenuBarGlyph::textWidth(rest, font);
+    const double headX = restX - metrics(small).horizontalAdvance(head);
+    p.setPen(color);
+    p.setFont(small);
+    p.drawText(QPointF(headX, capsMiddle - ink.center().y()), head);
+    p.setFont(font);
+    p.drawText(QPointF(restX, baseline), rest);
+}
+
 void drawSeries(QPainter& p, const QRectF& g, const std::vector<double>& values, double top, int64_t capacity,
                 const QColor& color, bool area)
 {
@@ -316,10 +340,8 @@ MenuBarImage image(MenuBarMetric metric, const MenuBarReading& reading, MenuBarI
                 } else if constexpr (std::is_same_v<T, Lines>) {
                     const double half = h / 2;
                     const double th = textHeight(stack);
-                    drawText(p, part.upper, stack, x + part.reserved - textWidth(part.upper, stack),
-                             (half - th) / 2 + 0.5, color);
-                    drawText(p, part.lower, stack, x + part.reserved - textWidth(part.lower, stack),
-                             half + (half - th) / 2 - 0.5, color);
+                    drawStackLine(p, part.upper, stack, x + part.reserved, (half - th) / 2 + 0.5, color);
+                    drawStackLine(p, part.lower, stack, x + part.reserved, half + (half - th) / 2 - 0.5, color);
                 } else if constexpr (std::is_same_v<T, Ring>) {
                     const double d = geo.ringDiameter;
                     const QRectF r(x, (h - d) / 2, d, d);

@@ -1,7 +1,6 @@
 #include "Zentrol/MenuBar/MenuBarSettingsViews.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -59,10 +58,10 @@ MenuBarLayoutPicker::MenuBarLayoutPicker(SettingsStore& settings, QWidget* paren
     });
     row->addWidget(picker_);
     column->addLayout(row);
-    description_ = new QLabel(this);
-    description_->setFont(HalvoraType::font(HalvoraType::Style::footnote));
-    description_->setForegroundRole(QPalette::PlaceholderText);
-    description_->setWordWrap(true);
+    // The secondary text colour of the light or dark look, not the palette's.
+    description_ = new HalvoraLabel({}, HalvoraType::font(HalvoraType::Style::footnote), HalvoraLabel::Tone::secondary,
+                                    this);
+    description_->setWrapWidth(460);
     column->addWidget(description_);
     connect(picker_, &SoftSegmented::selectionWritten, this, [this](const QString& raw) {
         if (const auto mode = fromRawValue<MenuBarLayoutMode>(raw.toStdString())) storeMenuBarLayout(settings_, *mode);

@@ -4,10 +4,10 @@
 
 #include "core/status/MenuBarLayoutMode.h"
 
-class QLabel;
 
 namespace zentrol {
 
+class HalvoraLabel;
 class HalvoraToggle;
 class SettingsStore;
 class SoftSegmented;
@@ -34,7 +34,7 @@ private:
 
     SettingsStore& settings_;
     SoftSegmented* picker_ = nullptr;
-    QLabel* description_ = nullptr;
+    HalvoraLabel* description_ = nullptr;
     int observer_ = -1;
 };
 

@@ -229,6 +229,8 @@ void GeneralSettingsView::showEvent(QShowEvent* event)
     SettingsForm::showEvent(event);
     refreshOnAppear();
     context_.installer.refresh();
+    // The helper may have been installed or removed from outside meanwhile.
+    if (context_.helper) context_.helper->refresh();
 }
 
 void GeneralSettingsView::setLaunchAtLogin(bool wanted)

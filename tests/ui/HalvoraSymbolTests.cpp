@@ -30,7 +30,8 @@ TEST(HalvoraSymbol, SeeThroughGlyphsNeverDarkenWhereStrokesMeet)
                            "arrow.up.left.and.arrow.down.right", "rectangle.dashed", "macwindow", "display",
                            "checkmark", "tray", "magnifyingglass", "bell", "exclamationmark.triangle", "bolt.fill",
                            "keyboard", "magicmouse", "rectangle.and.hand.point.up.left", "airpodspro",
-                           "dot.radiowaves.left.and.right"};
+                           "dot.radiowaves.left.and.right", "memorychip", "network", "cube.transparent",
+                           "thermometer.medium", "battery.75percent"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(HalvoraSymbol::has(name));

@@ -28,6 +28,7 @@
 #include "Zentrol/HelperClient/HelperManager.h"
 #include "Zentrol/Settings/SettingsForm.h"
 #include "core/common/Clock.h"
+#include "halvora/SoftSegmented.h"
 #include "core/process/HelperTaskInfoCodec.h"
 #include "platform/sim/InMemorySettingsStore.h"
 #include "tests/support/ChildProcess.h"
@@ -75,11 +76,13 @@ public:
         stop_ = true;
         ::shutdown(listener_, SHUT_RDWR);
         ::close(listener_);
+        // After the accepting thread ended, so a client accepted at the last
+        // moment is let go too.
+        thread_.join();
         {
             std::lock_guard guard(lock_);
             for (int fd : clients_) ::shutdown(fd, SHUT_RDWR);
         }
-        thread_.join();
         for (auto& t : workers_) t.join();
     }
     std::vector<HelperRequest> requests() const
@@ -419,6 +422,105 @@ TEST(FanController, ASocketErrorSaysTheHelperIsNotResponding)
     EXPECT_EQ(rig.fans->message(), "Back to Automatic: helper not responding.");
 }
 
+TEST(FanController, SleepWakeAndQuitGiveTheFansBack)
+{
+    FanRig rig(accept);
+    const auto restores = [&] { return rig.requests(HelperOperation::restoreAutomatic).size(); };
+    rig.fans->willSleep();
+    rig.fans->willTerminate();
+    QTest::qWait(50);
+    EXPECT_EQ(restores(), 0u) << "automatic: sleep and quit send nothing";
+
+    rig.fans->setMode(FanMode::curve(FanCurve::balanced()));
+    rig.fans->apply(reading(70, {fan(0, 2000)}), rig.client.clock.now());
+    ASSERT_TRUE(rig.waitFor([&] { return !rig.fans->applied().empty(); }));
+    rig.fans->willSleep();
+    ASSERT_TRUE(rig.waitFor([&] { return restores() == 1; })) << "the fans go back before sleep";
+    EXPECT_EQ(rig.fans->mode().kind(), FanModeKind::curve) << "the mode waits for the wake";
+    EXPECT_FALSE(rig.fans->isTicking());
+    EXPECT_TRUE(rig.fans->applied().empty());
+    rig.fans->apply(reading(70, {fan(0, 2000)}), rig.client.clock.now());
+    QTest::qWait(50);
+    EXPECT_EQ(rig.requests(HelperOperation::setFan).size(), 1u) << "nothing is sent while asleep";
+
+    rig.fans->didWake();
+    QTest::qWait(4500);
+    EXPECT_FALSE(rig.fans->isTicking()) << "five seconds of quiet after waking";
+    ASSERT_TRUE(rig.waitFor([&] { return rig.fans->isTicking(); }));
+
+    rig.fans->apply(reading(70, {fan(0, 2000)}), rig.client.clock.now());
+    ASSERT_TRUE(rig.fans->isControlling());
+    rig.fans->willTerminate();
+    EXPECT_EQ(restores(), 2u) << "quitting while in control waits for the restore";
+}
+
+TEST(FanController, MaxRunsForItsDurationFromTheLastChoice)
+{
+    FanRig rig(accept);
+    const std::vector<FanReading> fans{fan(0, 2000)};
+    rig.fans->select(FanModeKind::max, fans);
+    const auto until = [&] { return std::get<FanMode::Max>(rig.fans->mode().value).until; };
+    EXPECT_EQ(until(), rig.client.clock.now().addingTimeInterval(900));
+    rig.client.clock.advance(600);
+    rig.fans->setMaxDuration(FanMaxDuration::thirty);
+    EXPECT_EQ(until(), rig.client.clock.now().addingTimeInterval(1800)) << "the countdown starts again";
+    EXPECT_EQ(rig.settings.integerValue(FanController::maxDurationKey), 30);
+    rig.client.clock.advance(1800);
+    rig.fans->apply(reading(60, fans), rig.client.clock.now());
+    EXPECT_EQ(rig.fans->mode().kind(), FanModeKind::automatic);
+    EXPECT_EQ(rig.fans->message(), "Max finished. Back to Automatic.");
+}
+
+TEST(FanController, StoredChoicesAreCheckedAtStart)
+{
+    const struct {
+        const char* name;
+        std::optional<std::string> curve;
+        int64_t minutes;
+        FanCurve expectedCurve;
+        FanMaxDuration expectedDuration;
+    } cases[] = {
+        {"nothing stored", std::nullopt, 0, FanCurve::balanced(), FanMaxDuration::fifteen},
+        {"a good curve", FanCurve::cool().toJSON(), 60, FanCurve::cool(), FanMaxDuration::sixty},
+        {"five points",
+         R"({"points":[{"celsius":40,"fraction":0},{"celsius":50,"fraction":0.2},{"celsius":60,"fraction":0.4},)"
+         R"({"celsius":70,"fraction":0.6},{"celsius":80,"fraction":1}]})",
+         45, FanCurve::balanced(), FanMaxDuration::fifteen},
+        {"points 3 °C apart",
+         R"({"points":[{"celsius":40,"fraction":0},{"celsius":43,"fraction":0.5},{"celsius":80,"fraction":1}]})", 30,
+         FanCurve::balanced(), FanMaxDuration::thirty},
+        {"not JSON", "{", 30, FanCurve::balanced(), FanMaxDuration::thirty},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        ManualClock clock{Date::fromTimeIntervalSince1970(1000)};
+        HelperConnection connection({dir.file("none.sock"), thisProgram(), 0, &clock});
+        InMemorySettingsStore settings;
+        if (c.curve) (void)settings.setData(FanController::curveKey, *c.curve);
+        if (c.minutes) (void)settings.setInteger(FanController::maxDurationKey, c.minutes);
+        FanController fans({settings, connection, clock, [](auto) {}, [] { return true; }});
+        EXPECT_EQ(fans.curve(), c.expectedCurve);
+        EXPECT_EQ(fans.maxDuration(), c.expectedDuration);
+    }
+}
+
+TEST(FanController, LosingTheHelperGivesControlBack)
+{
+    FanRig rig(accept);
+    rig.fans->start();
+    rig.fans->setMode(FanMode::manual({{0, 2500}}));
+    rig.fans->apply(reading(60, {fan(0, 2000)}), rig.client.clock.now());
+    ASSERT_TRUE(rig.waitFor([&] { return !rig.fans->applied().empty(); }));
+    rig.helper.reset();  // the daemon went away
+    ASSERT_TRUE(rig.waitFor([&] { return rig.fans->mode().kind() == FanModeKind::automatic; }));
+    EXPECT_EQ(rig.fans->message(), "Back to Automatic: helper not responding.");
+
+    // A reply that arrives after the choice of automatic changes nothing.
+    rig.fans->handleReply(0, HelperFanStatus::writeFailed, 0);
+    EXPECT_EQ(rig.fans->message(), "Back to Automatic: helper not responding.");
+}
+
 TEST(FanController, NoForcedModeWithoutTheHelper)
 {
     test::TempDir dir;
@@ -531,6 +633,108 @@ public:
     Expected<void, Failure> registerService() override { return {}; }
     Expected<void, Failure> unregisterService() override { return {}; }
 };
+
+class StateService final : public HelperService {
+public:
+    Status now = Status::enabled;
+    Status status() const override { return now; }
+    Expected<void, Failure> registerService() override { return {}; }
+    Expected<void, Failure> unregisterService() override { return {}; }
+};
+
+TEST(FanControlPanel, OffersOnlyUsableFansAndSendsASpeedOnRelease)
+{
+    FanRig rig(accept);
+    StateService service;
+    service.now = HelperService::Status::requiresApproval;
+    HelperManager manager(service, *rig.client.connection);
+    manager.refresh();
+    SettingsForm window;
+    window.resize(480, 300);
+    auto* panel = new FanControlPanel(*rig.fans, manager);
+    window.addWidget(panel);
+    window.show();
+    const std::vector<FanReading> fans{FanReading{0, 2000, std::nullopt, 5800}, fan(1, 3000, 1200, 5800)};
+    panel->setFans(fans);
+    EXPECT_TRUE(panel->isHidden()) << "not while the helper waits for approval";
+    service.now = HelperService::Status::enabled;
+    manager.refresh();
+    ASSERT_FALSE(panel->isHidden());
+    ASSERT_EQ(panel->usableFans().size(), 1u);
+
+    rig.fans->select(FanModeKind::manual, panel->usableFans());
+    QTest::qWait(10);
+    const auto sliders = panel->findChildren<FanSpeedSlider*>();
+    ASSERT_EQ(sliders.size(), 1) << "the fan without a minimum gets no row";
+    EXPECT_EQ(sliders[0]->accessibleName(), "Fan 2 speed") << "named after its own index";
+    EXPECT_EQ(sliders[0]->draftAt(3449.7), 3400);
+    EXPECT_EQ(sliders[0]->draftAt(9000), 5800);
+
+    int changes = 0;
+    QObject::connect(rig.fans.get(), &FanController::changed, [&] { ++changes; });
+    FanSpeedSlider* slider = sliders[0];
+    const int y = slider->height() / 2;
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(20, y));
+    QTest::mouseMove(slider, QPoint(slider->width() / 2, y));
+    const double draft = panel->shownRPM(panel->usableFans()[0]);
+    EXPECT_EQ(std::fmod(draft, 100), 0) << "whole hundreds while dragging";
+    EXPECT_EQ(rig.fans->manualRPM().at(1), 3000) << "nothing is sent while dragging";
+    EXPECT_EQ(changes, 0);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, y));
+    EXPECT_EQ(rig.fans->manualRPM().at(1), draft) << "the release sends the draft";
+
+    // Overheating outranks a message; automatic without one says who drives.
+    rig.fans->apply(reading(96, panel->usableFans()), rig.client.clock.now());
+    EXPECT_EQ(panel->statusText(), "Above 95°, fans at maximum.");
+    rig.fans->release(FanReleaseReason::temperatureUnavailable);
+    EXPECT_EQ(panel->statusText(), "Back to Automatic: temperatures unavailable.");
+    rig.fans->setMode(FanMode::automatic());
+    EXPECT_EQ(panel->statusText(), "macOS controls the fans.");
+}
+
+// "Custom" is a segment only while the curve matches no preset; a commit
+// from the editor makes the curve custom, a preset replaces it.
+TEST(FanControlPanel, CurvePresetsAndTheCustomSegment)
+{
+    FanRig rig(accept);
+    StateService service;
+    HelperManager manager(service, *rig.client.connection);
+    manager.refresh();
+    SettingsForm window;
+    window.resize(480, 300);
+    auto* panel = new FanControlPanel(*rig.fans, manager);
+    window.addWidget(panel);
+    panel->setFans({fan(0, 2000)});
+    rig.fans->select(FanModeKind::curve, panel->usableFans());
+    QTest::qWait(10);
+    const auto presets = [&]() -> SoftSegmented* {
+        for (auto* s : panel->findChildren<SoftSegmented*>())
+            if (s->accessibleName() == "Curve" && !s->isHidden()) return s;
+        return nullptr;
+    };
+    ASSERT_TRUE(presets());
+    EXPECT_EQ(presets()->options(), (QStringList{"quiet", "balanced", "cool"}));
+    EXPECT_EQ(presets()->selection(), "balanced");
+
+    FanCurveEditor* editor = panel->curveEditor();
+    ASSERT_TRUE(editor);
+    editor->resize(400, 120);
+    const QPointF second = editor->position(FanCurve::balanced().points[1]);
+    editor->dragChanged(second, second + QPointF(-20, 0));
+    editor->dragEnded();
+    QTest::qWait(10);
+    EXPECT_NE(rig.fans->curve(), FanCurve::balanced());
+    EXPECT_EQ(rig.settings.dataValue(FanController::curveKey), rig.fans->curve().toJSON()) << "stored";
+    ASSERT_TRUE(presets());
+    EXPECT_EQ(presets()->options(), (QStringList{"quiet", "balanced", "cool", "custom"}));
+    EXPECT_EQ(presets()->selection(), "custom");
+
+    presets()->choose(QStringLiteral("quiet"));
+    QTest::qWait(10);
+    EXPECT_EQ(rig.fans->curve(), FanCurve::quiet());
+    ASSERT_TRUE(presets());
+    EXPECT_EQ(presets()->options(), (QStringList{"quiet", "balanced", "cool"}));
+}
 
 TEST(FanGallery, PanelInEveryMode)
 {

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "MonitorFakes.h"
+#include "UiTestSupport.h"
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/MenuBar/MenuBarController.h"
 #include "Zentrol/MenuBar/MenuBarPanels.h"
@@ -54,7 +55,7 @@ struct MenuBarRig {
         controller = std::make_unique<MenuBarController>(MenuBarController::Dependencies{
             *monitor.monitor, *monitor.timeline, navigation, monitor.settings, host, monitor.demands, monitor.clock,
             nullptr, [this] { return lastAlert; }, [this](bool accessory) { policies.push_back(accessory); },
-            [] { return false; }});
+            [this] { return contrast; }});
         return *controller;
     }
     RecordingStatusBarHost::Item* item(const std::string& id) const
@@ -69,6 +70,7 @@ struct MenuBarRig {
     ZentrolNavigation navigation;
     RecordingStatusBarHost host;
     std::optional<Date> lastAlert;
+    bool contrast = false;
     std::vector<bool> policies;
     std::unique_ptr<MenuBarController> controller;
 };
@@ -144,6 +146,40 @@ TEST(MenuBarController, AnAlertKeepsTheBadgeElevatedForTenMinutes)
     EXPECT_EQ(c.badgeLevel(), StatusLevel::normal);
     EXPECT_TRUE(rig.item("dashboard")->toolTip.startsWith("Zentrol, CPU —, memory —, all normal"))
         << rig.item("dashboard")->toolTip.toStdString();
+}
+
+// Tray icons carry no overlay, so the badge is drawn into the dashboard's
+// image: over the mascot in the compact layout, at the trailing edge otherwise.
+TEST(MenuBarController, TheBadgeSitsOnTheMascotInCompactAndAtTheEdgeOtherwise)
+{
+    for (const char* layout : {"compact", "iconOnly", "detailed"}) {
+        SCOPED_TRACE(layout);
+        MenuBarRig rig([&](InMemorySettingsStore& s) { (void)s.setString(SettingsKeys::menuBarLayout, layout); });
+        rig.lastAlert = rig.monitor.clock.now() + (-60.0);
+        rig.make();
+        const MenuBarImage& image = rig.item("dashboard")->image;
+        const bool compact = std::string(layout) == "compact";
+        const double centre = compact ? 14.5 : image.size.width() - 2 - 3.5;
+        const QColor ring = colorAt(image.image, QPointF(centre, 3.75));  // on the ring's top stroke
+        EXPECT_GT(ring.alpha(), 150);
+        EXPECT_GT(ring.red(), 200) << "the elevated colour, not the mascot's ink";
+        EXPECT_LT(ring.blue(), 120);
+        const QColor inside = colorAt(image.image, QPointF(centre, 3 + 3.5));
+        EXPECT_FALSE(inside.red() > 200 && inside.blue() < 120 && inside.alpha() > 150) << "a ring, not a dot";
+    }
+}
+
+TEST(MenuBarController, AContrastChangeRedrawsTheDashboardOnly)
+{
+    MenuBarRig rig([](InMemorySettingsStore& s) { detailed(s, {MenuBarMetric::cpu}); });
+    auto& c = rig.make();
+    const int dashboard = rig.item("dashboard")->images, cpu = rig.item("cpu")->images;
+    c.contrastChanged();
+    EXPECT_EQ(rig.item("dashboard")->images, dashboard) << "nothing changed";
+    rig.contrast = true;
+    c.contrastChanged();
+    EXPECT_EQ(rig.item("dashboard")->images, dashboard + 1);
+    EXPECT_EQ(rig.item("cpu")->images, cpu);
 }
 
 TEST(MenuBarController, ItemsRedrawOnlyWhenTheirContentChanges)
@@ -222,6 +258,17 @@ TEST(MenuBarController, ClicksOpenSwitchAndCloseThePopover)
     EXPECT_EQ(c.popoverItem(), MenuBarItemID::metric(MenuBarMetric::cpu));
     EXPECT_TRUE(c.toggleDropdown());
     EXPECT_FALSE(c.popoverItem());
+}
+
+TEST(MenuBarController, ReturnInAMetricPopoverOpensItsTile)
+{
+    MenuBarRig rig([](InMemorySettingsStore& s) { detailed(s, {MenuBarMetric::disk}); });
+    auto& c = rig.make();
+    rig.item("disk")->onClick();
+    ASSERT_TRUE(c.popover()->isVisible());
+    QTest::keyClick(c.popover(), Qt::Key_Return);
+    EXPECT_EQ(rig.navigation.section(), ZentrolSection::overview);
+    EXPECT_EQ(rig.navigation.focusedTile(), TileKind::disk);
 }
 
 TEST(MenuBarController, AWronglyCasedStoredLayoutIsSettledAtStart)

@@ -10,6 +10,9 @@
 #include "Zentrol/MenuBar/MenuBarGlyph.h"
 #include "Zentrol/MenuBar/MenuBarPanels.h"
 #include "Zentrol/MenuBar/MenuBarSettingsViews.h"
+#include "Zentrol/Settings/SettingsForm.h"
+#include "core/status/MenuBarGeometry.h"
+#include "halvora/HalvoraSymbol.h"
 #include "halvora/HalvoraToggle.h"
 #include "halvora/SoftCapsuleButton.h"
 #include "halvora/SoftSegmented.h"
@@ -161,6 +164,72 @@ TEST(MenuBarGlyph, WidthsHoldAcrossReadings)
     EXPECT_EQ(idle.size, tinted.size) << "the value column is reserved for \"100%\"";
 }
 
+// Two stacked lines stay apart: no stroke of the upper one (an arrow's tail)
+// meets the lower one (an arrow's head), which would read as one "↕".
+TEST(MenuBarGlyph, StackedLinesNeverTouch)
+{
+    const MenuBarSources sources = busyMachine();
+    for (MenuBarMetric metric : {MenuBarMetric::network, MenuBarMetric::memory, MenuBarMetric::disk}) {
+        for (MenuBarSize size : EnumCases<MenuBarSize>::all) {
+            SCOPED_TRACE(std::string(rawValue(metric)) + " " + std::string(rawValue(size)));
+            MenuBarDrawOptions options;
+            options.size = size;
+            const MenuBarGeometry geometry(size);
+            const qreal dpr = 4;
+            const auto glyph = MenuBarGlyph::image(metric, MenuBarReading::make(metric, sources),
+                                                   MenuBarItemStyle::stacked, MenuBarPalette::standard, options, dpr);
+            const QString label = QString::fromUtf8(shortLabel(metric).data());
+            const double linesLeft =
+                MenuBarGlyph::textWidth(label, MenuBarGlyph::labelFont(geometry.labelFontSize, false)) + geometry.gap;
+            const int x0 = static_cast<int>(linesLeft * dpr), x1 = glyph.image.width();
+            const auto emptyRow = [&](int y) {
+                for (int x = x0; x < x1; ++x)
+                    if (glyph.image.pixelColor(x, y).alpha() > 24) return false;
+                return true;
+            };
+            bool gap = false;
+            for (int y = static_cast<int>(geometry.height * dpr * 0.3); y < geometry.height * dpr * 0.7 && !gap; ++y)
+                gap = emptyRow(y);
+            EXPECT_TRUE(gap) << "no clear row between the two lines";
+        }
+    }
+}
+
+// The ring's track is faint; its arc, from the top clockwise, is solid.
+TEST(MenuBarGlyph, RingArcFollowsTheFraction)
+{
+    const MenuBarGeometry g;
+    const double left = MenuBarGlyph::textWidth(QStringLiteral("MEM"), MenuBarGlyph::labelFont(g.labelFontSize, false)) +
+                        g.gap;
+    const double cx = left + g.ringDiameter / 2, cy = g.height / 2, r = g.ringDiameter / 2 - g.barWidth / 2;
+    const auto inkAt = [&](std::optional<double> fraction, double degreesFromTop) {
+        MenuBarReading reading = MenuBarReading::make(MenuBarMetric::memory, MenuBarSources{});
+        reading.extras.ringFraction = fraction;
+        const auto glyph = MenuBarGlyph::image(MenuBarMetric::memory, reading, MenuBarItemStyle::ring,
+                                               MenuBarPalette::standard, {}, 4);
+        const double a = (degreesFromTop - 90) * M_PI / 180;
+        return colorAt(glyph.image, QPointF(cx + r * std::cos(a), cy + r * std::sin(a))).alpha();
+    };
+    const struct {
+        const char* name;
+        std::optional<double> fraction;
+        double at;
+        bool solid;
+    } cases[] = {
+        {"0.004: the track only", 0.004, 1, false}, {"0.02: a short arc at the top", 0.02, 3, true},
+        {"0.02 ends early", 0.02, 30, false},       {"a half", 0.5, 170, true},
+        {"a half, not beyond", 0.5, 200, false},     {"1.3: the whole ring", 1.3, 350, true},
+        {"none: the track only", std::nullopt, 90, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int alpha = inkAt(c.fraction, c.at);
+        if (c.solid) EXPECT_GT(alpha, 200);
+        else EXPECT_LT(alpha, 120);
+        EXPECT_GT(alpha, 30) << "the track is always there";
+    }
+}
+
 TEST(MenuBarGlyph, MascotLidsCloseWithTheThermalLevel)
 {
     // The pupil's top sits inside the lid from "fair" on: its ink covers the eye there.
@@ -284,6 +353,16 @@ TEST(MenuBarGallery, DashboardGridAndDetailInLightAndDark)
     }
 }
 
+// The dashboard's tiles head each reading with its kind's symbol; an unknown
+// name draws nothing and leaves a hole before the title.
+TEST(MenuBarPanels, EveryTileKindHasASymbol)
+{
+    for (TileKind kind : EnumCases<TileKind>::all) {
+        SCOPED_TRACE(std::string(rawValue(kind)));
+        EXPECT_TRUE(HalvoraSymbol::has(QString::fromUtf8(systemImage(kind).data())));
+    }
+}
+
 TEST(MenuBarPanels, BreakdownsAndPlaceholders)
 {
     MonitorRig empty;
@@ -337,11 +416,11 @@ TEST(MenuBarSettings, LayoutPickerAndSizeSection)
     EXPECT_EQ(settings.exactBool(SettingsKeys::menuBarBold), true);
 
     for (const Look& look : looks) {
-        QWidget pane;
+        // On a settings window's own background.
+        SettingsForm pane;
         pane.setFixedWidth(420);
-        auto* column = new QVBoxLayout(&pane);
-        column->addWidget(new MenuBarLayoutPicker(settings));
-        column->addWidget(new MenuBarSizeSection(settings));
+        pane.addWidget(new MenuBarLayoutPicker(settings));
+        pane.addWidget(new MenuBarSizeSection(settings));
         setEnvironment(&pane, look.dark);
         saveSnapshot(render(&pane, look.ratio), QStringLiteral("menubar-settings-%1.png").arg(look.name));
     }

@@ -21,6 +21,8 @@
 #include "Zentrol/App/GlobalShortcuts.h"
 #include "Zentrol/App/ZentrolNavigation.h"
 #include "Zentrol/MainWindow/ZentrolSidebar.h"
+#include "Zentrol/HelperClient/HelperConnection.h"
+#include "Zentrol/HelperClient/HelperManager.h"
 #include "Zentrol/Settings/ChartLengthSettings.h"
 #include "Zentrol/Settings/CommandLineToolInstaller.h"
 #include "Zentrol/Settings/EnergyGuard.h"
@@ -41,6 +43,7 @@
 #include "halvora/HalvoraToggle.h"
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraEnvironment.h"
+#include "halvora/SoftSegmented.h"
 #include "platform/linux/LinuxToolRunner.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
@@ -302,6 +305,78 @@ TEST(GeneralSettings, DockToggleFollowsTheMenuBarItems)
     EXPECT_TRUE(pane.dockToggle()->isChecked()) << "no menu-bar item: the Dock icon stays";
     EXPECT_FALSE(pane.dockToggle()->isEnabled());
     EXPECT_EQ(pane.dockToggle()->toolTip(), "Zentrol keeps its Dock icon while no menu bar item is shown.");
+}
+
+// The layout picker and size section of the menu-bar pane as the settings
+// window shows them.
+TEST(MenuBarSettings, ThePanesLayoutChoicesAndSizeSection)
+{
+    PaneRig rig;
+    SettingsStore& s = rig.monitor.settings;
+    (void)s.setString(SettingsKeys::menuBarLayout, "Detailed");
+    MenuBarSettingsView pane(rig.context);
+    SoftSegmented* layout = nullptr;
+    SoftSegmented* size = nullptr;
+    for (auto* segmented : pane.findChildren<SoftSegmented*>()) {
+        if (segmented->options().contains(QStringLiteral("detailed"))) layout = segmented;
+        if (segmented->options().contains(QStringLiteral("large"))) size = segmented;
+    }
+    ASSERT_TRUE(layout && size);
+    EXPECT_EQ(layout->selection(), "compact") << "a wrongly cased layout is no choice: the older settings decide";
+
+    layout->choose(QStringLiteral("detailed"));
+    EXPECT_EQ(s.stringValue(SettingsKeys::menuBarLayout), "detailed");
+    EXPECT_EQ(s.exactBool(visibleKey(MenuBarMetric::cpu)), true) << "never a detailed bar without items";
+    EXPECT_EQ(s.exactBool(visibleKey(MenuBarMetric::memory)), true);
+    (void)s.setBool(visibleKey(MenuBarMetric::cpu), false);
+    layout->choose(QStringLiteral("compact"));
+    layout->choose(QStringLiteral("detailed"));
+    EXPECT_EQ(s.exactBool(visibleKey(MenuBarMetric::cpu)), false) << "memory is still shown: the flags stay";
+
+    layout->choose(QStringLiteral("iconOnly"));
+    QTest::qWait(20);
+    EXPECT_FALSE(size->isEnabled()) << "icon only has no numbers to size";
+    layout->choose(QStringLiteral("compact"));
+    QTest::qWait(20);
+    EXPECT_TRUE(size->isEnabled());
+    (void)s.setString(SettingsKeys::menuBarSize, "large");
+    QTest::qWait(20);
+    EXPECT_EQ(size->selection(), "large");
+    (void)s.setString(SettingsKeys::menuBarSize, "huge");
+    QTest::qWait(20);
+    EXPECT_EQ(size->selection(), "regular");
+}
+
+// The helper's units may be installed or removed from a terminal while the
+// app runs: each time the pane comes up it reads their state again.
+TEST(GeneralSettings, EnhancedAccessReadsTheHelpersStateWhenShown)
+{
+    struct CountingService final : HelperService {
+        mutable int reads = 0;
+        Status now = Status::notRegistered;
+        Status status() const override
+        {
+            ++reads;
+            return now;
+        }
+        Expected<void, Failure> registerService() override { return {}; }
+        Expected<void, Failure> unregisterService() override { return {}; }
+    } service;
+    PaneRig rig;
+    test::TempDir dir;
+    HelperConnection connection({dir.file("none.sock"), "/nonexistent", 0, &rig.monitor.clock});
+    HelperManager helper(service, connection);
+    rig.context.helper = &helper;
+    GeneralSettingsView pane(rig.context);
+    pane.show();
+    QTest::qWait(5);
+    EXPECT_EQ(helper.state(), HelperManager::State::notInstalled);
+    pane.hide();
+    service.now = HelperService::Status::enabled;
+    pane.show();
+    QTest::qWait(5);
+    EXPECT_EQ(helper.state(), HelperManager::State::enabled);
+    EXPECT_TRUE(connection.isEnabled());
 }
 
 ProcessRow sleeperRow(const test::ChildProcess& child)

@@ -4,10 +4,10 @@
 # the CPU item (its tooltip carries the live reading), clicks it and checks
 # that its popover opens beside the item. Saves screenshots of the tray with
 # the tooltip, with the open popover and with each item's popover in turn. Exits 77 (skipped) without trayer.
-#   tests/ui/menubar-tray.sh [OUTPUT-DIR]
+#   [ZENTROL_APP=path/to/Zentrol] tests/ui/menubar-tray.sh [OUTPUT-DIR]
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-app="$repo/build/default/Zentrol.app/Contents/MacOS/Zentrol"
+app="${ZENTROL_APP:-$repo/build/default/Zentrol.app/Contents/MacOS/Zentrol}"
 out="${1:-/tmp/zentrol-menubar-tray}"
 for tool in Xvfb trayer xdotool xwininfo import; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }

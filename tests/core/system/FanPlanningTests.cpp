@@ -94,8 +94,10 @@ TEST(FanWriteThrottle, SkipsSmallChangesUntilTheIntervalPasses)
     FanWriteThrottle t;
     EXPECT_TRUE(t.shouldWrite(0, 2000, now));
     t.record(0, 2000, now);
-    EXPECT_FALSE(t.shouldWrite(0, 2040, now + 3));
+    EXPECT_FALSE(t.shouldWrite(0, 2049, now + 3));
+    EXPECT_FALSE(t.shouldWrite(0, 1951, now + 3)) << "either way";
     EXPECT_TRUE(t.shouldWrite(0, 2050, now + 3));
+    EXPECT_TRUE(t.shouldWrite(0, 1950, now + 3));
     t.record(0, 2050, now + 3);
     EXPECT_FALSE(t.shouldWrite(0, 2020, now + 12.9));
     EXPECT_TRUE(t.shouldWrite(0, 2020, now + 13));
