@@ -224,7 +224,7 @@ void ZentrolApp::registerScenes()
         commands_->install(window->menuBar());
         commands_->addExportAction(window->exportAction());
         commands_->addExportAction(new HistoryExportMenuAction(*timeline_, window));
-        commands_->addWindowAction(FloatOnTopApplier::menuToggle(*settings_, window));
+        commands_->addWindowAction(new FloatOnTopMenuToggle(*settings_, window));
         window->onShown = [this] { mainWindowShown(); };
         new FloatOnTopApplier(*settings_, window);
         halvoraThemedIfEnabled(window);

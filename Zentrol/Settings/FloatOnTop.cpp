@@ -29,20 +29,21 @@ void FloatOnTopApplier::apply()
     ++changes_;
 }
 
-QAction* FloatOnTopApplier::menuToggle(SettingsStore& settings, QObject* parent)
+FloatOnTopMenuToggle::FloatOnTopMenuToggle(SettingsStore& settings, QObject* parent)
+    : QAction(QStringLiteral("Float on Top"), parent), settings_(settings)
 {
-    auto* action = new QAction(QStringLiteral("Float on Top"), parent);
-    action->setCheckable(true);
-    action->setChecked(settings.exactBool(key).value_or(false));
-    QObject::connect(action, &QAction::triggered, action, [&settings](bool on) { (void)settings.setBool(key, on); });
-    const int token = settings.addObserver([action, &settings](const std::string& changed) {
-        if (changed != key) return;
-        QMetaObject::invokeMethod(action, [action, &settings] {
-            action->setChecked(settings.exactBool(key).value_or(false));
+    setCheckable(true);
+    setChecked(settings_.exactBool(FloatOnTopApplier::key).value_or(false));
+    connect(this, &QAction::triggered, this, [this](bool on) { (void)settings_.setBool(FloatOnTopApplier::key, on); });
+    // Observers may be told on another thread: the check follows on ours.
+    token_ = settings_.addObserver([this](const std::string& changed) {
+        if (changed != FloatOnTopApplier::key) return;
+        QMetaObject::invokeMethod(this, [this] {
+            setChecked(settings_.exactBool(FloatOnTopApplier::key).value_or(false));
         }, Qt::QueuedConnection);
     });
-    QObject::connect(action, &QObject::destroyed, [&settings, token] { settings.removeObserver(token); });
-    return action;
 }
+
+FloatOnTopMenuToggle::~FloatOnTopMenuToggle() { settings_.removeObserver(token_); }
 
 }  // namespace zentrol

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QAction>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
-
-class QAction;
 
 namespace zentrol {
 
@@ -23,14 +22,23 @@ public:
     // How many times the window's level was changed.
     int levelChanges() const { return changes_; }
 
-    // "Float on Top" for the Window menu: checked while the setting is on.
-    static QAction* menuToggle(SettingsStore& settings, QObject* parent);
-
 private:
     SettingsStore& settings_;
     QPointer<QWidget> window_;
     int token_ = -1;
     int changes_ = 0;
+};
+
+// "Float on Top" for the Window menu: checked while the setting is on.
+class FloatOnTopMenuToggle : public QAction {
+    Q_OBJECT
+public:
+    FloatOnTopMenuToggle(SettingsStore& settings, QObject* parent);
+    ~FloatOnTopMenuToggle() override;
+
+private:
+    SettingsStore& settings_;
+    int token_ = -1;
 };
 
 }  // namespace zentrol

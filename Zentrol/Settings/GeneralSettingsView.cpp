@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Common/Spinner.h"
 #include "Zentrol/HelperClient/HelperManager.h"
 #include "Zentrol/Settings/CommandLineToolInstaller.h"
 #include "Zentrol/Settings/SettingsPanes.h"
@@ -103,6 +104,13 @@ SettingsSection* enhancedAccessSection(HelperManager& helper)
     line->addWidget(status);
     auto* action = new HalvoraButton({});
     line->addWidget(action);
+    // While an install or uninstall runs, a small progress ring stands in
+    // the button's place, so a second press cannot happen.
+    auto* progress = new Spinner({.side = 14, .lineWidth = 1.6, .sweep = 100,
+                                  .track = HalvoraThemeColor::Token::textTertiary, .trackAlpha = 0.3});
+    progress->setObjectName(QStringLiteral("enhancedAccessProgress"));
+    progress->setAccessibleName(QStringLiteral("Working"));
+    line->addWidget(progress);
     section->addRow(row);
     auto* error = settingsErrorText({});
     section->addRow(error)->setMinimumHeight(0);
@@ -114,7 +122,7 @@ SettingsSection* enhancedAccessSection(HelperManager& helper)
         default: return;
         }
     });
-    const auto sync = [&helper, status, action, error] {
+    const auto sync = [&helper, status, action, progress, error] {
         status->refresh();
         switch (helper.state()) {
         case HelperManager::State::notInstalled: action->setText(QStringLiteral("Install\u2026")); break;
@@ -123,9 +131,11 @@ SettingsSection* enhancedAccessSection(HelperManager& helper)
         case HelperManager::State::enabled: action->setText(QStringLiteral("Uninstall")); break;
         case HelperManager::State::unavailable: break;
         }
-        action->setVisible(helper.state() != HelperManager::State::unavailable &&
+        const bool working = helper.isWorking();
+        action->setVisible(!working && helper.state() != HelperManager::State::unavailable &&
                            helper.state() != HelperManager::State::needsApproval);
-        action->setEnabled(!helper.isWorking());
+        action->setEnabled(!working);
+        progress->setVisible(working);
         action->updateGeometry();
         error->setText(helper.errorMessage() ? QString::fromStdString(*helper.errorMessage()) : QString());
         error->setVisible(helper.errorMessage().has_value());

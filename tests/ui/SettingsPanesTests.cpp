@@ -379,6 +379,50 @@ TEST(GeneralSettings, EnhancedAccessReadsTheHelpersStateWhenShown)
     EXPECT_TRUE(connection.isEnabled());
 }
 
+// While the install runs, a progress ring stands in the button's place.
+TEST(GeneralSettings, EnhancedAccessShowsProgressInPlaceOfTheButtonWhileInstalling)
+{
+    struct WatchingService final : HelperService {
+        std::function<void()> duringRegistration;
+        Status now = Status::notRegistered;
+        Status status() const override { return now; }
+        Expected<void, Failure> registerService() override
+        {
+            duringRegistration();
+            now = Status::enabled;
+            return {};
+        }
+        Expected<void, Failure> unregisterService() override { return {}; }
+    } service;
+    PaneRig rig;
+    test::TempDir dir;
+    HelperConnection connection({dir.file("none.sock"), "/nonexistent", 0, &rig.monitor.clock});
+    HelperManager helper(service, connection);
+    rig.context.helper = &helper;
+    GeneralSettingsView pane(rig.context);
+    pane.show();
+    QTest::qWait(5);
+    auto* progress = pane.findChild<QWidget*>(QStringLiteral("enhancedAccessProgress"));
+    ASSERT_NE(progress, nullptr);
+    // The button of the same row (the command-line tool has an "Install…" too).
+    HalvoraButton* install = progress->parentWidget()->findChild<HalvoraButton*>();
+    ASSERT_NE(install, nullptr);
+    EXPECT_EQ(install->text(), QStringLiteral("Install\u2026"));
+    EXPECT_TRUE(install->isVisible());
+    EXPECT_FALSE(progress->isVisible());
+    bool progressShown = false, buttonShown = true;
+    service.duringRegistration = [&] {
+        progressShown = progress->isVisible();
+        buttonShown = install->isVisible();
+    };
+    install->click();
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(buttonShown);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(install->isVisible());
+    EXPECT_EQ(install->text(), QStringLiteral("Uninstall"));
+}
+
 ProcessRow sleeperRow(const test::ChildProcess& child)
 {
     ProcessRow row;
@@ -790,7 +834,7 @@ TEST(FloatOnTop, TheMainWindowFollowsTheSetting)
     EXPECT_EQ(applier->levelChanges(), 2);
 
     // The Window menu's item writes the same setting and follows it.
-    QAction* item = FloatOnTopApplier::menuToggle(settings, &window);
+    QAction* item = new FloatOnTopMenuToggle(settings, &window);
     EXPECT_EQ(item->text(), QStringLiteral("Float on Top"));
     EXPECT_FALSE(item->isChecked());
     item->trigger();
