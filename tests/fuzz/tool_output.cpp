@@ -1,8 +1,9 @@
 // The readers of other programs' output: nettop, lsof, scutil, route, ping,
-// networksetup, diskutil and the Linux tables their stand-ins read. The
-// first byte picks the reader. Each gives the same answer twice, never more
-// records than the text has lines, and keeps its own promises (names never
-// empty, name servers listed once, ping's three figures together).
+// networksetup, diskutil, launchctl, gsettings and the Linux tables their
+// stand-ins read. The first byte picks the reader. Each gives the same answer
+// twice, never more records than the text has lines, and keeps its own
+// promises (names never empty, name servers listed once, ping's three
+// figures together).
 #include <algorithm>
 #include <set>
 
@@ -16,8 +17,11 @@
 #include "core/network/diagnostics/ScutilDNSParser.h"
 #include "core/network/diagnostics/ScutilNCParser.h"
 #include "core/network/diagnostics/ScutilProxyParser.h"
+#include "core/process/LaunchctlDisabled.h"
 #include "core/system/BluetoothBatteryParser.h"
 #include "core/system/DiskutilParser.h"
+#include "core/traffic/ServiceProxySettings.h"
+#include "platform/linux/GSettingsListing.h"
 #include "platform/linux/InetSocketReader.h"
 #include "platform/linux/LinuxDiskutilInfo.h"
 #include "platform/linux/LinuxRouteTable.h"
@@ -43,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1) return 0;
     const std::string_view text = fuzz::text(data + 1, size - 1);
     const size_t lines = lineCount(text);
-    switch (data[0] % 16) {
+    switch (data[0] % 19) {
     case 0: {
         const auto rows = NettopParser::parse(text);
         FUZZ_CHECK(rows.size() <= lines);
@@ -136,6 +140,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 15:
         (void)PingParser::isValidHost(text);
         break;
+    case 16:
+        if (const auto slot = ProxySlot::parse(text)) FUZZ_CHECK(slot->host.size() <= text.size());
+        break;
+    case 17:
+        FUZZ_CHECK(LaunchctlDisabled::parse(text).size() <= lines);
+        break;
+    case 18: {
+        const auto listing = GSettingsListing::parse(text);
+        FUZZ_CHECK(listing.values.size() <= lines);
+        for (const auto& [key, value] : listing.values) {
+            std::string_view rest = value;
+            (void)GSettingsListing::readString(rest);
+            (void)GSettingsListing::readInteger(value);
+        }
+        break;
+    }
     }
     return 0;
 }
