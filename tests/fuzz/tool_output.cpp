@@ -31,7 +31,20 @@ using namespace zentrol;
 
 namespace {
 
-size_t lineCount(std::string_view text) { return 1 + std::count(text.begin(), text.end(), '\n'); }
+// At most this many lines, whatever breaks them: LF, CR, VT, FF, NEL,
+// U+2028 or U+2029 (ToolOutputLines counts them all).
+size_t lineCount(std::string_view text)
+{
+    size_t count = 1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r' || c == '\v' || c == '\f') ++count;
+        if (text.substr(i).starts_with("\xC2\x85") || text.substr(i).starts_with("\xE2\x80\xA8") ||
+            text.substr(i).starts_with("\xE2\x80\xA9"))
+            ++count;
+    }
+    return count;
+}
 
 template <class T>
 void checkUnique(const std::vector<T>& values)
@@ -141,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)PingParser::isValidHost(text);
         break;
     case 16:
-        if (const auto slot = ProxySlot::parse(text)) FUZZ_CHECK(slot->host.size() <= text.size());
+        // Invalid UTF-8 comes back as U+FFFD: three bytes for one at most.
+        if (const auto slot = ProxySlot::parse(text)) FUZZ_CHECK(slot->host.size() <= 3 * text.size());
         break;
     case 17:
         FUZZ_CHECK(LaunchctlDisabled::parse(text).size() <= lines);
