@@ -15,6 +15,12 @@ if(ZENTROL_SANITIZE)
     -fno-omit-frame-pointer)
   target_link_options(zentrol_warnings INTERFACE -fsanitize=address,undefined)
 endif()
+if(ZENTROL_FUZZ)
+  # Coverage for libFuzzer everywhere; only the fuzz targets link its main.
+  target_compile_options(zentrol_warnings INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(zentrol_warnings INTERFACE -fsanitize=address,undefined)
+endif()
 
 # Everything above core/ includes from the top of the tree; the layers of
 # core/ see only what they may use (core/CMakeLists.txt).

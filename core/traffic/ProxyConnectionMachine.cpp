@@ -564,14 +564,20 @@ void ProxyConnectionMachine::continueResponse(const ContinueResponse& r, Date no
     if (!exchange.flow.response || *exchange.flow.response != r.head || r.body != exchange.heldBody)
         exchange.flow.tags.insert(FlowTag::edited);
     client.headers.remove("Transfer-Encoding");
-    client.headers.set("Content-Length", std::to_string(r.body.size()));
+    // An answer to HEAD, a 1xx, 204 or 304 ends with its head: a body typed
+    // for it would be read by the client as the start of the next response.
+    const int64_t status = r.head.status;
+    const bool interimOrNoContent = (status >= 100 && status <= 199) || status == 204;
+    const bool carriesBody = !interimOrNoContent && status != 304 && !isMethod(exchange.flow.request.method, "HEAD");
+    if (interimOrNoContent) client.headers.remove("Content-Length");
+    else client.headers.set("Content-Length", std::to_string(r.body.size()));
     if (exchange.closeAfter) client.headers.set("Connection", "close");
     exchange.flow.response = r.head;
     exchange.flow.responseBody = firstBytes(r.body, options_.maxRecordedBody);
     exchange.flow.responseBodySize = static_cast<int64_t>(r.body.size());
     exchange.heldBody.clear();
     exchange.response = Response::relaying;
-    out.push_back(SendClient{client.serialized() + r.body});
+    out.push_back(SendClient{client.serialized() + (carriesBody ? r.body : std::string())});
     completeExchange(now, out);
 }
 

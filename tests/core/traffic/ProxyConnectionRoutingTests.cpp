@@ -233,6 +233,36 @@ TEST_P(RoutingTranscript, AResponseBreakpointHoldsTheResponseUntilItIsResumed)
     });
 }
 
+TEST_P(RoutingTranscript, AResumedResponseThatCannotHaveABodyEndsWithItsHead)
+{
+    // Otherwise the typed body would reach the client as the start of the
+    // next response on the connection.
+    struct Case {
+        std::string method;
+        int64_t status;
+        std::string sent;
+    };
+    const std::vector<Case> cases{
+        {"GET", 204, "HTTP/1.1 204 No Content\r\n\r\n"},
+        {"GET", 304, "HTTP/1.1 304 Not Modified\r\nContent-Length: 2\r\n\r\n"},
+        {"HEAD", 200, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n"},
+        {"GET", 200, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nxy"},
+    };
+    const std::string empty = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} answered {}", c.method, c.status));
+        Machine machine = makeMachine(m, breakpointOn(m, false, true));
+        play(machine, {
+            {clientData(m.request(c.method, "/a")), {m.connect(), flow(1, "Sending", "breakpoint")}},
+            {upstreamConnected, {sendUpstream(m.upstream(c.method, "/a"))}},
+            {upstreamData(empty),
+             {flow(1, "Receiving", "200 breakpoint"), flow(1, "Paused (response)", "200 breakpoint"), paused(1, "response")}},
+            {Machine::Resume{1, Machine::ContinueResponse{HTTPResponseHead("HTTP/1.1", c.status), "xy"}},
+             {sendClient(c.sent), flow(1, "Completed", fmt::format("{} breakpoint edited", c.status))}},
+        });
+    }
+}
+
 TEST_P(RoutingTranscript, AHeldResponseReadUntilCloseIsSentWithALengthAndClosed)
 {
     Machine machine = makeMachine(m, breakpointOn(m, false, true));

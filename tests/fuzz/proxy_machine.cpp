@@ -1,0 +1,213 @@
+// The proxy connection machine, driven the way the engine drives it by a
+// script of client and upstream events read from the input. It must never
+// write to a closed client or to an upstream that is not connected, every
+// byte it sends the client must read as HTTP/1.1 responses, and every flow
+// id it names must have been allocated.
+//
+// Input: one byte of setup bits, then steps: an opcode byte and, for the
+// steps that carry bytes, a length byte and that many bytes.
+#include <deque>
+#include <memory>
+
+#include "core/common/Overloaded.h"
+#include "core/traffic/HTTPMessageParser.h"
+#include "core/traffic/ProxyConnectionMachine.h"
+#include "tests/fuzz/FuzzCheck.h"
+
+using namespace zentrol;
+using Machine = ProxyConnectionMachine;
+
+namespace {
+
+class Script {
+public:
+    Script(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool done() const { return at_ >= size_; }
+    uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    std::string bytes()
+    {
+        const size_t n = std::min<size_t>(byte(), size_ - at_);
+        std::string out(reinterpret_cast<const char*>(data_ + at_), n);
+        at_ += n;
+        return out;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+enum class Upstream { none, connecting, connected };
+
+ProxyRuleSet rulesFor(uint8_t bits)
+{
+    ProxyRuleSet rules;
+    const UUID id = *UUID::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    if (bits & 1) rules.breakpoints.push_back(BreakpointRule(id, true, "h/bp", std::nullopt, true, false));
+    if (bits & 2) rules.breakpoints.push_back(BreakpointRule(id, true, "h", std::nullopt, false, true));
+    if (bits & 4) rules.mapLocal.push_back(MapLocalRule(id, true, "h/local", "/srv/local", 200, std::nullopt, true));
+    if (bits & 8) {
+        rules.accessMode = AccessListMode::blockList;
+        rules.blockList = {URLPattern("blocked.test")};
+    }
+    if (bits & 16) rules.sslProxying.push_back(SSLProxyingEntry(id, "secure.test", true));
+    if (bits & 32) rules.mapRemote.push_back(MapRemoteRule(id, true, "h/remote", std::nullopt, "other", 9000, std::nullopt));
+    return rules;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // ZENTROL_FUZZ_TRACE=1 prints the inputs and actions of one run.
+    static const bool trace = std::getenv("ZENTROL_FUZZ_TRACE") != nullptr;
+    Script script(data, size);
+    const uint8_t setup = script.byte();
+    const auto context = (setup & 1) ? Machine::Context::decrypted("h", 8443) : Machine::Context::proxy(9093);
+    Machine::Options options;
+    options.canDecrypt = setup & 2;
+    options.clientIsLocal = !(setup & 4);
+    if (setup & 8) {
+        options.maxRecordedBody = 16;
+        options.maxHeldBody = 32;
+    }
+    auto allocated = std::make_shared<int64_t>(0);
+    Machine machine(context, rulesFor(script.byte()), options, [allocated] { return ++*allocated; },
+                    uint16_t{54321});
+
+    bool clientOpen = true;    // neither side has closed it
+    bool clientClosing = false;  // the machine asked to close it
+    Upstream upstream = Upstream::none;
+    bool handedOff = false;  // a tunnel or interception took the connection
+    bool raw = false;
+    std::deque<int64_t> fileLoads;
+    std::map<int64_t, HTTPRequestHead> requests;
+    HTTPMessageParser clientRequests(HTTPMessageParser::Kind::request);
+    bool requestsReadable = true;
+    HTTPMessageParser clientView(HTTPMessageParser::Kind::response);
+    std::vector<int64_t> idsSeen;
+
+    const auto checkID = [&](int64_t id) {
+        FUZZ_CHECK(id >= 1 && id <= *allocated);
+    };
+
+    for (int step = 0; !script.done() && !handedOff && step < 256; ++step) {
+        const uint8_t op = script.byte() % 10;
+        Machine::Input input;
+        switch (op) {
+        case 0:
+        case 1: {
+            if (!clientOpen || clientClosing) {
+                script.bytes();
+                continue;
+            }
+            std::string bytes = script.bytes();
+            if (requestsReadable && !raw) {
+                // The methods the client's responses answer, in order.
+                auto events = clientRequests.parse(bytes);
+                if (!events) requestsReadable = false;
+                else
+                    for (const auto& event : *events)
+                        if (event.type() == HTTPMessageParser::Event::Type::requestHead)
+                            clientView.noteRequest(event.request().method);
+            }
+            input = Machine::ClientData{std::move(bytes)};
+            break;
+        }
+        case 2:
+        case 3:
+            if (upstream != Upstream::connected) {
+                script.bytes();
+                continue;
+            }
+            input = Machine::UpstreamData{script.bytes()};
+            break;
+        case 4:
+            if (upstream != Upstream::connecting) continue;
+            input = Machine::UpstreamConnected{};
+            upstream = Upstream::connected;
+            break;
+        case 5:
+            if (upstream == Upstream::none) continue;
+            input = Machine::UpstreamClosed{};
+            upstream = Upstream::none;
+            break;
+        case 6:
+            if (upstream == Upstream::none) continue;
+            input = Machine::UpstreamFailed{"refused"};
+            upstream = Upstream::none;
+            break;
+        case 7:
+            if (!clientOpen) continue;
+            input = Machine::ClientClosed{};
+            clientOpen = false;
+            break;
+        case 8: {
+            if (fileLoads.empty()) continue;
+            Machine::LocalFile file{fileLoads.front(), std::nullopt, std::nullopt};
+            fileLoads.pop_front();
+            if (script.byte() & 1) file.bytes = script.bytes();
+            else file.error = "The file couldn’t be opened.";
+            input = file;
+            break;
+        }
+        case 9: {
+            // The user's decision; now and then for a flow no longer paused,
+            // as a late click would send it.
+            const uint8_t how = script.byte();
+            int64_t id = machine.pausedFlowID().value_or(0);
+            if ((how & 1) || id == 0) id = *allocated == 0 ? 1 : 1 + how % *allocated;
+            Machine::BreakpointResolution resolution = Machine::Abort{};
+            const std::string body = script.bytes();
+            if ((how & 6) == 2 && requests.contains(id)) {
+                resolution = Machine::ContinueRequest{requests[id], body};
+            } else if ((how & 6) == 4) {
+                static const int64_t statuses[] = {200, 204, 304, 404, 500};
+                resolution = Machine::ContinueResponse{HTTPResponseHead("HTTP/1.1", statuses[(how >> 3) % 5]), body};
+            }
+            input = Machine::Resume{id, std::move(resolution)};
+            break;
+        }
+        }
+
+        if (trace) std::fprintf(stderr, "input %zu\n", input.index());
+        const Machine::Actions actions = machine.handle(std::move(input), Date::fromTimeIntervalSince1970(1000 + step));
+        for (const auto& action : actions) {
+            if (trace) {
+                std::fprintf(stderr, "  action %zu", action.index());
+                if (const auto* send = std::get_if<Machine::SendClient>(&action))
+                    std::fprintf(stderr, " client %s", send->bytes.c_str());
+                if (const auto* send = std::get_if<Machine::SendUpstream>(&action))
+                    std::fprintf(stderr, " upstream %s", send->bytes.c_str());
+                if (const auto* connect = std::get_if<Machine::ConnectUpstream>(&action))
+                    std::fprintf(stderr, " connect %s:%lld", connect->host.c_str(), static_cast<long long>(connect->port));
+                std::fprintf(stderr, "\n");
+            }
+            std::visit(Overloaded{
+                           [&](const Machine::ConnectUpstream&) { upstream = Upstream::connecting; },
+                           [&](const Machine::SendUpstream&) { FUZZ_CHECK(upstream == Upstream::connected); },
+                           [&](const Machine::SendClient& send) {
+                               FUZZ_CHECK(clientOpen && !clientClosing);
+                               if (!raw) FUZZ_CHECK(clientView.parse(send.bytes).hasValue());
+                           },
+                           [&](const Machine::StartTunnel&) { handedOff = true; },
+                           [&](const Machine::StartInterception&) { handedOff = true; },
+                           [&](const Machine::LoadLocalFile& load) {
+                               checkID(load.flowID);
+                               fileLoads.push_back(load.flowID);
+                           },
+                           [&](const Machine::Flow& flow) {
+                               checkID(flow.flow.id);
+                               requests[flow.flow.id] = flow.flow.request;
+                           },
+                           [&](const Machine::Paused& paused) { checkID(paused.flowID); },
+                           [&](const Machine::CloseUpstream&) { upstream = Upstream::none; },
+                           [&](const Machine::CloseClient&) { clientClosing = true; },
+                           [&](const Machine::RelayRaw&) { raw = true; },
+                       },
+                       action);
+        }
+    }
+    return 0;
+}
