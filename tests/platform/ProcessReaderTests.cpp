@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
 #include <memory>
 #include <thread>
 #include <tuple>
@@ -388,6 +389,23 @@ TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverything)
 
 // A process of four threads that all wait: its wake-ups, read again with
 // the threads' counts kept, are those of a full read.
+// Whether every thread of a process sleeps: the process's own state is its
+// leader's alone, and a thread just started has not waited yet.
+bool everyThreadSleeps(pid_t pid)
+{
+    std::error_code error;
+    int threads = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(entry.path() / "stat");
+        std::string text;
+        std::getline(in, text);
+        const auto close = text.rfind(')');
+        if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'S') return false;
+        ++threads;
+    }
+    return !error && threads > 0;
+}
+
 TEST(LinuxProcessReaderLive, IdleThreadsKeepTheirCounts)
 {
     int gate[2];
@@ -412,7 +430,7 @@ TEST(LinuxProcessReaderLive, IdleThreadsKeepTheirCounts)
     bool waiting = false;
     for (int i = 0; i < 800 && !waiting; ++i) {
         const auto reading = reader.read(child);
-        waiting = reading && reading->sample.threads == 4 && test::processState(child) == 'S';
+        waiting = reading && reading->sample.threads == 4 && everyThreadSleeps(child);
         if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     ASSERT_TRUE(waiting);
