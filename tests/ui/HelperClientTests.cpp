@@ -224,6 +224,8 @@ TEST(HelperConnection, AnUnusableTaskReplyCountsAsNoneAndBacksOff)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClientRig rig;
+        std::atomic<bool> hungUp{false};
+        rig.connection->setOnInterrupted([&] { hungUp = true; });
         StandInHelper helper(rig.socket, [&](const HelperRequest&) { return c.answer; });
         std::vector<ProcessSample> samples{refused(4321)};
         EXPECT_EQ(rig.connection->completeTaskCounters(samples), 0u);
@@ -231,6 +233,14 @@ TEST(HelperConnection, AnUnusableTaskReplyCountsAsNoneAndBacksOff)
         rig.clock.advance(29.9);
         EXPECT_EQ(rig.connection->completeTaskCounters(samples), 0u);
         EXPECT_EQ(requestsSeen(helper, 1), 1u) << "nothing is asked within 30 s";
+        if (!c.answer.reply) {
+            // The stand-in hung up: until the client has seen that, a request
+            // would go down the closed line and never reach it.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!hungUp && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_TRUE(hungUp);
+        }
         rig.clock.advance(0.2);
         (void)rig.connection->completeTaskCounters(samples);
         EXPECT_EQ(requestsSeen(helper, 2), 2u) << "then it asks again";
