@@ -539,6 +539,9 @@ TEST(LinuxProcessReaderLive, APidTakenByAnotherProcessNeverShowsTheEarlierOnesFa
                 ASSERT_TRUE(before);
             }
         }
+        // Start times count clock ticks: a pid taken again within the same
+        // tick would carry the same start time, which tells nothing apart.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         ProcessUnderPid next(pid);
         if (next.pid() != pid) GTEST_SKIP() << "the pid was taken by another process of the machine";
         ASSERT_TRUE(until([&] { return test::processState(pid) == 'S'; }));
