@@ -26,65 +26,17 @@ void paintOverviewSymbol(QPainter& painter, const QString& name, const QRectF& r
     painter.setBrush(Qt::NoBrush);
     const auto at = [&](qreal fx, qreal fy) { return QPointF(box.left() + fx * s, box.top() + fy * s); };
 
-    if (name == "memorychip") {
-        painter.drawRoundedRect(QRectF(at(0.08, 0.25), at(0.92, 0.75)), s * 0.06, s * 0.06);
-        for (qreal x : {0.25, 0.42, 0.58, 0.75}) {
-            painter.drawLine(at(x, 0.75), at(x, 0.9));
-        }
-        painter.drawLine(at(0.3, 0.45), at(0.7, 0.45));
-    } else if (name == "internaldrive") {
-        painter.drawRoundedRect(QRectF(at(0.06, 0.3), at(0.94, 0.72)), s * 0.1, s * 0.1);
-        painter.setBrush(color);
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(at(0.78, 0.51), s * 0.05, s * 0.05);
-    } else if (name == "network") {
-        painter.drawEllipse(box.center(), s * 0.42, s * 0.42);
-        painter.drawEllipse(box.center(), s * 0.18, s * 0.42);
-        painter.drawLine(at(0.08, 0.5), at(0.92, 0.5));
-    } else if (name == "cube.transparent") {
-        QPainterPath p;
-        p.moveTo(at(0.5, 0.08));
-        p.lineTo(at(0.9, 0.28));
-        p.lineTo(at(0.9, 0.72));
-        p.lineTo(at(0.5, 0.92));
-        p.lineTo(at(0.1, 0.72));
-        p.lineTo(at(0.1, 0.28));
-        p.closeSubpath();
-        p.moveTo(at(0.1, 0.28));
-        p.lineTo(at(0.5, 0.48));
-        p.lineTo(at(0.9, 0.28));
-        p.moveTo(at(0.5, 0.48));
-        p.lineTo(at(0.5, 0.92));
-        painter.drawPath(p);
-    } else if (name == "thermometer.medium") {
-        QPainterPath p;
-        p.addRoundedRect(QRectF(at(0.4, 0.06), at(0.6, 0.66)), s * 0.1, s * 0.1);
-        painter.drawPath(p);
-        painter.drawEllipse(at(0.5, 0.76), s * 0.16, s * 0.16);
-        painter.setPen(QPen(color, w * 1.4, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(at(0.5, 0.4), at(0.5, 0.72));
-    } else if (name == "battery.75percent") {
-        painter.drawRoundedRect(QRectF(at(0.04, 0.3), at(0.86, 0.7)), s * 0.08, s * 0.08);
-        painter.fillRect(QRectF(at(0.12, 0.38), at(0.6, 0.62)), color);
-        painter.setPen(QPen(color, w * 1.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(at(0.94, 0.44), at(0.94, 0.56));
-    } else if (name == "chevron.left") {
+    if (name == "chevron.left") {
         QPainterPath p;
         p.moveTo(at(0.62, 0.18));
         p.lineTo(at(0.32, 0.5));
         p.lineTo(at(0.62, 0.82));
         painter.drawPath(p);
-    } else if (name == "chevron.right" || name == "chevron.down") {
+    } else if (name == "chevron.down") {
         QPainterPath p;
-        if (name == "chevron.right") {
-            p.moveTo(at(0.38, 0.18));
-            p.lineTo(at(0.68, 0.5));
-            p.lineTo(at(0.38, 0.82));
-        } else {
-            p.moveTo(at(0.18, 0.38));
-            p.lineTo(at(0.5, 0.68));
-            p.lineTo(at(0.82, 0.38));
-        }
+        p.moveTo(at(0.18, 0.38));
+        p.lineTo(at(0.5, 0.68));
+        p.lineTo(at(0.82, 0.38));
         painter.drawPath(p);
     } else if (name == "play.circle") {
         painter.drawEllipse(box.center(), s * 0.42, s * 0.42);
@@ -132,14 +84,6 @@ void paintOverviewSymbol(QPainter& painter, const QString& name, const QRectF& r
         back.lineTo(at(0.66, 0.94));
         back.lineTo(at(0.66, 0.86));
         painter.drawPath(back);
-    } else if (name == "cpu") {
-        painter.drawRoundedRect(QRectF(at(0.22, 0.22), at(0.78, 0.78)), s * 0.08, s * 0.08);
-        for (qreal f : {0.36, 0.5, 0.64}) {
-            painter.drawLine(at(f, 0.06), at(f, 0.22));
-            painter.drawLine(at(f, 0.78), at(f, 0.94));
-            painter.drawLine(at(0.06, f), at(0.22, f));
-            painter.drawLine(at(0.78, f), at(0.94, f));
-        }
     }
     painter.restore();
 }
