@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -26,12 +27,14 @@
 #include "Zentrol/DevServices/DevModels.h"
 #include "Zentrol/DevServices/DevWidgets.h"
 #include "Zentrol/DevServices/StopRequest.h"
+#include "Zentrol/Views/Localized.h"
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/Common/OffThread.h"
 #include "Zentrol/MainWindow/SectionContext.h"
 #include "core/network/ports/DevIdleTracker.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraButton.h"
+#include "platform/linux/DesktopEntries.h"
 #include "zentrol/platform/ProcessIntrospection.h"
 
 namespace zentrol {
@@ -427,6 +430,7 @@ void DockerContainerRow::setContainer(const DockerContainer& container, const st
     }
     setFixedHeight(ports_ ? 66 : 42);
     setToolTip(QString::fromStdString(container.image + " \xC2\xB7 " + container.shortID()));
+    setAccessibleName(accessibilitySummary());
     placeActions();
     QWidget::update();
 }
@@ -454,18 +458,34 @@ QStringList DockerContainerRow::portChips() const
     return out;
 }
 
+QString DockerContainerRow::memoryText() const
+{
+    if (!stats_ || !stats_->memoryUsed)
+        return QString::fromUtf8(ZentrolFormat::placeholder.data(), ZentrolFormat::placeholder.size());
+    QString memory = memorySizeText(*stats_->memoryUsed);
+    if (stats_->memoryLimit) memory += QStringLiteral(" / ") + memorySizeText(*stats_->memoryLimit);
+    return memory;
+}
+
 QString DockerContainerRow::figuresText() const
 {
     // Figures belong to running containers; a missing reading shows the placeholder.
     if (container_.state != DockerContainerState::running) return {};
-    const QString none = QString::fromUtf8(ZentrolFormat::placeholder.data(), ZentrolFormat::placeholder.size());
     const QString cpu = QString::fromStdString(ZentrolFormat::cpuPercent(stats_ ? stats_->cpuPercent : std::nullopt));
-    QString memory = none;
-    if (stats_ && stats_->memoryUsed) {
-        memory = memorySizeText(*stats_->memoryUsed);
-        if (stats_->memoryLimit) memory += QStringLiteral(" / ") + memorySizeText(*stats_->memoryLimit);
+    return cpu + QStringLiteral("%  ") + memoryText();
+}
+
+QString DockerContainerRow::accessibilitySummary() const
+{
+    QStringList parts{QString::fromStdString(container_.composeService.value_or(container_.displayName())),
+                      QString::fromStdString(container_.statusText()), QString::fromStdString(container_.shortImage())};
+    if (container_.state == DockerContainerState::running) {
+        parts << QStringLiteral("CPU ") +
+                     QString::fromStdString(ZentrolFormat::cpuPercent(stats_ ? stats_->cpuPercent : std::nullopt)) +
+                     QStringLiteral(" percent");
+        parts << QStringLiteral("memory ") + memoryText();
     }
-    return cpu + QStringLiteral("%  ") + memory;
+    return localized(parts.join(QStringLiteral(", ")).toStdString());
 }
 
 void DockerContainerRow::resizeEvent(QResizeEvent*) { placeActions(); }
@@ -550,6 +570,14 @@ DockerContainersSection::DockerContainersSection(DockerMonitor& monitor, QWidget
     layout->addLayout(header);
 
     panel_ = statePanel(this, QStringLiteral("shippingbox"), &panelTitle_, &panelCaption_);
+    auto* openApp = new HalvoraButton(QString(), HalvoraButton::Kind::quiet, panel_);
+    openApp->hide();
+    connect(openApp, &QAbstractButton::clicked, this, [this] {
+        if (!appExecutable_.empty()) QProcess::startDetached(QString::fromStdString(appExecutable_), {});
+    });
+    static_cast<QHBoxLayout*>(panel_->layout())->addSpacing(8);
+    panel_->layout()->addWidget(openApp);
+    openApp_ = openApp;
     layout->addWidget(panel_);
 
     auto* grid = new CardGrid(this);
@@ -558,6 +586,19 @@ DockerContainersSection::DockerContainersSection(DockerMonitor& monitor, QWidget
     layout->addWidget(grid_);
     connect(&monitor_, &DockerMonitor::changed, this, &DockerContainersSection::rebuild);
     rebuild();
+}
+
+void DockerContainersSection::setApplications(const DesktopEntries* applications)
+{
+    applications_ = applications;
+    rebuild();
+}
+
+const DesktopEntries& DockerContainersSection::applications() const
+{
+    if (applications_) return *applications_;
+    static const DesktopEntries installed = DesktopEntries::forThisUser();
+    return installed;
 }
 
 QString DockerContainersSection::engineName() const
@@ -604,6 +645,13 @@ void DockerContainersSection::rebuild()
         caption = QString::fromStdString(a.sentence);
         symbol = QStringLiteral("exclamationmark.triangle");
     }
+    // The engine's application, when it names one and it is installed here.
+    appExecutable_.clear();
+    if (a.kind == K::notRunning && a.candidate && a.candidate->appBundleID)
+        if (const DesktopEntry* app = applications().forBundleIdentifier(*a.candidate->appBundleID); app && app->executable)
+            appExecutable_ = *app->executable;
+    openApp_->setText(QStringLiteral("Open ") + engineName());
+    openApp_->setVisible(!appExecutable_.empty());
     panel_->setVisible(!title.isEmpty());
     panelTitle_->setText(title);
     panelCaption_->setText(caption);
@@ -758,39 +806,16 @@ IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<Dev
     divider_ = divider;
     v->addWidget(divider);
 
-    auto* list = new QWidget;
-    auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(12, 8, 12, 8);
-    rows->setSpacing(4);
-    for (const auto& server : candidates_) {
-        auto* row = new QWidget(list);
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(4, 4, 4, 4);
-        h->setSpacing(8);
-        auto* box = new QCheckBox(row);
-        box->setChecked(true);
-        connect(box, &QCheckBox::toggled, this, &IdleStopSheet::refresh);
-        boxes_[server.pid] = box;
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        texts->addWidget(new Text(QStringLiteral("%1 \u00B7 PID %2").arg(QString::fromStdString(server.name)).arg(server.pid),
-                                  HalvoraType::Style::body, Token::text, row));
-        texts->addWidget(new Text(detailText(server, projects_), HalvoraType::Style::footnote, Token::textSecondary, row));
-        auto* memory = new Text(QString::fromStdString(ZentrolFormat::bytes(server.memoryBytes)), HalvoraType::Style::body,
-                                Token::textSecondary, row);
-        memory->setFont(typeFont(HalvoraType::Style::body, true));
-        auto* idle = new IdleBadge(idleLabel(server.pid), row);
-        h->addWidget(box);
-        h->addLayout(texts, 1);
-        h->addWidget(idle);
-        h->addWidget(memory);
-        rows->addWidget(row);
-    }
-    rows->addStretch(1);
+    for (const auto& server : candidates_) checked_.insert(server.pid);
+    list_ = new QWidget;
+    rows_ = new QVBoxLayout(list_);
+    rows_->setContentsMargins(12, 8, 12, 8);
+    rows_->setSpacing(4);
+    buildRows();
     auto* scroll = new QScrollArea(this);
-    scroll->setWidget(list);
+    scroll->setWidget(list_);
     // setWidget turns background filling on; the view paints its own.
-    list->setAutoFillBackground(false);
+    list_->setAutoFillBackground(false);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
@@ -831,11 +856,66 @@ IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<Dev
     refresh();
 }
 
+void IdleStopSheet::buildRows()
+{
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    boxes_.clear();
+    for (const auto& server : candidates_) {
+        if (boxes_.contains(server.pid)) continue;
+        auto* row = new QWidget(list_);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(4, 4, 4, 4);
+        h->setSpacing(8);
+        auto* box = new QCheckBox(row);
+        box->setChecked(checked_.contains(server.pid));
+        const int32_t pid = server.pid;
+        connect(box, &QCheckBox::toggled, this, [this, pid](bool on) {
+            if (on) checked_.insert(pid);
+            else checked_.erase(pid);
+            refresh();
+        });
+        boxes_[server.pid] = box;
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(new Text(QStringLiteral("%1 \u00B7 PID %2").arg(QString::fromStdString(server.name)).arg(server.pid),
+                                  HalvoraType::Style::body, Token::text, row));
+        texts->addWidget(new Text(detailText(server, projects_), HalvoraType::Style::footnote, Token::textSecondary, row));
+        auto* memory = new Text(QString::fromStdString(ZentrolFormat::bytes(server.memoryBytes)), HalvoraType::Style::body,
+                                Token::textSecondary, row);
+        memory->setFont(typeFont(HalvoraType::Style::body, true));
+        auto* idle = new IdleBadge(idleLabel(server.pid), row);
+        h->addWidget(box);
+        h->addLayout(texts, 1);
+        h->addWidget(idle);
+        h->addWidget(memory);
+        rows_->addWidget(row);
+    }
+    rows_->addStretch(1);
+}
+
+void IdleStopSheet::setCandidates(std::vector<DevProcess> candidates, std::map<int32_t, LiveProcessIdentity> identities,
+                                  std::map<int32_t, QString> idleLabels)
+{
+    // A server seen for the first time is remembered as it is now.
+    for (auto& [pid, identity] : identities) identities_.emplace(pid, identity);
+    if (candidates == candidates_ && idleLabels == idleLabels_) return;
+    candidates_ = std::move(candidates);
+    idleLabels_ = std::move(idleLabels);
+    buildRows();
+    refresh();
+}
+
 std::set<int32_t> IdleStopSheet::checked() const
 {
     std::set<int32_t> pids;
-    for (const auto& [pid, box] : boxes_)
-        if (box->isChecked()) pids.insert(pid);
+    for (const auto& server : candidates_)
+        if (checked_.contains(server.pid)) pids.insert(server.pid);
     return pids;
 }
 
@@ -1089,14 +1169,10 @@ QString ProjectsView::bannerLine() const { return banner_->isHidden() ? QString(
 
 IdleStopSheet* ProjectsView::openStopSheet()
 {
-    std::map<int32_t, LiveProcessIdentity> identities;
     const auto candidates = idleCandidates();
-    for (const auto& c : candidates)
-        if (auto id = scanner_.identity(c.pid)) identities.emplace(c.pid, *id);
-    std::map<int32_t, QString> labels;
-    for (const auto& c : candidates) labels.emplace(c.pid, idleLabel(monitor_, c.pid));
-    auto* sheet = new IdleStopSheet(candidates, projects_, identities, monitor_.currentUID(), monitor_.ownPID(), this,
-                                    std::move(labels));
+    auto* sheet = new IdleStopSheet(candidates, projects_, identities(candidates), monitor_.currentUID(), monitor_.ownPID(),
+                                    this, idleLabels(candidates));
+    stopSheet_ = sheet;
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     connect(sheet, &IdleStopSheet::done, this, [this](const QString& text) {
@@ -1119,8 +1195,27 @@ void ProjectsView::requestStop(int32_t pid, const std::string& name)
     stop_->request(stopRequest(monitor_, scanner_, pid, name));
 }
 
+std::map<int32_t, LiveProcessIdentity> ProjectsView::identities(const std::vector<DevProcess>& servers) const
+{
+    std::map<int32_t, LiveProcessIdentity> out;
+    for (const auto& c : servers)
+        if (auto id = scanner_.identity(c.pid)) out.emplace(c.pid, *id);
+    return out;
+}
+
+std::map<int32_t, QString> ProjectsView::idleLabels(const std::vector<DevProcess>& servers) const
+{
+    std::map<int32_t, QString> out;
+    for (const auto& c : servers) out.emplace(c.pid, idleLabel(monitor_, c.pid));
+    return out;
+}
+
 void ProjectsView::rebuild()
 {
+    if (stopSheet_) {
+        const auto candidates = idleCandidates();
+        stopSheet_->setCandidates(candidates, identities(candidates), idleLabels(candidates));
+    }
     const bool fullEmpty = showsFullEmptyState();
     empty_->setVisible(fullEmpty);
     scroll_->setVisible(!fullEmpty);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +19,7 @@
 #include "services/PortScan.h"
 
 class QGridLayout;
+class QAbstractButton;
 class QMessageBox;
 class QVBoxLayout;
 class QCheckBox;
@@ -25,6 +27,7 @@ class QMenu;
 
 namespace zentrol {
 
+class DesktopEntries;
 class DockerMonitor;
 class PortScanner;
 class ProcessMonitor;
@@ -53,6 +56,10 @@ public:
     bool showsBusy() const { return busy_; }
     // "12.5%  286 MB / 2.0 GB" while running; empty otherwise.
     QString figuresText() const;
+    // "286 MB / 2.0 GB"; the placeholder without a reading.
+    QString memoryText() const;
+    // What assistive technology reads for the whole row.
+    QString accessibilitySummary() const;
     static QString memorySizeText(uint64_t bytes);
     // Used over the limit, when both are known and the limit is not 0.
     std::optional<double> memoryFraction() const;
@@ -109,10 +116,16 @@ public:
     void confirm();
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
     QString errorTitle() const;
+    // The state panel's "Open <engine>" button, shown when the engine's
+    // application is installed here.
+    QAbstractButton* openAppButton() const { return openApp_; }
+    // Where installed applications are looked up (this user's by default).
+    void setApplications(const DesktopEntries* applications);
 
 private:
     void rebuild();
     void run(const PendingDockerAction& pending);
+    const DesktopEntries& applications() const;
 
     DockerMonitor& monitor_;
     dev::Text* engine_;
@@ -128,6 +141,9 @@ private:
     DockerContainerAction lastAction_ = DockerContainerAction::stop;
     std::function<void(uint16_t)> showPort_;
     QMessageBox* confirmation_ = nullptr;
+    QAbstractButton* openApp_;
+    std::string appExecutable_;
+    const DesktopEntries* applications_ = nullptr;
 };
 
 // The sheet that stops idle development servers together.
@@ -138,6 +154,12 @@ public:
                   std::map<int32_t, LiveProcessIdentity> identities, uint32_t uid, int32_t ownPID,
                   QWidget* parent = nullptr, std::map<int32_t, QString> idleLabels = {});
 
+    // While open the list follows the banner: a server that is no longer idle
+    // leaves it; the checks and the remembered start times stay as they were.
+    void setCandidates(std::vector<DevProcess> candidates, std::map<int32_t, LiveProcessIdentity> identities,
+                       std::map<int32_t, QString> idleLabels);
+    const std::vector<DevProcess>& candidates() const { return candidates_; }
+    // The listed servers that are checked.
     std::set<int32_t> checked() const;
     void setChecked(int32_t pid, bool on);
     QString stopButtonTitle() const;
@@ -158,8 +180,12 @@ protected:
 
 private:
     void refresh();
+    void buildRows();
 
     std::vector<DevProcess> candidates_;
+    std::set<int32_t> checked_;
+    QWidget* list_;
+    QVBoxLayout* rows_;
     std::vector<DevProject> projects_;
     std::map<int32_t, LiveProcessIdentity> identities_;
     uint32_t uid_;
@@ -201,6 +227,8 @@ protected:
 
 private:
     void rebuild();
+    std::map<int32_t, LiveProcessIdentity> identities(const std::vector<DevProcess>& servers) const;
+    std::map<int32_t, QString> idleLabels(const std::vector<DevProcess>& servers) const;
 
     ProcessMonitor& monitor_;
     ZentrolNavigation& nav_;
@@ -219,6 +247,7 @@ private:
     QGridLayout* gridLayout_;
     std::vector<QWidget*> cards_;
     SignalConfirmation* stop_;
+    QPointer<IdleStopSheet> stopSheet_;
     uint64_t groupingGeneration_ = 0;
 };
 

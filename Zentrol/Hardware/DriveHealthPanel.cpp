@@ -1,12 +1,15 @@
 #include "Zentrol/Hardware/DriveHealthPanel.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <set>
 
 #include "Zentrol/Hardware/DriveHealthStore.h"
 #include "Zentrol/Hardware/HardwareStore.h"
 #include "Zentrol/Hardware/VolumesPanel.h"
+#include "Zentrol/Views/Localized.h"
 #include "core/system/SensorFormat.h"
 #include "core/system/VolumeInfo.h"
 #include "halvora/HalvoraSymbol.h"
@@ -68,20 +71,34 @@ std::vector<DriveHealth> DriveHealthPanel::listedDrives() const
 
 QString DriveHealthPanel::subtitle(const DriveHealth& d)
 {
-    QStringList parts{d.isInternal ? "Internal" : "External"};
-    if (!d.busProtocol.empty()) parts << q(d.busProtocol);
-    if (d.isSolidState) parts << "SSD";
+    QStringList parts{localized(d.isInternal ? "Internal" : "External")};
+    if (!d.busProtocol.empty()) parts << localized(d.busProtocol);
+    if (d.isSolidState) parts << localized("SSD");
     return parts.join(" · ");
 }
 
 QString DriveHealthPanel::statusToolTip(const DriveHealth& d)
 {
-    return d.smartStatus ? "S.M.A.R.T. status: " + q(*d.smartStatus) : QString("This drive doesn’t report S.M.A.R.T. status");
+    return d.smartStatus ? localizedFormat("S.M.A.R.T. status: %1", {q(*d.smartStatus)})
+                         : localized("This drive doesn’t report S.M.A.R.T. status");
 }
 
 QString DriveHealthPanel::emptyText() const
 {
-    return !drives_.lastRefresh() || drives_.isLoading() ? "Reading drive health…" : "No drive reports its health.";
+    return localized(!drives_.lastRefresh() || drives_.isLoading() ? "Reading drive health…" : "No drive reports its health.");
+}
+
+std::vector<DriveHealthPanel::Cell> DriveHealthPanel::cells(const NVMeHealth& n)
+{
+    return {
+        {localized("Wear"), q(DriveHealthFormat::percentText(n.percentageUsed)),
+         localized("Share of rated endurance used (NVMe “Percentage Used”)")},
+        {localized("Written"), q(VolumeFormat::bytes(n.dataWrittenBytes)), localized("Data written over the drive’s life")},
+        {localized("Powered On"), q(DriveHealthFormat::hoursText(n.powerOnHours)),
+         n.powerOnHours ? localizedFormat("%1 hours", {QString::number(*n.powerOnHours)}) : localized("Not reported")},
+        {localized("Temperature"), q(SensorFormat::compactTemperatureText(n.temperatureCelsius)),
+         localized("Drive’s own temperature sensor")},
+    };
 }
 
 qreal DriveHealthPanel::rowHeight(const DriveHealth& d) const
@@ -101,28 +118,93 @@ QSize DriveHealthPanel::sizeHint() const
     return {360, static_cast<int>(std::ceil(contentTop() + body + padding))};
 }
 
+namespace {
+
+QFont statusFont() { return HardwareStyle::systemFont(12, QFont::DemiBold); }
+
+}  // namespace
+
+std::vector<DriveHealthPanel::RowGeometry> DriveHealthPanel::geometry() const
+{
+    std::vector<RowGeometry> out;
+    const qreal left = padding, width = this->width() - 2 * padding;
+    qreal y = contentTop();
+    const auto drives = listedDrives();
+    for (size_t i = 0; i < drives.size(); ++i) {
+        RowGeometry g{drives[i], {}, {}, {}};
+        if (i) y += 17;
+        g.row = QRectF(left, y, width, rowHeight(g.drive));
+        const DriveHealthLevel level = g.drive.level();
+        qreal statusWidth = QFontMetricsF(statusFont()).horizontalAdvance(DriveHealthChip::text(level));
+        if (level != DriveHealthLevel::notReported) statusWidth += 5 + 7;
+        g.status = QRectF(left + width - statusWidth, y + 2, statusWidth, headerHeight);
+        if (g.drive.nvme) {
+            const qreal cellWidth = width / 4;
+            for (int c = 0; c < 4; ++c) g.cells.emplace_back(left + c * cellWidth, y + 2 + headerHeight + 10, cellWidth, cellsHeight);
+        }
+        y += g.row.height();
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+std::vector<PaintedElement> DriveHealthPanel::paintedElements() const
+{
+    std::vector<PaintedElement> out;
+    const auto rows = geometry();
+    if (rows.empty()) out.push_back({contentRect().toRect(), QAccessible::StaticText, emptyText(), {}, {}});
+    for (const RowGeometry& g : rows) {
+        const DriveHealth& d = g.drive;
+        QStringList parts{q(d.displayName()), subtitle(d), DriveHealthChip::text(d.level())};
+        if (!d.nvme && d.level() == DriveHealthLevel::notReported) parts << localized("Not available on this drive.");
+        for (const auto& r : d.reasons()) parts << localized(r);
+        out.push_back({g.row.toRect(), QAccessible::StaticText, parts.join(", "), statusToolTip(d), {}});
+        if (d.nvme) {
+            const auto all = cells(*d.nvme);
+            for (size_t c = 0; c < all.size() && c < g.cells.size(); ++c)
+                out.push_back({g.cells[c].toRect(), QAccessible::StaticText, all[c].value + ", " + all[c].label,
+                               all[c].toolTip, {}});
+        }
+    }
+    return out;
+}
+
+bool DriveHealthPanel::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip) return HardwareCard::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    for (const RowGeometry& g : geometry()) {
+        QString tip;
+        if (g.status.contains(help->pos())) tip = statusToolTip(g.drive);
+        for (size_t c = 0; c < g.cells.size(); ++c)
+            if (g.cells[c].contains(help->pos())) tip = cells(*g.drive.nvme)[c].toolTip;
+        if (!tip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), tip, this);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    return true;
+}
+
 void DriveHealthPanel::paintContent(QPainter& p, const HardwareStyle& s)
 {
-    const auto drives = listedDrives();
+    const auto rows = geometry();
     const qreal left = padding, width = this->width() - 2 * padding;
-    if (drives.empty()) {
+    if (rows.empty()) {
         paintText(p, QRectF(left, contentTop(), width, 40), emptyText(), HardwareStyle::font(HalvoraType::Style::callout),
                   s.textSecondary);
         return;
     }
     const QFont nameFont = HardwareStyle::systemFont(13, QFont::Medium);
     const QFont sub = HardwareStyle::font(HalvoraType::Style::subheadline);
-    const QFont status = HardwareStyle::systemFont(12, QFont::DemiBold);
+    const QFont status = statusFont();
     const QFont number = HardwareStyle::numberFont(HalvoraType::Style::title2);
     const QFont label = HardwareStyle::font(HalvoraType::Style::sectionLabel);
-    qreal y = contentTop();
-    for (size_t i = 0; i < drives.size(); ++i) {
-        const DriveHealth& d = drives[i];
-        if (i) {
-            p.fillRect(QRectF(left, y + 8, width, 1), s.stroke);
-            y += 17;
-        }
-        y += 2;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const DriveHealth& d = rows[i].drive;
+        if (i) p.fillRect(QRectF(left, rows[i].row.top() - 9, width, 1), s.stroke);
+        qreal y = rows[i].row.top() + 2;
         const DriveHealthLevel level = d.level();
         HalvoraSymbol::paint(p, d.isInternal ? "internaldrive" : "externaldrive", QRectF(left, y + 7, 24, 24), 16, s.accent);
         // Status on the right.
@@ -149,41 +231,29 @@ void DriveHealthPanel::paintContent(QPainter& p, const HardwareStyle& s)
         if (d.nvme) {
             y += 10;
             const NVMeHealth& n = *d.nvme;
-            struct Cell {
-                const char* label;
-                std::string value;
-                QColor color;
-            };
             QColor wear = s.text;
             if (n.percentageUsed && *n.percentageUsed >= 90) wear = s.level(2);
             else if (n.percentageUsed && *n.percentageUsed >= 70) wear = s.level(1);
-            const Cell cells[] = {
-                {"Wear", DriveHealthFormat::percentText(n.percentageUsed), wear},
-                {"Written", VolumeFormat::bytes(n.dataWrittenBytes), s.text},
-                {"Powered On", DriveHealthFormat::hoursText(n.powerOnHours), s.text},
-                {"Temperature", SensorFormat::compactTemperatureText(n.temperatureCelsius), s.text},
-            };
-            const qreal cellWidth = width / 4;
-            for (size_t c = 0; c < 4; ++c) {
-                const qreal x = left + c * cellWidth;
-                paintText(p, QRectF(x, y, cellWidth - 6, 26), q(cells[c].value), number, cells[c].color);
-                paintText(p, QRectF(x, y + 28, cellWidth - 6, 16), cells[c].label, label, s.textSecondary);
+            const auto all = cells(n);
+            for (size_t c = 0; c < all.size(); ++c) {
+                const QRectF cell = rows[i].cells[c];
+                paintText(p, QRectF(cell.left(), y, cell.width() - 6, 26), all[c].value, number, c == 0 ? wear : s.text);
+                paintText(p, QRectF(cell.left(), y + 28, cell.width() - 6, 16), all[c].label, label, s.textSecondary);
             }
             y += cellsHeight;
         } else if (level == DriveHealthLevel::notReported) {
             y += 10;
-            paintText(p, QRectF(left + 34, y, width - 34, lineHeight), "Not available on this drive.", sub, s.textTertiary);
+            paintText(p, QRectF(left + 34, y, width - 34, lineHeight), localized("Not available on this drive."), sub,
+                      s.textTertiary);
             y += lineHeight;
         }
         if (const auto reasons = d.reasons(); !reasons.empty()) {
             y += 10;
             QStringList all;
-            for (const auto& r : reasons) all << q(r);
+            for (const auto& r : reasons) all << localized(r);
             paintText(p, QRectF(left + 34, y, width - 34, lineHeight), all.join(" "), sub,
                       s.level(level == DriveHealthLevel::failing ? 2 : 1));
-            y += lineHeight;
         }
-        y += 2;
     }
 }
 

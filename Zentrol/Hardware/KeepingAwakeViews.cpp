@@ -208,11 +208,9 @@ void KeepingAwakeList::paintEvent(QPaintEvent*)
         HardwareCardText::paint(p, QRectF(textRect.left(), textRect.top(), textRect.width(), 16), localized(h.name), nameFont, s.text);
         HardwareCardText::paint(p, QRectF(textRect.left(), textRect.top() + 17, textRect.width(), textRect.height() - 17),
                                 detailText(h, compact_), detailFont, s.textSecondary);
-        if (h.since) {
-            const double seconds = std::max(0.0, at.timeIntervalSince(*h.since));
-            HardwareCardText::paint(p, row.duration, q(AssertionSummary::durationText(seconds)), durationFont,
-                                    s.textSecondary, Qt::AlignRight | Qt::AlignVCenter);
-        }
+        if (h.since)
+            HardwareCardText::paint(p, row.duration, durationText(h, at), durationFont, s.textSecondary,
+                                    Qt::AlignRight | Qt::AlignVCenter);
         if (row.showButton) {
             HalvoraSymbol::paint(p, "scope", *row.showButton, 12, s.textSecondary);
         }
@@ -232,11 +230,7 @@ void KeepingAwakeList::mousePressEvent(QMouseEvent* event)
 {
     for (const Row& row : rows()) {
         if (row.showButton && row.showButton->contains(event->position()) && row.holder.pid) {
-            if (navigation_) {
-                if (navigation_->section() != ZentrolSection::processes) navigation_->setSection(ZentrolSection::processes);
-                navigation_->setSelection(*row.holder.pid);
-                navigation_->setShowInspector(true);
-            }
+            showInProcesses(*row.holder.pid);
             return;
         }
         if (row.quitButton && row.quitButton->contains(event->position()) && row.quitPID) {
@@ -245,6 +239,52 @@ void KeepingAwakeList::mousePressEvent(QMouseEvent* event)
         }
     }
     QWidget::mousePressEvent(event);
+}
+
+void KeepingAwakeList::showInProcesses(int32_t pid)
+{
+    if (!navigation_) return;
+    if (navigation_->section() != ZentrolSection::processes) navigation_->setSection(ZentrolSection::processes);
+    navigation_->setSelection(pid);
+    navigation_->setShowInspector(true);
+}
+
+QString KeepingAwakeList::durationText(const AwakeHolder& holder, Date now) const
+{
+    if (!holder.since) return {};
+    return q(AssertionSummary::durationText(std::max(0.0, now.timeIntervalSince(*holder.since))));
+}
+
+std::vector<PaintedElement> KeepingAwakeList::paintedElements() const
+{
+    std::vector<PaintedElement> out;
+    const auto all = rows();
+    if (all.empty()) {
+        if (!compact_)
+            out.push_back({rect(), QAccessible::StaticText,
+                           localized(store_.lastRead() ? "Nothing is keeping your Mac awake." : "Checking…"), {}, {}});
+        return out;
+    }
+    const Date at = now();
+    for (const Row& row : all) {
+        QStringList parts{localized(row.holder.name), detailText(row.holder, compact_)};
+        if (row.holder.since) parts << durationText(row.holder, at);
+        out.push_back({row.rect.toRect(), QAccessible::StaticText, parts.join(QStringLiteral(", ")), {}, {}});
+        auto* self = const_cast<KeepingAwakeList*>(this);
+        if (row.showButton && row.holder.pid) {
+            const int32_t pid = *row.holder.pid;
+            out.push_back({row.showButton->toRect(), QAccessible::Button, localizedFormat("Reveal %1", {q(row.holder.name)}),
+                           localizedFormat("Show %1 in Processes", {q(row.holder.name)}),
+                           [self, pid] { self->showInProcesses(pid); }});
+        }
+        if (row.quitButton && row.quitPID) {
+            const AwakeHolder holder = row.holder;
+            const int32_t pid = *row.quitPID;
+            out.push_back({row.quitButton->toRect(), QAccessible::Button, localized("Quit…"), {},
+                           [self, holder, pid] { emit self->quitRequested(self->quitRequest(holder, pid)); }});
+        }
+    }
+    return out;
 }
 
 AwakeQuitRequest KeepingAwakeList::quitRequest(const AwakeHolder& holder, int32_t pid) const

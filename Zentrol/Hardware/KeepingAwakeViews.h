@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Zentrol/Common/PaintedAccessibility.h"
 #include "Zentrol/Hardware/HardwareCard.h"
 #include "core/common/Date.h"
 #include "core/system/AssertionSummary.h"
@@ -49,7 +50,7 @@ struct AwakeQuitRequest {
 
 // Who keeps the machine awake, one row per holder: full (up to 20, with
 // Show and Quit) or compact (up to 4, with a heading, nothing when empty).
-class KeepingAwakeList : public QWidget {
+class KeepingAwakeList : public QWidget, public PaintedElements {
     Q_OBJECT
 public:
     KeepingAwakeList(PowerAssertionStore& store, ProcessMonitor* monitor, ZentrolNavigation* navigation, bool compact,
@@ -71,6 +72,8 @@ public:
     std::optional<AwakeQuitRequest> quitRequest(size_t row) const;
     // Where a Quit waits for the user's confirmation (none without a monitor).
     SignalConfirmation* confirmation() const { return confirmation_; }
+    // Each row reads as one element; its Show and Quit buttons are their own.
+    std::vector<PaintedElement> paintedElements() const override;
 
 signals:
     void quitRequested(const zentrol::AwakeQuitRequest& request);
@@ -93,6 +96,8 @@ private:
     Date now() const;
     qreal rowHeight() const;
     AwakeQuitRequest quitRequest(const AwakeHolder& holder, int32_t pid) const;
+    void showInProcesses(int32_t pid);
+    QString durationText(const AwakeHolder& holder, Date now) const;
 
     PowerAssertionStore& store_;
     ProcessMonitor* monitor_;

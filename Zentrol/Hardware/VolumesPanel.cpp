@@ -39,12 +39,18 @@ std::string detailLine(const VolumeInfo& v)
 QString DriveHealthChip::text(DriveHealthLevel level)
 {
     switch (level) {
-    case DriveHealthLevel::verified: return "Verified";
-    case DriveHealthLevel::warning: return "Warning";
-    case DriveHealthLevel::failing: return "Failing";
+    case DriveHealthLevel::verified: return localized("Verified");
+    case DriveHealthLevel::warning: return localized("Warning");
+    case DriveHealthLevel::failing: return localized("Failing");
     case DriveHealthLevel::notReported: break;
     }
-    return "Not Reported";
+    return localized("Not Reported");
+}
+
+QString DriveHealthChip::toolTip(DriveHealthLevel level)
+{
+    return localized(level == DriveHealthLevel::notReported ? "This drive doesn’t report S.M.A.R.T. health"
+                                                            : "Drive health (S.M.A.R.T.)");
 }
 
 QSizeF DriveHealthChip::size(DriveHealthLevel level)
@@ -142,11 +148,47 @@ std::optional<QRectF> VolumesPanel::ejectButtonRect(const std::string& path) con
     return std::nullopt;
 }
 
+std::optional<QRectF> VolumesPanel::chipRect(const VolumeInfo& v, size_t index) const
+{
+    if (!drives_) return std::nullopt;
+    const auto health = drives_->level(v.path);
+    if (!health) return std::nullopt;
+    const QRectF row = rowRect(index);
+    const qreal right = row.right() - (canEject(v) ? 22 + 10 : 0);
+    const QSizeF chip = DriveHealthChip::size(*health);
+    return QRectF(right - chip.width(), row.center().y() - chip.height() / 2, chip.width(), chip.height());
+}
+
+std::vector<PaintedElement> VolumesPanel::paintedElements() const
+{
+    std::vector<PaintedElement> out;
+    const auto volumes = visibleVolumes();
+    if (volumes.empty())
+        out.push_back({contentRect().toRect(), QAccessible::StaticText, localized("Reading volumes…"), {}, {}});
+    auto* self = const_cast<VolumesPanel*>(this);
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        const VolumeInfo& v = volumes[i];
+        QStringList parts{localized(v.name), detailText(v) + purgeableNote(v)};
+        const auto chip = chipRect(v, i);
+        if (chip) parts << DriveHealthChip::text(*drives_->level(v.path));
+        out.push_back({rowRect(i).toRect(), QAccessible::StaticText, parts.join(", "), localized(v.path), {}});
+        if (chip) {
+            const DriveHealthLevel level = *drives_->level(v.path);
+            out.push_back({chip->toRect(), QAccessible::StaticText, localizedFormat("Drive health %1", {DriveHealthChip::text(level)}),
+                           DriveHealthChip::toolTip(level), {}});
+        }
+        if (const auto button = ejectButtonRect(v.path); button && !ejecting_.contains(v.path))
+            out.push_back({button->toRect(), QAccessible::Button, localizedFormat("Eject %1", {q(v.name)}), {},
+                           [self, v] { self->eject(v); }});
+    }
+    return out;
+}
+
 void VolumesPanel::paintContent(QPainter& p, const HardwareStyle& s)
 {
     const auto volumes = visibleVolumes();
     if (volumes.empty()) {
-        paintText(p, QRectF(padding, contentTop(), width() - 2 * padding, 40), "Reading volumes…",
+        paintText(p, QRectF(padding, contentTop(), width() - 2 * padding, 40), localized("Reading volumes…"),
                   HardwareStyle::font(HalvoraType::Style::callout), s.textSecondary);
         return;
     }
@@ -185,13 +227,10 @@ void VolumesPanel::paintContent(QPainter& p, const HardwareStyle& s)
             }
             right -= 22 + 10;
         }
-        if (drives_)
-            if (const auto health = drives_->level(v.path)) {
-                const QSizeF chip = DriveHealthChip::size(*health);
-                DriveHealthChip::paint(p, QRectF(right - chip.width(), row.center().y() - chip.height() / 2, chip.width(), chip.height()),
-                                       *health, s);
-                right -= chip.width() + 8;
-            }
+        if (const auto chip = chipRect(v, i)) {
+            DriveHealthChip::paint(p, *chip, *drives_->level(v.path), s);
+            right = chip->left() - 8;
+        }
 
         const qreal textLeft = row.left() + 30 + 10;
         const QRectF nameRect(textLeft, row.top() + 3, right - textLeft, 18);
@@ -246,7 +285,10 @@ bool VolumesPanel::event(QEvent* event)
         for (size_t i = 0; i < volumes.size(); ++i) {
             if (!rowRect(i).contains(help->pos())) continue;
             QString tip;
-            if (const auto b = ejectButtonRect(volumes[i].path); b && b->contains(help->pos())) tip = "Eject " + q(volumes[i].name);
+            if (const auto b = ejectButtonRect(volumes[i].path); b && b->contains(help->pos()))
+                tip = localizedFormat("Eject %1", {q(volumes[i].name)});
+            else if (const auto chip = chipRect(volumes[i], i); chip && chip->contains(help->pos()))
+                tip = DriveHealthChip::toolTip(*drives_->level(volumes[i].path));
             else if (help->pos().y() < rowRect(i).top() + 21) tip = localized(volumes[i].path);
             else tip = localized(detailLine(volumes[i]) + purgeableNote(volumes[i]).toStdString());
             QToolTip::showText(help->globalPos(), tip, this);

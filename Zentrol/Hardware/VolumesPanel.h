@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "Zentrol/Common/PaintedAccessibility.h"
 #include "Zentrol/Hardware/HardwareCard.h"
 #include "core/common/Expected.h"
 #include "core/system/VolumeInfo.h"
@@ -23,13 +24,14 @@ enum class DriveHealthLevel : int;
 // whose drive says nothing (a virtual volume included).
 struct DriveHealthChip {
     static QString text(DriveHealthLevel level);
+    static QString toolTip(DriveHealthLevel level);
     static QSizeF size(DriveHealthLevel level);
     static void paint(QPainter& painter, const QRectF& rect, DriveHealthLevel level, const HardwareStyle& style);
 };
 
 // The mounted volumes: a usage ring, the name, the file system and free
 // space, the drive-health chip and, for volumes that can go, an eject button.
-class VolumesPanel : public HardwareCard {
+class VolumesPanel : public HardwareCard, public PaintedElements {
     Q_OBJECT
 public:
     // Unmounts and powers off the volume at a path; the error is the user's sentence.
@@ -52,6 +54,8 @@ public:
     std::optional<QRectF> ejectButtonRect(const std::string& path) const;
     void eject(const VolumeInfo& volume);
     const std::optional<std::string>& ejectError() const { return ejectError_; }
+    // Each volume row is one element; its chip and eject button are their own.
+    std::vector<PaintedElement> paintedElements() const override;
 
 signals:
     void ejectFailed(const QString& message);
@@ -64,6 +68,7 @@ protected:
 private:
     static constexpr qreal rowHeight = 40;
     QRectF rowRect(size_t index) const;
+    std::optional<QRectF> chipRect(const VolumeInfo& volume, size_t index) const;
     void pruneEjected();
 
     HardwareStore& store_;

@@ -181,4 +181,15 @@ const DesktopEntry* DesktopEntries::forID(std::string_view id) const
     return it == byID_.end() ? nullptr : &entries_[it->second];
 }
 
+const DesktopEntry* DesktopEntries::forBundleIdentifier(std::string_view bundleID) const
+{
+    if (const DesktopEntry* entry = forID(bundleID)) return entry;
+    static constexpr std::pair<std::string_view, std::string_view> linuxBuilds[] = {
+        {"com.docker.docker", "docker-desktop"},
+    };
+    for (const auto& [bundle, id] : linuxBuilds)
+        if (bundle == bundleID) return forID(id);
+    return nullptr;
+}
+
 }  // namespace zentrol

@@ -48,6 +48,9 @@ public:
     const DesktopEntry* forExecutable(std::string_view executable) const;
     // The entry with this id ("org.gnome.Calculator", with or without ".desktop").
     const DesktopEntry* forID(std::string_view id) const;
+    // The application a macOS bundle identifier names here: an entry with the
+    // identifier as its id, else the entry its Linux build installs.
+    const DesktopEntry* forBundleIdentifier(std::string_view bundleID) const;
 
 private:
     void index();

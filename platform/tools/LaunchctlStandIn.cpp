@@ -75,7 +75,9 @@ StandInOutput LaunchctlStandIn::run(const std::vector<std::string>& arguments, c
     }
     if (!context.runner) return StandInOutput::failure("No service manager.\n", 1);
     ToolRequest request{"systemctl", systemctl};
-    request.timeoutSeconds = 2;
+    // systemctl alone can take most of a second on a quiet machine; leave it
+    // nearly all of the 3 s the caller waits for our output.
+    request.timeoutSeconds = 2.8;
     const auto result = context.runner->run(request);
     if (!result.succeeded()) return StandInOutput::failure(result.failureSentence("systemctl") + "\n", 1);
     return {renderDisabled(parseUnitFiles(result.standardOutput)), {}, 0};

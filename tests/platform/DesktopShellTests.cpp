@@ -60,6 +60,15 @@ TEST(DesktopEntries, ReadsShownApplicationsAndFindsThemByClassAndProgram)
     EXPECT_EQ(entries.forExecutable(bin + "/editor"), editor);
     EXPECT_TRUE(entries.executables().contains(bin + "/gnome-calculator"));
     EXPECT_EQ(entries.forWindowClass("firefox"), nullptr);
+    EXPECT_EQ(entries.forBundleIdentifier("org.gnome.Calculator"), calculator) << "an id that is the identifier";
+    EXPECT_EQ(entries.forBundleIdentifier("com.docker.docker"), nullptr) << "Docker Desktop isn't installed";
+
+    writeExecutable(bin + "/docker-desktop");
+    writeFile(system + "/docker-desktop.desktop", "[Desktop Entry]\nType=Application\nName=Docker Desktop\nExec=docker-desktop\n");
+    const DesktopEntries withDocker({user, system}, bin);
+    const auto* docker = withDocker.forBundleIdentifier("com.docker.docker");
+    ASSERT_NE(docker, nullptr);
+    EXPECT_EQ(docker->executable, bin + "/docker-desktop");
 }
 
 TEST(LoginItem, TheAutostartEntryStartsTheAppWithTheLoginArgument)

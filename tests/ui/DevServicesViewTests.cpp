@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "Zentrol/DevServices/PortsView.h"
 #include "Zentrol/DevServices/ProjectsView.h"
 #include "Zentrol/Views/SignalConfirmation.h"
+#include "platform/linux/DesktopEntries.h"
 #include "platform/linux/LaunchItemReader.h"
 #include "platform/linux/ListeningSocketReader.h"
 #include "tests/support/ChildProcess.h"
@@ -308,6 +310,34 @@ TEST(DockerContainersSection, RefusalsOfTheFakeEngineReachTheAlert)
     EXPECT_EQ(idleEngine.containers()->panelTitle(), "Docker Isn\xE2\x80\x99t Running");
     EXPECT_EQ(idleEngine.containers()->panelCaption(), "Start Docker Engine to see your containers here.");
     renderAll(&idleEngine, "containers-not-running");
+    EXPECT_TRUE(idleEngine.containers()->openAppButton()->isHidden()) << "this engine names no application";
+
+    // Docker Desktop's socket, its application installed: the panel offers to open it.
+    const DockerSocketCandidate desktop{dir.file("silent.sock"), "Docker Desktop", "com.docker.docker"};
+    DockerMonitor desktopStopped([desktop] { return std::optional(desktop); });
+    polled = false;
+    desktopStopped.refresh(true, [&] { polled = true; });
+    ASSERT_TRUE(spinUntil([&] { return polled; }));
+    const std::string apps = dir.file("applications"), bin = dir.file("bin"), opened = dir.file("opened");
+    std::filesystem::create_directories(apps);
+    std::filesystem::create_directories(bin);
+    test::writeFile(bin + "/docker-desktop", "#!/bin/sh\ntouch '" + opened + "'\n");
+    ::chmod((bin + "/docker-desktop").c_str(), 0755);
+    test::writeFile(apps + "/docker-desktop.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Docker Desktop\nExec=docker-desktop\n");
+    const DesktopEntries none({dir.file("nothing")}, bin);
+    const DesktopEntries installed({apps}, bin);
+    ProjectsView withDesktop(*rig.monitor, nav, scanner, desktopStopped);
+    withDesktop.resize(760, 300);
+    withDesktop.containers()->setApplications(&none);
+    EXPECT_TRUE(withDesktop.containers()->openAppButton()->isHidden()) << "not installed: no button";
+    withDesktop.containers()->setApplications(&installed);
+    QAbstractButton* open = withDesktop.containers()->openAppButton();
+    EXPECT_FALSE(open->isHidden());
+    EXPECT_EQ(open->text(), "Open Docker Desktop");
+    renderAll(&withDesktop, "containers-not-running-open-app");
+    open->click();
+    EXPECT_TRUE(spinUntil([&] { return std::filesystem::exists(opened); })) << "the application was started";
 }
 
 // The actions menu offers what the container's state allows; a paused one
@@ -368,6 +398,12 @@ TEST(DockerContainerRow, MenuItemsFollowTheState)
     busyRow->setContainer(container, stats, false);
     card.resize(420, 62);
     renderAll(&card, "container-row-memory");
+    // The row reads as one element; a stopped container has no figures to read.
+    EXPECT_EQ(busyRow->accessibleName(), "shop-db-1, Up 3 hours, postgres:16, CPU 12.5 percent, memory 819 MB / 1.0 GB");
+    container.state = DockerContainerState::exited;
+    container.status = "Exited (0) 2 minutes ago";
+    busyRow->setContainer(container, stats, false);
+    EXPECT_EQ(busyRow->accessibleName(), "shop-db-1, Exited (0) 2 minutes ago, postgres:16");
     EXPECT_EQ(DockerContainerRow::memorySizeText(1'610'612'736), "1.5 GB");
     EXPECT_EQ(DockerContainerRow::memorySizeText(1'073'741'823), "1024 MB");
     row.trigger("Restart\u2026");
@@ -622,6 +658,20 @@ TEST(ProjectsView, IdleBannerOffersOnlyTheUsersIdleServersAndShowsTheToast)
     EXPECT_EQ(sheet->checked(), (std::set<int32_t>{4821}));
     EXPECT_EQ(sheet->idleLabel(4821), "idle 20 min");
     renderAll(sheet, "idle-stop-sheet-labels");
+
+    // The open sheet follows the banner: a server that wakes up leaves the
+    // list and is no longer counted, and comes back checked when idle again.
+    auto busy = rows();
+    busy[0].sample.cpuTimeNs = *busy[0].sample.cpuTimeNs + 900'000'000;
+    rig.clock.advance(2);
+    showRows(rig, busy);
+    EXPECT_TRUE(sheet->candidates().empty());
+    EXPECT_TRUE(sheet->checked().empty());
+    EXPECT_EQ(sheet->stopButtonTitle(), "Stop 0 Servers\xE2\x80\xA6");
+    rig.clock.advance(20 * 60);
+    showRows(rig, busy);
+    ASSERT_EQ(sheet->candidates().size(), 1u);
+    EXPECT_EQ(sheet->checked(), (std::set<int32_t>{4821})) << "its check was kept";
     emit sheet->done("Freed 171.7 MB and ports 3000, 5173");
     EXPECT_EQ(view.bannerLine(), "Freed 171.7 MB and ports 3000, 5173");
     renderAll(&view, "projects-idle-toast");

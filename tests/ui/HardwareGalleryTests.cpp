@@ -14,6 +14,7 @@
 #include "Zentrol/Hardware/BluetoothBatteryStore.h"
 #include "Zentrol/Hardware/BluetoothDevicesPanel.h"
 #include "Zentrol/Hardware/CoreBarsPanel.h"
+#include "Zentrol/Common/PaintedAccessibility.h"
 #include "Zentrol/Hardware/DriveHealthPanel.h"
 #include "Zentrol/Hardware/DriveHealthStore.h"
 #include "Zentrol/Hardware/MemoryPressureViews.h"
@@ -463,6 +464,29 @@ TEST(HardwareGallery, VolumesAndDriveHealthFromFixturesAndFromThisMachine)
     EXPECT_EQ(listed[0].id, "nvme0n1");
     Stage drivesStage(drivePanel);
     renderAll(drivesStage, "drives-fixture");
+    // Each drive reads as one element and each figure as its own, with the
+    // help text a pointer would show.
+    QStringList driveNames, driveHelp;
+    for (const PaintedElement& e : drivePanel->paintedElements()) {
+        driveNames << e.name;
+        driveHelp << e.description;
+    }
+    EXPECT_EQ(driveNames, (QStringList{"Samsung SSD 980 PRO 1TB, Internal · PCI-Express · SSD, Verified", "72%, Wear",
+                                       "20.48 TB, Written", "47 h, Powered On", "38°, Temperature",
+                                       "SanDisk Ultra, External · USB, Not Reported, Not available on this drive."}));
+    EXPECT_EQ(driveHelp.mid(0, 5),
+              (QStringList{"S.M.A.R.T. status: Verified", "Share of rated endurance used (NVMe “Percentage Used”)",
+                           "Data written over the drive’s life", "47 hours", "Drive’s own temperature sensor"}));
+    EXPECT_EQ(driveHelp[5], "This drive doesn’t report S.M.A.R.T. status");
+    NVMeHealth oneHour;
+    oneHour.powerOnHours = 1;
+    EXPECT_EQ(DriveHealthPanel::cells(oneHour)[2].toolTip, "1 hours");
+    EXPECT_EQ(DriveHealthPanel::cells(NVMeHealth{})[2].toolTip, "Not reported");
+    QStringList volumeNames;
+    for (const PaintedElement& e : volumesPanel->paintedElements()) volumeNames << e.name;
+    EXPECT_TRUE(volumeNames.contains("Eject STICK"));
+    EXPECT_TRUE(volumeNames.contains("Drive health Not Reported"));
+    EXPECT_FALSE(volumeNames.contains("Eject Debian")) << "the startup volume has no eject button";
 
     // This machine: its own volumes, and lsblk/smartctl for the drives.
     test::MonitorRig live;

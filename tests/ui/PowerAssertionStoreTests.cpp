@@ -13,6 +13,8 @@
 #include <atomic>
 #include <thread>
 
+#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Common/PaintedAccessibility.h"
 #include "Zentrol/Hardware/KeepingAwakeViews.h"
 #include "Zentrol/Hardware/PowerAssertionStore.h"
 #include "platform/linux/LogindInhibitorReader.h"
@@ -247,6 +249,51 @@ TEST(PowerAssertionStore, HelpersOfOneAppQuitTheAppAndAmbiguousHoldersOfferNoQui
         EXPECT_EQ(request->startTime, Date::fromTimeIntervalSince1970(1'700'000'010));
         EXPECT_TRUE(request->isGUIApp);
     }
+}
+
+// Assistive technology finds each painted row as one element, and the row's
+// Show and Quit buttons as buttons that do what a click does.
+TEST(KeepingAwakeList, RowsAndTheirButtonsAreAccessible)
+{
+    OwnerRig rig({row(10, "editor", "/opt/editor/editor")},
+                 {{10, "Editor", RunningApplication::ActivationPolicy::regular, {}, {1}}});
+    PowerAssertionStore store([] { return std::vector<PowerAssertion>{}; });
+    ZentrolNavigation nav;
+    KeepingAwakeList list(store, &rig.monitor(), &nav, false);
+    list.resize(420, 40);
+    auto names = [&] {
+        QStringList out;
+        for (QAccessibleInterface* e : paintedAccessibleChildren(&list)) out << e->text(QAccessible::Name);
+        return out;
+    };
+    EXPECT_EQ(names(), QStringList{"Checking…"});
+
+    store.apply({displayAssertion(10, "Rendering video")});
+    list.resize(420, list.sizeHint().height());
+    const QStringList shown = names();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[0].startsWith("Editor, Prevents display sleep · Rendering video, ")) << shown[0].toStdString();
+    EXPECT_EQ(shown.mid(1), (QStringList{"Reveal Editor", "Quit…"}));
+    const auto children = paintedAccessibleChildren(&list);
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[1]->role(), QAccessible::Button);
+    EXPECT_EQ(children[1]->text(QAccessible::Description), "Show Editor in Processes");
+    children[1]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(nav.section(), ZentrolSection::processes);
+    EXPECT_EQ(nav.selection(), 10);
+    EXPECT_TRUE(nav.showInspector());
+
+    std::vector<AwakeQuitRequest> asked;
+    QObject::connect(&list, &KeepingAwakeList::quitRequested, [&](const AwakeQuitRequest& r) { asked.push_back(r); });
+    children[2]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].pid, 10);
+
+    // The holder went away: the stale elements say nothing and press nothing.
+    store.apply({});
+    EXPECT_FALSE(children[2]->isValid());
+    children[2]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 TEST(PowerAssertionStore, OwnersOfOtherUsersAndSystemPathsAreTheSystem)
