@@ -58,6 +58,17 @@ asio::ip::address plainAddress(const asio::ip::address& address)
     return address;
 }
 
+// What a read brought: a large read hands the buffer itself on (a fresh one
+// takes its place at the next read), a small one is copied out of it.
+std::string takeRead(std::string& buffer, size_t size)
+{
+    if (size < ProxySession::readSize / 4) return std::string(buffer.data(), size);
+    std::string bytes = std::move(buffer);
+    bytes.resize(size);
+    buffer = std::string();
+    return bytes;
+}
+
 void noDelay(tcp::socket& socket)
 {
     asio::error_code ignored;
@@ -126,7 +137,7 @@ void ProxySession::readClient()
         self->clientReading_ = false;
         if (self->ended_ || self->closing_) return;
         if (size > 0) {
-            std::string bytes(self->clientBuffer_.data(), size);
+            std::string bytes = takeRead(self->clientBuffer_, size);
             if (self->relay_) {
                 self->relayQueue_.push(std::move(bytes));
                 self->pumpRelay();
@@ -264,7 +275,7 @@ void ProxySession::perform(Machine::Actions actions)
                        [&](Machine::StartInterception& a) { startInterception(a.host, a.port, std::move(a.pending)); },
                        [&](Machine::LoadLocalFile& a) { loadLocalFile(a.flowID, a.path); },
                        [&](Machine::Flow& a) {
-                           if (server_.onFlow) server_.onFlow(a.flow);
+                           if (server_.onFlow) server_.onFlow(std::move(a.flow));
                        },
                        [&](Machine::Paused& a) {
                            if (server_.onPaused) server_.onPaused(a.flowID, a.phase);
@@ -429,7 +440,7 @@ void ProxySession::readUpstream()
                                                                     asio::error_code error, size_t size) {
         upstream->reading = false;
         if (self->ended_ || self->upstream_ != upstream) return;
-        if (size > 0) self->feed(Machine::UpstreamData{std::string(upstream->buffer.data(), size)});
+        if (size > 0) self->feed(Machine::UpstreamData{takeRead(upstream->buffer, size)});
         if (self->ended_ || self->upstream_ != upstream) return;
         if (!error) {
             self->readUpstream();
@@ -632,7 +643,7 @@ void ProxySession::readRelay()
         if (self->ended_) return;
         // Paced like everything else sent to the client, and in order: the
         // end of the stream goes only after the last paced bytes.
-        if (size > 0) self->clientQueue_.push(std::string(relay->buffer.data(), size));
+        if (size > 0) self->clientQueue_.push(takeRead(relay->buffer, size));
         if (error) self->closeAfterSends_ = true;
         self->pumpClient();
         if (!error) self->readRelay();

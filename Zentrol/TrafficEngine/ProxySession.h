@@ -101,7 +101,7 @@ private:
         asio::ip::tcp::resolver resolver;
         std::unique_ptr<ProxyStream> stream;
         asio::steady_timer delay;
-        std::vector<char> buffer;
+        std::string buffer;
         explicit Upstream(asio::io_context& io) : resolver(io), delay(io) {}
     };
 
@@ -112,7 +112,7 @@ private:
         asio::ip::tcp::socket socket;
         asio::steady_timer retry;
         std::optional<uint16_t> recordedPort;
-        std::vector<char> buffer;
+        std::string buffer;
         explicit Relay(asio::io_context& io) : resolver(io), socket(io), retry(io) {}
     };
 
@@ -163,7 +163,7 @@ private:
     asio::steady_timer clientPace_;
     asio::steady_timer upstreamPace_;
     asio::steady_timer closeTimer_;
-    std::vector<char> clientBuffer_;
+    std::string clientBuffer_;
     bool clientReading_ = false;
     bool clientReady_ = false;
     bool ended_ = false;

@@ -134,7 +134,7 @@ public:
     void saveRules();
 
     // Inputs from the server (delivered on the GUI thread).
-    void ingest(const ProxyFlow& flow);
+    void ingest(ProxyFlow flow);
     void notePaused(int64_t flowID, BreakpointPhase phase);
 
     // MARK: Export, repeat and client lookup
@@ -177,9 +177,9 @@ private:
     void setReadiness(DecryptionReadiness readiness);
     void setAppliedService(std::optional<std::string> service);
     void loadRules();
-    void ingestOne(const ProxyFlow& flow);
+    void ingestOne(ProxyFlow flow);
     void drainFlows();
-    void accountBodies(const ProxyFlow& flow);
+    void accountBodies(int64_t flowID, int64_t bytes);
     void listenerDone(uint64_t run, std::optional<std::error_code> error);
     void stopThen(std::function<void()> then);
 

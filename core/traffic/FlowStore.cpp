@@ -20,6 +20,13 @@ std::optional<ProxyFlow> FlowStore::flow(int64_t id) const
     return slots_[it->second];
 }
 
+const ProxyFlow* FlowStore::find(int64_t id) const
+{
+    const auto it = index_.find(id);
+    if (it == index_.end() || !slots_[it->second]) return nullptr;
+    return &*slots_[it->second];
+}
+
 void FlowStore::upsert(ProxyFlow flow)
 {
     const auto it = index_.find(flow.id);
@@ -71,6 +78,18 @@ void FlowStore::setProcess(int64_t id, std::optional<int32_t> pid, std::optional
     if (it == index_.end() || !slots_[it->second]) return;
     slots_[it->second]->pid = pid;
     slots_[it->second]->appName = std::move(appName);
+}
+
+bool FlowStore::setClientProcess(uint16_t clientPort, int32_t pid, const std::string& appName)
+{
+    bool changed = false;
+    for (auto& slot : slots_) {
+        if (!slot || slot->clientPort != clientPort || slot->pid) continue;
+        slot->pid = pid;
+        slot->appName = appName;
+        changed = true;
+    }
+    return changed;
 }
 
 void FlowStore::clear(bool keepingPinned)

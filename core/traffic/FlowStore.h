@@ -20,11 +20,16 @@ public:
 
     std::vector<ProxyFlow> flows() const;
     std::optional<ProxyFlow> flow(int64_t id) const;
+    // The stored flow itself, valid until the store next changes.
+    const ProxyFlow* find(int64_t id) const;
     // Stores a new flow or replaces the stored one; pins and a resolved
     // process survive the machine's reports.
     void upsert(ProxyFlow flow);
     void setPinned(int64_t id, bool pinned);
     void setProcess(int64_t id, std::optional<int32_t> pid, std::optional<std::string> appName);
+    // Names the process behind a client connection on its flows that have
+    // none yet; whether any flow changed.
+    bool setClientProcess(uint16_t clientPort, int32_t pid, const std::string& appName);
     void clear(bool keepingPinned);
 
     int64_t maxFlows() const { return maxFlows_; }

@@ -112,6 +112,23 @@ Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> HTTPMessageParse
     }
 }
 
+Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> HTTPMessageParser::parseTaking(std::string bytes)
+{
+    if (!bytes.empty() && pending().empty()) {
+        const auto size = static_cast<int64_t>(bytes.size());
+        const bool inBody = state_ == State::fixed || state_ == State::chunkData;
+        // A body piece that leaves some of its body to come: the end and what
+        // follows it are the general path's.
+        if (isUpgraded_ || state_ == State::untilClose || (inBody && remaining_ > size)) {
+            if (inBody) remaining_ -= size;
+            std::vector<Event> events;
+            events.push_back(Event::body(std::move(bytes)));
+            return events;
+        }
+    }
+    return parse(std::string_view(bytes));
+}
+
 HTTPMessageParser::StepResult HTTPMessageParser::headStep(std::vector<Event>& events)
 {
     const std::string_view view = pending();

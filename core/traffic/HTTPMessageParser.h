@@ -63,6 +63,9 @@ public:
     // The events the bytes complete. After an error the stream cannot be
     // resumed: the bytes read so far are gone.
     Expected<std::vector<Event>, HTTPParseError> parse(std::string_view bytes);
+    // The same for bytes the caller gives up: a read that lies wholly inside
+    // a body, as most reads of a large body do, becomes its body event as it is.
+    Expected<std::vector<Event>, HTTPParseError> parseTaking(std::string bytes);
 
     // A request sent on this connection, oldest first, so that the answers
     // to HEAD and CONNECT are framed right (response parsers only).

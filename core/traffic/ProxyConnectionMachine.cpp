@@ -100,7 +100,7 @@ ProxyConnectionMachine::Actions ProxyConnectionMachine::handle(Input input, Date
                        else if (mode_ == Mode::raw) out.push_back(SendUpstream{std::move(data.bytes)});
                    },
                    [&](UpstreamData& data) {
-                       if (mode_ == Mode::http) receiveResponse(data.bytes, now, out);
+                       if (mode_ == Mode::http) receiveResponse(std::move(data.bytes), now, out);
                        else if (mode_ == Mode::raw) out.push_back(SendClient{std::move(data.bytes)});
                    },
                    [&](const UpstreamFailed& failure) { upstreamEnded(failure.text, now, out); },
@@ -378,14 +378,14 @@ bool ProxyConnectionMachine::awaitsAnswer() const
     return current_ && current_->sentUpstream() && current_->response != Response::pausedAtBreakpoint;
 }
 
-void ProxyConnectionMachine::receiveResponse(std::string_view bytes, Date now, Actions& out)
+void ProxyConnectionMachine::receiveResponse(std::string bytes, Date now, Actions& out)
 {
     // Bytes that no request asked for end that upstream connection only.
     if (!upstream_ || !awaitsAnswer()) {
         dropUpstream(out);
         return;
     }
-    auto parsed = upstream_->read(bytes);
+    auto parsed = upstream_->read(std::move(bytes));
     if (!parsed) {
         failCurrent(fmt::format("The server sent a response Zentrol couldn’t read ({}).", rawValue(parsed.error())),
                     now, out);
@@ -420,7 +420,7 @@ void ProxyConnectionMachine::receiveResponse(std::string_view bytes, Date now, A
             }
             break;
         }
-        case Event::Type::body: responseBody(event.bytes(), now, out); break;
+        case Event::Type::body: responseBody(std::move(event.bytes()), now, out); break;
         case Event::Type::end: responseEnd(now, out); break;
         case Event::Type::requestHead: break;
         }
@@ -437,6 +437,8 @@ void ProxyConnectionMachine::finalResponseHead(const HTTPResponseHead& head, Dat
     const auto framing = head.bodyFraming(exchange.flow.request.method);
     exchange.responseCoding =
         framing && framing->kind == HTTPBodyFraming::Kind::chunked ? Coding::chunked : Coding::asReceived;
+    exchange.expectedResponseBody =
+        framing && framing->kind == HTTPBodyFraming::Kind::length ? framing->length : 0;
     if (contains(head.headers.tokens("Connection"), "close") || upstream_->readsUntilClose())
         exchange.closeAfter = true;
     if (head.status == 101) return;
@@ -448,13 +450,17 @@ void ProxyConnectionMachine::finalResponseHead(const HTTPResponseHead& head, Dat
     out.push_back(Flow{exchange.flow});
 }
 
-void ProxyConnectionMachine::responseBody(const std::string& bytes, Date now, Actions& out)
+void ProxyConnectionMachine::responseBody(std::string bytes, Date now, Actions& out)
 {
     Exchange& exchange = *current_;
     exchange.flow.responseBodySize += static_cast<int64_t>(bytes.size());
+    // A body of known length is recorded into room made for it once.
+    exchange.flow.responseBody.reserveFresh(
+        static_cast<size_t>(std::clamp<int64_t>(exchange.expectedResponseBody, 0, options_.maxRecordedBody)));
     record(exchange.flow.responseBody, bytes, options_.maxRecordedBody, exchange.flow.bodiesTruncated);
     if (exchange.response != Response::holding) {
-        out.push_back(SendClient{exchange.responseCoding == Coding::chunked ? HTTPBodyEncoder::chunk(bytes) : bytes});
+        out.push_back(SendClient{exchange.responseCoding == Coding::chunked ? HTTPBodyEncoder::chunk(bytes)
+                                                                            : std::move(bytes)});
         return;
     }
     if (static_cast<int64_t>(exchange.heldBody.size() + bytes.size()) > options_.maxHeldBody) {

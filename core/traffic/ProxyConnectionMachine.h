@@ -143,10 +143,10 @@ private:
     void localFile(const LocalFile& file, Date now, Actions& out);
 
     // Responses.
-    void receiveResponse(std::string_view bytes, Date now, Actions& out);
+    void receiveResponse(std::string bytes, Date now, Actions& out);
     bool awaitsAnswer() const;
     void finalResponseHead(const HTTPResponseHead& head, Date now, Actions& out);
-    void responseBody(const std::string& bytes, Date now, Actions& out);
+    void responseBody(std::string bytes, Date now, Actions& out);
     void responseEnd(Date now, Actions& out);
     void upgrade(const HTTPResponseHead& head, std::vector<HTTPMessageParser::Event>& rest, Date now, Actions& out);
 

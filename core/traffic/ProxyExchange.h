@@ -44,6 +44,8 @@ struct ProxyExchange {
     Coding requestCoding = Coding::asReceived;  // towards the upstream
     Response response = Response::awaiting;
     Coding responseCoding = Coding::asReceived;  // towards the client
+    // The response body's declared length; 0 when it has none.
+    int64_t expectedResponseBody = 0;
     // The rule whose file answers this request.
     std::optional<MapLocalRule> mapLocal;
     // The body held at a breakpoint (request or response side).

@@ -55,9 +55,9 @@ public:
     // The engine has connected it: what waited goes out, oldest first.
     void markConnected(proxy::Actions& out);
 
-    Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> read(std::string_view bytes)
+    Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> read(std::string bytes)
     {
-        return parser_.parse(bytes);
+        return parser_.parseTaking(std::move(bytes));
     }
     // The answer in progress has neither a length nor chunks: it ends when
     // the server closes.

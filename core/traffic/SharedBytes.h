@@ -32,6 +32,15 @@ public:
         data_->append(bytes);
     }
 
+    // Room for `bytes` in storage of its own, for an empty value that is
+    // about to grow: a body of known length grows without moving.
+    void reserveFresh(size_t bytes)
+    {
+        if (!empty() || bytes == 0) return;
+        data_ = std::make_shared<std::string>();
+        data_->reserve(bytes);
+    }
+
     bool sharesStorageWith(const SharedBytes& other) const { return data_ && data_ == other.data_; }
 
     friend bool operator==(const SharedBytes& a, const SharedBytes& b) { return a.view() == b.view(); }

@@ -48,7 +48,9 @@ void PrintTo(const Outcome& o, std::ostream* os)
     *os << " }";
 }
 
-Outcome parse(Kind kind, const std::vector<std::string>& pending, const std::vector<std::string_view>& pieces)
+// `taking`: each piece is handed over as bytes the parser may keep.
+Outcome parse(Kind kind, const std::vector<std::string>& pending, const std::vector<std::string_view>& pieces,
+              bool taking = false)
 {
     HTTPMessageParser parser(kind);
     for (const auto& method : pending) parser.noteRequest(method);
@@ -59,7 +61,7 @@ Outcome parse(Kind kind, const std::vector<std::string>& pending, const std::vec
         else outcome.events.push_back(describe(e));
     };
     for (const auto piece : pieces) {
-        auto events = parser.parse(piece);
+        auto events = taking ? parser.parseTaking(std::string(piece)) : parser.parse(piece);
         if (!events) {
             outcome.error = events.error();
             return outcome;
@@ -141,15 +143,18 @@ TEST(HTTPMessageParser, GivesTheSameEventsWhereverItsInputIsSplit)
             if (c.expected.error) outcome.events.clear();
             return outcome;
         };
-        ASSERT_EQ(same(parse(c.kind, c.pending, {c.input})), c.expected);
-        for (size_t at = 1; at < c.input.size(); ++at) {
-            const std::string_view input = c.input;
-            EXPECT_EQ(same(parse(c.kind, c.pending, {input.substr(0, at), input.substr(at)})), c.expected)
-                << "split at " << at;
+        for (const bool taking : {false, true}) {
+            SCOPED_TRACE(taking ? "taking the bytes" : "viewing the bytes");
+            ASSERT_EQ(same(parse(c.kind, c.pending, {c.input}, taking)), c.expected);
+            for (size_t at = 1; at < c.input.size(); ++at) {
+                const std::string_view input = c.input;
+                EXPECT_EQ(same(parse(c.kind, c.pending, {input.substr(0, at), input.substr(at)}, taking)), c.expected)
+                    << "split at " << at;
+            }
+            std::vector<std::string_view> bytes;
+            for (size_t i = 0; i < c.input.size(); ++i) bytes.push_back(std::string_view(c.input).substr(i, 1));
+            EXPECT_EQ(same(parse(c.kind, c.pending, bytes, taking)), c.expected) << "byte by byte";
         }
-        std::vector<std::string_view> bytes;
-        for (size_t i = 0; i < c.input.size(); ++i) bytes.push_back(std::string_view(c.input).substr(i, 1));
-        EXPECT_EQ(same(parse(c.kind, c.pending, bytes)), c.expected) << "byte by byte";
     }
 }
 
