@@ -68,31 +68,53 @@ std::optional<InetSocket::TCPCounters> tcpCounters(const rtattr* attribute)
     return InetSocket::TCPCounters{info.tcpi_bytes_received, info.tcpi_bytes_acked, info.tcpi_rtt};
 }
 
+// Sends a dump request; false when the kernel cannot take it.
+template <class Request>
+bool sendDumpRequest(int sock, uint16_t type, const Request& request)
+{
+    struct {
+        nlmsghdr header;
+        Request request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = type;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.header.nlmsg_seq = 1;
+    message.request = request;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    return ::sendto(sock, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) >= 0;
+}
+
 // One dump of sock_diag for a family and protocol, of the sockets in the
 // given states (a bit per state); none when the kernel cannot answer it (no
-// udp_diag module, a sandbox without netlink).
+// udp_diag module, a sandbox without netlink). AF_UNSPEC asks for the TCP
+// sockets of both families in one walk of the kernel's table (the older
+// request that still carries the family), where two requests walk it twice.
 std::optional<std::vector<InetSocket>> dump(int family, InetSocket::Protocol protocol, bool withTCPCounters,
                                             uint32_t states = ~0u)
 {
     const FileDescriptor sock(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     if (sock.get() < 0) return std::nullopt;
-    struct {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message{};
-    message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    message.header.nlmsg_seq = 1;
-    message.request.sdiag_family = static_cast<uint8_t>(family);
-    message.request.sdiag_protocol = protocol == InetSocket::Protocol::tcp ? IPPROTO_TCP : IPPROTO_UDP;
-    message.request.idiag_states = states;
-    if (withTCPCounters && protocol == InetSocket::Protocol::tcp)
-        message.request.idiag_ext = static_cast<uint8_t>(1u << (INET_DIAG_INFO - 1));
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    if (::sendto(sock.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
-        return std::nullopt;
+    const bool counters = withTCPCounters && protocol == InetSocket::Protocol::tcp;
+    const auto extensions = static_cast<uint8_t>(counters ? 1u << (INET_DIAG_INFO - 1) : 0u);
+    uint16_t replyType = SOCK_DIAG_BY_FAMILY;
+    if (family == AF_UNSPEC) {
+        if (protocol != InetSocket::Protocol::tcp) return std::nullopt;
+        inet_diag_req request{};
+        request.idiag_family = AF_UNSPEC;
+        request.idiag_ext = extensions;
+        request.idiag_states = states;
+        replyType = TCPDIAG_GETSOCK;
+        if (!sendDumpRequest(sock.get(), replyType, request)) return std::nullopt;
+    } else {
+        inet_diag_req_v2 request{};
+        request.sdiag_family = static_cast<uint8_t>(family);
+        request.sdiag_protocol = protocol == InetSocket::Protocol::tcp ? IPPROTO_TCP : IPPROTO_UDP;
+        request.idiag_states = states;
+        request.idiag_ext = extensions;
+        if (!sendDumpRequest(sock.get(), SOCK_DIAG_BY_FAMILY, request)) return std::nullopt;
+    }
 
     std::vector<InetSocket> out;
     alignas(nlmsghdr) char buffer[65536];
@@ -107,7 +129,7 @@ std::optional<std::vector<InetSocket>> dump(int family, InetSocket::Protocol pro
         for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, remaining); h = NLMSG_NEXT(h, remaining)) {
             if (h->nlmsg_type == NLMSG_DONE) return out;
             if (h->nlmsg_type == NLMSG_ERROR) return std::nullopt;
-            if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) continue;
+            if (h->nlmsg_type != replyType || h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) continue;
             const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
             InetSocket s;
             s.protocol = protocol;
@@ -125,7 +147,7 @@ std::optional<std::vector<InetSocket>> dump(int family, InetSocket::Protocol pro
                  a = RTA_NEXT(a, attributesLength))
                 if (a->rta_type == INET_DIAG_SKV6ONLY && RTA_PAYLOAD(a) >= 1)
                     s.v6Only = *static_cast<const uint8_t*>(RTA_DATA(a)) != 0;
-                else if (a->rta_type == INET_DIAG_INFO && withTCPCounters && protocol == InetSocket::Protocol::tcp)
+                else if (a->rta_type == INET_DIAG_INFO && counters)
                     s.tcp = tcpCounters(a);
             out.push_back(std::move(s));
         }
@@ -191,8 +213,23 @@ std::vector<InetSocket> InetSocketReader::readAll(bool withTCPCounters)
     return out;
 }
 
+namespace {
+
+// The TCP sockets of both families from one walk, IPv4 first as the
+// separate dumps give them; none when the kernel refuses the request.
+std::optional<std::vector<InetSocket>> dumpBothTCP(bool withTCPCounters, uint32_t states = ~0u)
+{
+    auto all = dump(AF_UNSPEC, InetSocket::Protocol::tcp, withTCPCounters, states);
+    if (all) std::stable_partition(all->begin(), all->end(), [](const InetSocket& s) { return s.ipVersion == 4; });
+    return all;
+}
+
+}  // namespace
+
 std::vector<InetSocket> InetSocketReader::readProtocol(InetSocket::Protocol protocol, bool withTCPCounters)
 {
+    if (protocol == InetSocket::Protocol::tcp)
+        if (auto both = dumpBothTCP(withTCPCounters)) return std::move(*both);
     std::vector<InetSocket> out;
     for (const int version : {4, 6}) {
         auto part = dump(version == 4 ? AF_INET : AF_INET6, protocol, withTCPCounters);
@@ -212,13 +249,15 @@ std::vector<InetSocket> InetSocketReader::readListening(bool includeUDP, const s
     if (procRoot != "/proc") return listening(readProcTables(procRoot), includeUDP);
     // The kernel leaves out TCP sockets in other states, which on a busy
     // machine are most of them; UDP only when asked for.
+    const uint32_t listen = 1u << static_cast<unsigned>(InetSocket::State::listen);
     std::vector<InetSocket> out;
-    for (const int version : {4, 6}) {
-        auto part = dump(version == 4 ? AF_INET : AF_INET6, InetSocket::Protocol::tcp, false,
-                         1u << static_cast<unsigned>(InetSocket::State::listen));
-        if (!part) part = readTable("/proc", InetSocket::Protocol::tcp, version);
-        out.insert(out.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
-    }
+    if (auto both = dumpBothTCP(false, listen)) out = std::move(*both);
+    else
+        for (const int version : {4, 6}) {
+            auto part = dump(version == 4 ? AF_INET : AF_INET6, InetSocket::Protocol::tcp, false, listen);
+            if (!part) part = readTable("/proc", InetSocket::Protocol::tcp, version);
+            out.insert(out.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
+        }
     if (includeUDP)
         for (const int version : {4, 6}) {
             auto part = dump(version == 4 ? AF_INET : AF_INET6, InetSocket::Protocol::udp, false);

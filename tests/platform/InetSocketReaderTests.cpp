@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -206,6 +208,56 @@ TEST(InetSocketReader, FindsThisProcessesOwnSocketsLive)
 
     const auto owners = SocketOwners::read();
     EXPECT_EQ(owners.pidsByInode.at(tcp.inode()), (std::vector<int32_t>{::getpid()}));
+}
+
+// TCP sockets of both families come from one walk of the kernel's table:
+// IPv4 ones first, each once, the connected ones with their byte counts.
+TEST(InetSocketReader, ReadsTCPOfBothFamiliesTogether)
+{
+    Socket listener4(AF_INET, SOCK_STREAM);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener4.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener4.fd, 1), 0);
+
+    Socket listener6(AF_INET6, SOCK_STREAM);
+    sockaddr_in6 b{};
+    b.sin6_family = AF_INET6;
+    b.sin6_addr = in6addr_loopback;
+    if (::bind(listener6.fd, reinterpret_cast<sockaddr*>(&b), sizeof b) != 0) GTEST_SKIP() << "no IPv6 loopback";
+    ASSERT_EQ(::listen(listener6.fd, 1), 0);
+    socklen_t len = sizeof b;
+    ::getsockname(listener6.fd, reinterpret_cast<sockaddr*>(&b), &len);
+    Socket client6(AF_INET6, SOCK_STREAM);
+    ASSERT_EQ(::connect(client6.fd, reinterpret_cast<sockaddr*>(&b), sizeof b), 0);
+    const int server6 = ::accept(listener6.fd, nullptr, nullptr);
+    ASSERT_GE(server6, 0);
+    ASSERT_EQ(::write(client6.fd, "hello", 5), 5);
+    char got[5];
+    ASSERT_EQ(::read(server6, got, 5), 5);
+
+    struct stat accepted{};
+    ::fstat(server6, &accepted);
+    const auto all = InetSocketReader::readProtocol(InetSocket::Protocol::tcp, true);
+    ::close(server6);
+    const auto count = [&](uint64_t inode) {
+        return std::count_if(all.begin(), all.end(), [&](const InetSocket& s) { return s.inode == inode; });
+    };
+    EXPECT_EQ(count(listener4.inode()), 1);
+    EXPECT_EQ(count(listener6.inode()), 1);
+    EXPECT_TRUE(std::is_partitioned(all.begin(), all.end(), [](const InetSocket& s) { return s.ipVersion == 4; }));
+    const auto server = std::find_if(all.begin(), all.end(), [&](const InetSocket& s) { return s.inode == accepted.st_ino; });
+    ASSERT_NE(server, all.end());
+    EXPECT_EQ(server->ipVersion, 6);
+    ASSERT_TRUE(server->tcp);
+    EXPECT_EQ(server->tcp->bytesReceived, 5u);
+
+    std::vector<uint64_t> listening;
+    for (const auto& s : InetSocketReader::readListening(false)) listening.push_back(s.inode);
+    EXPECT_NE(std::find(listening.begin(), listening.end(), listener4.inode()), listening.end());
+    EXPECT_NE(std::find(listening.begin(), listening.end(), listener6.inode()), listening.end());
+    EXPECT_EQ(std::find(listening.begin(), listening.end(), client6.inode()), listening.end());
 }
 
 }  // namespace
