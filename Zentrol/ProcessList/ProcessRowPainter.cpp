@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "Zentrol/Common/TextCache.h"
 #include "Zentrol/ProcessList/ProcessColumnStore.h"
 #include "core/status/ChartGeometry.h"
 #include "core/system/DisplayUnits.h"
@@ -233,7 +234,7 @@ std::optional<QString> lifecycleBadgeText(bool isNew, const std::optional<Restar
 
 qreal capsuleWidth(const QString& text, const QFont& font)
 {
-    return std::ceil(QFontMetricsF(font).horizontalAdvance(text)) + 10;
+    return std::ceil(TextCache::shared().advance(font, text)) + 10;
 }
 
 qreal paintCapsule(QPainter& painter, qreal x, qreal centerY, const QString& text, const QColor& color, qreal fillOpacity,
@@ -246,9 +247,8 @@ qreal paintCapsule(QPainter& painter, qreal x, qreal centerY, const QString& tex
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill.isValid() ? fill : alpha(color, fillOpacity));
     painter.drawRoundedRect(r, h / 2, h / 2);
-    painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(r, Qt::AlignCenter, text);
+    TextCache::shared().draw(painter, r, Qt::AlignCenter, font, text, Qt::ElideNone);
     return w;
 }
 
@@ -483,13 +483,12 @@ void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row
     const qreal badges = badgesWidth(row, theme);
     const qreal nameSpace = std::max<qreal>(0, l.name.width() - badges);
     const QString name = QString::fromStdString(data.sample.name);
-    const QFontMetricsF fm(font);
-    const QString shown = fm.elidedText(name, Qt::ElideMiddle, nameSpace);
-    painter.setFont(font);
     painter.setPen(row.isMine || node.isAppGroup() ? theme.text : theme.textSecondary);
-    painter.drawText(QRectF(l.name.left(), l.name.top(), nameSpace, l.name.height()),
-                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
-    qreal x = l.name.left() + std::min(nameSpace, fm.horizontalAdvance(shown)) + M::spacing;
+    const qreal shownWidth = TextCache::shared()
+                                 .draw(painter, QRectF(l.name.left(), l.name.top(), nameSpace, l.name.height()),
+                                       Qt::AlignVCenter | Qt::AlignLeft, font, name, Qt::ElideMiddle)
+                                 .width;
+    qreal x = l.name.left() + std::min(nameSpace, shownWidth) + M::spacing;
 
     if (node.group) {
         const QFont countFont = theme.numberFont(HalvoraType::Style::footnote, HalvoraFontWeight::semibold);
@@ -538,12 +537,10 @@ void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row
         const bool leading = isLeadingAligned(column);
         const QRectF textBox = leading ? box.adjusted(8, 0, 0, 0) : box;
         const QFont& f = c.kind == ProcessCell::Kind::number ? numbers : labels;
-        const QFontMetricsF cfm(f);
         const Qt::TextElideMode mode = c.kind == ProcessCell::Kind::path ? Qt::ElideMiddle : Qt::ElideRight;
-        painter.setFont(f);
         painter.setPen(c.color);
-        painter.drawText(textBox, Qt::AlignVCenter | Qt::TextSingleLine | (leading ? Qt::AlignLeft : Qt::AlignRight),
-                         cfm.elidedText(c.text, mode, textBox.width()));
+        TextCache::shared().draw(painter, textBox, Qt::AlignVCenter | (leading ? Qt::AlignLeft : Qt::AlignRight), f, c.text,
+                                 mode);
     }
 
     if (row.isSelected) {

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
+#include <QString>
+
+class QPainter;
+class QRectF;
+
+namespace zentrol {
+
+// Text shaped once and drawn many times. Painted lists draw the same names
+// and figures every second; shaping them again for each measure, elision and
+// draw costs more than the drawing. Main thread only.
+class TextCache {
+public:
+    static TextCache& shared();
+
+    struct Fitted {
+        QString text;    // as shown: elided to the width it was fitted to
+        qreal width = 0;  // its advance
+        QStaticText laidOut;
+    };
+    // `text` fitted to `width` with `mode`; an unlimited width never elides.
+    const Fitted& fit(const QFont& font, const QString& text, qreal width = -1,
+                      Qt::TextElideMode mode = Qt::ElideNone);
+    qreal advance(const QFont& font, const QString& text) { return fit(font, text).width; }
+    // Draws `text` on one line in `box`, elided to fit, as QPainter::drawText
+    // places it; what was drawn.
+    const Fitted& draw(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QFont& font,
+                       const QString& text, Qt::TextElideMode mode = Qt::ElideRight);
+
+    qsizetype size() const { return entries_.size(); }
+
+private:
+    struct Key {
+        QFont font;
+        QString text;
+        int quarterWidth;
+        int mode;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.font, key.text, key.quarterWidth, key.mode); }
+
+    // Figures change every tick: a full cache starts again rather than grow.
+    static constexpr qsizetype capacity = 8192;
+    QHash<Key, Fitted> entries_;
+};
+
+}  // namespace zentrol
