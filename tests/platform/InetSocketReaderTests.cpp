@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -166,16 +167,26 @@ struct Socket {
     }
 };
 
-TEST(InetSocketReader, FindsThisProcessesOwnSocketsLive)
+// Binds a TCP socket to 127.0.0.1 on a port the system picks and listens;
+// its address, or none when that failed.
+std::optional<sockaddr_in> listenOnLoopback(const Socket& socket)
 {
-    Socket tcp(AF_INET, SOCK_STREAM);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(tcp.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(tcp.fd, 1), 0);
+    if (::bind(socket.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(socket.fd, 1) != 0)
+        return std::nullopt;
     socklen_t len = sizeof a;
-    ::getsockname(tcp.fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::getsockname(socket.fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return a;
+}
+
+TEST(InetSocketReader, FindsThisProcessesOwnSocketsLive)
+{
+    Socket tcp(AF_INET, SOCK_STREAM);
+    const auto listening = listenOnLoopback(tcp);
+    ASSERT_TRUE(listening);
+    const sockaddr_in a = *listening;
 
     Socket udp6(AF_INET6, SOCK_DGRAM);
     int on = 1;
@@ -215,11 +226,7 @@ TEST(InetSocketReader, FindsThisProcessesOwnSocketsLive)
 TEST(InetSocketReader, ReadsTCPOfBothFamiliesTogether)
 {
     Socket listener4(AF_INET, SOCK_STREAM);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener4.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(listener4.fd, 1), 0);
+    ASSERT_TRUE(listenOnLoopback(listener4));
 
     Socket listener6(AF_INET6, SOCK_STREAM);
     sockaddr_in6 b{};
