@@ -19,14 +19,19 @@ const TextCache::Fitted& TextCache::fit(const QFont& font, const QString& text, 
     Key key{font, text, limited ? static_cast<int>(std::lround(width * 4)) : -1, limited ? static_cast<int>(mode) : -1};
     if (const auto found = entries_.constFind(key); found != entries_.cend()) return *found;
     if (entries_.size() >= capacity) entries_.clear();
-    const QFontMetricsF metrics(font);
+    // Most text fits: lay it out once and measure the layout; only text
+    // that does not fit is shaped again to elide it.
     Fitted fitted;
-    fitted.text = limited ? metrics.elidedText(text, mode, width) : text;
-    fitted.width = metrics.horizontalAdvance(fitted.text);
-    fitted.laidOut.setText(fitted.text);
-    fitted.laidOut.setTextFormat(Qt::PlainText);
-    fitted.laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
-    fitted.laidOut.prepare(QTransform(), font);
+    const auto layOut = [&](const QString& shown) {
+        fitted.text = shown;
+        fitted.laidOut.setText(shown);
+        fitted.laidOut.setTextFormat(Qt::PlainText);
+        fitted.laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+        fitted.laidOut.prepare(QTransform(), font);
+        fitted.width = fitted.laidOut.size().width();
+    };
+    layOut(text);
+    if (limited && fitted.width > width) layOut(QFontMetricsF(font).elidedText(text, mode, width));
     return *entries_.insert(std::move(key), std::move(fitted));
 }
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "Zentrol/Common/TextCache.h"
 #include "Zentrol/Views/HUDTheme.h"
 #include "Zentrol/Views/Localized.h"
 #include "Zentrol/Views/ViewSymbol.h"
@@ -102,12 +103,12 @@ QStringList StatusBar::texts(Layout layout) const
 
 qreal StatusBar::idealWidth(Layout layout) const
 {
-    const QFontMetricsF metrics(HUDTheme::of(this).numberFont(HalvoraType::Style::subheadline));
+    const QFont font = HUDTheme::of(this).numberFont(HalvoraType::Style::subheadline);
     const std::vector<Item> list = items(layout);
     qreal width = 2 * horizontalPadding + minimumSpacer(layout);
     int leading = 0;
     for (const Item& item : list) {
-        width += metrics.horizontalAdvance(item.text) + (item.symbol.isEmpty() ? 0 : symbolWidth + symbolGap);
+        width += TextCache::shared().advance(font, item.text) + (item.symbol.isEmpty() ? 0 : symbolWidth + symbolGap);
         if (!item.trailing) ++leading;
     }
     if (leading > 1) width += spacing(layout) * (leading - 1);
@@ -123,12 +124,12 @@ StatusBar::Layout StatusBar::layoutFor(int width) const
 
 std::vector<QRectF> StatusBar::frames(Layout layout) const
 {
-    const QFontMetricsF metrics(HUDTheme::of(this).numberFont(HalvoraType::Style::subheadline));
+    const QFont font = HUDTheme::of(this).numberFont(HalvoraType::Style::subheadline);
     std::vector<QRectF> out;
     qreal x = horizontalPadding;
     const std::vector<Item> list = items(layout);
     for (const Item& item : list) {
-        const qreal w = metrics.horizontalAdvance(item.text) + (item.symbol.isEmpty() ? 0 : symbolWidth + symbolGap);
+        const qreal w = TextCache::shared().advance(font, item.text) + (item.symbol.isEmpty() ? 0 : symbolWidth + symbolGap);
         if (item.trailing) {
             out.emplace_back(width() - horizontalPadding - w, 0, w, height());
             continue;
@@ -159,8 +160,6 @@ void StatusBar::paintEvent(QPaintEvent*)
     const std::vector<Item> list = items(layout);
     const std::vector<QRectF> rects = frames(layout);
     const QFont font = theme.numberFont(HalvoraType::Style::subheadline);
-    p.setFont(font);
-    const QFontMetricsF metrics(font);
     for (size_t i = 0; i < list.size(); ++i) {
         const Item& item = list[i];
         QRectF r = rects[i].adjusted(0, 1, 0, 0);
@@ -172,8 +171,8 @@ void StatusBar::paintEvent(QPaintEvent*)
         p.setPen(color);
         // The compact layout may still be wider than a very narrow bar: elide.
         const qreal room = std::max<qreal>(0, std::min(r.width(), width() - horizontalPadding - r.left()));
-        p.drawText(QRectF(r.left(), r.top(), room + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   metrics.elidedText(item.text, Qt::ElideRight, room + 0.5));
+        TextCache::shared().draw(p, QRectF(r.left(), r.top(), room + 0.5, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                                 font, item.text, Qt::ElideRight);
     }
 }
 

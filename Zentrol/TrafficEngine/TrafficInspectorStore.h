@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -62,6 +63,11 @@ public:
     // in a buffer up to twice its size, hence the margin below the app's
     // memory goal.
     static constexpr int64_t maxBodyBytes = 48 * 1024 * 1024;
+    // Freed memory goes back to the system at most this often, after this
+    // many flows, keeping the proxy's reuse reserve.
+    static constexpr auto trimInterval = std::chrono::seconds(2);
+    static constexpr size_t trimAfterFlows = 1000;
+    static constexpr size_t trimKeptBytes = 32 * 1024 * 1024;
     static constexpr std::string_view rulesFileName = "rules.json";
     static constexpr std::string_view unreadableRulesSuffix = ".unreadable";
     static constexpr int lookupDelayMs = 150;
@@ -180,6 +186,7 @@ private:
     void ingestOne(ProxyFlow flow);
     void drainFlows();
     void accountBodies(int64_t flowID, int64_t bytes);
+    void releaseFreedMemory(size_t ingested);
     void listenerDone(uint64_t run, std::optional<std::error_code> error);
     void stopThen(std::function<void()> then);
 
@@ -206,6 +213,9 @@ private:
     std::deque<int64_t> bodyOrder_;
     std::unordered_map<int64_t, int64_t> bodyBytes_;
     int64_t bodyTotal_ = 0;
+    // Flows taken in since the allocator last gave freed memory back.
+    size_t flowsSinceTrim_ = 0;
+    std::chrono::steady_clock::time_point lastTrim_{};
 
     // A start or stop supersedes every earlier one's late completions.
     uint64_t runGeneration_ = 0;

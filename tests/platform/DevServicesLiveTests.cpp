@@ -35,6 +35,8 @@ TEST(PortLookupLive, FindsAPythonWebServerByLooseQueries)
 {
     if (!onPath("python3")) GTEST_SKIP() << "python3 is not installed";
     // 30001 unless another program holds it; every candidate starts with "3000".
+    // Other tests serve on 30001 too: take turns with them on it.
+    const test::PortLock turn(30001);
     const auto before = ListeningSocketReader::read(false);
     uint16_t port = 30001;
     while (port < 30010 && !PortIndex::sockets(port, before).empty()) ++port;
