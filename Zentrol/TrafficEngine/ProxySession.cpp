@@ -58,11 +58,12 @@ asio::ip::address plainAddress(const asio::ip::address& address)
     return address;
 }
 
-// What a read brought: a large read hands the buffer itself on (a fresh one
-// takes its place at the next read), a small one is copied out of it.
+// What a read brought: a read that fills most of the buffer hands the buffer
+// itself on (a fresh one takes its place at the next read), so a queued piece
+// never holds more than twice its bytes; a smaller one is copied out of it.
 std::string takeRead(std::string& buffer, size_t size)
 {
-    if (size < ProxySession::readSize / 4) return std::string(buffer.data(), size);
+    if (size < ProxySession::readSize / 2) return std::string(buffer.data(), size);
     std::string bytes = std::move(buffer);
     bytes.resize(size);
     buffer = std::string();
