@@ -177,7 +177,10 @@ bool DriveHealthPanel::event(QEvent* event)
         QString tip;
         if (g.status.contains(help->pos())) tip = statusToolTip(g.drive);
         for (size_t c = 0; c < g.cells.size(); ++c)
-            if (g.cells[c].contains(help->pos())) tip = cells(*g.drive.nvme)[c].toolTip;
+            if (g.cells[c].contains(help->pos())) {
+                tip = cells(*g.drive.nvme)[c].toolTip;
+                break;
+            }
         if (!tip.isEmpty()) {
             QToolTip::showText(help->globalPos(), tip, this);
             return true;

@@ -50,11 +50,13 @@ void keepLargeBuffersForReuse()
     static std::once_flag once;
     std::call_once(once, [] {
         mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, static_cast<int>(ProxyServer::reuseReserveBytes));
     });
 }
 
 }  // namespace
+
+void ProxyServer::returnFreedMemory() { ::malloc_trim(reuseReserveBytes); }
 
 ProxyServer::ProxyServer(CertificateAuthority& authority)
     : authority_(authority), work_(asio::make_work_guard(io_)), thread_([this] { io_.run(); })

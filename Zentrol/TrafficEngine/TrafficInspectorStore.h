@@ -64,10 +64,9 @@ public:
     // memory goal.
     static constexpr int64_t maxBodyBytes = 48 * 1024 * 1024;
     // Freed memory goes back to the system at most this often, after this
-    // many flows, keeping the proxy's reuse reserve.
+    // many flows.
     static constexpr auto trimInterval = std::chrono::seconds(2);
     static constexpr size_t trimAfterFlows = 1000;
-    static constexpr size_t trimKeptBytes = 32 * 1024 * 1024;
     static constexpr std::string_view rulesFileName = "rules.json";
     static constexpr std::string_view unreadableRulesSuffix = ".unreadable";
     static constexpr int lookupDelayMs = 150;
