@@ -239,13 +239,18 @@ Level measure(const Options& options, const std::string& home)
             btop.reset();
         }
     }
-    SamplingEngine engine;
-    engine.sample(HostReadings::all(), true);
     std::vector<double> ticks, refreshes;
-    for (int i = 0; i < options.stretches; ++i) {
-        ticks.push_back(tickCost(engine, options.seconds));
-        if (btop)
-            if (const auto cost = btop->refreshCost(options.seconds)) refreshes.push_back(*cost);
+    {
+        // The engine keeps files of every process open, and a program
+        // started from here would inherit them all and close them at exec:
+        // it is gone before anything is started.
+        SamplingEngine engine;
+        engine.sample(HostReadings::all(), true);
+        for (int i = 0; i < options.stretches; ++i) {
+            ticks.push_back(tickCost(engine, options.seconds));
+            if (btop)
+                if (const auto cost = btop->refreshCost(options.seconds)) refreshes.push_back(*cost);
+        }
     }
     btop.reset();
     level.tickMs = median(ticks);

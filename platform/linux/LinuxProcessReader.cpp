@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -374,9 +375,14 @@ bool LinuxProcessReader::readMemory(Known& known)
     // has none (a kernel thread, a zombie), is read all the same: a file
     // that reads tells that the process is still the one it was.
     const bool shown = !sample.accessDenied && known.hasMemory;
-    if (!swapInUse_ || !shown) {
+    if (!shown) {
+        // Only that it still reads matters: looking the file up answers that
+        // without having the kernel write it out.
+        struct stat info {};
+        return ::fstatat(known.folder, fileNames[statmFile], &info, 0) == 0;
+    }
+    if (!swapInUse_) {
         if (readFile(known, statmFile) != 0) return false;
-        if (!shown) return true;
         const auto memory = parseStatm(buffer_.text(), pageSize_);
         if (!memory) return false;
         sample.residentBytes = memory->first;
@@ -443,7 +449,9 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     sample.pid = pid;
     sample.ppid = stat->ppid;
     sample.uid = *status.effectiveUID;
-    if (refresh || stat->mayHaveExecutedAnotherProgram(known.stat)) {
+    if (stat->isKernelThread()) {
+        // Its exe link never resolves; asking would only cost the lookup.
+    } else if (refresh || stat->mayHaveExecutedAnotherProgram(known.stat)) {
         char target[PATH_MAX];
         const ssize_t n = ::readlinkat(known.folder, "exe", target, sizeof target);
         if (n > 0 && n < static_cast<ssize_t>(sizeof target)) {

@@ -45,6 +45,7 @@ std::optional<ProcStat> ProcStat::parse(std::string_view line)
             stat.state = text.front();
             break;
         case 4: ok = number(text, stat.ppid); break;
+        case 9: number(text, stat.flags); break;  // a hint only: unreadable means none
         case 14: ok = number(text, stat.userTicks); break;
         case 15: ok = number(text, stat.systemTicks); break;
         case 20: ok = number(text, stat.threads); break;

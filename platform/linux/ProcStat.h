@@ -12,6 +12,7 @@ struct ProcStat {
     std::string name;          // field 2, the kernel's command name (as /proc/PID/comm)
     char state = '?';          // field 3: R, S, D, T, Z, …
     int32_t ppid = 0;          // field 4
+    uint32_t flags = 0;        // field 9, the kernel's PF_* flags
     uint64_t userTicks = 0;    // field 14, in clock ticks
     uint64_t systemTicks = 0;  // field 15
     int64_t threads = 0;       // field 20
@@ -24,6 +25,9 @@ struct ProcStat {
     uint64_t startStack = 0;
     uint64_t argumentsStart = 0;
     uint64_t environmentEnd = 0;
+
+    // A kernel thread runs no program: it has no executable to read.
+    bool isKernelThread() const { return (flags & 0x00200000u) != 0; }  // PF_KTHREAD
 
     // Whether the two readings may show different programs: the name, or
     // where the program lies, differs. An exec into a program of the same

@@ -32,6 +32,10 @@ TEST(ProcStat, FieldsCountFromTheLastParenthesis)
     EXPECT_EQ(stat->systemTicks, 50u);
     EXPECT_EQ(stat->threads, 3);
     EXPECT_EQ(stat->startTicks, 150000u);
+    EXPECT_FALSE(stat->isKernelThread());
+    // Flags as the kernel shows them for kthreadd and for a shell.
+    EXPECT_TRUE(ProcStat::parse("2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 3 0 0 20 0 1 0 2 0 0")->isKernelThread());
+    EXPECT_FALSE(ProcStat::parse("7 (bash) S 1 7 7 0 -1 4194560 0 0 0 0 0 3 0 0 20 0 1 0 2 0 0")->isKernelThread());
     for (const char* bad : {"", "42 tool S 1", "42 (tool) S 1 0 0", "42 (tool) SS 1 0 0 0 0 0 0 0 0 0 1 1 0 0 0 0 1 0 5",
                             "42 (tool) S x 0 0 0 0 0 0 0 0 0 1 1 0 0 0 0 1 0 5"})
         EXPECT_FALSE(ProcStat::parse(bad)) << bad;
