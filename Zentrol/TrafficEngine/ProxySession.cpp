@@ -258,38 +258,63 @@ void ProxySession::abandon()
 
 void ProxySession::perform(Machine::Actions actions)
 {
+    // Bytes that consecutive actions queue for one side leave in one write
+    // (a response's head and the body that came with it reach the client
+    // together), and the flows they describe are reported once the writes
+    // are under way. Any other action first settles what is pending, so
+    // every action still takes effect in the machine's order.
+    bool upstreamDue = false;
+    bool clientDue = false;
+    std::vector<Machine::Action*> reports;
+    const auto settle = [&] {
+        if (std::exchange(upstreamDue, false)) pumpUpstream();
+        if (std::exchange(clientDue, false)) pumpClient();
+        for (Machine::Action* report : reports) {
+            if (auto* flow = std::get_if<Machine::Flow>(report)) {
+                if (server_.onFlow) server_.onFlow(std::move(flow->flow));
+            } else if (auto* paused = std::get_if<Machine::Paused>(report)) {
+                if (server_.onPaused) server_.onPaused(paused->flowID, paused->phase);
+            }
+        }
+        reports.clear();
+    };
     for (auto& action : actions) {
-        if (ended_) return;
+        if (ended_) break;
+        if (auto* a = std::get_if<Machine::SendUpstream>(&action)) {
+            if (a->bytes.empty()) continue;
+            upstreamQueue_.push(std::move(a->bytes));
+            upstreamDue = true;
+            continue;
+        }
+        if (auto* a = std::get_if<Machine::SendClient>(&action)) {
+            if (a->bytes.empty()) continue;
+            clientQueue_.push(std::move(a->bytes));
+            clientDue = true;
+            continue;
+        }
+        if (std::holds_alternative<Machine::Flow>(action) || std::holds_alternative<Machine::Paused>(action)) {
+            reports.push_back(&action);
+            continue;
+        }
+        settle();
+        if (ended_) break;
         std::visit(Overloaded{
                        [&](Machine::ConnectUpstream& a) { connectUpstream(a.host, a.port, a.tls); },
-                       [&](Machine::SendUpstream& a) {
-                           if (a.bytes.empty()) return;
-                           upstreamQueue_.push(std::move(a.bytes));
-                           pumpUpstream();
-                       },
-                       [&](Machine::SendClient& a) {
-                           if (a.bytes.empty()) return;
-                           clientQueue_.push(std::move(a.bytes));
-                           pumpClient();
-                       },
                        [&](Machine::StartTunnel& a) { startTunnel(a.host, a.port, std::move(a.pending)); },
                        [&](Machine::StartInterception& a) { startInterception(a.host, a.port, std::move(a.pending)); },
                        [&](Machine::LoadLocalFile& a) { loadLocalFile(a.flowID, a.path); },
-                       [&](Machine::Flow& a) {
-                           if (server_.onFlow) server_.onFlow(std::move(a.flow));
-                       },
-                       [&](Machine::Paused& a) {
-                           if (server_.onPaused) server_.onPaused(a.flowID, a.phase);
-                       },
                        [&](Machine::CloseUpstream&) { closeUpstream(); },
                        [&](Machine::CloseClient&) {
                            closeAfterSends_ = true;
                            pumpClient();
                        },
-                       [&](Machine::RelayRaw&) {},
+                       [](auto&) {},
                    },
                    action);
     }
+    // What was recorded before the session ended is still reported (the
+    // pumps do nothing once it has).
+    settle();
 }
 
 bool ProxySession::refusesLocalTarget(const std::string& host) const

@@ -70,6 +70,8 @@ public:
     static constexpr std::string_view rulesFileName = "rules.json";
     static constexpr std::string_view unreadableRulesSuffix = ".unreadable";
     static constexpr int lookupDelayMs = 150;
+    // How long flows gather before the next batch while traffic flows.
+    static constexpr int flowBatchMs = 10;
     static constexpr double lookupTimeout = 3;
 
     // What the store works with; the shared store uses this user's.
