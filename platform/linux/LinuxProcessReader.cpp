@@ -371,13 +371,12 @@ std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
 bool LinuxProcessReader::readMemory(Known& known)
 {
     ProcessSample& sample = known.reading.sample;
-    // The memory of a process whose memory isn't shown (restricted), or who
-    // has none (a kernel thread, a zombie), is read all the same: a file
-    // that reads tells that the process is still the one it was.
+    // A process whose memory isn't shown (restricted), or who has none (a
+    // kernel thread, a zombie), still has its file looked up through the
+    // kept folder: that it is found tells that the process is still the one
+    // it was, without having the kernel write the file out.
     const bool shown = !sample.accessDenied && known.hasMemory;
     if (!shown) {
-        // Only that it still reads matters: looking the file up answers that
-        // without having the kernel write it out.
         struct stat info {};
         return ::fstatat(known.folder, fileNames[statmFile], &info, 0) == 0;
     }
