@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "Zentrol/App/QuitOnSignal.h"
@@ -36,7 +37,11 @@ namespace {
 void writeFile(const std::string& path, const std::string& text)
 {
     if (path.empty()) return;
-    std::ofstream(path) << text << "\n";
+    // Whole or not at all: a waiter sees the file only once it is written.
+    const std::string part = path + ".part";
+    std::ofstream(part) << text << "\n";
+    std::error_code ignored;
+    std::filesystem::rename(part, path, ignored);
 }
 
 }  // namespace
