@@ -266,6 +266,26 @@ void ProxyServer::accept(tcp::socket socket, ProxyConnectionMachine::Context con
 
 void ProxyServer::sessionEnded(ProxySession* session) { sessions_.erase(session); }
 
+std::string ProxyServer::readBuffer(size_t size)
+{
+    std::string buffer;
+    if (!spareBuffers_.empty()) {
+        buffer = std::move(spareBuffers_.back());
+        spareBuffers_.pop_back();
+    }
+    buffer.resize(size);
+    return buffer;
+}
+
+void ProxyServer::keepBuffer(std::string buffer)
+{
+    // Only buffers that were whole reads, and few of them (4 MiB at most).
+    constexpr size_t maxSpares = 64;
+    const size_t readSize = ProxySession::readSize;
+    if (buffer.capacity() < readSize || buffer.capacity() >= 2 * readSize || spareBuffers_.size() >= maxSpares) return;
+    spareBuffers_.push_back(std::move(buffer));
+}
+
 Expected<std::shared_ptr<InterceptListener>, CertificateAuthority::Failure> ProxyServer::interceptListener(
     const std::string& host, int64_t port)
 {

@@ -120,6 +120,11 @@ public:
     TokenBucket* upBucket() { return upBucket_ ? &*upBucket_ : nullptr; }
     const std::shared_ptr<asio::ssl::context>& upstreamTLS() { return upstreamTLS_; }
     asio::io_context& queue() { return io_; }
+    // A buffer of `size` bytes to read into. Buffers whose bytes have been
+    // sent come back through keepBuffer, so a read into one that held a
+    // whole read doesn't clear its bytes first.
+    std::string readBuffer(size_t size);
+    void keepBuffer(std::string buffer);
     // Where Map Local files are read, off the queue.
     asio::thread_pool& fileQueue() { return files_; }
 
@@ -162,6 +167,7 @@ private:
     std::optional<TokenBucket> upBucket_;
     std::shared_ptr<asio::ssl::context> upstreamTLS_;
     std::atomic<int64_t> lastFlowID_{0};
+    std::vector<std::string> spareBuffers_;
 };
 
 }  // namespace zentrol

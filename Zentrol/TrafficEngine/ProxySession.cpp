@@ -78,6 +78,14 @@ void noDelay(tcp::socket& socket)
 
 }  // namespace
 
+void ProxySession::SendQueue::landed(ProxyServer& server)
+{
+    sending = false;
+    for (auto& chunk : inFlight) server.keepBuffer(std::move(chunk));
+    inFlight.clear();
+    buffers.clear();
+}
+
 ProxySession::ProxySession(ProxyServer& server, std::unique_ptr<ProxyStream> client, Machine machine,
                            std::optional<uint16_t> clientPort, bool clientIsLocal)
     : server_(server), client_(std::move(client)), machine_(std::move(machine)), clientPace_(server.queue()),
@@ -132,7 +140,7 @@ void ProxySession::readClient()
     if (ended_ || closing_ || clientReading_ || !clientReady_) return;
     // Back-pressure: hold the client while the other side has a backlog.
     if ((relay_ ? relayQueue_.bytes : upstreamQueue_.bytes) > backlogLimit) return;
-    if (clientBuffer_.empty()) clientBuffer_.resize(readSize);
+    if (clientBuffer_.empty()) clientBuffer_ = server_.readBuffer(readSize);
     clientReading_ = true;
     client_->readSome(asio::buffer(clientBuffer_), [self = shared_from_this()](asio::error_code error, size_t size) {
         self->clientReading_ = false;
@@ -197,7 +205,7 @@ void ProxySession::pumpClient()
 void ProxySession::writeClientNow()
 {
     client_->write(clientQueue_.buffers, [self = shared_from_this()](asio::error_code error, size_t) {
-        self->clientQueue_.landed();
+        self->clientQueue_.landed(self->server_);
         if (self->ended_) return;
         // A failed write means the client is gone; its read sees that too.
         if (error) {
@@ -460,7 +468,7 @@ void ProxySession::readUpstream()
     const auto upstream = upstream_;
     if (ended_ || !upstream || !upstream->ready || upstream->reading) return;
     if (clientQueue_.bytes > backlogLimit) return;
-    if (upstream->buffer.empty()) upstream->buffer.resize(readSize);
+    if (upstream->buffer.empty()) upstream->buffer = server_.readBuffer(readSize);
     upstream->reading = true;
     upstream->stream->readSome(asio::buffer(upstream->buffer), [self = shared_from_this(), upstream](
                                                                     asio::error_code error, size_t size) {
@@ -496,7 +504,7 @@ void ProxySession::pumpUpstream()
         upstreamPace_.async_wait([self = shared_from_this(), upstream](asio::error_code error) {
             if (error || self->ended_) return;
             if (self->upstream_ != upstream) {
-                self->upstreamQueue_.landed();
+                self->upstreamQueue_.landed(self->server_);
                 return;
             }
             self->writeUpstreamNow();
@@ -511,7 +519,7 @@ void ProxySession::writeUpstreamNow()
     const auto upstream = upstream_;
     upstream->stream->write(upstreamQueue_.buffers,
                             [self = shared_from_this(), upstream](asio::error_code, size_t) {
-                                self->upstreamQueue_.landed();
+                                self->upstreamQueue_.landed(self->server_);
                                 if (self->ended_) return;
                                 // A failed write shows up as the upstream's
                                 // read failing.
@@ -649,7 +657,7 @@ void ProxySession::pumpRelay()
     relayQueue_.sending = true;
     relayQueue_.take(true);
     asio::async_write(relay->socket, relayQueue_.buffers, [self = shared_from_this()](asio::error_code error, size_t) {
-        self->relayQueue_.landed();
+        self->relayQueue_.landed(self->server_);
         if (self->ended_) return;
         if (error) self->end();
         else self->pumpRelay();
@@ -661,7 +669,7 @@ void ProxySession::readRelay()
     const auto relay = relay_;
     if (ended_ || closing_ || !relay || !relay->ready || relay->reading || closeAfterSends_) return;
     if (clientQueue_.bytes > backlogLimit) return;
-    if (relay->buffer.empty()) relay->buffer.resize(readSize);
+    if (relay->buffer.empty()) relay->buffer = server_.readBuffer(readSize);
     relay->reading = true;
     relay->socket.async_read_some(asio::buffer(relay->buffer), [self = shared_from_this(), relay](asio::error_code error,
                                                                                                   size_t size) {

@@ -84,12 +84,8 @@ private:
             for (const auto& chunk : inFlight) buffers.emplace_back(asio::buffer(chunk));
             return size;
         }
-        void landed()
-        {
-            sending = false;
-            inFlight.clear();
-            buffers.clear();
-        }
+        // The write is over: what it sent goes back to the server's spares.
+        void landed(ProxyServer& server);
     };
 
     struct Upstream {

@@ -12,7 +12,11 @@ namespace {
 constexpr std::string_view crlf = "\r\n";
 constexpr std::string_view crlfcrlf = "\r\n\r\n";
 
-bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+// Two scans of the whole text: find_first_of would look each byte up in the set.
+bool hasLineBreak(std::string_view text)
+{
+    return text.find('\r') != std::string_view::npos || text.find('\n') != std::string_view::npos;
+}
 
 size_t leadingLineBreaks(std::string_view text)
 {
@@ -253,7 +257,7 @@ Expected<HTTPMessageParser::ParsedHead, HTTPParseError> HTTPMessageParser::parse
         const std::string_view name = line.substr(0, colon);
         // White space in a name ("Transfer-Encoding\t:") would let a lenient
         // server read a framing field the proxy did not see.
-        if (name.empty() || name.find_first_of(" \t") != std::string_view::npos)
+        if (name.empty() || std::ranges::any_of(name, [](char c) { return c == ' ' || c == '\t'; }))
             return Unexpected{HTTPParseError::malformedHeader};
         headers.add(std::string(name), std::string(UnicodeText::trimmingHorizontalSpace(line.substr(colon + 1))));
     }

@@ -94,6 +94,8 @@ std::optional<int64_t> ProxyConnectionMachine::pausedFlowID() const
 ProxyConnectionMachine::Actions ProxyConnectionMachine::handle(Input input, Date now)
 {
     Actions out;
+    // A request or an answer makes a few actions: grown once, not moved.
+    out.reserve(6);
     std::visit(Overloaded{
                    [&](ClientData& data) {
                        if (mode_ == Mode::http) receiveRequestBytes(data.bytes, now, out);

@@ -115,6 +115,40 @@ TEST_F(ProxyEngine, RecordsEachPlainRequestAsACompletedFlow)
     }
 }
 
+// Read buffers are reused once sent: bodies of many reads each, one after
+// the other on one kept-alive connection, must not carry each other's bytes.
+TEST_F(ProxyEngine, LargeBodiesOnOneConnectionArriveAndAreRecordedWhole)
+{
+    const auto body = [](const std::string& path) {
+        std::string out(3 * 1024 * 1024 + 17 * path.size(), '\0');
+        uint32_t x = static_cast<uint32_t>(std::hash<std::string>{}(path));
+        for (char& c : out) {
+            x = x * 1664525u + 1013904223u;
+            c = static_cast<char>('a' + (x >> 24) % 26);
+        }
+        return out;
+    };
+    test::TestOrigin origin({}, body);
+    const uint16_t port = start();
+    const std::string base = "http://127.0.0.1:" + std::to_string(origin.port());
+    const std::vector<std::string> paths{"/one", "/second", "/third-one"};
+    std::vector<std::string> args{"-sS", "-x", proxy(port)};
+    std::string expected;
+    for (const auto& path : paths) {
+        args.push_back(base + path);
+        expected += body(path);
+    }
+    const auto result = runProgram("curl", args, 60);
+    ASSERT_TRUE(result.succeeded()) << result.standardError;
+    EXPECT_TRUE(result.standardOutput == expected) << "the bodies differ from what the origin sent";
+    for (const auto& path : paths) {
+        const auto flow = finishedFlow([&](const ProxyFlow& f) { return f.target.path == path; });
+        ASSERT_TRUE(flow) << path;
+        EXPECT_EQ(flow->state, FlowState::completed());
+        EXPECT_TRUE(flow->responseBody.view() == body(path)) << path;
+    }
+}
+
 TEST_F(ProxyEngine, FlowIDsKeepCountingAcrossRestarts)
 {
     test::TestOrigin origin;
