@@ -5,9 +5,12 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "Zentrol/Common/TextCache.h"
 #include "Zentrol/ProcessList/ProcessColumnStore.h"
@@ -37,6 +40,7 @@ QFont cellNumberFont(const ProcessListTheme& theme)
 }
 
 QFont captionFont() { return ProcessListTheme::textFont(HalvoraType::Style::caption); }
+
 
 QFont nameFont(const ProcessListTheme& theme, bool selected)
 {
@@ -278,6 +282,22 @@ void paintTrend(QPainter& painter, const QRectF& rect, const std::vector<double>
     const double top = ChartGeometry::niceCeiling(largest, 25);
     const auto points = ChartGeometry::points(values, 60, rect.width(), rect.height(), top, 1);
     if (points.size() < 2) return;
+    QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
+    fill.setColorAt(0, alpha(color, 0.35));
+    fill.setColorAt(1, alpha(color, 0.04));
+    // A level trend (most rows: an idle process) is a line over a band;
+    // drawn as such it skips building and filling two paths.
+    if (std::all_of(points.begin(), points.end(), [&](const auto& p) { return p.y == points.front().y; })) {
+        const QPointF from(rect.left() + points.front().x, rect.top() + points.front().y);
+        const QPointF to(rect.left() + points.back().x, from.y());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        if (from.y() < rect.bottom()) painter.drawRect(QRectF(from, QPointF(to.x(), rect.bottom())));
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(color, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawLine(from, to);
+        return;
+    }
     QPainterPath line;
     line.moveTo(rect.left() + points.front().x, rect.top() + points.front().y);
     for (size_t i = 1; i < points.size(); ++i) line.lineTo(rect.left() + points[i].x, rect.top() + points[i].y);
@@ -285,9 +305,6 @@ void paintTrend(QPainter& painter, const QRectF& rect, const std::vector<double>
     area.lineTo(rect.left() + points.back().x, rect.bottom());
     area.lineTo(rect.left() + points.front().x, rect.bottom());
     area.closeSubpath();
-    QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
-    fill.setColorAt(0, alpha(color, 0.35));
-    fill.setColorAt(1, alpha(color, 0.04));
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawPath(area);
@@ -393,6 +410,43 @@ void paintGenericExecutable(QPainter& painter, const QRectF& box, const QColor& 
     painter.drawLine(QPointF(r.left() + s * 0.5, r.top() + s * 0.72), QPointF(r.right() - s * 0.2, r.top() + s * 0.72));
 }
 
+void paintGenericExecutableCopy(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    // The device transform holds the target's pixel ratio (the painter's own
+    // device may be a widget redirected into an image of another ratio).
+    const QTransform toDevice = painter.deviceTransform();
+    const qreal dpr = toDevice.m11();
+    if (toDevice.type() > QTransform::TxScale || dpr != toDevice.m22() || dpr <= 0 || box.width() > 64 ||
+        box.height() > 64) {
+        paintGenericExecutable(painter, box, color);
+        return;
+    }
+    const QPointF device = toDevice.map(box.topLeft());
+    const QPointF whole(std::floor(device.x()), std::floor(device.y()));
+    const int qx = static_cast<int>(std::lround((device.x() - whole.x()) * 4)) % 4;
+    const int qy = static_cast<int>(std::lround((device.y() - whole.y()) * 4)) % 4;
+    const auto key = (static_cast<uint64_t>(color.rgba()) << 32) ^
+                     (static_cast<uint64_t>(std::lround(box.width() * 4)) << 20) ^
+                     (static_cast<uint64_t>(std::lround(box.height() * 4)) << 8) ^
+                     (static_cast<uint64_t>(std::lround(dpr * 4)) << 4) ^ static_cast<uint64_t>(qx << 2 | qy);
+    static std::unordered_map<uint64_t, QPixmap> drawn;
+    auto found = drawn.find(key);
+    if (found == drawn.end()) {
+        // Themes and scales come and go rarely; a handful of entries.
+        if (drawn.size() >= 32) drawn.clear();
+        QPixmap pixmap(static_cast<int>(std::ceil(box.width() * dpr)) + 1,
+                       static_cast<int>(std::ceil(box.height() * dpr)) + 1);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        paintGenericExecutable(p, QRectF(QPointF(qx / 4.0, qy / 4.0) / dpr, box.size()), color);
+        p.end();
+        found = drawn.emplace(key, pixmap).first;
+    }
+    painter.drawPixmap(toDevice.inverted().map(whole), found->second);
+}
+
 void paintFunnel(QPainter& painter, const QRectF& box, const QColor& color)
 {
     const qreal s = std::min(box.width(), box.height());
@@ -475,7 +529,7 @@ void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row
     if (!row.icon.isNull()) {
         row.icon.paint(&painter, l.icon.toAlignedRect());
     } else {
-        paintGenericExecutable(painter, l.icon, theme.textTertiary);
+        paintGenericExecutableCopy(painter, l.icon, theme.textTertiary);
     }
 
     // The name gives way to the badges, which keep their size.

@@ -124,6 +124,9 @@ void paintCrossCircle(QPainter& painter, const QRectF& box, const QColor& color,
 void paintSliders(QPainter& painter, const QRectF& box, const QColor& color);
 void paintFunnel(QPainter& painter, const QRectF& box, const QColor& color);
 void paintGenericExecutable(QPainter& painter, const QRectF& box, const QColor& color);
+// The same icon copied from a drawing kept per size, colour, pixel ratio and
+// quarter-pixel offset: what every row without an icon shows.
+void paintGenericExecutableCopy(QPainter& painter, const QRectF& box, const QColor& color);
 
 }  // namespace ProcessRowPainter
 

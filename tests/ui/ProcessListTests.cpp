@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 
 #include <unistd.h>
@@ -165,6 +166,60 @@ TEST(ProcessCells, WakeupsRoundAndBarsScaleBySquareRoot)
     EXPECT_EQ(ProcessRowPainter::cpuLevel(50), StatusLevel::elevated);
     EXPECT_EQ(ProcessRowPainter::cpuLevel(100), StatusLevel::critical);
     EXPECT_EQ(ProcessRowPainter::cpuLevel(std::nan("")), StatusLevel::normal);
+}
+
+// The icon copied from a kept drawing must land where drawing it lands, at
+// the target's own pixel ratio: a widget rendered into a 2x image paints
+// through a painter whose device is the 1x widget.
+TEST(ProcessCells, TheCopiedStandInIconMatchesTheDrawnOne)
+{
+    class Canvas : public QWidget {
+    public:
+        QRectF box;
+        bool copy = false;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.translate(0.5, 0);  // as a row painted below a half-pixel header
+            if (copy) ProcessRowPainter::paintGenericExecutableCopy(painter, box, Qt::darkGray);
+            else ProcessRowPainter::paintGenericExecutable(painter, box, Qt::darkGray);
+        }
+    };
+    struct Case {
+        qreal ratio;
+        QRectF box;
+    };
+    for (const Case& c : {Case{1, {4, 4, 16, 16}}, Case{2, {4, 4.5, 16, 16}}, Case{2, {3.25, 7.75, 20, 20}},
+                          Case{1.5, {5, 5.5, 16, 16}}}) {
+        SCOPED_TRACE(testing::Message() << c.ratio << " " << c.box.x() << "," << c.box.y());
+        Canvas canvas;
+        canvas.resize(40, 40);
+        canvas.box = c.box;
+        const auto render = [&](bool copy) {
+            canvas.copy = copy;
+            QImage image(QSize(40, 40) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.ratio);
+            image.fill(Qt::white);
+            canvas.render(&image, {}, {}, QWidget::DrawChildren);
+            return image;
+        };
+        const QImage drawn = render(false);
+        const QImage copied = render(true);
+        int inked = 0;
+        int largest = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = copied.pixel(x, y);
+                if (a != qRgb(255, 255, 255)) ++inked;
+                largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_GT(inked, 20);
+        // Quarter-pixel offsets: edges may differ a little, never by a shift.
+        EXPECT_LE(largest, 48);
+    }
 }
 
 TEST(ProcessCells, AppGroupLinesLeavePIDAndUserEmpty)
