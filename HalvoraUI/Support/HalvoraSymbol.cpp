@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace zentrol {
 
@@ -238,7 +239,14 @@ void HalvoraSymbol::paintOutline(QPainter& painter, const QString& outline, cons
     body.replace(QLatin1String("\"C\""), QLatin1Char('"') + color.name(QColor::HexRgb) + QLatin1Char('"'));
     body.replace(QLatin1String("\"W\""), QLatin1Char('"') + QString::number(width, 'f', 2) + QLatin1Char('"'));
     const QString svg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">%1</svg>)").arg(body);
-    QSvgRenderer renderer(svg.toUtf8());
+    // Views repaint their symbols every second: each document is parsed once.
+    thread_local QHash<QString, std::shared_ptr<QSvgRenderer>> parsed;
+    auto found = parsed.constFind(svg);
+    if (found == parsed.constEnd()) {
+        if (parsed.size() >= 256) parsed.clear();
+        found = parsed.insert(svg, std::make_shared<QSvgRenderer>(svg.toUtf8()));
+    }
+    QSvgRenderer& renderer = **found;
     painter.save();
     painter.setOpacity(painter.opacity() * color.alphaF());
     renderer.render(&painter, QRectF(rect.center().x() - s / 2, rect.center().y() - s / 2, s, s));

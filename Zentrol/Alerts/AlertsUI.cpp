@@ -7,7 +7,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QtMath>
-#include <QSvgRenderer>
 
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraSymbol.h"
@@ -98,18 +97,7 @@ void paintAlertsSymbol(QPainter& painter, const QString& name, const QRectF& rec
         HalvoraSymbol::paint(painter, name, rect, pointSize, color);
         return;
     }
-    const qreal side = HalvoraSymbol::side(pointSize);
-    const qreal width = pointSize * 0.105 * 24 / side;
-    QString body = *found;
-    const QString hex = QLatin1Char('"') + color.name(QColor::HexRgb) + QLatin1Char('"');
-    body.replace(QLatin1String("\"C\""), hex);
-    body.replace(QLatin1String("\"W\""), QLatin1Char('"') + QString::number(width, 'f', 2) + QLatin1Char('"'));
-    const QString svg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">%1</svg>)").arg(body);
-    QSvgRenderer renderer(svg.toUtf8());
-    painter.save();
-    painter.setOpacity(painter.opacity() * color.alphaF());
-    renderer.render(&painter, QRectF(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side));
-    painter.restore();
+    HalvoraSymbol::paintOutline(painter, *found, rect, pointSize, color, false);
 }
 
 AlertsSymbolView::AlertsSymbolView(QString name, qreal pointSize, qreal width, ColorFor color, QWidget* parent)
