@@ -11,12 +11,15 @@
 #
 # The peers come from Debian's packages and are installed here when missing;
 # they are never dependencies of Zentrol. SECONDS_PER_RUN and CONNECTIONS
-# change the load.
+# change the load; ROUNDS runs every case that many times, the peers taking
+# turns, and reports the medians, so a machine that slows down partway
+# through weighs on every peer alike.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$repo/build/default}"
-seconds="${SECONDS_PER_RUN:-8}"
+seconds="${SECONDS_PER_RUN:-5}"
+rounds="${ROUNDS:-3}"
 connections="${CONNECTIONS:-50}"
 threads=2
 
@@ -145,7 +148,8 @@ run_https() {
   awk '{print $6, $8, $2}' <<<"$out"
 }
 
-results=()
+names=()
+declare -A rps_runs p50_runs
 measure() {  # name kind proxy-port path-or-ca
   local name=$1 kind=$2 proxy=$3 arg=$4 thr lat
   if [ "$kind" = http ]; then
@@ -158,19 +162,24 @@ measure() {  # name kind proxy-port path-or-ca
   if [ "$proxy" = "$zentrol_port" ]; then
     zentrol_requests=$((zentrol_requests + $(cut -d' ' -f3 <<<"$thr") + $(cut -d' ' -f3 <<<"$lat")))
   fi
-  results+=("$name|$(cut -d' ' -f1 <<<"$thr")|$(cut -d' ' -f2 <<<"$lat")")
+  [ -n "${rps_runs[$name]+set}" ] || names+=("$name")
+  rps_runs[$name]+="$(cut -d' ' -f1 <<<"$thr") "
+  p50_runs[$name]+="$(cut -d' ' -f2 <<<"$lat") "
 }
+median() { tr ' ' '\n' <<<"$1" | grep -v '^$' | sort -g | awk '{v[NR]=$1} END {print NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
-for case in "1 MiB:/1m" "100 B:/100b"; do
-  label=${case%%:*}; path=${case#*:}
-  measure "$label direct" http "" "$path"
-  measure "$label Zentrol" http "$zentrol_port" "$path"
-  measure "$label tinyproxy" http "$tinyproxy_port" "$path"
-  measure "$label mitmdump" http "$mitm_port" "$path"
+for ((round = 1; round <= rounds; round++)); do
+  for case in "1 MiB:/1m" "100 B:/100b"; do
+    label=${case%%:*}; path=${case#*:}
+    measure "$label direct" http "" "$path"
+    measure "$label Zentrol" http "$zentrol_port" "$path"
+    measure "$label tinyproxy" http "$tinyproxy_port" "$path"
+    measure "$label mitmdump" http "$mitm_port" "$path"
+  done
+  measure "HTTPS direct" https "" "$work/origin-ca.pem"
+  measure "HTTPS Zentrol" https "$zentrol_port" "$work/zentrol-ca.pem"
+  measure "HTTPS mitmdump" https "$mitm_port" "$work/mitm/mitmproxy-ca-cert.pem"
 done
-measure "HTTPS direct" https "" "$work/origin-ca.pem"
-measure "HTTPS Zentrol" https "$zentrol_port" "$work/zentrol-ca.pem"
-measure "HTTPS mitmdump" https "$mitm_port" "$work/mitm/mitmproxy-ca-cert.pem"
 
 # At least 100 000 requests through Zentrol before its memory is read.
 while [ "$zentrol_requests" -lt 100000 ]; do
@@ -180,13 +189,14 @@ done
 rss_kib=$(awk '/VmRSS/ {print $2}' "/proc/$zentrol_pid/status")
 hwm_kib=$(awk '/VmHWM/ {print $2}' "/proc/$zentrol_pid/status")
 
-direct_p50() { for r in "${results[@]}"; do [ "${r%%|*}" = "$1 direct" ] && cut -d'|' -f3 <<<"$r"; done; return 0; }
+printf '\n%d rounds; medians (requests/s of each round in brackets).\n' "$rounds"
 printf '\n| case | requests/s | p50 latency (µs) | added p50 (µs) |\n|---|---:|---:|---:|\n'
-for r in "${results[@]}"; do
-  IFS='|' read -r name rps p50 <<<"$r"
-  base=$(direct_p50 "${name% *}")
+for name in "${names[@]}"; do
+  rps=$(median "${rps_runs[$name]}")
+  p50=$(median "${p50_runs[$name]}")
+  base=$(median "${p50_runs[${name% *} direct]}")
   added=$(awk -v a="$p50" -v b="$base" 'BEGIN {printf "%.0f", a - b}')
-  printf '| %s | %.0f | %.0f | %s |\n' "$name" "$rps" "$p50" "$added"
+  printf '| %s | %.0f [%s] | %.0f | %s |\n' "$name" "$rps" "$(awk '{for (i = 1; i <= NF; i++) printf "%s%.0f", (i > 1 ? " " : ""), $i}' <<<"${rps_runs[$name]}")" "$p50" "$added"
 done
 kill -TERM "$zentrol_pid"
 wait "$zentrol_pid" 2>/dev/null || true
