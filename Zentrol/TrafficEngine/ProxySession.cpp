@@ -323,6 +323,7 @@ void ProxySession::perform(Machine::Actions actions)
     // What was recorded before the session ended is still reported (the
     // pumps do nothing once it has).
     settle();
+    Machine::recycle(std::move(actions));
 }
 
 bool ProxySession::refusesLocalTarget(const std::string& host) const

@@ -72,6 +72,7 @@ public:
     static constexpr int lookupDelayMs = 150;
     // How long flows gather before the next batch while traffic flows.
     static constexpr int flowBatchMs = 10;
+    static constexpr size_t keptBatchCapacity = 256;  // flows whose room is kept between batches
     static constexpr double lookupTimeout = 3;
 
     // What the store works with; the shared store uses this user's.

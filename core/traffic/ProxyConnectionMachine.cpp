@@ -91,11 +91,38 @@ std::optional<int64_t> ProxyConnectionMachine::pausedFlowID() const
     return current_->flow.id;
 }
 
+namespace {
+
+constexpr size_t actionsRoom = 6;
+constexpr size_t keptActionLists = 4;
+
+std::vector<ProxyConnectionMachine::Actions>& spareActionLists()
+{
+    thread_local std::vector<ProxyConnectionMachine::Actions> spares;
+    return spares;
+}
+
+}  // namespace
+
+void ProxyConnectionMachine::recycle(Actions&& performed)
+{
+    auto& spares = spareActionLists();
+    // A list grown far past the usual few actions is let go.
+    if (spares.size() >= keptActionLists || performed.capacity() > 4 * actionsRoom) return;
+    performed.clear();
+    spares.push_back(std::move(performed));
+}
+
 ProxyConnectionMachine::Actions ProxyConnectionMachine::handle(Input input, Date now)
 {
     Actions out;
+    auto& spares = spareActionLists();
+    if (!spares.empty()) {
+        out = std::move(spares.back());
+        spares.pop_back();
+    }
     // A request or an answer makes a few actions: grown once, not moved.
-    out.reserve(6);
+    out.reserve(actionsRoom);
     std::visit(Overloaded{
                    [&](ClientData& data) {
                        if (mode_ == Mode::http) receiveRequestBytes(data.bytes, now, out);

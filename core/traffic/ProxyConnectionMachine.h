@@ -101,6 +101,12 @@ public:
     // them.
     Actions handle(Input input, Date now);
 
+    // Hands a performed list back so the next `handle` on this thread fills
+    // its storage again: an action is large enough that every fresh list is
+    // a large allocation, and those make the allocator sweep its small
+    // free blocks each time.
+    static void recycle(Actions&& performed);
+
     const Context& context() const { return context_; }
     const ProxyRuleSet& rules() const { return rules_; }
     void setRules(ProxyRuleSet rules) { rules_ = std::move(rules); }

@@ -137,6 +137,9 @@ Machine::Actions play(Machine& machine, const std::vector<Step>& steps)
         auto actions = machine.handle(steps[i].input, Date::fromTimeIntervalSince1970(1000.0 + static_cast<double>(i)));
         EXPECT_EQ(describe(actions), steps[i].expected);
         all.insert(all.end(), std::make_move_iterator(actions.begin()), std::make_move_iterator(actions.end()));
+        // As the engine does: the next step fills this list's storage, so a
+        // list that came back holding old actions shows in the next step.
+        Machine::recycle(std::move(actions));
     }
     return all;
 }
