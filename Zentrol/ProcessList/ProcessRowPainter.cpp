@@ -41,7 +41,6 @@ QFont cellNumberFont(const ProcessListTheme& theme)
 
 QFont captionFont() { return ProcessListTheme::textFont(HalvoraType::Style::caption); }
 
-
 QFont nameFont(const ProcessListTheme& theme, bool selected)
 {
     return ProcessListTheme::textFont(theme.compact ? 11 : 12,
@@ -416,8 +415,8 @@ void paintGenericExecutableCopy(QPainter& painter, const QRectF& box, const QCol
     // device may be a widget redirected into an image of another ratio).
     const QTransform toDevice = painter.deviceTransform();
     const qreal dpr = toDevice.m11();
-    if (toDevice.type() > QTransform::TxScale || dpr != toDevice.m22() || dpr <= 0 || box.width() > 64 ||
-        box.height() > 64) {
+    if (toDevice.type() > QTransform::TxScale || dpr != toDevice.m22() || dpr <= 0 || dpr > 63 || box.isEmpty() ||
+        box.width() > 64 || box.height() > 64) {
         paintGenericExecutable(painter, box, color);
         return;
     }
@@ -425,10 +424,12 @@ void paintGenericExecutableCopy(QPainter& painter, const QRectF& box, const QCol
     const QPointF whole(std::floor(device.x()), std::floor(device.y()));
     const int qx = static_cast<int>(std::lround((device.x() - whole.x()) * 4)) % 4;
     const int qy = static_cast<int>(std::lround((device.y() - whole.y()) * 4)) % 4;
-    const auto key = (static_cast<uint64_t>(color.rgba()) << 32) ^
-                     (static_cast<uint64_t>(std::lround(box.width() * 4)) << 20) ^
-                     (static_cast<uint64_t>(std::lround(box.height() * 4)) << 8) ^
-                     (static_cast<uint64_t>(std::lround(dpr * 4)) << 4) ^ static_cast<uint64_t>(qx << 2 | qy);
+    // Each part has bits of its own (sizes up to 64 and ratios up to 63 in
+    // quarters), so two different drawings never share a key.
+    const auto key = (static_cast<uint64_t>(color.rgba()) << 32) |
+                     (static_cast<uint64_t>(std::lround(box.width() * 4)) << 21) |
+                     (static_cast<uint64_t>(std::lround(box.height() * 4)) << 12) |
+                     (static_cast<uint64_t>(std::lround(dpr * 4)) << 4) | static_cast<uint64_t>(qx << 2 | qy);
     static std::unordered_map<uint64_t, QPixmap> drawn;
     auto found = drawn.find(key);
     if (found == drawn.end()) {
