@@ -20,13 +20,12 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 #include "Zentrol/App/QuitOnSignal.h"
 #include "Zentrol/TrafficEngine/CertificateAuthority.h"
 #include "Zentrol/TrafficEngine/SystemProxyLaunchRecovery.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
+#include "core/common/AtomicFile.h"
 #include "core/common/UUID.h"
 #include "core/traffic/X509Builder.h"
 
@@ -38,10 +37,7 @@ void writeFile(const std::string& path, const std::string& text)
 {
     if (path.empty()) return;
     // Whole or not at all: a waiter sees the file only once it is written.
-    const std::string part = path + ".part";
-    std::ofstream(part) << text << "\n";
-    std::error_code ignored;
-    std::filesystem::rename(part, path, ignored);
+    (void)AtomicFile::write(path, text + "\n");
 }
 
 }  // namespace
