@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Zentrol/App/ProcessMonitor.h"
 #include "Zentrol/App/SamplingLoop.h"
 #include "Zentrol/App/TickSource.h"
@@ -132,6 +134,8 @@ struct MonitorRig {
     SamplerDemandBoard demands;
     std::unique_ptr<TimelineModel> timeline;
     std::unique_ptr<ProcessMonitor> monitor;
+    // The monitor's own PID is this test's, which no child it starts can share.
+    const int32_t ownPID = static_cast<int32_t>(::getpid());
 
     // `prepare` may store settings before the monitor reads them.
     // `currentUID` is the user the monitor runs as.
@@ -159,7 +163,7 @@ struct MonitorRig {
             nullptr,
             delivery,
             currentUID,
-            4242,
+            ownPID,
         });
     }
 

@@ -405,10 +405,10 @@ TEST(MonitorSuspend, PausingNeedsTheRowAndTheSafetyRules)
     EXPECT_EQ(test::failureOf(m.setSuspended(true, child.pid())), "The process is no longer running.")
         << "not in the last sample, though it runs";
 
-    MonitorSnapshot s = rig.snapshot(0.1, {childRow(child, 1000), busyRow(4242, "Zentrol", 1)});
+    MonitorSnapshot s = rig.snapshot(0.1, {childRow(child, 1000), busyRow(rig.ownPID, "Zentrol", 1)});
     s.includesProcesses = true;
     m.apply(s);
-    EXPECT_EQ(test::failureOf(m.setSuspended(true, 4242)), "Zentrol can't suspend itself.");
+    EXPECT_EQ(test::failureOf(m.setSuspended(true, rig.ownPID)), "Zentrol can't suspend itself.");
     EXPECT_EQ(test::failureOf(m.setSuspended(true, child.pid())), std::nullopt);
     EXPECT_TRUE(test::waitFor(child, [&] { return test::processState(child.pid()) == 'T'; }));
     EXPECT_EQ(m.suspendedPIDs(), std::set<int32_t>{child.pid()});

@@ -150,7 +150,7 @@ struct QuitRig {
                 if (it == identities.end()) return std::nullopt;
                 return it->second;
             },
-            1000, 4242});
+            1000, static_cast<int32_t>(::getpid())});
     }
 
     IntentResult quit(const std::string& app)
@@ -188,7 +188,7 @@ TEST(QuitApp, RefusalsComeBeforeAnythingIsAskedOrSent)
     const std::vector<Case> cases{
         {"   ", "", 0, "No app named “   ” is running."},
         {"Saf", "Safari", 500, "No app named “Saf” is running."},
-        {"zentrol", "Zentrol", 4242, "Use Quit Zentrol instead."},
+        {"zentrol", "Zentrol", static_cast<int32_t>(::getpid()), "Use Quit Zentrol instead."},
         {"gnome-shell", "gnome-shell", 900, "Quitting gnome-shell would log you out."},
         {"plasmashell", "plasmashell", 901, "Quitting plasmashell would break macOS. Zentrol won't do it."},
     };
