@@ -15,11 +15,11 @@
 #include <fstream>
 #include <memory>
 
-#include "Zentrol/App/ChartHistoryStore.h"
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/SamplingLoop.h"
-#include "Zentrol/App/TickSource.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/ChartHistoryStore.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/SamplingLoop.h"
+#include "Zentrol/Live/TickSource.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "platform/linux/LinuxProcessReader.h"
 #include "platform/linux/LinuxSystemReader.h"
 #include "platform/sim/InMemorySettingsStore.h"

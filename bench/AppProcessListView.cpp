@@ -10,15 +10,15 @@
 
 #include <thread>
 
-#include "Zentrol/App/AppWindows.h"
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/ZentrolNavigation.h"
-#include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/Live/SectionContext.h"
 #include "Zentrol/ProcessList/ProcessColumnStore.h"
 #include "Zentrol/ProcessList/ProcessListView.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
-#include "Zentrol/Timeline/TimelineModel.h"
-#include "Zentrol/Timeline/TimelineRecording.h"
+#include "Zentrol/Live/TimelineModel.h"
+#include "Zentrol/Live/TimelineRecording.h"
 #include "core/common/Clock.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/sim/InMemorySettingsStore.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Zentrol/App/ProcessInsights.h"
+#include "Zentrol/Live/ProcessInsights.h"
 #include "core/alerts/AlertLog.h"
 #include "core/common/Clock.h"
 

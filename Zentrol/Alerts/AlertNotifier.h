@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "core/alerts/AlertFiring.h"
 #include "core/common/Clock.h"
 

@@ -12,9 +12,9 @@
 
 #include "Zentrol/Alerts/AlertLogStore.h"
 #include "Zentrol/Alerts/AlertsUI.h"
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/Hardware/HardwareStore.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/HardwareStore.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "core/alerts/AlertValueFormat.h"
 #include "core/history/TimelineZoom.h"
 #include "core/system/ZentrolFormat.h"

@@ -15,9 +15,9 @@
 
 #include "Zentrol/Alerts/AlertsUI.h"
 #include "Zentrol/Alerts/OptimizeService.h"
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Common/Spinner.h"
-#include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/Live/SectionContext.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraScrollBars.h"

@@ -9,8 +9,8 @@
 #include <csignal>
 #include <limits>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "core/alerts/OptimizePlanner.h"
 #include "core/alerts/OptimizeSafety.h"
 #include "core/common/ZentrolPaths.h"

@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/SharedModels.h"
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/SharedModels.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "Zentrol/Common/OffThread.h"
 #include "core/alerts/QuitAllowList.h"
 #include "core/cli/CLIReports.h"

@@ -11,40 +11,40 @@
 #include "Zentrol/Alerts/AlertNotifier.h"
 #include "Zentrol/Alerts/OptimizeService.h"
 #include "Zentrol/App/AppInstance.h"
-#include "Zentrol/App/AppWindows.h"
-#include "Zentrol/App/ChartHistoryStore.h"
-#include "Zentrol/App/GlobalShortcuts.h"
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/ChartHistoryStore.h"
+#include "Zentrol/Live/GlobalShortcuts.h"
 #include "zentrol/desktop/GlobalKeyRegistry.h"
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Timeline/HistoryExporter.h"
-#include "Zentrol/App/QtSleeper.h"
+#include "Zentrol/Live/QtSleeper.h"
 #include "Zentrol/App/QuitConfirmationDialog.h"
-#include "Zentrol/App/SharedModels.h"
+#include "Zentrol/Live/SharedModels.h"
 #include "Zentrol/App/ShortcutsActions.h"
-#include "Zentrol/App/TickSource.h"
-#include "Zentrol/App/WidgetSnapshotWriter.h"
+#include "Zentrol/Live/TickSource.h"
+#include "Zentrol/Live/WidgetSnapshotWriter.h"
 #include "Zentrol/App/ZentrolAppDelegate.h"
 #include "Zentrol/App/ZentrolCommands.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/App/ZentrolRouter.h"
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/MenuBar/MenuBarController.h"
 #include "Zentrol/Network/NetworkConnectionsStore.h"
 #include "Zentrol/Network/NetworkSectionView.h"
-#include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/Live/SectionContext.h"
 #include "Zentrol/Hardware/HardwareServices.h"
 #include "Zentrol/HelperClient/FanController.h"
 #include "Zentrol/HelperClient/HelperConnection.h"
 #include "Zentrol/HelperClient/HelperManager.h"
-#include "Zentrol/Settings/CommandLineToolInstaller.h"
-#include "Zentrol/Settings/EnergyGuard.h"
-#include "Zentrol/Settings/FloatOnTop.h"
+#include "Zentrol/Live/CommandLineToolInstaller.h"
+#include "Zentrol/Live/EnergyGuard.h"
+#include "Zentrol/Live/FloatOnTop.h"
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "Zentrol/Settings/SettingsWindow.h"
-#include "Zentrol/Settings/ShortcutBindings.h"
-#include "Zentrol/Timeline/TimelineModel.h"
-#include "Zentrol/Timeline/TimelineRecorder.h"
+#include "Zentrol/Live/ShortcutBindings.h"
+#include "Zentrol/Live/TimelineModel.h"
+#include "Zentrol/Live/TimelineRecorder.h"
 #include "Zentrol/Views/HUDTheme.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/TrafficViews/TrafficInspectorView.h"
@@ -196,7 +196,13 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     registerScenes();
     delegate_->makeMenuBar = [this](const SharedModels&, QObject* parent) -> MenuBarControl* {
         auto* controller = MenuBarController::makeForApp(*monitor_, *timeline_, *navigation_, *settings_, *windows_,
-                                                         *delegate_, parent,
+                                                         [owner = QPointer<ZentrolAppDelegate>(delegate_.get())](bool accessory) {
+                                                             if (owner)
+                                                                 owner->setActivationPolicy(
+                                                                     accessory ? ZentrolAppDelegate::ActivationPolicy::accessory
+                                                                               : ZentrolAppDelegate::ActivationPolicy::regular);
+                                                         },
+                                                         parent,
                                                          [this] { return notifier_->lastAlertDate(); },
                                                          hardwareServices_ ? hardwareServices_->bluetooth.get() : nullptr);
         // The dashboard's alert ring follows each posted alert at once.

@@ -5,10 +5,10 @@
 
 #include <set>
 
-#include "Zentrol/App/AppWindows.h"
-#include "Zentrol/App/GlobalShortcuts.h"
-#include "Zentrol/App/SharedModels.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/GlobalShortcuts.h"
+#include "Zentrol/Live/SharedModels.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/App/ZentrolRouter.h"
 #include "core/common/SettingsKeys.h"
 #include "core/status/MenuBarVisibilityState.h"

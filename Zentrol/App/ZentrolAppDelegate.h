@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Zentrol/MenuBar/MenuBarControl.h"
 #include "zentrol/platform/LoginItem.h"
 
 namespace zentrol {
@@ -19,16 +20,6 @@ class HalvoraThemeStore;
 class SettingsStore;
 class ZentrolRouter;
 struct SharedModels;
-
-// What the menu bar controller offers the delegate.
-class MenuBarControl : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    // Closes the shown popover, or opens the first visible item's; false
-    // when no item is visible.
-    virtual bool toggleDropdown() = 0;
-};
 
 // The start-up work that needs the running application rather than a
 // window: the one-time menu-bar settings migration, the choice between a

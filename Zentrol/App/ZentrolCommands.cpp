@@ -5,9 +5,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "Zentrol/App/AppWindows.h"
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "halvora/HalvoraHelp.h"
 #include "halvora/HalvoraUpdateViews.h"
 #include "halvora/HalvoraUpdater.h"

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/Settings/OnboardingParts.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/App/OnboardingParts.h"
 #include "core/common/SettingsKeys.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraButton.h"

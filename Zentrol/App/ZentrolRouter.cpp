@@ -5,10 +5,10 @@
 
 #include <variant>
 
-#include "Zentrol/App/AppWindows.h"
-#include "Zentrol/App/SharedModels.h"
-#include "Zentrol/App/ZentrolNavigation.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/SharedModels.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "core/common/Overloaded.h"
 #include "core/common/ZonedCalendar.h"
 

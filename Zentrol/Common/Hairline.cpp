@@ -7,6 +7,8 @@
 
 namespace zentrol {
 
+qreal hairlineWidth(const QWidget* w) { return HalvoraEnvironment::of(w).increasedContrast ? 1.0 : 0.5; }
+
 Hairline::Hairline(QWidget* parent, Weight weight) : QWidget(parent), weight_(weight) { setFixedHeight(1); }
 
 void Hairline::paintEvent(QPaintEvent*)
@@ -17,8 +19,7 @@ void Hairline::paintEvent(QPaintEvent*)
         p.fillRect(rect(), color);
         return;
     }
-    const qreal thickness = HalvoraEnvironment::of(this).increasedContrast ? 1.0 : 0.5;
-    p.fillRect(QRectF(0, 0, width(), thickness), color);
+    p.fillRect(QRectF(0, 0, width(), hairlineWidth(this)), color);
 }
 
 }  // namespace zentrol

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Common/OffThread.h"
 #include "platform/linux/DockerEngineClient.h"
 

@@ -14,10 +14,10 @@
 
 #include <unistd.h>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/DevServices/DevWidgets.h"
 #include "Zentrol/Common/OffThread.h"
-#include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/Live/SectionContext.h"
 #include "halvora/HalvoraToggle.h"
 #include "platform/linux/LaunchItemReader.h"
 

@@ -15,13 +15,13 @@
 #include <algorithm>
 #include <map>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/DevServices/DevModels.h"
 #include "Zentrol/DevServices/DevWidgets.h"
 #include "Zentrol/DevServices/StopRequest.h"
 #include "Zentrol/Views/SignalConfirmation.h"
-#include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/Live/SectionContext.h"
 #include "core/network/docker/DockerGrouping.h"
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraToggle.h"

@@ -21,16 +21,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Zentrol/App/ProcessInsights.h"
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ProcessInsights.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/DevServices/DevModels.h"
 #include "Zentrol/DevServices/DevWidgets.h"
 #include "Zentrol/DevServices/StopRequest.h"
 #include "Zentrol/Views/Localized.h"
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/Common/OffThread.h"
-#include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/Live/SectionContext.h"
 #include "core/network/ports/DevIdleTracker.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraButton.h"

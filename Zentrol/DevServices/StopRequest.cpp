@@ -1,6 +1,6 @@
 #include "Zentrol/DevServices/StopRequest.h"
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/DevServices/DevModels.h"
 
 namespace zentrol {

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "Zentrol/Views/Localized.h"
 #include "core/system/BatteryDetails.h"
 #include "core/system/BatterySessionTracker.h"

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "Zentrol/Views/Localized.h"
 #include "core/system/ZentrolFormat.h"
 

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "Zentrol/Hardware/DriveHealthStore.h"
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "Zentrol/Hardware/VolumesPanel.h"
 #include "Zentrol/Views/Localized.h"
 #include "core/system/SensorFormat.h"

@@ -1,10 +1,10 @@
 #include "Zentrol/Hardware/HardwareServices.h"
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Hardware/BluetoothBatteryStore.h"
 #include "Zentrol/Hardware/DriveHealthStore.h"
 #include "Zentrol/Hardware/HardwareNotices.h"
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/HardwareStore.h"
 
 namespace zentrol {
 

@@ -4,8 +4,8 @@
 #include <QEvent>
 #include <QWidget>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/HardwareStore.h"
 
 namespace zentrol {
 

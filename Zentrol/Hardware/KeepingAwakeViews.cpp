@@ -9,10 +9,10 @@
 #include <QPainterPath>
 #include <QToolTip>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Hardware/PowerAssertionStore.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "Zentrol/Views/Localized.h"
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "core/common/Clock.h"

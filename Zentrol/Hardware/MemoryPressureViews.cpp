@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "core/system/ZentrolFormat.h"
 
 namespace zentrol {

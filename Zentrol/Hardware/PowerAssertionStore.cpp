@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <set>
 
-#include "Zentrol/App/ProcessInsights.h"
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessInsights.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "core/common/Clock.h"
 #include "platform/linux/LogindInhibitorReader.h"
 #include "platform/linux/ProcessStartTime.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "Zentrol/HelperClient/FanControlPanel.h"
 #include "Zentrol/HelperClient/FanCurveEditor.h"
 #include "Zentrol/HelperClient/FanController.h"

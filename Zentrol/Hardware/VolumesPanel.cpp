@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "Zentrol/Hardware/DriveHealthStore.h"
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "Zentrol/Views/Localized.h"
 #include "core/common/StatusLevel.h"
 #include "core/system/DriveHealth.h"

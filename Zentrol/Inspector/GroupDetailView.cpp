@@ -4,7 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Inspector/ProcessIconView.h"
 #include "Zentrol/Overview/BarRow.h"
 #include "core/status/MetricBar.h"

@@ -15,7 +15,7 @@
 
 #include <csignal>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Inspector/InspectorTexts.h"
 #include "Zentrol/Common/OffThread.h"
 #include "core/common/AtomicFile.h"

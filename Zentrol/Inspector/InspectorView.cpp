@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/ZentrolNavigation.h"
-#include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/Live/SectionContext.h"
 
 namespace zentrol {
 namespace {

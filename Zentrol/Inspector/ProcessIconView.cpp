@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/ProcessList/IconProvider.h"
 #include "Zentrol/ProcessList/ProcessRowPainter.h"
 #include "Zentrol/Views/HUDTheme.h"

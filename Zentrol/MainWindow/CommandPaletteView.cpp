@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/ZentrolNavigation.h"
-#include "Zentrol/MainWindow/ProcessListState.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/ProcessList/ProcessListState.h"
 #include "Zentrol/Views/HUDTheme.h"
 #include "Zentrol/Views/Localized.h"
 #include "Zentrol/Views/ViewSymbol.h"

@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QToolTip>
 
-#include "Zentrol/App/ZentrolNavigation.h"
-#include "Zentrol/MainWindow/ProcessListState.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/ProcessList/ProcessListState.h"
 #include "Zentrol/Views/HUDTheme.h"
 #include "Zentrol/Views/Localized.h"
 #include "Zentrol/Views/ViewSymbol.h"

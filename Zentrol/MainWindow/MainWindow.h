@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "Zentrol/App/ZentrolNavigation.h"
-#include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/Live/SectionContext.h"
 
 class QAction;
 class QMenuBar;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Zentrol/App/ZentrolNavigation.h"
-#include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/Live/SectionContext.h"
 
 class QWidget;
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "Zentrol/MainWindow/ProcessListState.h"
+#include "Zentrol/ProcessList/ProcessListState.h"
 
 namespace zentrol {
 

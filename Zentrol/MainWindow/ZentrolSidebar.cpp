@@ -9,9 +9,9 @@
 
 #include <cmath>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/Hardware/HardwareStore.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/HardwareStore.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "Zentrol/Views/HUDTheme.h"
 #include "Zentrol/Views/HUDViews.h"
 #include "Zentrol/Views/Localized.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "core/common/StatusLevel.h"
 #include "core/health/EnergyGuardPolicy.h"
 #include "core/system/ThermalLevel.h"

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "Zentrol/MenuBar/MenuBarPanels.h"
 #include "Zentrol/MenuBar/MenuBarPopover.h"
@@ -91,21 +91,17 @@ MenuBarController::~MenuBarController()
 
 MenuBarController* MenuBarController::makeForApp(ProcessMonitor& monitor, TimelineModel& timeline,
                                                  ZentrolNavigation& navigation, SettingsStore& settings,
-                                                 AppWindows& windows, ZentrolAppDelegate& delegate, QObject* parent,
+                                                 AppWindows& windows,
+                                                 std::function<void(bool accessory)> setAccessoryPolicy, QObject* parent,
                                                  std::function<std::optional<Date>()> lastAlertDate,
                                                  BluetoothBatteryStore* bluetooth)
 {
     auto host = std::make_unique<TrayStatusBarHost>();
     StatusBarHost& hostRef = *host;
-    QPointer<ZentrolAppDelegate> owner(&delegate);
     auto* controller = new MenuBarController(
         Dependencies{monitor, timeline, navigation, settings, hostRef, SamplerDemandBoard::shared(),
                      SystemClock::shared(), &windows, std::move(lastAlertDate),
-                     [owner](bool accessory) {
-                         if (owner)
-                             owner->setActivationPolicy(accessory ? ZentrolAppDelegate::ActivationPolicy::accessory
-                                                                  : ZentrolAppDelegate::ActivationPolicy::regular);
-                     },
+                     std::move(setAccessoryPolicy),
                      [] { return HalvoraEnvironment::process().increasedContrast; }, bluetooth},
         parent, std::move(host));
     if (auto* notifier = qobject_cast<HalvoraEnvironmentNotifier*>(HalvoraEnvironment::notifier()))

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "Zentrol/App/ZentrolAppDelegate.h"
+#include "Zentrol/MenuBar/MenuBarControl.h"
 #include "Zentrol/MenuBar/MenuBarPopover.h"
 #include "Zentrol/MenuBar/StatusBarHost.h"
 #include "core/common/Clock.h"
@@ -62,11 +62,11 @@ public:
     ~MenuBarController() override;
 
     // The running app's menu bar: the system tray as the status area, the
-    // shared demand board, the desktop's contrast option, and the delegate's
-    // activation policy.
+    // shared demand board, the desktop's contrast option, and the app's
+    // activation policy through `setAccessoryPolicy`.
     static MenuBarController* makeForApp(ProcessMonitor& monitor, TimelineModel& timeline,
                                          ZentrolNavigation& navigation, SettingsStore& settings, AppWindows& windows,
-                                         ZentrolAppDelegate& delegate, QObject* parent,
+                                         std::function<void(bool accessory)> setAccessoryPolicy, QObject* parent,
                                          std::function<std::optional<Date>()> lastAlertDate = {},
                                          BluetoothBatteryStore* bluetooth = nullptr);
 

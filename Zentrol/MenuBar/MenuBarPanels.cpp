@@ -15,13 +15,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Zentrol/App/AppWindows.h"
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Common/Hairline.h"
 #include "Zentrol/Hardware/BluetoothBatteryStore.h"
 #include "Zentrol/Hardware/BluetoothDevicesPanel.h"
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "Zentrol/Hardware/KeepingAwakeViews.h"
 #include "Zentrol/Hardware/PowerAssertionStore.h"
 #include "Zentrol/MenuBar/MenuBarGlyph.h"
@@ -56,9 +56,7 @@ using Style = HalvoraType::Style;
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QColor color(Token token, const QWidget* w) { return HalvoraThemeColor::resolve(token, w); }
-bool increased(const QWidget* w) { return HalvoraEnvironment::of(w).increasedContrast; }
-qreal hairline(const QWidget* w) { return increased(w) ? 1.0 : 0.5; }
+QColor tokenColor(Token token, const QWidget* w) { return HalvoraThemeColor::resolve(token, w); }
 
 QFont typeFont(Style style) { return HalvoraType::font(style, 1); }
 QFont numberFont(qreal size, QFont::Weight weight)
@@ -67,7 +65,7 @@ QFont numberFont(qreal size, QFont::Weight weight)
 }
 
 // Text drawn from its top-left corner, one line.
-void drawLine(QPainter& p, const QString& text, const QFont& f, const QColor& c, QPointF topLeft,
+void drawTextLine(QPainter& p, const QString& text, const QFont& f, const QColor& c, QPointF topLeft,
               qreal maxWidth = -1)
 {
     p.setFont(f);
@@ -198,7 +196,7 @@ protected:
         const bool calm = d.isCalm();
         QPainterPath card;
         card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        p.fillPath(card, color(Token::surface, this));
+        p.fillPath(card, tokenColor(Token::surface, this));
         const QColor level = menuBarLevelUIColor(d.level, this);
         if (!calm) {
             // A named condition tints the row in its level's colour.
@@ -206,19 +204,19 @@ protected:
             tint.setAlphaF(HalvoraEnvironment::of(this).isDark() ? 0.14f : 0.10f);
             p.fillPath(card, tint);
         }
-        p.strokePath(card, QPen(color(Token::separator, this), hairline(this)));
+        p.strokePath(card, QPen(tokenColor(Token::separator, this), hairlineWidth(this)));
         const QFont f = typeFont(Style::subheadline);
         const QStringList shown = lines();
         const qreal line = lineHeight(f, this);
         qreal y = (height() - line * shown.size()) / 2;
         drawStatusMark(p, QPointF(14, y + line / 2), 7, level);  // level with the first line
         for (const QString& text : shown) {
-            drawLine(p, text, f, color(calm ? Token::textSecondary : Token::text, this), QPointF(26, y), width() - textInset);
+            drawTextLine(p, text, f, tokenColor(calm ? Token::textSecondary : Token::text, this), QPointF(26, y), width() - textInset);
             y += line;
         }
         if (!calm)
             HalvoraSymbol::paint(p, QStringLiteral("chevron.right"), QRectF(width() - 22, 0, 14, height()), 10,
-                                 color(Token::textTertiary, this));
+                                 tokenColor(Token::textTertiary, this));
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
@@ -270,7 +268,7 @@ protected:
     {
         QPainter p(this);
         const QFont f = hudLabelFont();
-        drawLine(p, text_, f, color(Token::textSecondary, this), QPointF(0, (height() - lineHeight(f, this)) / 2));
+        drawTextLine(p, text_, f, tokenColor(Token::textSecondary, this), QPointF(0, (height() - lineHeight(f, this)) / 2));
     }
 
 private:
@@ -406,12 +404,12 @@ protected:
         const TileFigures t = tileFigures(kind_, monitor_);
         QPainterPath card;
         card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        p.fillPath(card, color(hovering_ ? Token::elevated : Token::surface, this));
-        p.strokePath(card, QPen(color(Token::separator, this), hairline(this)));
+        p.fillPath(card, tokenColor(hovering_ ? Token::elevated : Token::surface, this));
+        p.strokePath(card, QPen(tokenColor(Token::separator, this), hairlineWidth(this)));
 
-        HalvoraSymbol::paint(p, q(systemImage(kind_)), QRectF(8, 8, 12, 12), 9, color(Token::accent, this), true);
+        HalvoraSymbol::paint(p, q(systemImage(kind_)), QRectF(8, 8, 12, 12), 9, tokenColor(Token::accent, this), true);
         const QFont labelFont = hudLabelFont();
-        drawLine(p, tr(title(kind_).data()), labelFont, color(Token::textSecondary, this),
+        drawTextLine(p, tr(title(kind_).data()), labelFont, tokenColor(Token::textSecondary, this),
                  QPointF(24, 14 - lineHeight(labelFont, this) / 2));
         drawStatusMark(p, QPointF(width() - 11, 14), 6, menuBarLevelUIColor(t.level, this));
 
@@ -419,13 +417,13 @@ protected:
         const QFontMetricsF vm(valueFont, this);
         const qreal baseline = 46;
         p.setFont(valueFont);
-        p.setPen(color(t.available ? Token::text : Token::textTertiary, this));
+        p.setPen(tokenColor(t.available ? Token::text : Token::textTertiary, this));
         const QString value = vm.elidedText(t.value, Qt::ElideRight, width() - 16);
         p.drawText(QPointF(8, baseline), value);
         if (!t.unit.isEmpty()) {
             const QFont unitFont = numberFont(11, QFont::DemiBold);
             p.setFont(unitFont);
-            p.setPen(color(Token::textSecondary, this));
+            p.setPen(tokenColor(Token::textSecondary, this));
             p.drawText(QPointF(8 + vm.horizontalAdvance(value) + 2, baseline), tr(t.unit.toUtf8().constData()));
         }
     }
@@ -461,7 +459,7 @@ protected:
         const auto list = rows();
         const QFont f = typeFont(Style::subheadline);
         if (list.empty()) {
-            drawLine(p, tr("Nothing busy right now"), f, color(Token::textTertiary, this), QPointF(0, 4));
+            drawTextLine(p, tr("Nothing busy right now"), f, tokenColor(Token::textTertiary, this), QPointF(0, 4));
             return;
         }
         for (size_t i = 0; i < list.size(); ++i) {
@@ -470,14 +468,14 @@ protected:
                 QPainterPath hl;
                 hl.addRoundedRect(r, 6, 6);
                 p.setRenderHint(QPainter::Antialiasing, true);
-                p.fillPath(hl, color(Token::elevated, this));
+                p.fillPath(hl, tokenColor(Token::elevated, this));
             }
             const QString value = q(ZentrolFormat::number(list[i].cpuPercent, "%.1f%%"));
             const QFont nf = numberFont(12, QFont::DemiBold);
             const qreal vw = QFontMetricsF(nf, this).horizontalAdvance(value);
-            drawLine(p, q(list[i].sample.name), f, color(Token::text, this),
+            drawTextLine(p, q(list[i].sample.name), f, tokenColor(Token::text, this),
                      QPointF(r.x() + 6, r.y() + (rowHeight - lineHeight(f, this)) / 2), width() - vw - 24);
-            drawLine(p, value, nf, color(Token::textSecondary, this),
+            drawTextLine(p, value, nf, tokenColor(Token::textSecondary, this),
                      QPointF(r.right() - 6 - vw, r.y() + (rowHeight - lineHeight(nf, this)) / 2));
         }
     }
@@ -524,16 +522,16 @@ protected:
         p.save();
         p.translate(0, 2);
         p.scale(22.0 / 20, 22.0 / 20);
-        Tessel::draw(p, Tessel::lidFraction(monitor_.thermal()), color(Token::text, this));
+        Tessel::draw(p, Tessel::lidFraction(monitor_.thermal()), tokenColor(Token::text, this));
         p.restore();
         const QFont head = typeFont(Style::headline);
-        drawLine(p, tr("Zentrol"), head, color(Token::text, this), QPointF(30, (height() - lineHeight(head, this)) / 2));
+        drawTextLine(p, tr("Zentrol"), head, tokenColor(Token::text, this), QPointF(30, (height() - lineHeight(head, this)) / 2));
         const StatusLevel level = panel_.overallLevel();
         const QFont cap = typeFont(Style::caption);
         const QString word = levelWord(level);
         const qreal w = QFontMetricsF(cap, this).horizontalAdvance(word);
         const QColor c = menuBarLevelUIColor(level, this);
-        drawLine(p, word, cap, c, QPointF(width() - w, (height() - lineHeight(cap, this)) / 2));
+        drawTextLine(p, word, cap, c, QPointF(width() - w, (height() - lineHeight(cap, this)) / 2));
         drawStatusMark(p, QPointF(width() - w - 8, height() / 2.0), 7, c);
     }
 
@@ -810,17 +808,17 @@ void MenuBarMetricDetail::paintEvent(QPaintEvent*)
 
     // Title row: the metric, then the status mark and word at the right.
     const QFont labelFont = hudLabelFont();
-    drawLine(p, tr(title(metric_).data()), labelFont, color(Token::textSecondary, this),
+    drawTextLine(p, tr(title(metric_).data()), labelFont, tokenColor(Token::textSecondary, this),
              QPointF(0, (titleRow - lineHeight(labelFont, this)) / 2));
     const QFont cap = typeFont(Style::caption);
     const QString word = levelWord(r.level);
     const qreal ww = QFontMetricsF(cap, this).horizontalAdvance(word);
-    drawLine(p, word, cap, levelColor, QPointF(w - ww, (titleRow - lineHeight(cap, this)) / 2));
+    drawTextLine(p, word, cap, levelColor, QPointF(w - ww, (titleRow - lineHeight(cap, this)) / 2));
     drawStatusMark(p, QPointF(w - ww - 8, titleRow / 2.0), 7, levelColor);
 
     qreal y = titleRow + headerSpacing;
     const QFont valueFont = numberFont(30, QFont::DemiBold);
-    drawLine(p, q(r.text), valueFont, color(Token::text, this),
+    drawTextLine(p, q(r.text), valueFont, tokenColor(Token::text, this),
              QPointF(0, y + (valueRow - lineHeight(valueFont, this)) / 2), w);
     y += valueRow + headerSpacing;
     if (!r.history.empty()) {
@@ -829,20 +827,20 @@ void MenuBarMetricDetail::paintEvent(QPaintEvent*)
         y += chartHeight + headerSpacing;
     }
     const QFont sub = typeFont(Style::subheadline);
-    drawLine(p, breakdownText(), sub, color(Token::textSecondary, this), QPointF(0, y + (18 - lineHeight(sub, this)) / 2),
+    drawTextLine(p, breakdownText(), sub, tokenColor(Token::textSecondary, this), QPointF(0, y + (18 - lineHeight(sub, this)) / 2),
              w);
     y = appsTop();
 
     if (metric_ == MenuBarMetric::gpu) {
-        drawLine(p, tr("Per-app GPU use needs admin rights."), sub, color(Token::textSecondary, this), QPointF(0, y));
+        drawTextLine(p, tr("Per-app GPU use needs admin rights."), sub, tokenColor(Token::textSecondary, this), QPointF(0, y));
         return;
     }
     if (networkApps_) return;  // the network apps draw themselves
-    drawLine(p, tr("Apps behind this number"), labelFont, color(Token::textSecondary, this), QPointF(0, y));
+    drawTextLine(p, tr("Apps behind this number"), labelFont, tokenColor(Token::textSecondary, this), QPointF(0, y));
     y += 16 + 3;
     const auto list = apps();
     if (list.empty()) {
-        drawLine(p, tr("Nothing busy right now"), sub, color(Token::textTertiary, this), QPointF(0, y + 2));
+        drawTextLine(p, tr("Nothing busy right now"), sub, tokenColor(Token::textTertiary, this), QPointF(0, y + 2));
         return;
     }
     const QFont nf = numberFont(12, QFont::DemiBold);
@@ -851,12 +849,12 @@ void MenuBarMetricDetail::paintEvent(QPaintEvent*)
         if (static_cast<int>(i) == hoveredRow_) {
             QPainterPath hl;
             hl.addRoundedRect(row, 6, 6);
-            p.fillPath(hl, color(Token::elevated, this));
+            p.fillPath(hl, tokenColor(Token::elevated, this));
         }
         const qreal vw = QFontMetricsF(nf, this).horizontalAdvance(list[i].value);
-        drawLine(p, list[i].name, sub, color(Token::text, this),
+        drawTextLine(p, list[i].name, sub, tokenColor(Token::text, this),
                  QPointF(row.x() + 6, row.y() + (appRow - lineHeight(sub, this)) / 2), w - vw - 24);
-        drawLine(p, list[i].value, nf, color(Token::textSecondary, this),
+        drawTextLine(p, list[i].value, nf, tokenColor(Token::textSecondary, this),
                  QPointF(row.right() - 6 - vw, row.y() + (appRow - lineHeight(nf, this)) / 2));
     }
 }
@@ -948,7 +946,7 @@ void MenuBarMetricPanel::hideEvent(QHideEvent* e)
 void MenuBarMetricPanel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), color(Token::background, this));
+    p.fillRect(rect(), tokenColor(Token::background, this));
 }
 
 // --- Dashboard -----------------------------------------------------------------
@@ -1089,7 +1087,7 @@ void DashboardPanel::hideEvent(QHideEvent* e)
 void DashboardPanel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), color(Token::background, this));
+    p.fillRect(rect(), tokenColor(Token::background, this));
 }
 
 QWidget* makeMetricPanel(MenuBarMetric metric, MenuBarPanelContext context)

@@ -1,8 +1,8 @@
 #include "Zentrol/MenuBar/MenuBarReadings.h"
 
-#include "Zentrol/App/ChartHistoryStore.h"
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/ChartHistoryStore.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "core/status/ChartHistory.h"
 #include "zentrol/platform/SettingsStore.h"
 

@@ -7,8 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Network/NetworkConnectionsStore.h"
 #include "Zentrol/Network/NetworkStyle.h"
 #include "core/network/diagnostics/InterfaceKind.h"

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Network/NetworkStyle.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "core/network/NetworkNaming.h"
 #include "core/status/MetricBar.h"
 #include "core/system/DisplayUnits.h"

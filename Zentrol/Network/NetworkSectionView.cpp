@@ -5,8 +5,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/SectionContext.h"
 #include "Zentrol/Network/InterfaceInfoStore.h"
 #include "Zentrol/Network/NetworkAppsView.h"
 #include "Zentrol/Network/NetworkConnectionsStore.h"

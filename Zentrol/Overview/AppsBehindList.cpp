@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Overview/BarRow.h"
 #include "Zentrol/Overview/OverviewContext.h"
 #include "Zentrol/Overview/OverviewStyle.h"

@@ -15,8 +15,8 @@
 
 #include <cmath>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Overview/DesktopActions.h"
 #include "Zentrol/Overview/OverviewContext.h"
 #include "Zentrol/Overview/OverviewSymbols.h"

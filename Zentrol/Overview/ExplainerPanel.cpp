@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "Zentrol/Overview/OverviewSymbols.h"
 #include "core/status/TileStatus.h"
 #include "zentrol/platform/SettingsStore.h"

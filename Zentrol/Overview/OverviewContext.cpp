@@ -1,7 +1,7 @@
 #include "Zentrol/Overview/OverviewContext.h"
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "core/health/HealthPhrasing.h"
 #include "core/health/HealthSnapshot.h"
 

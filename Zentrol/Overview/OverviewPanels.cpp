@@ -9,7 +9,7 @@
 #include "Zentrol/Overview/AppsBehindList.h"
 #include "Zentrol/Overview/OverviewContext.h"
 #include "Zentrol/Overview/OverviewSymbols.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 
 namespace zentrol {
 namespace {

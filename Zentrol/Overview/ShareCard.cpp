@@ -19,7 +19,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Overview/OverviewContext.h"
 #include "Zentrol/Overview/TileReading.h"
 #include "core/common/Numeric.h"

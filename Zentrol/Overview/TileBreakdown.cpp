@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "Zentrol/Overview/OverviewStyle.h"
 #include "core/system/DisplayUnits.h"
 #include "core/system/SensorFormat.h"

@@ -10,13 +10,13 @@
 
 #include <cmath>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Hardware/AboutThisMacDisclosure.h"
 #include "Zentrol/Hardware/BluetoothBatteryStore.h"
 #include "Zentrol/Hardware/BluetoothDevicesPanel.h"
 #include "Zentrol/Hardware/HardwareServices.h"
 #include "Zentrol/Hardware/HardwarePanels.h"
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "Zentrol/Hardware/MemoryPressureViews.h"
 #include "Zentrol/Overview/AppsBehindList.h"
 #include "Zentrol/Overview/BackgroundWakeupsPanel.h"

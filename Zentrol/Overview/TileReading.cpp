@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Zentrol/App/ChartHistoryStore.h"
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/Hardware/HardwareStore.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/ChartHistoryStore.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/HardwareStore.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "core/common/Numeric.h"
 #include "core/status/TileStatus.h"
 #include "core/system/DisplayUnits.h"

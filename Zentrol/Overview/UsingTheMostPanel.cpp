@@ -11,8 +11,8 @@
 #include <cmath>
 #include <map>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Overview/BarRow.h"
 #include "Zentrol/Overview/DesktopActions.h"
 #include "Zentrol/Overview/OverviewContext.h"

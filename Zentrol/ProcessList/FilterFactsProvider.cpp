@@ -4,7 +4,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "platform/linux/LinuxProcessIntrospection.h"
 #include "platform/linux/ProcessFactsReader.h"
 

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "Zentrol/App/AppWindows.h"
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 
 namespace zentrol {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 
 class QWidget;
 

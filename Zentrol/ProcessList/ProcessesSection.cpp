@@ -4,16 +4,16 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/ZentrolNavigation.h"
-#include "Zentrol/MainWindow/ProcessListState.h"
-#include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/ProcessList/ProcessListState.h"
+#include "Zentrol/Live/SectionContext.h"
 #include "Zentrol/ProcessList/FilterFactsProvider.h"
 #include "Zentrol/ProcessList/FilterWordsBar.h"
 #include "Zentrol/ProcessList/ProcessColumnStore.h"
 #include "Zentrol/ProcessList/ProcessListView.h"
 #include "Zentrol/ProcessList/ReplayProcessList.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "core/process/AppGrouping.h"
 #include "core/process/ProcessTree.h"
 #include "platform/linux/PlistSettingsStore.h"

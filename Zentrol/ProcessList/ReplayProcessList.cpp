@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "Zentrol/ProcessList/ProcessListTheme.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "core/system/ZentrolFormat.h"
 
 namespace zentrol {

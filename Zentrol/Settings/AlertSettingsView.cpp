@@ -11,7 +11,7 @@
 #include "Zentrol/Alerts/AlertNotifier.h"
 #include "Zentrol/Alerts/AlertSettingsViews.h"
 #include "Zentrol/Alerts/AlertsUI.h"
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "core/alerts/AlertRuleSet.h"
 #include "core/system/DisplayUnits.h"

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Overview/OverviewTile.h"
 #include "Zentrol/Overview/TileReading.h"
 #include "halvora/HalvoraEnvironment.h"

@@ -2,10 +2,10 @@
 #include <QVBoxLayout>
 #include <QPainter>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Overview/OverviewTile.h"
 #include "Zentrol/Settings/AppearancePreview.h"
-#include "Zentrol/Settings/ChartLengthSettings.h"
+#include "Zentrol/Live/ChartLengthSettings.h"
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "core/common/SettingsKeys.h"
 #include "core/system/DisplayUnits.h"

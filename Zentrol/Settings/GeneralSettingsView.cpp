@@ -3,10 +3,10 @@
 #include <QPainter>
 #include <QUrl>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Common/Spinner.h"
 #include "Zentrol/HelperClient/HelperManager.h"
-#include "Zentrol/Settings/CommandLineToolInstaller.h"
+#include "Zentrol/Live/CommandLineToolInstaller.h"
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "core/common/SettingsKeys.h"
 #include "core/health/EnergyGuardPolicy.h"

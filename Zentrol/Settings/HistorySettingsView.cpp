@@ -7,7 +7,7 @@
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "Zentrol/Timeline/HistoryExporter.h"
 #include "Zentrol/Timeline/TimelineDrawing.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "core/history/TimelinePolicy.h"
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraLabel.h"

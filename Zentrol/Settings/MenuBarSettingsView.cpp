@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "core/common/SettingsKeys.h"
 #include "core/status/MenuBarItemStyle.h"

@@ -23,30 +23,27 @@ namespace zentrol {
 
 namespace {
 
-constexpr int rowHeight = 36;
+constexpr int settingsRowHeight = 36;
 constexpr qreal cardRadius = 10;
 constexpr int rowInset = 14;
 
-using Token = HalvoraThemeColor::Token;
-
-bool isDark(const QWidget* widget) { return HalvoraEnvironment::of(widget).isDark(); }
+bool darkScheme(const QWidget* widget) { return HalvoraEnvironment::of(widget).isDark(); }
 
 QColor cardFill(const QWidget* widget)
 {
-    const QColor background = HalvoraThemeColor::resolve(Token::background, widget);
+    const QColor background = HalvoraThemeColor::resolve(HalvoraThemeColor::Token::background, widget);
     // A step lighter than the window in dark mode, white-ish in light mode.
-    return isDark(widget) ? background.lighter(135) : HalvoraThemeColor::resolve(Token::elevated, widget);
+    return darkScheme(widget) ? background.lighter(135) : HalvoraThemeColor::resolve(HalvoraThemeColor::Token::elevated, widget);
 }
 
-QColor hairline(const QWidget* widget)
+QColor separatorColor(const QWidget* widget)
 {
-    QColor c = HalvoraSystemColor::color(HalvoraSystemColor::Role::separator, isDark(widget));
-    return c;
+    return HalvoraSystemColor::color(HalvoraSystemColor::Role::separator, darkScheme(widget));
 }
 
 QColor controlFill(const QWidget* widget, bool enabled)
 {
-    QColor c = isDark(widget) ? QColor(255, 255, 255, enabled ? 28 : 14) : QColor(0, 0, 0, enabled ? 14 : 7);
+    QColor c = darkScheme(widget) ? QColor(255, 255, 255, enabled ? 28 : 14) : QColor(0, 0, 0, enabled ? 14 : 7);
     return c;
 }
 
@@ -61,7 +58,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(hairline(this), 1));
+        p.setPen(QPen(separatorColor(this), 1));
         p.setBrush(cardFill(this));
         p.drawRoundedRect(r, cardRadius, cardRadius);
         // Between visible rows.
@@ -126,7 +123,7 @@ SettingsSection::SettingsSection(const QString& header, QWidget* parent) : QWidg
 QWidget* SettingsSection::addRow(QWidget* row)
 {
     row->setParent(card_);
-    row->setMinimumHeight(std::max(row->minimumHeight(), rowHeight));
+    row->setMinimumHeight(std::max(row->minimumHeight(), settingsRowHeight));
     rows_->addWidget(row);
     return row;
 }
@@ -178,7 +175,7 @@ void SettingsForm::paintEvent(QPaintEvent*)
 {
     // The window's background, whatever the scroll area behind would paint.
     QPainter p(this);
-    p.fillRect(rect(), HalvoraThemeColor::resolve(Token::background, this));
+    p.fillRect(rect(), HalvoraThemeColor::resolve(HalvoraThemeColor::Token::background, this));
 }
 
 SettingsSection* SettingsForm::addSection(const QString& header)
@@ -223,9 +220,9 @@ void SettingsPicker::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDark(this);
+    const bool dark = darkScheme(this);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(hairline(this), 1));
+    p.setPen(QPen(separatorColor(this), 1));
     p.setBrush(controlFill(this, isEnabled()));
     p.drawRoundedRect(r, 6, 6);
     QColor text = HalvoraSystemColor::color(HalvoraSystemColor::Role::label, dark);
@@ -264,7 +261,7 @@ SettingsTextField::SettingsTextField(const QString& placeholder, QWidget* parent
 
 void SettingsTextField::paintEvent(QPaintEvent* event)
 {
-    const bool dark = isDark(this);
+    const bool dark = darkScheme(this);
     QPalette pal = palette();
     const QColor text = HalvoraSystemColor::color(HalvoraSystemColor::Role::label, dark);
     const QColor placeholder = HalvoraSystemColor::color(HalvoraSystemColor::Role::tertiaryLabel, dark);
@@ -279,7 +276,7 @@ void SettingsTextField::paintEvent(QPaintEvent* event)
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(hasFocus() ? HalvoraEnvironment::of(this).tintColor() : hairline(this), hasFocus() ? 1.5 : 1));
+        p.setPen(QPen(hasFocus() ? HalvoraEnvironment::of(this).tintColor() : separatorColor(this), hasFocus() ? 1.5 : 1));
         p.setBrush(dark ? QColor(0, 0, 0, 60) : QColor(255, 255, 255));
         p.drawRoundedRect(r, 5, 5);
     }
@@ -341,11 +338,11 @@ void SettingsNumberStepper::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = stepperRect();
-    p.setPen(QPen(hairline(this), 1));
+    p.setPen(QPen(separatorColor(this), 1));
     p.setBrush(controlFill(this, isEnabled()));
     p.drawRoundedRect(r, 4, 4);
     p.drawLine(QPointF(r.left() + 2, r.center().y()), QPointF(r.right() - 2, r.center().y()));
-    const bool dark = isDark(this);
+    const bool dark = darkScheme(this);
     QColor mark = HalvoraSystemColor::color(
         isEnabled() ? HalvoraSystemColor::Role::label : HalvoraSystemColor::Role::tertiaryLabel, dark);
     QPen pen(mark, 1.3);

@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "Zentrol/App/GlobalShortcuts.h"
+#include "Zentrol/Live/GlobalShortcuts.h"
 #include "Zentrol/Settings/SettingsPanes.h"
-#include "Zentrol/Settings/ShortcutBindings.h"
+#include "Zentrol/Live/ShortcutBindings.h"
 #include "core/common/SettingsKeys.h"
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraEnvironment.h"

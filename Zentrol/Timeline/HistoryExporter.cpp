@@ -12,8 +12,8 @@
 #include <halvora/HalvoraLabel.h>
 #include <halvora/HalvoraType.h>
 
-#include "Zentrol/Timeline/TimelineModel.h"
-#include "Zentrol/Timeline/TimelineRecorder.h"
+#include "Zentrol/Live/TimelineModel.h"
+#include "Zentrol/Live/TimelineRecorder.h"
 #include "core/common/ZonedCalendar.h"
 #include "core/history/TimelineCSV.h"
 

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "Zentrol/Timeline/TimelineDrawing.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "Zentrol/Timeline/TimelineRangeModel.h"
 #include "core/system/AssertionSummary.h"
 #include "core/system/ZentrolFormat.h"

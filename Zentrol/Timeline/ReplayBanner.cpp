@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "Zentrol/Timeline/TimelineDrawing.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "halvora/HalvoraSymbol.h"
 #include "halvora/HalvoraType.h"
 

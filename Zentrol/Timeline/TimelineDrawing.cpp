@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "Zentrol/Timeline/TimelineRangeModel.h"
 #include "halvora/HalvoraEnvironment.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <thread>
 
-#include "Zentrol/Timeline/TimelineModel.h"
-#include "Zentrol/Timeline/TimelineRecorder.h"
+#include "Zentrol/Live/TimelineModel.h"
+#include "Zentrol/Live/TimelineRecorder.h"
 
 namespace zentrol {
 

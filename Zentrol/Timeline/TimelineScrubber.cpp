@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "Zentrol/Timeline/TimelineDrawing.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "Zentrol/Timeline/TimelineRangeModel.h"
 #include "halvora/HalvoraSymbol.h"
 #include "halvora/HalvoraType.h"

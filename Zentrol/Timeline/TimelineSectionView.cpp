@@ -10,10 +10,10 @@
 #include <cmath>
 
 #include "Zentrol/Alerts/NoticedPanel.h"
-#include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/Live/SectionContext.h"
 #include "Zentrol/Timeline/RangeInsightsPanel.h"
 #include "Zentrol/Timeline/TimelineDrawing.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "Zentrol/Timeline/TimelineRangeModel.h"
 #include "core/system/DisplayUnits.h"
 #include "core/system/ZentrolFormat.h"

@@ -10,7 +10,7 @@
 
 #include <csignal>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Views/HUDTheme.h"
 #include "core/process/ProcessSafety.h"
 #include "halvora/HalvoraButton.h"

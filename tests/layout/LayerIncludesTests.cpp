@@ -1,14 +1,16 @@
 // Reads the include lines of the whole tree and holds them to the layers:
 // each folder of core/ includes only the folders beneath it that its row
 // allows, the platform's public headers only declare, and nothing reaches up
-// into the services or the programs. The compiler already refuses most
-// upward includes; this also catches those in headers nobody compiles yet.
+// into the services or the programs; inside the app, each folder includes
+// only folders on lower floors. The compiler already refuses most upward
+// includes of core/; this also catches those in headers nobody compiles yet.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -51,6 +53,37 @@ const std::set<std::string>& widgetCommonFiles()
     static const std::set<std::string> files{"AtomicFile.h", "Date.h",   "Expected.h",      "JSONWriter.h",
                                              "Numeric.h",    "ZentrolPaths.h", "URLQueryValue.h"};
     return files;
+}
+
+// The floors of the app: a folder of Zentrol/ includes its own files and
+// those of folders on lower floors, never a folder on its own floor or above.
+const std::map<std::string, int>& appFloors()
+{
+    static const std::map<std::string, int> floors{
+        {"Common", 1},
+        // The live model every section reads; it knows no view.
+        {"Live", 2},
+        {"Views", 3},
+        // The sections, each above the sections whose views or models it uses.
+        {"Alerts", 4},
+        {"DevServices", 4},
+        {"HelperClient", 4},
+        {"TrafficEngine", 4},
+        {"Hardware", 5},
+        {"Network", 5},
+        {"ProcessList", 5},
+        {"Timeline", 5},
+        {"Overview", 6},
+        {"TrafficViews", 6},
+        {"Inspector", 7},
+        // The windows that compose sections.
+        {"MainWindow", 8},
+        {"MenuBar", 8},
+        {"Settings", 8},
+        // The composition root: nothing includes it.
+        {"App", 9},
+    };
+    return floors;
 }
 
 // "core/system/X.h" → ("core", "system", "X.h"); the first two parts of a path.
@@ -124,6 +157,16 @@ std::optional<std::string> refusal(const std::string& file, const std::string& h
         if (toPrograms) return "services include no program";
         return std::nullopt;
     }
+    if (from.top == "Zentrol" && to.top == "Zentrol" && from.second != to.second) {
+        const auto& floors = appFloors();
+        const auto own = floors.find(from.second);
+        if (own == floors.end()) return "Zentrol/" + from.second + " is not a floor of the app's table";
+        const auto other = floors.find(to.second);
+        if (other == floors.end()) return "Zentrol/" + to.second + " is not a floor of the app's table";
+        if (other->second >= own->second)
+            return "Zentrol/" + from.second + " (floor " + std::to_string(own->second) + ") may not include Zentrol/" +
+                   to.second + " (floor " + std::to_string(other->second) + ")";
+    }
     return std::nullopt;
 }
 
@@ -170,6 +213,68 @@ TEST(LayerIncludes, TheTreeKeepsItsLayers)
     EXPECT_TRUE(found.empty());
 }
 
+TEST(LayerIncludes, TheAppKeepsItsFloors)
+{
+    const auto found = scan(ZENTROL_SOURCE_DIR, {"Zentrol"});
+    for (const auto& v : found)
+        ADD_FAILURE() << v.file << ":" << v.line << ": includes \"" << v.header << "\": " << v.why;
+    EXPECT_TRUE(found.empty());
+}
+
+TEST(LayerIncludes, EveryFolderOfTheAppIsAFloor)
+{
+    for (const auto& entry : fs::directory_iterator(fs::path(ZENTROL_SOURCE_DIR) / "Zentrol")) {
+        if (!entry.is_directory()) continue;
+        const auto name = entry.path().filename().string();
+        EXPECT_TRUE(appFloors().count(name)) << "Zentrol/" << name << " has no row in the table of floors";
+    }
+}
+
+// Headers of the app that include each other, directly or through others,
+// compile only by the accident of include guards; none may.
+TEST(LayerIncludes, NoFilesOfTheAppIncludeEachOtherInALoop)
+{
+    static const std::regex include(R"re(^\s*#\s*include\s*"(Zentrol/[^"]+)")re");
+    const fs::path root = ZENTROL_SOURCE_DIR;
+    std::map<std::string, std::vector<std::string>> edges;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "Zentrol")) {
+        const auto ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+        const std::string rel = fs::relative(entry.path(), root).generic_string();
+        std::ifstream in(entry.path());
+        std::string text;
+        while (std::getline(in, text)) {
+            std::smatch m;
+            if (std::regex_search(text, m, include) && m[1].str() != rel) edges[rel].push_back(m[1].str());
+        }
+    }
+    // Depth first: a file met again while still on the path closes a loop.
+    std::map<std::string, int> state;  // 1 on the path, 2 done
+    std::vector<std::string> path;
+    std::vector<std::string> loops;
+    std::function<void(const std::string&)> visit = [&](const std::string& file) {
+        state[file] = 1;
+        path.push_back(file);
+        for (const auto& next : edges[file]) {
+            if (state[next] == 1) {
+                std::string loop;
+                for (auto it = std::find(path.begin(), path.end(), next); it != path.end(); ++it) loop += *it + " → ";
+                loops.push_back(loop + next);
+            } else if (state[next] == 0) {
+                visit(next);
+            }
+        }
+        path.pop_back();
+        state[file] = 2;
+    };
+    std::vector<std::string> files;
+    for (const auto& [file, _] : edges) files.push_back(file);
+    for (const auto& file : files)
+        if (state[file] == 0) visit(file);
+    for (const auto& loop : loops) ADD_FAILURE() << loop;
+    EXPECT_TRUE(loops.empty());
+}
+
 TEST(LayerIncludes, EveryFolderOfCoreIsALayer)
 {
     for (const auto& entry : fs::directory_iterator(fs::path(ZENTROL_SOURCE_DIR) / "core")) {
@@ -208,6 +313,17 @@ TEST(LayerIncludes, RefusesWhatRunsUpwardOrSideways)
         {"services to the platform", "services/X.cpp", "platform/linux/ProcStat.h", true, true},
         {"services to the app", "services/X.cpp", "Zentrol/App/Thing.h", true, false},
         {"a folder outside the table", "core/misc/X.cpp", "core/common/Date.h", true, false},
+        {"a section to the live model", "Zentrol/Overview/X.cpp", "Zentrol/Live/ProcessMonitor.h", true, true},
+        {"a section to the composition root", "Zentrol/Overview/X.cpp", "Zentrol/App/ZentrolApp.h", true, false},
+        {"a section to a window", "Zentrol/ProcessList/X.cpp", "Zentrol/MainWindow/MainWindow.h", true, false},
+        {"the live model to a section", "Zentrol/Live/X.cpp", "Zentrol/Hardware/X.h", true, false},
+        {"the live model to the views", "Zentrol/Live/X.cpp", "Zentrol/Views/HUDTheme.h", true, false},
+        {"two sections on one floor", "Zentrol/Hardware/X.cpp", "Zentrol/Network/X.h", true, false},
+        {"a section to one below it", "Zentrol/Inspector/X.cpp", "Zentrol/ProcessList/X.h", true, true},
+        {"a window to a section", "Zentrol/MainWindow/X.cpp", "Zentrol/Overview/X.h", true, true},
+        {"one window to another", "Zentrol/MenuBar/X.cpp", "Zentrol/Settings/X.h", true, false},
+        {"the root to a window", "Zentrol/App/X.cpp", "Zentrol/MainWindow/MainWindow.h", true, true},
+        {"an app folder outside the table", "Zentrol/Misc/X.cpp", "Zentrol/Common/Hairline.h", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,11 +9,11 @@
 #include <QWidget>
 
 #include "Zentrol/App/AppInstance.h"
-#include "Zentrol/App/AppWindows.h"
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/SharedModels.h"
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/SharedModels.h"
 #include "Zentrol/App/ZentrolApp.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "core/common/SettingsKeys.h"
 #include "core/common/ZentrolPaths.h"

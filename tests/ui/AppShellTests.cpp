@@ -9,12 +9,12 @@
 #include <QTest>
 #include <QWidget>
 
-#include "Zentrol/App/AppWindows.h"
-#include "Zentrol/App/GlobalShortcuts.h"
-#include "Zentrol/App/SharedModels.h"
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/GlobalShortcuts.h"
+#include "Zentrol/Live/SharedModels.h"
 #include "Zentrol/App/ZentrolAppDelegate.h"
 #include "Zentrol/App/ZentrolCommands.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/App/ZentrolRouter.h"
 #include "core/common/SettingsKeys.h"

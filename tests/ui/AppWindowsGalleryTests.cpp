@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 
 #include "Zentrol/App/ZentrolAppIcon.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/App/ZentrolOnboarding.h"
-#include "Zentrol/Settings/OnboardingParts.h"
-#include "Zentrol/Settings/CommandLineToolInstaller.h"
+#include "Zentrol/App/OnboardingParts.h"
+#include "Zentrol/Live/CommandLineToolInstaller.h"
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "Zentrol/Settings/SettingsWindow.h"
 #include "platform/linux/XdgAutostartLoginItem.h"

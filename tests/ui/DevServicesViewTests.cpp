@@ -18,7 +18,7 @@
 
 #include <filesystem>
 
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/DevServices/DevModels.h"
 #include "Zentrol/DevServices/DevWidgets.h"
 #include "Zentrol/DevServices/LaunchAgentsView.h"

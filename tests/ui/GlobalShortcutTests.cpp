@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "Zentrol/App/GlobalShortcuts.h"
-#include "Zentrol/Settings/ShortcutBindings.h"
+#include "Zentrol/Live/GlobalShortcuts.h"
+#include "Zentrol/Live/ShortcutBindings.h"
 #include "platform/sim/InMemorySettingsStore.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/ui/FakeKeyRegistry.h"

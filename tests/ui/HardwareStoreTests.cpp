@@ -7,8 +7,8 @@
 #include <QSignalSpy>
 #include <QWidget>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "Zentrol/Hardware/HealthAnnouncing.h"
 #include "core/system/BatterySessionTracker.h"
 #include "tests/ui/MonitorFakes.h"

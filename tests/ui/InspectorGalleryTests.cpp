@@ -14,7 +14,7 @@
 #include <csignal>
 #include <fstream>
 
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Inspector/InspectorView.h"
 #include "platform/linux/LinuxProcessReader.h"
 #include "tests/ui/MonitorFakes.h"

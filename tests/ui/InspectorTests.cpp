@@ -21,7 +21,7 @@
 #include "Zentrol/Hardware/PowerAssertionStore.h"
 #include "Zentrol/Inspector/InspectorSections.h"
 #include "Zentrol/Inspector/InspectorView.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "core/process/CodeSignatureSummary.h"
 #include "platform/linux/LinuxProcessReader.h"
 #include "zentrol/platform/LiveProcessIdentity.h"

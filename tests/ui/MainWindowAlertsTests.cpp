@@ -18,7 +18,7 @@
 #include "Zentrol/Alerts/NoticedPanel.h"
 #include "Zentrol/Alerts/OptimizeFlowView.h"
 #include "Zentrol/Alerts/OptimizeService.h"
-#include "Zentrol/App/AppWindows.h"
+#include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/MainWindow/MainToolbar.h"
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/MainWindow/ZentrolSidebar.h"

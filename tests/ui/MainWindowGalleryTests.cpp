@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "Zentrol/App/AppWindows.h"
+#include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/MainWindow/CommandPaletteView.h"
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/MainWindow/StatusBar.h"

@@ -16,13 +16,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Zentrol/App/AppWindows.h"
+#include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/App/ZentrolCommands.h"
 #include "Zentrol/MainWindow/CommandPaletteView.h"
 #include "Zentrol/MainWindow/MainToolbar.h"
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/MainWindow/ProcessExport.h"
-#include "Zentrol/MainWindow/ProcessListState.h"
+#include "Zentrol/ProcessList/ProcessListState.h"
 #include "Zentrol/MainWindow/StatusBar.h"
 #include "Zentrol/MainWindow/ZentrolSidebar.h"
 #include "halvora/SoftSegmented.h"

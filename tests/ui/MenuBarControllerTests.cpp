@@ -5,7 +5,7 @@
 
 #include "MonitorFakes.h"
 #include "UiTestSupport.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/MenuBar/MenuBarController.h"
 #include "Zentrol/MenuBar/MenuBarPanels.h"
 #include "Zentrol/MenuBar/MenuBarPopover.h"

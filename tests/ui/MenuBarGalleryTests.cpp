@@ -6,7 +6,7 @@
 
 #include "MonitorFakes.h"
 #include "UiTestSupport.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/MenuBar/MenuBarGlyph.h"
 #include "Zentrol/MenuBar/MenuBarPanels.h"
 #include "Zentrol/MenuBar/MenuBarSettingsViews.h"

@@ -13,11 +13,11 @@
 
 #include <unistd.h>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/SamplingLoop.h"
-#include "Zentrol/App/TickSource.h"
-#include "Zentrol/Timeline/TimelineModel.h"
-#include "Zentrol/Timeline/TimelineRecording.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/SamplingLoop.h"
+#include "Zentrol/Live/TickSource.h"
+#include "Zentrol/Live/TimelineModel.h"
+#include "Zentrol/Live/TimelineRecording.h"
 #include "core/common/Clock.h"
 #include "platform/sim/InMemorySettingsStore.h"
 #include "services/SamplerDemandBoard.h"

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Network/NetworkContributorLists.h"
 #include "Zentrol/Network/NetworkStyle.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "core/system/DisplayUnits.h"
 #include "tests/ui/MonitorFakes.h"
 #include "tests/ui/UiTestSupport.h"

@@ -13,7 +13,7 @@
 #include <atomic>
 #include <thread>
 
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Common/PaintedAccessibility.h"
 #include "Zentrol/Hardware/KeepingAwakeViews.h"
 #include "Zentrol/Hardware/PowerAssertionStore.h"

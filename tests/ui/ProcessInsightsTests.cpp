@@ -2,8 +2,8 @@
 // notifier.
 #include <gtest/gtest.h>
 
-#include "Zentrol/App/ProcessInsights.h"
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessInsights.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "core/alerts/AlertRuleConfig.h"
 #include "tests/ui/MonitorFakes.h"
 

@@ -9,15 +9,15 @@
 #include <cmath>
 #include <thread>
 
-#include "Zentrol/App/AppWindows.h"
-#include "Zentrol/App/ZentrolNavigation.h"
-#include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/Live/SectionContext.h"
 #include "Zentrol/ProcessList/ExitedBanner.h"
 #include "Zentrol/ProcessList/ProcessColumnStore.h"
 #include "Zentrol/ProcessList/ProcessListView.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
 #include "Zentrol/ProcessList/ReplayProcessList.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "services/SamplingEngine.h"
 #include "tests/support/TestSupport.h"

@@ -3,7 +3,7 @@
 // filtered tree, the status figures and the export rows.
 #include <gtest/gtest.h>
 
-#include "Zentrol/MainWindow/ProcessListState.h"
+#include "Zentrol/ProcessList/ProcessListState.h"
 #include "core/process/ProcessCSV.h"
 #include "tests/ui/MonitorFakes.h"
 

@@ -12,10 +12,10 @@
 
 #include <unistd.h>
 
-#include "Zentrol/App/AppWindows.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "core/system/DisplayUnits.h"
-#include "Zentrol/MainWindow/SectionContext.h"
+#include "Zentrol/Live/SectionContext.h"
 #include "Zentrol/ProcessList/FilterFactsProvider.h"
 #include "Zentrol/ProcessList/FilterWordsBar.h"
 #include "Zentrol/ProcessList/FloatingPalette.h"

@@ -4,8 +4,8 @@
 
 #include <csignal>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "core/alerts/AlertRuleConfig.h"
 #include "core/common/SettingsKeys.h"
 #include "core/process/SuspendLedger.h"

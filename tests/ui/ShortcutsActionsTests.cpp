@@ -7,7 +7,7 @@
 
 #include <csignal>
 
-#include "Zentrol/App/SharedModels.h"
+#include "Zentrol/Live/SharedModels.h"
 #include "Zentrol/App/ShortcutsActions.h"
 #include "core/alerts/QuitAllowList.h"
 #include "core/common/SettingsKeys.h"

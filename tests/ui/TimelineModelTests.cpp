@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Zentrol/Timeline/TimelineModel.h"
-#include "Zentrol/Timeline/TimelineRecorder.h"
+#include "Zentrol/Live/TimelineModel.h"
+#include "Zentrol/Live/TimelineRecorder.h"
 #include "platform/sim/InMemorySettingsStore.h"
 
 namespace zentrol {

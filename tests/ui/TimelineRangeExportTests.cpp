@@ -10,9 +10,9 @@
 
 #include "Zentrol/Timeline/HistoryExporter.h"
 #include "halvora/HalvoraButton.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "Zentrol/Timeline/TimelineRangeModel.h"
-#include "Zentrol/Timeline/TimelineRecorder.h"
+#include "Zentrol/Live/TimelineRecorder.h"
 #include "core/common/ZonedCalendar.h"
 #include "core/history/TimelineCSV.h"
 #include "platform/sim/InMemorySettingsStore.h"

@@ -15,9 +15,9 @@
 
 #include "Zentrol/Timeline/RangeInsightsPanel.h"
 #include "Zentrol/Timeline/ReplayBanner.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "Zentrol/Timeline/TimelineRangeModel.h"
-#include "Zentrol/Timeline/TimelineRecorder.h"
+#include "Zentrol/Live/TimelineRecorder.h"
 #include "Zentrol/Timeline/TimelineScrubber.h"
 #include "Zentrol/Timeline/TimelineSectionView.h"
 #include "halvora/HalvoraThemeColor.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <filesystem>
 
-#include "Zentrol/App/WidgetSnapshotWriter.h"
+#include "Zentrol/Live/WidgetSnapshotWriter.h"
 #include "core/widget/WidgetSnapshotFile.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/MonitorFakes.h"

@@ -11,15 +11,15 @@
 
 #include <unistd.h>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/QtSleeper.h"
-#include "Zentrol/App/TickSource.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/QtSleeper.h"
+#include "Zentrol/Live/TickSource.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Overview/OverviewTile.h"
 #include "Zentrol/Overview/OverviewView.h"
 #include "Zentrol/Overview/ShareCard.h"
 #include "Zentrol/Overview/TileDetailView.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "core/common/Clock.h"
 #include "platform/sim/InMemorySettingsStore.h"
 #include "services/ProcessNetworkSampler.h"

@@ -14,8 +14,8 @@
 
 #include <map>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Hardware/AboutThisMacDisclosure.h"
 #include "Zentrol/Hardware/BatteryChargeCards.h"
 #include "Zentrol/Hardware/BluetoothBatteryStore.h"
@@ -24,7 +24,7 @@
 #include "Zentrol/Hardware/DriveHealthPanel.h"
 #include "Zentrol/Hardware/DriveHealthStore.h"
 #include "Zentrol/Hardware/HardwareServices.h"
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "Zentrol/Hardware/KeepingAwakeViews.h"
 #include "Zentrol/Hardware/MemoryPressureViews.h"
 #include "Zentrol/Hardware/PowerAssertionStore.h"
@@ -39,7 +39,7 @@
 #include "Zentrol/Overview/OverviewView.h"
 #include "Zentrol/Overview/TileDetailView.h"
 #include "Zentrol/Overview/UsingTheMostPanel.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "core/system/BatterySessionTracker.h"
 #include "platform/sim/InMemorySettingsStore.h"
 #include "services/SensorReader.h"

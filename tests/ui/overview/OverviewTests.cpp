@@ -13,7 +13,7 @@
 
 #include <sys/stat.h>
 
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Overview/AppsBehindList.h"
 #include "Zentrol/Overview/BackgroundWakeupsPanel.h"
 #include "Zentrol/Overview/BarRow.h"

@@ -1,4 +1,4 @@
-#include "Zentrol/App/AppWindows.h"
+#include "Zentrol/Live/AppWindows.h"
 
 #include <QApplication>
 #include <QWidget>

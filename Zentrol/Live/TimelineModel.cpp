@@ -1,8 +1,8 @@
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/TimelineModel.h"
 
 #include <cmath>
 
-#include "Zentrol/Timeline/TimelineRecorder.h"
+#include "Zentrol/Live/TimelineRecorder.h"
 #include "core/common/ZentrolPaths.h"
 #include "zentrol/platform/SettingsStore.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "Zentrol/Timeline/TimelineRecording.h"
+#include "Zentrol/Live/TimelineRecording.h"
 #include "core/common/Clock.h"
 #include "core/common/Date.h"
 #include "core/health/TimelineInsights.h"

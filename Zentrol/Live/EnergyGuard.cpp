@@ -1,10 +1,10 @@
-#include "Zentrol/Settings/EnergyGuard.h"
+#include "Zentrol/Live/EnergyGuard.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QFile>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "core/common/Clock.h"
 #include "zentrol/platform/SettingsStore.h"
 

@@ -1,9 +1,9 @@
-#include "Zentrol/MainWindow/ProcessListState.h"
+#include "Zentrol/ProcessList/ProcessListState.h"
 
 #include <QMetaObject>
 #include <QPointer>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "core/process/AppGrouping.h"
 #include "zentrol/platform/SettingsStore.h"
 

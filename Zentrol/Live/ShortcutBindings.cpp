@@ -1,9 +1,9 @@
-#include "Zentrol/Settings/ShortcutBindings.h"
+#include "Zentrol/Live/ShortcutBindings.h"
 
 #include <QKeySequence>
 #include <QPointer>
 
-#include "Zentrol/App/GlobalShortcuts.h"
+#include "Zentrol/Live/GlobalShortcuts.h"
 #include "zentrol/desktop/GlobalKeyRegistry.h"
 #include "zentrol/platform/SettingsStore.h"
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "Zentrol/App/SamplingLoop.h"
+#include "Zentrol/Live/SamplingLoop.h"
 
 class QTimer;
 

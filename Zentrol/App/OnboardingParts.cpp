@@ -1,4 +1,4 @@
-#include "Zentrol/Settings/OnboardingParts.h"
+#include "Zentrol/App/OnboardingParts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "Zentrol/Settings/CommandLineToolInstaller.h"
+#include "Zentrol/Live/CommandLineToolInstaller.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "Zentrol/App/TickSource.h"
+#include "Zentrol/Live/TickSource.h"
 
 #include <QCoreApplication>
 #include <QPointer>

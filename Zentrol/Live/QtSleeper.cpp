@@ -1,4 +1,4 @@
-#include "Zentrol/App/QtSleeper.h"
+#include "Zentrol/Live/QtSleeper.h"
 
 #include <QTimer>
 

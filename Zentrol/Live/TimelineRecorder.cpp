@@ -1,4 +1,4 @@
-#include "Zentrol/Timeline/TimelineRecorder.h"
+#include "Zentrol/Live/TimelineRecorder.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Zentrol/App/GlobalShortcuts.h"
+#include "Zentrol/Live/GlobalShortcuts.h"
 
 namespace zentrol {
 

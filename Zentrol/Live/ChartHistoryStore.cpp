@@ -1,4 +1,4 @@
-#include "Zentrol/App/ChartHistoryStore.h"
+#include "Zentrol/Live/ChartHistoryStore.h"
 
 namespace zentrol {
 

@@ -1,4 +1,4 @@
-#include "Zentrol/App/SamplingLoop.h"
+#include "Zentrol/Live/SamplingLoop.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
-#include "Zentrol/App/ProcessInsights.h"
+#include "Zentrol/Live/ProcessInsights.h"
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "core/network/ports/DevServerKind.h"
 
 namespace zentrol {

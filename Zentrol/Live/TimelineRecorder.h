@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Zentrol/Timeline/TimelineRecording.h"
+#include "Zentrol/Live/TimelineRecording.h"
 #include "services/SerialQueue.h"
 #include "core/common/Clock.h"
 #include "core/health/TimelineInsights.h"

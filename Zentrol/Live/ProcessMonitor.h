@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Zentrol/App/ProcessInsights.h"
-#include "Zentrol/App/SamplingLoop.h"
-#include "Zentrol/App/TickSource.h"
+#include "Zentrol/Live/ProcessInsights.h"
+#include "Zentrol/Live/SamplingLoop.h"
+#include "Zentrol/Live/TickSource.h"
 #include "core/alerts/AlertKind.h"
 #include "core/alerts/AlertRuleEngine.h"
 #include "core/alerts/AlertRuleSet.h"

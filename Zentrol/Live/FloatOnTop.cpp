@@ -1,4 +1,4 @@
-#include "Zentrol/Settings/FloatOnTop.h"
+#include "Zentrol/Live/FloatOnTop.h"
 
 #include <QAction>
 

@@ -1,4 +1,4 @@
-#include "Zentrol/App/ZentrolNavigation.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
 
 namespace zentrol {
 

@@ -1,12 +1,12 @@
-#include "Zentrol/App/WidgetSnapshotWriter.h"
+#include "Zentrol/Live/WidgetSnapshotWriter.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
 #include <algorithm>
 
-#include "Zentrol/App/ProcessMonitor.h"
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/HardwareStore.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/status/Contributors.h"
 #include "core/status/WidgetSnapshotBuilder.h"

@@ -1,4 +1,4 @@
-#include "Zentrol/Hardware/HardwareStore.h"
+#include "Zentrol/Live/HardwareStore.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "core/health/HealthCondition.h"
 #include "core/status/Contributors.h"
 #include "core/system/DisplayUnits.h"

@@ -1,4 +1,4 @@
-#include "Zentrol/App/SharedModels.h"
+#include "Zentrol/Live/SharedModels.h"
 
 namespace zentrol {
 

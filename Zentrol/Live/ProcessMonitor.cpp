@@ -1,14 +1,14 @@
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
 
-#include "Zentrol/App/ChartHistoryStore.h"
-#include "Zentrol/App/WidgetSnapshotWriter.h"
-#include "Zentrol/Hardware/HardwareStore.h"
-#include "Zentrol/Timeline/TimelineModel.h"
+#include "Zentrol/Live/ChartHistoryStore.h"
+#include "Zentrol/Live/WidgetSnapshotWriter.h"
+#include "Zentrol/Live/HardwareStore.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "core/alerts/AlertRuleConfig.h"
 #include "core/alerts/AlertRuleStorage.h"
 #include "core/common/SettingsKeys.h"

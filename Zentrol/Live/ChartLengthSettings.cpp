@@ -1,9 +1,9 @@
-#include "Zentrol/Settings/ChartLengthSettings.h"
+#include "Zentrol/Live/ChartLengthSettings.h"
 
 #include <algorithm>
 
-#include "Zentrol/App/ChartHistoryStore.h"
-#include "Zentrol/App/ProcessMonitor.h"
+#include "Zentrol/Live/ChartHistoryStore.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "core/common/SettingsKeys.h"
 #include "zentrol/platform/SettingsStore.h"
 
