@@ -3,12 +3,16 @@
 #include <asio/buffer.hpp>
 #include <asio/write.hpp>
 
+#include <cerrno>
+
 #include "helper/HelperService.h"
+#include "platform/linux/PeerCheck.h"
 
 namespace zentrol {
 
-HelperEndpoint::HelperEndpoint(HelperService& service, uint64_t owner, asio::local::stream_protocol::socket socket)
-    : service_(service), owner_(owner), socket_(std::move(socket))
+HelperEndpoint::HelperEndpoint(HelperService& service, uint64_t owner, asio::local::stream_protocol::socket socket,
+                               uint64_t peerInode)
+    : service_(service), owner_(owner), socket_(std::move(socket)), peerInode_(peerInode)
 {
 }
 
@@ -16,13 +20,38 @@ void HelperEndpoint::start() { read(); }
 
 void HelperEndpoint::read()
 {
-    socket_.async_read_some(asio::buffer(incoming_), [self = shared_from_this()](const asio::error_code& error, size_t n) {
+    socket_.async_wait(asio::socket_base::wait_read, [self = shared_from_this()](const asio::error_code& error) {
         if (error) {
             self->end();
             return;
         }
-        self->received(n);
+        if (self->drain()) self->read();
     });
+}
+
+bool HelperEndpoint::drain()
+{
+    for (;;) {
+        if (ended_) return false;
+        const auto chunk = PeerCheck::receive(socket_.native_handle(), incoming_);
+        if (!chunk) {
+            if (chunk.error() == EAGAIN || chunk.error() == EWOULDBLOCK) return true;
+            end();
+            return false;
+        }
+        if (chunk->bytes == 0) {
+            end();
+            return false;
+        }
+        // The writer of these bytes, whoever connected: a process that only
+        // shares the app's socket, or took the app's place, gets nothing.
+        if (chunk->carriedDescriptors || !chunk->sender ||
+            !PeerCheck::checkSender(*chunk->sender, peerInode_, service_.settings().peer)) {
+            close();
+            return false;
+        }
+        received(chunk->bytes);
+    }
 }
 
 void HelperEndpoint::received(size_t count)
@@ -40,11 +69,7 @@ void HelperEndpoint::received(size_t count)
         });
         if (ended_) return;
     }
-    if (frames_.broken()) {
-        close();
-        return;
-    }
-    read();
+    if (frames_.broken()) close();
 }
 
 void HelperEndpoint::send(const HelperReply& reply)

@@ -17,7 +17,7 @@ HelperOptions::HelperOptions()
 
 std::string HelperOptions::usage()
 {
-    return "Usage: zentrol-helper [--socket PATH] [--app PATH] [--group NAME] [--smc hwmon|simulated|none]\n"
+    return "Usage: zentrol-helper [--socket PATH] [--app PATH] [--group NAME] [--smc hwmon|simulated|none] [--sys DIR]\n"
            "\n"
            "The privileged helper of Zentrol. systemd starts it through zentrol-helper.socket;\n"
            "started directly, it listens on the socket itself.\n"
@@ -30,7 +30,8 @@ std::string HelperOptions::usage()
            "  --group NAME   the group whose users may connect (default " +
            std::string(HelperProtocol::groupName) +
            ")\n"
-           "  --smc KIND     the fans to drive: hwmon (this machine's, the default), simulated, or none\n";
+           "  --smc KIND     the fans to drive: hwmon (this machine's, the default), simulated, or none\n"
+           "  --sys DIR      where sysfs is, for the hwmon fans (default /sys)\n";
 }
 
 Expected<HelperOptions, std::string> HelperOptions::parse(const std::vector<std::string>& arguments)
@@ -42,7 +43,7 @@ Expected<HelperOptions, std::string> HelperOptions::parse(const std::vector<std:
             options.help = true;
             continue;
         }
-        if (name != "--socket" && name != "--app" && name != "--group" && name != "--smc")
+        if (name != "--socket" && name != "--app" && name != "--group" && name != "--smc" && name != "--sys")
             return Unexpected{"Unknown option \"" + name + "\"."};
         if (i + 1 >= arguments.size() || arguments[i + 1].empty())
             return Unexpected{"The option " + name + " needs a value."};
@@ -54,6 +55,9 @@ Expected<HelperOptions, std::string> HelperOptions::parse(const std::vector<std:
             options.appExecutable = value;
         } else if (name == "--group") {
             options.group = value;
+        } else if (name == "--sys") {
+            if (!value.starts_with('/')) return Unexpected{"The sysfs folder must be absolute: \"" + value + "\"."};
+            options.sysRoot = value;
         } else if (value == "hwmon") {
             options.smc = SMCKind::hwmon;
         } else if (value == "simulated") {
@@ -71,8 +75,8 @@ FanAuthority::SMCOpener HelperOptions::smcOpener(const Clock& clock) const
 {
     switch (smc) {
     case SMCKind::hwmon:
-        return []() -> std::unique_ptr<SMCDriver> {
-            auto driver = std::make_unique<HwmonSMCDriver>("/sys", true);
+        return [root = sysRoot]() -> std::unique_ptr<SMCDriver> {
+            auto driver = std::make_unique<HwmonSMCDriver>(root, true);
             if (driver->fanCount() == 0) return nullptr;
             return driver;
         };

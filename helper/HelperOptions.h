@@ -19,6 +19,7 @@ struct HelperOptions {
     std::string appExecutable;
     std::string group;
     SMCKind smc = SMCKind::hwmon;
+    std::string sysRoot = "/sys";  // where the hwmon fans are found
     bool help = false;
 
     HelperOptions();

@@ -25,6 +25,8 @@ HelperService::HelperService(asio::io_context& io, int listeningFD, Settings set
       workers_(settings_.taskWorkers),
       idleSince_(now())
 {
+    // Every message of every connection arrives stamped with its sender.
+    PeerCheck::stampSenders(listeningFD);
     asio::error_code ignored;
     acceptor_.assign(asio::local::stream_protocol(), listeningFD, ignored);
 }
@@ -107,10 +109,13 @@ void HelperService::accept()
             return;
         }
         // A peer that is not the app gets nothing: not an answer, not a
-        // place among the connections.
-        if (PeerCheck::check(socket.native_handle(), settings_.peer)) {
+        // place among the connections. Who writes is checked again for
+        // every message.
+        const int fd = socket.native_handle();
+        const auto peerInode = PeerCheck::peerSocketInode(fd);
+        if (peerInode && PeerCheck::stampSenders(fd) && PeerCheck::check(fd, settings_.peer)) {
             const uint64_t owner = nextOwner_++;
-            auto endpoint = std::make_shared<HelperEndpoint>(*this, owner, std::move(socket));
+            auto endpoint = std::make_shared<HelperEndpoint>(*this, owner, std::move(socket), *peerInode);
             connections_[owner] = endpoint;
             endpoint->start();
         } else {

@@ -1,14 +1,29 @@
 #include "platform/linux/PeerCheck.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <linux/unix_diag.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "platform/linux/FileDescriptor.h"
 #include "platform/linux/ProcFiles.h"
+#include "platform/linux/ProcStat.h"
 
 namespace zentrol {
 
@@ -28,16 +43,161 @@ Expected<void, PeerRefusal> PeerCheck::check(int socketFD, const PeerRequirement
     return check(*peer, requirement);
 }
 
+namespace {
+
+bool userAllowed(uint32_t uid, const PeerRequirement& requirement)
+{
+    return (requirement.uid && uid == *requirement.uid) ||
+           (requirement.groupID && PeerCheck::userInGroup(uid, *requirement.groupID));
+}
+
+}  // namespace
+
 Expected<void, PeerRefusal> PeerCheck::check(const PeerCredentials& peer, const PeerRequirement& requirement)
 {
-    const bool userMatches = requirement.uid && peer.uid == *requirement.uid;
-    const bool groupMatches = requirement.groupID && userInGroup(peer.uid, *requirement.groupID);
-    if (!userMatches && !groupMatches) return Unexpected{PeerRefusal::wrongUser};
+    if (!userAllowed(peer.uid, requirement)) return Unexpected{PeerRefusal::wrongUser};
     // The link as the kernel shows it: a file deleted or replaced since the
     // process started reads " (deleted)" and matches nothing.
     const auto exe = ProcFiles::link(ProcFiles::pidFolder(requirement.procRoot, peer.pid) + "/exe");
     if (!exe || requirement.executable.empty() || *exe != requirement.executable)
         return Unexpected{PeerRefusal::wrongExecutable};
+    return {};
+}
+
+bool PeerCheck::stampSenders(int socketFD)
+{
+    const int on = 1;
+    return ::setsockopt(socketFD, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) == 0;
+}
+
+Expected<ReceivedChunk, int> PeerCheck::receive(int socketFD, std::span<uint8_t> into)
+{
+    // Room for the credentials and a few descriptors; more descriptors than
+    // fit are dropped by the kernel.
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(sizeof(int) * 16)];
+    iovec vector{into.data(), into.size()};
+    msghdr message{};
+    message.msg_iov = &vector;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t n = -1;
+    do {
+        n = ::recvmsg(socketFD, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return Unexpected{errno};
+
+    ReceivedChunk chunk;
+    chunk.bytes = static_cast<size_t>(n);
+    if (message.msg_flags & MSG_CTRUNC) chunk.carriedDescriptors = true;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET) continue;
+        if (c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+            ucred cred{};
+            std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
+            // A message sent before stamping was asked for carries pid 0.
+            if (cred.pid > 0) chunk.sender = PeerCredentials{cred.pid, cred.uid, cred.gid};
+        } else if (c->cmsg_type == SCM_RIGHTS) {
+            chunk.carriedDescriptors = true;
+            const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (size_t i = 0; i < count; ++i) {
+                int fd = -1;
+                std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+                if (fd >= 0) ::close(fd);
+            }
+        }
+    }
+    return chunk;
+}
+
+std::optional<uint64_t> PeerCheck::peerSocketInode(int socketFD)
+{
+    struct stat own{};
+    if (::fstat(socketFD, &own) != 0) return std::nullopt;
+    FileDescriptor diag(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (diag.get() < 0) return std::nullopt;
+    struct {
+        nlmsghdr header;
+        unix_diag_req request;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST;
+    ask.request.sdiag_family = AF_UNIX;
+    ask.request.udiag_states = ~0u;
+    ask.request.udiag_ino = static_cast<uint32_t>(own.st_ino);
+    ask.request.udiag_show = UDIAG_SHOW_PEER;
+    ask.request.udiag_cookie[0] = ask.request.udiag_cookie[1] = ~0u;  // no cookie: look up by inode
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(diag.get(), &ask, sizeof ask, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
+        return std::nullopt;
+    alignas(nlmsghdr) char answer[8192];
+    const ssize_t n = ::recv(diag.get(), answer, sizeof answer, 0);
+    if (n <= 0) return std::nullopt;
+    auto* header = reinterpret_cast<nlmsghdr*>(answer);
+    int left = static_cast<int>(n);
+    for (; NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
+        if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY) return std::nullopt;
+        const auto* reply = static_cast<const unix_diag_msg*>(NLMSG_DATA(header));
+        if (reply->udiag_ino != own.st_ino) continue;
+        int attributesLeft = static_cast<int>(header->nlmsg_len - NLMSG_LENGTH(sizeof(unix_diag_msg)));
+        auto* attribute = reinterpret_cast<rtattr*>(const_cast<unix_diag_msg*>(reply) + 1);
+        for (; RTA_OK(attribute, attributesLeft); attribute = RTA_NEXT(attribute, attributesLeft)) {
+            if (attribute->rta_type != UNIX_DIAG_PEER || RTA_PAYLOAD(attribute) < sizeof(uint32_t)) continue;
+            uint32_t peer = 0;
+            std::memcpy(&peer, RTA_DATA(attribute), sizeof peer);
+            if (peer != 0) return peer;
+        }
+    }
+    return std::nullopt;
+}
+
+bool PeerCheck::holdsOwnDescriptor(int32_t pid, uint64_t socketInode, const std::string& procRoot)
+{
+    const std::string folder = ProcFiles::pidFolder(procRoot, pid);
+    DIR* fds = ::opendir((folder + "/fd").c_str());
+    if (!fds) return false;
+    const std::string wanted = "socket:[" + std::to_string(socketInode) + "]";
+    bool found = false;
+    std::string info;
+    while (const dirent* entry = ::readdir(fds)) {
+        if (entry->d_name[0] == '.') continue;
+        const auto target = ProcFiles::link(folder + "/fd/" + entry->d_name);
+        if (!target || *target != wanted) continue;
+        // "flags:\t02000002": octal open flags, O_CLOEXEC among them.
+        if (ProcFiles::read(folder + "/fdinfo/" + entry->d_name, info) != 0) continue;
+        const size_t at = info.find("flags:");
+        if (at == std::string::npos) continue;
+        const unsigned long flags = std::strtoul(info.c_str() + at + 6, nullptr, 8);
+        if (flags & O_CLOEXEC) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(fds);
+    return found;
+}
+
+Expected<void, PeerRefusal> PeerCheck::checkSender(const PeerCredentials& sender, uint64_t peerInode,
+                                                   const PeerRequirement& requirement)
+{
+    if (!userAllowed(sender.uid, requirement)) return Unexpected{PeerRefusal::wrongUser};
+    // Held while looked at: the pid cannot name another process until the
+    // descriptor is closed, and a process that ends meanwhile is noticed.
+    FileDescriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, sender.pid, 0)));
+    if (pidfd.get() < 0) return Unexpected{PeerRefusal::noCredentials};
+    const auto before = ProcStat::read(sender.pid, requirement.procRoot);
+    const auto exe = ProcFiles::link(ProcFiles::pidFolder(requirement.procRoot, sender.pid) + "/exe");
+    const bool holds = holdsOwnDescriptor(sender.pid, peerInode, requirement.procRoot);
+    const auto after = ProcStat::read(sender.pid, requirement.procRoot);
+    const int alive = static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd.get(), 0, nullptr, 0));
+    if (!before || !after || before->startTicks != after->startTicks || after->mayHaveExecutedAnotherProgram(*before) ||
+        (alive != 0 && errno != EPERM))
+        return Unexpected{PeerRefusal::noCredentials};
+    if (!exe || requirement.executable.empty() || *exe != requirement.executable)
+        return Unexpected{PeerRefusal::wrongExecutable};
+    if (!holds) return Unexpected{PeerRefusal::foreignSocket};
     return {};
 }
 

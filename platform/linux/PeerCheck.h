@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,12 +30,45 @@ struct PeerRequirement {
     std::string procRoot = "/proc";
 };
 
-enum class PeerRefusal { noCredentials, wrongUser, wrongExecutable };
+// `foreignSocket`: the sender does not hold its end of the connection as a
+// descriptor it opened itself (close-on-exec): it got it from a process that
+// then ran another program, or it is not the connection's process at all.
+enum class PeerRefusal { noCredentials, wrongUser, wrongExecutable, foreignSocket };
+
+// One chunk of bytes read from a connection whose messages the kernel stamps
+// with their sender. A read never joins bytes of two senders.
+struct ReceivedChunk {
+    size_t bytes = 0;                       // 0: the peer closed its end
+    std::optional<PeerCredentials> sender;  // who wrote them, as the kernel saw it
+    bool carriedDescriptors = false;        // descriptors came along (and were closed)
+};
 
 struct PeerCheck {
+    // The connector, as recorded when the connection was made.
     static std::optional<PeerCredentials> credentials(int socketFD);
     static Expected<void, PeerRefusal> check(int socketFD, const PeerRequirement& requirement);
     static Expected<void, PeerRefusal> check(const PeerCredentials& peer, const PeerRequirement& requirement);
+
+    // Has the kernel stamp every message received on the socket with the
+    // process that sent it (SO_PASSCRED). Set on a listening socket, the
+    // connections it accepts are stamped from their first byte.
+    static bool stampSenders(int socketFD);
+    // One read that does not wait; the error number on failure (EAGAIN when
+    // nothing is waiting).
+    static Expected<ReceivedChunk, int> receive(int socketFD, std::span<uint8_t> into);
+    // The inode of the other end of a connected Unix socket (sock_diag).
+    static std::optional<uint64_t> peerSocketInode(int socketFD);
+    // Whether the sender of a chunk may be answered: the right user, running
+    // the required program, and holding the far end of this connection
+    // (`peerInode`) as a descriptor it opened itself. The process is held
+    // through a pidfd while it is looked at, and its start time must not
+    // change meanwhile, so a pid that is reused or a program that is swapped
+    // for another during the look is caught.
+    static Expected<void, PeerRefusal> checkSender(const PeerCredentials& sender, uint64_t peerInode,
+                                                   const PeerRequirement& requirement);
+    // Whether the process holds the socket of this inode in a descriptor
+    // marked close-on-exec; false when its descriptors can't be read.
+    static bool holdsOwnDescriptor(int32_t pid, uint64_t socketInode, const std::string& procRoot = "/proc");
 
     // The primary group of the user's password entry, or a group that lists
     // the user as a member.

@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <sstream>
 #include <thread>
 
 #include "core/process/HelperTaskInfoCodec.h"
@@ -20,6 +22,49 @@
 
 namespace zentrol {
 namespace {
+
+// Started by the hostile probe below as "the app": this program, idling,
+// with the probe's socket inherited.
+[[maybe_unused]] const bool idlingAsTheApp = [] {
+    if (std::getenv("ZENTROL_TEST_IDLE_AS_APP"))
+        for (;;) ::pause();
+    return false;
+}();
+
+// A program that is not the app: for each connection it has a child
+// connect, waits until the child has become the app (exec), then sends the
+// request on the shared socket itself and reports whether anything came back.
+constexpr const char* connectThenExecProbe = R"PY(
+import os, select, socket, sys, time
+path, app, frame, rounds = sys.argv[1], sys.argv[2], bytes.fromhex(sys.argv[3]), int(sys.argv[4])
+answered = 0
+for _ in range(rounds):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    pid = os.fork()
+    if pid == 0:
+        s.connect(path)
+        os.execve(app, [app], dict(os.environ, ZENTROL_TEST_IDLE_AS_APP="1"))
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        try:
+            if os.readlink("/proc/%d/exe" % pid) == app: break
+        except OSError:
+            pass
+        time.sleep(0.002)
+    else:
+        sys.exit("the child never became the app")
+    try:
+        s.sendall(frame)
+        ready, _, _ = select.select([s], [], [], 20)
+        if ready and s.recv(64):
+            answered += 1
+    except OSError:
+        pass
+    os.kill(pid, 9)
+    os.waitpid(pid, 0)
+    s.close()
+print(answered)
+)PY";
 
 // The daemon as a child process. With `listener` it gets that socket as
 // systemd hands one over: descriptor 3, LISTEN_FDS=1 and LISTEN_PID.
@@ -145,6 +190,40 @@ TEST_F(HelperProgram, APeerThatIsNotTheInstalledAppGetsNoAnswer)
     EXPECT_EQ(daemon.exitStatus(), 0);
 }
 
+// The kernel names the sender of every message; the one that connected does
+// not count. A program that lets a child connect and become the app, then
+// talks on the shared socket itself, hears nothing on any connection, while
+// the app's own connection is answered.
+TEST_F(HelperProgram, OnlyTheAppItselfIsAnsweredNotWhoeverSharesItsSocket)
+{
+    if (!test::onPath("python3")) GTEST_SKIP() << "no python3";
+    const auto listener = HelperListener::bind(socket, std::nullopt);
+    ASSERT_TRUE(listener);
+    Daemon daemon(asTheApp, *listener, log);
+    ::close(*listener);
+
+    test::HelperTestClient app(socket);
+    ASSERT_TRUE(app.connected());
+    ASSERT_TRUE(app.ask(HelperRequest::Version{})) << test::readFile(log);
+
+    std::ostringstream hex;
+    for (uint8_t byte : HelperProtocol::frame(HelperRequest{1, HelperRequest::SetFan{0, 3000, 30}}.encode()))
+        hex << "0123456789abcdef"[byte >> 4] << "0123456789abcdef"[byte & 15];
+    const std::string script = dir.file("probe.py");
+    test::writeFile(script, connectThenExecProbe);
+    const std::string output = dir.file("probe.out");
+    const std::string command = "python3 " + script + " " + socket + " " + test::thisProgram() + " " + hex.str() +
+                                " 100 >" + output + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << test::readFile(output);
+    EXPECT_EQ(test::readFile(output), "0\n") << "answers out of 100 connections";
+
+    const auto stillServed = app.ask(HelperRequest::SetFan{0, 3000, 30});
+    ASSERT_TRUE(stillServed) << test::readFile(log);
+    EXPECT_EQ(stillServed->body, HelperReply::Body(HelperReply::SetFan{0, 3000.0}));
+    ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);
+    EXPECT_EQ(daemon.exitStatus(), 0);
+}
+
 TEST_F(HelperProgram, StartedDirectlyItMakesItsOwnSocketForTheGroup)
 {
     const std::string path = dir.file("run/zentrol/helper.sock");
@@ -218,6 +297,8 @@ TEST(HelperUnits, TheSocketUnitMatchesTheProtocolAndTheServiceRunsTheInstalledHe
     EXPECT_NE(serviceUnit.find("ExecStart=/"), std::string::npos);
     EXPECT_NE(serviceUnit.find("/Zentrol.app/Contents/MacOS/zentrol-helper\n"), std::string::npos);
     EXPECT_NE(serviceUnit.find("Requires=zentrol-helper.socket\n"), std::string::npos);
+    // The sender check finds the app's end of a connection through sock_diag.
+    EXPECT_NE(serviceUnit.find("RestrictAddressFamilies=AF_UNIX AF_NETLINK\n"), std::string::npos);
 }
 
 }  // namespace

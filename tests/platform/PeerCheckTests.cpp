@@ -1,0 +1,128 @@
+// Who wrote a message on a Unix socket: the kernel's stamp, the program the
+// sender runs, and whether it holds its end of the connection itself.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/linux/PeerCheck.h"
+#include "platform/linux/ProcFiles.h"
+#include "tests/support/ChildProcess.h"
+
+namespace zentrol {
+namespace {
+
+std::string thisProgram() { return ProcFiles::link("/proc/self/exe").value_or(""); }
+
+struct Pair {
+    int ends[2] = {-1, -1};
+    explicit Pair(int flags = SOCK_CLOEXEC) { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | flags, 0, ends), 0); }
+    ~Pair()
+    {
+        for (int fd : ends)
+            if (fd >= 0) ::close(fd);
+    }
+};
+
+TEST(PeerCheck, EachChunkCarriesItsWriterAndDescriptorsAreDropped)
+{
+    Pair pair;
+    ASSERT_TRUE(PeerCheck::stampSenders(pair.ends[1]));
+    ASSERT_EQ(::write(pair.ends[0], "ab", 2), 2);
+    std::vector<uint8_t> buffer(16);
+    const auto plain = PeerCheck::receive(pair.ends[1], buffer);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->bytes, 2u);
+    ASSERT_TRUE(plain->sender);
+    EXPECT_EQ(plain->sender->pid, ::getpid());
+    EXPECT_EQ(plain->sender->uid, ::geteuid());
+    EXPECT_FALSE(plain->carriedDescriptors);
+
+    // A descriptor passed along is closed on arrival and marks the chunk.
+    const int passed = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    char byte = 'x';
+    iovec vector{&byte, 1};
+    msghdr message{};
+    message.msg_iov = &vector;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &passed, sizeof passed);
+    ASSERT_EQ(::sendmsg(pair.ends[0], &message, 0), 1);
+    ::close(passed);
+    const int before = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(before);
+    const auto withDescriptor = PeerCheck::receive(pair.ends[1], buffer);
+    ASSERT_TRUE(withDescriptor);
+    EXPECT_TRUE(withDescriptor->carriedDescriptors);
+    const int after = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(after, before) << "the received descriptor was closed again";
+    ::close(after);
+
+    const auto nothing = PeerCheck::receive(pair.ends[1], buffer);
+    ASSERT_FALSE(nothing);
+    EXPECT_EQ(nothing.error(), EAGAIN);
+}
+
+TEST(PeerCheck, TheSenderMustRunTheProgramAndHoldItsOwnEnd)
+{
+    Pair pair;
+    const auto peer = PeerCheck::peerSocketInode(pair.ends[1]);
+    ASSERT_TRUE(peer);
+    EXPECT_NE(*peer, PeerCheck::peerSocketInode(pair.ends[0]).value_or(0));
+    const PeerCredentials self{::getpid(), static_cast<uint32_t>(::geteuid()), static_cast<uint32_t>(::getegid())};
+
+    EXPECT_TRUE(PeerCheck::checkSender(self, *peer, PeerRequirement{thisProgram(), self.uid, std::nullopt}));
+    struct Case {
+        const char* name;
+        PeerRequirement requirement;
+        PeerRefusal refusal;
+    };
+    const Case cases[] = {
+        {"another program", PeerRequirement{"/usr/bin/env", self.uid, std::nullopt}, PeerRefusal::wrongExecutable},
+        {"another user", PeerRequirement{thisProgram(), ::geteuid() + 1, std::nullopt}, PeerRefusal::wrongUser},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto refused = PeerCheck::checkSender(self, *peer, c.requirement);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), c.refusal);
+    }
+    EXPECT_FALSE(PeerCheck::checkSender({test::exitedPID(), self.uid, self.gid}, *peer,
+                                        PeerRequirement{thisProgram(), self.uid, std::nullopt}))
+        << "a process that is gone";
+}
+
+// A socket that came through an exec lacks close-on-exec: the program that
+// runs now did not open it.
+TEST(PeerCheck, AnEndInheritedAcrossAnExecIsForeign)
+{
+    Pair inherited(0);
+    test::ChildProcess sleeper({"/bin/sleep", "30"});
+    ASSERT_TRUE(sleeper.started());
+    const std::string sleep = PeerCheck::canonicalExecutable("/bin/sleep");
+    ASSERT_TRUE(test::waitFor(sleeper, [&] { return ProcFiles::link("/proc/" + std::to_string(sleeper.pid()) + "/exe") == sleep; }));
+    const auto peer = PeerCheck::peerSocketInode(inherited.ends[1]);
+    ASSERT_TRUE(peer);
+    EXPECT_FALSE(PeerCheck::holdsOwnDescriptor(::getpid(), *peer)) << "ours lacks close-on-exec too";
+    const PeerCredentials child{sleeper.pid(), static_cast<uint32_t>(::geteuid()), 0};
+    const auto refused = PeerCheck::checkSender(child, *peer, PeerRequirement{sleep, child.uid, std::nullopt});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), PeerRefusal::foreignSocket);
+
+    ::fcntl(inherited.ends[0], F_SETFD, FD_CLOEXEC);
+    EXPECT_TRUE(PeerCheck::holdsOwnDescriptor(::getpid(), *peer));
+}
+
+}  // namespace
+}  // namespace zentrol
