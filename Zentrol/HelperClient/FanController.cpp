@@ -9,7 +9,7 @@
 #include "core/common/ZentrolPaths.h"
 #include "core/system/FanLimits.h"
 #include "core/system/FanPlanner.h"
-#include "platform/linux/LinuxSystemReader.h"
+#include "services/SensorReader.h"
 #include "services/SerialQueue.h"
 #include "zentrol/platform/SettingsStore.h"
 
@@ -67,17 +67,22 @@ FanController::FanController(Dependencies dependencies, QObject* parent)
     connect(&timer_, &QTimer::timeout, this, &FanController::tick);
 }
 
-std::function<void(std::function<void(SensorSnapshot)>)> FanController::machineSensors()
+std::function<void(std::function<void(SensorSnapshot)>)> FanController::machineSensors(std::string sysRoot)
 {
+    // The temperatures and fans of the hwmon chips, read by a sensor reader
+    // of the controller's own on its ".fans" queue (made there, kept there).
+    // The queue goes first and runs what is queued while the reader lives.
     struct Source {
+        explicit Source(std::string root) : sysRoot(std::move(root)) {}
+        std::string sysRoot;
+        std::unique_ptr<SensorReader> reader;
         SerialQueue queue{std::string(ZentrolPaths::appBundleID) + ".fans"};
-        std::unique_ptr<LinuxSystemReader> reader;  // made, used and kept on the queue
     };
-    static Source* source = new Source;
-    return [](std::function<void(SensorSnapshot)> done) {
-        source->queue.async([done = std::move(done)] {
-            if (!source->reader) source->reader = std::make_unique<LinuxSystemReader>();
-            done(source->reader->sensors());
+    auto source = std::make_shared<Source>(std::move(sysRoot));
+    return [source](std::function<void(SensorSnapshot)> done) {
+        source->queue.async([s = source.get(), done = std::move(done)] {
+            if (!s->reader) s->reader = SensorReader::forLinux(s->sysRoot);
+            done(s->reader->read());
         });
     };
 }

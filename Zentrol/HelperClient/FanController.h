@@ -47,8 +47,9 @@ public:
     };
 
     explicit FanController(Dependencies dependencies, QObject* parent = nullptr);
-    // This machine's sensors, read on the ".fans" queue with a reader made there.
-    static std::function<void(std::function<void(SensorSnapshot)>)> machineSensors();
+    // This machine's sensors (hwmon under `sysRoot`), read on the ".fans"
+    // queue with a reader made there.
+    static std::function<void(std::function<void(SensorSnapshot)>)> machineSensors(std::string sysRoot = "/sys");
     ~FanController() override;
 
     // Hooks the helper's interruption and the sleep and quit signals; once.

@@ -25,13 +25,20 @@ namespace {
 
 using ReplyHandler = std::function<void(std::optional<HelperReply>)>;
 
-// One connected socket and the requests waiting on it.
+// One connected socket and the requests waiting on it. The socket is closed
+// when the last holder lets go, so a descriptor number is never shut down or
+// written to after another file took it.
 struct Link {
     int fd = -1;
     std::mutex lock;
     std::map<uint32_t, ReplyHandler> pending;
     bool ended = false;
     uint32_t nextID = 1;
+
+    ~Link()
+    {
+        if (fd >= 0) ::close(fd);
+    }
 };
 
 bool writeAll(int fd, const std::vector<uint8_t>& bytes)
@@ -61,17 +68,42 @@ struct HelperConnection::State : std::enable_shared_from_this<HelperConnection::
     mutable std::mutex lock;
     bool enabled = false;
     std::shared_ptr<Link> link;
+    // The reader of `link`, or of the link that ended last until it is joined:
+    // one reader per live connection, never more.
+    std::thread reader;
     std::optional<Date> backoffUntil;
     std::function<void()> onInterrupted;
-    std::vector<std::thread> readers;
+
+    // Waits for a reader whose link has ended; a reader that gets here
+    // through its own last callbacks is let go to finish by itself.
+    static void join(std::thread finished)
+    {
+        if (!finished.joinable()) return;
+        if (finished.get_id() == std::this_thread::get_id()) finished.detach();
+        else finished.join();
+    }
 
     // The current link, made when there is none; nothing when the helper is
     // not enabled. A link that could not be made is returned already ended.
     std::shared_ptr<Link> current()
     {
-        std::lock_guard guard(lock);
-        if (!enabled) return nullptr;
-        if (link) return link;
+        for (;;) {
+            std::thread finished;
+            {
+                std::lock_guard guard(lock);
+                if (!enabled) return nullptr;
+                if (link) return link;
+                if (!reader.joinable()) return connect();
+                finished = std::move(reader);
+            }
+            // Outside the lock: the ending reader takes it on its way out.
+            join(std::move(finished));
+        }
+    }
+
+    // Under `lock`, with no link and no reader.
+    std::shared_ptr<Link> connect()
+    {
         auto made = std::make_shared<Link>();
         made->fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -92,13 +124,11 @@ struct HelperConnection::State : std::enable_shared_from_this<HelperConnection::
             trusted = !isHelper || exe == PeerCheck::canonicalExecutable(options.helperExecutable);
         }
         if (!trusted) {
-            if (made->fd >= 0) ::close(made->fd);
-            made->fd = -1;
             made->ended = true;
             return made;
         }
         link = made;
-        readers.emplace_back([self = shared_from_this(), made] { self->read(made); });
+        reader = std::thread([self = shared_from_this(), made] { self->read(made); });
         return made;
     }
 
@@ -150,15 +180,22 @@ struct HelperConnection::State : std::enable_shared_from_this<HelperConnection::
             }
             if (frames.broken()) sound = false;
         }
-        end(from, true);
-        // No send uses the descriptor once the link has ended.
-        ::close(from->fd);
+        end(from);
     }
 
-    // Every request still waiting is unanswered; an interrupted current link
-    // is forgotten and reported.
-    void end(const std::shared_ptr<Link>& which, bool interrupted)
+    // The link is forgotten first, so a caller woken below makes a new one;
+    // every request still waiting is unanswered; an interrupted current link
+    // is reported.
+    void end(const std::shared_ptr<Link>& which)
     {
+        std::function<void()> report;
+        {
+            std::lock_guard guard(lock);
+            if (link == which) {
+                link.reset();
+                report = onInterrupted;
+            }
+        }
         std::map<uint32_t, ReplyHandler> unanswered;
         {
             std::lock_guard guard(which->lock);
@@ -166,25 +203,21 @@ struct HelperConnection::State : std::enable_shared_from_this<HelperConnection::
             unanswered.swap(which->pending);
         }
         for (auto& [id, handler] : unanswered) handler(std::nullopt);
-        std::function<void()> report;
-        {
-            std::lock_guard guard(lock);
-            if (link == which) {
-                link.reset();
-                if (interrupted) report = onInterrupted;
-            }
-        }
         if (report) report();
     }
 
+    // Ends the current link on purpose (no report) and waits for its reader.
     void drop()
     {
         std::shared_ptr<Link> old;
+        std::thread finished;
         {
             std::lock_guard guard(lock);
             old.swap(link);
+            finished = std::move(reader);
         }
         if (old) ::shutdown(old->fd, SHUT_RDWR);
+        join(std::move(finished));
     }
 };
 
@@ -195,16 +228,12 @@ HelperConnection::HelperConnection(Options options) : state_(std::make_shared<St
 
 HelperConnection::~HelperConnection()
 {
-    state_->drop();
-    std::vector<std::thread> readers;
     {
         std::lock_guard guard(state_->lock);
         state_->enabled = false;
         state_->onInterrupted = {};
-        readers.swap(state_->readers);
     }
-    for (auto& reader : readers)
-        if (reader.joinable()) reader.join();
+    state_->drop();
 }
 
 HelperConnection& HelperConnection::shared()

@@ -7,7 +7,10 @@
 #include <QGuiApplication>
 #include <QProcess>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "Zentrol/HelperClient/FanController.h"
 #include "Zentrol/HelperClient/HelperConnection.h"
@@ -21,8 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* socketUnit = "zentrol-helper.socket";
-constexpr const char* serviceUnit = "zentrol-helper.service";
+constexpr const char* socketUnitName = "zentrol-helper.socket";
+constexpr const char* serviceUnitName = "zentrol-helper.service";
 constexpr int pkexecDismissed = 126;
 
 std::string q(std::string_view text) { return ShellQuote::singleQuoted(text); }
@@ -36,48 +39,142 @@ SystemdHelperService::SystemdHelperService(Paths paths, Runner runner)
 
 std::unique_ptr<SystemdHelperService> SystemdHelperService::forThisApp()
 {
-    // Contents/MacOS/Zentrol → Contents/Library/systemd.
-    const std::string contents = ZentrolPaths::folderOf(QCoreApplication::applicationDirPath().toStdString());
+    // Contents/MacOS/Zentrol → Contents/Library/systemd, and the helper beside it.
+    const std::string macOS = QCoreApplication::applicationDirPath().toStdString();
     Paths paths;
-    paths.bundledUnits = ZentrolPaths::join(contents, "Library/systemd");
+    paths.bundledUnits = ZentrolPaths::join(ZentrolPaths::folderOf(macOS), "Library/systemd");
+    paths.helperExecutable = PeerCheck::canonicalExecutable(ZentrolPaths::join(macOS, "zentrol-helper"));
+    paths.appExecutable = PeerCheck::canonicalExecutable(QCoreApplication::applicationFilePath().toStdString());
     paths.uid = static_cast<uint32_t>(::getuid());
     if (const passwd* user = ::getpwuid(::getuid())) paths.userName = user->pw_name;
     return std::make_unique<SystemdHelperService>(std::move(paths), &runWithPkexec);
 }
 
+std::optional<std::string> SystemdHelperService::unitArgument(std::string_view text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+        if (c == '\\' || c == '"') out += '\\';
+        // systemd expands "%x" specifiers and "$NAME" variables inside quotes too.
+        if (c == '%') out += '%';
+        if (c == '$') out += '$';
+        out += c;
+    }
+    return out + '"';
+}
+
+std::optional<std::string> SystemdHelperService::execStart() const
+{
+    const auto helper = unitArgument(paths_.helperExecutable);
+    const auto app = unitArgument(paths_.appExecutable);
+    const auto group = unitArgument(paths_.group);
+    if (!helper || !app || !group || paths_.helperExecutable.empty() || paths_.appExecutable.empty()) return std::nullopt;
+    return "ExecStart=" + *helper + " --app " + *app + " --group " + *group;
+}
+
+std::optional<std::string> SystemdHelperService::serviceUnit() const
+{
+    const auto start = execStart();
+    if (!start) return std::nullopt;
+    std::ifstream in(ZentrolPaths::join(paths_.bundledUnits, serviceUnitName));
+    if (!in) return std::nullopt;
+    std::string unit;
+    bool replaced = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("ExecStart=")) {
+            line = *start;
+            replaced = true;
+        }
+        unit += line + "\n";
+    }
+    if (!replaced) return std::nullopt;
+    return unit;
+}
+
+bool SystemdHelperService::installedForThisApp() const
+{
+    const auto start = execStart();
+    std::ifstream in(ZentrolPaths::join(paths_.systemUnits, serviceUnitName));
+    if (!start || !in) return false;
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("ExecStart=")) return line == *start;
+    return false;
+}
+
+bool SystemdHelperService::memberOfGroup() const
+{
+    const auto group = PeerCheck::groupID(paths_.group);
+    return group && PeerCheck::userInGroup(paths_.uid, *group);
+}
+
+namespace {
+
+// Whether this process carries the group: a membership added during this
+// login counts only from the next one.
+bool processHasGroup(uint32_t gid)
+{
+    if (::getegid() == gid) return true;
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+    const int n = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    return n >= 0 && std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
+}
+
+}  // namespace
+
 HelperService::Status SystemdHelperService::status() const
 {
     std::error_code ec;
-    for (const char* unit : {socketUnit, serviceUnit})
+    for (const char* unit : {socketUnitName, serviceUnitName})
         if (!fs::exists(ZentrolPaths::join(paths_.bundledUnits, unit), ec)) return Status::notFound;
-    const std::string installed = ZentrolPaths::join(paths_.systemUnits, socketUnit);
+    if (!fs::exists(paths_.helperExecutable, ec)) return Status::notFound;
     const std::string wanted =
-        ZentrolPaths::join(ZentrolPaths::join(paths_.systemUnits, "sockets.target.wants"), socketUnit);
-    if (!fs::exists(installed, ec) || !fs::exists(fs::symlink_status(wanted, ec))) return Status::notRegistered;
-    // Only members of the helper's group may open its socket.
-    const auto group = PeerCheck::groupID(paths_.group);
-    if (!group || !PeerCheck::userInGroup(paths_.uid, *group)) return Status::requiresApproval;
+        ZentrolPaths::join(ZentrolPaths::join(paths_.systemUnits, "sockets.target.wants"), socketUnitName);
+    if (!fs::exists(ZentrolPaths::join(paths_.systemUnits, socketUnitName), ec) ||
+        !fs::exists(ZentrolPaths::join(paths_.systemUnits, serviceUnitName), ec) ||
+        !fs::exists(fs::symlink_status(wanted, ec)))
+        return Status::notRegistered;
+    // The helper admits the app its unit names, and only members of its
+    // group may open its socket.
+    if (!installedForThisApp() || !memberOfGroup()) return Status::requiresApproval;
+    if (paths_.uid != 0 && paths_.uid == ::getuid())
+        if (const auto group = PeerCheck::groupID(paths_.group); !group || !processHasGroup(*group))
+            return Status::requiresApproval;
     return Status::enabled;
 }
 
-std::string SystemdHelperService::registerCommand() const
+std::optional<std::string> SystemdHelperService::approvalStep() const
 {
+    if (status() != Status::requiresApproval || !installedForThisApp() || !memberOfGroup()) return std::nullopt;
+    return "Log out and back in to let Zentrol use its helper: the group \u201c" + paths_.group +
+           "\u201d counts from your next login.";
+}
+
+std::optional<std::string> SystemdHelperService::registerCommand() const
+{
+    const auto unit = serviceUnit();
+    if (!unit) return std::nullopt;
+    // Programs by name: pkexec runs the line with root's own PATH.
     const std::string target = q(paths_.systemUnits);
-    std::string line = "/usr/bin/install -d -m 0755 " + target;
-    for (const char* unit : {socketUnit, serviceUnit})
-        line += " && /usr/bin/install -m 0644 " + q(ZentrolPaths::join(paths_.bundledUnits, unit)) + " " + target;
-    line += " && { /usr/bin/getent group " + q(paths_.group) + " >/dev/null || /usr/sbin/groupadd --system " +
-            q(paths_.group) + "; }";
-    if (!paths_.userName.empty()) line += " && /usr/sbin/usermod -a -G " + q(paths_.group) + " " + q(paths_.userName);
-    line += " && /bin/systemctl daemon-reload && /bin/systemctl enable --now " + std::string(socketUnit);
+    std::string line = "umask 022 && install -d -m 0755 " + target + " && install -m 0644 " +
+                       q(ZentrolPaths::join(paths_.bundledUnits, socketUnitName)) + " " + target +
+                       " && printf '%s' " + q(*unit) + " > " +
+                       q(ZentrolPaths::join(paths_.systemUnits, serviceUnitName));
+    line += " && { getent group " + q(paths_.group) + " >/dev/null || groupadd --system " + q(paths_.group) + "; }";
+    if (!paths_.userName.empty())
+        line += " && usermod -a -G " + q(paths_.group) + " " + q(paths_.userName);
+    // A helper still running for another copy of the app starts again for this one.
+    line += " && systemctl daemon-reload && systemctl enable --now " + std::string(socketUnitName) +
+            " && systemctl try-restart " + std::string(serviceUnitName);
     return line;
 }
 
 std::string SystemdHelperService::unregisterCommand() const
 {
-    std::string line = "/bin/systemctl disable --now " + std::string(socketUnit) + " " + serviceUnit + "; /bin/rm -f";
-    for (const char* unit : {socketUnit, serviceUnit}) line += " " + q(ZentrolPaths::join(paths_.systemUnits, unit));
-    return line + " && /bin/systemctl daemon-reload";
+    std::string line = "systemctl disable --now " + std::string(socketUnitName) + " " + serviceUnitName + "; rm -f";
+    for (const char* unit : {socketUnitName, serviceUnitName})
+        line += " " + q(ZentrolPaths::join(paths_.systemUnits, unit));
+    return line + " && systemctl daemon-reload";
 }
 
 Expected<void, HelperService::Failure> SystemdHelperService::run(const std::string& commandLine)
@@ -90,7 +187,14 @@ Expected<void, HelperService::Failure> SystemdHelperService::run(const std::stri
     return Unexpected{Failure{false, errorText}};
 }
 
-Expected<void, HelperService::Failure> SystemdHelperService::registerService() { return run(registerCommand()); }
+Expected<void, HelperService::Failure> SystemdHelperService::registerService()
+{
+    const auto line = registerCommand();
+    if (!line)
+        return Unexpected{Failure{false, "Zentrol\u2019s folder can\u2019t be named in a service unit. Move Zentrol to a "
+                                         "folder without line breaks in its name."}};
+    return run(*line);
+}
 
 Expected<void, HelperService::Failure> SystemdHelperService::unregisterService() { return run(unregisterCommand()); }
 
@@ -172,6 +276,9 @@ void HelperManager::install()
     }
     setWorking(false);
     refresh();
+    // Where a Mac opens its approval pane, say what is left to do here.
+    if (state_ == State::needsApproval)
+        if (auto step = service_.approvalStep()) setError(std::move(step));
 }
 
 void HelperManager::uninstall()

@@ -29,17 +29,25 @@ public:
     virtual Status status() const = 0;
     virtual Expected<void, Failure> registerService() = 0;
     virtual Expected<void, Failure> unregisterService() = 0;
+    // What the user still has to do once registering is done but the status
+    // still asks for approval; nothing when registering again would do.
+    virtual std::optional<std::string> approvalStep() const { return std::nullopt; }
 };
 
-// The units shipped in the app, copied to /etc/systemd/system and enabled
+// The units of the app being run: the socket unit shipped in the app, and a
+// service unit that starts the helper beside this app and admits this app
+// (whatever folder it runs from), written to /etc/systemd/system and enabled
 // (`systemctl enable --now`) through `pkexec /bin/sh -c`; 126 from pkexec is
-// a dismissed prompt.
+// a dismissed prompt. Installed units that name another copy of the app, or
+// a user outside the helper's group, need approval: registering again.
 class SystemdHelperService final : public HelperService {
 public:
     using Runner = std::function<int(const std::string& commandLine, std::string& errorText)>;
 
     struct Paths {
-        std::string bundledUnits;                        // Contents/Library/systemd
+        std::string bundledUnits;      // Contents/Library/systemd
+        std::string helperExecutable;  // Contents/MacOS/zentrol-helper
+        std::string appExecutable;     // the app being run
         std::string systemUnits = "/etc/systemd/system";
         std::string group = "zentrol";
         uint32_t uid = 0;
@@ -52,13 +60,25 @@ public:
     Status status() const override;
     Expected<void, Failure> registerService() override;
     Expected<void, Failure> unregisterService() override;
+    std::optional<std::string> approvalStep() const override;
 
-    std::string registerCommand() const;
+    // The service unit this app installs: the shipped one with its
+    // ExecStart naming this app's helper and this app. Nothing when a path
+    // can't be written into a unit (a line break in a folder name).
+    std::optional<std::string> serviceUnit() const;
+    // "ExecStart=…" for the paths; nothing when one can't be written.
+    std::optional<std::string> execStart() const;
+    // One argument of ExecStart, quoted and escaped as systemd reads it.
+    static std::optional<std::string> unitArgument(std::string_view text);
+
+    std::optional<std::string> registerCommand() const;
     std::string unregisterCommand() const;
     static int runWithPkexec(const std::string& commandLine, std::string& errorText);
 
 private:
     Expected<void, Failure> run(const std::string& commandLine);
+    bool installedForThisApp() const;
+    bool memberOfGroup() const;
 
     Paths paths_;
     Runner runner_;

@@ -117,23 +117,23 @@ SettingsSection* enhancedAccessSection(HelperManager& helper)
     section->setFooter(QStringLiteral("Shows system processes and unlocks fan control."));
     QObject::connect(action, &QAbstractButton::clicked, section, [&helper] {
         switch (helper.state()) {
-        case HelperManager::State::notInstalled: return helper.install();
+        // Approving is registering again for this copy of the app and this user.
+        case HelperManager::State::notInstalled:
+        case HelperManager::State::needsApproval: return helper.install();
         case HelperManager::State::enabled: return helper.uninstall();
-        default: return;
+        case HelperManager::State::unavailable: return;
         }
     });
     const auto sync = [&helper, status, action, progress, error] {
         status->refresh();
         switch (helper.state()) {
         case HelperManager::State::notInstalled: action->setText(QStringLiteral("Install\u2026")); break;
-        // Membership of the helper's group counts from the next login: nothing to press.
-        case HelperManager::State::needsApproval: break;
+        case HelperManager::State::needsApproval: action->setText(QStringLiteral("Approve\u2026")); break;
         case HelperManager::State::enabled: action->setText(QStringLiteral("Uninstall")); break;
         case HelperManager::State::unavailable: break;
         }
         const bool working = helper.isWorking();
-        action->setVisible(!working && helper.state() != HelperManager::State::unavailable &&
-                           helper.state() != HelperManager::State::needsApproval);
+        action->setVisible(!working && helper.state() != HelperManager::State::unavailable);
         action->setEnabled(!working);
         progress->setVisible(working);
         action->updateGeometry();

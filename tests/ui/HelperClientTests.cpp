@@ -31,6 +31,7 @@
 #include "halvora/SoftSegmented.h"
 #include "core/process/HelperTaskInfoCodec.h"
 #include "platform/sim/InMemorySettingsStore.h"
+#include "services/SensorReader.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -141,10 +142,12 @@ private:
     std::vector<HelperRequest> requests_;
 };
 
-// The built daemon, handed its socket as systemd would.
+// The built daemon, handed its socket as systemd would; simulated fans
+// unless told which.
 class RealHelper {
 public:
-    RealHelper(const std::string& path, const std::string& log)
+    RealHelper(const std::string& path, const std::string& log,
+               std::vector<std::string> fans = {"--smc", "simulated"}, std::string app = thisProgram())
     {
         const int listener = listenAt(path);
         pid_ = ::fork();
@@ -155,9 +158,12 @@ public:
             ::dup2(listener, 3);
             ::setenv("LISTEN_FDS", "1", 1);
             ::setenv("LISTEN_PID", std::to_string(::getpid()).c_str(), 1);
-            const std::string program = helperProgram(), app = thisProgram();
-            ::execl(program.c_str(), program.c_str(), "--app", app.c_str(), "--group", "root", "--smc", "simulated",
-                    static_cast<char*>(nullptr));
+            std::vector<std::string> arguments{helperProgram(), "--app", app, "--group", "root"};
+            arguments.insert(arguments.end(), fans.begin(), fans.end());
+            std::vector<char*> argv;
+            for (auto& a : arguments) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
             ::_exit(127);
         }
         ::close(listener);
@@ -294,6 +300,49 @@ TEST(HelperConnection, TheBuiltDaemonAnswers)
     std::promise<bool> restored;
     ASSERT_TRUE(rig.connection->restoreAutomatic(-1, [&](bool ok) { restored.set_value(ok); }));
     EXPECT_TRUE(restored.get_future().get());
+}
+
+// One figure of this process's /proc/self/status, such as "Threads" or "VmSize" (kB).
+long selfStatus(const std::string& field)
+{
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// A connection that the daemon ends (here: it refuses a client that is not
+// its app) is made anew by the next request; its reader is joined, so after
+// 200 such rounds the threads and the address space are where they started.
+TEST(HelperConnection, ReconnectingLeavesNoThreadsBehind)
+{
+    if (!fs::exists(helperProgram())) GTEST_SKIP() << "the helper isn't built";
+    ClientRig rig(helperProgram());
+    RealHelper helper(rig.socket, rig.dir.file("helper.log"), {"--smc", "none"}, "/usr/bin/env");
+    std::atomic<int> interrupted{0};
+    rig.connection->setOnInterrupted([&] { ++interrupted; });
+    // Each round: a request that goes unanswered as the daemon hangs up.
+    const auto round = [&] {
+        const int before = interrupted;
+        std::promise<bool> done;
+        if (!rig.connection->restoreAutomatic(-1, [&](bool) { done.set_value(true); })) return false;
+        done.get_future().wait();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (interrupted == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return interrupted > before;
+    };
+    // Connecting before the daemon listens fails without a reader; wait for it.
+    for (int i = 0; i < 800 && !round(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(round());
+    rig.connection->setEnabled(false);  // joins the last reader
+    const long threads = selfStatus("Threads"), addressSpace = selfStatus("VmSize");
+    rig.connection->setEnabled(true);
+
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(round()) << "round " << i;
+    rig.connection->setEnabled(false);
+    EXPECT_EQ(selfStatus("Threads"), threads);
+    EXPECT_LT(selfStatus("VmSize") - addressSpace, 64 * 1024) << "kB more address space";
 }
 
 TEST(HelperConnection, APeerThatIsNotTheHelpersUserHearsNothing)
@@ -555,21 +604,29 @@ TEST(HelperManager, StatusesMapToStates)
     const std::string bundled = dir.file("bundle"), system = dir.file("etc");
     std::vector<std::string> commands;
     int exitStatus = 0;
-    SystemdHelperService service({bundled, system, "root", 0, "root"},
-                                 [&](const std::string& line, std::string&) {
-                                     commands.push_back(line);
-                                     return exitStatus;
-                                 });
+    const SystemdHelperService::Paths paths{bundled, helperProgram(), thisProgram(), system, "root", 0, "root"};
+    SystemdHelperService service(paths, [&](const std::string& line, std::string&) {
+        commands.push_back(line);
+        return exitStatus;
+    });
     EXPECT_EQ(service.status(), HelperService::Status::notFound);
     fs::create_directories(bundled);
-    for (const char* unit : {"zentrol-helper.socket", "zentrol-helper.service"}) std::ofstream(bundled + "/" + unit);
+    std::ofstream(bundled + "/zentrol-helper.socket") << "[Socket]\n";
+    std::ofstream(bundled + "/zentrol-helper.service") << "[Service]\nExecStart=/usr/local/bin/zentrol-helper\n";
     EXPECT_EQ(service.status(), HelperService::Status::notRegistered);
     fs::create_directories(system + "/sockets.target.wants");
     std::ofstream(system + "/zentrol-helper.socket");
+    std::ofstream(system + "/zentrol-helper.service") << *service.serviceUnit();
     fs::create_symlink(system + "/zentrol-helper.socket", system + "/sockets.target.wants/zentrol-helper.socket");
     EXPECT_EQ(service.status(), HelperService::Status::enabled) << "root is in its own group";
-    SystemdHelperService outsider({bundled, system, "root", 65534, "nobody"}, {});
-    EXPECT_EQ(outsider.status(), HelperService::Status::requiresApproval);
+    auto outsiderPaths = paths;
+    outsiderPaths.uid = 65534;
+    outsiderPaths.userName = "nobody";
+    EXPECT_EQ(SystemdHelperService(outsiderPaths, {}).status(), HelperService::Status::requiresApproval);
+    auto otherCopy = paths;
+    otherCopy.appExecutable = "/opt/Other Zentrol.app/Contents/MacOS/Zentrol";
+    EXPECT_EQ(SystemdHelperService(otherCopy, {}).status(), HelperService::Status::requiresApproval)
+        << "the installed unit admits another copy of the app";
 
     ASSERT_TRUE(service.registerService().hasValue());
     ASSERT_EQ(commands.size(), 1u) << "one prompt";
@@ -578,6 +635,28 @@ TEST(HelperManager, StatusesMapToStates)
     const auto cancelled = service.registerService();
     ASSERT_FALSE(cancelled.hasValue());
     EXPECT_TRUE(cancelled.error().cancelled);
+}
+
+// Paths go into ExecStart as systemd reads them back: quoted, with its
+// specifiers and variables escaped; a line break can't go in at all.
+TEST(HelperManager, UnitArgumentsSurviveSystemdsQuoting)
+{
+    const struct {
+        const char* name;
+        std::string path;
+        std::optional<std::string> argument;
+    } cases[] = {
+        {"plain", "/opt/Zentrol.app/Contents/MacOS/Zentrol", R"("/opt/Zentrol.app/Contents/MacOS/Zentrol")"},
+        {"spaces", "/home/me/My Apps/Zentrol", R"("/home/me/My Apps/Zentrol")"},
+        {"quote and backslash", R"(/tmp/a"b\c)", R"("/tmp/a\"b\\c")"},
+        {"specifier", "/tmp/100%/Zentrol", R"("/tmp/100%%/Zentrol")"},
+        {"variable", "/tmp/$HOME/Zentrol", R"("/tmp/$$HOME/Zentrol")"},
+        {"line break", "/tmp/a\nExecStartPre=/bin/evil", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SystemdHelperService::unitArgument(c.path), c.argument);
+    }
 }
 
 // --- Curve editor ----------------------------------------------------------------------
@@ -700,6 +779,62 @@ TEST(FanControlPanel, OffersOnlyUsableFansAndSendsASpeedOnRelease)
     EXPECT_EQ(panel->statusText(), "Back to Automatic: temperatures unavailable.");
     rig.fans->setMode(FanMode::automatic());
     EXPECT_EQ(panel->statusText(), "macOS controls the fans.");
+}
+
+// A machine of two hwmon fans (a fixture tree) and the built daemon driving
+// it: the panel reads the fans through the sensor reader, and Manual with a
+// speed set on the slider reaches the fan's target file.
+TEST(FanControlPanel, ManualSpeedReachesTheFanThroughTheDaemon)
+{
+    if (!fs::exists(helperProgram())) GTEST_SKIP() << "the helper isn't built";
+    test::TempDir machine;
+    fs::copy(test::fixturePath("hwmon/two-fans"), machine.path(), fs::copy_options::recursive);
+    const std::string target = machine.file("class/hwmon/hwmon1/fan1_target");
+
+    ClientRig client(helperProgram());
+    RealHelper helper(client.socket, client.dir.file("helper.log"), {"--smc", "hwmon", "--sys", machine.path()});
+    InMemorySettingsStore settings;
+    FanController fans({settings, *client.connection, SystemClock::shared(), FanController::machineSensors(machine.path()),
+                        [] { return true; }});
+    EnabledService service;
+    HelperManager manager(service, *client.connection);
+    manager.setFanController(&fans);
+    manager.refresh();
+
+    SettingsForm window;
+    window.resize(480, 300);
+    auto* panel = new FanControlPanel(fans, manager);
+    window.addWidget(panel);
+    window.show();
+    // What the sensors card hands the panel: this machine's fans.
+    const SensorSnapshot reading = SensorReader::forLinux(machine.path())->read();
+    ASSERT_EQ(reading.fans.size(), 2u);
+    panel->setFans(reading.fans);
+    ASSERT_FALSE(panel->isHidden());
+    ASSERT_EQ(panel->usableFans().size(), 2u);
+
+    panel->modePicker()->choose(QStringLiteral("manual"));
+    ASSERT_EQ(fans.mode().kind(), FanModeKind::manual);
+    QTest::qWait(10);
+    const auto sliders = panel->findChildren<FanSpeedSlider*>();
+    ASSERT_EQ(sliders.size(), 2);
+    FanSpeedSlider* first = sliders[0];
+    const double fraction = (1500.0 - 600) / (4800 - 600);
+    const QPoint at(static_cast<int>(std::lround(8 + fraction * (first->width() - 16))), first->height() / 2);
+    QTest::mousePress(first, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(first, Qt::LeftButton, {}, at);
+    EXPECT_EQ(fans.manualRPM().at(0), 1500);
+
+    const bool reached = QTest::qWaitFor([&] { return test::readFile(target) == "1500\n" || test::readFile(target) == "1500"; }, 20000);
+    EXPECT_TRUE(reached) << "fan1_target reads " << test::readFile(target) << test::readFile(client.dir.file("helper.log"));
+    EXPECT_EQ(test::readFile(machine.file("class/hwmon/hwmon1/pwm1_enable")).substr(0, 1), "1") << "forced";
+    EXPECT_EQ(fans.message(), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fans.applied().contains(0) && fans.applied().at(0) == 1500; }, 20000));
+
+    // Automatic gives the fan back to the chip's own control.
+    panel->modePicker()->choose(QStringLiteral("automatic"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return test::readFile(machine.file("class/hwmon/hwmon1/pwm1_enable")).substr(0, 1) == "5"; }, 20000));
 }
 
 // "Custom" is a segment only while the curve matches no preset; a commit
