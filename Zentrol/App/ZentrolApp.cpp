@@ -170,9 +170,9 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
         [this] { return helperManager_->state() == HelperManager::State::enabled; }});
     helperManager_->setFanController(fans_.get());
     helperManager_->start();
-    hardwareServices_ = HardwareServices::start(*monitor_, *settings_, [this] {
-        return notifier_->authorizationStatus() != AlertNotifier::Authorization::denied;
-    });
+    hardwareServices_ = HardwareServices::start(
+        *settings_, [this] { return notifier_->authorizationStatus() != AlertNotifier::Authorization::denied; },
+        [this] { notifier_->requestAuthorization(); });
     sectionContext_->notifier = notifier_.get();
     sectionContext_->hardware = hardwareServices_.get();
     sectionContext_->fans = fans_.get();

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "Zentrol/Hardware/BluetoothBatteryStore.h"
+#include "Zentrol/Views/HUDTheme.h"
 #include "Zentrol/Views/Localized.h"
 #include "core/system/BluetoothLowBatteryTracker.h"
 #include "halvora/HalvoraSymbol.h"
@@ -13,8 +14,12 @@
 namespace zentrol {
 
 BluetoothDevicesPanel::BluetoothDevicesPanel(BluetoothBatteryStore& store, SettingsStore& settings, bool compact,
-                                             bool compactDensity, QWidget* parent)
-    : HardwareCard("Devices", parent), store_(store), settings_(settings), compact_(compact), rowHeight_(compactDensity ? 20 : 27)
+                                             std::function<void()> askForNotices, QWidget* parent)
+    : HardwareCard("Devices", parent),
+      store_(store),
+      settings_(settings),
+      compact_(compact),
+      askForNotices_(std::move(askForNotices))
 {
     if (!compact_) {
         toggle_ = new HalvoraToggle(localized("Notify when low"), this);
@@ -23,6 +28,8 @@ BluetoothDevicesPanel::BluetoothDevicesPanel(BluetoothBatteryStore& store, Setti
         toggle_->setToolTip(QString("Notify when a device drops below %1%.").arg(BluetoothLowBatteryTracker::lowThreshold));
         connect(toggle_, &QAbstractButton::toggled, this, [this](bool on) {
             (void)settings_.set(BluetoothLowBatteryTracker::defaultsKey, PlistValue::boolean(on));
+            // A notice needs the permission to post one; the answer shows elsewhere.
+            if (on && askForNotices_) askForNotices_();
             store_.start();
         });
     }
@@ -60,6 +67,8 @@ void BluetoothDevicesPanel::refresh()
     update();
 }
 
+qreal BluetoothDevicesPanel::rowHeight() const { return HUDTheme::of(this).density == HUDDensity::compact ? 20 : 27; }
+
 StatusLevel BluetoothDevicesPanel::level(const BluetoothBatteryDevice& device)
 {
     const int64_t lowest = device.lowestPercent();
@@ -85,7 +94,7 @@ QSize BluetoothDevicesPanel::sizeHint() const
 {
     const auto n = store_.devices().size();
     if (n == 0) return {0, 0};
-    const qreal rows = n * rowHeight_ + (n - 1) * 2;
+    const qreal rows = n * rowHeight() + (n - 1) * 2;
     return {320, static_cast<int>(std::ceil(rowTop() + rows + (compact_ ? 0 : padding)))};
 }
 
@@ -125,7 +134,7 @@ void BluetoothDevicesPanel::paintContent(QPainter& p, const HardwareStyle& s)
     const QFont number = HardwareStyle::numberFont(HalvoraType::Style::callout, QFont::Medium);
     for (const BluetoothBatteryDevice& device : store_.devices()) {
         const StatusLevel lvl = level(device);
-        const QRectF row(left, y, width, rowHeight_);
+        const QRectF row(left, y, width, rowHeight());
         QColor bar = lvl == StatusLevel::normal ? s.accent : s.level(static_cast<int>(lvl));
         bar.setAlphaF(s.dark ? 0.16 : 0.12);
         QPainterPath path;
@@ -150,7 +159,7 @@ void BluetoothDevicesPanel::paintContent(QPainter& p, const HardwareStyle& s)
         HardwareCardText::paint(p, QRectF(nameLeft, row.top(), right - 8 - nameLeft, row.height()),
                                 QString::fromStdString(device.name), name, s.text, Qt::AlignLeft | Qt::AlignVCenter,
                                 Qt::ElideMiddle);
-        y += rowHeight_ + 2;
+        y += rowHeight() + 2;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "Zentrol/Hardware/HardwareCard.h"
 #include "core/common/StatusLevel.h"
 #include "core/system/BluetoothBatteryDevice.h"
@@ -13,15 +15,19 @@ class SettingsStore;
 // The battery levels of connected Bluetooth devices: a card with a
 // "Notify when low" switch (full), or a titled list (compact). Shows
 // nothing at all while no device reports a level. Keeps the store reading
-// while shown.
+// while shown. Rows follow the density of the appearance settings.
 class BluetoothDevicesPanel : public HardwareCard {
     Q_OBJECT
 public:
+    // `askForNotices`: asks for permission to post notifications, each time
+    // the switch is turned on.
     BluetoothDevicesPanel(BluetoothBatteryStore& store, SettingsStore& settings, bool compact = false,
-                          bool compactDensity = false, QWidget* parent = nullptr);
+                          std::function<void()> askForNotices = {}, QWidget* parent = nullptr);
     ~BluetoothDevicesPanel() override;
 
     static StatusLevel level(const BluetoothBatteryDevice& device);
+    // 20 points in the compact density, 27 in the regular one.
+    qreal rowHeight() const;
     HalvoraToggle* notifySwitch() const { return toggle_; }
 
     QSize sizeHint() const override;
@@ -43,7 +49,7 @@ private:
     BluetoothBatteryStore& store_;
     SettingsStore& settings_;
     bool compact_;
-    qreal rowHeight_;
+    std::function<void()> askForNotices_;
     HalvoraToggle* toggle_ = nullptr;
     bool registered_ = false;
 };

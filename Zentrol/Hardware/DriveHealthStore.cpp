@@ -6,7 +6,9 @@
 
 #include "core/common/Clock.h"
 #include "core/system/DiskutilParser.h"
+#include "core/system/VolumeList.h"
 #include "platform/linux/LinuxDiskutilInfo.h"
+#include "platform/linux/LinuxSystemReader.h"
 #include "platform/linux/LinuxToolRunner.h"
 #include "services/SerialQueue.h"
 #include "zentrol/platform/SettingsStore.h"
@@ -47,6 +49,13 @@ std::optional<PlistValue::Dictionary> DriveHealthStore::linuxDiskutil(const std:
     }
     return LinuxDiskutilInfo::info(lsblk.standardOutput, argument,
                                    smart ? std::optional<std::string_view>(*smart) : std::nullopt);
+}
+
+std::vector<VolumeInfo> DriveHealthStore::localVolumes()
+{
+    // The volumes that a login launch never asks the sampler for: every
+    // mounted local one, whatever the views are showing.
+    return VolumeList::listed(LinuxSystemReader().volumes(true), false);
 }
 
 void DriveHealthStore::start(std::function<std::vector<VolumeInfo>()> localVolumes)
@@ -103,9 +112,6 @@ DriveHealthStore::ReadResult DriveHealthStore::read(const std::vector<std::strin
             auto health = DiskutilParser::driveHealth(*info);
             if (!health) continue;
             result.drives[disk] = std::move(*health);
-            if (const auto serial = info->find("SerialNumber"); serial != info->end())
-                if (const std::string* text = serial->second.asString(); text && !text->empty())
-                    result.serialNumbers[disk] = *text;
         }
     }
     return result;
@@ -126,7 +132,6 @@ void DriveHealthStore::apply(ReadResult result, std::vector<std::string> paths)
         volumeDisks_ = std::move(result.volumeDisks);
         changed = true;
     }
-    serialNumbers_ = std::move(result.serialNumbers);
     if (changed) emit drivesChanged();
     notifyFailingDrives();
 }
@@ -142,11 +147,7 @@ std::optional<DriveHealthLevel> DriveHealthStore::level(const std::string& volum
     return worst.value_or(DriveHealthLevel::notReported);
 }
 
-std::string DriveHealthStore::noticeKey(const DriveHealth& drive, const std::optional<std::string>& serialNumber)
-{
-    if (serialNumber && !serialNumber->empty()) return "serial:" + *serialNumber;
-    return drive.model + "|" + drive.id;
-}
+std::string DriveHealthStore::noticeKey(const DriveHealth& drive) { return drive.model + "|" + drive.id; }
 
 DriveHealthStore::Notice DriveHealthStore::notice(const DriveHealth& drive)
 {
@@ -174,9 +175,7 @@ void DriveHealthStore::notifyFailingDrives()
     if (failing.empty()) return;
     const std::set<std::string> already = notified();
     for (const DriveHealth* drive : failing) {
-        const auto serial = serialNumbers_.find(drive->id);
-        const std::string key = noticeKey(*drive, serial == serialNumbers_.end() ? std::nullopt
-                                                                                 : std::optional<std::string>(serial->second));
+        const std::string key = noticeKey(*drive);
         if (already.contains(key) || inFlight_.contains(key)) continue;
         inFlight_.insert(key);
         QPointer<DriveHealthStore> self(this);

@@ -24,9 +24,11 @@ class SettingsStore;
 
 // The health of the physical drives behind the mounted volumes, read in the
 // background (lsblk and smartctl rendered as the disk utility's dictionaries)
-// every six hours and more often while the drive-health panel asks. After
-// each read a failing drive is announced once; it counts as announced only
-// when the notification service took the notification. GUI thread only.
+// every six hours, over the local volumes it lists itself, and more often
+// while the drive-health panel asks. After each read a failing drive is
+// announced once, remembered by model and disk identifier; it counts as
+// announced only when the notification service took the notification. GUI
+// thread only.
 class DriveHealthStore : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +41,6 @@ public:
     struct ReadResult {
         std::map<std::string, DriveHealth> drives;
         std::map<std::string, std::vector<std::string>> volumeDisks;
-        std::map<std::string, std::string> serialNumbers;  // by disk, where the drive reports one
     };
     struct Notice {
         std::string title;
@@ -57,6 +58,8 @@ public:
 
     // This machine: lsblk and smartctl, each bounded in time, reading included.
     static std::optional<PlistValue::Dictionary> linuxDiskutil(const std::string& argument);
+    // This machine's mounted local volumes, for the periodic reads.
+    static std::vector<VolumeInfo> localVolumes();
 
     const std::map<std::string, DriveHealth>& drives() const { return drives_; }
     const std::map<std::string, std::vector<std::string>>& volumeDisks() const { return volumeDisks_; }
@@ -72,8 +75,8 @@ public:
     std::optional<DriveHealthLevel> level(const std::string& volumePath) const;
 
     static ReadResult read(const std::vector<std::string>& paths, const Diskutil& diskutil);
-    // The key a drive is remembered under: its serial number, else model|id.
-    static std::string noticeKey(const DriveHealth& drive, const std::optional<std::string>& serialNumber);
+    // The key a drive is remembered under once announced: "model|id".
+    static std::string noticeKey(const DriveHealth& drive);
     static Notice notice(const DriveHealth& drive);
 
     void apply(ReadResult result, std::vector<std::string> paths);
@@ -92,7 +95,6 @@ private:
     std::function<Date()> now_;
     std::map<std::string, DriveHealth> drives_;
     std::map<std::string, std::vector<std::string>> volumeDisks_;
-    std::map<std::string, std::string> serialNumbers_;
     bool loading_ = false;
     std::optional<Date> lastRefresh_;
     std::vector<std::string> lastPaths_;

@@ -71,7 +71,12 @@ QFont HardwareStyle::sized(QFont font, qreal points)
 HardwareCard::HardwareCard(QString title, QWidget* parent) : QWidget(parent), title_(std::move(title))
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    connect(HalvoraEnvironment::notifier(), SIGNAL(changed()), this, SLOT(update()));
+    // The appearance may change the type or the density, and with them the height.
+    connect(static_cast<HalvoraEnvironmentNotifier*>(HalvoraEnvironment::notifier()), &HalvoraEnvironmentNotifier::changed,
+            this, [this] {
+                updateGeometry();
+                update();
+            });
 }
 
 QRectF HardwareCard::titleRect() const

@@ -28,7 +28,7 @@ std::vector<QWidget*> makeHardwarePanels(TileKind kind, const HardwarePanelSourc
         if (drives) panels.push_back(new DriveHealthPanel(store, *drives, parent));
         break;
     case TileKind::thermal: {
-        auto* sensors = new SensorsPanel(store, false, false, parent);
+        auto* sensors = new SensorsPanel(store, false, parent);
         if (sources.fans && sources.helper) sensors->setFanControl(*sources.fans, *sources.helper);
         panels.push_back(sensors);
         break;
@@ -36,7 +36,8 @@ std::vector<QWidget*> makeHardwarePanels(TileKind kind, const HardwarePanelSourc
     case TileKind::battery:
         if (sources.monitor.power()) panels.push_back(new BatteryChargeCards(store, parent));
         if (sources.services && sources.services->bluetooth)
-            panels.push_back(new BluetoothDevicesPanel(*sources.services->bluetooth, sources.settings, false, false, parent));
+            panels.push_back(new BluetoothDevicesPanel(*sources.services->bluetooth, sources.settings, false,
+                                                       sources.services->askForNotices, parent));
         panels.push_back(new KeepingAwakePanel(PowerAssertionStore::shared(), &sources.monitor, sources.navigation, parent));
         break;
     case TileKind::network:

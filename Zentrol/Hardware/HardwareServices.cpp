@@ -1,19 +1,18 @@
 #include "Zentrol/Hardware/HardwareServices.h"
 
-#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Hardware/BluetoothBatteryStore.h"
 #include "Zentrol/Hardware/DriveHealthStore.h"
 #include "Zentrol/Hardware/HardwareNotices.h"
-#include "Zentrol/Live/HardwareStore.h"
 
 namespace zentrol {
 
 HardwareServices::~HardwareServices() = default;
 
-std::unique_ptr<HardwareServices> HardwareServices::start(ProcessMonitor& monitor, SettingsStore& settings,
-                                                          std::function<bool()> noticesAllowed)
+std::unique_ptr<HardwareServices> HardwareServices::start(SettingsStore& settings, std::function<bool()> noticesAllowed,
+                                                          std::function<void()> askForNotices)
 {
     auto services = std::make_unique<HardwareServices>();
+    services->askForNotices = std::move(askForNotices);
     const auto q = [](const std::string& s) { return QString::fromStdString(s); };
     services->drives = std::make_unique<DriveHealthStore>(
         &DriveHealthStore::linuxDiskutil, settings,
@@ -21,7 +20,7 @@ std::unique_ptr<HardwareServices> HardwareServices::start(ProcessMonitor& monito
             postHardwareNotice(q(notice.title), q(notice.body), q(notice.identifier), noticesAllowed(),
                                std::move(accepted));
         });
-    services->drives->start([&monitor] { return monitor.hardware().volumes(); });
+    services->drives->start(&DriveHealthStore::localVolumes);
 
     services->bluetooth = std::make_unique<BluetoothBatteryStore>(
         [] { return BluetoothBatteryStore::linuxRegistry(); }, &BluetoothBatteryStore::linuxProfiler, settings,

@@ -12,6 +12,7 @@
 #include "Zentrol/HelperClient/FanControlPanel.h"
 #include "Zentrol/HelperClient/FanCurveEditor.h"
 #include "Zentrol/HelperClient/FanController.h"
+#include "Zentrol/Views/HUDTheme.h"
 #include "Zentrol/Views/Localized.h"
 #include "core/system/SensorFormat.h"
 #include "core/system/ZentrolFormat.h"
@@ -31,8 +32,8 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-SensorsPanel::SensorsPanel(HardwareStore& store, bool showAll, bool compactDensity, QWidget* parent)
-    : HardwareCard("", parent), store_(store), showAll_(showAll), compact_(compactDensity)
+SensorsPanel::SensorsPanel(HardwareStore& store, bool showAll, QWidget* parent)
+    : HardwareCard("", parent), store_(store), showAll_(showAll)
 {
     connect(&store_, &HardwareStore::sensorsChanged, this, &SensorsPanel::refresh);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -71,6 +72,8 @@ void SensorsPanel::refresh()
     placeFanControl();
     update();
 }
+
+qreal SensorsPanel::fanRowHeight() const { return HUDTheme::of(this).density == HUDDensity::compact ? 20 : 27; }
 
 qreal SensorsPanel::fanControlHeight(qreal width) const
 {
@@ -194,7 +197,7 @@ qreal SensorsPanel::layout(qreal width, QPainter* p, const HardwareStyle* s) con
     if (!sensors->fans.empty()) {
         if (p) paintText(*p, QRectF(padding, y, inner, labelHeight), localized(sensors->fans.size() == 1 ? "Fan" : "Fans"), label, s->textSecondary);
         y += labelHeight + 6;
-        const qreal rowHeight = compact_ ? 20 : 27;
+        const qreal rowHeight = fanRowHeight();
         const QFont number = HardwareStyle::numberFont(HalvoraType::Style::callout, QFont::Medium);
         for (const FanReading& fan : sensors->fans) {
             if (p) {

@@ -16,7 +16,7 @@ class HelperManager;
 class SensorsPanel : public HardwareCard {
     Q_OBJECT
 public:
-    SensorsPanel(HardwareStore& store, bool showAll = false, bool compactDensity = false, QWidget* parent = nullptr);
+    SensorsPanel(HardwareStore& store, bool showAll = false, QWidget* parent = nullptr);
 
     // Puts the fan control block under the fan rows; it shows itself only
     // while the helper is enabled and a fan has usable limits.
@@ -37,6 +37,8 @@ public:
     // "Fan 1 1500 rpm, 25% of maximum"
     static QString fanAccessibilityLabel(const FanReading& fan);
     static QString allSensorsHeader(const SensorSnapshot& snapshot);
+    // 20 points in the compact density of the appearance settings, else 27.
+    qreal fanRowHeight() const;
 
 protected:
     void paintContent(QPainter& painter, const HardwareStyle& style) override;
@@ -53,7 +55,6 @@ private:
 
     HardwareStore& store_;
     bool showAll_;
-    bool compact_;
     mutable QRectF disclosure_;
     mutable std::optional<QRectF> fanControlRect_;
     FanControlPanel* fanControl_ = nullptr;

@@ -1,23 +1,29 @@
 #include "Zentrol/Hardware/VolumesPanel.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QHelpEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QProcess>
 #include <QToolTip>
+#include <QUrl>
 
 #include <thread>
 
 #include "Zentrol/Hardware/DriveHealthStore.h"
 #include "Zentrol/Live/HardwareStore.h"
 #include "Zentrol/Views/Localized.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "core/common/StatusLevel.h"
 #include "core/system/DriveHealth.h"
 #include "core/system/VolumeList.h"
+#include "halvora/HalvoraLinkButton.h"
 #include "halvora/HalvoraSymbol.h"
+#include "platform/linux/DesktopEntries.h"
 #include "platform/linux/UDisksEject.h"
 
 namespace zentrol {
@@ -89,13 +95,66 @@ VolumesPanel::VolumesPanel(HardwareStore& store, DriveHealthStore* drives, Eject
     connect(&store_, &HardwareStore::volumesChanged, this, [this] {
         pruneEjected();
         updateGeometry();
+        placeHeaderButton();
         update();
     });
     if (drives_) connect(drives_, &DriveHealthStore::drivesChanged, this, qOverload<>(&QWidget::update));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* button = new HalvoraLinkButton(localized("Find What’s Using Space…"), QUrl(),
+                                         HardwareStyle::font(HalvoraType::Style::subheadline), HalvoraLinkButton::Tint::accent,
+                                         this);
+    connect(button, &QAbstractButton::clicked, this, &VolumesPanel::findWhatsUsingSpace);
+    usingSpace_ = button;
+    placeHeaderButton();
 }
 
 Expected<void, std::string> VolumesPanel::udisksEject(const std::string& path) { return UDisksEject::eject(path); }
+
+ConfirmationAlert* VolumesPanel::ejectAlert() const { return ejectAlert_; }
+
+std::optional<std::string> VolumesPanel::findAnalyser()
+{
+    const DesktopEntries installed = DesktopEntries::forThisUser();
+    for (const char* id : analyserIDs)
+        if (const DesktopEntry* entry = installed.forID(id); entry && entry->executable) return entry->executable;
+    return std::nullopt;
+}
+
+void VolumesPanel::showEvent(QShowEvent* event)
+{
+    HardwareCard::showEvent(event);
+    // Installing or removing an analyser shows the next time the panel does.
+    analyser_ = findAnalyser();
+    placeHeaderButton();
+}
+
+void VolumesPanel::resizeEvent(QResizeEvent* event)
+{
+    HardwareCard::resizeEvent(event);
+    placeHeaderButton();
+}
+
+// On the title's line at the right; only while there is a volume to look into.
+void VolumesPanel::placeHeaderButton()
+{
+    const QSize hint = usingSpace_->sizeHint();
+    const QRectF title = titleRect();
+    usingSpace_->setGeometry(static_cast<int>(title.right() - hint.width()),
+                             static_cast<int>(std::round(title.center().y() - hint.height() / 2.0)), hint.width(),
+                             hint.height());
+    usingSpace_->setVisible(!visibleVolumes().empty());
+}
+
+void VolumesPanel::findWhatsUsingSpace()
+{
+    if (analyser_) {
+        QProcess::startDetached(QString::fromStdString(*analyser_), {});
+        return;
+    }
+    // A failure to open is not reported.
+    const auto volumes = visibleVolumes();
+    if (!volumes.empty()) QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(volumes.front().path)));
+}
 
 void VolumesPanel::pruneEjected()
 {
@@ -256,15 +315,34 @@ void VolumesPanel::eject(const VolumeInfo& volume)
                 self->ejecting_.erase(path);
                 if (message) {
                     self->ejectError_ = message;
-                    emit self->ejectFailed(localized(*message));
+                    self->showEjectError();
                 } else {
                     self->ejected_.insert(path);
                     self->updateGeometry();
+                    self->placeHeaderButton();
                 }
                 self->update();
             },
             Qt::QueuedConnection);
     }).detach();
+}
+
+// Shown while a failure is set; "OK", or dismissing it any other way, clears it.
+void VolumesPanel::showEjectError()
+{
+    if (ejectAlert_) {
+        ejectAlert_->disconnect(this);
+        ejectAlert_->close();
+    }
+    const auto dismiss = [this] {
+        ejectError_.reset();
+        if (ejectAlert_) ejectAlert_->close();
+    };
+    ejectAlert_ = new ConfirmationAlert(localized("Couldn’t Eject"), localized(*ejectError_),
+                                        {{localized("OK"), false, dismiss}}, window());
+    ejectAlert_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(ejectAlert_, &QDialog::rejected, this, [this] { ejectError_.reset(); });
+    ejectAlert_->open();
 }
 
 void VolumesPanel::mousePressEvent(QMouseEvent* event)

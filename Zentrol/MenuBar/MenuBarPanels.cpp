@@ -668,7 +668,7 @@ MenuBarMetricDetail::MenuBarMetricDetail(MenuBarMetric metric, MenuBarPanelConte
         connect(&assertions, &PowerAssertionStore::lastReadChanged, this, follow);
         if (context_.bluetooth && context_.settings) {
             // The compact panel reads the store while it is shown.
-            bluetooth_ = new BluetoothDevicesPanel(*context_.bluetooth, *context_.settings, true, false, this);
+            bluetooth_ = new BluetoothDevicesPanel(*context_.bluetooth, *context_.settings, true, {}, this);
             connect(context_.bluetooth, &BluetoothBatteryStore::devicesChanged, this, follow);
         }
         placeBatteryExtras();

@@ -117,13 +117,18 @@ TEST(DriveHealthStore, AFailingDriveIsRecordedOnlyOnceTheNotificationWasTaken)
     rig.read({"/"});
     ASSERT_EQ(rig.posted.size(), 2u) << "tried again after the next read";
     rig.pendingAnswers[1](true);
-    EXPECT_EQ(rig.notified(), std::vector<std::string>{"serial:S3YJNX0K"});
-
-    // The same drive under another kernel name (replugged) is still the same drive.
-    rig.answers["/"] = volumeOn("sdb1", {"sdb1"});
-    rig.answers["sdb"] = disk("sdb", "  ", "Failing", "S3YJNX0K");
+    EXPECT_EQ(rig.notified(), std::vector<std::string>{"  |sda"}) << "the raw model, \"|\" and the disk";
     rig.read({"/"});
-    EXPECT_EQ(rig.posted.size(), 2u);
+    EXPECT_EQ(rig.posted.size(), 2u) << "announced once";
+
+    // Another model and identifier pair is another drive, whatever its serial number.
+    rig.answers["/"] = volumeOn("sdb1", {"sdb1"});
+    rig.answers["sdb"] = disk("sdb", "Backup Disk", "Failing", "S3YJNX0K");
+    rig.read({"/"});
+    ASSERT_EQ(rig.posted.size(), 3u);
+    EXPECT_EQ(rig.posted[2].title, "Backup Disk Is Failing");
+    rig.pendingAnswers[2](true);
+    EXPECT_EQ(rig.notified(), (std::vector<std::string>{"  |sda", "Backup Disk|sdb"}));
 }
 
 TEST(DriveHealthStore, TheRefreshGateDropsOverlapsAndWaitsTenMinutesForTheSamePaths)

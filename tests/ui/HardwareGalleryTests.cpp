@@ -30,7 +30,10 @@
 #include "Zentrol/HelperClient/HelperConnection.h"
 #include "Zentrol/HelperClient/HelperManager.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/Views/HUDTheme.h"
+#include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraThemeColor.h"
+#include "halvora/HalvoraToggle.h"
 #include "core/system/VolumeList.h"
 #include "platform/linux/LinuxSystemReader.h"
 #include "platform/sim/InMemorySettingsStore.h"
@@ -69,6 +72,23 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), HalvoraThemeColor::resolve(HalvoraThemeColor::Token::background, this));
+    }
+};
+
+// The appearance's density for the life of the value.
+struct DensityGuard {
+    HUDAppearance saved = HUDAppearance::current();
+    explicit DensityGuard(HUDDensity density)
+    {
+        HUDAppearance changed = saved;
+        changed.density = density;
+        HUDAppearance::setCurrent(changed);
+        HalvoraEnvironment::refreshAll();
+    }
+    ~DensityGuard()
+    {
+        HUDAppearance::setCurrent(saved);
+        HalvoraEnvironment::refreshAll();
     }
 };
 
@@ -145,8 +165,19 @@ TEST(HardwareGallery, SensorsFromTheHwmonFixtureAndFromThisMachine)
     applyHardware(rig, hw);
     Stage desktop(new SensorsPanel(rig.monitor->hardware(), true));
     renderAll(desktop, "sensors-desktop-fixture");
-    Stage collapsed(new SensorsPanel(rig.monitor->hardware(), false));
+    auto* collapsedPanel = new SensorsPanel(rig.monitor->hardware(), false);
+    Stage collapsed(collapsedPanel);
     renderAll(collapsed, "sensors-desktop-fixture-collapsed");
+    // Fan rows follow the appearance's density: 27 points, 20 when compact.
+    EXPECT_EQ(collapsedPanel->fanRowHeight(), 27);
+    const int regular = collapsedPanel->heightForWidth(400);
+    {
+        DensityGuard density(HUDDensity::compact);
+        EXPECT_EQ(collapsedPanel->fanRowHeight(), 20);
+        EXPECT_EQ(regular - collapsedPanel->heightForWidth(400), static_cast<int>(fixture.fans.size()) * 7);
+        Stage dense(new SensorsPanel(rig.monitor->hardware(), false));
+        renderAll(dense, "sensors-desktop-fixture-compact-density");
+    }
 
     test::MonitorRig live;
     HardwareSnapshot real;
@@ -585,13 +616,28 @@ TEST(HardwareGallery, AboutThisMacAndBluetoothDevices)
     // A shown panel makes the store read again: the registry keeps answering.
     BluetoothBatteryStore store([devices] { return devices; }, {}, settings, {});
     store.publish(devices, std::nullopt);
-    Stage full(new BluetoothDevicesPanel(store, settings));
+    auto* fullPanel = new BluetoothDevicesPanel(store, settings);
+    Stage full(fullPanel);
     full.show();
     QTest::qWait(50);
     ASSERT_EQ(store.devices().size(), 3u);
     renderAll(full, "bluetooth-fixture");
-    Stage compact(new BluetoothDevicesPanel(store, settings, true), 300);
+    auto* compactPanel = new BluetoothDevicesPanel(store, settings, true);
+    Stage compact(compactPanel, 300);
     renderAll(compact, "bluetooth-compact");
+
+    // The compact density of the appearance settings tightens the rows.
+    const int regular = compactPanel->sizeHint().height();
+    {
+        DensityGuard density(HUDDensity::compact);
+        EXPECT_EQ(fullPanel->rowHeight(), 20);
+        EXPECT_EQ(regular - compactPanel->sizeHint().height(), 3 * 7) << "three rows, 27 → 20 points each";
+        Stage dense(new BluetoothDevicesPanel(store, settings, true), 300);
+        renderAll(dense, "bluetooth-compact-density");
+        Stage denseCard(new BluetoothDevicesPanel(store, settings));
+        renderAll(denseCard, "bluetooth-fixture-compact-density");
+    }
+    EXPECT_EQ(fullPanel->rowHeight(), 27);
 
     BluetoothBatteryStore real([] { return BluetoothBatteryStore::linuxRegistry(); }, &BluetoothBatteryStore::linuxProfiler, settings, {});
     bool done = false;
@@ -600,6 +646,33 @@ TEST(HardwareGallery, AboutThisMacAndBluetoothDevices)
     EXPECT_TRUE(real.devices().empty()) << "no Bluetooth here";
     auto* none = new BluetoothDevicesPanel(real, settings);
     EXPECT_EQ(none->sizeHint().height(), 0) << "nothing at all without devices";
+}
+
+// "Notify when low": turning it on asks for permission to post (each time)
+// and starts the background watch; turning it off stops it and asks nothing.
+TEST(HardwareGallery, TheBluetoothSwitchAsksToNotifyAndWatches)
+{
+    InMemorySettingsStore settings;
+    const std::vector<BluetoothBatteryDevice> devices{
+        {"04:4b:ed:aa:bb:cc", "Keyboard K380", BluetoothDeviceKind::keyboard, {{std::nullopt, 40}}}};
+    BluetoothBatteryStore store([devices] { return devices; }, {}, settings, {});
+    store.publish(devices, std::nullopt);
+    int asked = 0;
+    BluetoothDevicesPanel panel(store, settings, false, [&] { ++asked; });
+    panel.resize(360, panel.sizeHint().height());
+    panel.show();
+    HalvoraToggle* toggle = panel.notifySwitch();
+    ASSERT_TRUE(toggle);
+    EXPECT_FALSE(store.watchesInBackground());
+    toggle->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(store.watchesInBackground());
+    EXPECT_EQ(settings.exactBool(BluetoothLowBatteryTracker::defaultsKey), true);
+    toggle->click();
+    EXPECT_EQ(asked, 1) << "turning it off asks nothing";
+    EXPECT_FALSE(store.watchesInBackground());
+    toggle->click();
+    EXPECT_EQ(asked, 2) << "every time it is turned on";
 }
 
 }  // namespace

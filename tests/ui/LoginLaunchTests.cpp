@@ -1,0 +1,95 @@
+// The built app started at login, with no window: its background reads run
+// on their own. Here the drive-health read finds a drive whose S.M.A.R.T.
+// check fails (a stand-in smartctl first on PATH, real lsblk) and the notice
+// reaches a notification service on a private session bus.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <filesystem>
+
+#include "tests/support/TestSupport.h"
+#include "tests/ui/PrivateBus.h"
+
+namespace zentrol {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NoticeService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList titles, bodies;
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
+                const QVariantMap&, int)
+    {
+        titles << summary;
+        bodies << body;
+        return static_cast<uint>(titles.size());
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("actions")}; }
+};
+
+TEST(LoginLaunch, AFailingDriveIsAnnouncedWithoutAnyWindow)
+{
+    const QString app = QString::fromLatin1(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/Zentrol";
+    if (!fs::exists(app.toStdString())) GTEST_SKIP() << "the app isn't built";
+    if (QStandardPaths::findExecutable("lsblk").isEmpty()) GTEST_SKIP() << "no lsblk";
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    auto serviceBus = QDBusConnection::connectToBus(bus.address(), "login-launch-notices");
+    NoticeService service;
+    ASSERT_TRUE(serviceBus.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serviceBus.registerService("org.freedesktop.Notifications"));
+
+    test::TempDir dir;
+    fs::create_directories(dir.file("bin"));
+    const std::string smartctl = dir.file("bin/smartctl");
+    test::writeFile(smartctl, "#!/bin/sh\n"
+                              "echo \"$*\" >> \"$(dirname \"$0\")/../smartctl.log\"\n"
+                              "echo '{\"model_name\":\"Zentrol Test Disk\",\"smart_status\":{\"passed\":false}}'\n"
+                              "exit 8\n");
+    ::chmod(smartctl.c_str(), 0755);
+
+    QProcess zentrol;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ZENTROL_HOME", QString::fromStdString(dir.file("home")));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    environment.insert("PATH", QString::fromStdString(dir.file("bin")) + ":" + environment.value("PATH"));
+    zentrol.setProcessEnvironment(environment);
+    zentrol.setProcessChannelMode(QProcess::MergedChannels);
+    zentrol.start(app, {QStringLiteral("--launched-at-login")});
+    ASSERT_TRUE(zentrol.waitForStarted(10000));
+
+    // The first read comes two minutes after launch; allow for a busy machine.
+    const bool announced = test::waitOnBus(
+        [&] { return service.titles.contains("Zentrol Test Disk Is Failing") || zentrol.state() != QProcess::Running; },
+        24'000);
+    EXPECT_TRUE(announced && service.titles.contains("Zentrol Test Disk Is Failing"))
+        << "posted: " << service.titles.join(" / ").toStdString() << "\n"
+        << zentrol.readAll().toStdString();
+    EXPECT_EQ(zentrol.state(), QProcess::Running) << "still running in the background";
+    if (const int at = static_cast<int>(service.titles.indexOf("Zentrol Test Disk Is Failing")); at >= 0) {
+        EXPECT_EQ(service.bodies[at].toStdString(), "S.M.A.R.T. reports the drive is failing. Back up your data now.");
+    }
+    EXPECT_NE(test::readFile(dir.file("smartctl.log")).find("-j -a /dev/"), std::string::npos);
+
+    zentrol.terminate();
+    if (!zentrol.waitForFinished(10000)) zentrol.kill();
+    QDBusConnection::disconnectFromBus("login-launch-notices");
+}
+
+}  // namespace
+}  // namespace zentrol
+
+#include "LoginLaunchTests.moc"
