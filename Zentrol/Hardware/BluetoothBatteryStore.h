@@ -50,8 +50,6 @@ public:
 
     const std::vector<BluetoothBatteryDevice>& devices() const { return devices_; }
     int viewers() const { return viewers_; }
-    // The ten-minute background read for the low-battery notice runs.
-    bool watchesInBackground() const { return slow_.isActive(); }
     bool notifyWhenLow() const;
 
     void start();

@@ -110,8 +110,6 @@ VolumesPanel::VolumesPanel(HardwareStore& store, DriveHealthStore* drives, Eject
 
 Expected<void, std::string> VolumesPanel::udisksEject(const std::string& path) { return UDisksEject::eject(path); }
 
-ConfirmationAlert* VolumesPanel::ejectAlert() const { return ejectAlert_; }
-
 std::optional<std::string> VolumesPanel::findAnalyser()
 {
     const DesktopEntries installed = DesktopEntries::forThisUser();

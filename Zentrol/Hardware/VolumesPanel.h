@@ -65,8 +65,6 @@ public:
     std::optional<QRectF> ejectButtonRect(const std::string& path) const;
     void eject(const VolumeInfo& volume);
     const std::optional<std::string>& ejectError() const { return ejectError_; }
-    // The open "Couldn’t Eject" alert, if any.
-    ConfirmationAlert* ejectAlert() const;
     QAbstractButton* usingSpaceButton() const { return usingSpace_; }
     const std::optional<std::string>& analyser() const { return analyser_; }
     // "Find What’s Using Space…": the analyser, else the file manager at the first volume.

@@ -9,6 +9,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <atomic>
+
 #include "Zentrol/Hardware/AboutThisMacDisclosure.h"
 #include "Zentrol/Hardware/BatteryChargeCards.h"
 #include "Zentrol/Hardware/BluetoothBatteryStore.h"
@@ -655,24 +657,29 @@ TEST(HardwareGallery, TheBluetoothSwitchAsksToNotifyAndWatches)
     InMemorySettingsStore settings;
     const std::vector<BluetoothBatteryDevice> devices{
         {"04:4b:ed:aa:bb:cc", "Keyboard K380", BluetoothDeviceKind::keyboard, {{std::nullopt, 40}}}};
-    BluetoothBatteryStore store([devices] { return devices; }, {}, settings, {});
+    std::atomic<int> reads{0};  // counted on the store's reading thread
+    BluetoothBatteryStore store(
+        [&] {
+            ++reads;
+            return devices;
+        },
+        {}, settings, {});
     store.publish(devices, std::nullopt);
     int asked = 0;
     BluetoothDevicesPanel panel(store, settings, false, [&] { ++asked; });
     panel.resize(360, panel.sizeHint().height());
-    panel.show();
     HalvoraToggle* toggle = panel.notifySwitch();
     ASSERT_TRUE(toggle);
-    EXPECT_FALSE(store.watchesInBackground());
     toggle->click();
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(store.watchesInBackground());
     EXPECT_EQ(settings.exactBool(BluetoothLowBatteryTracker::defaultsKey), true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 5000)) << "the background watch reads at once";
     toggle->click();
     EXPECT_EQ(asked, 1) << "turning it off asks nothing";
-    EXPECT_FALSE(store.watchesInBackground());
+    EXPECT_EQ(settings.exactBool(BluetoothLowBatteryTracker::defaultsKey), false);
     toggle->click();
     EXPECT_EQ(asked, 2) << "every time it is turned on";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads == 2; }, 5000)) << "and the watch starts again";
 }
 
 }  // namespace

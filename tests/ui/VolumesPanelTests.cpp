@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDBusMessage>
 #include <QTest>
 
@@ -84,6 +85,16 @@ struct VolumesRig {
     }
 };
 
+// The "Couldn’t Eject" alert on screen, as the user sees it.
+ConfirmationAlert* ejectAlert()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* alert = qobject_cast<ConfirmationAlert*>(w); alert && alert->isVisible() &&
+                                                               alert->title() == QStringLiteral("Couldn\u2019t Eject"))
+            return alert;
+    return nullptr;
+}
+
 void click(VolumesPanel& panel, const std::string& path)
 {
     const auto button = panel.ejectButtonRect(path);
@@ -125,9 +136,9 @@ TEST(VolumesPanel, EjectGoesToTheDiskServiceAndARefusalSaysWhy)
     window.show();
 
     click(*panel, "/");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->ejectAlert() != nullptr; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ejectAlert() != nullptr; }, 20000));
     EXPECT_EQ(filesystem.unmounts, 1);
-    ConfirmationAlert* alert = panel->ejectAlert();
+    ConfirmationAlert* alert = ejectAlert();
     EXPECT_EQ(alert->title(), QStringLiteral("Couldn\u2019t Eject"));
     EXPECT_EQ(alert->message(), filesystem.refusal);
     ASSERT_EQ(alert->buttonCount(), 1);
@@ -137,12 +148,12 @@ TEST(VolumesPanel, EjectGoesToTheDiskServiceAndARefusalSaysWhy)
     test::saveSnapshot(test::render(alert, 1), QStringLiteral("volumes-couldnt-eject-light-1x.png"));
     alert->press(0);
     EXPECT_FALSE(panel->ejectError());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->ejectAlert() == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ejectAlert() == nullptr; }, 5000));
 
     // Escape closes the alert the same way.
     click(*panel, "/");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->ejectAlert() != nullptr; }, 20000));
-    QTest::keyClick(panel->ejectAlert(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ejectAlert() != nullptr; }, 20000));
+    QTest::keyClick(ejectAlert(), Qt::Key_Escape);
     EXPECT_FALSE(panel->ejectError());
 
     // Once the service unmounts, the row goes before the next reading.
@@ -150,7 +161,7 @@ TEST(VolumesPanel, EjectGoesToTheDiskServiceAndARefusalSaysWhy)
     click(*panel, "/");
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->visibleVolumes().empty(); }, 20000));
     EXPECT_EQ(filesystem.unmounts, 3);
-    EXPECT_FALSE(panel->ejectAlert());
+    EXPECT_FALSE(ejectAlert());
     QDBusConnection::disconnectFromBus("stand-in-udisks");
 }
 
@@ -164,8 +175,8 @@ TEST(VolumesPanel, WithoutADiskServiceTheAlertSaysSo)
     panel.resize(480, panel.sizeHint().height());
     panel.show();
     click(panel, "/");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.ejectAlert() != nullptr; }, 20000));
-    EXPECT_EQ(panel.ejectAlert()->message(),
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ejectAlert() != nullptr; }, 20000));
+    EXPECT_EQ(ejectAlert()->message(),
               QStringLiteral("The disk service isn\u2019t available, so the volume can\u2019t be ejected."));
 }
 
