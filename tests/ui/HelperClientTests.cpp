@@ -34,6 +34,7 @@
 #include "services/SensorReader.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/SocketActivatedHelper.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace zentrol {
@@ -44,18 +45,7 @@ namespace fs = std::filesystem;
 std::string thisProgram() { return fs::read_symlink("/proc/self/exe").string(); }
 std::string helperProgram() { return std::string(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/zentrol-helper"; }
 
-int listenAt(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 8) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+using test::listenAt;
 
 // A daemon in this process: each request is answered as `answer` says, or
 // the connection is closed when it says nothing.
@@ -144,38 +134,21 @@ private:
 
 // The built daemon, handed its socket as systemd would; simulated fans
 // unless told which.
-class RealHelper {
+class RealHelper : public test::SocketActivated {
 public:
     RealHelper(const std::string& path, const std::string& log,
                std::vector<std::string> fans = {"--smc", "simulated"}, std::string app = thisProgram())
+        : SocketActivated(arguments(std::move(fans), std::move(app)), path, log)
     {
-        const int listener = listenAt(path);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::dup2(listener, 3);
-            ::setenv("LISTEN_FDS", "1", 1);
-            ::setenv("LISTEN_PID", std::to_string(::getpid()).c_str(), 1);
-            std::vector<std::string> arguments{helperProgram(), "--app", app, "--group", "root"};
-            arguments.insert(arguments.end(), fans.begin(), fans.end());
-            std::vector<char*> argv;
-            for (auto& a : arguments) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(listener);
-    }
-    ~RealHelper()
-    {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
     }
 
 private:
-    pid_t pid_ = -1;
+    static std::vector<std::string> arguments(std::vector<std::string> fans, std::string app)
+    {
+        std::vector<std::string> words{helperProgram(), "--app", std::move(app), "--group", "root"};
+        words.insert(words.end(), fans.begin(), fans.end());
+        return words;
+    }
 };
 
 ProcessSample refused(int32_t pid)

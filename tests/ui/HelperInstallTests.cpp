@@ -34,6 +34,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/MonitorFakes.h"
+#include "tests/ui/SocketActivatedHelper.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace zentrol {
@@ -81,45 +82,6 @@ std::vector<std::string> execStartWords(const std::string& unit)
     if (any || !word.empty()) words.push_back(word);
     return words;
 }
-
-// A daemon started as systemd starts it for the socket unit: the listening
-// socket as descriptor 3 and the words of ExecStart.
-class SocketActivated {
-public:
-    SocketActivated(std::vector<std::string> words, const std::string& socketPath, const std::string& log)
-    {
-        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
-        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 8) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::dup2(listener, 3);
-            ::setenv("LISTEN_FDS", "1", 1);
-            ::setenv("LISTEN_PID", std::to_string(::getpid()).c_str(), 1);
-            std::vector<char*> argv;
-            for (auto& w : words) argv.push_back(w.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(listener);
-    }
-    ~SocketActivated()
-    {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 // PATH, and the variables the stand-ins read, for the life of the value.
 struct StandInMachine {
@@ -230,7 +192,7 @@ TEST(HelperInstall, TheUnitsNameThisAppAndTheDaemonStartedFromThemAnswersIt)
     EXPECT_EQ(s.st_mode & 0777, 0644u);
 
     // The daemon as the unit starts it admits this app.
-    SocketActivated daemon(words, rig.machine.dir.file("helper.sock"), rig.machine.dir.file("helper.log"));
+    test::SocketActivated daemon(words, rig.machine.dir.file("helper.sock"), rig.machine.dir.file("helper.log"));
     test::OtherUsersProcess nobodys;
     ProcessSample restricted;
     restricted.pid = nobodys.pid();
