@@ -53,6 +53,7 @@ public:
         QAccessible::State s;
         s.invisible = !view_ || !view_->isVisible();
         s.disabled = !view_ || !view_->isEnabled();
+        if (const auto e = element(); e && e->selected) s.selectable = s.selected = true;
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override

@@ -19,6 +19,7 @@ struct PaintedElement {
     QString name;
     QString description;
     std::function<void()> press;  // buttons only
+    bool selected = false;        // a list line the user selected
 };
 
 // A painted view lists what it draws; the accessibility tree then shows each

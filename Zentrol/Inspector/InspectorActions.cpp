@@ -2,21 +2,17 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
-#include <QUrl>
 
 #include <csignal>
 
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Inspector/InspectorTexts.h"
+#include "Zentrol/Common/FileManagerReveal.h"
 #include "Zentrol/Common/OffThread.h"
 #include "core/common/AtomicFile.h"
 #include "core/process/ProcessSafety.h"
@@ -26,14 +22,7 @@
 namespace zentrol {
 
 std::function<void(const std::string&)> DesktopActions::reveal = [](const std::string& path) {
-    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
-    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                               QStringLiteral("/org/freedesktop/FileManager1"),
-                                               QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{url.toString()} << QString();
-    const auto reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absolutePath()));
+    revealInFileManager(path);
 };
 
 std::function<void(const std::string&)> DesktopActions::copy = [](const std::string& text) {

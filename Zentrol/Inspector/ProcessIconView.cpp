@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "Zentrol/Live/ProcessMonitor.h"
-#include "Zentrol/ProcessList/IconProvider.h"
+#include "Zentrol/Views/IconProvider.h"
 #include "Zentrol/ProcessList/ProcessRowPainter.h"
 #include "Zentrol/Views/HUDTheme.h"
 

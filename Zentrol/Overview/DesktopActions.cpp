@@ -1,27 +1,12 @@
 #include "Zentrol/Overview/DesktopActions.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
 namespace zentrol {
-
-void revealInFileManager(const std::string& path)
-{
-    const QString file = QString::fromStdString(path);
-    const QUrl url = QUrl::fromLocalFile(file);
-    auto message = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                  "org.freedesktop.FileManager1", "ShowItems");
-    message << QStringList{url.toString()} << QString();
-    const auto bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.call(message, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
-}
 
 void openURLString(const std::string& address)
 {

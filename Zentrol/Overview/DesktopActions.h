@@ -2,11 +2,9 @@
 
 #include <string>
 
-namespace zentrol {
+#include "Zentrol/Common/FileManagerReveal.h"
 
-// Shows a file selected in the desktop's file manager (its folder when the
-// file manager can't select).
-void revealInFileManager(const std::string& path);
+namespace zentrol {
 
 // The system settings the Overview sends the user to. The addresses are
 // the product's; on this desktop each opens its nearest counterpart.

@@ -24,7 +24,7 @@
 
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
-#include "Zentrol/ProcessList/IconProvider.h"
+#include "Zentrol/Views/IconProvider.h"
 #include "Zentrol/ProcessList/ProcessColumnStore.h"
 #include "Zentrol/ProcessList/ProcessListHeader.h"
 #include "core/process/ProcessFilterQuery.h"

@@ -14,6 +14,7 @@
 
 #include "Zentrol/Common/TextCache.h"
 #include "Zentrol/ProcessList/ProcessColumnStore.h"
+#include "Zentrol/Views/IconProvider.h"
 #include "core/status/ChartGeometry.h"
 #include "core/system/DisplayUnits.h"
 #include "core/system/ZentrolFormat.h"
@@ -394,19 +395,7 @@ void paintSliders(QPainter& painter, const QRectF& box, const QColor& color)
 
 void paintGenericExecutable(QPainter& painter, const QRectF& box, const QColor& color)
 {
-    // A terminal window: the stand-in when the icon theme has no icon.
-    const QRectF r = box.adjusted(1, 2, -1, -2);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(color, 1));
-    painter.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-    const qreal s = r.height();
-    QPainterPath prompt;
-    prompt.moveTo(r.left() + s * 0.22, r.top() + s * 0.3);
-    prompt.lineTo(r.left() + s * 0.42, r.top() + s * 0.5);
-    prompt.lineTo(r.left() + s * 0.22, r.top() + s * 0.7);
-    painter.setPen(QPen(color, 1.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(prompt);
-    painter.drawLine(QPointF(r.left() + s * 0.5, r.top() + s * 0.72), QPointF(r.right() - s * 0.2, r.top() + s * 0.72));
+    IconProvider::paintStandIn(painter, box, color);
 }
 
 void paintGenericExecutableCopy(QPainter& painter, const QRectF& box, const QColor& color)

@@ -47,6 +47,7 @@ const QHash<QString, QString>& outlines()
          R"(<path d="M17 8h2M17 11h2" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
         {"pause.fill", R"(<rect x="6" y="4.5" width="4" height="15" rx="1.2" fill="C"/><rect x="14" y="4.5" width="4" height="15" rx="1.2" fill="C"/>)"},
         {"circle.fill", R"(<circle cx="12" cy="12" r="8" fill="C"/>)"},
+        {"circle", R"(<circle cx="12" cy="12" r="7.5" fill="none" stroke="C" stroke-width="W"/>)"},
         {"triangle.fill", R"(<path d="M12 3.5l9 15.5H3z" fill="C" stroke="C" stroke-width="1.6" stroke-linejoin="round"/>)"},
         {"exclamationmark.octagon.fill",
          R"(<path d="M8.3 2.5h7.4l5.8 5.8v7.4l-5.8 5.8H8.3l-5.8-5.8V8.3z" fill="C"/>)"

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
+#include <QRectF>
 
 #include <optional>
 #include <string>
@@ -8,9 +10,12 @@
 
 #include "core/process/ProcessRow.h"
 
+class QPainter;
+
 namespace zentrol {
 
 class DesktopEntries;
+class ProcessMonitor;
 struct RunningApplication;
 
 // The small icon beside a process: its application's desktop-entry icon
@@ -30,6 +35,15 @@ public:
     // The entry whose icon stands for the row, if any.
     static std::optional<std::string> entryID(const ProcessRow& row, const RunningApplication* app,
                                               const DesktopEntries* entries);
+    // The icon of a pid the monitor holds a row for (with its running
+    // application, if any); none without a row.
+    std::optional<QIcon> icon(const ProcessMonitor& monitor, int32_t pid);
+
+    // A terminal window in `color`: what stands in where the icon theme has
+    // no icon.
+    static void paintStandIn(QPainter& painter, const QRectF& box, const QColor& color);
+    // The icon in `box`, or the stand-in when the icon is empty.
+    static void paint(QPainter& painter, const QIcon& icon, const QRectF& box, const QColor& standInColor);
 
 private:
     std::unordered_map<std::string, QIcon> byEntry_;
