@@ -7,13 +7,16 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "Zentrol/Common/PaintedAccessibility.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/Network/InterfaceInfoStore.h"
 #include "Zentrol/Network/NetworkConnectionsStore.h"
 #include "Zentrol/Network/NetworkStyle.h"
 #include "core/network/diagnostics/InterfaceKind.h"
 #include "core/network/diagnostics/WiFiSignal.h"
 #include "core/system/ZentrolFormat.h"
+#include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraScrollBars.h"
 #include "halvora/HalvoraToggle.h"
@@ -31,6 +34,11 @@ std::optional<std::string> hostName(const NetworkConnectionsStore& store, const 
     if (const auto it = store.hostnames().find(key); it != store.hostnames().end()) return it->second;
     if (NetworkEndpoint::isLoopbackAddress(c.remote->address)) return std::string("localhost");
     return std::nullopt;
+}
+
+QString bytesText(uint64_t n, bool lsof)
+{
+    return lsof ? QStringLiteral("—") : QString::fromStdString(ZentrolFormat::bytes(n));
 }
 
 struct Columns {
@@ -63,19 +71,56 @@ Columns columns(qreal left, qreal width, qreal top, qreal height)
 
 }  // namespace
 
-// The painted lines of the list.
-class ConnectionsCanvas : public QWidget {
+// The painted lines of the list; each line is one element for assistive
+// technology.
+class ConnectionsCanvas : public QWidget, public PaintedElements {
 public:
     explicit ConnectionsCanvas(ConnectionsListView& owner) : QWidget(&owner), owner_(owner) {}
 
     void reload()
     {
         lines_ = owner_.shownConnections();
-        setMinimumHeight(static_cast<int>(lines_.size()) * (NetworkStyle::lineHeight + 1));
+        tops_.clear();
+        int y = 0;
+        for (const auto& t : lines_) {
+            tops_.push_back(y);
+            y += lineHeight(t) + 1;
+        }
+        tops_.push_back(y);
+        setMinimumHeight(y);
         update();
     }
 
+    std::vector<PaintedElement> paintedElements() const override
+    {
+        std::vector<PaintedElement> out;
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            PaintedElement e;
+            e.rect = QRect(0, tops_[i], width(), lineHeight(lines_[i]));
+            e.role = QAccessible::ListItem;
+            e.name = owner_.accessibilityLabel(lines_[i]);
+            out.push_back(std::move(e));
+        }
+        return out;
+    }
+
 protected:
+    // The density's height; a line that shows a host name over its endpoint
+    // is as high as the two lines need.
+    int lineHeight(const TrackedConnection& t) const
+    {
+        const int base = NetworkStyle::lineHeight(this);
+        const bool twoLines = t.connection.remote && hostName(owner_.store_, t.connection).has_value();
+        return twoLines ? std::max(base, NetworkStyle::regularLineHeight) : base;
+    }
+
+    int lineAt(int y) const
+    {
+        for (size_t i = 0; i + 1 < tops_.size(); ++i)
+            if (y >= tops_[i] && y < tops_[i + 1]) return static_cast<int>(i);
+        return -1;
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -85,11 +130,11 @@ protected:
         const bool lsof = store.source() == ConnectionsSource::lsof;
         const QFont font = NetworkStyle::tabular(HalvoraType::Style::subheadline);
         const QFont foot = NetworkStyle::font(HalvoraType::Style::footnote);
-        const qreal h = NetworkStyle::lineHeight;
         for (size_t i = 0; i < lines_.size(); ++i) {
             const auto& t = lines_[i];
             const auto& c = t.connection;
-            const qreal top = static_cast<qreal>(i) * (h + 1);
+            const qreal top = tops_[i];
+            const qreal h = lineHeight(t);
             const Columns cols = columns(listMargin + linePadding, width() - 2 * (listMargin + linePadding), top, h);
             p.setFont(font);
             p.setPen(NetworkStyle::textSecondary(this));
@@ -99,12 +144,13 @@ protected:
             const QString endpoint = c.remote ? QString::fromStdString(c.remote->description()) : QString();
             p.setPen(NetworkStyle::text(this));
             if (name && c.remote) {
-                NetworkStyle::drawText(p, cols.remote.adjusted(0, 2, 0, -h / 2 + 1), QString::fromStdString(*name),
-                                       Qt::AlignLeft, Qt::ElideMiddle);
+                const qreal first = 14, second = 13, gap = (h - first - second) / 2;
+                NetworkStyle::drawText(p, QRectF(cols.remote.left(), top + gap, cols.remote.width(), first),
+                                       QString::fromStdString(*name), Qt::AlignLeft, Qt::ElideMiddle);
                 p.setFont(foot);
                 p.setPen(NetworkStyle::textTertiary(this));
-                NetworkStyle::drawText(p, cols.remote.adjusted(0, h / 2 - 1, 0, -1), endpoint, Qt::AlignLeft,
-                                       Qt::ElideMiddle);
+                NetworkStyle::drawText(p, QRectF(cols.remote.left(), top + gap + first, cols.remote.width(), second),
+                                       endpoint, Qt::AlignLeft, Qt::ElideMiddle);
                 p.setFont(font);
             } else {
                 NetworkStyle::drawText(p, cols.remote, c.remote ? endpoint : QStringLiteral("—"), Qt::AlignLeft,
@@ -119,11 +165,8 @@ protected:
                                    Qt::AlignLeft);
             p.setPen(NetworkStyle::textSecondary(this));
             NetworkStyle::drawText(p, cols.iface, ConnectionsListView::interfaceLabel(c.interface), Qt::AlignLeft);
-            const auto bytes = [&](uint64_t n) {
-                return lsof ? QStringLiteral("—") : QString::fromStdString(ZentrolFormat::bytes(n));
-            };
-            NetworkStyle::drawText(p, cols.in, bytes(c.bytesIn), Qt::AlignRight);
-            NetworkStyle::drawText(p, cols.out, bytes(c.bytesOut), Qt::AlignRight);
+            NetworkStyle::drawText(p, cols.in, bytesText(c.bytesIn, lsof), Qt::AlignRight);
+            NetworkStyle::drawText(p, cols.out, bytesText(c.bytesOut, lsof), Qt::AlignRight);
             NetworkStyle::drawText(p, cols.age, QString::fromStdString(ZentrolFormat::duration(t.age(reference))),
                                    Qt::AlignRight);
         }
@@ -131,8 +174,8 @@ protected:
 
     void contextMenuEvent(QContextMenuEvent* event) override
     {
-        const int index = event->pos().y() / (NetworkStyle::lineHeight + 1);
-        if (index < 0 || index >= static_cast<int>(lines_.size())) return;
+        const int index = lineAt(event->pos().y());
+        if (index < 0) return;
         const NetworkConnection c = lines_[static_cast<size_t>(index)].connection;
         QMenu menu(this);
         if (c.remote && !c.remote->isWildcardAddress()) {
@@ -169,6 +212,7 @@ private:
 
     ConnectionsListView& owner_;
     std::vector<TrackedConnection> lines_;
+    std::vector<int> tops_;
 };
 
 ConnectionsListView::ConnectionsListView(NetworkConnectionsStore& store, ProcessMonitor* monitor,
@@ -225,6 +269,10 @@ ConnectionsListView::ConnectionsListView(NetworkConnectionsStore& store, Process
 
     connect(listeners_, &QAbstractButton::toggled, this, [this] { refreshContents(); });
     connect(&store_, &NetworkConnectionsStore::changed, this, [this] { refreshContents(); });
+    // Ages move with every reading, even one that changed nothing else.
+    connect(&store_, &NetworkConnectionsStore::refreshed, canvas_, qOverload<>(&QWidget::update));
+    connect(static_cast<HalvoraEnvironmentNotifier*>(HalvoraEnvironment::notifier()),
+            &HalvoraEnvironmentNotifier::changed, this, [this] { refreshContents(); });
     refreshContents();
 }
 
@@ -249,10 +297,15 @@ std::vector<TrackedConnection> ConnectionsListView::shownConnections() const
 
 QString ConnectionsListView::interfaceLabel(const std::optional<std::string>& name)
 {
+    return interfaceLabel(name, InterfaceInfoStore::wifiInterfaceNames());
+}
+
+QString ConnectionsListView::interfaceLabel(const std::optional<std::string>& name,
+                                            const std::set<std::string, std::less<>>& wifiNames)
+{
     if (!name) return QStringLiteral("—");
-    static const std::set<std::string, std::less<>> noWifi;
     static const std::map<std::string, std::string, std::less<>> noPorts;
-    switch (InterfaceClassifier::classify(*name, noWifi, noPorts, InterfaceClassifier::Profile::linuxProfile())) {
+    switch (InterfaceClassifier::classify(*name, wifiNames, noPorts, InterfaceClassifier::Profile::linuxProfile())) {
     case InterfaceKind::wifi: return QStringLiteral("Wi-Fi");
     case InterfaceKind::ethernet: return QStringLiteral("Ethernet");
     case InterfaceKind::vpn: return QStringLiteral("VPN");
@@ -276,6 +329,25 @@ QString ConnectionsListView::protocolText(const NetworkConnection& c)
     }
     if (c.ipVersion == 6) text += QLatin1Char('6');
     return text;
+}
+
+QString ConnectionsListView::accessibilityLabel(const TrackedConnection& line) const
+{
+    const auto& c = line.connection;
+    const bool lsof = store_.source() == ConnectionsSource::lsof;
+    const Date reference = store_.lastUpdate().value_or(SystemClock::shared().now());
+    QStringList cells{protocolText(c)};
+    const auto name = hostName(store_, c);
+    if (!c.remote)
+        cells << QStringLiteral("—");
+    else if (name)
+        cells << QString::fromStdString(*name) << QString::fromStdString(c.remote->description());
+    else
+        cells << QString::fromStdString(c.remote->description());
+    cells << QString::fromStdString(c.local.description()) << QString::fromUtf8(title(c.state).data(), title(c.state).size())
+          << interfaceLabel(c.interface) << bytesText(c.bytesIn, lsof) << bytesText(c.bytesOut, lsof)
+          << QString::fromStdString(ZentrolFormat::duration(line.age(reference)));
+    return cells.join(QStringLiteral(", "));
 }
 
 void ConnectionsListView::refreshContents()

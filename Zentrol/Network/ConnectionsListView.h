@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <set>
+#include <string>
+
 #include "core/network/NetworkTrafficTable.h"
 
 class QScrollArea;
@@ -33,7 +36,12 @@ public:
     std::vector<TrackedConnection> shownConnections() const;
 
     // "Wi-Fi", "Ethernet", … for an interface name; the name for others.
+    // Wi-Fi is told by this machine's wireless interfaces, read once.
     static QString interfaceLabel(const std::optional<std::string>& name);
+    static QString interfaceLabel(const std::optional<std::string>& name,
+                                  const std::set<std::string, std::less<>>& wifiNames);
+    // What assistive technology reads for a line: its cells in order.
+    QString accessibilityLabel(const TrackedConnection& line) const;
     // "TCP", "UDP6", …
     static QString protocolText(const NetworkConnection& c);
 

@@ -40,6 +40,13 @@ InterfaceInfoStore& InterfaceInfoStore::shared()
     return *store;
 }
 
+const std::set<std::string, std::less<>>& InterfaceInfoStore::wifiInterfaceNames()
+{
+    static const auto names =
+        InterfaceSnapshotReader(LinuxToolRunner::shared(), ToolTable::forThisProgram()).wifiInterfaceNames();
+    return names;
+}
+
 void InterfaceInfoStore::start()
 {
     if (running_) return;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "core/common/Clock.h"
@@ -34,6 +35,9 @@ public:
 
     explicit InterfaceInfoStore(Backend backend, const Clock& clock = SystemClock::shared(), QObject* parent = nullptr);
     static InterfaceInfoStore& shared();
+    // This machine's wireless interfaces, read once on first use and kept
+    // for the life of the process.
+    static const std::set<std::string, std::less<>>& wifiInterfaceNames();
 
     const InterfaceSnapshot& snapshot() const { return snapshot_; }
     const std::optional<PingResult>& pingResult() const { return ping_; }

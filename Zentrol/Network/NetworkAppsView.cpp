@@ -9,12 +9,14 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "Zentrol/Common/PaintedAccessibility.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Network/ConnectionsListView.h"
 #include "Zentrol/Network/NetworkConnectionsStore.h"
 #include "Zentrol/Network/NetworkStyle.h"
 #include "Zentrol/Network/SortHeader.h"
+#include "Zentrol/Views/IconProvider.h"
 #include "core/system/DisplayUnits.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraButton.h"
@@ -67,18 +69,39 @@ Cells cells(qreal left, qreal width, qreal top, qreal height)
 
 }  // namespace
 
-// The painted lines of the apps table.
-class AppsCanvas : public QWidget {
+// The painted lines of the apps table; each line is one element for
+// assistive technology.
+class AppsCanvas : public QWidget, public PaintedElements {
 public:
     explicit AppsCanvas(NetworkAppsView& owner) : QWidget(&owner), owner_(owner) { setMouseTracking(false); }
 
     void reload()
     {
         lines_ = owner_.visibleLines();
-        setMinimumHeight(static_cast<int>(lines_.size()) * (NetworkStyle::lineHeight + 1));
+        setMinimumHeight(static_cast<int>(lines_.size()) * (NetworkStyle::lineHeight(this) + 1));
         update();
     }
     const std::vector<NetworkAppsView::Line>& lines() const { return lines_; }
+
+    QRectF lineRect(size_t i) const
+    {
+        const qreal h = NetworkStyle::lineHeight(this);
+        return QRectF(tableMargin, static_cast<qreal>(i) * (h + 1), width() - 2 * tableMargin, h);
+    }
+
+    std::vector<PaintedElement> paintedElements() const override
+    {
+        std::vector<PaintedElement> out;
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            PaintedElement e;
+            e.rect = lineRect(i).toAlignedRect();
+            e.role = QAccessible::ListItem;
+            e.name = NetworkAppsView::accessibilityLabel(lines_[i].row);
+            e.selected = owner_.selection_ == lines_[i].row.id;
+            out.push_back(std::move(e));
+        }
+        return out;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -86,7 +109,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
-        const qreal h = NetworkStyle::lineHeight;
+        const qreal h = NetworkStyle::lineHeight(this);
         const QFont callout = NetworkStyle::font(HalvoraType::Style::callout);
         const QFont number = NetworkStyle::tabular(HalvoraType::Style::callout, HalvoraFontWeight::medium);
         const QFont plainNumber = NetworkStyle::tabular(HalvoraType::Style::callout);
@@ -94,7 +117,7 @@ protected:
         const QFont foot = NetworkStyle::tabular(HalvoraType::Style::footnote);
         for (size_t i = 0; i < lines_.size(); ++i) {
             const auto& [row, isChild] = lines_[i];
-            const QRectF line(tableMargin, static_cast<qreal>(i) * (h + 1), width() - 2 * tableMargin, h);
+            const QRectF line = lineRect(i);
             if (owner_.selection_ == row.id) {
                 QColor fill = NetworkStyle::accent(this);
                 fill.setAlphaF(0.16);
@@ -109,6 +132,11 @@ protected:
                 NetworkStyle::paintChevron(p, QRectF(name.left(), name.top(), 12, h), owner_.expanded_.count(row.id) > 0,
                                            NetworkStyle::textSecondary(this));
             name.setLeft(name.left() + 12 + 6);
+            if (const auto icon = owner_.appIcon(row)) {
+                IconProvider::paint(p, *icon, QRectF(name.left(), line.top() + (h - 15) / 2, 15, 15),
+                                    NetworkStyle::textTertiary(this));
+                name.setLeft(name.left() + 15 + 6);
+            }
             p.setFont(callout);
             p.setPen(NetworkStyle::text(this));
             QString count;
@@ -147,7 +175,7 @@ protected:
 
     int lineAt(QPoint pos) const
     {
-        const int index = pos.y() / (NetworkStyle::lineHeight + 1);
+        const int index = pos.y() / (NetworkStyle::lineHeight(this) + 1);
         return index >= 0 && index < static_cast<int>(lines_.size()) ? index : -1;
     }
 
@@ -313,6 +341,35 @@ QString NetworkAppsView::topHostText(const std::string& address) const
     return q(address);
 }
 
+std::optional<QIcon> NetworkAppsView::appIcon(const NetworkTrafficRow& row) const
+{
+    if (!monitor_) return std::nullopt;
+    if (row.isGroup) {
+        for (const auto& group : monitor_->appGroups())
+            if (group.id() == row.id) return IconProvider::shared().icon(group, nullptr, monitor_->desktopEntries());
+        return std::nullopt;
+    }
+    return IconProvider::shared().icon(*monitor_, row.id);
+}
+
+QString NetworkAppsView::accessibilityLabel(const NetworkTrafficRow& row)
+{
+    return q(row.name) + QStringLiteral(", download ") + q(DisplayUnits::currentRateText(row.inPerSec)) +
+           QStringLiteral(", upload ") + q(DisplayUnits::currentRateText(row.outPerSec)) + QStringLiteral(", ") +
+           QString::number(row.connectionCount) + QStringLiteral(" connections");
+}
+
+QWidget* NetworkAppsView::table() const { return canvas_; }
+
+void NetworkAppsView::resetState()
+{
+    selection_.reset();
+    expanded_.clear();
+    query_.clear();
+    if (!search_->text().isEmpty()) search_->clear();
+    reload();
+}
+
 void NetworkAppsView::setQuery(const QString& query)
 {
     if (query_ == query) return;
@@ -362,7 +419,10 @@ void NetworkAppsView::reload()
     const auto selected = selectedRow();
     panelRule_->setVisible(selected.has_value());
     panel_->setVisible(selected.has_value());
-    if (selected) panel_->setRow(*selected);
+    if (selected)
+        panel_->setRow(*selected);
+    else
+        panel_->setShowListeners(true);  // the next panel is a new one
     QPalette palette = panelRule_->palette();
     palette.setColor(QPalette::Window, NetworkStyle::stroke(this));
     panelRule_->setPalette(palette);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QWidget>
 
 #include <optional>
@@ -46,6 +47,14 @@ public:
     QString emptyMessage() const;
     // The host name, "localhost" for loopback, else the address.
     QString topHostText(const std::string& address) const;
+    // The icon of a line's app group or process; none when the monitor
+    // holds no such row.
+    std::optional<QIcon> appIcon(const NetworkTrafficRow& row) const;
+    // What assistive technology reads for a line.
+    static QString accessibilityLabel(const NetworkTrafficRow& row);
+    // The search, the selection and the open groups start empty again, as
+    // when the tab is next chosen.
+    void resetState();
 
     void setQuery(const QString& query);
     void select(std::optional<int32_t> id);
@@ -53,6 +62,7 @@ public:
     void showProcess(const NetworkTrafficRow& row);
     NetworkSort& sort() { return *sort_; }
     ConnectionsListView* connectionsPanel() const { return panel_; }
+    QWidget* table() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -39,21 +39,20 @@ void NetworkConnectionsStore::start(RowsProvider rows)
     rowsProvider_ = std::move(rows);
     if (running_) return;
     running_ = true;
-    ++loopGeneration_;
-    if (rowsProvider_) refresh(rowsProvider_());
+    // With a refresh in flight, its end schedules the next one.
+    if (rowsProvider_ && !isRefreshing_) refresh(rowsProvider_());
 }
 
 void NetworkConnectionsStore::stop()
 {
     if (!running_) return;
     running_ = false;
-    ++loopGeneration_;
     timer_.stop();
 }
 
 void NetworkConnectionsStore::scheduleNext()
 {
-    if (running_) timer_.start(periodSeconds(source_) * 1000);
+    if (running_ && !timer_.isActive()) timer_.start(periodSeconds(source_) * 1000);
 }
 
 void NetworkConnectionsStore::refresh(std::vector<ProcessRow> rows)
@@ -62,64 +61,76 @@ void NetworkConnectionsStore::refresh(std::vector<ProcessRow> rows)
     isRefreshing_ = true;
     rows_ = std::move(rows);
     const bool lsofOnly = nettopFailures_ >= nettopFailuresBeforeLsofOnly;
-    const uint64_t generation = ++refreshGeneration_;
-    const uint64_t loop = loopGeneration_;
-    emit changed();
     runOffThread(
         this, [reader = reader_, lsofOnly] { return reader(lsofOnly); },
-        [this, generation, loop](std::optional<ConnectionsSnapshot> snapshot) {
-            if (generation != refreshGeneration_) return;  // a later refresh owns the state
-            apply(std::move(snapshot));
-            if (loop == loopGeneration_) scheduleNext();
+        [this](std::optional<ConnectionsSnapshot> snapshot) {
+            const bool changedAnything = apply(std::move(snapshot));
+            isRefreshing_ = false;
+            // Whatever loop runs now goes on from here: one stopped and started
+            // again while this refresh ran has no other refresh to wait for.
+            scheduleNext();
+            if (changedAnything) emit changed();
+            emit refreshed();
         });
 }
 
-void NetworkConnectionsStore::apply(std::optional<ConnectionsSnapshot> snapshot)
+bool NetworkConnectionsStore::apply(std::optional<ConnectionsSnapshot> snapshot)
 {
     if (!snapshot) {
+        const bool was = failed_;
         failed_ = true;
-        isRefreshing_ = false;
-        emit changed();
-        emit refreshed();
-        return;
+        return !was;
     }
     const bool askedNettop = nettopFailures_ < nettopFailuresBeforeLsofOnly;
     if (snapshot->source == ConnectionsSource::nettop)
         nettopFailures_ = 0;
     else if (askedNettop)
         ++nettopFailures_;
+    bool changedAnything = failed_ || source_ != snapshot->source || !lastUpdate_;
     failed_ = false;
     source_ = snapshot->source;
     const Date now = clock_.now();
-    connections_ = tracker_.update(snapshot->connections, now);
+    auto tracked = tracker_.update(snapshot->connections, now);
+    if (tracked != connections_) {
+        connections_ = std::move(tracked);
+        changedAnything = true;
+    }
     lastUpdate_ = now;
-    rebuild();
+    changedAnything = rebuild() || changedAnything;
     resolveNames(now);
-    isRefreshing_ = false;
-    emit changed();
-    emit refreshed();
+    return changedAnything;
 }
 
-void NetworkConnectionsStore::rebuild()
+bool NetworkConnectionsStore::rebuild()
 {
     const Date at = lastUpdate_.value_or(clock_.now());
     const auto totals = tracker_.ledger().totals(seconds(range_), at);
-    apps_ = NetworkTrafficTable::build(connections_, totals, rows_);
+    auto apps = NetworkTrafficTable::build(connections_, totals, rows_);
     std::unordered_map<int32_t, std::string> appNames;
-    for (const auto& row : apps_)
+    for (const auto& row : apps)
         for (const int32_t pid : row.pids) appNames[pid] = row.name;
-    hosts_ = HostTrafficIndex::build(connections_, totals, hostnames_,
-                                     [&appNames](int32_t pid, const std::string& processName) {
-                                         const auto it = appNames.find(pid);
-                                         return it != appNames.end() ? it->second : processName;
-                                     });
-    emit changed();
+    auto hosts = HostTrafficIndex::build(connections_, totals, hostnames_,
+                                         [&appNames](int32_t pid, const std::string& processName) {
+                                             const auto it = appNames.find(pid);
+                                             return it != appNames.end() ? it->second : processName;
+                                         });
+    bool changedAnything = false;
+    if (apps != apps_) {
+        apps_ = std::move(apps);
+        changedAnything = true;
+    }
+    if (hosts != hosts_) {
+        hosts_ = std::move(hosts);
+        changedAnything = true;
+    }
+    return changedAnything;
 }
 
 void NetworkConnectionsStore::setRange(TrafficRange range)
 {
+    const bool other = range != range_;
     range_ = range;
-    rebuild();
+    if (rebuild() || other) emit changed();
 }
 
 void NetworkConnectionsStore::resolveNames(Date now)
@@ -147,7 +158,7 @@ void NetworkConnectionsStore::nameArrived(const std::string& address, const std:
     // Names that arrive together cause one rebuild.
     QTimer::singleShot(static_cast<int>(hostsRebuildDelaySeconds * 1000), this, [this] {
         hostsRebuildPending_ = false;
-        rebuild();
+        if (rebuild()) emit changed();
     });
 }
 

@@ -58,9 +58,10 @@ public:
     TrafficRange range() const { return range_; }
     int nettopFailures() const { return nettopFailures_; }
 
-    // Runs the refresh loop: a refresh now, then one every period. Starting
-    // a running loop changes nothing; stopping lets a refresh in flight
-    // finish (its data is kept) but starts no other.
+    // Runs the refresh loop: a refresh now, then one a period after each
+    // refresh ends. Starting a running loop changes nothing; stopping lets a
+    // refresh in flight finish (its data is kept) but starts no other. A loop
+    // started while a refresh is in flight goes on from that refresh.
     void start(RowsProvider rows);
     void stop();
     bool isRunning() const { return running_; }
@@ -76,14 +77,18 @@ public:
     std::vector<TrackedConnection> connectionsForPIDs(const std::vector<int32_t>& pids) const;
 
 signals:
-    // After any published value changed.
+    // After a published value changed: the tables, the names, the source,
+    // the failure, the range, or the first reading's date. A refresh that
+    // finds what the last one found announces nothing.
     void changed();
-    // After a refresh ended, with or without a snapshot.
+    // After a refresh ended, with or without a snapshot (so after every
+    // new reading date).
     void refreshed();
 
 private:
-    void apply(std::optional<ConnectionsSnapshot> snapshot);
-    void rebuild();
+    // Whether anything published changed.
+    bool apply(std::optional<ConnectionsSnapshot> snapshot);
+    bool rebuild();
     void resolveNames(Date now);
     void nameArrived(const std::string& address, const std::optional<std::string>& name);
     void updateHostnames();
@@ -111,10 +116,6 @@ private:
     bool hostsRebuildPending_ = false;
 
     bool running_ = false;
-    // Each start and stop moves the loop to a new generation; a refresh that
-    // ends in an older one schedules nothing.
-    uint64_t loopGeneration_ = 0;
-    uint64_t refreshGeneration_ = 0;
     RowsProvider rowsProvider_;
     QTimer timer_;
 };

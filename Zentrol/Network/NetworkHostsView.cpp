@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,11 +10,16 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <map>
+
+#include "Zentrol/Common/PaintedAccessibility.h"
 #include "Zentrol/Network/NetworkConnectionsStore.h"
 #include "Zentrol/Network/NetworkStyle.h"
 #include "core/network/diagnostics/WiFiSignal.h"
 #include "core/system/DisplayUnits.h"
 #include "core/system/ZentrolFormat.h"
+#include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraScrollBars.h"
 
@@ -23,7 +29,7 @@ namespace {
 constexpr int listMargin = 12;
 constexpr int rowPadding = 8;
 constexpr int rowSpacing = 2;
-constexpr int detailLine = 18;
+constexpr int detailLine = 15;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -44,38 +50,131 @@ QString rangeTitle(TrafficRange r)
     return {};
 }
 
+// An open row's addresses: selectable text in the tertiary colour of where
+// it is drawn, like the names above it.
+class AddressLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        // Selectable text is drawn in the Text role, plain text in WindowText.
+        const QColor ink = NetworkStyle::textTertiary(this);
+        if (palette().color(QPalette::Text) != ink || palette().color(QPalette::WindowText) != ink) {
+            QPalette palette = this->palette();
+            palette.setColor(QPalette::WindowText, ink);
+            palette.setColor(QPalette::Text, ink);
+            setPalette(palette);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
 }  // namespace
 
-// The painted host rows.
-class HostsCanvas : public QWidget {
+// The painted host rows. An open row's addresses are a selectable label of
+// their own, so they can be copied; each row is one element for assistive
+// technology.
+class HostsCanvas : public QWidget, public PaintedElements {
 public:
     explicit HostsCanvas(NetworkHostsView& owner) : QWidget(&owner), owner_(owner) {}
 
     void reload()
     {
         hosts_ = owner_.visibleHosts();
-        tops_.clear();
-        int y = 0;
-        for (const auto& host : hosts_) {
-            tops_.push_back(y);
-            y += rowHeight(host) + rowSpacing;
-        }
-        tops_.push_back(y);
-        setMinimumHeight(y);
+        layOut();
         update();
     }
     const std::vector<HostTrafficRow>& hosts() const { return hosts_; }
+    // The selectable address labels of the open rows, by host id.
+    const std::map<std::string, QLabel*>& addressLabels() const { return addressLabels_; }
+
+    std::vector<PaintedElement> paintedElements() const override
+    {
+        std::vector<PaintedElement> out;
+        for (size_t i = 0; i < hosts_.size(); ++i) {
+            PaintedElement e;
+            e.rect = QRect(listMargin, tops_[i], width() - 2 * listMargin, tops_[i + 1] - tops_[i] - rowSpacing);
+            e.role = QAccessible::ListItem;
+            e.name = NetworkHostsView::accessibilityLabel(hosts_[i]);
+            out.push_back(std::move(e));
+        }
+        return out;
+    }
 
 protected:
-    int detailHeight(const HostTrafficRow& host) const
+    // The details of an open row: one line per app, then its names (three
+    // lines at most) and its addresses (two at most).
+    struct Details {
+        QStringList names, addresses;
+        int namesTop = 0, addressesTop = 0;  // below the main line
+        int height = 0;
+    };
+
+    // The natural pitch of a block's wrapped lines.
+    static int blockLine() { return static_cast<int>(std::ceil(QFontMetricsF(NetworkStyle::font(HalvoraType::Style::subheadline)).lineSpacing())); }
+
+    qreal detailWidth() const { return width() - 2 * listMargin - 2 * rowPadding - 20; }
+
+    Details details(const HostTrafficRow& host) const
     {
-        if (!owner_.isOpen(host.id)) return 0;
-        int lines = static_cast<int>(host.apps.size());
-        if (!host.hostnames.empty()) lines += 1;
-        if (!host.addresses.empty()) lines += 1;
-        return lines * detailLine + 6;
+        Details d;
+        if (!owner_.isOpen(host.id)) return d;
+        const QFont sub = NetworkStyle::font(HalvoraType::Style::subheadline);
+        d.names = NetworkStyle::wrapped(join(host.hostnames, " · "), sub, detailWidth(), 3);
+        d.addresses = NetworkStyle::wrapped(join(host.addresses, " · "), sub, detailWidth(), 2);
+        // One line per app, the names block, the addresses block, 3 apart.
+        int y = 0;
+        const auto item = [&y](int height) {
+            const int top = y;
+            y += height + 3;
+            return top;
+        };
+        for (size_t i = 0; i < host.apps.size(); ++i) item(detailLine);
+        if (!d.names.isEmpty()) d.namesTop = item(static_cast<int>(d.names.size()) * blockLine());
+        if (!d.addresses.isEmpty()) d.addressesTop = item(static_cast<int>(d.addresses.size()) * blockLine());
+        d.height = std::max(0, y - 3) + 6;
+        return d;
     }
-    int rowHeight(const HostTrafficRow& host) const { return NetworkStyle::lineHeight + detailHeight(host); }
+
+    void layOut()
+    {
+        for (auto& [id, label] : addressLabels_) label->deleteLater();
+        addressLabels_.clear();
+        details_.clear();
+        tops_.clear();
+        const int line = NetworkStyle::lineHeight(this);
+        int y = 0;
+        for (const auto& host : hosts_) {
+            tops_.push_back(y);
+            details_.push_back(details(host));
+            const Details& d = details_.back();
+            if (!d.addresses.isEmpty()) {
+                // Below the apps and names, where the painter leaves room.
+                auto* label = new AddressLabel(d.addresses.join(QLatin1Char('\n')), this);
+                label->setFont(NetworkStyle::font(HalvoraType::Style::subheadline));
+                label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                label->setCursor(Qt::IBeamCursor);
+                label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                label->setContentsMargins(0, 0, 0, 0);
+                label->setGeometry(listMargin + rowPadding + 20, y + line + d.addressesTop,
+                                   static_cast<int>(detailWidth()),
+                                   static_cast<int>(d.addresses.size()) * blockLine() + 2);
+                label->show();
+                addressLabels_.emplace(host.id, label);
+            }
+            y += line + d.height + rowSpacing;
+        }
+        tops_.push_back(y);
+        setMinimumHeight(y);
+    }
+
+    void resizeEvent(QResizeEvent*) override
+    {
+        // Wrapping follows the width.
+        layOut();
+    }
 
     int rowAt(int y) const
     {
@@ -91,14 +190,14 @@ protected:
         p.setRenderHint(QPainter::TextAntialiasing);
         double largest = 1;
         for (const auto& h : hosts_) largest = std::max(largest, static_cast<double>(h.totalBytes()));
-        const qreal h = NetworkStyle::lineHeight;
+        const qreal h = NetworkStyle::lineHeight(this);
         const QFont title = NetworkStyle::font(12, HalvoraFontWeight::medium);
         const QFont sub = NetworkStyle::font(HalvoraType::Style::subheadline);
         const QFont subNumber = NetworkStyle::tabular(HalvoraType::Style::subheadline);
         const QFont total = NetworkStyle::tabular(HalvoraType::Style::callout, HalvoraFontWeight::medium);
-        for (size_t i = 0; i < hosts_.size(); ++i) {
+        for (size_t i = 0; i < hosts_.size() && i < details_.size(); ++i) {
             const auto& host = hosts_[i];
-            const QRectF row(listMargin, tops_[i], width() - 2 * listMargin, rowHeight(host));
+            const QRectF row(listMargin, tops_[i], width() - 2 * listMargin, h + details_[i].height);
             const double share = std::max(0.0, static_cast<double>(host.totalBytes()) / largest);
             if (share > 0) {
                 QColor bar = NetworkStyle::accent(this);
@@ -141,25 +240,24 @@ protected:
             if (!owner_.isOpen(host.id)) continue;
             qreal y = row.top() + h;
             const qreal left = row.left() + rowPadding + 20;
-            const qreal detailWidth = right - left;
+            const qreal width = right - left;
             p.setFont(sub);
             for (const auto& app : host.apps) {
                 p.setPen(NetworkStyle::text(this));
-                NetworkStyle::drawText(p, QRectF(left, y, detailWidth - 90, detailLine), q(app.name), Qt::AlignLeft);
+                NetworkStyle::drawText(p, QRectF(left, y, width - 90, detailLine), q(app.name), Qt::AlignLeft);
                 p.setPen(NetworkStyle::textSecondary(this));
                 NetworkStyle::drawText(p, QRectF(right - 88, y, 88, detailLine), q(ZentrolFormat::bytes(app.bytes)),
                                        Qt::AlignRight);
-                y += detailLine;
+                y += detailLine + 3;
             }
             p.setPen(NetworkStyle::textTertiary(this));
-            if (!host.hostnames.empty()) {
-                NetworkStyle::drawText(p, QRectF(left, y, detailWidth, detailLine), join(host.hostnames, " · "),
-                                       Qt::AlignLeft);
-                y += detailLine;
+            const qreal pitch = blockLine();
+            qreal lineTop = row.top() + h + details_[i].namesTop;
+            for (const QString& line : details_[i].names) {
+                p.drawText(QRectF(left, lineTop, width, pitch), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
+                lineTop += pitch;
             }
-            if (!host.addresses.empty())
-                NetworkStyle::drawText(p, QRectF(left, y, detailWidth, detailLine), join(host.addresses, " · "),
-                                       Qt::AlignLeft);
+            // The addresses are the selectable label placed by layOut().
         }
     }
 
@@ -167,7 +265,7 @@ protected:
     {
         const int index = rowAt(static_cast<int>(event->position().y()));
         if (index < 0) return;
-        if (event->position().y() - tops_[static_cast<size_t>(index)] > NetworkStyle::lineHeight) return;
+        if (event->position().y() - tops_[static_cast<size_t>(index)] > NetworkStyle::lineHeight(this)) return;
         owner_.toggleExpanded(hosts_[static_cast<size_t>(index)].id);
     }
 
@@ -190,7 +288,9 @@ protected:
 private:
     NetworkHostsView& owner_;
     std::vector<HostTrafficRow> hosts_;
+    std::vector<Details> details_;
     std::vector<int> tops_;
+    std::map<std::string, QLabel*> addressLabels_;
 };
 
 NetworkHostsView::NetworkHostsView(NetworkConnectionsStore& store, QWidget* parent) : QWidget(parent), store_(store)
@@ -224,6 +324,8 @@ NetworkHostsView::NetworkHostsView(NetworkConnectionsStore& store, QWidget* pare
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { setQuery(text); });
     connect(&store_, &NetworkConnectionsStore::changed, this, [this] { reload(); });
+    connect(static_cast<HalvoraEnvironmentNotifier*>(HalvoraEnvironment::notifier()),
+            &HalvoraEnvironmentNotifier::changed, this, [this] { reload(); });
     reload();
 }
 
@@ -238,6 +340,14 @@ QString NetworkHostsView::emptyMessage() const
 {
     if (!query_.isEmpty()) return QStringLiteral("Nothing on this Mac is talking to “") + query_ + QStringLiteral("”.");
     return QStringLiteral("No remote hosts yet.");
+}
+
+QString NetworkHostsView::accessibilityLabel(const HostTrafficRow& row)
+{
+    QStringList apps;
+    for (const auto& app : row.apps) apps << q(app.name);
+    return q(row.id) + QStringLiteral(", ") + q(ZentrolFormat::bytes(row.totalBytes())) + QStringLiteral(", apps: ") +
+           apps.join(QStringLiteral(", "));
 }
 
 QString NetworkHostsView::appsText(const HostTrafficRow& row)
@@ -264,6 +374,24 @@ void NetworkHostsView::setQuery(const QString& query)
     query_ = query;
     if (search_->text() != query) search_->setText(query);
     reload();
+}
+
+void NetworkHostsView::resetState()
+{
+    expanded_.clear();
+    query_.clear();
+    if (!search_->text().isEmpty()) search_->clear();
+    reload();
+}
+
+QWidget* NetworkHostsView::list() const { return canvas_; }
+
+std::optional<QString> NetworkHostsView::addressText(const std::string& id) const
+{
+    const auto& labels = canvas_->addressLabels();
+    const auto it = labels.find(id);
+    if (it == labels.end()) return std::nullopt;
+    return it->second->text();
 }
 
 void NetworkHostsView::toggleExpanded(const std::string& id)

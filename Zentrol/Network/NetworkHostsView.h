@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -28,12 +29,20 @@ public:
     QString emptyMessage() const;
     // "a, b, c +2"
     static QString appsText(const HostTrafficRow& row);
+    // What assistive technology reads for a row.
+    static QString accessibilityLabel(const HostTrafficRow& row);
+    // The selectable address lines of an open row; none for a closed one.
+    std::optional<QString> addressText(const std::string& id) const;
+    QWidget* list() const;
     // The https address of the host's first name (or address); none when it
     // cannot make one.
     static std::optional<std::string> browserURL(const HostTrafficRow& row);
 
     void setQuery(const QString& query);
     void toggleExpanded(const std::string& id);
+    // The search and the open rows start empty again, as when the tab is
+    // next chosen.
+    void resetState();
 
 protected:
     void paintEvent(QPaintEvent*) override;

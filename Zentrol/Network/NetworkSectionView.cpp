@@ -128,6 +128,9 @@ QString NetworkSectionView::tabTitle(NetworkTab tab)
 void NetworkSectionView::setTab(NetworkTab tab)
 {
     if (tab_ != tab) {
+        // A tab left starts afresh when it is chosen again.
+        if (tab_ == NetworkTab::apps) apps_->resetState();
+        if (tab_ == NetworkTab::hosts) hosts_->resetState();
         tab_ = tab;
         if (settings_) (void)settings_->setString(tabSetting, std::string(rawValue(tab)));
     }
@@ -185,6 +188,11 @@ void NetworkSectionView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     updateLoops();
+    // Leaving the section (the window stays up) starts the tabs afresh next time.
+    if (window() != this && window()->isVisible()) {
+        apps_->resetState();
+        hosts_->resetState();
+    }
 }
 
 void NetworkSectionView::paintEvent(QPaintEvent*)

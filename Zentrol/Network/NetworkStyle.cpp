@@ -8,8 +8,10 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTextLayout>
 #include <QUrl>
 
+#include "Zentrol/Views/HUDTheme.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraScrollBars.h"
@@ -18,6 +20,11 @@
 namespace zentrol {
 
 using Token = HalvoraThemeColor::Token;
+
+int NetworkStyle::lineHeight(const QWidget* w)
+{
+    return HUDTheme::of(w).density == HUDDensity::compact ? compactLineHeight : regularLineHeight;
+}
 
 bool NetworkStyle::isDark(const QWidget* w) { return HalvoraEnvironment::of(w).isDark(); }
 bool NetworkStyle::increasedContrast(const QWidget* w) { return HalvoraEnvironment::of(w).increasedContrast; }
@@ -120,6 +127,30 @@ void NetworkStyle::drawText(QPainter& p, const QRectF& rect, const QString& text
     const QFontMetricsF metrics(p.font());
     const QString shown = metrics.elidedText(text, elide, rect.width());
     p.drawText(rect, static_cast<int>(alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+}
+
+QStringList NetworkStyle::wrapped(const QString& text, const QFont& font, qreal width, int maxLines)
+{
+    QStringList lines;
+    if (text.isEmpty() || maxLines <= 0) return lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(std::max<qreal>(1, width));
+        if (lines.size() == maxLines - 1) {
+            // The last line allowed takes the rest, shortened to fit.
+            lines << QFontMetricsF(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
 }
 
 void NetworkStyle::copyToClipboard(const std::string& text)

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -25,8 +26,11 @@ class HalvoraLabel;
 // The network section's colours, sizes and small drawing pieces, read where
 // a widget is drawn so light, dark and the themes all follow.
 struct NetworkStyle {
-    static constexpr int lineHeight = 27;  // list lines
+    static constexpr int regularLineHeight = 27, compactLineHeight = 20;  // list lines
     static constexpr qreal cardRadius = 10;
+
+    // The height of a list line in the density the user chose.
+    static int lineHeight(const QWidget* w);
 
     static bool isDark(const QWidget* w);
     static bool increasedContrast(const QWidget* w);
@@ -56,6 +60,10 @@ struct NetworkStyle {
     // Draws one line of text in `rect`, shortened where it does not fit.
     static void drawText(QPainter& p, const QRectF& rect, const QString& text, Qt::Alignment alignment,
                          Qt::TextElideMode elide = Qt::ElideRight);
+
+    // `text` broken into lines that fit `width`, at most `maxLines`; the last
+    // line shortened at its end when text is left over.
+    static QStringList wrapped(const QString& text, const QFont& font, qreal width, int maxLines);
 
     // Clears the clipboard and puts one plain string on it.
     static void copyToClipboard(const std::string& text);

@@ -19,6 +19,11 @@
 #include <fstream>
 #include <thread>
 
+#include <QAccessible>
+#include <QLabel>
+#include <QScrollArea>
+
+#include "Zentrol/Common/PaintedAccessibility.h"
 #include "Zentrol/Network/ConnectionsListView.h"
 #include "Zentrol/Network/InterfaceInfoStore.h"
 #include "Zentrol/Network/NetworkAppsView.h"
@@ -28,10 +33,21 @@
 #include "Zentrol/Network/NetworkSectionView.h"
 #include "Zentrol/Network/NetworkStyle.h"
 #include "Zentrol/Network/SortHeader.h"
+#include "Zentrol/TrafficEngine/SystemProxyLaunchRecovery.h"
+#include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
+#include "Zentrol/TrafficViews/TrafficInspectorView.h"
+#include "platform/linux/AnchorTrustSettings.h"
+#include "platform/linux/FileKeychain.h"
 #include "platform/linux/LinuxToolRunner.h"
 #include "platform/linux/SystemReverseDNSResolver.h"
 #include "platform/sim/InMemorySettingsStore.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/MonitorFakes.h"
+#include "Zentrol/Views/HUDTheme.h"
+#include "core/system/DisplayUnits.h"
+#include "core/system/ZentrolFormat.h"
+#include "halvora/HalvoraEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace zentrol {
@@ -362,6 +378,57 @@ TEST(NetworkConnectionsStore, IgnoresARefreshWhileOneIsInFlight)
     EXPECT_EQ(spy.count(), 1);
 }
 
+// A tab switch that lands while the slow tools run stops the loop and starts
+// it again: the loop goes on from the refresh in flight, every period.
+TEST(NetworkConnectionsStore, KeepsRefreshingAfterTheTabIsLeftAndChosenAgainDuringARefresh)
+{
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    NetworkConnectionsStore store(
+        [reads](bool) {
+            ++*reads;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            return std::optional<ConnectionsSnapshot>(ConnectionsSnapshot{ConnectionsSource::nettop, {}});
+        },
+        [](const std::string&) { return std::optional<std::string>(); });
+    InterfaceInfoStore interfaces(countingInterfaces(std::make_shared<std::atomic<int>>(0)));
+    InMemorySettingsStore settings;
+    NetworkSectionView section(store, interfaces, nullptr, nullptr, &settings);
+    section.resize(900, 600);
+    section.show();
+    ASSERT_TRUE(waitFor([&] { return store.isRefreshing(); }, 5));
+    section.setTab(NetworkTab::interfaces);
+    section.setTab(NetworkTab::apps);
+    EXPECT_TRUE(store.isRunning());
+    // One refresh was in flight; two more follow a period apart each.
+    ASSERT_TRUE(waitFor([&] { return *reads >= 3; }, 20)) << "the loop stopped after " << *reads << " reads";
+    section.hide();
+    EXPECT_FALSE(store.isRunning());
+}
+
+// A refresh that reads what the last one read redraws nothing.
+TEST(NetworkConnectionsStore, AnnouncesAChangeOnlyWhenAReadingDiffers)
+{
+    CountingStore c;
+    NetworkConnection quiet = socketOf(10, "curl", "93.184.216.34", 443, 1000);
+    *c.sockets = {quiet};
+    QSignalSpy changed(&c.store, &NetworkConnectionsStore::changed);
+    refreshOnce(c.store);
+    EXPECT_EQ(changed.count(), 1) << "the first reading";
+    refreshOnce(c.store);
+    const int afterRates = changed.count();  // the second reading gives the first rates (zero)
+    refreshOnce(c.store);
+    EXPECT_EQ(changed.count(), afterRates) << "the same sockets, the same bytes: nothing to redraw";
+    quiet.bytesIn += 4096;
+    *c.sockets = {quiet};
+    refreshOnce(c.store);
+    EXPECT_EQ(changed.count(), afterRates + 1);
+    *c.fail = true;
+    refreshOnce(c.store);
+    EXPECT_EQ(changed.count(), afterRates + 2) << "the failure shows";
+    refreshOnce(c.store);
+    EXPECT_EQ(changed.count(), afterRates + 2) << "and is not announced twice";
+}
+
 TEST(NetworkHostsView, NamesThreeAppsOffersHttpsAndOpensEveryRowWhileSearching)
 {
     HostTrafficRow five;
@@ -491,6 +558,161 @@ TEST(ConnectionsListView, HidesListenersAndLabelsInterfaces)
     EXPECT_EQ(ConnectionsListView::protocolText(v6), QStringLiteral("UDP6"));
 }
 
+// The Apps and Hosts tabs start afresh each time they are chosen: no
+// search, no selection, no open groups or rows, the panel's listeners shown.
+TEST(NetworkSectionView, ATabLeftForgetsItsSearchSelectionAndOpenRows)
+{
+    CountingStore c;
+    *c.sockets = {socketOf(10, "curl", "93.184.216.34", 443, 1000)};
+    refreshOnce(c.store);
+    InterfaceInfoStore interfaces(countingInterfaces(std::make_shared<std::atomic<int>>(0)));
+    InMemorySettingsStore settings;
+    NetworkSectionView section(c.store, interfaces, nullptr, nullptr, &settings);
+    section.resize(900, 600);
+    NetworkAppsView& apps = *section.appsView();
+    apps.setQuery(QStringLiteral("curl"));
+    apps.select(10);
+    apps.toggleExpanded(99);
+    ASSERT_TRUE(apps.selectedRow());
+    apps.connectionsPanel()->setShowListeners(false);
+    section.setTab(NetworkTab::hosts);
+    NetworkHostsView& hosts = *section.hostsView();
+    const std::string host = hosts.visibleHosts().front().id;
+    hosts.toggleExpanded(host);
+    hosts.setQuery(QStringLiteral("93.184"));
+    section.setTab(NetworkTab::apps);
+    EXPECT_TRUE(apps.visibleLines().size() == 1 && !apps.selectedRow()) << "no search, no selection";
+    EXPECT_TRUE(apps.connectionsPanel()->showsListeners());
+    EXPECT_TRUE(hosts.visibleHosts().size() == 1 && !hosts.isOpen(host)) << "no search, no open row";
+    // Switching between the two tabs keeps the loop but not the state.
+    apps.select(10);
+    section.setTab(NetworkTab::interfaces);
+    section.setTab(NetworkTab::apps);
+    EXPECT_FALSE(apps.selectedRow());
+}
+
+// Each painted line is one element for assistive technology, with the
+// selected one marked; the lines follow the compact density.
+TEST(NetworkAppsView, EachLineReadsAsOneElementAndFollowsTheDensity)
+{
+    CountingStore c;
+    *c.sockets = {socketOf(12, "curl", "93.184.216.34", 443, 5000), socketOf(13, "python3", "198.51.100.4", 8000, 900)};
+    refreshOnce(c.store);
+    NetworkAppsView view(c.store, nullptr, nullptr, nullptr);
+    view.resize(900, 600);
+    view.show();
+    view.select(12);
+    QStringList names;
+    std::vector<bool> selected;
+    for (QAccessibleInterface* line : paintedAccessibleChildren(view.table())) {
+        names << line->text(QAccessible::Name);
+        selected.push_back(line->state().selected);
+    }
+    ASSERT_EQ(names.size(), 2);
+    const auto rows = view.visibleRows();
+    const QString zero = QString::fromStdString(DisplayUnits::currentRateText(0));
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(names[i], NetworkAppsView::accessibilityLabel(rows[static_cast<size_t>(i)]));
+        EXPECT_EQ(names[i], QString::fromStdString(rows[static_cast<size_t>(i)].name) + ", download " + zero +
+                                ", upload " + zero + ", 1 connections");
+    }
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(selected[static_cast<size_t>(i)], names[i].startsWith(QStringLiteral("curl, "))) << names[i].toStdString();
+    EXPECT_EQ(view.table()->minimumHeight(), 2 * (NetworkStyle::regularLineHeight + 1));
+
+    HUDAppearance compact = HUDAppearance::current();
+    const HUDAppearance before = compact;
+    compact.density = HUDDensity::compact;
+    HUDAppearance::setCurrent(compact);
+    HalvoraEnvironment::refreshAll();
+    EXPECT_EQ(view.table()->minimumHeight(), 2 * (NetworkStyle::compactLineHeight + 1));
+    HUDAppearance::setCurrent(before);
+    HalvoraEnvironment::refreshAll();
+}
+
+// The sockets panel: one element per line, the lines in the density, and
+// Wi-Fi told by the machine's wireless interfaces.
+TEST(ConnectionsListView, EachLineReadsAsOneElementAndWiFiComesFromTheWirelessInterfaces)
+{
+    EXPECT_EQ(ConnectionsListView::interfaceLabel(std::string("ath0"), {"ath0"}), QStringLiteral("Wi-Fi"));
+    EXPECT_EQ(ConnectionsListView::interfaceLabel(std::string("ath0"), {}), QStringLiteral("ath0"));
+    for (const auto& name : InterfaceInfoStore::wifiInterfaceNames()) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ConnectionsListView::interfaceLabel(name), QStringLiteral("Wi-Fi"));
+    }
+
+    CountingStore c;
+    NetworkConnection local = socketOf(7, "server", "127.0.0.1", 5432, 10);
+    local.interface = "lo";
+    *c.sockets = {socketOf(7, "server", "198.51.100.4", 443, 10), local};
+    refreshOnce(c.store);
+    ConnectionsListView panel(c.store, nullptr, nullptr);
+    panel.resize(900, 250);
+    panel.show();
+    NetworkTrafficRow row;
+    row.id = 7;
+    row.name = "server";
+    row.pids = {7};
+    panel.setRow(row);
+    QStringList names;
+    for (QAccessibleInterface* line : paintedAccessibleChildren(panel.findChild<QScrollArea*>()->widget()))
+        names << line->text(QAccessible::Name);
+    ASSERT_EQ(names.size(), 2);
+    const QString bytesIn = QString::fromStdString(ZentrolFormat::bytes(10));
+    const QString bytesOut = QString::fromStdString(ZentrolFormat::bytes(1));
+    const QString age = QString::fromStdString(ZentrolFormat::duration(0));
+    EXPECT_TRUE(names.contains("TCP, localhost, 127.0.0.1:5432, 10.0.0.2:50007, Established, Loopback, " + bytesIn +
+                               ", " + bytesOut + ", " + age))
+        << names.join('|').toStdString();
+}
+
+// An open host row names the host in up to three lines and its addresses
+// in up to two, the addresses selectable; the row reads as one element.
+TEST(NetworkHostsView, OpenRowsWrapNamesAndAddressesAndTheAddressesCanBeSelected)
+{
+    HostTrafficRow five;
+    five.id = "example.com";
+    five.bytesIn = 2048;
+    for (const char* name : {"a", "b", "c", "d", "e"}) five.apps.push_back({name, 1, 0});
+    EXPECT_EQ(NetworkHostsView::accessibilityLabel(five),
+              "example.com, " + QString::fromStdString(ZentrolFormat::bytes(2048)) + ", apps: a, b, c, d, e");
+
+    CountingStore c;
+    std::vector<NetworkConnection> sockets;
+    for (int i = 0; i < 40; ++i) {
+        const std::string address = "2001:db8:" + std::to_string(1000 + i) + "::" + std::to_string(i + 1);
+        sockets.push_back(socketOf(20, "curl", address.c_str(), 443, 1000));
+    }
+    *c.sockets = sockets;
+    refreshOnce(c.store);
+    for (int i = 0; i < 40; ++i)
+        c.store.noteUpstreamResolved("edge-" + std::to_string(i) + ".cdn.example.net",
+                                     {"2001:db8:" + std::to_string(1000 + i) + "::" + std::to_string(i + 1)});
+    refreshOnce(c.store);
+    NetworkHostsView view(c.store);
+    view.resize(700, 500);
+    view.show();
+    ASSERT_EQ(view.visibleHosts().size(), 1u) << "one domain for all forty names";
+    const std::string id = view.visibleHosts().front().id;
+    EXPECT_FALSE(view.addressText(id)) << "closed rows show no details";
+    view.toggleExpanded(id);
+    const auto addresses = view.addressText(id);
+    ASSERT_TRUE(addresses);
+    EXPECT_EQ(addresses->count(QLatin1Char('\n')), 1) << "two lines at most";
+    EXPECT_TRUE(addresses->endsWith(QStringLiteral("…"))) << addresses->toStdString();
+    auto* label = view.list()->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    const auto lines = NetworkStyle::wrapped(QString(200, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("ab ")),
+                                             NetworkStyle::font(HalvoraType::Style::subheadline), 100, 3);
+    EXPECT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral("…")));
+    EXPECT_EQ(paintedAccessibleChildren(view.list()).size(), 1u);
+    test::renderLooks(&view, "network-hosts-wrapped");
+    view.setQuery(QStringLiteral("zzz"));
+    EXPECT_TRUE(paintedAccessibleChildren(view.list()).empty());
+}
+
 TEST(NetworkInterfacesView, WordsTheCardsValues)
 {
     EXPECT_EQ(NetworkInterfacesView::signalText(-55), QStringLiteral("-55 dBm · Excellent"));
@@ -552,6 +774,35 @@ TEST(NetworkPieces, OpensOnlyWebAddressesAndBadgesInRed)
               (NetworkSort::State{NetworkTrafficSortKey::download, true}));
 }
 
+// A traffic inspector store of its own, stopped: settings in memory, keys
+// in a temporary folder, no system proxy tools.
+struct InspectorRig {
+    InspectorRig()
+    {
+        TrafficInspectorStore::Services services;
+        services.settings = &settings;
+        services.authority = &authority;
+        services.proxies = &proxies;
+        services.tools = &LinuxToolRunner::shared();
+        services.toolTable = ToolTable(dir.file("tools"));
+        services.hostName = [] { return std::string("Test Machine"); };
+        store = std::make_unique<TrafficInspectorStore>(std::move(services));
+    }
+    ~InspectorRig()
+    {
+        store.reset();
+        SystemProxyLaunchRecovery::resetForTesting();
+    }
+    test::ScopedZentrolHome home;
+    test::TempDir dir;
+    FileKeychain keychain{dir.file("keychain")};
+    AnchorTrustSettings trust{dir.file("keychain/Trust")};
+    InMemorySettingsStore settings;
+    CertificateAuthority authority{keychain, trust, settings, dir.file("Inspector")};
+    SystemProxyController proxies{LinuxToolRunner::shared(), ToolTable(dir.file("tools")), dir.file("Inspector")};
+    std::unique_ptr<TrafficInspectorStore> store;
+};
+
 // The four tabs with this machine's live data, for a person to look at.
 // Two real snapshots 1.5 s apart are taken first; the pictured store replays
 // them on a clock moved by the same 1.5 s, and reads nothing after, so every
@@ -588,9 +839,28 @@ TEST(NetworkSectionGallery, RendersTheFourTabsWithLiveData)
         ASSERT_TRUE(spy.wait(30000));
         interfaces->stop();
     }
+    // The processes behind the download, so their lines carry their icons.
+    test::MonitorRig rig;
+    std::vector<ProcessRow> rows;
+    for (const auto& [pid, name] : {std::pair{download.clientPID(), "curl"}, std::pair{download.serverPID(), "python3"}}) {
+        ProcessRow row;
+        row.sample.pid = pid;
+        row.sample.name = name;
+        row.sample.uid = rig.monitor->currentUID();
+        row.sample.path = std::string("/usr/bin/") + name;
+        row.sample.cpuTimeNs = 1'000'000;
+        rows.push_back(row);
+    }
+    MonitorSnapshot snapshot = rig.snapshot(0.2, rows);
+    snapshot.includesProcesses = true;
+    rig.monitor->apply(snapshot);
+    // The inspector's tab shows the inspector, as the app registers it.
+    InspectorRig inspector;
+    NetworkSectionView::setInspectorViewFactory(
+        [&inspector](QWidget* parent) -> QWidget* { return new TrafficInspectorView(*inspector.store, parent); });
     InMemorySettingsStore settings;
     for (const bool dark : {false, true}) {
-        NetworkSectionView section(connections, *interfaces, nullptr, nullptr, &settings);
+        NetworkSectionView section(connections, *interfaces, rig.monitor.get(), nullptr, &settings);
         section.resize(1100, 720);
         test::setEnvironment(&section, dark);
         section.appsView()->select(download.clientPID());
@@ -608,6 +878,7 @@ TEST(NetworkSectionGallery, RendersTheFourTabsWithLiveData)
         }
         section.hide();
     }
+    NetworkSectionView::setInspectorViewFactory({});
 }
 
 }  // namespace
