@@ -60,14 +60,23 @@ IdleStopOutcome IdleStop::run(const std::vector<DevProcess>& servers,
     for (const auto& server : servers) {
         const auto live = LiveProcessIdentity::read(server.pid, procRoot);
         const auto kept = recorded.find(server.pid);
-        const bool looksLikeServer =
-            live && (DevServerClassifier::classify(live->name, live->path, {}) ||
-                     DevServerClassifier::classify(server.name, live->path, {}));
-        if (!live || live->uid != uid || kept == recorded.end() || !looksLikeServer) {
+        const auto skip = [&] {
+            if (!live || live->uid != uid) return true;
+            // Without a start time read when it was listed, nothing tells this
+            // pid's process from a later one.
+            if (kept == recorded.end() || !kept->second.startTime) return true;
+            if (ProcessSafety::identityRefusal(true, kept->second.startTime, live->startTime)) return true;
+            if (ProcessSafety::quitRefusal(server.pid, live->name, ownPID)) return true;
+            return !DevServerClassifier::classify(live->name, live->path, {}) &&
+                   !DevServerClassifier::classify(server.name, live->path, {});
+        };
+        if (skip()) {
             outcome.notStopped.push_back(server.name);
             continue;
         }
-        const auto sent = ProcessStop::terminate({server.pid, server.name, kept->second}, ownPID);
+        // The signal re-checks the identity through a pidfd, so a pid reused
+        // since the checks above is still refused.
+        const auto sent = sendSignal(SIGTERM, SignalTarget::of(server.pid, kept->second));
         if (!sent) {
             outcome.notStopped.push_back(server.name + ": " + sent.error());
             continue;

@@ -32,28 +32,6 @@ struct PortScan {
                               const std::string& procRoot = "/proc");
 };
 
-// Numbers overlapping runs (scans, loads) so that the result of an older run
-// never replaces that of a newer one, whatever order they finish in.
-class RunGenerations {
-public:
-    uint64_t begin() { return ++started_; }
-    // True when the run's result should be published: it is newer than the
-    // last published one.
-    bool accept(uint64_t generation)
-    {
-        if (generation <= published_) return false;
-        published_ = generation;
-        return true;
-    }
-    // A run is in flight whose result would still be published.
-    bool busy() const { return published_ < started_; }
-    uint64_t started() const { return started_; }
-
-private:
-    uint64_t started_ = 0;
-    uint64_t published_ = 0;
-};
-
 // A process the user asked to stop, with the identity seen when it was listed.
 struct StopTarget {
     int32_t pid = 0;
@@ -76,14 +54,15 @@ namespace zentrol {
 struct IdleStopOutcome {
     uint64_t freedBytes = 0;
     std::vector<uint16_t> ports;        // released, distinct, ascending
-    std::vector<std::string> notStopped;  // "name" or "name: reason"
+    std::vector<std::string> notStopped;  // "name" when skipped, "name: reason" when the signal failed
     std::string resultText() const;       // "Freed 1.2 GB and ports 3000, 5173"
 };
 
 struct IdleStop {
     // SIGTERM to each server whose pid still names the process recorded when
-    // it was listed, owned by `uid` and still looking like a development
-    // server; the others are named in `notStopped`.
+    // it was listed, owned by `uid`, allowed by the process-safety rules and
+    // still looking like a development server. The others are skipped and
+    // named in `notStopped`; a server whose signal fails is named with why.
     static IdleStopOutcome run(const std::vector<DevProcess>& servers,
                                const std::map<int32_t, LiveProcessIdentity>& recorded, uint32_t uid, int32_t ownPID,
                                const std::string& procRoot = "/proc");

@@ -33,39 +33,37 @@ void PortScanner::setIncludeUDP(bool on)
     emit includeUDPChanged();
 }
 
-uint64_t PortScanner::beginScan()
+void PortScanner::beginScan()
 {
-    const bool was = isScanning();
-    const uint64_t generation = generations_.begin();
-    if (!was) emit scanningChanged();
-    return generation;
+    if (scanning_) return;
+    scanning_ = true;
+    emit scanningChanged();
 }
 
-bool PortScanner::publish(uint64_t generation, PortScanResult result)
+void PortScanner::publish(PortScanResult result)
 {
-    const bool was = isScanning();
-    const bool accepted = generations_.accept(generation);
-    if (accepted) {
-        lastScan_ = Date::fromTimeIntervalSince1970(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-        if (result != result_) {
-            result_ = std::move(result);
-            emit changed();
-        }
+    lastScan_ = Date::fromTimeIntervalSince1970(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+    if (result != result_) {
+        result_ = std::move(result);
+        emit changed();
     }
-    if (was != isScanning()) emit scanningChanged();
-    return accepted;
+    // The first of overlapping scans to finish already ends the scanning state.
+    if (scanning_) {
+        scanning_ = false;
+        emit scanningChanged();
+    }
 }
 
 void PortScanner::scan(const ProcessMonitor& monitor, std::function<void()> done)
 {
-    const uint64_t generation = beginScan();
+    beginScan();
     runOffThread(
         this,
         [rows = monitor.rows(), uid = monitor.currentUID(), udp = includeUDP_, root = procRoot_] {
             return PortScan::run(rows, uid, udp, root);
         },
-        [this, generation, done = std::move(done)](PortScanResult result) {
-            publish(generation, std::move(result));
+        [this, done = std::move(done)](PortScanResult result) {
+            publish(std::move(result));
             if (done) done();
         });
 }
@@ -84,9 +82,8 @@ DockerMonitor& DockerMonitor::shared()
 void DockerMonitor::refresh(bool includeStats, std::function<void()> done)
 {
     if (refreshing_) {
-        again_ = true;
-        againStats_ = againStats_ || includeStats;
-        if (done) waiting_.push_back(std::move(done));
+        // Dropped, not queued: the poll in flight is the answer.
+        if (done) done();
         return;
     }
     refreshing_ = true;
@@ -98,15 +95,6 @@ void DockerMonitor::refresh(bool includeStats, std::function<void()> done)
             refreshing_ = false;
             if (changed) emit this->changed();
             if (done) done();
-            if (again_) {
-                const bool stats = againStats_;
-                auto waiting = std::move(waiting_);
-                waiting_.clear();
-                again_ = againStats_ = false;
-                refresh(stats, [waiting = std::move(waiting)] {
-                    for (const auto& callback : waiting) callback();
-                });
-            }
         });
 }
 
@@ -126,8 +114,10 @@ void DockerMonitor::perform(DockerContainerAction action, const DockerContainer&
         [this, id = container.id, done = std::move(done)](std::optional<std::string> failure) {
             busy_.erase(id);
             emit changed();
-            refresh(true);
-            if (done) done(failure);
+            // The result is reported once the containers show what the action did.
+            refresh(true, [done, failure] {
+                if (done) done(failure);
+            });
         });
 }
 

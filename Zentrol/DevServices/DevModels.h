@@ -34,18 +34,19 @@ public:
     // The process behind a listed pid as it was when the scan listed it.
     std::optional<LiveProcessIdentity> identity(int32_t pid) const;
     std::optional<Date> lastScan() const { return lastScan_; }
-    bool isScanning() const { return generations_.busy(); }
+    // From the start of a scan until a scan publishes.
+    bool isScanning() const { return scanning_; }
     bool includeUDP() const { return includeUDP_; }
     void setIncludeUDP(bool on);
 
     // Scans the monitor's rows off the GUI thread. Overlapping scans both
-    // run; a result older than the one shown is dropped. `done` runs when
-    // this scan's result came back, published or not.
+    // run and both publish, in the order they finish: the last to finish
+    // stays. `done` runs once this scan has published.
     void scan(const ProcessMonitor& monitor, std::function<void()> done = {});
     void setProcRoot(std::string root) { procRoot_ = std::move(root); }
-    // Publishes a result as if scan `generation` produced it.
-    bool publish(uint64_t generation, PortScanResult result);
-    uint64_t beginScan();
+    // The two ends of one scan, as scan() runs them.
+    void beginScan();
+    void publish(PortScanResult result);
 
 signals:
     void changed();
@@ -56,7 +57,7 @@ private:
     PortScanResult result_;
     std::optional<Date> lastScan_;
     bool includeUDP_ = false;
-    RunGenerations generations_;
+    bool scanning_ = false;
     std::string procRoot_ = "/proc";
 };
 
@@ -79,7 +80,9 @@ public:
 
     // One poll; dropped (done runs at once) while another is in flight.
     void refresh(bool includeStats, std::function<void()> done = {});
-    // Starts, stops or restarts; `done` gets none on success, else the sentence.
+    // Starts, stops or restarts, then refreshes with statistics; `done` gets
+    // none on success, else the sentence, once that refresh has ended (or
+    // was dropped for one already in flight).
     void perform(DockerContainerAction action, const DockerContainer& container,
                  std::function<void(std::optional<std::string>)> done = {});
 
@@ -91,10 +94,6 @@ private:
     DockerMonitorModel model_;
     std::set<std::string> busy_;
     bool refreshing_ = false;
-    // A refresh asked for while one runs starts after it, so its caller sees a poll begun after asking.
-    bool again_ = false;
-    bool againStats_ = false;
-    std::vector<std::function<void()>> waiting_;
 };
 
 // Runs `step` while `widget` is on screen in a visible window: at once, then

@@ -3,17 +3,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
-#include <QUrl>
+#include <QScrollBar>
+#include <QTimer>
 
 #include <unistd.h>
 
+#include "Zentrol/Common/FileManagerReveal.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/DevServices/DevWidgets.h"
 #include "Zentrol/Common/OffThread.h"
@@ -27,18 +27,26 @@ using namespace dev;
 
 namespace {
 
-void reveal(const std::string& path)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absolutePath()));
-}
+void reveal(const std::string& path) { revealInFileManager(path); }
 
-// A domain's header: title · path, and the count of rows shown.
+}  // namespace
+
+// A domain's header: title · path, and the count of rows shown. Painted on
+// the background, so rows scrolling under a pinned header are hidden.
 class SectionHeader : public QWidget {
 public:
     SectionHeader(LaunchItemDomain domain, size_t count, QWidget* parent) : QWidget(parent), domain_(domain), count_(count)
     {
         setFixedHeight(28);
     }
+    void setSection(LaunchItemDomain domain, size_t count)
+    {
+        domain_ = domain;
+        count_ = count;
+        update();
+    }
+    LaunchItemDomain domain() const { return domain_; }
+    size_t count() const { return count_; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -64,7 +72,10 @@ private:
     size_t count_;
 };
 
-}  // namespace
+class PinnedSectionHeader : public SectionHeader {
+public:
+    using SectionHeader::SectionHeader;
+};
 
 LaunchItemRow::LaunchItemRow(LaunchItem item, bool running, bool selected, QWidget* parent)
     : QWidget(parent), item_(std::move(item)), running_(running), selected_(selected)
@@ -197,6 +208,7 @@ LaunchAgentsView::LaunchAgentsView(ProcessMonitor& monitor, Loader loader, QWidg
     outer->addWidget(barHost);
 
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -209,6 +221,10 @@ LaunchAgentsView::LaunchAgentsView(ProcessMonitor& monitor, Loader loader, QWidg
     // setWidget turns background filling on; the view paints its own.
     list_->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
+    pinned_ = new PinnedSectionHeader(LaunchItemDomain::userAgents, 0, scroll->viewport());
+    pinned_->hide();
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePinnedHeader(); });
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placePinnedHeader(); });
 
     auto* footer = new Text(QStringLiteral("Read-only. Enabled state comes from launchctl print-disabled; Zentrol never changes it."),
                             HalvoraType::Style::subheadline, Token::textTertiary, this);
@@ -236,36 +252,62 @@ void LaunchAgentsView::setIncludeApple(bool on)
     reload();
 }
 
-uint64_t LaunchAgentsView::beginLoad()
+void LaunchAgentsView::beginLoad()
 {
-    const uint64_t g = generations_.begin();
+    loading_ = true;
     spinner_->show();
-    return g;
 }
 
-bool LaunchAgentsView::publish(uint64_t generation, std::vector<LaunchItem> items)
+void LaunchAgentsView::publish(std::vector<LaunchItem> items)
 {
-    const bool accepted = generations_.accept(generation);
-    if (accepted) {
-        items_ = std::move(items);
-        rebuild();
-    }
-    spinner_->setVisible(generations_.busy());
-    return accepted;
+    items_ = std::move(items);
+    // The first of overlapping loads to finish already ends the loading state.
+    loading_ = false;
+    spinner_->hide();
+    rebuild();
 }
 
 void LaunchAgentsView::reload(std::function<void()> done)
 {
-    const uint64_t generation = beginLoad();
+    beginLoad();
     std::vector<LaunchItemDomain> domains;
     if (includeApple_) domains.assign(EnumCases<LaunchItemDomain>::all.begin(), EnumCases<LaunchItemDomain>::all.end());
     else domains.assign(defaultLaunchItemDomains.begin(), defaultLaunchItemDomains.end());
     runOffThread(
         this, [loader = loader_, domains, uid = static_cast<uint32_t>(getuid())] { return loader(domains, uid); },
-        [this, generation, done = std::move(done)](std::vector<LaunchItem> items) {
-            publish(generation, std::move(items));
+        [this, done = std::move(done)](std::vector<LaunchItem> items) {
+            publish(std::move(items));
             if (done) done();
         });
+}
+
+std::optional<LaunchItemDomain> LaunchAgentsView::pinnedSection() const
+{
+    if (pinned_->isHidden()) return std::nullopt;
+    return pinned_->domain();
+}
+
+void LaunchAgentsView::scrollListTo(int y) { scroll_->verticalScrollBar()->setValue(y); }
+
+void LaunchAgentsView::placePinnedHeader()
+{
+    const int top = scroll_->verticalScrollBar()->value();
+    // The section whose header has scrolled out of sight above the top edge
+    // is the one under the top edge; the next header pushes it away.
+    std::optional<size_t> under;
+    for (size_t i = 0; i < headers_.size(); ++i)
+        if (headers_[i].second->y() < top) under = i;
+    if (!under) {
+        pinned_->hide();
+        return;
+    }
+    const auto& [domain, header] = headers_[*under];
+    pinned_->setSection(domain, static_cast<SectionHeader*>(header)->count());
+    int y = 0;
+    if (*under + 1 < headers_.size()) y = std::min(0, headers_[*under + 1].second->y() - top - pinned_->height());
+    pinned_->setGeometry(header->x(), y, header->width(), header->height());
+    pinned_->show();
+    pinned_->raise();
 }
 
 void LaunchAgentsView::rebuild()
@@ -280,6 +322,7 @@ void LaunchAgentsView::rebuild()
         delete item;
     }
     sections_.clear();
+    headers_.clear();
     std::vector<LaunchItemDomain> domains;
     if (includeApple_) domains.assign(EnumCases<LaunchItemDomain>::all.begin(), EnumCases<LaunchItemDomain>::all.end());
     else domains.assign(defaultLaunchItemDomains.begin(), defaultLaunchItemDomains.end());
@@ -288,7 +331,9 @@ void LaunchAgentsView::rebuild()
         for (const auto& item : items_)
             if (item.domain == domain && item.matches(query)) shown.push_back(&item);
         if (shown.empty()) continue;
-        listLayout_->addWidget(new SectionHeader(domain, shown.size(), list_));
+        auto* header = new SectionHeader(domain, shown.size(), list_);
+        listLayout_->addWidget(header);
+        headers_.emplace_back(domain, header);
         std::vector<LaunchItemRow*> rows;
         for (const auto* item : shown) {
             const bool running = item->program && runningPaths.contains(*item->program);
@@ -303,6 +348,8 @@ void LaunchAgentsView::rebuild()
         sections_.emplace_back(domain, std::move(rows));
     }
     listLayout_->addStretch(1);
+    // Headers take their places once the layout runs.
+    QTimer::singleShot(0, this, [this] { placePinnedHeader(); });
 }
 
 void LaunchAgentsView::paintEvent(QPaintEvent*)

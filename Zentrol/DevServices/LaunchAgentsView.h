@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "core/process/LaunchItem.h"
-#include "services/PortScan.h"
 
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace zentrol {
 
 class HalvoraToggle;
+class PinnedSectionHeader;
 class ProcessMonitor;
 struct SectionContext;
 class Spinner;
@@ -55,13 +56,20 @@ public:
     LaunchAgentsView(ProcessMonitor& monitor, Loader loader, QWidget* parent = nullptr);
 
     const std::vector<LaunchItem>& items() const { return items_; }
-    bool isLoading() const { return generations_.busy(); }
+    // From the start of a load until a load finishes.
+    bool isLoading() const { return loading_; }
     void setQuery(const QString& query);
     void setIncludeApple(bool on);
+    // Loads the jobs again. Loads are not serialised: each one that finishes
+    // replaces the list, so the last to finish stays.
     void reload(std::function<void()> done = {});
-    // Publishes a load's items if no newer load has been published.
-    bool publish(uint64_t generation, std::vector<LaunchItem> items);
-    uint64_t beginLoad();
+    // The two ends of one load, as reload() runs them.
+    void beginLoad();
+    void publish(std::vector<LaunchItem> items);
+    // The header pinned over the list while its section scrolls under it;
+    // none while every header sits in place.
+    std::optional<LaunchItemDomain> pinnedSection() const;
+    void scrollListTo(int y);
     // The sections shown now: domain and its rows.
     std::vector<std::pair<LaunchItemDomain, std::vector<LaunchItemRow*>>> sections() const { return sections_; }
 
@@ -70,11 +78,12 @@ protected:
 
 private:
     void rebuild();
+    void placePinnedHeader();
 
     ProcessMonitor& monitor_;
     Loader loader_;
     std::vector<LaunchItem> items_;
-    RunGenerations generations_;
+    bool loading_ = false;
     std::optional<std::string> selection_;
     bool includeApple_ = false;
     QLineEdit* query_;
@@ -82,6 +91,10 @@ private:
     Spinner* spinner_;
     QWidget* list_;
     QVBoxLayout* listLayout_;
+    QScrollArea* scroll_;
+    // The section headers in the list, in order, and the copy pinned on top.
+    std::vector<std::pair<LaunchItemDomain, QWidget*>> headers_;
+    PinnedSectionHeader* pinned_;
     std::vector<std::pair<LaunchItemDomain, std::vector<LaunchItemRow*>>> sections_;
 };
 

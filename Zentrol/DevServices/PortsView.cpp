@@ -20,6 +20,7 @@
 #include "Zentrol/DevServices/DevModels.h"
 #include "Zentrol/DevServices/DevWidgets.h"
 #include "Zentrol/DevServices/StopRequest.h"
+#include "Zentrol/Views/IconProvider.h"
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/Live/SectionContext.h"
 #include "core/network/docker/DockerGrouping.h"
@@ -34,6 +35,16 @@ namespace {
 
 constexpr qreal portWidth = 74;
 constexpr qreal endpointWidth = 170;
+
+// The tag's type: 11 points, medium.
+QFont tagFont()
+{
+    HalvoraTypeSpec spec;
+    spec.size = 11;
+    spec.weight = HalvoraFontWeight::medium;
+    spec.lineHeight = 14;
+    return spec.font();
+}
 
 QString nameTip(const ListeningSocket& s)
 {
@@ -50,15 +61,49 @@ PortRowView::PortRowView(ListeningSocket socket, QWidget* parent) : QWidget(pare
     stop->setToolTip(QStringLiteral("Quit the process listening on %1 (asks first)").arg(socket_.port));
     connect(stop, &QAbstractButton::clicked, this, &PortRowView::stopRequested);
     stop_ = stop;
-    setAccessibleName(QStringLiteral("%1 %2 %3").arg(socket_.port).arg(endpointLine(), QString::fromStdString(socket_.processName)));
+    updateAccessibleName();
 }
 
-void PortRowView::setSocket(ListeningSocket socket, QString dockerName)
+void PortRowView::setSocket(ListeningSocket socket, std::optional<DockerContainer> container, std::optional<QIcon> icon)
 {
-    if (socket == socket_ && dockerName == docker_) return;
+    const bool sameIcon = icon.has_value() == icon_.has_value() && (!icon || icon->cacheKey() == icon_->cacheKey());
+    if (socket == socket_ && container == container_ && sameIcon) return;
     socket_ = std::move(socket);
-    docker_ = std::move(dockerName);
+    container_ = std::move(container);
+    icon_ = std::move(icon);
+    updateAccessibleName();
     update();
+}
+
+void PortRowView::updateAccessibleName()
+{
+    QStringList parts{QString::number(socket_.port), endpointLine(), reachLine(),
+                      QString::fromStdString(socket_.processName), QStringLiteral("PID %1").arg(socket_.pid)};
+    if (container_) parts << QStringLiteral("Container ") + dockerName();
+    setAccessibleName(parts.join(QStringLiteral(", ")));
+}
+
+QString PortRowView::dockerName() const
+{
+    return container_ ? QString::fromStdString(container_->composeService.value_or(container_->name)) : QString();
+}
+
+QString PortRowView::dockerToolTip() const
+{
+    if (!container_) return {};
+    return QStringLiteral("Published by container ") + QString::fromStdString(container_->name) + QStringLiteral(" (") +
+           QString::fromStdString(container_->shortImage()) + QStringLiteral(")");
+}
+
+QString PortRowView::toolTipAt(QPointF pos) const
+{
+    const Layout l = layout();
+    if (l.name.contains(pos)) return nameTip(socket_);
+    if (l.browser.contains(pos))
+        return QStringLiteral("Open %1 in your browser").arg(QString::fromStdString(*socket_.browserURL()));
+    if (l.endpoint.contains(pos)) return endpointLine();
+    if (l.docker.contains(pos)) return dockerToolTip();
+    return {};
 }
 
 QString PortRowView::endpointLine() const
@@ -96,11 +141,15 @@ PortRowView::Layout PortRowView::layout() const
     const QString pidText = QStringLiteral("PID %1").arg(socket_.pid);
     const qreal pidW = textWidth(pidFont, pidText) + 2;
     qreal dockerW = 0;
-    if (!docker_.isEmpty()) dockerW = std::min<qreal>(badgeSize(docker_).width() + 16, 180);
-    const qreal available = browserLeft - 8 - x - 16 - 6 - pidW - (dockerW > 0 ? dockerW + 8 : 0);
+    if (container_) dockerW = std::min<qreal>(textWidth(tagFont(), dockerName()) + 6 + 13 + 4 + 6 + 2, 180);
+    if (icon_) {
+        l.icon = QRectF(x, (h - 16) / 2, 16, 16);
+        x += 16 + 6;
+    }
+    const qreal available = browserLeft - 8 - x - 8 - pidW - (dockerW > 0 ? dockerW + 8 : 0);
     const qreal nameW = std::clamp<qreal>(textWidth(nameFont, QString::fromStdString(socket_.processName)) + 2, 20,
                                           std::max<qreal>(20, available));
-    l.name = QRectF(x + 22, 0, nameW, h);
+    l.name = QRectF(x, 0, nameW, h);
     l.pid = QRectF(l.name.right() + 8, 0, pidW, h);
     if (dockerW > 0) l.docker = QRectF(l.pid.right() + 8, (h - 18) / 2, dockerW, 18);
     return l;
@@ -135,16 +184,7 @@ void PortRowView::paintEvent(QPaintEvent*)
     p.drawText(QRectF(l.endpoint.left(), top + lineH, l.endpoint.width(), footH), Qt::AlignLeft | Qt::AlignVCenter,
                elide(footFont, reachLine(), l.endpoint.width()));
 
-    // The process's icon stands in as a small monogram tile.
-    const QRectF icon(l.name.left() - 22, (height() - 16) / 2, 16, 16);
-    QColor tile = color(this, Token::accent);
-    tile.setAlphaF(0.16);
-    p.setPen(Qt::NoPen);
-    p.setBrush(tile);
-    p.drawRoundedRect(icon, 4, 4);
-    p.setPen(color(this, Token::accent));
-    p.setFont(sizedFont(9, QFont::Bold));
-    p.drawText(icon, Qt::AlignCenter, QString::fromStdString(socket_.processName).left(1).toUpper());
+    if (icon_) IconProvider::paint(p, *icon_, l.icon, color(this, Token::textTertiary));
 
     const QFont nameFont = sizedFont(13, QFont::Medium);
     p.setFont(nameFont);
@@ -156,18 +196,18 @@ void PortRowView::paintEvent(QPaintEvent*)
     p.drawText(l.pid, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("PID %1").arg(socket_.pid));
 
     if (!l.docker.isNull()) {
-        QColor fill = color(this, Token::accent);
-        fill.setAlphaF(0.12);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(l.docker, 9, 9);
-        paintSymbol(p, QStringLiteral("shippingbox"), QRectF(l.docker.left() + 3, l.docker.top(), 14, 18), 9,
-                    color(this, Token::accent));
-        const QFont f = typeFont(HalvoraType::Style::caption);
+        // The container's tag: a box and its name on an outlined capsule.
+        const QColor ink = color(this, Token::textSecondary);
+        p.setPen(QPen(stroke(this), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(l.docker.adjusted(0.5, 0.5, -0.5, -0.5), l.docker.height() / 2, l.docker.height() / 2);
+        paintSymbol(p, QStringLiteral("shippingbox"), QRectF(l.docker.left() + 6, l.docker.top(), 13, l.docker.height()),
+                    9.5, ink);
+        const QFont f = tagFont();
         p.setFont(f);
-        p.setPen(color(this, Token::textSecondary));
-        p.drawText(l.docker.adjusted(19, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   elide(f, docker_, l.docker.width() - 25));
+        p.setPen(ink);
+        const QRectF text = l.docker.adjusted(6 + 13 + 4, 0, -6, 0);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, elide(f, dockerName(), text.width()));
     }
     if (!l.browser.isNull()) {
         if (underMouse() && l.browser.contains(mapFromGlobal(QCursor::pos()))) {
@@ -201,12 +241,7 @@ bool PortRowView::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const Layout l = layout();
-        QString tip;
-        if (l.name.contains(help->pos())) tip = nameTip(socket_);
-        else if (l.browser.contains(help->pos()))
-            tip = QStringLiteral("Open %1 in your browser").arg(QString::fromStdString(*socket_.browserURL()));
-        else if (l.endpoint.contains(help->pos())) tip = endpointLine();
+        const QString tip = toolTipAt(help->pos());
         if (tip.isEmpty()) QToolTip::hideText();
         else QToolTip::showText(help->globalPos(), tip, this);
         return true;
@@ -307,6 +342,8 @@ PortsView::PortsView(ProcessMonitor& monitor, ZentrolNavigation& navigation, Por
     connect(&scanner_, &PortScanner::changed, this, &PortsView::rebuild);
     connect(&scanner_, &PortScanner::scanningChanged, this, [this] { spinner_->setVisible(scanner_.isScanning()); });
     connect(&docker_, &DockerMonitor::changed, this, &PortsView::rebuild);
+    // A process the last tick sampled brings its icon.
+    connect(&monitor_, &ProcessMonitor::rowsChanged, this, &PortsView::rebuild);
     spinner_->setVisible(scanner_.isScanning());
 
     new VisibleLoop(this, 5000, [this](std::function<void()> done) { scanner_.scan(monitor_, std::move(done)); });
@@ -358,7 +395,6 @@ void PortsView::rebuild()
     for (auto* row : rows_) old[row->socket().id()] = row;
     for (const auto& socket : shown) {
         const auto container = DockerGrouping::container(socket.port, docker_.containers());
-        const QString dockerName = container ? QString::fromStdString(container->displayName()) : QString();
         PortRowView* row = nullptr;
         if (auto it = old.find(socket.id()); it != old.end()) {
             row = it->second;
@@ -375,7 +411,7 @@ void PortsView::rebuild()
             });
             connect(row, &PortRowView::stopRequested, this, [this, row] { requestStop(row->socket()); });
         }
-        row->setSocket(socket, dockerName);
+        row->setSocket(socket, container, IconProvider::shared().icon(monitor_, socket.pid));
         next.push_back(row);
     }
     for (auto& [id, row] : old) row->deleteLater();

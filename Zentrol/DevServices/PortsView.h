@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QIcon>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
+#include "core/network/docker/DockerContainer.h"
 #include "core/network/ports/ListeningSocket.h"
 
 class QLineEdit;
@@ -26,11 +29,18 @@ class PortRowView : public QWidget {
     Q_OBJECT
 public:
     PortRowView(ListeningSocket socket, QWidget* parent = nullptr);
-    void setSocket(ListeningSocket socket, QString dockerName);
+    // The container that publishes the port, if one runs; the process's
+    // icon, when the monitor holds a row for its pid.
+    void setSocket(ListeningSocket socket, std::optional<DockerContainer> container, std::optional<QIcon> icon);
     const ListeningSocket& socket() const { return socket_; }
     QString endpointLine() const;
     QString reachLine() const;
-    QString dockerName() const { return docker_; }
+    // The Docker tag: the container's display name, empty without one.
+    QString dockerName() const;
+    QString dockerToolTip() const;
+    bool hasIcon() const { return icon_.has_value(); }
+    // The tooltip where the pointer rests.
+    QString toolTipAt(QPointF pos) const;
     QSize sizeHint() const override { return {640, 44}; }
 
 signals:
@@ -47,12 +57,14 @@ protected:
 
 private:
     struct Layout {
-        QRectF port, endpoint, name, pid, docker, browser;
+        QRectF port, endpoint, icon, name, pid, docker, browser;
     };
     Layout layout() const;
+    void updateAccessibleName();
 
     ListeningSocket socket_;
-    QString docker_;
+    std::optional<DockerContainer> container_;
+    std::optional<QIcon> icon_;
     QWidget* stop_;
 };
 

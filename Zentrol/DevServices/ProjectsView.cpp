@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QDir>
 #include <QHBoxLayout>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QUrl>
 
 #include <algorithm>
@@ -27,8 +30,12 @@
 #include "Zentrol/DevServices/DevModels.h"
 #include "Zentrol/DevServices/DevWidgets.h"
 #include "Zentrol/DevServices/StopRequest.h"
+#include "Zentrol/Views/HUDTheme.h"
+#include "Zentrol/Views/HUDViews.h"
 #include "Zentrol/Views/Localized.h"
+#include "Zentrol/Views/ViewSymbol.h"
 #include "Zentrol/Views/SignalConfirmation.h"
+#include "Zentrol/Common/FileManagerReveal.h"
 #include "Zentrol/Common/OffThread.h"
 #include "Zentrol/Live/SectionContext.h"
 #include "core/network/ports/DevIdleTracker.h"
@@ -51,18 +58,6 @@ QString verb(DockerContainerAction action)
     case DockerContainerAction::restart: return QStringLiteral("Restart");
     }
     return QStringLiteral("Stop");
-}
-
-QColor stateColor(const QWidget* w, const DockerContainer& c)
-{
-    switch (c.state) {
-    case DockerContainerState::running:
-        return c.health() == DockerHealth::unhealthy ? criticalLevel(w) : normalLevel(w);
-    case DockerContainerState::restarting:
-    case DockerContainerState::paused: return elevatedLevel(w);
-    case DockerContainerState::dead: return criticalLevel(w);
-    default: return color(w, Token::textTertiary);
-    }
 }
 
 Date nowDate() { return Date::fromTimeIntervalSince1970(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0); }
@@ -151,9 +146,16 @@ public:
     {
         setFixedHeight(22);
         setCursor(Qt::PointingHandCursor);
-        setToolTip(QStringLiteral("Show in Ports"));
     }
     const std::vector<Chip>& chips() const { return chips_; }
+    // "Show port 5432 in Ports" over a chip; nothing elsewhere.
+    QString toolTipAt(QPointF pos) const
+    {
+        for (size_t i = 0; i < chips_.size(); ++i)
+            if (chips_[i].port && chip(i).contains(pos))
+                return QStringLiteral("Show port %1 in Ports").arg(*chips_[i].port);
+        return {};
+    }
 
 protected:
     static std::vector<Chip> chipsOf(const std::vector<uint16_t>& ports)
@@ -188,7 +190,7 @@ protected:
                 continue;
             }
             QColor fill = color(this, Token::accent);
-            fill.setAlphaF(isDark(this) ? 0.22 : 0.12);
+            fill.setAlphaF(0.14);
             p.setPen(Qt::NoPen);
             p.setBrush(fill);
             p.drawRoundedRect(r, 10, 10);
@@ -200,6 +202,19 @@ protected:
     {
         for (size_t i = 0; i < chips_.size(); ++i)
             if (chips_[i].port && chip(i).contains(e->position()) && open_) open_(*chips_[i].port);
+    }
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(e);
+            const QString tip = toolTipAt(help->pos());
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), tip, this);
+            return true;
+        }
+        return QWidget::event(e);
     }
 
 private:
@@ -342,16 +357,74 @@ private:
     QString text_;
 };
 
+// A project's folder as a link: pressing it shows the folder in the file
+// manager.
+class FolderLink : public QAbstractButton {
+public:
+    FolderLink(const QString& text, QWidget* parent) : QAbstractButton(parent)
+    {
+        setText(text);
+        setObjectName(QStringLiteral("projectFolder"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setToolTip(QStringLiteral("Reveal in Finder"));
+        setAccessibleName(text);
+        setFixedHeight(18);
+        setMouseTracking(true);
+    }
+    QSize sizeHint() const override
+    {
+        return {static_cast<int>(textWidth(typeFont(HalvoraType::Style::monoSmall), text())) + 2, 18};
+    }
+    QSize minimumSizeHint() const override { return {40, 18}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QFont f = typeFont(HalvoraType::Style::monoSmall);
+        f.setUnderline(underMouse() || hasFocus());
+        p.setFont(f);
+        p.setPen(color(this, Token::accent));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, elide(f, text(), width(), Qt::ElideMiddle));
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+};
+
 }  // namespace
 
 std::string PendingDockerAction::id() const { return container.id + std::string(rawValue(action)); }
 
 // ---- container rows -------------------------------------------------------
 
+namespace {
+
+// The row's main line and its ports line, inside 2 points above and below.
+constexpr int rowInset = 2, mainLine = 40, portsLine = 20, linesGap = 4;
+constexpr int lineMargin = 8, markFrame = 10, namesLeft = lineMargin + markFrame + 8, actionsFrame = 22;
+
+QString capitalized(std::string_view word)
+{
+    QString text = q(word);
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
+
+QFont rowNameFont()
+{
+    HalvoraTypeSpec spec;
+    spec.size = 13;
+    spec.weight = HalvoraFontWeight::medium;
+    spec.lineHeight = 18;
+    return spec.font();
+}
+
+}  // namespace
+
 DockerContainerRow::DockerContainerRow(const DockerContainer& container, QWidget* parent)
     : QWidget(parent), container_(container)
 {
-    setFixedHeight(42);
     auto* menu = new SymbolButton(QStringLiteral("ellipsis.circle"), QString(), this, 13);
     menu->setTint([](const QWidget* w) { return color(w, Token::textSecondary); });
     connect(menu, &QAbstractButton::clicked, this, [this, menu] {
@@ -381,7 +454,9 @@ QMenu* DockerContainerRow::buildMenu(QWidget* parent)
     }
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Copy Container ID")), &QAction::triggered, this, [this] {
-        QGuiApplication::clipboard()->setText(QString::fromStdString(container_.id));
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(QString::fromStdString(container_.id));
     });
     return menu;
 }
@@ -401,6 +476,11 @@ void DockerContainerRow::trigger(const QString& title)
         if (a->text() == title) a->trigger();
 }
 
+QString DockerContainerRow::displayName() const
+{
+    return QString::fromStdString(container_.composeService.value_or(container_.name));
+}
+
 void DockerContainerRow::setContainer(const DockerContainer& container, const std::optional<DockerContainerStats>& stats,
                                 bool busy)
 {
@@ -408,9 +488,8 @@ void DockerContainerRow::setContainer(const DockerContainer& container, const st
     stats_ = stats;
     busy_ = busy;
     menu_->setVisible(!busy);
-    const QString name = QString::fromStdString(container.composeService.value_or(container.displayName()));
-    menu_->setToolTip(QStringLiteral("Start, stop or restart ") + name);
-    menu_->setAccessibleName(QStringLiteral("Actions for ") + name);
+    menu_->setToolTip(QStringLiteral("Start, stop or restart ") + displayName());
+    menu_->setAccessibleName(QStringLiteral("Actions for ") + displayName());
     spinner_->setVisible(busy);
 
     std::vector<Chips::Chip> chips;
@@ -428,8 +507,7 @@ void DockerContainerRow::setContainer(const DockerContainer& container, const st
         ports_ = new Chips(std::move(chips), [this](uint16_t port) { showPort(port); }, this);
         ports_->show();
     }
-    setFixedHeight(ports_ ? 66 : 42);
-    setToolTip(QString::fromStdString(container.image + " \xC2\xB7 " + container.shortID()));
+    setFixedHeight(rowInset + mainLine + (ports_ ? linesGap + portsLine : 0) + rowInset);
     setAccessibleName(accessibilitySummary());
     placeActions();
     QWidget::update();
@@ -477,8 +555,8 @@ QString DockerContainerRow::figuresText() const
 
 QString DockerContainerRow::accessibilitySummary() const
 {
-    QStringList parts{QString::fromStdString(container_.composeService.value_or(container_.displayName())),
-                      QString::fromStdString(container_.statusText()), QString::fromStdString(container_.shortImage())};
+    QStringList parts{displayName(), QString::fromStdString(container_.statusText()),
+                      QString::fromStdString(container_.shortImage())};
     if (container_.state == DockerContainerState::running) {
         parts << QStringLiteral("CPU ") +
                      QString::fromStdString(ZentrolFormat::cpuPercent(stats_ ? stats_->cpuPercent : std::nullopt)) +
@@ -488,16 +566,84 @@ QString DockerContainerRow::accessibilitySummary() const
     return localized(parts.join(QStringLiteral(", ")).toStdString());
 }
 
+QString DockerContainerRow::stateMarkSymbol() const
+{
+    if (isRunningOrRestarting(container_.state))
+        return container_.health() == DockerHealth::unhealthy ? QStringLiteral("status.elevated")
+                                                              : QStringLiteral("status.normal");
+    return container_.state == DockerContainerState::paused ? QStringLiteral("pause.fill") : QStringLiteral("circle");
+}
+
+QString DockerContainerRow::stateMarkToolTip() const
+{
+    if (container_.health() == DockerHealth::unhealthy) return localized("Unhealthy");
+    return localized(capitalized(rawValue(container_.state)).toStdString());
+}
+
+QRect DockerContainerRow::stateMarkRect() const { return QRect(lineMargin, rowInset, markFrame, mainLine); }
+
+bool DockerContainerRow::titleIsSecondary() const { return !isRunningOrRestarting(container_.state); }
+
+qreal DockerContainerRow::figuresWidth() const
+{
+    if (container_.state != DockerContainerState::running) return 0;
+    const HUDTheme theme = HUDTheme::of(this);
+    const QString cpu = QString::fromStdString(ZentrolFormat::cpuPercent(stats_ ? stats_->cpuPercent : std::nullopt)) +
+                        QStringLiteral("%");
+    return std::max(textWidth(theme.numberFont(HalvoraType::Style::callout, HalvoraFontWeight::medium), cpu),
+                    textWidth(theme.numberFont(HalvoraType::Style::subheadline), memoryText())) +
+           2;
+}
+
+QRectF DockerContainerRow::nameRect() const
+{
+    const qreal figures = figuresWidth();
+    const qreal right = width() - lineMargin - actionsFrame - 8 - (figures > 0 ? figures + 8 : 0);
+    const qreal top = rowInset + (mainLine - 33) / 2.0;
+    return QRectF(namesLeft, top, std::max<qreal>(0, right - namesLeft), 18);
+}
+
+QRectF DockerContainerRow::summaryRect() const
+{
+    const QRectF name = nameRect();
+    return QRectF(name.left(), name.bottom() + 1, name.width(), 14);
+}
+
+QString DockerContainerRow::toolTipAt(QPoint pos) const
+{
+    if (stateMarkRect().contains(pos)) return stateMarkToolTip();
+    if (nameRect().contains(pos)) return QString::fromStdString(container_.name);
+    if (summaryRect().contains(pos)) return QString::fromStdString(container_.image + "\n" + container_.status);
+    if (ports_ && ports_->geometry().contains(pos))
+        return static_cast<Chips*>(ports_)->toolTipAt(QPointF(pos - ports_->geometry().topLeft()));
+    return {};
+}
+
+bool DockerContainerRow::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
 void DockerContainerRow::resizeEvent(QResizeEvent*) { placeActions(); }
 
 void DockerContainerRow::placeActions()
 {
-    if (ports_) ports_->setGeometry(16, 42, std::max(0, width() - 16), 22);
+    if (ports_) ports_->setGeometry(namesLeft, rowInset + mainLine + linesGap, std::max(0, width() - namesLeft), portsLine);
     // Menu and spinner share one slot, so the figures keep their place.
-    const int slot = 24;
+    const int slotLeft = width() - lineMargin - actionsFrame;
     for (QWidget* w : {menu_, spinner_}) {
         const QSize s = w->sizeHint();
-        w->setGeometry(width() - slot + (slot - s.width()) / 2, (42 - s.height()) / 2, s.width(), s.height());
+        w->setGeometry(slotLeft + (actionsFrame - s.width()) / 2, rowInset + (mainLine - s.height()) / 2, s.width(),
+                       s.height());
     }
 }
 
@@ -505,48 +651,61 @@ void DockerContainerRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const int actionsLeft = width() - 24;
-    // Memory against the limit: a faint bar behind the row, tinted by level.
+    const HUDTheme theme = HUDTheme::of(this);
+    const bool running = container_.state == DockerContainerState::running;
+    // Memory against the limit: a bar behind the main line, tinted by level.
     const std::optional<double> fraction = memoryFraction();
-    QColor tint = color(this, Token::accent);
-    if (fraction && *fraction >= 0.9) tint = criticalLevel(this);
-    else if (fraction && *fraction >= 0.75) tint = elevatedLevel(this);
-    if (fraction && container_.state == DockerContainerState::running) {
+    StatusLevel level = StatusLevel::normal;
+    if (fraction && *fraction >= 0.9)
+        level = StatusLevel::critical;
+    else if (fraction && *fraction >= 0.75)
+        level = StatusLevel::elevated;
+    const QColor tint = level == StatusLevel::normal ? theme.accent() : theme.levelColor(level);
+    if (fraction && running) {
         QColor fill = tint;
-        fill.setAlphaF(isDark(this) ? 0.20f : 0.16f);
+        fill.setAlphaF(theme.dark ? 0.20f : 0.16f);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
-        p.drawRoundedRect(QRectF(0, 0, width() * std::min(1.0, *fraction), 42), 4, 4);
+        p.drawRoundedRect(QRectF(0, rowInset, width() * std::clamp(*fraction, 0.0, 1.0), mainLine), 4, 4);
     }
-    p.setPen(Qt::NoPen);
-    p.setBrush(stateColor(this, container_));
-    p.drawEllipse(QPointF(5, 13), 4, 4);
 
-    const QString name = QString::fromStdString(container_.composeService.value_or(container_.displayName()));
-    const QFont nameFont = typeFont(HalvoraType::Style::subheadline);
-    QFont bold = nameFont;
-    bold.setWeight(QFont::DemiBold);
-    const QFont small = typeFont(HalvoraType::Style::footnote);
-    const QFont figuresFont = typeFont(HalvoraType::Style::footnote, true);
-    const qreal right = actionsLeft - 8;
-    const QString figures = figuresText();
-    const qreal figuresW = figures.isEmpty() ? 0 : textWidth(figuresFont, figures) + 2;
-    p.setFont(bold);
-    p.setPen(color(this, Token::text));
-    p.drawText(QRectF(16, 2, right - 16 - figuresW - 8, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               elide(bold, name, right - 16 - figuresW - 8));
-    if (!figures.isEmpty()) {
-        p.setFont(figuresFont);
-        p.setPen(fraction && *fraction >= 0.75 ? tint : color(this, Token::textSecondary));
-        p.drawText(QRectF(right - figuresW, 2, figuresW, 20), Qt::AlignRight | Qt::AlignVCenter, figures);
+    // The state mark.
+    const QRectF mark = stateMarkRect();
+    const QString symbol = stateMarkSymbol();
+    if (symbol.startsWith(QStringLiteral("status.")))
+        HUDStatusMark::paint(p, mark, symbol == QStringLiteral("status.elevated") ? StatusLevel::elevated : StatusLevel::normal,
+                             8, theme);
+    else
+        ViewSymbol::paint(p, symbol, mark, 7, theme.textTertiary(), true);
+
+    // Names: the display name over the status and the short image.
+    const QRectF name = nameRect();
+    const QFont nameFont = rowNameFont();
+    p.setFont(nameFont);
+    p.setPen(titleIsSecondary() ? theme.textSecondary() : theme.text());
+    p.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, elide(nameFont, displayName(), name.width()));
+    const QFont summaryFont = typeFont(HalvoraType::Style::subheadline);
+    const QString summary = QString::fromStdString(container_.statusText()) + QStringLiteral(" \u00B7 ") +
+                            QString::fromStdString(container_.shortImage());
+    p.setFont(summaryFont);
+    p.setPen(theme.textSecondary());
+    p.drawText(summaryRect(), Qt::AlignLeft | Qt::AlignVCenter, elide(summaryFont, summary, name.width()));
+
+    // Figures of a running container: CPU over memory, at the trailing edge.
+    if (running) {
+        const qreal w = figuresWidth();
+        const qreal right = width() - lineMargin - actionsFrame - 8;
+        const QRectF cpuRect(right - w, name.top(), w, 18);
+        const QRectF memoryRect(right - w, cpuRect.bottom() + 1, w, 14);
+        p.setFont(theme.numberFont(HalvoraType::Style::callout, HalvoraFontWeight::medium));
+        p.setPen(theme.text());
+        p.drawText(cpuRect, Qt::AlignRight | Qt::AlignVCenter,
+                   QString::fromStdString(ZentrolFormat::cpuPercent(stats_ ? stats_->cpuPercent : std::nullopt)) +
+                       QStringLiteral("%"));
+        p.setFont(theme.numberFont(HalvoraType::Style::subheadline));
+        p.setPen(level == StatusLevel::normal ? theme.textSecondary() : theme.levelColor(level));
+        p.drawText(memoryRect, Qt::AlignRight | Qt::AlignVCenter, memoryText());
     }
-    QStringList second;
-    second << QString::fromStdString(container_.statusText());
-    second << QString::fromStdString(container_.shortImage());
-    p.setFont(small);
-    p.setPen(color(this, Token::textSecondary));
-    p.drawText(QRectF(16, 21, right - 16, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               elide(small, second.join(QStringLiteral(" \u00B7 ")), right - 16));
 }
 
 // ---- containers section ---------------------------------------------------
@@ -728,6 +887,8 @@ QString DockerContainersSection::confirmationMessage(const PendingDockerAction& 
     return {};
 }
 
+QMessageBox* DockerContainersSection::confirmation() const { return confirmation_; }
+
 QString DockerContainersSection::errorTitle() const
 {
     return QStringLiteral("Couldn\u2019t %1 Container").arg(verb(lastAction_));
@@ -847,6 +1008,7 @@ IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<Dev
         auto* go = box->addButton(QStringLiteral("Stop"), QMessageBox::DestructiveRole);
         box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
         connect(go, &QPushButton::clicked, this, &IdleStopSheet::stopChecked);
+        confirmation_ = box;
         box->open();
     });
     stopButton_ = stop;
@@ -959,6 +1121,20 @@ QString IdleStopSheet::idleLabel(int32_t pid) const
     const auto it = idleLabels_.find(pid);
     return it == idleLabels_.end() ? QString() : it->second;
 }
+
+void IdleStopSheet::keyPressEvent(QKeyEvent* event)
+{
+    // Return asks to stop, as the sheet's default button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (stopButton()->isEnabled()) stopButton()->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+QMessageBox* IdleStopSheet::confirmation() const { return confirmation_.data(); }
+
+QAbstractButton* IdleStopSheet::stopButton() const { return static_cast<QAbstractButton*>(stopButton_); }
 
 QString IdleStopSheet::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
 
@@ -1248,10 +1424,8 @@ void ProjectsView::rebuild()
         for (const auto kind : project.kinds()) kinds << q(rawValue(kind));
         v->addWidget(new CardHeader(symbolFor(project), QString::fromStdString(project.name), kinds, QString(), card));
         if (!project.root.empty()) {
-            auto* folder = new Text(QString::fromStdString(abbreviatedHomePath(project.root, home.toStdString())),
-                                    HalvoraType::Style::monoSmall, Token::accent, card);
-            folder->setElide(Qt::ElideMiddle);
-            folder->setToolTip(QStringLiteral("Reveal in Finder"));
+            auto* folder = new FolderLink(localized(abbreviatedHomePath(project.root, home.toStdString())), card);
+            connect(folder, &QAbstractButton::clicked, this, [root = project.root] { revealInFileManager(root); });
             v->addWidget(folder);
         }
         if (!project.ports().empty())
@@ -1279,6 +1453,16 @@ void ProjectsView::rebuild()
     }
     static_cast<CardGrid*>(grid_)->setCards(cards_);
     grid_->setVisible(!projects_.empty());
+}
+
+void ProjectsView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A toast lasts while the banner is on screen; coming back shows none.
+    if (!toast_.isEmpty()) {
+        toast_.clear();
+        rebuild();
+    }
 }
 
 void ProjectsView::paintEvent(QPaintEvent*)

@@ -68,11 +68,24 @@ public:
     QStringList portChips() const;
     void setShowPort(std::function<void(uint16_t)> showPort) { showPort_ = std::move(showPort); }
     void showPort(uint16_t port) const { if (showPort_) showPort_(port); }
-    QSize sizeHint() const override { return {320, 42}; }
+    QSize sizeHint() const override { return {320, height()}; }
     // The actions menu by the container's state, then "Copy Container ID".
     QMenu* buildMenu(QWidget* parent);
     QStringList menuTitles();
     void trigger(const QString& title);
+
+    // The state mark at the head of the row: the status mark of a level
+    // ("status.normal", "status.elevated") for a running or restarting
+    // container, else the symbol "pause.fill" or "circle".
+    QString stateMarkSymbol() const;
+    QString stateMarkToolTip() const;
+    QRect stateMarkRect() const;
+    // Running and restarting containers are titled in the primary colour,
+    // the others in the secondary.
+    bool titleIsSecondary() const;
+    // The tooltip where the pointer rests: the mark's state, the name, the
+    // image and raw status, a port chip's destination.
+    QString toolTipAt(QPoint pos) const;
 
 signals:
     void action(DockerContainerAction action);
@@ -80,9 +93,14 @@ signals:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    bool event(QEvent* event) override;
 
 private:
     void placeActions();
+    QString displayName() const;
+    QRectF nameRect() const;
+    QRectF summaryRect() const;
+    qreal figuresWidth() const;
 
     DockerContainer container_;
     std::optional<DockerContainerStats> stats_;
@@ -112,7 +130,7 @@ public:
     void handle(DockerContainerAction action, const DockerContainer& container);
     static QString confirmationTitle(const PendingDockerAction& pending);
     static QString confirmationMessage(const PendingDockerAction& pending);
-    QMessageBox* confirmation() const { return confirmation_; }
+    QMessageBox* confirmation() const;
     void confirm();
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
     QString errorTitle() const;
@@ -171,12 +189,17 @@ public:
     static QString detailText(const DevProcess& server, const std::vector<DevProject>& projects);
     // Confirmed: stops the checked servers.
     void stopChecked();
+    // "Stop N Servers…": asks for the confirmation; Return presses it.
+    QAbstractButton* stopButton() const;
+    // The confirmation it asked for, while open.
+    QMessageBox* confirmation() const;
 
 signals:
     void done(const QString& resultText);
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refresh();
@@ -193,6 +216,7 @@ private:
     std::map<int32_t, QString> idleLabels_;
     std::map<int32_t, QCheckBox*> boxes_;
     QWidget* stopButton_;
+    QPointer<QMessageBox> confirmation_;
     QWidget* divider_;
     dev::Text* error_;
 };
@@ -224,6 +248,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void rebuild();

@@ -72,6 +72,32 @@ TEST(PortScan, ListsTheUsersLoopbackListenerWithItsIdentity)
     EXPECT_TRUE(PortScan::run(rows, uid + 1, false).sockets.empty());
 }
 
+// A development server of another user is a development server all the
+// same, listed without ports: its sockets are never opened.
+TEST(PortScan, AnotherUsersServerIsListedWithoutItsPorts)
+{
+    if (access("/usr/bin/python3", X_OK) != 0 || !test::onPath("setpriv")) GTEST_SKIP() << "no /usr/bin/python3 or setpriv";
+    if (::geteuid() != 0) GTEST_SKIP() << "starting a process as another user needs root";
+    const uint16_t theirs = 30008;
+    test::PortLock lock(theirs);
+    test::ChildProcess server({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-m",
+                               "http.server", std::to_string(theirs), "--bind", "127.0.0.1"},
+                              std::string("/tmp"));
+    ASSERT_TRUE(test::waitFor(server, [&] { return listening(server.pid(), theirs); }));
+    const std::vector<ProcessRow> rows{rowOf(server.pid(), "python3", 65534)};
+
+    const auto mine = PortScan::run(rows, ::geteuid(), false);
+    EXPECT_TRUE(mine.sockets.empty()) << "another user's sockets are never opened";
+    ASSERT_EQ(mine.devProcesses.size(), 1u);
+    EXPECT_EQ(mine.devProcesses[0].pid, server.pid());
+    EXPECT_TRUE(mine.devProcesses[0].ports.empty());
+
+    // Its own user sees its port.
+    const auto own = PortScan::run(rows, 65534, false);
+    ASSERT_EQ(own.devProcesses.size(), 1u);
+    EXPECT_EQ(own.devProcesses[0].ports, (std::vector<uint16_t>{theirs}));
+}
+
 TEST(ProcessStop, EndsTheListedProcessAfterConfirmation)
 {
     if (!test::onPath("python3")) GTEST_SKIP() << "no python3";
@@ -136,24 +162,10 @@ TEST(IdleStop, StopsOnlyServersStillNamedByTheirRecordedIdentity)
     EXPECT_EQ(kept.child.endingSignal(), SIGTERM);
     EXPECT_FALSE(other.exited()) << "its pid no longer names the listed process";
     ASSERT_EQ(outcome.notStopped.size(), 1u);
-    EXPECT_EQ(outcome.notStopped[0], "python3-worker: The process has exited, and its PID now belongs to another process.");
+    EXPECT_EQ(outcome.notStopped[0], "python3-worker") << "a skipped server is named without a reason";
     EXPECT_EQ(outcome.ports, (std::vector<uint16_t>{3000, 30002}));
     EXPECT_EQ(outcome.resultText().substr(0, 6), "Freed ");
     EXPECT_NE(outcome.resultText().find("and ports 3000, 30002"), std::string::npos) << outcome.resultText();
-}
-
-TEST(RunGenerations, AStaleResultNeverReplacesANewerOne)
-{
-    RunGenerations runs;
-    const auto first = runs.begin();
-    const auto second = runs.begin();
-    EXPECT_TRUE(runs.busy());
-    EXPECT_TRUE(runs.accept(second)) << "the newer run finishes first";
-    EXPECT_FALSE(runs.busy());
-    EXPECT_FALSE(runs.accept(first)) << "the older one, finishing later, is dropped";
-    const auto third = runs.begin();
-    EXPECT_TRUE(runs.busy());
-    EXPECT_TRUE(runs.accept(third));
 }
 
 DockerContainer container(std::string id, DockerContainerState state)

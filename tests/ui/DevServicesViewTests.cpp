@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QTest>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -18,7 +19,18 @@
 
 #include <filesystem>
 
+#include <QDBusConnection>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "Zentrol/Common/FileManagerReveal.h"
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/SectionContext.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/MainWindow/MainWindow.h"
+#include "platform/linux/PlistSettingsStore.h"
+#include "tests/ui/PrivateBus.h"
 #include "Zentrol/DevServices/DevModels.h"
 #include "Zentrol/DevServices/DevWidgets.h"
 #include "Zentrol/DevServices/LaunchAgentsView.h"
@@ -39,6 +51,19 @@ namespace zentrol {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A file manager on the test's own session bus: org.freedesktop.FileManager1,
+// keeping what it was asked to show.
+class FileManagerStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
+};
+
 
 void renderAll(QWidget* widget, const std::string& name) { test::renderLooks(widget, "dev-" + name); }
 
@@ -115,9 +140,14 @@ TEST(PortsView, ListsAPythonServerAsThisMacOnlyAndStopsItAfterConfirmation)
     PortRowView* row = view.rows().front();
     EXPECT_EQ(row->endpointLine(), "TCP  127.0.0.1:30001");
     EXPECT_EQ(row->reachLine(), "This Mac only");
+    EXPECT_TRUE(row->hasIcon()) << "the monitor holds the server's row";
+    EXPECT_EQ(row->dockerName(), "") << "no container publishes the port";
     EXPECT_EQ(view.footerText(),
               "1 listening sockets from your processes \xC2\xB7 system services need admin rights and show as hidden");
     renderAll(&view, "ports");
+    showRows(rig, {});
+    EXPECT_FALSE(row->hasIcon()) << "no row, no icon";
+    showRows(rig, {rowOf(server.child.pid(), "python3", rig.monitor->currentUID(), "/usr/bin/python3")});
 
     // Queries: a prefix finds 30001; a port nothing listens on shows the empty state.
     nav.setPortQuery("3000");
@@ -152,7 +182,8 @@ TEST(PortsView, StopActsOnTheProcessTheScanListedEvenIfThePidChangedHands)
     ListeningSocket socket{server.child.pid(), "python3", 30003, SocketProtocol::tcp, "127.0.0.1", false};
     auto seen = *LiveProcessIdentity::read(server.child.pid());
     seen.startTime = seen.startTime->addingTimeInterval(-30);
-    scanner.publish(scanner.beginScan(), {{socket}, {}, {{socket.pid, seen}}});
+    scanner.beginScan();
+    scanner.publish({{socket}, {}, {{socket.pid, seen}}});
     view.requestStop(socket);
     view.stopConfirmation().confirm();
     EXPECT_FALSE(server.child.exited());
@@ -160,18 +191,21 @@ TEST(PortsView, StopActsOnTheProcessTheScanListedEvenIfThePidChangedHands)
               "The process has exited, and its PID now belongs to another process.");
 }
 
-TEST(PortScanner, AnOlderScanFinishingLastNeverReplacesANewerOne)
+// Overlapping scans both publish in the order they finish: the last to
+// finish stays, and the first to finish already ends the scanning state.
+TEST(PortScanner, TheScanThatFinishesLastStays)
 {
     PortScanner scanner;
     const ListeningSocket a{10, "node", 3000, SocketProtocol::tcp, "127.0.0.1", false};
     const ListeningSocket b{11, "ruby", 4000, SocketProtocol::tcp, "*", false};
-    const auto first = scanner.beginScan();
-    const auto second = scanner.beginScan();
+    scanner.beginScan();
+    scanner.beginScan();
     EXPECT_TRUE(scanner.isScanning());
-    EXPECT_TRUE(scanner.publish(second, {{b}, {}, {}}));
+    scanner.publish({{b}, {}, {}});  // the newer scan finishes first
     EXPECT_FALSE(scanner.isScanning());
-    EXPECT_FALSE(scanner.publish(first, {{a}, {}, {}}));
-    EXPECT_EQ(scanner.sockets(), (std::vector<ListeningSocket>{b}));
+    scanner.publish({{a}, {}, {}});  // the older one finishes last
+    EXPECT_EQ(scanner.sockets(), (std::vector<ListeningSocket>{a}));
+    EXPECT_TRUE(scanner.lastScan().has_value());
 }
 
 // ---- launch agents --------------------------------------------------------
@@ -215,20 +249,52 @@ TEST(LaunchAgentsView, AnEnabledOverrideBeatsDisabledInTheFileAndBinaryListsAreR
     EXPECT_EQ(view.sections().size(), 1u);
 }
 
-TEST(LaunchAgentsView, AStaleLoadNeverReplacesANewerOne)
+TEST(LaunchAgentsView, TheLoadThatFinishesLastStays)
 {
     test::TempDir root;
     test::MonitorRig rig;
     LaunchAgentsView view(*rig.monitor, fixtureLoader(root.path()));
     ASSERT_TRUE(spinUntil([&] { return !view.isLoading(); }));
     LaunchItem older{"old.job", "/x/old.plist"}, newer{"new.job", "/x/new.plist"};
-    const auto first = view.beginLoad();
-    const auto second = view.beginLoad();
-    EXPECT_TRUE(view.publish(second, {newer}));
-    EXPECT_FALSE(view.publish(first, {older}));
+    view.beginLoad();
+    view.beginLoad();
+    view.publish({newer});
+    EXPECT_FALSE(view.isLoading()) << "the first to finish ends the loading state";
+    view.publish({older});
     ASSERT_EQ(view.items().size(), 1u);
-    EXPECT_EQ(view.items()[0].label, "new.job");
-    EXPECT_FALSE(view.isLoading());
+    EXPECT_EQ(view.items()[0].label, "old.job");
+}
+
+// The header of the section under the top edge stays pinned there while
+// its rows scroll under it; the next header pushes it away.
+TEST(LaunchAgentsView, TheHeaderOfTheSectionUnderTheTopEdgeStaysPinned)
+{
+    test::MonitorRig rig;
+    LaunchAgentsView view(*rig.monitor, [](const std::vector<LaunchItemDomain>&, uint32_t) {
+        std::vector<LaunchItem> items;
+        for (const auto domain : {LaunchItemDomain::userAgents, LaunchItemDomain::globalDaemons})
+            for (int i = 0; i < 20; ++i) {
+                LaunchItem item{"org.demo." + std::string(rawValue(domain)) + "." + std::to_string(i),
+                                "/x/" + std::string(rawValue(domain)) + "/" + std::to_string(i) + ".plist", domain};
+                item.program = "/usr/bin/demo" + std::to_string(i);
+                item.runAtLoad = i % 3 == 0;
+                items.push_back(std::move(item));
+            }
+        return items;
+    });
+    view.resize(760, 400);
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return !view.isLoading() && view.sections().size() == 2; }));
+    QTest::qWait(50);
+    EXPECT_FALSE(view.pinnedSection()) << "every header in its place";
+    view.scrollListTo(300);
+    EXPECT_EQ(view.pinnedSection(), LaunchItemDomain::userAgents);
+    renderAll(&view, "launchagents-pinned");
+    QWidget* second = view.sections()[1].second.front();
+    view.scrollListTo(second->y() + 200);
+    EXPECT_EQ(view.pinnedSection(), LaunchItemDomain::globalDaemons);
+    view.scrollListTo(0);
+    EXPECT_FALSE(view.pinnedSection());
 }
 
 TEST(LaunchAgentsView, ShowsThisMachinesSystemdUnits)
@@ -239,6 +305,8 @@ TEST(LaunchAgentsView, ShowsThisMachinesSystemdUnits)
         return LaunchItemReader::load(d, uid);
     });
     view.resize(900, 560);
+    // The last load to finish stays: the first one ends before the wider one starts.
+    ASSERT_TRUE(spinUntil([&] { return !view.isLoading(); }));
     view.setIncludeApple(true);
     ASSERT_TRUE(spinUntil([&] { return !view.isLoading() && !view.items().empty(); }));
     const bool units = std::any_of(view.items().begin(), view.items().end(),
@@ -340,6 +408,49 @@ TEST(DockerContainersSection, RefusalsOfTheFakeEngineReachTheAlert)
     EXPECT_TRUE(spinUntil([&] { return std::filesystem::exists(opened); })) << "the application was started";
 }
 
+// A refresh asked for while a poll runs is dropped, not queued; an action
+// reports its result once the refresh after it shows what it did.
+TEST(DockerMonitor, ARefreshDuringAPollIsDroppedAndAnActionWaitsForItsRefresh)
+{
+    test::TempDir dir;
+    test::FakeDockerEngine engine(dir.file("d.sock"));
+    const std::string id(64, 'b');
+    const auto list = [&id](const char* state, const char* status) {
+        return test::FakeDockerEngine::response(
+            200, R"([{"Id":")" + id + R"(","Names":["/shop-db-1"],"Image":"postgres:16","State":")" + state +
+                     R"(","Status":")" + status + R"(","Ports":[],"Labels":{}}])");
+    };
+    engine.on("GET", "/containers/json?all=1", {{list("running", "Up 2 minutes")}});
+    const DockerSocketCandidate candidate{engine.socketPath(), "Docker Engine", std::nullopt};
+    DockerMonitor monitor([candidate] { return std::optional(candidate); });
+    const auto lists = [&] {
+        const auto all = engine.requests();
+        return std::count_if(all.begin(), all.end(),
+                             [](const std::string& r) { return r.starts_with("GET /containers/json?all=1 "); });
+    };
+
+    std::vector<std::string> order;
+    monitor.refresh(false, [&] { order.push_back("first"); });
+    monitor.refresh(false, [&] { order.push_back("second"); });
+    EXPECT_EQ(order, std::vector<std::string>{"second"}) << "the second is dropped at once";
+    ASSERT_TRUE(spinUntil([&] { return order.size() == 2; }));
+    QTest::qWait(100);
+    EXPECT_EQ(lists(), 1) << "nothing was queued behind the poll";
+    ASSERT_EQ(monitor.containers().size(), 1u);
+
+    engine.on("POST", "/containers/" + id + "/stop?t=10", {{test::FakeDockerEngine::response(204, "", "No Content")}});
+    engine.on("GET", "/containers/json?all=1", {{list("exited", "Exited (0) 1 second ago")}});
+    std::optional<DockerContainerState> stateWhenDone;
+    bool done = false;
+    monitor.perform(DockerContainerAction::stop, monitor.containers().front(), [&](std::optional<std::string> failure) {
+        EXPECT_FALSE(failure);
+        stateWhenDone = monitor.containers().front().state;
+        done = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_EQ(stateWhenDone, DockerContainerState::exited) << "the result came after the refresh that shows it";
+}
+
 // The actions menu offers what the container's state allows; a paused one
 // offers only its id.
 TEST(DockerContainerRow, MenuItemsFollowTheState)
@@ -412,6 +523,52 @@ TEST(DockerContainerRow, MenuItemsFollowTheState)
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), id);
 }
 
+// The mark at the head of a row tells the state and health, in a tooltip
+// too; only running and restarting containers are titled in the primary colour.
+TEST(DockerContainerRow, TheStateMarkAndTheTooltipsTellTheStateAndWhereAChipLeads)
+{
+    const auto withHealth = [](DockerContainerState state, const char* status) {
+        DockerContainer c{std::string(64, 'd'), "shop-web-1"};
+        c.state = state;
+        c.status = status;
+        c.image = "registry.example.com/shop/web:2.1";
+        c.composeService = "web";
+        return c;
+    };
+    const struct {
+        const char* name;
+        DockerContainer container;
+        QString symbol, tip;
+        bool secondaryTitle;
+    } cases[] = {
+        {"running", withHealth(DockerContainerState::running, "Up 3 hours (healthy)"), "status.normal", "Running", false},
+        {"starting", withHealth(DockerContainerState::running, "Up 3 seconds (health: starting)"), "status.normal", "Running", false},
+        {"unhealthy", withHealth(DockerContainerState::running, "Up 3 hours (unhealthy)"), "status.elevated", "Unhealthy", false},
+        {"restarting", withHealth(DockerContainerState::restarting, "Restarting (1) 2 seconds ago"), "status.normal", "Restarting", false},
+        {"paused", withHealth(DockerContainerState::paused, "Up 3 hours (Paused)"), "pause.fill", "Paused", true},
+        {"paused, unhealthy", withHealth(DockerContainerState::paused, "Up 3 hours (unhealthy) (Paused)"), "pause.fill", "Unhealthy", true},
+        {"exited", withHealth(DockerContainerState::exited, "Exited (0) 2 minutes ago"), "circle", "Exited", true},
+        {"created", withHealth(DockerContainerState::created, "Created"), "circle", "Created", true},
+        {"dead", withHealth(DockerContainerState::dead, "Dead"), "circle", "Dead", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DockerContainerRow row(c.container);
+        row.resize(420, row.height());
+        EXPECT_EQ(row.stateMarkSymbol(), c.symbol);
+        EXPECT_EQ(row.stateMarkToolTip(), c.tip);
+        EXPECT_EQ(row.toolTipAt(row.stateMarkRect().center()), c.tip);
+        EXPECT_EQ(row.titleIsSecondary(), c.secondaryTitle);
+        EXPECT_EQ(row.toolTipAt(QPoint(40, 12)), "shop-web-1") << "the title's tooltip is the container's name";
+        EXPECT_EQ(row.toolTipAt(QPoint(40, 32)), QString::fromStdString(c.container.image + "\n" + c.container.status));
+    }
+    DockerContainer published = cases[0].container;
+    published.ports.push_back(DockerPort{8080, 5432, "tcp", std::string("0.0.0.0")});
+    DockerContainerRow row(published);
+    row.resize(420, row.height());
+    EXPECT_EQ(row.toolTipAt(QPoint(30, 55)), "Show port 5432 in Ports");
+}
+
 pid_t proxyFor(uint16_t port)
 {
     for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -479,6 +636,15 @@ TEST(DockerLive, AComposeProjectShowsAsOneCardWithStatsActionsAndPortTags)
     EXPECT_EQ(engine.state(*worker), "exited");
     ASSERT_TRUE(poll());
     EXPECT_EQ(section->headerCount(), "1 of 2 running");
+    // The stopped container: the "circle" mark, its state in the tooltip, a
+    // secondary title, no figures.
+    DockerContainerRow* stopped = rowFor(*worker);
+    EXPECT_EQ(stopped->stateMarkSymbol(), "circle");
+    EXPECT_EQ(stopped->toolTipAt(stopped->stateMarkRect().center()), "Exited");
+    EXPECT_TRUE(stopped->titleIsSecondary());
+    EXPECT_TRUE(stopped->figuresText().isEmpty());
+    EXPECT_EQ(rowFor(*web)->toolTipAt(rowFor(*web)->stateMarkRect().center()), "Running");
+    renderAll(&projects, "projects-docker-stopped");
 
     EXPECT_EQ(rowFor(*worker)->menuTitles(), (QStringList{"Start", "", "Copy Container ID"}));
     rowFor(*worker)->trigger("Start");
@@ -507,15 +673,65 @@ TEST(DockerLive, AComposeProjectShowsAsOneCardWithStatsActionsAndPortTags)
     const auto tagged = std::find_if(rows.begin(), rows.end(), [&](PortRowView* r) { return r->socket().port == port; });
     ASSERT_NE(tagged, rows.end());
     EXPECT_EQ((*tagged)->dockerName(), "web") << "the tag shows the Compose service, the container's display name";
+    EXPECT_EQ((*tagged)->dockerToolTip(), "Published by container zt-web (zentrol-test:latest)");
+    EXPECT_TRUE((*tagged)->accessibleName().endsWith("Container web")) << (*tagged)->accessibleName().toStdString();
     // The web row's chip leads to that port in the Ports section.
     const QStringList chips = rowFor(*web)->portChips();
     ASSERT_EQ(chips.size(), 1);
+    EXPECT_EQ(rowFor(*web)->toolTipAt(QPoint(30, 55)), "Show port " + QString::number(port) + " in Ports");
     EXPECT_TRUE(chips[0].startsWith(":" + QString::number(port))) << chips[0].toStdString();
     EXPECT_TRUE(rowFor(*worker)->portChips().isEmpty());
     rowFor(*web)->showPort(port);
     EXPECT_EQ(nav.section(), ZentrolSection::ports);
     EXPECT_EQ(nav.portQuery(), std::to_string(port));
     renderAll(&ports, "ports-docker");
+}
+
+// ---- the projects card's folder link ---------------------------------------
+
+// In the composed window: a Python server started in a project folder shows
+// as a card; its folder link opens the file manager on that folder.
+TEST(ProjectsView, TheFolderLinkOfAProjectCardShowsTheFolderInTheFileManager)
+{
+    if (!test::onPath("python3")) GTEST_SKIP() << "no python3";
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    auto filesBus = QDBusConnection::connectToBus(bus.address(), "projects-file-manager");
+    auto appBus = QDBusConnection::connectToBus(bus.address(), "projects-app");
+    FileManagerStandIn files;
+    ASSERT_TRUE(filesBus.registerObject("/org/freedesktop/FileManager1", &files, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(filesBus.registerService("org.freedesktop.FileManager1"));
+    setFileManagerBus(appBus);
+
+    test::TempDir dir;
+    const std::string project = dir.file("shop");
+    fs::create_directories(project + "/.git");
+    const uint16_t port = 30007;
+    test::PortLock lock(port);
+    test::ChildProcess server({"python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"}, project);
+    ASSERT_TRUE(test::waitFor(server, [&] { return listensOn(server.pid(), port); }));
+
+    test::MonitorRig rig;
+    showRows(rig, {rowOf(server.pid(), "python3", rig.monitor->currentUID(), "/usr/bin/python3")});
+    QTemporaryDir folder;
+    PlistSettingsStore settings(folder.filePath("settings.plist").toStdString());
+    AppWindows windows;
+    ZentrolNavigation nav;
+    MainWindow window(SectionContext{*rig.monitor, nav, *rig.timeline, settings, windows});
+    nav.setSection(ZentrolSection::projects);
+    test::activate(&window);
+    QAbstractButton* link = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        link = window.findChild<QAbstractButton*>("projectFolder");
+        return link && link->isVisible();
+    })) << "the server's project card shows";
+    EXPECT_EQ(link->text().toStdString(), project);
+    EXPECT_EQ(link->toolTip(), "Reveal in Finder");
+    renderAll(window.sectionView(), "projects-live");
+    QTest::mouseClick(link, Qt::LeftButton);
+    ASSERT_TRUE(test::waitOnBus([&] { return !files.shown.isEmpty(); }, 500));
+    EXPECT_EQ(files.shown, QStringList{QUrl::fromLocalFile(QString::fromStdString(project)).toString()});
 }
 
 // ---- projects and the idle stop sheet -------------------------------------
@@ -572,7 +788,8 @@ TEST(ProjectsView, StopGoesThroughTheSharedConfirmationWithTheListedStartTime)
             seen.startTime = seen.startTime->addingTimeInterval(c.shift);
             scan.identities[child.pid()] = seen;
         }
-        scanner.publish(scanner.beginScan(), scan);
+        scanner.beginScan();
+        scanner.publish(scan);
 
         view.requestStop(child.pid(), "sleep");
         SignalConfirmation& confirmation = view.stopConfirmation();
@@ -609,6 +826,11 @@ TEST(IdleStopSheet, TitlesFollowTheChecksAndTheRowsNameTheirProjects)
     EXPECT_EQ(sheet.stopButtonTitle(), "Stop 1 Server\xE2\x80\xA6");
     EXPECT_EQ(sheet.confirmationTitle(), "Stop 1 dev server?");
     EXPECT_EQ(sheet.confirmationMessage(), "node (PID 4821)");
+    // Return presses the stop button: the confirmation asks first.
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    ASSERT_NE(sheet.confirmation(), nullptr);
+    EXPECT_EQ(sheet.confirmation()->text(), "Stop 1 dev server?");
+    sheet.confirmation()->close();
     sheet.setChecked(4821, false);
     EXPECT_EQ(sheet.stopButtonTitle(), "Stop 0 Servers\xE2\x80\xA6");
 
@@ -676,7 +898,14 @@ TEST(ProjectsView, IdleBannerOffersOnlyTheUsersIdleServersAndShowsTheToast)
     EXPECT_EQ(view.bannerLine(), "Freed 171.7 MB and ports 3000, 5173");
     renderAll(&view, "projects-idle-toast");
     sheet->close();
+    // Leaving the view ends the toast: coming back shows the banner as it is.
+    view.show();
+    view.hide();
+    view.show();
+    EXPECT_NE(view.bannerLine(), "Freed 171.7 MB and ports 3000, 5173");
 }
 
 }  // namespace
 }  // namespace zentrol
+
+#include "DevServicesViewTests.moc"
