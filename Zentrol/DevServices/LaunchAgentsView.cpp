@@ -287,8 +287,6 @@ std::optional<LaunchItemDomain> LaunchAgentsView::pinnedSection() const
     return pinned_->domain();
 }
 
-void LaunchAgentsView::scrollListTo(int y) { scroll_->verticalScrollBar()->setValue(y); }
-
 void LaunchAgentsView::placePinnedHeader()
 {
     const int top = scroll_->verticalScrollBar()->value();

@@ -69,7 +69,6 @@ public:
     // The header pinned over the list while its section scrolls under it;
     // none while every header sits in place.
     std::optional<LaunchItemDomain> pinnedSection() const;
-    void scrollListTo(int y);
     // The sections shown now: domain and its rows.
     std::vector<std::pair<LaunchItemDomain, std::vector<LaunchItemRow*>>> sections() const { return sections_; }
 

@@ -142,7 +142,7 @@ PortRowView::Layout PortRowView::layout() const
     const qreal pidW = textWidth(pidFont, pidText) + 2;
     qreal dockerW = 0;
     if (container_) dockerW = std::min<qreal>(textWidth(tagFont(), dockerName()) + 6 + 13 + 4 + 6 + 2, 180);
-    if (icon_) {
+    if (hasIcon()) {
         l.icon = QRectF(x, (h - 16) / 2, 16, 16);
         x += 16 + 6;
     }

@@ -9,6 +9,8 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QThread>
 #include <QVBoxLayout>
@@ -287,13 +289,14 @@ TEST(LaunchAgentsView, TheHeaderOfTheSectionUnderTheTopEdgeStaysPinned)
     ASSERT_TRUE(spinUntil([&] { return !view.isLoading() && view.sections().size() == 2; }));
     QTest::qWait(50);
     EXPECT_FALSE(view.pinnedSection()) << "every header in its place";
-    view.scrollListTo(300);
+    QScrollBar* scroll = view.findChild<QScrollArea*>()->verticalScrollBar();
+    scroll->setValue(300);
     EXPECT_EQ(view.pinnedSection(), LaunchItemDomain::userAgents);
     renderAll(&view, "launchagents-pinned");
     QWidget* second = view.sections()[1].second.front();
-    view.scrollListTo(second->y() + 200);
+    scroll->setValue(second->y() + 200);
     EXPECT_EQ(view.pinnedSection(), LaunchItemDomain::globalDaemons);
-    view.scrollListTo(0);
+    scroll->setValue(0);
     EXPECT_FALSE(view.pinnedSection());
 }
 
