@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -134,9 +135,11 @@ public:
     void togglePinned(int64_t flowID);
     void clearFlows();  // keeps pinned flows
     void resume(int64_t flowID, ProxyServer::BreakpointResolution resolution);
-    void createCertificate();
-    void trustCertificate();
-    void removeCertificate();  // stops capture and restores the proxies first
+    // Each runs off the main thread and ends by refreshing the readiness;
+    // `done` runs on this thread after that, whatever the outcome.
+    void createCertificate(std::function<void()> done = {});
+    void trustCertificate(std::function<void()> done = {});
+    void removeCertificate(std::function<void()> done = {});  // stops capture and restores the proxies first
     void refreshReadiness();
     void applyConfiguration();
     void saveRules();

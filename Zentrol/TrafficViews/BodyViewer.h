@@ -38,6 +38,8 @@ public:
     QLabel* sizeLabel() const { return sizeLabel_; }
     SoftSegmented* picker() const { return picker_; }
     HalvoraButton* copyButton() const { return copy_; }
+    // The fields of a form body while the form mode shows.
+    KeyValueList* formList() const { return form_; }
     void pick(BodyViewerModel::Mode mode);
 
 private:

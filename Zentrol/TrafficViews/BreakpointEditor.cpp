@@ -5,9 +5,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
+#include "Zentrol/TrafficViews/FlowRowLayout.h"
 #include "Zentrol/TrafficViews/SymbolButton.h"
 #include "Zentrol/TrafficViews/TrafficTheme.h"
 #include "halvora/HalvoraButton.h"
@@ -42,6 +44,16 @@ public:
 
 }  // namespace
 
+void answerReturn(QWidget* owner, QAbstractButton* button, Qt::ShortcutContext context)
+{
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, owner);
+        shortcut->setContext(context);
+        QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    }
+}
+
 QPlainTextEdit* makeTextEditor(HalvoraType::Style style, QWidget* parent)
 {
     auto* editor = new QPlainTextEdit(parent);
@@ -64,7 +76,10 @@ BreakpointEditor::BreakpointEditor(TrafficInspectorStore& store, const ProxyFlow
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
 
-    auto* title = new QHBoxLayout;
+    auto* titleRow = new QWidget(this);
+    auto* title = new FlowRowLayout(titleRow);
+    title->setContentsMargins(0, 0, 0, 0);
+    title->setSpacing(6, 4);
     title->addWidget(new SymbolView("pause.circle.fill", 13, [](const QWidget* w) {
         return TrafficTheme::level(StatusLevel::elevated, w);
     }));
@@ -75,15 +90,16 @@ BreakpointEditor::BreakpointEditor(TrafficInspectorStore& store, const ProxyFlow
     auto* heading = new QLabel(QString::fromStdString(model_.title()));
     heading->setFont(spec.font(1));
     title->addWidget(heading);
-    title->addStretch(1);
     auto* abort = new HalvoraButton(QStringLiteral("Abort"), HalvoraButton::Kind::quiet);
-    auto* resume = new HalvoraButton(QStringLiteral("Continue"), HalvoraButton::Kind::prominent);
-    resume->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    resume_ = new HalvoraButton(QStringLiteral("Continue"), HalvoraButton::Kind::prominent);
     connect(abort, &QAbstractButton::clicked, this, &BreakpointEditor::abortFlow);
-    connect(resume, &QAbstractButton::clicked, this, &BreakpointEditor::continueFlow);
-    title->addWidget(abort);
-    title->addWidget(resume);
-    column->addLayout(title);
+    connect(resume_, &QAbstractButton::clicked, this, &BreakpointEditor::continueFlow);
+    // Continue is the window's default action; the editors keep Return for
+    // new lines, and Ctrl+Return continues from them.
+    answerReturn(this, resume_, Qt::WindowShortcut);
+    title->addTrailingWidget(abort);
+    title->addTrailingWidget(resume_);
+    column->addWidget(titleRow);
 
     column->addWidget(TrafficTheme::label(QString::fromStdString(model_.headLabel()), HalvoraType::Style::sectionLabel,
                                           Role::textSecondary));

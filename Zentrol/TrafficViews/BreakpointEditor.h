@@ -5,6 +5,7 @@
 #include "Zentrol/TrafficViews/BreakpointEditorModel.h"
 #include "halvora/HalvoraType.h"
 
+class QAbstractButton;
 class QLabel;
 class QPlainTextEdit;
 
@@ -28,6 +29,7 @@ public:
     QPlainTextEdit* headEditor() const { return head_; }
     QPlainTextEdit* bodyEditor() const { return body_; }
     QLabel* errorLabel() const { return error_; }
+    HalvoraButton* continueButton() const { return resume_; }
     const BreakpointEditorModel& model() const { return model_; }
 
 private:
@@ -36,10 +38,16 @@ private:
     TrafficInspectorStore& store_;
     int64_t flowID_;
     BreakpointEditorModel model_;
+    HalvoraButton* resume_ = nullptr;
     QPlainTextEdit* head_ = nullptr;
     QPlainTextEdit* body_ = nullptr;
     QLabel* error_ = nullptr;
 };
+
+// Return and Enter (plain or with Ctrl) press `button` while `owner` is
+// shown in `context`. A text editor with the focus keeps plain Return for
+// its new lines.
+void answerReturn(QWidget* owner, QAbstractButton* button, Qt::ShortcutContext context);
 
 // A multi-line editor on the theme's surface with a hairline border.
 QPlainTextEdit* makeTextEditor(HalvoraType::Style style, QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QUrl>
@@ -86,7 +87,10 @@ bool ask(QWidget* parent, const QString& title, const QString& message, const QS
     box.setWindowTitle(title);
     box.setText(title);
     if (!message.isEmpty()) box.setInformativeText(message);
-    QPushButton* confirm = box.addButton(action, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    // The title is shown as written: an "&" in it is no accelerator.
+    QString shown = action;
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QPushButton* confirm = box.addButton(shown, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     box.addButton(QMessageBox::Cancel);
     box.exec();
     return box.clickedButton() == confirm;
@@ -207,23 +211,18 @@ CertificateGuideView::CertificateGuideView(TrafficInspectorStore& store, QWidget
     removalNote->setWordWrap(true);
     removalText->addWidget(removalNote);
     removal->addLayout(removalText, 1);
-    auto* remove = new HalvoraButton(QStringLiteral("Remove…"));
-    connect(remove, &QAbstractButton::clicked, this, [this] {
+    remove_ = new HalvoraButton(QStringLiteral("Remove…"));
+    connect(remove_, &QAbstractButton::clicked, this, [this] {
         if (ask(this, QStringLiteral("Remove the Zentrol certificate?"), {},
                 QStringLiteral("Remove Certificate & Restore"), true))
             removeCertificate();
     });
-    removal->addWidget(remove);
+    removal->addWidget(remove_);
     column->addLayout(removal);
     column->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll);
-    const auto finished = [this] {
-        busy_ = false;
-        refresh();
-    };
-    connect(&store_, &TrafficInspectorStore::readinessChanged, this, finished);
-    connect(&store_, &TrafficInspectorStore::errorMessageChanged, this, finished);
+    connect(&store_, &TrafficInspectorStore::readinessChanged, this, &CertificateGuideView::refresh);
     refresh();
 }
 
@@ -253,27 +252,24 @@ void CertificateGuideView::refresh()
     spinner_->setVisible(busy_);
 }
 
-// The operations return at once; their end shows as a new readiness or a
-// message, which clears `busy_`.
-void CertificateGuideView::createCertificate()
+// The operations return at once; the note shows until the operation has
+// ended, whether or not it changed the readiness or left a message. A second
+// press starts a second operation, whose end clears the note again.
+std::function<void()> CertificateGuideView::beginBusy()
 {
     busy_ = true;
     refresh();
-    store_.createCertificate();
+    return [guard = QPointer<CertificateGuideView>(this)] {
+        if (!guard) return;
+        guard->busy_ = false;
+        guard->refresh();
+    };
 }
 
-void CertificateGuideView::trustCertificate()
-{
-    busy_ = true;
-    refresh();
-    store_.trustCertificate();
-}
+void CertificateGuideView::createCertificate() { store_.createCertificate(beginBusy()); }
 
-void CertificateGuideView::removeCertificate()
-{
-    busy_ = true;
-    refresh();
-    store_.removeCertificate();
-}
+void CertificateGuideView::trustCertificate() { store_.trustCertificate(beginBusy()); }
+
+void CertificateGuideView::removeCertificate() { store_.removeCertificate(beginBusy()); }
 
 }  // namespace zentrol

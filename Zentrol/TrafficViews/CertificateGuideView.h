@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -27,15 +28,19 @@ public:
     void removeCertificate();
 
     QLabel* statusText() const { return status_; }
+    QWidget* workingNote() const { return spinner_; }
     HalvoraButton* createButton() const { return create_; }
     QWidget* manualButtons() const { return manual_; }
     HalvoraButton* revealButton() const { return reveal_; }
+    HalvoraButton* removeButton() const { return remove_; }
     bool busy() const { return busy_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Shows the note and hands back what ends it.
+    std::function<void()> beginBusy();
     void refresh();
 
     TrafficInspectorStore& store_;
@@ -45,6 +50,7 @@ private:
     HalvoraButton* create_ = nullptr;
     QWidget* manual_ = nullptr;
     HalvoraButton* reveal_ = nullptr;
+    HalvoraButton* remove_ = nullptr;
     bool busy_ = false;
 };
 

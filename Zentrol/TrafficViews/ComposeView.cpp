@@ -39,11 +39,13 @@ ComposeView::ComposeView(TrafficInspectorStore& store, const std::string& initia
     buttons->addStretch(1);
     auto* cancel = new HalvoraButton(QStringLiteral("Cancel"), HalvoraButton::Kind::quiet);
     auto* sendButton = new HalvoraButton(QStringLiteral("Send"), HalvoraButton::Kind::prominent);
-    sendButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(sendButton, &QAbstractButton::clicked, this, &ComposeView::send);
     buttons->addWidget(cancel);
     buttons->addWidget(sendButton);
+    // Send is the sheet's default action and Escape its cancel (the dialog's own).
+    answerReturn(this, sendButton, Qt::WindowShortcut);
+    send_ = sendButton;
     column->addLayout(buttons);
     TrafficTheme::follow(this);
 }

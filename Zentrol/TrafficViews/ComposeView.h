@@ -9,6 +9,7 @@ class QPlainTextEdit;
 
 namespace zentrol {
 
+class HalvoraButton;
 class TrafficInspectorStore;
 
 // A sheet in which a request is written as text and sent through the
@@ -21,11 +22,13 @@ public:
     void send();
     QPlainTextEdit* editor() const { return editor_; }
     QLabel* errorLabel() const { return error_; }
+    HalvoraButton* sendButton() const { return send_; }
 
 private:
     TrafficInspectorStore& store_;
     QPlainTextEdit* editor_ = nullptr;
     QLabel* error_ = nullptr;
+    HalvoraButton* send_ = nullptr;
 };
 
 }  // namespace zentrol

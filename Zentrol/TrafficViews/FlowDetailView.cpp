@@ -13,6 +13,7 @@
 #include "Zentrol/TrafficViews/BreakpointEditor.h"
 #include "Zentrol/TrafficViews/ComposeView.h"
 #include "Zentrol/TrafficViews/FlowPresentation.h"
+#include "Zentrol/TrafficViews/FlowRowLayout.h"
 #include "Zentrol/TrafficViews/KeyValueList.h"
 #include "Zentrol/TrafficViews/SymbolButton.h"
 #include "Zentrol/TrafficViews/TimingView.h"
@@ -105,8 +106,11 @@ FlowDetailView::FlowDetailView(TrafficInspectorStore& store, const ProxyFlow& fl
     auto* rows = new QVBoxLayout(header);
     rows->setContentsMargins(12, 12, 12, 12);
     rows->setSpacing(4);
-    auto* title = new QHBoxLayout;
-    title->setSpacing(8);
+    // The actions go under the method and status when the pane is narrow.
+    titleRow_ = new QWidget(header);
+    auto* title = new FlowRowLayout(titleRow_);
+    title->setContentsMargins(0, 0, 0, 0);
+    title->setSpacing(8, 4);
     method_ = new QLabel;
     method_->setFont(methodFont());
     status_ = new QLabel;
@@ -122,9 +126,9 @@ FlowDetailView::FlowDetailView(TrafficInspectorStore& store, const ProxyFlow& fl
     export_->setToolTip(QStringLiteral("Export as HAR"));
     title->addWidget(method_);
     title->addWidget(status_);
-    title->addStretch(1);
-    for (QWidget* w : std::initializer_list<QWidget*>{pin_, curl_, repeat_, compose_, export_}) title->addWidget(w);
-    rows->addLayout(title);
+    for (QWidget* w : std::initializer_list<QWidget*>{pin_, curl_, repeat_, compose_, export_})
+        title->addTrailingWidget(w);
+    rows->addWidget(titleRow_);
     connect(pin_, &QAbstractButton::clicked, this, [this] { store_.togglePinned(flow_.id); });
     connect(curl_, &QAbstractButton::clicked, this, [this] {
         copyToPasteboard(CurlExporter::command(flow_.target, flow_.request, flow_.requestBody.view()));
@@ -143,19 +147,20 @@ FlowDetailView::FlowDetailView(TrafficInspectorStore& store, const ProxyFlow& fl
     mapped_ = TrafficTheme::label({}, HalvoraType::Style::footnote, Role::accent);
     rows->addWidget(mapped_);
     facts_ = new QWidget;
-    factsLayout_ = new QHBoxLayout(facts_);
+    factsLayout_ = new FlowRowLayout(facts_);
     factsLayout_->setContentsMargins(0, 0, 0, 0);
-    factsLayout_->setSpacing(10);
+    factsLayout_->setSpacing(10, 2);
     rows->addWidget(facts_);
     hint_ = TrafficTheme::label({}, HalvoraType::Style::subheadline, Role::textTertiary);
     hint_->setWordWrap(true);
     rows->addWidget(hint_);
     column_->addWidget(header);
 
+    // The pane picker goes under the side picker when both don't fit.
     switchBar_ = new QWidget(this);
-    auto* bar = new QHBoxLayout(switchBar_);
+    auto* bar = new FlowRowLayout(switchBar_);
     bar->setContentsMargins(12, 6, 12, 6);
-    bar->setSpacing(8);
+    bar->setSpacing(8, 6);
     sidePicker_ = new SoftSegmented(sideTitles[static_cast<int>(side_)], sideTitles);
     panePicker_ = new SoftSegmented(paneTitles[static_cast<int>(pane_)], paneTitles);
     connect(sidePicker_, &SoftSegmented::selectionWritten, this,
@@ -164,7 +169,6 @@ FlowDetailView::FlowDetailView(TrafficInspectorStore& store, const ProxyFlow& fl
             [this](const QString& v) { setPane(static_cast<Pane>(paneTitles.indexOf(v))); });
     bar->addWidget(sidePicker_);
     bar->addWidget(panePicker_);
-    bar->addStretch(1);
     column_->addWidget(switchBar_);
     rule_ = new Hairline(this);  // under the switch bar
     column_->addWidget(rule_);
@@ -303,7 +307,6 @@ void FlowDetailView::refreshHeader()
         TrafficTheme::setLevel(truncated, StatusLevel::elevated);
         factsLayout_->addWidget(truncated);
     }
-    factsLayout_->addStretch(1);
     const auto hint = P::tunnelHint(flow_);
     hint_->setVisible(hint.has_value());
     if (hint) hint_->setText(QString::fromStdString(*hint));

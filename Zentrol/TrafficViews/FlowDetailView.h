@@ -7,7 +7,6 @@
 #include "core/traffic/NameValue.h"
 #include "core/traffic/ProxyFlow.h"
 
-class QHBoxLayout;
 class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
@@ -16,6 +15,7 @@ namespace zentrol {
 
 class BodyViewer;
 class BreakpointEditor;
+class FlowRowLayout;
 class KeyValueList;
 class SoftSegmented;
 class SymbolButton;
@@ -53,6 +53,9 @@ public:
     KeyValueList* pairsList() const { return pairs_; }
     BreakpointEditor* breakpointEditor() const { return editor_; }
     QWidget* factsRow() const { return facts_; }
+    QWidget* titleRow() const { return titleRow_; }
+    SoftSegmented* sidePicker() const { return sidePicker_; }
+    SoftSegmented* panePicker() const { return panePicker_; }
     HalvoraButton* repeatButton() const { return repeat_; }
     HalvoraButton* composeButton() const { return compose_; }
     void openCompose();
@@ -67,6 +70,7 @@ private:
     Side side_ = Side::response;
     Pane pane_ = Pane::body;
 
+    QWidget* titleRow_ = nullptr;
     QLabel* method_ = nullptr;
     QLabel* status_ = nullptr;
     SymbolButton* pin_ = nullptr;
@@ -77,7 +81,7 @@ private:
     QLabel* address_ = nullptr;
     QLabel* mapped_ = nullptr;
     QWidget* facts_ = nullptr;
-    QHBoxLayout* factsLayout_ = nullptr;
+    FlowRowLayout* factsLayout_ = nullptr;
     QLabel* hint_ = nullptr;
 
     QVBoxLayout* column_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/TrafficViews/FlowPresentation.h"
+#include "Zentrol/TrafficViews/FlowRowLayout.h"
 #include "Zentrol/TrafficViews/SymbolButton.h"
 #include "Zentrol/TrafficViews/TrafficTheme.h"
 
@@ -68,17 +69,21 @@ protected:
 
 FlowFilterBar::FlowFilterBar(TrafficInspectorStore& store, QWidget* parent) : QWidget(parent), store_(store)
 {
-    auto* row = new QHBoxLayout(this);
+    // Wraps onto more lines in a narrow window; the count and the buttons
+    // stay at the right end.
+    auto* row = new FlowRowLayout(this);
     row->setContentsMargins(14, 6, 14, 6);
-    row->setSpacing(8);
+    row->setSpacing(8, 6);
+    row->setTrailingGap(4);
     row->addWidget(new Glyph(this));
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(QStringLiteral("Filter URL, method, status, app…"));
     search_->setFont(TrafficTheme::font(HalvoraType::Style::callout));
     search_->setMinimumWidth(140);
     search_->setFrame(false);
+    search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     search_->setText(QString::fromStdString(store_.filter().text));
-    row->addWidget(search_, 1);
+    row->addWidget(search_);
     app_ = makeMenu(QStringLiteral("App"), this);
     domain_ = makeMenu(QStringLiteral("Domain"), this);
     method_ = makeMenu(QStringLiteral("Method"), this);
@@ -96,20 +101,19 @@ FlowFilterBar::FlowFilterBar(TrafficInspectorStore& store, QWidget* parent) : QW
     pinned_->setCheckable(true);
     pinned_->setToolTip(QStringLiteral("Pinned only"));
     row->addWidget(pinned_);
-    row->addSpacing(4);
     count_ = new QLabel(this);
     QFont countFont = TrafficTheme::font(HalvoraType::Style::subheadline);
     countFont.setFamily(HalvoraType::tabularFamily());
     count_->setFont(countFont);
     TrafficTheme::setRole(count_, Role::textTertiary);
-    row->addWidget(count_);
+    row->addTrailingWidget(count_);
     clear_ = new SymbolButton("trash", {}, this);
     clear_->setToolTip(QStringLiteral("Clear (pinned requests stay)"));
     clear_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K));
-    row->addWidget(clear_);
+    row->addTrailingWidget(clear_);
     export_ = new SymbolButton("square.and.arrow.up", {}, this);
     export_->setToolTip(QStringLiteral("Save the session as a HAR file (nothing is saved otherwise)"));
-    row->addWidget(export_);
+    row->addTrailingWidget(export_);
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         FlowFilter filter = store_.filter();

@@ -12,7 +12,9 @@
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/TrafficViews/FlowPresentation.h"
 #include "Zentrol/TrafficViews/TrafficTheme.h"
+#include "Zentrol/Views/HUDTheme.h"
 #include "core/traffic/CurlExporter.h"
+#include "halvora/HalvoraEnvironment.h"
 
 namespace zentrol {
 
@@ -34,13 +36,20 @@ constexpr int spacing = 6;
 constexpr int listInset = 6;
 constexpr int rowInset = 6;
 
+constexpr int fixedCellsWidth()
+{
+    int fixed = 0;
+    for (const Column& c : columns) fixed += c.width;
+    return fixed + spacing * static_cast<int>(std::size(columns) - 1);
+}
+
+// The address column of a row `width` wide.
+qreal flexibleWidth(qreal width) { return std::max<qreal>(40, width - fixedCellsWidth()); }
+
 // Column rectangles inside a row of `width` that starts at `x`.
 std::vector<QRectF> layoutColumns(qreal x, qreal width, qreal top, qreal height)
 {
-    qreal fixed = 0;
-    for (const Column& c : columns) fixed += c.width;
-    fixed += spacing * (std::size(columns) - 1);
-    const qreal flexible = std::max<qreal>(40, width - fixed);
+    const qreal flexible = flexibleWidth(width);
     std::vector<QRectF> rects;
     for (const Column& c : columns) {
         const qreal w = c.width ? c.width : flexible;
@@ -97,6 +106,8 @@ protected:
 
 }  // namespace
 
+int FlowListView::fixedColumnsWidth() { return fixedCellsWidth() + 2 * (listInset + rowInset); }
+
 FlowListView::FlowListView(TrafficInspectorStore& store, QWidget* parent) : QAbstractScrollArea(parent), store_(store)
 {
     setFrameShape(QFrame::NoFrame);
@@ -111,7 +122,23 @@ FlowListView::FlowListView(TrafficInspectorStore& store, QWidget* parent) : QAbs
     connect(&store_, &TrafficInspectorStore::filterChanged, this, &FlowListView::reload);
     connect(&store_, &TrafficInspectorStore::selectionChanged, this, redraw);
     connect(&store_, &TrafficInspectorStore::pausedChanged, this, redraw);
+    // The density (and with it the row height) may change.
+    connect(static_cast<HalvoraEnvironmentNotifier*>(HalvoraEnvironment::notifier()),
+            &HalvoraEnvironmentNotifier::changed, this, [this] {
+                updateScrollRange();
+                viewport()->update();
+            });
     reload();
+}
+
+int FlowListView::rowHeight() const
+{
+    return HUDTheme::of(this).density == HUDDensity::compact ? compactRowHeight : regularRowHeight;
+}
+
+int FlowListView::addressWidth() const
+{
+    return static_cast<int>(flexibleWidth(viewport()->width() - 2 * (listInset + rowInset)));
 }
 
 void FlowListView::reload()
@@ -129,9 +156,9 @@ void FlowListView::reload()
 
 void FlowListView::updateScrollRange()
 {
-    const int content = static_cast<int>(shown_.size()) * (rowHeight + rowSpacing);
+    const int content = static_cast<int>(shown_.size()) * (rowHeight() + rowSpacing);
     verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setSingleStep(rowHeight);
+    verticalScrollBar()->setSingleStep(rowHeight());
     verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
 }
 
@@ -147,17 +174,37 @@ void FlowListView::scrollContentsBy(int, int) { viewport()->update(); }
 
 QRect FlowListView::rowRect(size_t row) const
 {
-    const int top = static_cast<int>(row) * (rowHeight + rowSpacing) - verticalScrollBar()->value();
-    return {listInset, top, viewport()->width() - 2 * listInset, rowHeight};
+    const int top = static_cast<int>(row) * (rowHeight() + rowSpacing) - verticalScrollBar()->value();
+    return {listInset, top, viewport()->width() - 2 * listInset, rowHeight()};
 }
 
 std::optional<size_t> FlowListView::rowAt(QPoint point) const
 {
     const int y = point.y() + verticalScrollBar()->value();
     if (y < 0) return std::nullopt;
-    const auto row = static_cast<size_t>(y / (rowHeight + rowSpacing));
-    if (row >= shown_.size()) return std::nullopt;
+    const auto row = static_cast<size_t>(y / (rowHeight() + rowSpacing));
+    if (row >= shown_.size() || !rowRect(row).contains(point)) return std::nullopt;
     return row;
+}
+
+std::vector<PaintedElement> FlowListView::paintedElements() const
+{
+    std::vector<PaintedElement> rows;
+    const auto selection = store_.selection();
+    const QPoint origin = viewport()->geometry().topLeft();
+    const int first = std::max(0, verticalScrollBar()->value() / (rowHeight() + rowSpacing));
+    for (size_t row = static_cast<size_t>(first); row < shown_.size(); ++row) {
+        const QRect r = rowRect(row);
+        if (r.top() > viewport()->height()) break;
+        const ProxyFlow& flow = shown_[row];
+        PaintedElement element;
+        element.rect = r.translated(origin);
+        element.role = QAccessible::ListItem;
+        element.name = QString::fromStdString(FlowPresentation::accessibleText(flow));
+        element.selected = selection == flow.id;
+        rows.push_back(std::move(element));
+    }
+    return rows;
 }
 
 void FlowListView::paintEvent(QPaintEvent*)
@@ -166,7 +213,7 @@ void FlowListView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(viewport()->rect(), TrafficTheme::color(Role::background, this));
     if (shown_.empty()) return;
-    const int first = verticalScrollBar()->value() / (rowHeight + rowSpacing);
+    const int first = verticalScrollBar()->value() / (rowHeight() + rowSpacing);
     const auto selection = store_.selection();
     for (size_t row = static_cast<size_t>(first); row < shown_.size(); ++row) {
         const QRect r = rowRect(row);
@@ -246,12 +293,26 @@ void FlowListView::mousePressEvent(QMouseEvent* event)
 
 void FlowListView::contextMenuEvent(QContextMenuEvent* event)
 {
-    const QPoint point = viewport()->mapFrom(this, event->pos());
-    const auto row = rowAt(point);
-    if (!row) return;
-    QMenu* menu = makeMenu(shown_[*row], this);
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        const auto selection = store_.selection();
+        const auto selected = std::find_if(shown_.begin(), shown_.end(),
+                                           [&](const ProxyFlow& flow) { return selection == flow.id; });
+        if (selected == shown_.end()) return;
+        const auto row = static_cast<size_t>(selected - shown_.begin());
+        const QRect rect = rowRect(row);
+        if (!viewport()->rect().intersects(rect)) return;
+        openMenu(row, viewport()->mapToGlobal(rect.bottomLeft()));
+        return;
+    }
+    // A mouse request reaches here through the viewport, already in its coordinates.
+    if (const auto row = rowAt(event->pos())) openMenu(*row, event->globalPos());
+}
+
+void FlowListView::openMenu(size_t row, QPoint globalPos)
+{
+    QMenu* menu = makeMenu(shown_[row], this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    menu->popup(globalPos);
 }
 
 QMenu* FlowListView::makeMenu(const ProxyFlow& flow, QWidget* parent)

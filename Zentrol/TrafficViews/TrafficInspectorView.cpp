@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -21,6 +22,7 @@
 #include "Zentrol/TrafficViews/FlowFilterBar.h"
 #include "Zentrol/TrafficViews/FlowListView.h"
 #include "Zentrol/TrafficViews/FlowPresentation.h"
+#include "Zentrol/TrafficViews/FlowRowLayout.h"
 #include "Zentrol/TrafficViews/SymbolButton.h"
 #include "Zentrol/TrafficViews/TrafficTheme.h"
 #include "halvora/SoftSegmented.h"
@@ -34,6 +36,32 @@ using Phase = TrafficInspectorStore::Phase;
 namespace P = FlowPresentation;
 
 constexpr const char* startTitle = "Start Capture";
+// The least room the list keeps for its address column, and what it gets
+// before the detail goes under the list.
+constexpr int minimumAddressWidth = 80;
+constexpr int besideAddressWidth = 120;
+constexpr int idealDetailWidth = 460;
+
+// A splitter whose handle is a hairline in the theme's stroke colour.
+class HairlineSplitter : public QSplitter {
+public:
+    explicit HairlineSplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {}
+
+protected:
+    QSplitterHandle* createHandle() override { return new Handle(orientation(), this); }
+
+private:
+    class Handle : public QSplitterHandle {
+    public:
+        using QSplitterHandle::QSplitterHandle;
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter(this).fillRect(rect(), TrafficTheme::color(Role::stroke, this));
+        }
+    };
+};
 
 // The empty detail pane's globe.
 class Globe : public QWidget {
@@ -87,14 +115,17 @@ TrafficInspectorView::TrafficInspectorView(TrafficInspectorStore& store, QWidget
 
     // Header row.
     auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
+    // Wraps onto a second line in a narrow window instead of cutting controls.
+    auto* row = new FlowRowLayout(header);
     row->setContentsMargins(14, 8, 14, 8);
-    row->setSpacing(10);
+    row->setSpacing(10, 6);
+    row->setTrailingGap(6);
     capture_ = new SymbolButton("record.circle", startTitle, header);
     capture_->setBordered(true);
     capture_->setRole(Role::text);
-    capture_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     connect(capture_, &QAbstractButton::clicked, this, &TrafficInspectorView::toggleCapture);
+    captureShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this);
+    connect(captureShortcut_, &QShortcut::activated, capture_, &QAbstractButton::click);
     row->addWidget(capture_);
     QStringList modes;
     for (CaptureMode m : EnumCases<CaptureMode>::all) modes << QString::fromStdString(std::string(title(m)));
@@ -118,6 +149,7 @@ TrafficInspectorView::TrafficInspectorView(TrafficInspectorStore& store, QWidget
     port_->setText(QString::number(store_.port()));
     connect(port_, &QLineEdit::editingFinished, this, &TrafficInspectorView::commitPort);
     portRow->addWidget(port_);
+    portGroup_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     portGroup_->setToolTip(QStringLiteral("Proxy address. In Manual mode, configure the device or simulator to use it."));
     row->addWidget(portGroup_);
     allowLAN_ = new QCheckBox(QStringLiteral("Allow other devices"), header);
@@ -129,18 +161,16 @@ TrafficInspectorView::TrafficInspectorView(TrafficInspectorStore& store, QWidget
     row->addWidget(allowLAN_);
     spinner_ = new Spinner({.side = 16, .lineWidth = 2, .sweep = 270}, header);
     row->addWidget(spinner_);
-    row->addStretch(1);
-    row->addSpacing(6);
     badge_ = new RecordingBadge(header);
-    row->addWidget(badge_);
+    row->addTrailingWidget(badge_);
     readiness_ = new SymbolButton({}, {}, header);
     connect(readiness_, &QAbstractButton::clicked, this, &TrafficInspectorView::openToolsForReadiness);
-    row->addWidget(readiness_);
+    row->addTrailingWidget(readiness_);
     toolsButton_ = new SymbolButton("slider.horizontal.3", QStringLiteral("Tools"), header);
     toolsButton_->setToolTip(QStringLiteral(
         "SSL Proxying list, Map Local, Map Remote, Breakpoints, Block/Allow list, Network Conditions, certificate"));
     connect(toolsButton_, &QAbstractButton::clicked, this, &TrafficInspectorView::openTools);
-    row->addWidget(toolsButton_);
+    row->addTrailingWidget(toolsButton_);
     column->addWidget(header);
 
     // Message banner.
@@ -162,20 +192,30 @@ TrafficInspectorView::TrafficInspectorView(TrafficInspectorStore& store, QWidget
     column->addWidget(filter_);
     column->addWidget(new Hairline(this));
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    split->setChildrenCollapsible(false);
-    split->setHandleWidth(1);
-    list_ = new FlowListView(store_, split);
-    detailPane_ = new QStackedWidget(split);
+    split_ = new HairlineSplitter(this);
+    split_->setChildrenCollapsible(false);
+    split_->setHandleWidth(1);
+    list_ = new FlowListView(store_, split_);
+    list_->setMinimumWidth(FlowListView::fixedColumnsWidth() + minimumAddressWidth);
+    // In a window too short for the whole detail, the detail scrolls rather
+    // than cutting its header or pickers.
+    detailScroll_ = new QScrollArea(split_);
+    detailScroll_->setFrameShape(QFrame::NoFrame);
+    detailScroll_->setWidgetResizable(true);
+    detailScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    detailScroll_->setMinimumHeight(120);
+    detailPane_ = new QStackedWidget;
     detailPane_->setMinimumWidth(320);
     empty_ = new QWidget;
     auto* emptyColumn = new QVBoxLayout(empty_);
+    emptyColumn->setContentsMargins(12, 12, 12, 12);
     emptyColumn->setSpacing(8);
     emptyColumn->addStretch(1);
     emptyColumn->addWidget(new Globe(empty_), 0, Qt::AlignHCenter);
     emptyTitle_ = TrafficTheme::label({}, HalvoraType::Style::callout, Role::textSecondary, empty_);
     emptyTitle_->setAlignment(Qt::AlignHCenter);
-    emptyColumn->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
+    emptyTitle_->setWordWrap(true);
+    emptyColumn->addWidget(emptyTitle_);
     emptyHint_ = TrafficTheme::label({}, HalvoraType::Style::footnote, Role::textTertiary, empty_);
     emptyHint_->setAlignment(Qt::AlignHCenter);
     emptyHint_->setWordWrap(true);
@@ -185,12 +225,14 @@ TrafficInspectorView::TrafficInspectorView(TrafficInspectorStore& store, QWidget
     emptyColumn->addWidget(emptyHint_, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
     detailPane_->addWidget(empty_);
-    split->addWidget(list_);
-    split->addWidget(detailPane_);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
-    split->setSizes({480, 460});
-    column->addWidget(split, 1);
+    detailScroll_->setWidget(detailPane_);
+    split_->addWidget(list_);
+    split_->addWidget(detailScroll_);
+    // A wider window widens the list: the addresses get the room.
+    split_->setStretchFactor(0, 1);
+    split_->setStretchFactor(1, 0);
+    split_->installEventFilter(this);
+    column->addWidget(split_, 1);
 
     connect(&store_, &TrafficInspectorStore::phaseChanged, this, &TrafficInspectorView::refreshHeader);
     connect(&store_, &TrafficInspectorStore::modeChanged, this, &TrafficInspectorView::refreshHeader);
@@ -219,6 +261,41 @@ QWidget* TrafficInspectorView::makeWindow()
     view->resize(1180, 720);
     return view;
 }
+
+bool TrafficInspectorView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == split_ && event->type() == QEvent::Resize) arrangeSplit(false);
+    return QWidget::eventFilter(watched, event);
+}
+
+// The detail sits beside the list while both fit with the list's address
+// column readable, and under it otherwise. Beside, the detail takes two
+// fifths up to its ideal width and the list the rest.
+void TrafficInspectorView::arrangeSplit(bool force)
+{
+    const int width = split_->width();
+    const int height = split_->height();
+    if (width <= 0 || height <= 0) return;
+    const int detailMinimum = std::max(detailPane_->minimumWidth(), detailPane_->minimumSizeHint().width());
+    const int listBeside = FlowListView::fixedColumnsWidth() + besideAddressWidth;
+    const bool beside = width >= listBeside + split_->handleWidth() + detailMinimum;
+    const Qt::Orientation wanted = beside ? Qt::Horizontal : Qt::Vertical;
+    if (arranged_ == wanted && !force) return;
+    arranged_ = wanted;
+    split_->setOrientation(wanted);
+    list_->setMinimumWidth(beside ? FlowListView::fixedColumnsWidth() + minimumAddressWidth : 0);
+    list_->setMinimumHeight(FlowListView::headerHeight + 2 * (list_->rowHeight() + FlowListView::rowSpacing));
+    detailScroll_->setMinimumWidth(beside ? detailMinimum : 0);
+    if (beside) {
+        const int detail = std::clamp(width * 2 / 5, detailMinimum, std::max(detailMinimum, idealDetailWidth));
+        split_->setSizes({width - split_->handleWidth() - detail, detail});
+    } else {
+        const int list = std::max(height * 2 / 5, FlowListView::headerHeight + 3 * list_->rowHeight());
+        split_->setSizes({list, height - split_->handleWidth() - list});
+    }
+}
+
+QWidget* TrafficInspectorView::detailPane() const { return detailPane_; }
 
 void TrafficInspectorView::toggleCapture()
 {
@@ -277,6 +354,7 @@ void TrafficInspectorView::refreshHeader()
     capture_->setText(running ? QStringLiteral("Stop") : QString::fromUtf8(startTitle));
     capture_->setSymbol(running ? "stop.fill" : "record.circle");
     capture_->setEnabled(!busy);
+    captureShortcut_->setEnabled(!busy);
     capture_->updateGeometry();
     capture_->setToolTip(store_.mode() == CaptureMode::automatic ? P::captureHelpAutomatic : P::captureHelpManual);
     mode_->setSelection(QString::fromStdString(std::string(title(store_.mode()))));
@@ -318,6 +396,9 @@ void TrafficInspectorView::refreshDetail()
         if (!detail_) {
             detail_ = new FlowDetailView(store_, *flow, detailPane_);
             detailPane_->addWidget(detail_);
+            // The detail may need more width than the empty state did.
+            arrangeSplit(split_->orientation() == Qt::Horizontal &&
+                         detailScroll_->width() < detailPane_->minimumSizeHint().width());
         } else {
             detail_->setFlow(*flow);
         }

@@ -3,11 +3,16 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 #include "Zentrol/TrafficViews/InspectorToolsView.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
+class QShortcut;
+class QSplitter;
 class QStackedWidget;
 
 namespace zentrol {
@@ -41,6 +46,8 @@ public:
     InspectorToolsView::Tab toolsTab() const { return toolsTab_; }
     InspectorToolsView* toolsSheet() const { return tools_; }
     SymbolButton* captureButton() const { return capture_; }
+    QShortcut* captureShortcut() const { return captureShortcut_; }
+    SoftSegmented* modePicker() const { return mode_; }
     SymbolButton* readinessButton() const { return readiness_; }
     QLineEdit* portField() const { return port_; }
     QCheckBox* allowLANBox() const { return allowLAN_; }
@@ -50,12 +57,20 @@ public:
     FlowFilterBar* filterBar() const { return filter_; }
     FlowDetailView* detail() const { return detail_; }
     QWidget* emptyDetail() const { return empty_; }
+    QWidget* detailPane() const;
+    QSplitter* split() const { return split_; }
     QLabel* emptyTitle() const { return emptyTitle_; }
     QLabel* emptyHint() const { return emptyHint_; }
     // Where the tools sheet opens (offscreen renders show it as a window).
     bool showsToolsAsWindow = false;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Beside or under the list, by the room there is; `force` lays out the
+    // sizes again even when the arrangement stays.
+    void arrangeSplit(bool force);
     void refreshHeader();
     void refreshBanner();
     void refreshDetail();
@@ -67,6 +82,8 @@ private:
     QPointer<InspectorToolsView> tools_;
 
     SymbolButton* capture_ = nullptr;
+    // Held by the view, not the button: a button's title change resets its shortcut.
+    QShortcut* captureShortcut_ = nullptr;
     SoftSegmented* mode_ = nullptr;
     QLineEdit* port_ = nullptr;
     QWidget* portGroup_ = nullptr;
@@ -78,7 +95,10 @@ private:
     QWidget* banner_ = nullptr;
     QLabel* bannerText_ = nullptr;
     FlowFilterBar* filter_ = nullptr;
+    QSplitter* split_ = nullptr;
+    std::optional<Qt::Orientation> arranged_;
     FlowListView* list_ = nullptr;
+    QScrollArea* detailScroll_ = nullptr;
     QStackedWidget* detailPane_ = nullptr;
     QWidget* empty_ = nullptr;
     QLabel* emptyTitle_ = nullptr;

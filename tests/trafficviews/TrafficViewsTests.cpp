@@ -8,13 +8,17 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -22,7 +26,9 @@
 #include "Zentrol/TrafficEngine/SystemProxyLaunchRecovery.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/TrafficViews/BodyViewer.h"
+#include "Zentrol/TrafficViews/BodyViewerModel.h"
 #include "Zentrol/TrafficViews/BreakpointEditor.h"
+#include "Zentrol/TrafficViews/CertificateGuideView.h"
 #include "Zentrol/TrafficViews/ComposeView.h"
 #include "Zentrol/TrafficViews/FlowDetailView.h"
 #include "Zentrol/TrafficViews/FlowFilterBar.h"
@@ -40,6 +46,7 @@
 #include "platform/linux/LinuxToolRunner.h"
 #include "platform/sim/InMemorySettingsStore.h"
 #include "tests/support/TestSupport.h"
+#include "tests/trafficviews/TrafficViewsRig.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace zentrol {
@@ -47,25 +54,10 @@ namespace {
 
 using Phase = TrafficInspectorStore::Phase;
 using Tab = InspectorToolsView::Tab;
-
-bool waitFor(const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
+using test::curl;
+using test::freePort;
+using test::waitFor;
+using test::WebServer;
 
 void renderAll(QWidget* widget, const std::string& name) { test::renderLooks(widget, name, {.settleFirst = true}); }
 
@@ -111,58 +103,6 @@ public:
     SystemProxyController proxies{LinuxToolRunner::shared(), ToolTable(dir.file("tools")), dir.file("Inspector")};
     std::unique_ptr<TrafficInspectorStore> store;
 };
-
-// python3's web server over a folder of sample files.
-class WebServer {
-public:
-    WebServer()
-    {
-        std::filesystem::create_directories(dir.file("api"));
-        write("index.html", "<!doctype html><title>Shop</title><h1>Shop</h1>");
-        write("api/items.json", R"({"items":[{"id":1,"name":"Lamp","price":24.5},{"id":2,"name":"Desk","price":180}],)"
-                                R"("page":2,"more":true})");
-        write("styles.css", "body { font: 14px sans-serif; }\n");
-        std::string binary(70'000, '\0');
-        for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 31) & 0xff);
-        write("firmware.bin", binary);
-        port = freePort();
-        process.setWorkingDirectory(QString::fromStdString(dir.path()));
-        process.start("python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1"});
-        process.waitForStarted();
-        waitFor([&] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-            return socket.waitForConnected(100);
-        });
-    }
-    ~WebServer()
-    {
-        process.kill();
-        process.waitForFinished();
-    }
-    void write(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(dir.file(name), std::ios::binary) << bytes;
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
-
-    test::TempDir dir;
-    QProcess process;
-    int port = 0;
-};
-
-void curl(int64_t proxyPort, QStringList arguments)
-{
-    QProcess process;
-    arguments.prepend(QString("http://127.0.0.1:%1").arg(proxyPort));
-    arguments.prepend("-x");
-    arguments.prepend("/dev/null");
-    arguments.prepend("-o");
-    arguments.prepend("-sS");
-    process.start("curl", arguments);
-    // The proxy hands flows to the store through this thread's event loop.
-    waitFor([&] { return process.waitForFinished(10); }, 20000);
-}
 
 ProxyFlow syntheticFlow(int64_t id, std::string method, ProxyTarget target)
 {
@@ -519,6 +459,218 @@ TEST(TrafficViews, KeyValueListAndTimingView)
     EXPECT_EQ(TimingView::barWidth(200, 0), 2);
     EXPECT_EQ(TimingView::barWidth(200, std::nan("")), 2);
     EXPECT_EQ(TimingView::barWidth(200, 0.5), 100);
+}
+
+
+// A curl request held at a breakpoint in the composed inspector: Return
+// continues it unless a text editor has the focus (there it makes a new
+// line); Ctrl+Return continues from the editor too.
+TEST(TrafficViews, ReturnContinuesAPausedRequest)
+{
+    StoreRig rig;
+    WebServer server;
+    ProxyRuleSet rules;
+    rules.breakpoints = {{UUID::random(), true, "http://127.0.0.1:*/api/*", std::nullopt, true, false}};
+    rig.store->setRules(rules);
+    rig.startManual();
+    TrafficInspectorView view(*rig.store);
+    view.resize(1180, 720);
+    test::activate(&view);
+
+    const auto send = [&](QProcess& client, const std::string& path) {
+        client.start("curl", {"-sS", "-o", "/dev/null", "-w", "%{http_code}", "-x",
+                              QString("http://127.0.0.1:%1").arg(rig.store->port()),
+                              QString::fromStdString(server.url(path))});
+        ASSERT_TRUE(waitFor([&] { return rig.store->paused().size() == 1; })) << "the request is held";
+        rig.store->setSelection(rig.store->paused().begin()->first);
+        ASSERT_TRUE(view.detail());
+        ASSERT_TRUE(waitFor([&] { return view.detail()->breakpointEditor() != nullptr; }));
+    };
+    const auto finished = [](QProcess& client) {
+        return waitFor([&] { return client.state() == QProcess::NotRunning; }, 20000) &&
+               client.readAllStandardOutput() == "200";
+    };
+
+    QProcess first;
+    send(first, "/api/items.json");
+    BreakpointEditor* editor = view.detail()->breakpointEditor();
+    renderAll(&view, "inspector-paused");
+    // In the head editor Return is a new line.
+    editor->headEditor()->setFocus();
+    const int lines = editor->headEditor()->blockCount();
+    QTest::keyClick(view.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(editor->headEditor()->blockCount(), lines + 1);
+    EXPECT_EQ(rig.store->paused().size(), 1u);
+    // Anywhere else it continues.
+    view.flowList()->setFocus();
+    QTest::keyClick(view.windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(rig.store->paused().empty());
+    EXPECT_TRUE(finished(first)) << "the request went on";
+
+    QProcess second;
+    send(second, "/api/items.json?again=1");
+    view.detail()->breakpointEditor()->headEditor()->setFocus();
+    QTest::keyClick(view.windowHandle(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(rig.store->paused().empty()) << "Ctrl+Return continues from the editor";
+    EXPECT_TRUE(finished(second));
+}
+
+// Return sends the composed request unless the editor has the focus;
+// Ctrl+Return sends from the editor.
+TEST(TrafficViews, ReturnSendsTheComposedRequest)
+{
+    StoreRig rig;
+    struct Case {
+        const char* name;
+        bool focusInEditor;
+        Qt::KeyboardModifiers modifiers;
+        bool sends;
+    } cases[] = {{"Return on the Send button", false, Qt::NoModifier, true},
+                 {"Return in the editor", true, Qt::NoModifier, false},
+                 {"Ctrl+Return in the editor", true, Qt::ControlModifier, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComposeView compose(*rig.store, "GET http://shop.test/items\nAccept: */*\n");
+        compose.resize(560, 420);
+        test::activate(&compose);
+        if (c.focusInEditor)
+            compose.editor()->setFocus();
+        else
+            compose.sendButton()->setFocus();
+        QTest::keyClick(compose.windowHandle(), Qt::Key_Return, c.modifiers);
+        EXPECT_EQ(compose.result() == QDialog::Accepted, c.sends);
+        if (!c.sends) {
+            EXPECT_TRUE(compose.isVisible());
+        }
+    }
+}
+
+// The fault: the note stayed when an operation changed neither the
+// readiness nor the message (removing when there was nothing to remove),
+// and the confirmation's "&" was read as an accelerator.
+TEST(TrafficViews, CertificateGuideNoteEndsWithItsOperation)
+{
+    StoreRig rig;
+    InspectorToolsView sheet(*rig.store, Tab::certificate);
+    sheet.resize(680, 520);
+    test::activate(&sheet);
+    auto* guide = qobject_cast<CertificateGuideView*>(sheet.content());
+    ASSERT_TRUE(guide);
+    EXPECT_TRUE(guide->workingNote()->isHidden());
+
+    QString confirmation;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        test::saveSnapshot(box->grab().toImage(), "certificate-remove-confirmation.png");
+        for (QAbstractButton* button : box->buttons())
+            if (box->buttonRole(button) == QMessageBox::DestructiveRole) {
+                confirmation = button->text();
+                button->click();
+            }
+    });
+    QTest::mouseClick(guide->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(confirmation, QStringLiteral("Remove Certificate && Restore")) << "shown as Remove Certificate & Restore";
+    EXPECT_TRUE(QKeySequence::mnemonic(confirmation).isEmpty());
+    EXPECT_FALSE(guide->workingNote()->isHidden()) << "shown while the removal runs";
+    ASSERT_TRUE(waitFor([&] { return guide->workingNote()->isHidden(); }));
+    EXPECT_EQ(rig.store->readiness(), DecryptionReadiness::noCertificate);
+    EXPECT_FALSE(rig.store->errorMessage());
+
+    // Creating changes the readiness; the note goes with the operation too.
+    guide->createButton()->click();
+    EXPECT_FALSE(guide->workingNote()->isHidden());
+    ASSERT_TRUE(waitFor([&] { return guide->workingNote()->isHidden(); }));
+    EXPECT_EQ(rig.store->readiness(), DecryptionReadiness::notTrusted);
+}
+
+// A large form body: only the rows in view get widgets; scrolling brings
+// the others in, and every row keeps its own pair.
+TEST(TrafficViews, KeyValueRowsAreBuiltAsTheyComeIntoView)
+{
+    std::vector<NameValue> pairs;
+    for (int i = 0; i < 20'000; ++i)
+        pairs.push_back({"field" + std::to_string(i), i % 100 == 7 ? std::string(300, 'x') + " end" : "v" + std::to_string(i)});
+    pairs[1].name = "a-name-far-longer-than-its-column-can-hold-on-one-line-or-even-on-two-of-them";
+    KeyValueList list(pairs, "No fields");
+    list.resize(460, 400);
+    test::render(&list);
+    auto built = list.builtRows();
+    ASSERT_FALSE(built.empty());
+    EXPECT_LT(built.size(), 40u) << "only what is on screen";
+    EXPECT_EQ(built.front().index, 0u);
+    for (const auto& row : built) {
+        SCOPED_TRACE(row.index);
+        // Long runs carry zero-width break points.
+        EXPECT_EQ(row.value->text().remove(QChar(0x200B)).toStdString(), pairs[row.index].value);
+    }
+    // The long name takes two lines and is cut after the second.
+    const QLabel* longName = built[1].name;
+    EXPECT_EQ(longName->text().count('\n'), 1);
+    EXPECT_TRUE(longName->text().endsWith(QChar(0x2026)));
+    // The long value wraps and is never cut: its row is as tall as it.
+    const auto tall = std::find_if(built.begin(), built.end(), [](const auto& r) { return r.index == 7; });
+    ASSERT_NE(tall, built.end());
+    EXPECT_GE(tall->value->height(), tall->value->heightForWidth(tall->value->width()));
+    const QFontMetrics metrics(tall->value->font());
+    const int perLine = tall->value->width() / metrics.horizontalAdvance('x');
+    EXPECT_GE(tall->value->height(), (300 / perLine) * metrics.lineSpacing()) << "the long run wraps";
+    // A selection copies the value as it reads.
+    tall->value->setSelection(0, static_cast<int>(tall->value->text().size()));
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QCoreApplication::sendEvent(tall->value, &copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), pairs[7].value);
+    renderAll(&list, "key-value-large-top");
+
+    // To the end: the last rows show the last pairs.
+    QScrollBar* bar = list.rowsView()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    built = list.builtRows();
+    EXPECT_LT(built.size(), 40u);
+    ASSERT_EQ(built.back().index, pairs.size() - 1);
+    EXPECT_EQ(built.back().value->text(), QStringLiteral("v19999"));
+    EXPECT_LE(built.back().value->geometry().bottom(), list.rowsView()->viewport()->height());
+    renderAll(&list, "key-value-large-end");
+
+
+    // Copying from a row copies that row's pair.
+    EXPECT_EQ(KeyValueList::copyLineText(pairs[19'999]), "field19999: v19999");
+}
+
+// A form of 20,000 fields sent through the proxy shows in the detail's
+// form mode with only the rows in view built.
+TEST(TrafficViews, ALargeFormBodyShowsInTheDetail)
+{
+    StoreRig rig;
+    WebServer server;
+    rig.startManual();
+    std::string form;
+    for (int i = 0; i < 20'000; ++i) form += (i ? "&" : "") + std::string("field") + std::to_string(i) + "=value+" + std::to_string(i);
+    const std::string file = server.dir.file("form.txt");
+    std::ofstream(file) << form;
+    test::curl(rig.store->port(), {QString::fromStdString(server.url("/submit")), "--data-binary",
+                                   QString::fromStdString("@" + file), "-H",
+                                   "Content-Type: application/x-www-form-urlencoded"});
+    ASSERT_TRUE(waitFor([&] { return rig.store->flows().count() == 1 && rig.store->flows().flows()[0].state.isFinished(); }));
+    TrafficInspectorView view(*rig.store);
+    view.resize(1180, 720);
+    test::render(&view);
+    rig.store->setSelection(rig.store->flows().flows()[0].id);
+    ASSERT_TRUE(view.detail());
+    view.detail()->setSide(FlowDetailView::Side::request);
+    QCoreApplication::processEvents();
+    BodyViewer* body = view.detail()->bodyViewer();
+    EXPECT_EQ(body->model().effectiveMode(), BodyViewerModel::Mode::form);
+    KeyValueList* fields = body->formList();
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->pairs().size(), 20'000u);
+    EXPECT_EQ(fields->pairs()[3].value, "value 3");
+    const auto built = fields->builtRows();
+    ASSERT_FALSE(built.empty());
+    EXPECT_LT(built.size(), 60u);
+    EXPECT_EQ(built.front().name->text(), QStringLiteral("field0"));
+    renderAll(&view, "inspector-detail-large-form");
 }
 
 }  // namespace

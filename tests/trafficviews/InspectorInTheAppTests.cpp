@@ -1,0 +1,348 @@
+// The Traffic Inspector as the app composes it: the main window's Network
+// section on its Traffic Inspector tab over the app's own store, with curl
+// through the real proxy, driven with the mouse and keys through the window.
+// Renders to $ZENTROL_UI_SNAPSHOT_DIR at the window's default and smallest
+// sizes.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include "Zentrol/App/AppInstance.h"
+#include "Zentrol/App/ZentrolApp.h"
+#include "Zentrol/App/ZentrolOnboarding.h"
+#include "Zentrol/Common/PaintedAccessibility.h"
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/MainWindow/MainWindow.h"
+#include "Zentrol/Network/NetworkSectionView.h"
+#include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
+#include "Zentrol/TrafficViews/FlowDetailView.h"
+#include "Zentrol/TrafficViews/FlowListView.h"
+#include "Zentrol/TrafficViews/FlowPresentation.h"
+#include "Zentrol/TrafficViews/SymbolButton.h"
+#include "Zentrol/TrafficViews/TrafficInspectorView.h"
+#include "Zentrol/Views/HUDTheme.h"
+#include "core/common/ZentrolPaths.h"
+#include "core/system/DisplayUnits.h"
+#include "halvora/HalvoraThemeStore.h"
+#include "halvora/SoftSegmented.h"
+#include "platform/linux/PlistSettingsStore.h"
+#include "tests/trafficviews/TrafficViewsRig.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace zentrol {
+namespace {
+
+using Phase = TrafficInspectorStore::Phase;
+using test::waitFor;
+
+// The app, launched with its main window on the Network section's Traffic
+// Inspector tab. The inspector's store is the app's shared one, which lives
+// as long as the program: its home does too.
+class InspectorInTheApp : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { home = new test::ScopedZentrolHome; }
+    static void TearDownTestSuite()
+    {
+        delete home;
+        home = nullptr;
+    }
+
+    void SetUp() override
+    {
+        (void)HalvoraThemeStore::shared();
+        {
+            // Used before: no welcome over the window.
+            PlistSettingsStore used(ZentrolPaths::settingsFile());
+            (void)used.setBool(OnboardingWindowHost::defaultsKey, true);
+        }
+        ASSERT_TRUE(instance.listen()) << instance.errorString().toStdString();
+        app = std::make_unique<ZentrolApp>(ZentrolApp::Options{{}, {}, false});
+        app->launch(instance);
+        window = app->windows().window(AppWindows::mainID);
+        ASSERT_TRUE(window);
+        window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
+        test::activate(window);
+        app->navigation().choose(ZentrolSection::network);
+        QCoreApplication::processEvents();
+        auto* section = window->findChild<NetworkSectionView*>();
+        ASSERT_TRUE(section);
+        const auto pickers = section->findChildren<SoftSegmented*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(pickers.size(), 1);
+        const int tab = static_cast<int>(pickers[0]->options().indexOf(QString::fromUtf8(rawValue(NetworkTab::inspector).data())));
+        ASSERT_GE(tab, 0);
+        QTest::mouseClick(pickers[0]->segment(tab), Qt::LeftButton);
+        test::advanceClock(1);  // the picker's pill slides over
+        inspector = section->findChild<TrafficInspectorView*>();
+        ASSERT_TRUE(inspector);
+        ASSERT_TRUE(inspector->isVisible());
+        store = &TrafficInspectorStore::shared();
+    }
+
+    void TearDown() override
+    {
+        if (store) {
+            if (store->phase() != Phase::stopped) {
+                store->stop();
+                waitFor([&] { return store->phase() == Phase::stopped; });
+            }
+            store->clearFlows();
+            store->setRules({});
+            store->setSelection(std::nullopt);
+        }
+        HalvoraThemeStore::shared().setMode(HalvoraAppearanceMode::system);
+        app.reset();
+        OnboardingWindowHost::shared().finish();
+        DisplayUnits::setCurrent(units);
+    }
+
+    // Manual mode on a free port, chosen in the header as a user would.
+    void chooseManualOnAFreePort()
+    {
+        SoftSegmented* mode = inspector->modePicker();
+        QTest::mouseClick(mode->segment(static_cast<int>(mode->options().indexOf("Manual"))), Qt::LeftButton);
+        ASSERT_EQ(store->mode(), CaptureMode::manual);
+        test::advanceClock(1);
+        QLineEdit* port = inspector->portField();
+        port->setFocus();
+        port->selectAll();
+        QTest::keyClicks(port, QString::number(test::freePort()));
+        QTest::keyClick(port, Qt::Key_Return);
+        ASSERT_EQ(QString::number(store->port()), port->text());
+    }
+
+    void pressCaptureShortcut() { QTest::keyClick(window->windowHandle(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier); }
+
+    void startCapture()
+    {
+        chooseManualOnAFreePort();
+        pressCaptureShortcut();
+        ASSERT_TRUE(waitFor([&] { return store->phase() == Phase::running; })) << store->errorMessage().value_or("");
+    }
+
+    // The window in light and dark (chosen as the user does, in the app's
+    // appearance) at 1x and 2x.
+    void renderLooks(const std::string& name)
+    {
+        for (const test::Look& look : test::looks) {
+            // Without a folder to keep them, the 2x renders add only time.
+            if (look.ratio > 1 && test::snapshotDir().isEmpty()) continue;
+            SCOPED_TRACE(look.name);
+            HalvoraThemeStore::shared().setMode(look.dark ? HalvoraAppearanceMode::dark : HalvoraAppearanceMode::light);
+            QCoreApplication::processEvents();
+            const QImage image = test::render(window, look.ratio);
+            EXPECT_FALSE(image.isNull());
+            test::saveSnapshot(image, QString::fromStdString(name + "-" + look.name + ".png"));
+        }
+    }
+
+    // The point of the window over the middle of a row of the flow list.
+    QPoint rowCentre(size_t row) const
+    {
+        FlowListView* list = inspector->flowList();
+        return list->viewport()->mapTo(window, list->rowRect(row).center());
+    }
+
+    // Waits until `count` flows have finished.
+    bool flowsFinished(size_t count)
+    {
+        return waitFor([&] {
+            const auto flows = store->flows().flows();
+            return flows.size() >= count &&
+                   std::all_of(flows.begin(), flows.end(), [](const ProxyFlow& f) { return f.state.isFinished(); });
+        });
+    }
+
+    static test::ScopedZentrolHome* home;
+    DisplayUnits units = DisplayUnits::current();
+    AppInstance instance;
+    std::unique_ptr<ZentrolApp> app;
+    QWidget* window = nullptr;
+    TrafficInspectorView* inspector = nullptr;
+    TrafficInspectorStore* store = nullptr;
+};
+
+test::ScopedZentrolHome* InspectorInTheApp::home = nullptr;
+
+QStringList titles(const QMenu* menu)
+{
+    QStringList out;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator()) out << action->text();
+    return out;
+}
+
+// The fault: the menu opened for the row above the one clicked, and the first
+// row had none, so a rule made from row 2 carried row 1's address.
+TEST_F(InspectorInTheApp, RightClickOpensTheMenuOfTheRowUnderThePointer)
+{
+    // Three hosts, so each row's menu names its own.
+    test::WebServer one("127.0.0.1"), two("127.0.0.2"), three("127.0.0.3");
+    startCapture();
+    for (const auto* server : {&one, &two, &three})
+        test::curl(store->port(), {QString::fromStdString(server->url("/api/items.json?page=2"))});
+    ASSERT_TRUE(flowsFinished(3));
+    FlowListView* list = inspector->flowList();
+    ASSERT_EQ(list->shown().size(), 3u);
+
+    for (size_t row = 0; row < 3; ++row) {
+        const ProxyFlow& flow = list->shown()[row];
+        SCOPED_TRACE(flow.target.host);
+        QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, rowCentre(row));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu) << "no menu on row " << row;
+        const QString host = QString::fromStdString(flow.target.host);
+        EXPECT_TRUE(titles(menu).contains("Add " + host + " to SSL Proxying")) << titles(menu).join(", ").toStdString();
+        EXPECT_TRUE(titles(menu).contains("Block " + host));
+        QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, rowCentre(row));
+        if (row == 1) {
+            QAction* breakpoint = nullptr;
+            for (QAction* action : menu->actions())
+                if (action->text() == "Breakpoint on This URL") breakpoint = action;
+            ASSERT_TRUE(breakpoint);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(breakpoint).center());
+        } else {
+            QTest::keyClick(menu, Qt::Key_Escape);
+        }
+        ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    }
+    ASSERT_EQ(store->rules().breakpoints.size(), 1u);
+    EXPECT_EQ(store->rules().breakpoints[0].url.pattern,
+              "http://127.0.0.2:" + std::to_string(two.port) + "/api/items.json*");
+
+    // Below the last row nothing opens.
+    QPoint below = rowCentre(2);
+    below.ry() += list->rowRect(2).height() * 2;
+    QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, below);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, below);
+}
+
+// The fault: the button's title change took its shortcut away, so the keys
+// worked once.
+TEST_F(InspectorInTheApp, CommandShiftRStartsAndStopsCaptureAgainAndAgain)
+{
+    chooseManualOnAFreePort();
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        pressCaptureShortcut();
+        ASSERT_TRUE(waitFor([&] { return store->phase() == Phase::running; })) << store->errorMessage().value_or("");
+        EXPECT_EQ(inspector->captureButton()->text(), QStringLiteral("Stop"));
+        pressCaptureShortcut();
+        ASSERT_TRUE(waitFor([&] { return store->phase() == Phase::stopped; }));
+        EXPECT_NE(inspector->captureButton()->text(), QStringLiteral("Stop"));
+    }
+}
+
+// Rows follow the density chosen in Settings and name themselves to
+// assistive technology.
+TEST_F(InspectorInTheApp, RowsFollowTheDensityAndSayWhatTheyShow)
+{
+    test::WebServer server;
+    startCapture();
+    test::curl(store->port(), {QString::fromStdString(server.url("/"))});
+    test::curl(store->port(), {QString::fromStdString(server.url("/missing.png"))});
+    ASSERT_TRUE(flowsFinished(2));
+    FlowListView* list = inspector->flowList();
+    EXPECT_EQ(list->rowRect(0).height(), 27);
+
+    (void)app->settings().setString(std::string(HUDAppearance::Keys::density), "compact");
+    ASSERT_TRUE(waitFor([&] { return list->rowRect(0).height() == 20; }));
+    EXPECT_EQ(list->rowRect(1).top(), 21);
+    renderLooks("app-inspector-compact");
+
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, rowCentre(1));
+    ASSERT_EQ(store->selection(), list->shown()[1].id);
+    const auto rows = paintedAccessibleChildren(list);
+    ASSERT_EQ(rows.size(), 2u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i]->text(QAccessible::Name).toStdString(), FlowPresentation::accessibleText(list->shown()[i]));
+        EXPECT_EQ(rows[i]->state().selected, i == 1);
+    }
+    EXPECT_EQ(rows[1]->text(QAccessible::Name).toStdString(),
+              "GET http://127.0.0.1:" + std::to_string(server.port) + "/missing.png, status 404");
+}
+
+// Whatever the window's size, the list and the detail share its width:
+// the address column gets the room, and the detail with its pane picker
+// stays inside the window.
+TEST_F(InspectorInTheApp, ListAndDetailFitTheWindowAtItsDefaultAndSmallestSizes)
+{
+    test::WebServer server;
+    startCapture();
+    const int64_t port = store->port();
+    test::curl(port, {QString::fromStdString(server.url("/"))});
+    test::curl(port, {QString::fromStdString(server.url("/api/items.json?page=2&sort=price")), "-H",
+                      "Cookie: session=ab12; theme=dark"});
+    test::curl(port, {QString::fromStdString(server.url("/styles.css"))});
+    test::curl(port, {QString::fromStdString(server.url("/firmware.bin"))});
+    test::curl(port, {QString::fromStdString(server.url("/missing.png"))});
+    test::curl(port, {QString::fromStdString(server.url("/api/cart")), "-H", "Content-Type: application/json",
+                      "--data", R"({"item":1,"quantity":2})"});
+    ASSERT_TRUE(flowsFinished(6));
+    FlowListView* list = inspector->flowList();
+
+    const struct {
+        const char* name;
+        QSize size;
+        int addressAtLeast;
+    } sizes[] = {{"default", {MainWindow::defaultWidth, MainWindow::defaultHeight}, 160},
+                 {"smallest", {MainWindow::minimumWidth, MainWindow::minimumHeight}, 110}};
+    const QRect inside(QPoint(0, 0), QSize(1, 1));
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.name);
+        store->setSelection(std::nullopt);
+        window->resize(size.size);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window->size(), size.size);
+        renderLooks(std::string("app-inspector-") + size.name + "-list");
+        // The empty state sits in the middle of its pane.
+        QWidget* empty = inspector->emptyDetail();
+        const QRect title = inspector->emptyTitle()->geometry();
+        EXPECT_NEAR(title.center().x(), empty->width() / 2, 2);
+        EXPECT_GE(title.left(), 0);
+        EXPECT_LE(title.right(), empty->width());
+
+        // Select the items request by clicking it.
+        size_t itemsRow = 0;
+        while (itemsRow < list->shown().size() && list->shown()[itemsRow].target.path.find("items") == std::string::npos)
+            ++itemsRow;
+        ASSERT_LT(itemsRow, list->shown().size());
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, rowCentre(itemsRow));
+        FlowDetailView* detail = inspector->detail();
+        ASSERT_TRUE(detail);
+        QCoreApplication::processEvents();
+
+        EXPECT_GE(list->addressWidth(), size.addressAtLeast);
+        const QRect detailInWindow(detail->mapTo(window, QPoint(0, 0)), detail->size());
+        EXPECT_LE(detailInWindow.right(), window->width() - 1) << "the detail runs past the window";
+        for (QWidget* part : {static_cast<QWidget*>(detail->panePicker()), static_cast<QWidget*>(detail->sidePicker()),
+                              detail->titleRow()}) {
+            SCOPED_TRACE(part->metaObject()->className());
+            EXPECT_GE(part->width(), part->minimumSizeHint().width()) << "squeezed";
+            const QRect inDetail(part->mapTo(detail, QPoint(0, 0)), part->size());
+            EXPECT_TRUE(detail->rect().contains(inDetail)) << "cut by the detail's edge";
+        }
+        const std::string base = std::string("app-inspector-") + size.name + "-";
+        for (const auto& [side, pane, name] :
+             {std::tuple{FlowDetailView::Side::response, FlowDetailView::Pane::body, "body"},
+              std::tuple{FlowDetailView::Side::response, FlowDetailView::Pane::headers, "headers"},
+              std::tuple{FlowDetailView::Side::request, FlowDetailView::Pane::query, "query"},
+              std::tuple{FlowDetailView::Side::request, FlowDetailView::Pane::cookies, "cookies"},
+              std::tuple{FlowDetailView::Side::response, FlowDetailView::Pane::timing, "timing"}}) {
+            detail->setSide(side);
+            detail->setPane(pane);
+            renderLooks(base + name);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zentrol
