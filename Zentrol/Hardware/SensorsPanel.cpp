@@ -154,8 +154,19 @@ int SensorsPanel::heightForWidth(int width) const
 
 // Lays the content out for a card `width` wide, painting when given a painter;
 // returns the card's height.
-qreal SensorsPanel::layout(qreal width, QPainter* p, const HardwareStyle* s) const
+std::vector<PaintedElement> SensorsPanel::paintedElements() const
 {
+    std::vector<PaintedElement> elements;
+    layout(width(), nullptr, nullptr, &elements);
+    return elements;
+}
+
+qreal SensorsPanel::layout(qreal width, QPainter* p, const HardwareStyle* s, std::vector<PaintedElement>* elements) const
+{
+    const auto element = [elements](QRectF rect, const QString& name, QAccessible::Role role = QAccessible::StaticText,
+                                     std::function<void()> press = {}) {
+        if (elements) elements->push_back({rect.toAlignedRect(), role, name, {}, std::move(press)});
+    };
     const qreal inner = width - 2 * padding;
     qreal y = padding;
     const QFont callout = HardwareStyle::font(HalvoraType::Style::callout);
@@ -167,6 +178,7 @@ qreal SensorsPanel::layout(qreal width, QPainter* p, const HardwareStyle* s) con
         const QString text = !sensors ? "Reading sensors…" : "Temperature sensors aren’t readable on this Mac.";
         const qreal h = std::max<qreal>(QFontMetricsF(callout).height(), 20);
         if (p) paintText(*p, QRectF(padding, y, inner, !sensors ? 72 - 2 * padding : h), text, callout, s->textSecondary);
+        element(QRectF(padding, y, inner, h), localized(text.toStdString()));
         return !sensors ? 72 : y + h + padding;
     }
 
@@ -189,6 +201,8 @@ qreal SensorsPanel::layout(qreal width, QPainter* p, const HardwareStyle* s) con
             paintText(*p, QRectF(x, y, cellWidth + 4, labelHeight), slot.title, label, s->textSecondary);
             paintText(*p, QRectF(x, y + labelHeight + 2, cellWidth + 4, bigHeight), number, big, s->text);
         }
+        element(QRectF(x, y, cellWidth + 4, labelHeight + 2 + bigHeight),
+                "Hottest " + localized(slot.title) + " " + q(SensorFormat::temperatureText(hottest->celsius)));
         x += cellWidth + 24;
     }
     if (anyHottest) y += labelHeight + 2 + bigHeight + 12;
@@ -220,6 +234,7 @@ qreal SensorsPanel::layout(qreal width, QPainter* p, const HardwareStyle* s) con
                           q(f ? ZentrolFormat::percent(*f) : std::string(ZentrolFormat::placeholder)), number,
                           s->textSecondary, Qt::AlignRight | Qt::AlignVCenter);
             }
+            element(QRectF(padding, y, inner, rowHeight), fanAccessibilityLabel(fan));
             y += rowHeight;
         }
         fanControlRect_.reset();
@@ -247,6 +262,8 @@ qreal SensorsPanel::layout(qreal width, QPainter* p, const HardwareStyle* s) con
             }
             paintText(*p, QRectF(padding + 16, y, inner - 16, headerHeight), allSensorsHeader(*sensors), label, s->textSecondary);
         }
+        auto* self = const_cast<SensorsPanel*>(this);
+        element(disclosure_, allSensorsHeader(*sensors), QAccessible::Button, [self] { self->setShowAll(!self->showAll_); });
         y += headerHeight;
         if (showAll_) {
             y += 6;
@@ -266,6 +283,8 @@ qreal SensorsPanel::layout(qreal width, QPainter* p, const HardwareStyle* s) con
                         paintText(*p, QRectF(cx, y, columnWidth - tw - 8, 20), localized(readings[i].label), callout, s->text);
                         paintText(*p, QRectF(cx, y, columnWidth, 20), temp, value, s->text, Qt::AlignRight | Qt::AlignVCenter);
                     }
+                    element(QRectF(cx, y, columnWidth, 20),
+                            localized(readings[i].label) + " " + q(SensorFormat::temperatureText(readings[i].celsius)));
                     if (column == columns - 1 || i + 1 == readings.size()) y += 22;
                 }
                 y += 8;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Zentrol/Common/PaintedAccessibility.h"
 #include "Zentrol/Hardware/HardwareCard.h"
 #include "core/system/SensorSnapshot.h"
 
@@ -12,8 +13,9 @@ class HelperManager;
 
 // Temperatures and fans: the hottest CPU, GPU, SSD and battery readings in
 // large numbers, one row per fan with its share of the maximum, and every
-// reading by group behind "All Sensors".
-class SensorsPanel : public HardwareCard {
+// reading by group behind "All Sensors". Each figure, fan row and reading is
+// one element for assistive technology; the group header is a button.
+class SensorsPanel : public HardwareCard, public PaintedElements {
     Q_OBJECT
 public:
     SensorsPanel(HardwareStore& store, bool showAll = false, QWidget* parent = nullptr);
@@ -39,6 +41,7 @@ public:
     static QString allSensorsHeader(const SensorSnapshot& snapshot);
     // 20 points in the compact density of the appearance settings, else 27.
     qreal fanRowHeight() const;
+    std::vector<PaintedElement> paintedElements() const override;
 
 protected:
     void paintContent(QPainter& painter, const HardwareStyle& style) override;
@@ -51,7 +54,9 @@ private:
     void placeFanControl();
     qreal fanControlHeight(qreal width) const;
 
-    qreal layout(qreal width, QPainter* painter, const HardwareStyle* style) const;
+    // Paints when given a painter, lists the elements when given a list.
+    qreal layout(qreal width, QPainter* painter, const HardwareStyle* style,
+                 std::vector<PaintedElement>* elements = nullptr) const;
 
     HardwareStore& store_;
     bool showAll_;

@@ -36,6 +36,7 @@
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraThemeColor.h"
 #include "halvora/HalvoraToggle.h"
+#include "core/system/SensorFormat.h"
 #include "core/system/VolumeList.h"
 #include "platform/linux/LinuxSystemReader.h"
 #include "platform/sim/InMemorySettingsStore.h"
@@ -170,6 +171,25 @@ TEST(HardwareGallery, SensorsFromTheHwmonFixtureAndFromThisMachine)
     auto* collapsedPanel = new SensorsPanel(rig.monitor->hardware(), false);
     Stage collapsed(collapsedPanel);
     renderAll(collapsed, "sensors-desktop-fixture-collapsed");
+    // What assistive technology finds: the hottest figures, each fan row as
+    // one element, and the group header as a button that opens the group.
+    collapsedPanel->show();
+    QStringList names;
+    QAccessibleInterface* header = nullptr;
+    for (QAccessibleInterface* e : paintedAccessibleChildren(collapsedPanel)) {
+        names << e->text(QAccessible::Name);
+        if (e->role() == QAccessible::Button) header = e;
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("Hottest CPU ") + QString::fromStdString(SensorFormat::temperatureText(
+                                                                      fixture.hottest(SensorGroup::cpu)->celsius))))
+        << names.join(" / ").toStdString();
+    for (const FanReading& fan : fixture.fans) EXPECT_TRUE(names.contains(SensorsPanel::fanAccessibilityLabel(fan)));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->text(QAccessible::Name), SensorsPanel::allSensorsHeader(fixture));
+    header->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(collapsedPanel->showAll());
+    collapsedPanel->setShowAll(false);
+
     // Fan rows follow the appearance's density: 27 points, 20 when compact.
     EXPECT_EQ(collapsedPanel->fanRowHeight(), 27);
     const int regular = collapsedPanel->heightForWidth(400);

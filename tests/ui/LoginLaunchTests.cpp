@@ -14,6 +14,7 @@
 
 #include <filesystem>
 
+#include "Zentrol/Hardware/DriveHealthStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/PrivateBus.h"
 
@@ -44,6 +45,7 @@ TEST(LoginLaunch, AFailingDriveIsAnnouncedWithoutAnyWindow)
     const QString app = QString::fromLatin1(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/Zentrol";
     if (!fs::exists(app.toStdString())) GTEST_SKIP() << "the app isn't built";
     if (QStandardPaths::findExecutable("lsblk").isEmpty()) GTEST_SKIP() << "no lsblk";
+    if (DriveHealthStore::localVolumes().empty()) GTEST_SKIP() << "no local volume on a block device here";
     test::PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     auto serviceBus = QDBusConnection::connectToBus(bus.address(), "login-launch-notices");
