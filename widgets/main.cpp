@@ -4,6 +4,11 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPalette>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -13,7 +18,9 @@
 
 #include "core/common/JSONWriter.h"
 #include "widgets/WidgetOptions.h"
+#include "widgets/WidgetPlacement.h"
 #include "widgets/WidgetTimelineHost.h"
+#include "widgets/ZentrolWidgetBundle.h"
 #include "widgets/WidgetWindow.h"
 
 using namespace zentrol;
@@ -40,6 +47,25 @@ int printTimeline(const SnapshotTimeline& timeline)
                                         JSONWriter::Style::compact());
     std::printf("%s\n", text.value_or("{}").c_str());
     return 0;
+}
+
+// SIGTERM and SIGINT end the program as a quit would, so the widget's
+// placement is taken back on the way out.
+int signalPipe[2] = {-1, -1};
+
+void quitOnTerminationSignals(QGuiApplication& app)
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+        const char byte = 1;
+        (void)!::write(signalPipe[1], &byte, 1);
+    };
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QGuiApplication::quit(); });
 }
 
 }  // namespace
@@ -80,8 +106,15 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    quitOnTerminationSignals(app);
     WidgetTimelineHost host(provider);
     WidgetWindow window(host, options.family, [options] { return themeFor(options); }, WidgetWindow::openWithDesktop);
     window.show();
+    // Shown on the desktop: the app learns that a widget wants its snapshot.
+    const WidgetPlacementRegistration placement(
+        provider.container(),
+        {std::string(ZentrolOverviewWidget::kind), std::string(rawValue(options.family)), static_cast<int64_t>(::getpid())});
+    if (placement.error())
+        std::fprintf(stderr, "zentrol-widgets: Couldn’t tell Zentrol about the widget: %s\n", placement.error()->c_str());
     return QGuiApplication::exec();
 }

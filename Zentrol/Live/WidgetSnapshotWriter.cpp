@@ -111,21 +111,36 @@ void WidgetSnapshotWriter::update(const ProcessMonitor& monitor, Date now)
 
 void WidgetSnapshotWriter::checkConfiguration(Date now)
 {
+    if (checking_) return;
+    bool due = true;
     if (lastConfigurationCheck_) {
         const double since = now.timeIntervalSince(*lastConfigurationCheck_);
-        if (since >= 0 && since < configurationCheckSeconds) return;
+        due = since < 0 || since >= configurationCheckSeconds;
     }
-    lastConfigurationCheck_ = now;
+    if (due) lastConfigurationCheck_ = now;
+    checking_ = true;
     QPointer<WidgetSnapshotWriter> self(this);
     WidgetHost* host = host_.get();
-    queue_.async([self, host] {
+    // Between the periodic questions, a widget placed or taken away is seen
+    // at the next tick: the host's cheap stamp of its placements changed.
+    queue_.async([self, host, due, stamp = &placementsStamp_] {
+        const auto current = host->placementsStamp();
+        const bool changed = current && current != *stamp;
+        *stamp = current;
+        if (!due && !changed) {
+            onGuiThread(self, [](WidgetSnapshotWriter& writer) { writer.checking_ = false; });
+            return;
+        }
         const auto configurations = host->currentConfigurations();
         bool answer = false;
         if (configurations)
             answer = std::any_of(configurations->begin(), configurations->end(), [](const WidgetConfiguration& c) {
                 return c.kind.starts_with(ZentrolPaths::appBundleID);
             });
-        onGuiThread(self, [answer](WidgetSnapshotWriter& writer) { writer.setHasWidgets(answer); });
+        onGuiThread(self, [answer](WidgetSnapshotWriter& writer) {
+            writer.checking_ = false;
+            writer.setHasWidgets(answer);
+        });
     });
 }
 

@@ -21,7 +21,8 @@ struct ZentrolWidgetSnapshot;
 // The one producer of the widget's snapshot file. Called once per tick by
 // the monitor: it keeps an hour of whole-machine CPU for the widget's chart,
 // asks the widget host every five minutes whether any of the app's widgets
-// is placed, and only then builds the snapshot and lets the policy decide
+// is placed (and at the next tick when the host says the placements
+// changed), and only then builds the snapshot and lets the policy decide
 // whether the file is written and the widgets reloaded. File work and host
 // calls run on the ".widget-snapshot" serial queue; the policy takes a write
 // (and its reload) only once the file was written. GUI thread only.
@@ -30,7 +31,7 @@ class WidgetSnapshotWriter : public QObject {
 public:
     static constexpr double configurationCheckSeconds = 300;
     // After a failed write, the next try waits this long.
-    static constexpr double retrySeconds = 15;
+    static constexpr double retrySeconds = 60;
 
     // `directory` gives the shared container, asked once when first needed;
     // none means there is no container and nothing is written.
@@ -65,6 +66,10 @@ private:
     MinuteSeries series_{60};
     std::optional<bool> hasWidgets_;
     std::optional<Date> lastConfigurationCheck_;
+    // A placement check waits on the queue: the next tick adds none.
+    bool checking_ = false;
+    // The host's placements stamp at the last question; the queue's own.
+    std::optional<std::string> placementsStamp_;
     bool writing_ = false;
     std::optional<Date> retryAfter_;
     SerialQueue queue_;  // last: its tasks finish before the host goes

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -10,12 +11,12 @@
 #include "core/common/AtomicFile.h"
 #include "core/common/Clock.h"
 #include "core/common/ZentrolPaths.h"
+#include "core/widget/WidgetPlacementFile.h"
 
 namespace zentrol {
 
 namespace {
 
-constexpr uint64_t maxEntryBytes = 64 * 1024;
 constexpr size_t maxEntries = 256;
 
 bool processExists(int64_t pid)
@@ -28,7 +29,7 @@ bool processExists(int64_t pid)
 
 WidgetHostFolder::WidgetHostFolder(std::string groupContainer) : groupContainer_(std::move(groupContainer)) {}
 
-std::string WidgetHostFolder::folder() const { return ZentrolPaths::join(groupContainer_, folderName); }
+std::string WidgetHostFolder::folder() const { return WidgetPlacementFile::folder(groupContainer_); }
 
 Expected<std::vector<WidgetConfiguration>, std::string> WidgetHostFolder::currentConfigurations()
 {
@@ -45,20 +46,34 @@ Expected<std::vector<WidgetConfiguration>, std::string> WidgetHostFolder::curren
         if (error) break;
         if (it->path().extension() != ".json") continue;
         ++seen;
-        const auto contents = AtomicFile::read(it->path().string(), maxEntryBytes);
+        const auto contents = AtomicFile::read(it->path().string(), WidgetPlacementFile::maxEntryBytes);
         if (!contents || contents->truncated) continue;
-        const auto json = nlohmann::json::parse(contents->bytes, nullptr, false);
-        if (!json.is_object()) continue;
-        const auto kind = json.find("kind");
-        if (kind == json.end() || !kind->is_string()) continue;
-        if (const auto pid = json.find("pid"); pid != json.end())
-            if (!pid->is_number_integer() || !processExists(pid->get<int64_t>())) continue;
-        WidgetConfiguration configuration{kind->get<std::string>(), ""};
-        if (const auto family = json.find("family"); family != json.end() && family->is_string())
-            configuration.family = family->get<std::string>();
+        const auto placement = WidgetPlacementFile::decode(contents->bytes);
+        if (!placement || (placement->pid != 0 && !processExists(placement->pid))) continue;
+        WidgetConfiguration configuration{placement->kind, placement->family};
         configurations.push_back(std::move(configuration));
     }
     return configurations;
+}
+
+std::optional<std::string> WidgetHostFolder::placementsStamp()
+{
+    // The names of the entries: each names its program and size, so any
+    // widget placed or taken away changes them (a folder's time stamp may
+    // not, when two changes fall within one tick of the file system's clock).
+    std::vector<std::string> names;
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder(), error);
+    if (error) return std::string("none");
+    for (const auto end = std::filesystem::directory_iterator(); it != end && names.size() < maxEntries;
+         it.increment(error)) {
+        if (error) break;
+        if (it->path().extension() == ".json") names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::string stamp;
+    for (const std::string& name : names) stamp.append(name).push_back('/');
+    return stamp;
 }
 
 void WidgetHostFolder::reloadAllTimelines()

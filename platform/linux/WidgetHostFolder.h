@@ -8,16 +8,15 @@ namespace zentrol {
 
 // The widget program's side of the app's widget host, through files in the
 // shared application-group container:
-//   Widgets/<instance>.json  one per placed widget: {"kind": …, "family": …,
-//                            "pid": …}; the widget program writes it when a
-//                            widget is placed and removes it when it goes. An
-//                            entry whose pid names no process is left over
-//                            from a widget program that ended, and is not counted.
+//   Widgets/<pid>-<family>.json  one per placed widget (WidgetPlacementFile):
+//                            the widget program writes it while it shows the
+//                            widget and removes it when it goes. An entry whose
+//                            pid names no process is left over from a widget
+//                            program that ended, and is not counted.
 //   Widgets/reload-request   rewritten (atomically) to ask every placed widget
 //                            to read the snapshot again; the program watches it.
 class WidgetHostFolder final : public WidgetHost {
 public:
-    static constexpr const char* folderName = "Widgets";
     static constexpr const char* reloadFileName = "reload-request";
 
     // `groupContainer` is the shared container (WidgetSnapshotFile's directory).
@@ -27,6 +26,8 @@ public:
 
     Expected<std::vector<WidgetConfiguration>, std::string> currentConfigurations() override;
     void reloadAllTimelines() override;
+    // The names of the placed widgets' entries.
+    std::optional<std::string> placementsStamp() override;
 
 private:
     std::string groupContainer_;

@@ -9,13 +9,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <csignal>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "core/common/ZentrolPaths.h"
+#include "core/widget/WidgetPlacementFile.h"
+#include "core/widget/WidgetSnapshotFile.h"
 #include "core/process/SuspendLedger.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/ProcessStartTime.h"
@@ -27,6 +31,29 @@ namespace zentrol {
 namespace {
 
 const std::string app = std::string(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/Zentrol";
+const std::string widgets = std::string(ZENTROL_BUNDLE_OUTPUT) + "/PlugIns/zentrol-widgets";
+
+// What `zentrol-widgets --print-timeline` prints now.
+std::string printedTimeline()
+{
+    std::string output;
+    FILE* pipe = ::popen((widgets + " --print-timeline 2>/dev/null").c_str(), "r");
+    if (!pipe) return output;
+    char buffer[4096];
+    while (const size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    ::pclose(pipe);
+    return output;
+}
+
+// The number of metrics of the timeline's first entry; none when it can't be read.
+std::optional<int64_t> firstEntryMetrics(const std::string& printed)
+{
+    const auto json = nlohmann::json::parse(printed, nullptr, false);
+    if (json.is_discarded() || !json.contains("entries") || json["entries"].empty()) return std::nullopt;
+    const auto& first = json["entries"][0];
+    if (!first.contains("metrics") || !first["metrics"].is_number_integer()) return std::nullopt;
+    return first["metrics"].get<int64_t>();
+}
 
 // One JSON request on the app's socket and its answer; nothing when it does not answer.
 std::optional<nlohmann::json> ask(const std::string& socketPath, const nlohmann::json& request)
@@ -127,6 +154,38 @@ TEST_F(ZentrolApp, AnswersShortcutsAndTakesLinksFromASecondLaunch)
     EXPECT_EQ(second.endingSignal(), std::nullopt);
     EXPECT_TRUE(second.exited());
     EXPECT_FALSE(zentrol.exited()) << "the first one runs on";
+
+    ::kill(zentrol.pid(), SIGTERM);
+    EXPECT_EQ(zentrol.endingSignal(), std::nullopt);
+}
+
+// The widget on the desktop tells the running app that it is placed; the app
+// writes the snapshot at its next ticks, and the widget's timeline shows the
+// live readings. When the widget goes, its placement goes with it.
+TEST_F(ZentrolApp, AWidgetShownOnTheDesktopGetsTheLiveReadings)
+{
+    if (::access(widgets.c_str(), X_OK) != 0) GTEST_SKIP() << "the widget program is not built";
+    test::ChildProcess zentrol({app});
+    ASSERT_TRUE(zentrol.started());
+    ASSERT_TRUE(waitForSocket());
+    EXPECT_EQ(firstEntryMetrics(printedTimeline()), 0) << "no widget placed: no snapshot is written";
+
+    test::ChildProcess widget({widgets, "--family", "medium"});
+    ASSERT_TRUE(widget.started());
+    const std::string container = ZentrolPaths::groupContainer(WidgetSnapshotFile::appGroupID);
+    const std::string placement =
+        WidgetPlacementFile::path(container, {"com.halvora.zentrol.overview", "medium", widget.pid()});
+    EXPECT_TRUE(test::waitFor(widget, [&] { return std::filesystem::exists(placement); }));
+    std::string printed;
+    EXPECT_TRUE(test::waitFor(widget, [&] {
+        printed = printedTimeline();
+        return firstEntryMetrics(printed).value_or(0) > 0;
+    })) << printed;
+    EXPECT_NE(printed.find(R"("stale":false)"), std::string::npos) << printed;
+
+    ::kill(widget.pid(), SIGTERM);
+    EXPECT_EQ(widget.endingSignal(), std::nullopt) << "SIGTERM ends it as a quit would";
+    EXPECT_FALSE(std::filesystem::exists(placement)) << "the placement goes with the widget";
 
     ::kill(zentrol.pid(), SIGTERM);
     EXPECT_EQ(zentrol.endingSignal(), std::nullopt);

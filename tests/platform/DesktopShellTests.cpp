@@ -11,6 +11,7 @@
 #include "platform/linux/DesktopEntryRegistration.h"
 #include "platform/linux/KeyFile.h"
 #include "platform/linux/LinuxLaunchItems.h"
+#include "core/widget/WidgetPlacementFile.h"
 #include "platform/linux/WidgetHostFolder.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "tests/support/ChildProcess.h"
@@ -119,6 +120,7 @@ TEST(WidgetHostFolder, CountsPlacedWidgetsOfLiveProgramsAndAsksForReloads)
     auto none = host.currentConfigurations();
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty()) << "no folder: nothing placed";
+    const auto before = host.placementsStamp();
 
     test::ChildProcess program({"sleep", "300"});
     ASSERT_TRUE(program.started());
@@ -133,6 +135,17 @@ TEST(WidgetHostFolder, CountsPlacedWidgetsOfLiveProgramsAndAsksForReloads)
     std::sort(placed->begin(), placed->end(), [](const auto& x, const auto& y) { return x.kind < y.kind; });
     EXPECT_EQ(*placed, (std::vector<WidgetConfiguration>{{"com.halvora.zentrol.overview", "small"}, {"other.widget", ""}}))
         << "a widget of a program that ended is not counted; damaged entries are skipped";
+
+    // What the widget program writes reads back; its removal changes the stamp.
+    const WidgetPlacement own{"com.halvora.zentrol.overview", "large", program.pid()};
+    ASSERT_TRUE(WidgetPlacementFile::write(dir.path(), own));
+    const auto written = host.placementsStamp();
+    EXPECT_NE(written, before);
+    EXPECT_EQ(WidgetPlacementFile::decode(test::readFile(WidgetPlacementFile::path(dir.path(), own))), own);
+    EXPECT_EQ(host.currentConfigurations()->size(), 3u);
+    WidgetPlacementFile::remove(dir.path(), own);
+    EXPECT_NE(host.placementsStamp(), written) << "a removed entry changes the stamp";
+    EXPECT_EQ(host.currentConfigurations()->size(), 2u);
 
     host.reloadAllTimelines();
     const std::string request = test::readFile(host.folder() + "/reload-request");

@@ -19,6 +19,8 @@ struct FakeWidgetHost final : WidgetHost {
     std::atomic<bool> placed{false};
     std::atomic<int> asked{0};
     std::atomic<int> reloads{0};
+    // 0: the host can't tell when placements change.
+    std::atomic<int> stamp{0};
     Expected<std::vector<WidgetConfiguration>, std::string> currentConfigurations() override
     {
         ++asked;
@@ -26,6 +28,11 @@ struct FakeWidgetHost final : WidgetHost {
         return std::vector<WidgetConfiguration>{{"com.halvora.zentrol.overview", "small"}};
     }
     void reloadAllTimelines() override { ++reloads; }
+    std::optional<std::string> placementsStamp() override
+    {
+        if (stamp == 0) return std::nullopt;
+        return std::to_string(stamp.load());
+    }
 };
 
 struct WriterRig {
@@ -116,6 +123,36 @@ TEST(WidgetSnapshotWriter, AFailedWriteIsNotCountedAndTriggersNoReload)
     w.tick();
     EXPECT_TRUE(w.written());
     EXPECT_EQ(w.host->reloads.load(), 1);
+}
+
+// A widget placed between the five-minute questions is seen at the next
+// tick, because the host's stamp of its placements changed; one taken away
+// stops the writing the same way.
+TEST(WidgetSnapshotWriter, AChangeOfPlacementsIsSeenAtTheNextTick)
+{
+    WriterRig w;
+    w.host->stamp = 1;
+    w.tick();
+    EXPECT_EQ(w.writer->hasWidgets(), false);
+    w.rig->clock.advance(2);
+    w.tick();
+    EXPECT_EQ(w.host->asked.load(), 1) << "nothing changed: the host is not asked again";
+
+    w.host->placed = true;
+    w.host->stamp = 2;
+    w.rig->clock.advance(2);
+    w.tick();
+    EXPECT_EQ(w.host->asked.load(), 2);
+    EXPECT_EQ(w.writer->hasWidgets(), true);
+    w.rig->clock.advance(2);
+    w.tick();
+    EXPECT_TRUE(w.written()) << "written at the tick after the widget was seen";
+
+    w.host->placed = false;
+    w.host->stamp = 3;
+    w.rig->clock.advance(2);
+    w.tick();
+    EXPECT_EQ(w.writer->hasWidgets(), false);
 }
 
 }  // namespace

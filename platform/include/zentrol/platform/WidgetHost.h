@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ public:
     // A failure carries the reason, for the log of whoever asked.
     virtual Expected<std::vector<WidgetConfiguration>, std::string> currentConfigurations() = 0;
     virtual void reloadAllTimelines() = 0;
+    // Changes whenever a widget is placed or taken away, so a caller knows to
+    // ask again at once; none when the host can't tell, and changes then show
+    // only at the next periodic question.
+    virtual std::optional<std::string> placementsStamp() { return std::nullopt; }
 };
 
 }  // namespace zentrol
