@@ -1,10 +1,13 @@
 #include "halvora/HalvoraUpdateWindows.h"
 
 #include <QAbstractButton>
+#include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -183,6 +186,18 @@ void HalvoraUpdatePanel::showReadyToInstall(const UpdateItem& item)
     addButton(QStringLiteral("OK"), true, [this] { emit closeRequested(); });
 }
 
+void HalvoraUpdatePanel::showDownloadedOnly(const UpdateItem& item, const QString& archivePath, const QString& reason)
+{
+    set(Step::downloadedOnly, QStringLiteral("Downloaded, not installed"),
+        appName_ + QStringLiteral(" ") + QString::fromStdString(item.displayVersion) +
+            QStringLiteral(" has been downloaded and verified. ") + reason + QStringLiteral(" The archive is in “") +
+            archivePath + QStringLiteral("”."));
+    const QString folder = QFileInfo(archivePath).absolutePath();
+    addButton(QStringLiteral("Show in Folder"), false,
+              [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+    addButton(QStringLiteral("OK"), true, [this] { emit closeRequested(); });
+}
+
 void HalvoraUpdatePanel::showError(const QString& message)
 {
     set(Step::error, QStringLiteral("Update error"), message);
@@ -254,6 +269,15 @@ void HalvoraUpdateWindows::showReadyToInstall(const UpdateItem& item, const std:
 {
     HalvoraUpdatePanel* panel = present();
     panel->showReadyToInstall(item);
+    panel->show();
+    panel->raise();
+}
+
+void HalvoraUpdateWindows::showDownloadedOnly(const UpdateItem& item, const std::string& stagedPath,
+                                              const std::string& reason)
+{
+    HalvoraUpdatePanel* panel = present();
+    panel->showDownloadedOnly(item, QString::fromStdString(stagedPath), QString::fromStdString(reason));
     panel->show();
     panel->raise();
 }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMetaObject>
-#include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +19,7 @@
 #include "platform/linux/LinuxToolRunner.h"
 #include "platform/sim/InMemorySettingsStore.h"
 #include "platform/sim/SimulatedUpdateFramework.h"
+#include "platform/sim/StagedUpdate.h"
 
 namespace zentrol {
 
@@ -69,9 +69,11 @@ public:
             QTimer::singleShot(static_cast<int>(std::min(seconds, 2'000'000.0) * 1000), QCoreApplication::instance(),
                                std::move(work));
         };
-        env.stagingDirectory =
-            (QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/Updates"))
-                .toStdString();
+        env.stagingDirectory = StagedUpdate::defaultDirectory();
+        // A copy run from its build folder downloads and verifies, but says it installs nothing.
+        env.cannotInstallReason = [] {
+            return StagedUpdateInstaller::cannotReplaceReason(QCoreApplication::applicationFilePath().toStdString());
+        };
         framework_ = std::make_unique<SimulatedUpdateFramework>(std::move(env), updater, driver);
     }
 

@@ -1,18 +1,22 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Zentrol/App/AppInstance.h"
 #include "Zentrol/App/QuitOnSignal.h"
+#include "Zentrol/App/StagedUpdateLaunch.h"
 #include "Zentrol/App/ZentrolApp.h"
 #include "Zentrol/App/ZentrolAppIcon.h"
 #include "Zentrol/TrafficEngine/SystemProxyLaunchRecovery.h"
 #include "core/common/ZentrolPaths.h"
 #include "halvora/HalvoraType.h"
+#include "halvora/HalvoraUpdateWindows.h"
 #include "platform/linux/ProcessStartTime.h"
 #include "zentrol/platform/LoginItem.h"
 
@@ -21,6 +25,10 @@ int main(int argc, char** argv)
     // Before any start time is read: the pause journal of an earlier run
     // must compare start times computed from the same boot time.
     zentrol::ProcessStartTime::shared().keepBootTimeIn(zentrol::ZentrolPaths::bootTimeFile());
+
+    // A verified update staged by the last run is put in place first; the
+    // new program then starts instead of this one.
+    zentrol::StagedUpdateLaunch update = zentrol::StagedUpdateLaunch::atStart(argv);
 
     zentrol::ZentrolApp::Options options;
     for (int i = 1; i < argc; ++i) {
@@ -57,5 +65,14 @@ int main(int argc, char** argv)
     zentrol::SystemProxyLaunchRecovery::recoverAtLaunch(QApplication::arguments());
     zentrol::ZentrolApp zentrolApp(options);
     zentrolApp.launch(instance);
+    // Up and running: a new version keeps its place, and the user hears of
+    // a staged update that could not be installed.
+    std::unique_ptr<zentrol::HalvoraUpdateWindows> updateWindows;
+    QTimer::singleShot(0, &app, [&] {
+        update.started();
+        if (!update.failure()) return;
+        updateWindows = std::make_unique<zentrol::HalvoraUpdateWindows>(zentrol::HalvoraUpdateWindows::appName());
+        updateWindows->showError(*update.failure());
+    });
     return QApplication::exec();
 }

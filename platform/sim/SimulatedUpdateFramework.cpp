@@ -9,6 +9,7 @@
 #include "core/common/Base64.h"
 #include "core/common/ZentrolPaths.h"
 #include "platform/sim/Appcast.h"
+#include "platform/sim/StagedUpdate.h"
 
 namespace zentrol {
 
@@ -322,7 +323,16 @@ void SimulatedUpdateFramework::downloaded(const UpdateItem& item, Expected<std::
         endSession();
         return;
     }
-    env_.windows->showReadyToInstall(item, path);
+    // What the next launch reads to verify the archive again and install it.
+    if (auto manifest = StagedUpdate::writeManifest(folder, item, archiveName(item.archiveURL)); !manifest) {
+        env_.windows->showError("The update couldn’t be saved. " + manifest.error());
+        endSession();
+        return;
+    }
+    if (const auto reason = env_.cannotInstallReason ? env_.cannotInstallReason() : std::nullopt)
+        env_.windows->showDownloadedOnly(item, path, *reason);
+    else
+        env_.windows->showReadyToInstall(item, path);
     endSession();
 }
 

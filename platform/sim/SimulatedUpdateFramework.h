@@ -44,6 +44,9 @@ public:
         std::function<void(double seconds, std::function<void()>)> schedule;
         // Where a verified archive is placed for installing at next launch.
         std::string stagingDirectory;
+        // Why this copy of the app can't replace itself at its next launch;
+        // none when it can.
+        std::function<std::optional<std::string>()> cannotInstallReason;
     };
 
     static constexpr double scheduledCheckInterval = 86400;

@@ -3,8 +3,7 @@
 // verifies.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -13,62 +12,20 @@
 #include "platform/sim/Appcast.h"
 #include "platform/sim/InMemorySettingsStore.h"
 #include "platform/sim/SimulatedUpdateFramework.h"
+#include "platform/sim/StagedUpdate.h"
+#include "tests/support/TestAppcast.h"
 #include "tests/support/TestSupport.h"
 
 namespace zentrol {
 namespace {
 
-// An Ed25519 key pair for signing test archives.
-class SigningKey {
-public:
-    SigningKey()
-    {
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-        EVP_PKEY_keygen_init(ctx);
-        EVP_PKEY_keygen(ctx, &key_);
-        EVP_PKEY_CTX_free(ctx);
-    }
-    ~SigningKey() { EVP_PKEY_free(key_); }
-    SigningKey(const SigningKey&) = delete;
-    SigningKey& operator=(const SigningKey&) = delete;
-
-    std::string publicBase64() const
-    {
-        unsigned char raw[32];
-        size_t length = sizeof raw;
-        EVP_PKEY_get_raw_public_key(key_, raw, &length);
-        return Base64::encoded(std::string(reinterpret_cast<char*>(raw), length));
-    }
-    std::string sign(std::string_view message) const
-    {
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key_);
-        unsigned char signature[64];
-        size_t length = sizeof signature;
-        EVP_DigestSign(ctx, signature, &length, reinterpret_cast<const unsigned char*>(message.data()), message.size());
-        EVP_MD_CTX_free(ctx);
-        return Base64::encoded(std::string(reinterpret_cast<char*>(signature), length));
-    }
-
-private:
-    EVP_PKEY* key_ = nullptr;
-};
-
-std::string appcast(const std::string& items)
-{
-    return R"(<?xml version="1.0" encoding="utf-8"?>
-<rss version="2.0" xmlns:ue="https://halvora.com/xmlns/update-engine">
-  <channel><title>Zentrol</title>)" +
-           items + "</channel></rss>";
-}
+using test::appcast;
+using test::SigningKey;
 
 std::string item(const std::string& version, const std::string& display, const std::string& url, size_t length,
                  const std::string& signature)
 {
-    return "<item><title>Version " + display + "</title><ue:version>" + version + "</ue:version>" +
-           "<ue:shortVersionString>" + display + "</ue:shortVersionString>" + "<enclosure url=\"" + url +
-           "\" length=\"" + std::to_string(length) + "\" type=\"application/octet-stream\" ue:edSignature=\"" +
-           signature + "\"/></item>";
+    return test::appcastItem(version, display, url, length, signature);
 }
 
 TEST(Appcast, ReadsItemsAndRefusesDocumentTypes)
@@ -140,6 +97,7 @@ struct Rig : UpdaterDelegate, UserDriverDelegate, UpdateWindows, UpdateTransport
     test::TempDir staging;
     SigningKey key;
     std::unique_ptr<SimulatedUpdateFramework> framework;
+    std::optional<std::string> cannotInstall;
 
     Rig()
     {
@@ -155,6 +113,7 @@ struct Rig : UpdaterDelegate, UserDriverDelegate, UpdateWindows, UpdateTransport
         env.postToMain = [](std::function<void()> work) { work(); };
         env.schedule = [this](double seconds, std::function<void()> work) { timers.emplace_back(seconds, work); };
         env.stagingDirectory = staging.path() + "/Updates";
+        env.cannotInstallReason = [this] { return cannotInstall; };
         framework = std::make_unique<SimulatedUpdateFramework>(std::move(env), *this, *this);
     }
     Updater& updater() { return framework->updater(); }
@@ -210,6 +169,11 @@ struct Rig : UpdaterDelegate, UserDriverDelegate, UpdateWindows, UpdateTransport
     {
         shown.push_back("ready " + item.displayVersion + " " + std::filesystem::path(path).filename().string());
     }
+    void showDownloadedOnly(const UpdateItem& item, const std::string& path, const std::string& reason) override
+    {
+        shown.push_back("downloaded " + item.displayVersion + " " + std::filesystem::path(path).filename().string() +
+                        ": " + reason);
+    }
     void showError(const std::string& message) override { shown.push_back("error " + message); }
     void dismiss() override { shown.push_back("dismiss"); }
     // UpdateTransport
@@ -247,9 +211,36 @@ TEST(SimulatedUpdateFramework, AUserCheckFindsInstallsAndStagesAVerifiedUpdate)
     rig.reply(UpdateChoice::install);
     rig.runBackground();
     EXPECT_EQ(rig.shown.back(), "ready 2.4 Zentrol-2.4.tar.xz");
-    EXPECT_EQ(rig.stagedFiles(), std::vector<std::string>{"Zentrol-2.4.tar.xz"});
+    auto files = rig.stagedFiles();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Zentrol-2.4.tar.xz", "staged.json"})) << "the archive and its manifest";
     EXPECT_EQ(test::readFile(rig.staging.path() + "/Updates/240/Zentrol-2.4.tar.xz"), "new archive bytes");
     EXPECT_EQ(rig.driver, (std::vector<std::string>{"finish", "show 2.4 (user)", "finish"}));
+
+    // What the next launch reads back to verify it again.
+    const auto staged = StagedUpdate::newest(rig.staging.path() + "/Updates");
+    ASSERT_TRUE(staged);
+    EXPECT_EQ(staged->version, "240");
+    EXPECT_EQ(staged->displayVersion, "2.4");
+    EXPECT_EQ(staged->archivePath(), rig.staging.path() + "/Updates/240/Zentrol-2.4.tar.xz");
+    EXPECT_TRUE(UpdateSignature::verify(rig.key.publicBase64(), staged->edSignature, "new archive bytes"));
+}
+
+// A copy that can't replace itself still downloads and verifies, and says
+// where the archive is instead of promising to install it.
+TEST(SimulatedUpdateFramework, ACopyThatCantReplaceItselfSaysSo)
+{
+    Rig rig;
+    rig.cannotInstall = "This copy of Zentrol runs from a build folder, so it can’t replace itself.";
+    ASSERT_TRUE(rig.updater().start());
+    rig.offer("240", "2.4", "new archive bytes");
+    rig.updater().checkForUpdates();
+    rig.runBackground();
+    ASSERT_TRUE(rig.reply);
+    rig.reply(UpdateChoice::install);
+    rig.runBackground();
+    EXPECT_EQ(rig.shown.back(), "downloaded 2.4 Zentrol-2.4.tar.xz: This copy of Zentrol runs from a build folder, so "
+                                "it can’t replace itself.");
 }
 
 // An archive whose signature does not verify is never kept: a signature of

@@ -21,7 +21,7 @@ class HalvoraLabel;
 class HalvoraUpdatePanel : public QWidget {
     Q_OBJECT
 public:
-    enum class Step { checking, upToDate, updateFound, downloading, readyToInstall, error };
+    enum class Step { checking, upToDate, updateFound, downloading, readyToInstall, downloadedOnly, error };
 
     explicit HalvoraUpdatePanel(QString appName, QWidget* parent = nullptr);
 
@@ -30,6 +30,8 @@ public:
     void showUpdateFound(const UpdateItem& item, const QString& currentVersion, std::function<void(UpdateChoice)> reply);
     void showDownloading(const UpdateItem& item);
     void showReadyToInstall(const UpdateItem& item);
+    // Downloaded and verified, but not installed by itself: why, and where the archive is.
+    void showDownloadedOnly(const UpdateItem& item, const QString& archivePath, const QString& reason);
     void showError(const QString& message);
 
     Step step() const { return step_; }
@@ -71,6 +73,7 @@ public:
                          std::function<void(UpdateChoice)> reply) override;
     void showDownloading(const UpdateItem& item) override;
     void showReadyToInstall(const UpdateItem& item, const std::string& stagedPath) override;
+    void showDownloadedOnly(const UpdateItem& item, const std::string& stagedPath, const std::string& reason) override;
     void showError(const std::string& message) override;
     void dismiss() override;
 

@@ -86,6 +86,9 @@ public:
     // The verified archive is ready at `stagedPath`; it is applied at the
     // next launch.
     virtual void showReadyToInstall(const UpdateItem& item, const std::string& stagedPath) = 0;
+    // The verified archive is at `stagedPath`, but this copy of the app
+    // can't replace itself; `reason` says why.
+    virtual void showDownloadedOnly(const UpdateItem& item, const std::string& stagedPath, const std::string& reason) = 0;
     virtual void showError(const std::string& message) = 0;
     virtual void dismiss() = 0;
 };

@@ -1,0 +1,86 @@
+#include "Zentrol/App/StagedUpdateLaunch.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "Zentrol/App/AppInstance.h"
+#include "halvora/HalvoraBundle.h"
+#include "platform/linux/LinuxToolRunner.h"
+#include "platform/sim/StagedUpdate.h"
+
+namespace zentrol {
+
+namespace {
+
+std::string executablePath()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return {};
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+// Whether a running Zentrol answers on the instance socket: then this is a
+// second launch, and the bundle must not change under the first.
+bool anotherInstanceAnswers()
+{
+    const std::string path = AppInstance::socketPath().toStdString();
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answers;
+}
+
+}  // namespace
+
+StagedUpdateLaunch::StagedUpdateLaunch() = default;
+StagedUpdateLaunch::~StagedUpdateLaunch() = default;
+StagedUpdateLaunch::StagedUpdateLaunch(StagedUpdateLaunch&&) noexcept = default;
+
+StagedUpdateLaunch StagedUpdateLaunch::atStart(char** argv)
+{
+    StagedUpdateLaunch launch;
+    const std::string executable = executablePath();
+    if (executable.empty() || anotherInstanceAnswers()) return launch;
+    launch.installer_ = std::make_unique<StagedUpdateInstaller>(StagedUpdateInstaller::Environment{
+        executable, StagedUpdate::defaultDirectory(), HalvoraBundle::readInfoDictionary(executable),
+        &LinuxToolRunner::shared()});
+    using Outcome = StagedUpdateInstaller::Outcome;
+    auto result = launch.installer_->atLaunch();
+    switch (result.outcome) {
+    case Outcome::installed:
+    case Outcome::rolledBack:
+        if (result.message) std::fprintf(stderr, "Zentrol: %s\n", result.message->c_str());
+        ::execv(result.executable.c_str(), argv);
+        // The new program could not be started: the old one goes back in place.
+        std::fprintf(stderr, "Zentrol: couldn’t start %s: %s\n", result.executable.c_str(), std::strerror(errno));
+        if (result.outcome == Outcome::installed) (void)launch.installer_->revert();
+        launch.failure_ = "The update couldn’t be started, so this version stays.";
+        break;
+    case Outcome::awaitingSuccess: launch.awaitingSuccess_ = true; break;
+    case Outcome::discarded: launch.failure_ = std::move(result.message); break;
+    case Outcome::nothingToDo:
+    case Outcome::cannotReplace: break;
+    }
+    return launch;
+}
+
+void StagedUpdateLaunch::started()
+{
+    if (!awaitingSuccess_ || !installer_) return;
+    awaitingSuccess_ = false;
+    installer_->launchSucceeded();
+}
+
+}  // namespace zentrol
