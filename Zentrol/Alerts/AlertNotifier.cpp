@@ -1,12 +1,16 @@
 #include "Zentrol/Alerts/AlertNotifier.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
+
+#include <memory>
 
 #include "core/common/UUID.h"
 #include "zentrol/platform/SettingsStore.h"
@@ -50,14 +54,96 @@ void AlertNotifier::install()
 
 void AlertNotifier::requestAuthorization(std::function<void(bool)> completion)
 {
-    const bool running = bus_.isConnected() && bus_.interface() &&
-                         bus_.interface()->isServiceRegistered(QString::fromLatin1(service)).value();
-    if (running) setAuthorization(Authorization::authorized);
-    const bool granted = authorizationStatus() == Authorization::authorized;
-    if (completion) {
-        QMetaObject::invokeMethod(this, [completion = std::move(completion), granted] { completion(granted); },
-                                  Qt::QueuedConnection);
+    QPointer<AlertNotifier> self(this);
+    probeService([self, completion = std::move(completion)](bool answers) {
+        if (!self) return;
+        if (!answers) {
+            if (completion) completion(false);
+            return;
+        }
+        self->readDesktopSwitch([self, completion](bool off) {
+            if (!self) return;
+            if (!off && self->authorizationStatus() != Authorization::denied)
+                self->setAuthorization(Authorization::authorized);
+            if (completion) completion(!off && self->authorizationStatus() == Authorization::authorized);
+        });
+    });
+}
+
+void AlertNotifier::readAuthorization(std::function<void(Authorization)> completion)
+{
+    QPointer<AlertNotifier> self(this);
+    probeService([self, completion = std::move(completion)](bool answers) {
+        if (!self) return;
+        if (!answers || self->authorizationStatus() == Authorization::denied) {
+            if (completion) completion(Authorization::denied);
+            return;
+        }
+        self->readDesktopSwitch([self, completion](bool off) {
+            if (!self) return;
+            if (completion) completion(off ? Authorization::denied : self->authorizationStatus());
+        });
+    });
+}
+
+void AlertNotifier::probeService(std::function<void(bool)> answered)
+{
+    if (!bus_.isConnected()) {
+        QMetaObject::invokeMethod(this, [answered = std::move(answered)] { answered(false); }, Qt::QueuedConnection);
+        return;
     }
+    // A call, not a look at the bus's names: a service the bus starts on
+    // demand answers too.
+    const QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(objectPath),
+                                                             QString::fromLatin1(interface), QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, probeTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [answered = std::move(answered)](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        answered(!w->isError());
+    });
+}
+
+void AlertNotifier::readDesktopSwitch(std::function<void(bool)> off)
+{
+    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if (gsettings.isEmpty()) {
+        QMetaObject::invokeMethod(this, [off = std::move(off)] { off(false); }, Qt::QueuedConnection);
+        return;
+    }
+    auto* process = new QProcess(this);
+    auto done = std::make_shared<bool>(false);
+    auto finish = [process, done, off = std::move(off)](bool switchedOff) {
+        if (*done) return;
+        *done = true;
+        process->deleteLater();
+        off(switchedOff);
+    };
+    connect(process, &QProcess::finished, this, [process, finish](int code, QProcess::ExitStatus status) {
+        // Only an explicit "false" is off; no such schema or key leaves it on.
+        finish(status == QProcess::NormalExit && code == 0 &&
+               process->readAllStandardOutput().trimmed() == QByteArrayLiteral("false"));
+    });
+    connect(process, &QProcess::errorOccurred, this, [finish](QProcess::ProcessError) { finish(false); });
+    QTimer::singleShot(probeTimeoutMs, process, [process, finish] {
+        process->kill();
+        finish(false);
+    });
+    process->start(gsettings, {QStringLiteral("get"), QString::fromLatin1(desktopSwitchSchema), QStringLiteral("enable")});
+}
+
+bool AlertNotifier::openNotificationSettings()
+{
+    // GNOME's and KDE's settings open on their notifications page.
+    const struct {
+        const char* program;
+        const char* argument;
+    } settings[] = {{"gnome-control-center", "notifications"}, {"systemsettings", "kcm_notifications"},
+                    {"systemsettings5", "kcm_notifications"}};
+    for (const auto& s : settings) {
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(s.program));
+        if (!program.isEmpty() && QProcess::startDetached(program, {QString::fromLatin1(s.argument)})) return true;
+    }
+    return false;
 }
 
 AlertNotifier::Authorization AlertNotifier::authorizationStatus() const

@@ -57,11 +57,26 @@ public:
     void install();
     bool isInstalled() const { return installed_; }
 
-    // Records permission as our own state: granted while a notification
-    // service runs on the session bus.
+    // Asks for permission: the desktop has no prompt, so it is granted, and
+    // kept as our own record, when the notification service answers on the
+    // session bus and the user has not turned Zentrol's notifications off.
+    // The completion runs later on the GUI thread.
     void requestAuthorization(std::function<void(bool)> completion = {});
+    // The stored record alone.
     Authorization authorizationStatus() const;
     void setAuthorization(Authorization authorization);
+    // The permission as it stands now: denied while no notification service
+    // answers (GetCapabilities) or the user's switch for Zentrol is off (our
+    // record, or the desktop's own per-app switch where it has one); else the
+    // stored record. The completion runs later on the GUI thread.
+    void readAuthorization(std::function<void(Authorization)> completion);
+    // Opens the desktop's notification settings; false when it has none.
+    static bool openNotificationSettings();
+    // The desktop's per-app switch: GNOME keeps one for each app.
+    static constexpr const char* desktopSwitchSchema =
+        "org.gnome.desktop.notifications.application:/org/gnome/desktop/notifications/application/com-halvora-zentrol/";
+    // How long the notification service has to answer.
+    static constexpr int probeTimeoutMs = 3000;
 
     // Posts one alert. Without permission nothing is shown, but the post
     // still counts for `lastAlertDate`.
@@ -86,6 +101,10 @@ private slots:
     void notificationClosed(const QDBusMessage& message);
 
 private:
+    // Calls `answered` on the GUI thread with whether the service answered.
+    void probeService(std::function<void(bool)> answered);
+    // Calls `off` on the GUI thread with whether the desktop's switch for Zentrol is off.
+    void readDesktopSwitch(std::function<void(bool)> off);
     void send(const QString& title, const QString& body, const QString& thread, const QString& request, UserInfo info);
 
     SettingsStore& settings_;

@@ -1,6 +1,7 @@
 #include "Zentrol/App/OnboardingParts.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,10 +10,13 @@
 
 #include <algorithm>
 
+#include "Zentrol/Alerts/AlertNotifier.h"
+#include "Zentrol/Common/Spinner.h"
 #include "halvora/HalvoraAppIcon.h"
+#include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraLabel.h"
-#include "halvora/HalvoraOnboardingShell.h"
+#include "halvora/HalvoraOnboardingPresenter.h"
 #include "halvora/HalvoraSymbol.h"
 #include "halvora/HalvoraThemeColor.h"
 #include "halvora/HalvoraType.h"
@@ -187,8 +191,11 @@ StatusRow::StatusRow(const QString& symbol, const QString& title, const QString&
     auto* badge = new QHBoxLayout;
     badge->setSpacing(4);
     badgeSymbol_ = new OnboardingSymbol("circle.dashed", 12, 16);
+    spinner_ = new Spinner(Spinner::Look{.side = 14, .lineWidth = 1.6});
+    spinner_->hide();
     badgeLabel_ = label({}, HalvoraType::Style::callout, HalvoraLabel::Tone::secondary);
     badge->addWidget(badgeSymbol_);
+    badge->addWidget(spinner_);
     badge->addWidget(badgeLabel_);
     line->addLayout(badge);
     if (accessory) line->addWidget(accessory);
@@ -222,7 +229,11 @@ void StatusRow::setStatus(Status status, const QString& label)
         badgeSymbol_->color = [](const QWidget* w) { return HalvoraThemeColor::resolve(Token::textSecondary, w); };
         break;
     }
+    // Checking turns a small indicator in place of the symbol.
+    badgeSymbol_->setVisible(status != Status::checking);
+    spinner_->setVisible(status == Status::checking);
     badgeLabel_->setText(label);
+    setAccessibleDescription(QStringLiteral("Status: ") + label);
     badgeLabel_->updateGeometry();
     update();
 }
@@ -238,45 +249,272 @@ void StatusRow::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
-OnboardingScaffold::OnboardingScaffold(OnboardingState* state, int pageCount, std::function<void()> onFinish,
-                                       std::function<QWidget*(int)> content, QWidget* parent)
-    : QWidget(parent), state_(state), pageCount_(std::max(1, pageCount)), onFinish_(std::move(onFinish))
+// MARK: - Notifications
+
+NotificationAccess NotificationAccess::of(AlertNotifier& notifier)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    // The kit's pager frame: page dots, Back, Continue and "Get Started",
-    // the arrow keys, Escape and Return. The page lives in the shared state.
-    const QPointer<OnboardingState> bound(state);
-    shell_ = new HalvoraOnboardingShell(
-        HalvoraPageBinding{[bound]() -> int64_t { return bound ? bound->page() : 0; },
-                           [bound](int64_t page) {
-                               if (bound) bound->setPage(static_cast<int>(page));
-                           }},
-        pageCount_, QStringLiteral("Get Started"), true, [this] { finish(); }, [this] { finish(); },
-        [content = std::move(content)](int64_t page) -> QWidget* {
-            return content ? content(static_cast<int>(page)) : new QWidget;
+    const QPointer<AlertNotifier> weak(&notifier);
+    NotificationAccess access;
+    access.current = [weak](std::function<void(Permission)> answer) {
+        if (!weak) return;
+        weak->readAuthorization([answer = std::move(answer)](AlertNotifier::Authorization a) {
+            switch (a) {
+            case AlertNotifier::Authorization::authorized: answer(Permission::allowed); return;
+            case AlertNotifier::Authorization::denied: answer(Permission::denied); return;
+            case AlertNotifier::Authorization::notDetermined: answer(Permission::notDetermined); return;
+            }
         });
-    column->addWidget(shell_);
-    setFocusProxy(shell_);
-    // A page set from outside (or by the shell itself) is shown; the shell
-    // ignores a page it already shows.
-    if (state_) connect(state_, &OnboardingState::pageChanged, shell_, &HalvoraOnboardingShell::reload);
+    };
+    access.request = [weak](std::function<void()> done) {
+        if (!weak) return;
+        weak->requestAuthorization([done = std::move(done)](bool) { done(); });
+    };
+    access.openSettings = [] { (void)AlertNotifier::openNotificationSettings(); };
+    return access;
 }
 
-void OnboardingScaffold::finish()
+namespace {
+
+// "Allow…" and "Open Settings…"; the row shows the one its permission needs.
+QWidget* notificationButtons()
 {
-    if (onFinish_) onFinish_();
+    auto* buttons = new QWidget;
+    auto* line = new QHBoxLayout(buttons);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(0);
+    auto* allow = new HalvoraButton(QStringLiteral("Allow…"), HalvoraButton::Kind::quiet);
+    allow->setObjectName(QStringLiteral("allow"));
+    allow->setToolTip(QStringLiteral("Ask macOS for permission to show notifications"));
+    auto* open = new HalvoraButton(QStringLiteral("Open Settings…"), HalvoraButton::Kind::quiet);
+    open->setObjectName(QStringLiteral("openSettings"));
+    open->setToolTip(QStringLiteral("Notifications are off. Turn them on in System Settings ▸ Notifications."));
+    line->addWidget(allow);
+    line->addWidget(open);
+    return buttons;
+}
+
+}  // namespace
+
+NotificationsRow::NotificationsRow(OnboardingState* state, const QString& detail, NotificationAccess access,
+                                   std::function<void()> onAllowed, QWidget* parent)
+    : StatusRow("bell.badge", QStringLiteral("Notifications"), detail, notificationButtons(), parent),
+      state_(state), access_(std::move(access)), onAllowed_(std::move(onAllowed)),
+      allow_(findChild<HalvoraButton*>(QStringLiteral("allow"))),
+      openSettings_(findChild<HalvoraButton*>(QStringLiteral("openSettings")))
+{
+    connect(allow_, &QAbstractButton::clicked, this, &NotificationsRow::requestPermission);
+    connect(openSettings_, &QAbstractButton::clicked, this, [this] {
+        if (access_.openSettings) access_.openSettings();
+    });
+    if (state_) connect(state_, &OnboardingState::notificationsChanged, this, &NotificationsRow::sync);
+    sync();
+}
+
+void NotificationsRow::sync()
+{
+    using Permission = OnboardingState::NotificationPermission;
+    const Permission permission = state_ ? state_->notifications() : Permission::unknown;
+    switch (permission) {
+    case Permission::unknown: setStatus(Status::checking, QStringLiteral("Checking…")); break;
+    case Permission::notDetermined: setStatus(Status::missing, QStringLiteral("Not set")); break;
+    case Permission::allowed: setStatus(Status::ok, QStringLiteral("Allowed")); break;
+    case Permission::denied: setStatus(Status::warning, QStringLiteral("Off")); break;
+    }
+    allow_->setVisible(permission == Permission::unknown || permission == Permission::notDetermined);
+    openSettings_->setVisible(permission == Permission::denied);
+}
+
+void NotificationsRow::requestPermission()
+{
+    using Permission = OnboardingState::NotificationPermission;
+    if (!state_) return;
+    const QPointer<NotificationsRow> self(this);
+    // Read the permission again, then tell the page when asking allowed it.
+    auto reread = [self] {
+        if (!self || !self->access_.current) return;
+        self->access_.current([self](Permission permission) {
+            if (!self || !self->state_) return;
+            self->state_->setNotifications(permission);
+            if (permission == Permission::allowed && self->onAllowed_) self->onAllowed_();
+        });
+    };
+    if (state_->notifications() == Permission::denied) {
+        if (access_.openSettings) access_.openSettings();
+        return;
+    }
+    if (access_.request) access_.request(reread);
+    else reread();
+}
+
+// MARK: - Scaffold
+
+namespace {
+
+// One dot per page, the current one in the accent colour.
+class PageDots : public QWidget {
+public:
+    PageDots(int count) : count_(count)
+    {
+        setFixedSize(count * 7 + std::max(0, count - 1) * 6, 7);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setPage(int page)
+    {
+        page_ = page;
+        setAccessibleName(QStringLiteral("Page %1 of %2").arg(page + 1).arg(count_));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        QColor other = HalvoraThemeColor::resolve(Token::textSecondary, this);
+        other.setAlphaF(other.alphaF() * 0.35);
+        for (int i = 0; i < count_; ++i) {
+            p.setBrush(i == page_ ? accent(this) : other);
+            p.drawEllipse(QRectF(i * 13, 0, 7, 7));
+        }
+    }
+
+private:
+    int count_;
+    int page_ = 0;
+};
+
+}  // namespace
+
+OnboardingScaffold::OnboardingScaffold(OnboardingState* state, int pageCount, std::function<void()> onFinish,
+                                       std::function<QWidget*(int)> content, QWidget* parent)
+    : QWidget(parent), state_(state), pageCount_(std::max(1, pageCount)), onFinish_(std::move(onFinish)),
+      content_(std::move(content))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    area_ = new QWidget;
+    auto* areaLayout = new QVBoxLayout(area_);
+    areaLayout->setContentsMargins(40, 28, 40, 0);
+    column->addWidget(area_, 1);
+    auto* divider = new QWidget;
+    divider->setObjectName(QStringLiteral("onboardingDivider"));
+    divider->setFixedHeight(1);
+    column->addWidget(divider);
+
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(20, 14, 20, 14);
+    footer->setSpacing(12);
+    auto* dots = new PageDots(pageCount_);
+    dots_ = dots;
+    footer->addWidget(dots, 0, Qt::AlignVCenter);
+    footer->addStretch(1);
+    back_ = new HalvoraButton(QStringLiteral("Back"), HalvoraButton::Kind::quiet);
+    continue_ = new HalvoraButton(QStringLiteral("Continue"), HalvoraButton::Kind::prominent);
+    getStarted_ = new HalvoraButton(QStringLiteral("Get Started"), HalvoraButton::Kind::prominent);
+    connect(back_, &QAbstractButton::clicked, this, [this] { perform(Action::back); });
+    connect(continue_, &QAbstractButton::clicked, this, [this] { perform(Action::next); });
+    connect(getStarted_, &QAbstractButton::clicked, this, [this] { perform(Action::finish); });
+    footer->addWidget(back_);
+    footer->addWidget(continue_);
+    footer->addWidget(getStarted_);
+    column->addLayout(footer);
+
+    if (state_) connect(state_, &OnboardingState::pageChanged, this, &OnboardingScaffold::showPage);
+    // Back from System Settings (or anywhere): the permission may have changed.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive && isVisible()) refreshPermission();
+    });
+    showPage();
+}
+
+void OnboardingScaffold::setNotificationAccess(NotificationAccess access) { access_ = std::move(access); }
+
+QAbstractButton* OnboardingScaffold::backButton() const { return back_; }
+
+QAbstractButton* OnboardingScaffold::forwardButton() const
+{
+    return continue_->isVisibleTo(const_cast<OnboardingScaffold*>(this)) ? static_cast<QAbstractButton*>(continue_)
+                                                                          : getStarted_;
+}
+
+void OnboardingScaffold::showPage()
+{
+    const int last = pageCount_ - 1;
+    const int page = std::clamp(state_ ? state_->page() : 0, 0, last);
+    if (page != shownPage_ || !page_) {
+        delete page_.data();
+        page_ = content_ ? content_(page) : new QWidget;
+        area_->layout()->addWidget(page_);
+        shownPage_ = page;
+    }
+    static_cast<PageDots*>(dots_)->setPage(page);
+    back_->setVisible(page >= 1);
+    continue_->setVisible(page < last);
+    getStarted_->setVisible(page >= last);
+    // The kit's key monitor: arrows page, Escape dismisses; it learns the page anew each time.
+    halvoraOnboardingKeys(this, page, pageCount_, true, true, [this](HalvoraOnboardingPager::Action action) {
+        switch (action) {
+        case HalvoraOnboardingPager::Action::back: perform(Action::back); return;
+        case HalvoraOnboardingPager::Action::next: perform(Action::next); return;
+        case HalvoraOnboardingPager::Action::finish: perform(Action::finish); return;
+        case HalvoraOnboardingPager::Action::dismiss: perform(Action::dismiss); return;
+        case HalvoraOnboardingPager::Action::none: return;
+        }
+    });
 }
 
 void OnboardingScaffold::perform(Action action)
 {
-    if (!state_) return;
+    const int last = pageCount_ >= 2 ? pageCount_ - 1 : 0;
+    const int page = std::clamp(state_ ? state_->page() : 0, 0, last);
     switch (action) {
-    case Action::back: shell_->perform(HalvoraOnboardingPager::Action::back); return;
-    case Action::next: shell_->perform(HalvoraOnboardingPager::Action::next); return;
-    case Action::finish: shell_->perform(HalvoraOnboardingPager::Action::finish); return;
-    case Action::dismiss: shell_->perform(HalvoraOnboardingPager::Action::dismiss); return;
+    case Action::back:
+        if (page > 0 && state_) state_->setPage(page - 1);
+        return;
+    case Action::next:
+        if (page < last && state_) state_->setPage(page + 1);
+        return;
+    case Action::finish:
+    case Action::dismiss:
+        if (onFinish_) onFinish_();
+        return;
     }
+}
+
+void OnboardingScaffold::refreshPermission()
+{
+    if (!access_.current) return;
+    const QPointer<OnboardingState> state(state_);
+    access_.current([state](OnboardingState::NotificationPermission permission) {
+        if (state) state->setNotifications(permission);
+    });
+}
+
+void OnboardingScaffold::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) refreshPermission();
+}
+
+void OnboardingScaffold::keyPressEvent(QKeyEvent* event)
+{
+    // Return reaches the default button: Continue, or Get Started on the last page.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        forwardButton()->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OnboardingScaffold::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), HalvoraThemeColor::resolve(Token::background, this));
+    if (auto* divider = findChild<QWidget*>(QStringLiteral("onboardingDivider")))
+        p.fillRect(divider->geometry(), HalvoraThemeColor::resolve(Token::separator, this));
 }
 
 }  // namespace zentrol

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -9,9 +10,11 @@
 
 namespace zentrol {
 
-class HalvoraOnboardingShell;
+class AlertNotifier;
+class HalvoraButton;
 class HalvoraLabel;
 class SettingsStore;
+class Spinner;
 
 // The onboarding's shared state: the page shown and the notification
 // permission as last read. Lives as long as its window.
@@ -73,6 +76,20 @@ private:
     bool on_ = false;
 };
 
+// What the onboarding asks of the desktop about notifications: the
+// permission as it stands, a request for it, and the desktop's notification
+// settings. The answers come later on the GUI thread.
+struct NotificationAccess {
+    using Permission = OnboardingState::NotificationPermission;
+    std::function<void(std::function<void(Permission)>)> current;
+    std::function<void(std::function<void()>)> request;
+    std::function<void()> openSettings;
+
+    // Through the app's notifier: the notification service must answer on
+    // the session bus and Zentrol's notifications must not be switched off.
+    static NotificationAccess of(AlertNotifier& notifier);
+};
+
 // The pieces the onboarding pages are made of: a header, a highlighted
 // feature, and a status row with its badge and an optional control.
 QWidget* onboardingHeader(const QString& title, const QString& subtitle, bool showsAppIcon);
@@ -90,6 +107,8 @@ public:
     Status status() const { return status_; }
     QString statusLabel() const;
     QString detail() const;
+    // The turning indicator of the checking state.
+    Spinner* spinner() const { return spinner_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -97,13 +116,41 @@ protected:
 private:
     HalvoraLabel* detail_;
     OnboardingSymbol* badgeSymbol_;
+    Spinner* spinner_;
     HalvoraLabel* badgeLabel_;
     Status status_ = Status::missing;
 };
 
+// The notifications row: the permission the state holds ("Checking…",
+// "Not set", "Allowed", "Off") and what can be done about it: "Allow…" asks,
+// "Open Settings…" opens the desktop's notification settings.
+class NotificationsRow : public StatusRow {
+    Q_OBJECT
+public:
+    NotificationsRow(OnboardingState* state, const QString& detail, NotificationAccess access,
+                     std::function<void()> onAllowed = {}, QWidget* parent = nullptr);
+
+    // Asks for the permission (or, when it is off, opens the settings), then
+    // reads it again; `onAllowed` runs when it is allowed after asking.
+    void requestPermission();
+    HalvoraButton* allowButton() const { return allow_; }
+    HalvoraButton* openSettingsButton() const { return openSettings_; }
+
+private:
+    void sync();
+
+    QPointer<OnboardingState> state_;
+    NotificationAccess access_;
+    std::function<void()> onAllowed_;
+    HalvoraButton* allow_;
+    HalvoraButton* openSettings_;
+};
+
 // One page at a time above a footer of page dots, Back, and Continue (or
-// Get Started on the last page); Left, Right, Return and Escape page too.
-// The kit's onboarding shell draws and pages it; the page is the state's.
+// Get Started on the last page). Left and Right page and Escape dismisses
+// through the kit's onboarding key monitor; Return presses the forward
+// button. The page lives in the shared state; while it is shown the state's
+// notification permission is read again whenever the app becomes active.
 class OnboardingScaffold : public QWidget {
     Q_OBJECT
 public:
@@ -112,15 +159,35 @@ public:
 
     enum class Action { back, next, finish, dismiss };
     void perform(Action action);
-    HalvoraOnboardingShell* shell() const { return shell_; }
+    // Reads the permission when shown and when the app becomes active.
+    void setNotificationAccess(NotificationAccess access);
+
+    QWidget* currentPage() const { return page_; }
+    QAbstractButton* backButton() const;
+    QAbstractButton* forwardButton() const;
+    QWidget* pageDots() const { return dots_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
 
 private:
-    void finish();
+    void showPage();
+    void refreshPermission();
 
     QPointer<OnboardingState> state_;
     int pageCount_;
     std::function<void()> onFinish_;
-    HalvoraOnboardingShell* shell_ = nullptr;
+    std::function<QWidget*(int)> content_;
+    NotificationAccess access_;
+    QWidget* area_ = nullptr;
+    QPointer<QWidget> page_;
+    int shownPage_ = -1;
+    QWidget* dots_ = nullptr;
+    HalvoraButton* back_ = nullptr;
+    HalvoraButton* continue_ = nullptr;
+    HalvoraButton* getStarted_ = nullptr;
 };
 
 }  // namespace zentrol

@@ -188,7 +188,7 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
 
     commands_ = std::make_unique<ZentrolCommands>(*monitor_, *navigation_, *windows_);
     commands_->showWelcome = [this] {
-        OnboardingWindowHost::shared().show(*monitor_, *settings_, windows_->window(AppWindows::mainID));
+        OnboardingWindowHost::shared().show(*monitor_, *settings_, notifier_.get(), windows_->window(AppWindows::mainID));
     };
     confirmation_ = std::make_unique<QuitConfirmationDialog>();
     actions_ = std::make_unique<ShortcutsActions>(
@@ -286,7 +286,7 @@ void ZentrolApp::mainWindowShown()
     }
     // After the main window has come to the front, so the welcome sits above it.
     QTimer::singleShot(0, this, [this] {
-        OnboardingWindowHost::shared().show(*monitor_, *settings_, windows_->window(AppWindows::mainID));
+        OnboardingWindowHost::shared().show(*monitor_, *settings_, notifier_.get(), windows_->window(AppWindows::mainID));
     });
 }
 

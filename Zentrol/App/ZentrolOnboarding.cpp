@@ -6,11 +6,11 @@
 
 #include <cmath>
 
-#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Alerts/AlertNotifier.h"
 #include "Zentrol/App/OnboardingParts.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "core/common/SettingsKeys.h"
 #include "core/system/ZentrolFormat.h"
-#include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraThemed.h"
 #include "zentrol/platform/SettingsStore.h"
 
@@ -43,18 +43,18 @@ std::string ZentrolOnboardingView::cpuAlertDetail(double thresholdPercent, doubl
 
 ZentrolOnboardingView::ZentrolOnboardingView(ProcessMonitor& monitor, OnboardingState* state,
                                              ZentrolOnboardingPrefs* prefs, std::function<void()> onFinish,
-                                             QWidget* parent)
-    : QWidget(parent), monitor_(monitor), state_(state), prefs_(prefs)
+                                             AlertNotifier* notifier, QWidget* parent)
+    : QWidget(parent), monitor_(monitor), state_(state), prefs_(prefs), notifier_(notifier)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* scaffold = new OnboardingScaffold(state, 2, std::move(onFinish), [this](int index) { return page(index); });
+    if (notifier_) scaffold->setNotificationAccess(NotificationAccess::of(*notifier_));
     column->addWidget(scaffold);
     setFocusProxy(scaffold);
     connect(&monitor_, &ProcessMonitor::restrictedCountChanged, this, &ZentrolOnboardingView::refresh);
     connect(&monitor_, &ProcessMonitor::alertRulesChanged, this, &ZentrolOnboardingView::refresh);
     if (prefs_) connect(prefs_, &ZentrolOnboardingPrefs::showMenuBarExtraChanged, this, &ZentrolOnboardingView::refresh);
-    if (state_) connect(state_, &OnboardingState::notificationsChanged, this, &ZentrolOnboardingView::refresh);
 }
 
 QWidget* ZentrolOnboardingView::page(int index) { return index == 0 ? welcomePage() : setUpPage(); }
@@ -103,16 +103,13 @@ QWidget* ZentrolOnboardingView::setUpPage()
     cpu_ = new StatusRow("cpu", QStringLiteral("CPU alerts"), {}, cpuSwitch_);
     column->addWidget(cpu_);
 
-    allow_ = new HalvoraButton(QStringLiteral("Allow…"), HalvoraButton::Kind::quiet);
-    allow_->setToolTip(QStringLiteral("Ask macOS for permission to show notifications"));
-    notifications_ = new StatusRow("bell.badge", QStringLiteral("Notifications"), QStringLiteral("Needed to show CPU alerts."),
-                                   allow_);
-    connect(allow_, &QAbstractButton::clicked, this, [this] {
-        // The desktop has no prompt: the permission is the app's own record.
-        if (state_) state_->setNotifications(OnboardingState::NotificationPermission::allowed);
-        const auto rule = monitor_.alertRules().rule(AlertKind::cpu);
-        monitor_.setCPUAlert(true, rule.threshold, rule.durationSeconds);
-    });
+    // Once notifications are allowed through "Allow…", CPU alerts go on.
+    notifications_ = new NotificationsRow(
+        state_, QStringLiteral("Needed to show CPU alerts."),
+        notifier_ ? NotificationAccess::of(*notifier_) : NotificationAccess{}, [this] {
+            const auto rule = monitor_.alertRules().rule(AlertKind::cpu);
+            monitor_.setCPUAlert(true, rule.threshold, rule.durationSeconds);
+        });
     column->addWidget(notifications_);
 
     menuBarSwitch_ = new OnboardingSwitch(QStringLiteral("Show in menu bar"), QStringLiteral("Show Zentrol in the menu bar"));
@@ -139,13 +136,6 @@ void ZentrolOnboardingView::refresh()
                         rule.isEnabled ? QStringLiteral("On") : QStringLiteral("Off"));
     }
     if (cpuSwitch_) cpuSwitch_->setOn(rule.isEnabled);
-    if (notifications_) {
-        const bool allowed =
-            state_ && state_->notifications() == OnboardingState::NotificationPermission::allowed;
-        notifications_->setStatus(allowed ? StatusRow::Status::ok : StatusRow::Status::missing,
-                                  allowed ? QStringLiteral("Allowed") : QStringLiteral("Not set"));
-        if (allow_) allow_->setVisible(!allowed);
-    }
     const bool shown = !prefs_ || prefs_->showMenuBarExtra();
     if (menuBar_)
         menuBar_->setStatus(shown ? StatusRow::Status::ok : StatusRow::Status::missing,
@@ -168,7 +158,7 @@ OnboardingWindowHost& OnboardingWindowHost::shared()
     return *host;
 }
 
-void OnboardingWindowHost::show(ProcessMonitor& monitor, SettingsStore& settings, QWidget* owner)
+void OnboardingWindowHost::show(ProcessMonitor& monitor, SettingsStore& settings, AlertNotifier* notifier, QWidget* owner)
 {
     (void)settings.setBool(defaultsKey, true);
     if (window_ && window_->isVisible()) {
@@ -186,7 +176,10 @@ void OnboardingWindowHost::show(ProcessMonitor& monitor, SettingsStore& settings
     auto* prefs = new ZentrolOnboardingPrefs(settings, window);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ZentrolOnboardingView(monitor, state, prefs, [this] { finish(); }));
+    auto* view = new ZentrolOnboardingView(monitor, state, prefs, [this] { finish(); }, notifier);
+    layout->addWidget(view);
+    // Keys reach the pager from the start: Return presses Continue.
+    window->setFocusProxy(view);
     halvoraThemedIfEnabled(window);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() - window->rect().center());
@@ -194,6 +187,7 @@ void OnboardingWindowHost::show(ProcessMonitor& monitor, SettingsStore& settings
     window->show();
     window->raise();
     window->activateWindow();
+    view->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void OnboardingWindowHost::finish()

@@ -10,7 +10,8 @@
 
 namespace zentrol {
 
-class HalvoraButton;
+class AlertNotifier;
+class NotificationsRow;
 class OnboardingState;
 class ProcessMonitor;
 class SettingsStore;
@@ -39,8 +40,9 @@ private:
 class ZentrolOnboardingView : public QWidget {
     Q_OBJECT
 public:
+    // `notifier` none: the permission is never read and stays "Checking…".
     ZentrolOnboardingView(ProcessMonitor& monitor, OnboardingState* state, ZentrolOnboardingPrefs* prefs,
-                          std::function<void()> onFinish, QWidget* parent = nullptr);
+                          std::function<void()> onFinish, AlertNotifier* notifier = nullptr, QWidget* parent = nullptr);
 
     // "Ready", or "3 show —"; and the CPU rule's line, "Above 80 % for 2 min.".
     static std::string restrictedStatus(int64_t restrictedCount);
@@ -55,13 +57,13 @@ private:
     ProcessMonitor& monitor_;
     QPointer<OnboardingState> state_;
     QPointer<ZentrolOnboardingPrefs> prefs_;
+    QPointer<AlertNotifier> notifier_;
     QPointer<StatusRow> restricted_;
     QPointer<StatusRow> cpu_;
-    QPointer<StatusRow> notifications_;
+    QPointer<NotificationsRow> notifications_;
     QPointer<StatusRow> menuBar_;
     QPointer<OnboardingSwitch> cpuSwitch_;
     QPointer<OnboardingSwitch> menuBarSwitch_;
-    QPointer<HalvoraButton> allow_;
 };
 
 // Whether the settings domain was used before: a stored "zentrol." key
@@ -78,8 +80,9 @@ public:
     static OnboardingWindowHost& shared();
 
     // Marks the onboarding shown, then brings the window up (a new one when
-    // none is open), kept above `owner` when one is given.
-    void show(ProcessMonitor& monitor, SettingsStore& settings, QWidget* owner = nullptr);
+    // none is open), kept above `owner` when one is given. The notifier
+    // answers for the notification permission.
+    void show(ProcessMonitor& monitor, SettingsStore& settings, AlertNotifier* notifier, QWidget* owner = nullptr);
     // Closes the window and forgets it.
     void finish();
     QWidget* window() const { return window_; }

@@ -68,6 +68,20 @@ TEST(AppWindowsGallery, OnboardingPages)
             emit cpuSwitch->toggled(false);
             EXPECT_EQ(rows[1]->statusLabel(), "Off");
             EXPECT_EQ(rig.monitor->alertRules().rule(AlertKind::cpu).threshold, 80);
+            // The notifications row in each state the desktop can answer with.
+            EXPECT_EQ(rows[2]->statusLabel(), "Checking…") << "nobody asked yet";
+            const struct {
+                OnboardingState::NotificationPermission permission;
+                const char* name;
+                const char* label;
+            } states[] = {{OnboardingState::NotificationPermission::notDetermined, "not-set", "Not set"},
+                          {OnboardingState::NotificationPermission::allowed, "allowed", "Allowed"},
+                          {OnboardingState::NotificationPermission::denied, "off", "Off"}};
+            for (const auto& st : states) {
+                state->setNotifications(st.permission);
+                EXPECT_EQ(rows[2]->statusLabel(), st.label);
+                renderAll(&window, std::string("onboarding-notifications-") + st.name);
+            }
         }
     }
 }
