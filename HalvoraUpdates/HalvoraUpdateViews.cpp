@@ -7,12 +7,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
+#include "core/common/DateStyle.h"
+#include "core/common/ZonedCalendar.h"
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraSymbol.h"
@@ -176,11 +177,11 @@ QString UpdatesSettingsView::lastCheckedText() const
 {
     const auto date = updater_ ? updater_->lastUpdateCheckDate() : std::nullopt;
     if (!date) return QStringLiteral("Last checked: never");
-    const QLocale locale;
-    QString time = locale.timeFormat(QLocale::ShortFormat);
-    time.remove(QRegularExpression(QStringLiteral("[:.]s+")));
-    return QStringLiteral("Last checked: ") + locale.toString(date->date(), QStringLiteral("d MMM yyyy")) +
-           QStringLiteral(", ") + locale.toString(date->time(), time);
+    // The abbreviated date and short time, in the order and words of the user's locale.
+    const Date when = Date::fromTimeIntervalSince1970(static_cast<double>(date->toMSecsSinceEpoch()) / 1000.0);
+    return QStringLiteral("Last checked: ") +
+           QString::fromStdString(DateStyle::abbreviatedDateShortTime(when, QLocale().name().toStdString(),
+                                                                      ZonedCalendar::currentTimeZoneID()));
 }
 
 void UpdatesSettingsView::sync()

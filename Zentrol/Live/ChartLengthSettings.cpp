@@ -46,4 +46,13 @@ std::vector<SystemHistoryPoint> ChartLengthSettings::series(const ProcessMonitor
     return store.history().points(stored(settings), live, live.back().date);
 }
 
+int64_t ChartLengthSettings::capacity(const ProcessMonitor& monitor) { return capacity(monitor.settings()); }
+
+std::string ChartLengthSettings::label(const ProcessMonitor& monitor) { return label(monitor.settings()); }
+
+std::vector<SystemHistoryPoint> ChartLengthSettings::series(const ProcessMonitor& monitor)
+{
+    return series(monitor, ChartHistoryStore::shared(), monitor.settings());
+}
+
 }  // namespace zentrol

@@ -13,7 +13,8 @@ class ProcessMonitor;
 class SettingsStore;
 
 // The stored chart length ("zentrol.appearance.chartLength") and what the
-// small charts make of it: points held, caption, the series to draw.
+// small charts make of it: points held, caption, the series to draw. The
+// overview's tiles, the menu-bar glyphs and their panels all ask here.
 struct ChartLengthSettings {
     static constexpr std::string_view key = "zentrol.appearance.chartLength";
 
@@ -27,6 +28,11 @@ struct ChartLengthSettings {
     // history with the newest live point for the longer lengths.
     static std::vector<SystemHistoryPoint> series(const ProcessMonitor& monitor, const ChartHistoryStore& store,
                                                   const SettingsStore& settings);
+
+    // The same, from the monitor's settings and the shared chart history.
+    static int64_t capacity(const ProcessMonitor& monitor);
+    static std::string label(const ProcessMonitor& monitor);
+    static std::vector<SystemHistoryPoint> series(const ProcessMonitor& monitor);
 };
 
 }  // namespace zentrol

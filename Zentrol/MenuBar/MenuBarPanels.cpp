@@ -568,7 +568,8 @@ MenuBarFooter::MenuBarFooter(QString primaryTitle, std::function<void()> primary
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     auto& updater = HalvoraUpdater::shared();
-    if (updater.pendingUpdateVersion()) column->addWidget(new UpdateAvailableRow(updater, {}, this));
+    // Shown while an update found in the background waits, and gone once it is attended to.
+    column->addWidget(new UpdateAvailableRow(updater, {}, this));
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -599,9 +600,10 @@ MenuBarFooter::MenuBarFooter(QString primaryTitle, std::function<void()> primary
     menu_->addSeparator();
     QAction* settings = menu_->addAction(tr("Settings…"), this, [context] { context.openWindow(AppWindows::settingsID); });
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    menu_->addAction(CheckForUpdatesMenuButton::make(updater, menu_));
     QMenu* help = menu_->addMenu(tr("Help"));
     HalvoraHelpMenuItems::add(help);
+    // "Update Available (…)…" and a divider, between Settings and Help, only while an update waits.
+    UpdateAvailableMenuItems::install(menu_, help->menuAction(), updater);
     menu_->addSeparator();
     QAction* quit = menu_->addAction(tr("Quit Zentrol"), this, [] { QApplication::quit(); });
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -625,7 +627,8 @@ void MenuBarFooter::triggerPrimary()
 QStringList MenuBarFooter::menuTitles() const
 {
     QStringList titles;
-    for (QAction* a : menu_->actions()) titles << (a->isSeparator() ? QString() : a->text());
+    for (QAction* a : menu_->actions())
+        if (a->isVisible()) titles << (a->isSeparator() ? QString() : a->text());
     return titles;
 }
 

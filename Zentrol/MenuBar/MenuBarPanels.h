@@ -63,7 +63,7 @@ public:
     void triggerPrimary();
     SoftCapsuleButton* primaryButton() const { return primary_; }
     SoftCapsuleButton* secondaryButton() const { return secondary_; }
-    // The gear menu's item titles, in order ("" for a divider).
+    // The gear menu's shown item titles, in order ("" for a divider).
     QStringList menuTitles() const;
 
 private:

@@ -1,6 +1,6 @@
 #include "Zentrol/MenuBar/MenuBarReadings.h"
 
-#include "Zentrol/Live/ChartHistoryStore.h"
+#include "Zentrol/Live/ChartLengthSettings.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/HardwareStore.h"
 #include "core/status/ChartHistory.h"
@@ -10,21 +10,13 @@ namespace zentrol {
 
 namespace {
 
-constexpr std::string_view chartLengthKey = "zentrol.appearance.chartLength";
 constexpr std::string_view paletteKey = "zentrol.appearance.palette";
-
-ChartLength chartLength(const ProcessMonitor& monitor)
-{
-    const auto stored = monitor.settings().exactInteger(chartLengthKey);
-    if (!stored) return ChartLength::twoMinutes;
-    return chartLengthFromRaw(*stored).value_or(ChartLength::twoMinutes);
-}
 
 }  // namespace
 
 int64_t MenuBarMonitorReadings::chartCapacity(const ProcessMonitor& monitor)
 {
-    return pointCount(chartLength(monitor), rawValue(monitor.interval()));
+    return ChartLengthSettings::capacity(monitor);
 }
 
 MenuBarPalette MenuBarMonitorReadings::palette(const ProcessMonitor& monitor)
@@ -51,12 +43,7 @@ MenuBarSources MenuBarMonitorReadings::sources(const ProcessMonitor& monitor)
     s.startupVolume = monitor.hardware().startupVolume();
     s.networkUnit = DisplayUnits::current().network;
 
-    const ChartLength length = chartLength(monitor);
-    std::vector<SystemHistoryPoint> live = monitor.systemHistory().elements();
-    if (usesChartHistory(length) && !live.empty())
-        s.history = ChartHistoryStore::shared().history().points(length, live, live.back().date);
-    else
-        s.history = std::move(live);
+    s.history = ChartLengthSettings::series(monitor);
     return s;
 }
 

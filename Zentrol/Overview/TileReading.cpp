@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Zentrol/Live/ChartHistoryStore.h"
+#include "Zentrol/Live/ChartLengthSettings.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/HardwareStore.h"
 #include "Zentrol/Live/TimelineModel.h"
@@ -20,7 +20,6 @@ namespace {
 
 constexpr double diskFloor = 1'048'576;
 constexpr double networkFloor = 262'144;
-constexpr std::string_view chartLengthKey = "zentrol.appearance.chartLength";
 
 std::string oneDecimal(double value)
 {
@@ -46,13 +45,11 @@ bool throttling(ThermalLevel level) { return level == ThermalLevel::serious || l
 
 std::vector<SystemHistoryPoint> livePoints(const ProcessMonitor& monitor)
 {
-    std::vector<SystemHistoryPoint> live = monitor.systemHistory().elements();
-    const ChartLength length = chartLengthSetting(monitor);
-    if (usesChartHistory(length) && !live.empty())
-        return ChartHistoryStore::shared().history().points(length, live, live.back().date);
+    std::vector<SystemHistoryPoint> points = ChartLengthSettings::series(monitor);
+    // A chart draws at most the points it holds.
     const auto capacity = static_cast<size_t>(chartCapacity(monitor));
-    if (live.size() > capacity) live.erase(live.begin(), live.end() - static_cast<std::ptrdiff_t>(capacity));
-    return live;
+    if (points.size() > capacity) points.erase(points.begin(), points.end() - static_cast<std::ptrdiff_t>(capacity));
+    return points;
 }
 
 TileReading unavailable(TileKind kind, std::string detail)
@@ -94,25 +91,11 @@ std::pair<std::string, std::string> splitValue(const std::string& text)
     return {text.substr(0, space), text.substr(space + 1)};
 }
 
-ChartLength chartLengthSetting(const ProcessMonitor& monitor)
-{
-    const auto raw = monitor.settings().exactInteger(chartLengthKey);
-    return raw ? chartLengthFromRaw(*raw).value_or(ChartLength::twoMinutes) : ChartLength::twoMinutes;
-}
+ChartLength chartLengthSetting(const ProcessMonitor& monitor) { return ChartLengthSettings::stored(monitor.settings()); }
 
-int64_t chartCapacity(const ProcessMonitor& monitor)
-{
-    const ChartLength length = chartLengthSetting(monitor);
-    const int64_t points = pointCount(length, rawValue(monitor.interval()));
-    return length == ChartLength::twoMinutes ? std::min<int64_t>(points, 60) : points;
-}
+int64_t chartCapacity(const ProcessMonitor& monitor) { return ChartLengthSettings::capacity(monitor); }
 
-std::string chartLengthLabel(const ProcessMonitor& monitor)
-{
-    const ChartLength length = chartLengthSetting(monitor);
-    if (length == ChartLength::twoMinutes && monitor.interval() == SamplingInterval::one) return "Last 60 seconds";
-    return caption(length);
-}
+std::string chartLengthLabel(const ProcessMonitor& monitor) { return ChartLengthSettings::label(monitor); }
 
 TileReading TileReading::live(TileKind kind, const ProcessMonitor& monitor)
 {

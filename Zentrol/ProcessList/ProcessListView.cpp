@@ -22,6 +22,7 @@
 
 #include <cmath>
 
+#include "Zentrol/Live/EnergyGuard.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Views/IconProvider.h"
@@ -87,6 +88,8 @@ ProcessListView::ProcessListView(ProcessMonitor& monitor, ZentrolNavigation& nav
     });
     connect(&monitor_.insights(), &ProcessInsights::endedChanged, this, &ProcessListView::relayout);
     connect(&monitor_, &ProcessMonitor::suspendedPIDsChanged, viewport(), qOverload<>(&QWidget::update));
+    // Sparklines stand still while the energy guard is engaged, and catch up when it lets go.
+    connect(&EnergyGuard::shared(), &EnergyGuard::changed, viewport(), qOverload<>(&QWidget::update));
     verticalScrollBar()->setSingleStep(static_cast<int>(M::height(false) + M::rowSpacing));
     recompute();
 }
@@ -278,6 +281,7 @@ std::vector<double> ProcessListView::cpuHistory(const ProcessNode& node) const
     } else {
         points = monitor_.processHistory().points(node.id());
     }
+    points = EnergyGuard::shared().sparklinePoints(points);
     std::vector<double> values;
     values.reserve(points.size());
     for (const auto& p : points) values.push_back(p.cpuPercent);

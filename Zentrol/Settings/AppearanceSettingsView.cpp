@@ -194,13 +194,23 @@ AppearanceSettingsView::AppearanceSettingsView(SettingsContext& context, QWidget
                                      }));
 
     auto* floating = addSection();
-    auto* floatToggle = new HalvoraToggle(QStringLiteral("Float on Top"));
-    floatToggle->setChecked(settings.exactBool(floatOnTopKey).value_or(false));
-    connect(floatToggle, &QAbstractButton::clicked, this,
+    floatOnTop_ = new HalvoraToggle(QStringLiteral("Float on Top"));
+    floatOnTop_->setChecked(settings.exactBool(floatOnTopKey).value_or(false));
+    connect(floatOnTop_, &QAbstractButton::clicked, this,
             [&settings](bool on) { (void)settings.setBool(floatOnTopKey, on); });
-    floating->addRow(floatToggle);
+    floating->addRow(floatOnTop_);
     floating->setFooter(QStringLiteral("Also in the Window menu."));
+    // The Window menu's item writes the same setting: the switch follows it.
+    settingsToken_ = settings.addObserver([this](const std::string& key) {
+        if (key != floatOnTopKey) return;
+        QMetaObject::invokeMethod(this, [this] {
+            const QSignalBlocker quiet(floatOnTop_);
+            floatOnTop_->setChecked(context_.settings.exactBool(floatOnTopKey).value_or(false));
+        }, Qt::QueuedConnection);
+    });
 }
+
+AppearanceSettingsView::~AppearanceSettingsView() { context_.settings.removeObserver(settingsToken_); }
 
 void AppearanceSettingsView::lookChanged()
 {

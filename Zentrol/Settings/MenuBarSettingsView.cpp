@@ -5,8 +5,11 @@
 #include <cmath>
 
 #include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/MenuBar/MenuBarGlyph.h"
+#include "Zentrol/MenuBar/MenuBarReadings.h"
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "core/common/SettingsKeys.h"
+#include "core/status/MenuBarGeometry.h"
 #include "core/status/MenuBarItemStyle.h"
 #include "core/status/MenuBarLayoutMode.h"
 #include "core/status/MenuBarMetric.h"
@@ -46,34 +49,57 @@ MenuBarItemStyle storedStyle(const SettingsStore& settings, MenuBarMetric m)
                      m);
 }
 
-// The items as the menu bar would show them, with live values, on a bar.
+// The items as the menu bar would show them: the menu bar's own drawings of
+// the live readings, in the chosen styles, palette, size and number font, at
+// the trailing end of a bar.
 class MenuBarPreview : public QWidget {
 public:
+    static constexpr qreal spacing = 12;
+    static constexpr qreal margin = 10;
+
     MenuBarPreview(SettingsStore& settings, ProcessMonitor& monitor) : settings_(settings), monitor_(monitor)
     {
         setFixedHeight(24);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAccessibleName(QStringLiteral("Menu bar preview"));
         connect(&monitor, &ProcessMonitor::tickApplied, this, qOverload<>(&QWidget::update));
+        connect(&monitor, &ProcessMonitor::thermalChanged, this, qOverload<>(&QWidget::update));
     }
 
-    QString text(MenuBarMetric m) const
+    // The images in the order they are shown, left to right; none when
+    // nothing is shown.
+    std::vector<MenuBarImage> images(qreal devicePixelRatio) const
     {
-        auto percent = [](std::optional<double> fraction) -> QString {
-            if (!fraction || !std::isfinite(*fraction)) return QStringLiteral("—");
-            return QString::number(std::lround(std::clamp(*fraction, 0.0, 1.0) * 100)) + QLatin1Char('%');
-        };
-        switch (m) {
-        case MenuBarMetric::cpu: {
-            const auto& cpu = monitor_.systemCPU();
-            return QStringLiteral("CPU ") + percent(cpu ? std::optional<double>(cpu->user + cpu->system) : std::nullopt);
+        const MenuBarLayoutMode layout = effectiveLayout(settings_);
+        const bool dashboard =
+            layout != MenuBarLayoutMode::detailed || settings_.exactBool(SettingsKeys::menuBarDashboardVisible).value_or(true);
+        const auto stringLookup = [this](std::string_view key) { return settings_.stringValue(key); };
+        const auto boolLookup = [this](std::string_view key) { return settings_.exactBool(key); };
+        const MenuBarDrawOptions options = MenuBarDrawOptions::fromSettings(stringLookup, boolLookup);
+        std::vector<MenuBarImage> shown;
+        if (dashboard) {
+            if (layout == MenuBarLayoutMode::compact) {
+                std::optional<int> cpu, memory;
+                if (const auto& c = monitor_.systemCPU()) cpu = MenuBarCompact::percent(c->total());
+                if (const auto& m = monitor_.memory()) memory = MenuBarCompact::percent(m->usedFraction());
+                shown.push_back(MenuBarGlyph::compactImage(cpu, memory, monitor_.thermal(), options,
+                                                           HalvoraEnvironment::process().increasedContrast,
+                                                           devicePixelRatio));
+            } else {
+                shown.push_back(MenuBarGlyph::iconImage(monitor_.thermal(), devicePixelRatio));
+            }
         }
-        case MenuBarMetric::memory: {
-            const auto& memory = monitor_.memory();
-            return QStringLiteral("MEM ") + percent(memory ? std::optional<double>(memory->usedFraction()) : std::nullopt);
+        if (layout == MenuBarLayoutMode::detailed) {
+            const MenuBarPalette palette = MenuBarMonitorReadings::palette(monitor_);
+            const int64_t capacity = MenuBarMonitorReadings::chartCapacity(monitor_);
+            for (MenuBarMetric m : EnumCases<MenuBarMetric>::all) {
+                if (!settings_.exactBool(visibleKey(m)).value_or(false)) continue;
+                shown.push_back(MenuBarGlyph::image(m, MenuBarMonitorReadings::reading(m, monitor_),
+                                                    storedStyle(settings_, m), palette, options, devicePixelRatio,
+                                                    capacity));
+            }
         }
-        default: return q(shortLabel(m));
-        }
+        return shown;
     }
 
 protected:
@@ -81,6 +107,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
         // Dimmed while the menu-bar extra is switched off.
         p.setOpacity(isEnabled() ? 1.0 : 0.4);
         const bool dark = HalvoraEnvironment::of(this).isDark();
@@ -92,44 +119,22 @@ protected:
         p.setPen(QPen(border, 1));
         p.drawRoundedRect(bar, 6, 6);
 
-        const MenuBarLayoutMode layout = effectiveLayout(settings_);
-        const bool dashboard = settings_.exactBool(SettingsKeys::menuBarDashboardVisible).value_or(true);
-        std::vector<QString> items;
-        if (layout == MenuBarLayoutMode::detailed) {
-            for (MenuBarMetric m : EnumCases<MenuBarMetric>::all)
-                if (settings_.exactBool(visibleKey(m)).value_or(false)) items.push_back(text(m));
-        } else if (layout == MenuBarLayoutMode::compact) {
-            items.push_back(text(MenuBarMetric::cpu) + QStringLiteral("  ") + text(MenuBarMetric::memory));
-        }
-        const bool showsDashboard = layout != MenuBarLayoutMode::detailed || dashboard;
-        QFont font = HalvoraType::font(HalvoraType::Style::footnote);
-        font.setBold(settings_.boolValue(SettingsKeys::menuBarBold));
-        if (settings_.stringValue(SettingsKeys::menuBarSize) == std::optional<std::string>("large"))
-            font.setPointSizeF(font.pointSizeF() * 1.2);
-        p.setFont(font);
-        const QFontMetricsF metrics(font);
-        qreal x = width() - 10;
-        p.setPen(ink);
-        if (items.empty() && !showsDashboard) {
-            QColor secondary = HalvoraLabel::toneColor(HalvoraLabel::Tone::secondary, dark);
-            p.setPen(secondary);
-            p.drawText(QRectF(0, 0, x, height()), Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("No items"));
+        const std::vector<MenuBarImage> shown = images(p.device()->devicePixelRatioF());
+        if (shown.empty()) {
+            p.setPen(HalvoraLabel::toneColor(HalvoraLabel::Tone::secondary, dark));
+            p.setFont(HalvoraType::font(HalvoraType::Style::footnote));
+            p.drawText(QRectF(0, 0, width() - margin, height()), Qt::AlignVCenter | Qt::AlignRight,
+                       QStringLiteral("No items"));
             return;
         }
-        for (auto it = items.rbegin(); it != items.rend(); ++it) {
-            const qreal w = metrics.horizontalAdvance(*it);
-            p.drawText(QRectF(x - w - 1, 0, w + 2, height()), Qt::AlignVCenter | Qt::AlignRight, *it);
-            x -= w + 12;
-        }
-        if (showsDashboard) {
-            // The tessel: four small squares.
-            const qreal s = 5, gap = 1.5, top = height() / 2.0 - s - gap / 2;
-            const qreal left = x - 2 * s - gap;
-            p.setPen(Qt::NoPen);
-            p.setBrush(ink);
-            for (int r = 0; r < 2; ++r)
-                for (int c = 0; c < 2; ++c)
-                    p.drawRoundedRect(QRectF(left + c * (s + gap), top + r * (s + gap), s, s), 1.2, 1.2);
+        // Laid out from the trailing edge, like real status items.
+        qreal x = width() - margin;
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+            x -= it->size.width();
+            const QRectF target(x, (height() - it->size.height()) / 2, it->size.width(), it->size.height());
+            // A template image takes the bar's text colour; a tinted one keeps its level colours.
+            p.drawImage(target, it->isTemplate ? it->tinted(ink) : it->image);
+            x -= spacing;
         }
     }
 
@@ -245,6 +250,11 @@ MenuBarSettingsView::MenuBarSettingsView(SettingsContext& context, QWidget* pare
 }
 
 MenuBarSettingsView::~MenuBarSettingsView() { context_.settings.removeObserver(settingsToken_); }
+
+std::vector<MenuBarImage> MenuBarSettingsView::previewImages() const
+{
+    return static_cast<const MenuBarPreview*>(preview_)->images(preview_->devicePixelRatioF());
+}
 
 void MenuBarSettingsView::sync()
 {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Zentrol/MenuBar/MenuBarGlyph.h"
 #include "Zentrol/Settings/SettingsForm.h"
 #include "core/alerts/AlertKind.h"
 #include "core/alerts/QuitAllowList.h"
@@ -101,6 +102,7 @@ class AppearanceSettingsView : public SettingsForm {
     Q_OBJECT
 public:
     explicit AppearanceSettingsView(SettingsContext& context, QWidget* parent = nullptr);
+    ~AppearanceSettingsView() override;
     // The unit pickers' write path: DisplayUnits::current first, then the setting.
     static void setCPUScale(SettingsStore& settings, std::string_view raw);
     static void setNetworkUnit(SettingsStore& settings, std::string_view raw);
@@ -109,11 +111,14 @@ public:
     SettingsRadioGroup* statusColours() const { return statusColours_; }
     PalettePreview* palettePreview() const { return palettePreview_; }
     AppearancePreviewTiles* previewTiles() const { return previewTiles_; }
+    HalvoraToggle* floatOnTopToggle() const { return floatOnTop_; }
 
 private:
     void lookChanged();
 
     SettingsContext& context_;
+    int settingsToken_ = -1;
+    HalvoraToggle* floatOnTop_ = nullptr;
     SettingsRadioGroup* statusColours_ = nullptr;
     PalettePreview* palettePreview_ = nullptr;
     AppearancePreviewTiles* previewTiles_ = nullptr;
@@ -126,6 +131,8 @@ public:
     explicit MenuBarSettingsView(SettingsContext& context, QWidget* parent = nullptr);
     ~MenuBarSettingsView() override;
     void sync();
+    // What the preview draws, left to right: the menu bar's own images.
+    std::vector<MenuBarImage> previewImages() const;
 
 private:
     SettingsContext& context_;

@@ -141,6 +141,9 @@ SettingsWindow::SettingsWindow(SettingsContext& context, QWidget* parent) : QWid
         QWidget* content = tab.make();
         content->setAutoFillBackground(false);
         scroll->setWidget(content);
+        // A pane whose content grows or shrinks (a footer appears, a section
+        // goes) takes the window's height with it.
+        content->installEventFilter(this);
         halvoraScrollBars(scroll);
         stack_->addWidget(scroll);
         panes_.push_back(scroll);
@@ -175,6 +178,19 @@ void SettingsWindow::fitHeight()
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int cap = screen ? screen->availableGeometry().height() - 80 : 900;
     setFixedHeight(std::clamp(wanted, 200, std::max(cap, 400)));
+}
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && watched == pane(selected_) && !fitPending_) {
+        // After the pane's layout has settled, so its size hint is the new one.
+        fitPending_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            fitPending_ = false;
+            fitHeight();
+        }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsWindow::paintEvent(QPaintEvent*)

@@ -28,6 +28,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fitHeight();
@@ -36,6 +37,7 @@ private:
     std::vector<QWidget*> tabs_;
     std::vector<QScrollArea*> panes_;
     Tab selected_ = Tab::general;
+    bool fitPending_ = false;
 };
 
 }  // namespace zentrol

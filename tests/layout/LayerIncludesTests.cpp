@@ -76,12 +76,13 @@ const std::map<std::string, int>& appFloors()
         {"Overview", 6},
         {"TrafficViews", 6},
         {"Inspector", 7},
-        // The windows that compose sections.
+        // The windows that compose sections; the settings window shows the
+        // menu bar's own drawings and controls in its Menu Bar pane.
         {"MainWindow", 8},
         {"MenuBar", 8},
-        {"Settings", 8},
+        {"Settings", 9},
         // The composition root: nothing includes it.
-        {"App", 9},
+        {"App", 10},
     };
     return floors;
 }

@@ -10,6 +10,10 @@
 
 #include "Zentrol/App/AppInstance.h"
 #include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/FloatOnTop.h"
+#include "Zentrol/Settings/SettingsPanes.h"
+#include "Zentrol/Settings/SettingsWindow.h"
+#include "halvora/HalvoraToggle.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/SharedModels.h"
 #include "Zentrol/App/ZentrolApp.h"
@@ -135,6 +139,35 @@ TEST_F(AppLaunch, AnInstallationUsedBeforeIsNotWelcomed)
     EXPECT_TRUE(app.settings().boolValue(OnboardingWindowHost::defaultsKey));
     EXPECT_TRUE(SharedModels::current());
     EXPECT_TRUE(app.monitor().isForeground()) << "the main window is the foreground surface";
+}
+
+// "Float on Top" in the Window menu and in Settings ▸ Appearance are one
+// switch: choosing either shows in the other at once.
+TEST_F(AppLaunch, TheAppearancePanesFloatOnTopFollowsTheWindowMenu)
+{
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, true});
+    app.launch(instance);
+    app.windows().openWindow(AppWindows::mainID);
+    app.windows().openWindow(AppWindows::settingsID);
+    auto* settings = qobject_cast<SettingsWindow*>(app.windows().window(AppWindows::settingsID));
+    ASSERT_NE(settings, nullptr);
+    settings->select(SettingsWindow::Tab::appearance);
+    auto* pane = static_cast<AppearanceSettingsView*>(settings->pane(SettingsWindow::Tab::appearance));
+    QAction* item = nullptr;
+    for (QAction* action : app.windows().window(AppWindows::mainID)->findChildren<QAction*>())
+        if (action->text() == "Float on Top") item = action;
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(pane->floatOnTopToggle()->isChecked());
+
+    item->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->floatOnTopToggle()->isChecked(); }, 2000));
+    // The next click on the switch turns it off again, everywhere.
+    pane->floatOnTopToggle()->click();
+    EXPECT_EQ(app.settings().exactBool(FloatOnTopApplier::key), false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item->isChecked(); }, 2000));
+    EXPECT_FALSE(pane->floatOnTopToggle()->isChecked());
 }
 
 }  // namespace

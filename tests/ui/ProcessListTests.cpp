@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/EnergyGuard.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "core/system/DisplayUnits.h"
 #include "Zentrol/Live/SectionContext.h"
@@ -496,6 +497,44 @@ TEST(ProcessSearch, SuggestionsWaitForASpaceAndAppendTheWord)
     EXPECT_TRUE(FilterFactsProvider::shared().isRunning()) << "is:intel needs gathered facts";
     field.setText("cpu>10");
     EXPECT_FALSE(FilterFactsProvider::shared().isRunning()) << "cpu>10 needs none";
+}
+
+// While the energy guard is engaged (here: the machine runs hot) the rows'
+// sparklines stand still at the moment it engaged; when it lets go they show
+// every point again, those taken meanwhile too.
+TEST(ProcessList, SparklinesStandStillWhileTheEnergyGuardIsEngaged)
+{
+    SectionRig rig;
+    // The guard dates its engagement by the real clock: the samples follow it.
+    const Date start = SystemClock::shared().now();
+    rig.rig.clock.setWall(start.addingTimeInterval(-10));
+    EnergyGuard& guard = EnergyGuard::shared();
+    guard.start(*rig.rig.monitor);
+    const auto apply = [&](ThermalLevel thermal) {
+        MonitorSnapshot s = rig.rig.snapshot(0.2, threeRows());
+        s.includesProcesses = true;
+        s.system.thermal = thermal;
+        rig.rig.monitor->apply(s);
+        rig.rig.clock.advance(2);
+    };
+    const auto bravo = [&] {
+        for (const auto& line : rig.list().visibleLines())
+            if (line.node->id() == 11) return rig.list().cpuHistory(*line.node).size();
+        return size_t{0};
+    };
+    apply(ThermalLevel::nominal);
+    apply(ThermalLevel::nominal);
+    EXPECT_EQ(bravo(), 2u);
+    apply(ThermalLevel::serious);
+    ASSERT_TRUE(guard.engagedSince());
+    const size_t frozen = bravo();
+    rig.rig.clock.setWall(start.addingTimeInterval(60));
+    apply(ThermalLevel::serious);
+    apply(ThermalLevel::serious);
+    EXPECT_EQ(bravo(), frozen) << "no new points while engaged";
+    apply(ThermalLevel::nominal);
+    EXPECT_FALSE(guard.engagedSince());
+    EXPECT_EQ(bravo(), frozen + 3) << "all of them again once it lets go";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QScreen>
 #include <QTest>
 
 #include <filesystem>
@@ -18,6 +19,9 @@
 #include "Zentrol/Alerts/AlertNotifier.h"
 #include "Zentrol/Alerts/AlertSettingsViews.h"
 #include "Zentrol/Live/ChartHistoryStore.h"
+#include "Zentrol/MenuBar/MenuBarGlyph.h"
+#include "Zentrol/MenuBar/MenuBarReadings.h"
+#include "Zentrol/Overview/TileReading.h"
 #include "Zentrol/Live/GlobalShortcuts.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/MainWindow/ZentrolSidebar.h"
@@ -345,6 +349,76 @@ TEST(MenuBarSettings, ThePanesLayoutChoicesAndSizeSection)
     (void)s.setString(SettingsKeys::menuBarSize, "huge");
     QTest::qWait(20);
     EXPECT_EQ(size->selection(), "regular");
+}
+
+// The preview draws what the menu bar itself draws: the glyph renderer's
+// images of the live readings, in the stored styles, palette and number font.
+TEST(MenuBarSettings, ThePreviewDrawsTheMenuBarsOwnImages)
+{
+    PaneRig rig;
+    SettingsStore& s = rig.monitor.settings;
+    rig.monitor.monitor->apply(rig.monitor.snapshot(0.42));
+    (void)s.setString(SettingsKeys::menuBarLayout, "detailed");
+    (void)s.setBool(visibleKey(MenuBarMetric::cpu), true);
+    (void)s.setString(styleKey(MenuBarMetric::cpu), "graph");
+    (void)s.setBool(visibleKey(MenuBarMetric::memory), true);
+    (void)s.setString(styleKey(MenuBarMetric::memory), "value");
+    MenuBarSettingsView pane(rig.context);
+    auto images = pane.previewImages();
+    ASSERT_EQ(images.size(), 3u) << "the dashboard, then CPU and memory";
+    const MenuBarDrawOptions options;
+    const MenuBarImage cpu =
+        MenuBarGlyph::image(MenuBarMetric::cpu, MenuBarMonitorReadings::reading(MenuBarMetric::cpu, *rig.monitor.monitor),
+                            MenuBarItemStyle::graph, MenuBarPalette::standard, options, 1,
+                            MenuBarMonitorReadings::chartCapacity(*rig.monitor.monitor));
+    EXPECT_EQ(images[1].image, cpu.image);
+    EXPECT_EQ(images[0].image, MenuBarGlyph::iconImage(rig.monitor.monitor->thermal(), 1).image);
+
+    // Another number font draws the memory value anew.
+    const QImage system = images[2].image;
+    (void)s.setString("zentrol.appearance.numberFont", "mono");
+    images = pane.previewImages();
+    EXPECT_NE(images[2].image, system);
+    (void)s.setString(SettingsKeys::menuBarSize, "large");
+    EXPECT_GT(pane.previewImages()[2].size.height(), images[2].size.height());
+
+    // Compact: the dashboard with CPU and memory beside it; nothing shown: "No items".
+    (void)s.setString(SettingsKeys::menuBarLayout, "compact");
+    images = pane.previewImages();
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_GT(images[0].size.width(), MenuBarGlyph::iconImage(ThermalLevel::nominal).size.width());
+    (void)s.setString(SettingsKeys::menuBarLayout, "detailed");
+    (void)s.setBool(SettingsKeys::menuBarDashboardVisible, false);
+    for (MenuBarMetric m : EnumCases<MenuBarMetric>::all) (void)s.setBool(visibleKey(m), false);
+    EXPECT_TRUE(pane.previewImages().empty());
+}
+
+// The window takes the height of the selected pane's content, also when
+// that content grows or shrinks while it is shown.
+TEST(SettingsWindow, FollowsThePanesContentAsItChanges)
+{
+    PaneRig rig;
+    SettingsStore& s = rig.monitor.settings;
+    (void)s.setString(SettingsKeys::menuBarLayout, "compact");
+    SettingsWindow window(rig.context);
+    window.select(SettingsWindow::Tab::menuBar);
+    window.show();
+    QTest::qWait(20);
+    const int compact = window.height();
+    (void)s.setString(SettingsKeys::menuBarLayout, "detailed");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.height() > compact; }, 2000)) << "the Items section came";
+    (void)s.setString(SettingsKeys::menuBarLayout, "compact");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.height() == compact; }, 2000)) << "and went";
+
+    window.select(SettingsWindow::Tab::general);
+    QTest::qWait(20);
+    const int general = window.height();
+    auto* pane = static_cast<GeneralSettingsView*>(window.pane(SettingsWindow::Tab::general));
+    pane->loginToggle()->click();
+    const int cap = window.screen()->availableGeometry().height() - 80;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.height() > general || general >= cap; }, 2000))
+        << "the footer “At login, Zentrol starts in the menu bar.” needs room";
+    pane->loginToggle()->click();
 }
 
 // The helper's units may be installed or removed from a terminal while the
@@ -745,7 +819,36 @@ TEST(ChartLength, CapacityAndCaption)
         if (c.interval) (void)settings.setDouble(SettingsKeys::samplingInterval, *c.interval);
         EXPECT_EQ(ChartLengthSettings::capacity(settings), c.capacity);
         EXPECT_EQ(ChartLengthSettings::label(settings), c.label);
+        // What the overview's tiles and the menu bar's glyphs ask.
+        test::MonitorRig rig([&](InMemorySettingsStore& s) {
+            if (c.length) (void)s.setInteger(ChartLengthSettings::key, *c.length);
+            if (c.interval) (void)s.setDouble(SettingsKeys::samplingInterval, *c.interval);
+        });
+        EXPECT_EQ(chartCapacity(*rig.monitor), c.capacity);
+        EXPECT_EQ(chartLengthLabel(*rig.monitor), c.label);
+        EXPECT_EQ(MenuBarMonitorReadings::chartCapacity(*rig.monitor), c.capacity);
     }
+}
+
+// The series the small charts draw: the monitor's own points for two
+// minutes, the thinned history with the newest live point for longer spans.
+TEST(ChartLength, TheChartsDrawTheSeriesOfTheStoredLength)
+{
+    ChartHistoryStore::shared().clear();
+    test::MonitorRig rig;
+    for (int i = 0; i < 30; ++i) {
+        rig.monitor->apply(rig.snapshot(0.1 + i * 0.01));
+        rig.clock.advance(2);
+    }
+    const auto live = rig.monitor->systemHistory().elements();
+    EXPECT_EQ(ChartLengthSettings::series(*rig.monitor).size(), live.size()) << "two minutes: every live point";
+    EXPECT_EQ(MenuBarMonitorReadings::sources(*rig.monitor).history.size(), live.size());
+    (void)rig.settings.setInteger(ChartLengthSettings::key, 900);
+    const auto thinned = ChartLengthSettings::series(*rig.monitor);
+    EXPECT_LT(thinned.size(), live.size()) << "fifteen minutes: points about five seconds apart";
+    EXPECT_EQ(thinned.back().date, live.back().date) << "ending with the newest live point";
+    EXPECT_EQ(MenuBarMonitorReadings::sources(*rig.monitor).history, thinned);
+    ChartHistoryStore::shared().clear();
 }
 
 TEST(EnergyGuard, EngagesOnLowPowerAndFollowsTheSwitch)
