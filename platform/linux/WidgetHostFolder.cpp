@@ -6,12 +6,11 @@
 #include <cerrno>
 #include <filesystem>
 
-#include <nlohmann/json.hpp>
-
 #include "core/common/AtomicFile.h"
 #include "core/common/Clock.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/widget/WidgetPlacementFile.h"
+#include "core/widget/WidgetSnapshotFile.h"
 
 namespace zentrol {
 
@@ -78,9 +77,7 @@ std::optional<std::string> WidgetHostFolder::placementsStamp()
 
 void WidgetHostFolder::reloadAllTimelines()
 {
-    if (!AtomicFile::createDirectories(folder(), 0700)) return;
-    const nlohmann::json request{{"requested", SystemClock::shared().now().timeIntervalSince1970()}, {"count", ++reloads_}};
-    (void)AtomicFile::write(ZentrolPaths::join(folder(), reloadFileName), request.dump() + "\n");
+    (void)WidgetSnapshotFile::requestReload(groupContainer_, SystemClock::shared().now());
 }
 
 }  // namespace zentrol

@@ -13,11 +13,10 @@ namespace zentrol {
 //                            widget and removes it when it goes. An entry whose
 //                            pid names no process is left over from a widget
 //                            program that ended, and is not counted.
-//   Widgets/reload-request   rewritten (atomically) to ask every placed widget
-//                            to read the snapshot again; the program watches it.
+// A reload of every placed widget is the snapshot file's reload request
+// beside the snapshot, in the folder the widget program watches.
 class WidgetHostFolder final : public WidgetHost {
 public:
-    static constexpr const char* reloadFileName = "reload-request";
 
     // `groupContainer` is the shared container (WidgetSnapshotFile's directory).
     explicit WidgetHostFolder(std::string groupContainer);
@@ -31,7 +30,6 @@ public:
 
 private:
     std::string groupContainer_;
-    uint64_t reloads_ = 0;
 };
 
 }  // namespace zentrol

@@ -12,6 +12,7 @@
 #include "platform/linux/KeyFile.h"
 #include "platform/linux/LinuxLaunchItems.h"
 #include "core/widget/WidgetPlacementFile.h"
+#include "core/widget/WidgetSnapshotFile.h"
 #include "platform/linux/WidgetHostFolder.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "tests/support/ChildProcess.h"
@@ -147,10 +148,15 @@ TEST(WidgetHostFolder, CountsPlacedWidgetsOfLiveProgramsAndAsksForReloads)
     EXPECT_NE(host.placementsStamp(), written) << "a removed entry changes the stamp";
     EXPECT_EQ(host.currentConfigurations()->size(), 2u);
 
+    // A reload is asked for beside the snapshot, where the widget program watches.
+    const std::string request = dir.file(std::string(WidgetSnapshotFile::reloadRequestName));
     host.reloadAllTimelines();
-    const std::string request = test::readFile(host.folder() + "/reload-request");
+    struct stat first {};
+    ASSERT_EQ(::stat(request.c_str(), &first), 0);
     host.reloadAllTimelines();
-    EXPECT_NE(test::readFile(host.folder() + "/reload-request"), request) << "each request changes the file";
+    struct stat second {};
+    ASSERT_EQ(::stat(request.c_str(), &second), 0);
+    EXPECT_NE(first.st_ino, second.st_ino) << "each request replaces the file";
 }
 
 }  // namespace
