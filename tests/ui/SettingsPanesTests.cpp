@@ -418,6 +418,7 @@ TEST(SettingsWindow, FollowsThePanesContentAsItChanges)
     const int cap = window.screen()->availableGeometry().height() - 80;
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.height() > general || general >= cap; }, 2000))
         << "the footer “At login, Zentrol starts in the menu bar.” needs room";
+    test::renderLooks(&window, "settings-general-at-login");
     pane->loginToggle()->click();
 }
 
