@@ -432,6 +432,11 @@ TEST(UpdateViews, Render)
     save(&panel, QStringLiteral("update-panel-error"));
     panel.showReadyToInstall(item);
     save(&panel, QStringLiteral("update-panel-ready"));
+    panel.showDownloadedOnly(item, QStringLiteral("/home/ada/.local/share/Zentrol/Updates/240/Zentrol-2.4.tar.xz"),
+                             QStringLiteral("This copy of Zentrol runs from a build folder, so it can’t replace itself."));
+    EXPECT_EQ(panel.step(), HalvoraUpdatePanel::Step::downloadedOnly);
+    EXPECT_FALSE(panel.messageText().contains(QStringLiteral("installed the next time"))) << "no promise it can't keep";
+    save(&panel, QStringLiteral("update-panel-downloaded-only"));
 
     QImage badge = *HalvoraUpdateBadge::symbol("gearshape", std::nullopt, 4);
     test::saveSnapshot(badge, QStringLiteral("update-badge@4x.png"));
