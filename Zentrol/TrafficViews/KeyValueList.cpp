@@ -230,7 +230,8 @@ void KeyValueRows::layoutRows()
 {
     if (laying_) return;
     laying_ = true;
-    if (estimatedForWidth_ != viewport()->width()) estimateAll();
+    // The owner's pairs may have changed under a list that was set aside.
+    if (estimatedForWidth_ != viewport()->width() || heights_.size() != pairs_.size()) estimateAll();
     const int width = valueWidth();
     const int viewHeight = viewport()->height();
     const auto sumAndRange = [&] {
@@ -315,6 +316,9 @@ KeyValueList::KeyValueList(std::vector<NameValue> pairs, std::string empty, QWid
     rebuild();
     TrafficTheme::follow(this);
 }
+
+// The rows read the pairs: they go first.
+KeyValueList::~KeyValueList() { delete rows_; }
 
 void KeyValueList::setPairs(std::vector<NameValue> pairs)
 {

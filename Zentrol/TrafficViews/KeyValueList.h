@@ -26,6 +26,7 @@ public:
     static constexpr int nameWidth = 160;
 
     KeyValueList(std::vector<NameValue> pairs, std::string empty, QWidget* parent = nullptr);
+    ~KeyValueList() override;
 
     void setPairs(std::vector<NameValue> pairs);
     const std::vector<NameValue>& pairs() const { return pairs_; }

@@ -216,6 +216,12 @@ TEST_F(InspectorInTheApp, RightClickOpensTheMenuOfTheRowUnderThePointer)
     EXPECT_EQ(store->rules().breakpoints[0].url.pattern,
               "http://127.0.0.2:" + std::to_string(two.port) + "/api/items.json*");
 
+    // Nor on the column titles.
+    const QPoint titles = list->mapTo(window, QPoint(list->width() / 2, FlowListView::headerHeight / 2));
+    QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, titles);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, titles);
+
     // Below the last row nothing opens.
     QPoint below = rowCentre(2);
     below.ry() += list->rowRect(2).height() * 2;
