@@ -98,6 +98,14 @@ std::string WidgetSnapshotFile::path(const std::string& directory)
     return p + std::string(fileName);
 }
 
+namespace {
+
+// Negative zero is written as 0: "-0" reads back as the integer 0, so the
+// file would not write back the same bytes.
+double unsignedZero(double value) { return value == 0 ? 0.0 : value; }
+
+}  // namespace
+
 std::optional<std::string> WidgetSnapshotFile::encode(const ZentrolWidgetSnapshot& s)
 {
     // The form the app has always written: compact, keys in order, "/"
@@ -105,14 +113,17 @@ std::optional<std::string> WidgetSnapshotFile::encode(const ZentrolWidgetSnapsho
     json metrics = json::array();
     for (const auto& m : s.metrics) {
         json metric = {{"detail", m.detail}, {"level", m.level}, {"tag", m.tag}, {"value", m.value}};
-        if (m.fraction) metric["fraction"] = *m.fraction;
+        if (m.fraction) metric["fraction"] = unsignedZero(*m.fraction);
         metrics.push_back(std::move(metric));
     }
     json apps = json::array();
-    for (const auto& app : s.topApps) apps.push_back({{"cpuPercent", app.cpuPercent}, {"name", app.name}});
+    for (const auto& app : s.topApps)
+        apps.push_back({{"cpuPercent", unsignedZero(app.cpuPercent)}, {"name", app.name}});
+    json history = json::array();
+    for (double value : s.cpuHistory) history.push_back(unsignedZero(value));
     const json document = {
-        {"cpuHistory", s.cpuHistory},
-        {"generated", s.generated.timeIntervalSince1970()},
+        {"cpuHistory", std::move(history)},
+        {"generated", unsignedZero(s.generated.timeIntervalSince1970())},
         {"healthLevel", s.healthLevel},
         {"healthSentence", s.healthSentence},
         {"metrics", std::move(metrics)},

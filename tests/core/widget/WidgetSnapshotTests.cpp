@@ -41,7 +41,32 @@ TEST(WidgetSnapshotFile, EncodesCompactSortedJSON)
               R"("metrics":[{"detail":"all cores","fraction":0.64,"level":1,"tag":"CPU","value":"64%"},)"
               R"({"detail":"in \"\u0001","level":0,"tag":"NET","value":"1.2 MB\/s"}],)"
               R"("topApps":[{"cpuPercent":612,"name":"Xcode"},{"cpuPercent":1e-05,"name":"tiny"},)"
-              R"({"cpuPercent":1e+16,"name":"big"},{"cpuPercent":-0,"name":"neg"}],"version":1})");
+              R"({"cpuPercent":1e+16,"name":"big"},{"cpuPercent":0,"name":"neg"}],"version":1})");
+}
+
+// "-0" reads back as the integer 0: negative zero is written as 0, so a
+// snapshot read from a file writes back the same bytes.
+TEST(WidgetSnapshotFile, NegativeZeroIsWrittenAsZero)
+{
+    const std::string found =
+        R"({"cpuHistory":[-0.0],"generated":0,"healthLevel":0,"healthSentence":"","metrics":[],"topApps":[],"version":1})";
+    const auto decoded = WidgetSnapshotFile::decode(found);
+    ASSERT_TRUE(decoded);
+    const auto encoded = WidgetSnapshotFile::encode(*decoded);
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(*encoded,
+              R"({"cpuHistory":[0],"generated":0,"healthLevel":0,"healthSentence":"","metrics":[],"topApps":[],"version":1})");
+    EXPECT_EQ(WidgetSnapshotFile::encode(*WidgetSnapshotFile::decode(*encoded)), encoded);
+
+    ZentrolWidgetSnapshot s = small();
+    s.generated = at(-0.0);
+    s.cpuHistory = {-0.0, 0.5};
+    s.metrics[0].fraction = -0.0;
+    s.topApps[0].cpuPercent = -0.0;
+    EXPECT_EQ(WidgetSnapshotFile::encode(s),
+              R"({"cpuHistory":[0,0.5],"generated":0,"healthLevel":0,"healthSentence":"ok",)"
+              R"("metrics":[{"detail":"all cores","fraction":0,"level":1,"tag":"CPU","value":"64%"}],)"
+              R"("topApps":[{"cpuPercent":0,"name":"Xcode"}],"version":1})");
 }
 
 TEST(WidgetSnapshotFile, NonFiniteNumbersCannotBeEncoded)
