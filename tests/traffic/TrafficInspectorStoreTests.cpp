@@ -465,15 +465,20 @@ TEST_F(InspectorStore, LaunchRecoveryRestoresAJournalLeftBehind)
     SystemProxyLaunchRecovery::resetForTesting();
 }
 
-TEST_F(InspectorStore, QuitStopsTheServerThenRestoresEvenForScreenshots)
+// Ending the event loop is what tells the app it is about to quit.
+void quitTheApp()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+}
+
+TEST_F(InspectorStore, QuitStopsTheServerThenRestores)
 {
     startManual();
     ASSERT_TRUE(proxies.apply(store().port()));
     SystemProxyLaunchRecovery::resetForTesting();
-    SystemProxyLaunchRecovery::recoverAtLaunch({"Zentrol", "-HalvoraSnapshots", "YES"}, proxies, &store());
-    // Ending the event loop is what tells the app it is about to quit.
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
-    QCoreApplication::exec();
+    SystemProxyLaunchRecovery::recoverAtLaunch({"Zentrol"}, proxies, &store());
+    quitTheApp();
     size_t sessions = 1;
     std::optional<uint16_t> listening = 1;
     store().server().runOnQueueAndWait([&] {
@@ -483,6 +488,21 @@ TEST_F(InspectorStore, QuitStopsTheServerThenRestoresEvenForScreenshots)
     EXPECT_EQ(listening, std::nullopt);
     EXPECT_EQ(sessions, 0u);
     EXPECT_FALSE(proxies.journalExists());
+    SystemProxyLaunchRecovery::resetForTesting();
+}
+
+TEST_F(InspectorStore, ScreenshotsObserveNothingAtQuit)
+{
+    startManual();
+    ASSERT_TRUE(proxies.apply(store().port()));
+    SystemProxyLaunchRecovery::resetForTesting();
+    SystemProxyLaunchRecovery::recoverAtLaunch({"Zentrol", "-HalvoraSnapshots", "YES"}, proxies, &store());
+    quitTheApp();
+    std::optional<uint16_t> listening;
+    store().server().runOnQueueAndWait([&] { listening = store().server().listeningPort(); });
+    EXPECT_TRUE(listening);
+    EXPECT_TRUE(proxies.journalExists());
+    EXPECT_NE(tools.networksetup({"-getwebproxy", "Wi-Fi"}).find("Enabled: Yes"), std::string::npos);
     SystemProxyLaunchRecovery::resetForTesting();
 }
 
