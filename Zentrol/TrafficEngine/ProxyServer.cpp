@@ -138,19 +138,46 @@ void ProxyServer::start(Configuration configuration, Completion completion)
     });
 }
 
+namespace {
+
+// Failures that pass: the listener tries again.
+bool passes(const asio::error_code& error)
+{
+    return error == asio::error::no_descriptors || error == asio::error::no_buffer_space ||
+           error == asio::error::no_memory || error == std::errc::too_many_files_open_in_system;
+}
+
+}  // namespace
+
 void ProxyServer::acceptNext()
 {
     if (!listener_) return;
     const uint64_t generation = runGeneration_;
     listener_->async_accept([this, generation](asio::error_code error, tcp::socket socket) {
         if (generation != runGeneration_ || !listener_) return;
+        if (error == asio::error::connection_aborted) {
+            // A client that gave up before it was taken: nothing failed.
+            acceptNext();
+            return;
+        }
         if (error) {
-            // Out of descriptors and the like: try again shortly.
+            // The listener cannot take connections: the view says so, once
+            // for each failure, and again when it works (out of descriptors
+            // passes; anything else ends it until the next start).
+            if (!listenerFailure_ || *listenerFailure_ != error) {
+                listenerFailure_ = error;
+                if (onState) onState(error.message());
+            }
+            if (!passes(error)) return;
             auto timer = std::make_shared<asio::steady_timer>(io_, acceptRetry);
             timer->async_wait([this, timer, generation](asio::error_code) {
                 if (generation == runGeneration_) acceptNext();
             });
             return;
+        }
+        if (listenerFailure_) {
+            listenerFailure_.reset();
+            if (onState) onState(std::nullopt);
         }
         accept(std::move(socket), ProxyConnectionMachine::Context::proxy(config_.port), nullptr);
         acceptNext();
@@ -176,6 +203,7 @@ void ProxyServer::stopNow()
         listener_.reset();
     }
     listeningPort_.reset();
+    listenerFailure_.reset();
     auto sessions = std::move(sessions_);
     sessions_.clear();
     for (auto& [_, session] : sessions) session->abandon();

@@ -158,6 +158,8 @@ private:
 
     std::optional<asio::ip::tcp::acceptor> listener_;
     std::optional<uint16_t> listeningPort_;
+    // The listener's last failure to take a connection, until it takes one.
+    std::optional<asio::error_code> listenerFailure_;
     uint64_t runGeneration_ = 0;
     Configuration config_;
     std::map<ProxySession*, std::shared_ptr<ProxySession>> sessions_;

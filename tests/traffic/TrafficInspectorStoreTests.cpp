@@ -5,6 +5,13 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <atomic>
 #include <thread>
@@ -463,6 +470,72 @@ TEST_F(InspectorStore, LaunchRecoveryRestoresAJournalLeftBehind)
     ASSERT_TRUE(waitFor([&] { return !store().recoveryMessage(); }));
     EXPECT_NE(tools.networksetup({"-getwebproxy", "Wi-Fi"}).find("Enabled: No"), std::string::npos);
     SystemProxyLaunchRecovery::resetForTesting();
+}
+
+// Holds connections to a port from a child process, whose descriptors are
+// its own: this process may have none left to take them with.
+class ConnectionsFromAChild {
+public:
+    ConnectionsFromAChild(uint16_t port, const rlimit& childLimits)
+    {
+        child_ = ::fork();
+        if (child_ != 0) return;
+        (void)::setrlimit(RLIMIT_NOFILE, &childLimits);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < 3; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            (void)::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        }
+        for (;;) ::pause();
+    }
+    ~ConnectionsFromAChild()
+    {
+        if (child_ <= 0) return;
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+    }
+    ConnectionsFromAChild(const ConnectionsFromAChild&) = delete;
+    ConnectionsFromAChild& operator=(const ConnectionsFromAChild&) = delete;
+
+private:
+    pid_t child_ = -1;
+};
+
+// Once it was ready, a listener that cannot take connections says so where
+// the user looks, and says so again when it can.
+TEST_F(InspectorStore, AListenerThatFailsAfterItWasReadyIsShownAndClearedWhenItWorksAgain)
+{
+    const int64_t port = startManual();
+    ASSERT_FALSE(store().errorMessage());
+    rlimit limits{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limits), 0);
+    // Not one descriptor more for this process (the count holds the one
+    // that reads the folder).
+    const auto open = std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                    std::filesystem::directory_iterator());
+    rlimit tight = limits;
+    tight.rlim_cur = static_cast<rlim_t>(open - 1);
+    {
+        struct Restore {
+            rlimit limits;
+            ~Restore() { (void)::setrlimit(RLIMIT_NOFILE, &limits); }
+        } restore{limits};
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        ConnectionsFromAChild clients(static_cast<uint16_t>(port), limits);
+        const bool reported =
+            waitFor([&] { return store().errorMessage() == std::optional<std::string>("Too many open files"); });
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limits), 0);
+        EXPECT_TRUE(reported) << store().errorMessage().value_or("no message");
+        EXPECT_EQ(store().phase(), Phase::running);
+        // It takes the waiting connections now, and the message goes.
+        EXPECT_TRUE(waitFor([&] { return !store().errorMessage(); }));
+    }
+    const auto result = runProgram("curl", {"-sS", "-o", "/dev/null", "-w", "%{http_code}", "-x", proxyURL(),
+                                            "http://127.0.0.1:9/"});
+    EXPECT_EQ(result.standardOutput, "502");
 }
 
 // Ending the event loop is what tells the app it is about to quit.
