@@ -242,22 +242,24 @@ void ZentrolApp::registerScenes()
         return window;
     });
     windows_->registerScene(TrafficInspectorView::windowID, [] { return TrafficInspectorView::makeWindow(); });
-    // The Network section's Traffic Inspector tab shows the same inspector,
-    // and the hosts the proxy resolves name the section's connections.
+    // The Network section's Traffic Inspector tab shows the same inspector.
     NetworkSectionView::setInspectorViewFactory([](QWidget* parent) -> QWidget* {
-        auto& store = TrafficInspectorStore::shared();
-        static const bool namesFollow = [&store] {
+        return new TrafficInspectorView(TrafficInspectorStore::shared(), parent);
+    });
+    // The hosts the proxy resolves name the Network section's connections
+    // from launch on, whichever window made the inspector's store.
+    static const bool namesFollow = [] {
+        TrafficInspectorStore::whenShared([](TrafficInspectorStore& store) {
             QObject::connect(&store, &TrafficInspectorStore::upstreamResolved, &NetworkConnectionsStore::shared(),
                              [](const QString& host, const QStringList& addresses) {
                                  std::vector<std::string> list;
                                  for (const auto& address : addresses) list.push_back(address.toStdString());
                                  NetworkConnectionsStore::shared().noteUpstreamResolved(host.toStdString(), list);
                              });
-            return true;
-        }();
-        (void)namesFollow;
-        return new TrafficInspectorView(store, parent);
-    });
+        });
+        return true;
+    }();
+    (void)namesFollow;
     // The kit's About window: one per process, themed and sized by the kit.
     windows_->registerScene(AppWindows::aboutID, []() -> QWidget* {
         return HalvoraAboutWindow::show(QString::fromLatin1(appName), QString::fromLatin1(appDescriptor),

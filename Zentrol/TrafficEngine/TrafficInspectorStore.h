@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -97,6 +98,10 @@ public:
     // Whether `shared()` has been created (the quit hook stops its server
     // only then).
     static TrafficInspectorStore* sharedIfCreated();
+    // Runs `use` on the shared store: now when it exists, else as soon as it
+    // is made (and on every shared store made after it), so what the app
+    // ties to the store holds from launch, whoever makes it first.
+    static void whenShared(std::function<void(TrafficInspectorStore&)> use);
 
     // MARK: Observed fields
     Phase phase() const { return phase_; }

@@ -5,8 +5,12 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWidget>
+
+#include <thread>
 
 #include "Zentrol/App/AppInstance.h"
 #include "Zentrol/Live/AppWindows.h"
@@ -18,11 +22,14 @@
 #include "Zentrol/Live/SharedModels.h"
 #include "Zentrol/App/ZentrolApp.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/Network/NetworkConnectionsStore.h"
+#include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "core/common/SettingsKeys.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/system/DisplayUnits.h"
 #include "halvora/HalvoraThemeStore.h"
+#include "platform/linux/LinuxToolRunner.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -168,6 +175,62 @@ TEST_F(AppLaunch, TheAppearancePanesFloatOnTopFollowsTheWindowMenu)
     EXPECT_EQ(app.settings().exactBool(FloatOnTopApplier::key), false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !item->isChecked(); }, 2000));
     EXPECT_FALSE(pane->floatOnTopToggle()->isChecked());
+}
+
+// The hosts the proxy resolves name the Network section's connections from
+// launch on, though nothing built that section: here the inspector's store
+// is made the way the launch recovery makes it, and a request goes through.
+TEST_F(AppLaunch, HostsTheProxyResolvesNameConnectionsWithoutTheNetworkSection)
+{
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, true});
+    app.launch(instance);
+    EXPECT_EQ(app.windows().window(AppWindows::mainID), nullptr);
+
+    QTcpServer origin;
+    ASSERT_TRUE(origin.listen(QHostAddress::LocalHost));
+    QObject::connect(&origin, &QTcpServer::newConnection, &origin, [&origin] {
+        QTcpSocket* peer = origin.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer] {
+            peer->readAll();
+            peer->write("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+            peer->disconnectFromHost();
+        });
+    });
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 proxyPort = probe.serverPort();
+    probe.close();
+
+    TrafficInspectorStore& store = TrafficInspectorStore::shared();
+    store.setMode(CaptureMode::manual);
+    store.setPort(proxyPort);
+    store.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.phase() == TrafficInspectorStore::Phase::running; }, 15000))
+        << store.errorMessage().value_or("");
+
+    std::atomic<bool> done = false;
+    std::thread client([&] {
+        ToolRequest request;
+        request.path = "/usr/bin/curl";
+        request.arguments = {"-s", "-o", "/dev/null", "--max-time", "10", "--noproxy", "", "-x",
+                             "http://127.0.0.1:" + std::to_string(proxyPort),
+                             "http://localhost:" + std::to_string(origin.serverPort()) + "/"};
+        (void)LinuxToolRunner::shared().run(request);
+        done = true;
+    });
+    const auto& names = NetworkConnectionsStore::shared().hostnames();
+    const bool named = QTest::qWaitFor(
+        [&] {
+            const auto found = names.find("127.0.0.1");
+            return found != names.end() && found->second == "localhost";
+        },
+        15000);
+    (void)QTest::qWaitFor([&] { return done.load(); }, 15000);
+    client.join();
+    store.stop();
+    EXPECT_TRUE(named);
 }
 
 }  // namespace
