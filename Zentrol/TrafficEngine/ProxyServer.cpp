@@ -179,7 +179,9 @@ void ProxyServer::acceptNext()
             listenerFailure_.reset();
             if (onState) onState(std::nullopt);
         }
-        accept(std::move(socket), ProxyConnectionMachine::Context::proxy(config_.port), nullptr);
+        // The port it really listens on (the system picks one for port 0).
+        const int64_t listenPort = listeningPort_.value_or(config_.port);
+        accept(std::move(socket), ProxyConnectionMachine::Context::proxy(listenPort), nullptr);
         acceptNext();
     });
 }

@@ -88,7 +88,8 @@ void ProxySession::SendQueue::landed(ProxyServer& server)
 
 ProxySession::ProxySession(ProxyServer& server, std::unique_ptr<ProxyStream> client, Machine machine,
                            std::optional<uint16_t> clientPort, bool clientIsLocal)
-    : server_(server), client_(std::move(client)), machine_(std::move(machine)), clientPace_(server.queue()),
+    : server_(server), client_(std::move(client)), machine_(std::move(machine)), tunnelResolver_(server.queue()),
+      clientPace_(server.queue()),
       upstreamPace_(server.queue()), closeTimer_(server.queue()), clientPort_(clientPort), clientIsLocal_(clientIsLocal)
 {
 }
@@ -253,8 +254,8 @@ void ProxySession::abandon()
         upstream_->delay.cancel();
         if (upstream_->stream) upstream_->stream->close();
     }
+    tunnelResolver_.cancel();
     if (relay_) {
-        relay_->resolver.cancel();
         relay_->retry.cancel();
         asio::error_code ignored;
         relay_->socket.close(ignored);
@@ -308,8 +309,13 @@ void ProxySession::perform(Machine::Actions actions)
         if (ended_) break;
         std::visit(Overloaded{
                        [&](Machine::ConnectUpstream& a) { connectUpstream(a.host, a.port, a.tls); },
-                       [&](Machine::StartTunnel& a) { startTunnel(a.host, a.port, std::move(a.pending)); },
-                       [&](Machine::StartInterception& a) { startInterception(a.host, a.port, std::move(a.pending)); },
+                       [&](Machine::ResolveHost& a) { resolveTunnel(a.host, a.port); },
+                       [&](Machine::StartTunnel& a) {
+                           startTunnel(a.host, a.port, std::move(a.pending), a.addresses);
+                       },
+                       [&](Machine::StartInterception& a) {
+                           startInterception(a.host, a.port, std::move(a.pending), a.addresses);
+                       },
                        [&](Machine::LoadLocalFile& a) { loadLocalFile(a.flowID, a.path); },
                        [&](Machine::CloseUpstream&) { closeUpstream(); },
                        [&](Machine::CloseClient&) {
@@ -355,12 +361,12 @@ void ProxySession::connectUpstream(const std::string& host, int64_t requestedPor
 {
     closeUpstream();
     if (refusesLocalTarget(host)) {
-        feed(Machine::UpstreamFailed{std::string(localServicesRefusal)});
+        feedLater(Machine::UpstreamFailed{std::string(localServicesRefusal)});
         return;
     }
     const int64_t port = std::clamp<int64_t>(requestedPort, 0, 65535);
     if (port == 0) {
-        feed(Machine::UpstreamFailed{"Invalid port " + std::to_string(requestedPort)});
+        feedLater(Machine::UpstreamFailed{"Invalid port " + std::to_string(requestedPort)});
         return;
     }
     auto upstream = std::make_shared<Upstream>(server_.queue());
@@ -380,27 +386,65 @@ void ProxySession::connectUpstream(const std::string& host, int64_t requestedPor
     }
 }
 
-void ProxySession::resolveUpstream(const std::shared_ptr<Upstream>& upstream)
+void ProxySession::lookUp(tcp::resolver& resolver, const std::string& host, uint16_t port,
+                          std::function<void(const asio::error_code&, Endpoints)> found)
 {
-    // An address needs no lookup.
     asio::error_code notAnAddress;
-    const auto literal = asio::ip::make_address(upstream->host, notAnAddress);
+    const auto literal = asio::ip::make_address(host, notAnAddress);
     if (!notAnAddress) {
-        connectEndpoints(upstream, reachable({tcp::endpoint(literal, upstream->port)}));
+        asio::post(server_.queue(), [found = std::move(found), endpoint = tcp::endpoint(literal, port)] {
+            found({}, {endpoint});
+        });
         return;
     }
-    upstream->resolver.async_resolve(
-        upstream->host, std::to_string(upstream->port), tcp::resolver::numeric_service,
-        [self = shared_from_this(), upstream](asio::error_code error, tcp::resolver::results_type results) {
-            if (self->ended_ || self->upstream_ != upstream) return;
-            if (error) {
-                self->upstreamFailed(upstream, error.message());
-                return;
-            }
-            std::vector<tcp::endpoint> endpoints;
-            for (const auto& entry : results) endpoints.push_back(entry.endpoint());
-            self->connectEndpoints(upstream, self->reachable(endpoints));
-        });
+    resolver.async_resolve(host, std::to_string(port), tcp::resolver::numeric_service,
+                           [found = std::move(found)](asio::error_code error, tcp::resolver::results_type results) {
+                               Endpoints endpoints;
+                               if (!error)
+                                   for (const auto& entry : results) endpoints.push_back(entry.endpoint());
+                               found(error, std::move(endpoints));
+                           });
+}
+
+void ProxySession::feedLater(Machine::Input input)
+{
+    asio::post(server_.queue(), [self = shared_from_this(), input = std::move(input)]() mutable {
+        self->feed(std::move(input));
+    });
+}
+
+namespace {
+
+std::vector<std::string> addressTexts(const std::vector<tcp::endpoint>& endpoints)
+{
+    std::vector<std::string> texts;
+    for (const auto& endpoint : endpoints) texts.push_back(plainAddress(endpoint.address()).to_string());
+    return texts;
+}
+
+}  // namespace
+
+void ProxySession::resolveUpstream(const std::shared_ptr<Upstream>& upstream)
+{
+    lookUp(upstream->resolver, upstream->host, upstream->port,
+           [self = shared_from_this(), upstream](const asio::error_code& error, Endpoints endpoints) {
+               if (error == asio::error::operation_aborted) return;
+               if (self->ended_ || self->upstream_ != upstream) return;
+               if (error) {
+                   self->upstreamFailed(upstream, error.message());
+                   return;
+               }
+               self->upstreamResolved(upstream, endpoints);
+           });
+}
+
+// The machine judges the addresses first: it may answer the request itself
+// and close this upstream instead.
+void ProxySession::upstreamResolved(const std::shared_ptr<Upstream>& upstream, const Endpoints& endpoints)
+{
+    feed(Machine::Resolved{addressTexts(endpoints), std::nullopt});
+    if (ended_ || upstream_ != upstream) return;
+    connectEndpoints(upstream, reachable(endpoints));
 }
 
 void ProxySession::connectEndpoints(const std::shared_ptr<Upstream>& upstream,
@@ -542,18 +586,40 @@ void ProxySession::closeUpstream()
 
 // MARK: Relays
 
-void ProxySession::startTunnel(const std::string& host, int64_t port, std::string pending)
+void ProxySession::resolveTunnel(const std::string& host, int64_t port)
 {
-    if (refusesLocalTarget(host)) {
+    const uint16_t tunnelPort = port >= 1 && port <= 65535 ? static_cast<uint16_t>(port) : 443;
+    lookUp(tunnelResolver_, host, tunnelPort, [self = shared_from_this()](const asio::error_code& error, Endpoints endpoints) {
+        if (error == asio::error::operation_aborted || self->ended_) return;
+        if (error) self->feed(Machine::Resolved{{}, error.message()});
+        else self->feed(Machine::Resolved{addressTexts(endpoints), std::nullopt});
+    });
+}
+
+void ProxySession::startTunnel(const std::string& host, int64_t port, std::string pending,
+                               const std::vector<std::string>& addresses)
+{
+    const uint16_t tunnelPort = port >= 1 && port <= 65535 ? static_cast<uint16_t>(port) : 443;
+    // Exactly the addresses the machine judged: a second lookup could
+    // answer differently.
+    Endpoints endpoints;
+    for (const auto& text : addresses) {
+        asio::error_code notAnAddress;
+        const auto address = asio::ip::make_address(text, notAnAddress);
+        if (!notAnAddress) endpoints.emplace_back(address, tunnelPort);
+    }
+    endpoints = reachable(endpoints);
+    if (refusesLocalTarget(host) || endpoints.empty()) {
         closeAfterSends_ = true;
         pumpClient();
         return;
     }
     relayQueue_.push(std::move(pending));
-    startRelay(host, port >= 1 && port <= 65535 ? static_cast<uint16_t>(port) : 443, false);
+    startRelay(endpoints);
 }
 
-void ProxySession::startInterception(const std::string& host, int64_t port, std::string pending)
+void ProxySession::startInterception(const std::string& host, int64_t port, std::string pending,
+                                     const std::vector<std::string>& addresses)
 {
     if (refusesLocalTarget(host)) {
         closeAfterSends_ = true;
@@ -563,7 +629,7 @@ void ProxySession::startInterception(const std::string& host, int64_t port, std:
     auto listener = server_.interceptListener(host, port);
     if (!listener) {
         // No identity for the host: it passes untouched instead.
-        startTunnel(host, port, std::move(pending));
+        startTunnel(host, port, std::move(pending), addresses);
         return;
     }
     relayQueue_.push(std::move(pending));
@@ -574,7 +640,7 @@ void ProxySession::startInterception(const std::string& host, int64_t port, std:
 void ProxySession::relayToInterceptor(std::shared_ptr<InterceptListener> listener, int attemptsLeft)
 {
     if (listener->localPort) {
-        startRelay("127.0.0.1", *listener->localPort, true);
+        startRelayToInterceptor(*listener->localPort);
         return;
     }
     if (attemptsLeft < 1) {
@@ -589,53 +655,44 @@ void ProxySession::relayToInterceptor(std::shared_ptr<InterceptListener> listene
     });
 }
 
-void ProxySession::startRelay(const std::string& host, uint16_t port, bool toInterceptor)
+void ProxySession::startRelayToInterceptor(uint16_t port)
 {
     if (!relay_) relay_ = std::make_shared<Relay>(server_.queue());
     const auto relay = relay_;
-    if (toInterceptor) {
-        // The relay's own port is known before it connects, so the decrypted
-        // session is never admitted without its record.
-        asio::error_code error;
-        relay->socket.open(tcp::v4(), error);
-        if (!error) relay->socket.bind(tcp::endpoint(asio::ip::address_v4::loopback(), 0), error);
+    // The relay's own port is known before it connects, so the decrypted
+    // session is never admitted without its record.
+    asio::error_code error;
+    relay->socket.open(tcp::v4(), error);
+    if (!error) relay->socket.bind(tcp::endpoint(asio::ip::address_v4::loopback(), 0), error);
+    if (!error) {
+        const uint16_t localPort = relay->socket.local_endpoint(error).port();
         if (!error) {
-            const uint16_t localPort = relay->socket.local_endpoint(error).port();
-            if (!error) {
-                server_.rememberRelay(localPort, clientPort_, clientIsLocal_);
-                relay->recordedPort = localPort;
-            }
+            server_.rememberRelay(localPort, clientPort_, clientIsLocal_);
+            relay->recordedPort = localPort;
         }
-        if (error) {
-            end();
-            return;
-        }
-        relay->socket.async_connect(tcp::endpoint(asio::ip::address_v4::loopback(), port),
-                                    [self = shared_from_this(), relay](asio::error_code error) {
-                                        if (self->ended_) return;
-                                        if (error) self->end();
-                                        else self->relayConnected();
-                                    });
+    }
+    if (error) {
+        end();
         return;
     }
-    relay->resolver.async_resolve(
-        host, std::to_string(port), tcp::resolver::numeric_service,
-        [self = shared_from_this(), relay](asio::error_code error, tcp::resolver::results_type results) {
-            if (self->ended_) return;
-            std::vector<tcp::endpoint> found;
-            if (!error)
-                for (const auto& entry : results) found.push_back(entry.endpoint());
-            const auto endpoints = self->reachable(found);
-            if (endpoints.empty()) {
-                self->end();
-                return;
-            }
-            asio::async_connect(relay->socket, endpoints, [self, relay](asio::error_code error, const tcp::endpoint&) {
-                if (self->ended_) return;
-                if (error) self->end();
-                else self->relayConnected();
-            });
-        });
+    relay->socket.async_connect(tcp::endpoint(asio::ip::address_v4::loopback(), port),
+                                [self = shared_from_this(), relay](asio::error_code error) {
+                                    if (self->ended_) return;
+                                    if (error) self->end();
+                                    else self->relayConnected();
+                                });
+}
+
+void ProxySession::startRelay(const Endpoints& endpoints)
+{
+    if (!relay_) relay_ = std::make_shared<Relay>(server_.queue());
+    const auto relay = relay_;
+    asio::async_connect(relay->socket, endpoints, [self = shared_from_this(), relay](asio::error_code error,
+                                                                                     const tcp::endpoint&) {
+        if (self->ended_) return;
+        if (error) self->end();
+        else self->relayConnected();
+    });
 }
 
 void ProxySession::relayConnected()

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,13 +105,14 @@ private:
     struct Relay {
         bool ready = false;
         bool reading = false;
-        asio::ip::tcp::resolver resolver;
         asio::ip::tcp::socket socket;
         asio::steady_timer retry;
         std::optional<uint16_t> recordedPort;
         std::string buffer;
-        explicit Relay(asio::io_context& io) : resolver(io), socket(io), retry(io) {}
+        explicit Relay(asio::io_context& io) : socket(io), retry(io) {}
     };
+
+    using Endpoints = std::vector<asio::ip::tcp::endpoint>;
 
     // Client side.
     void handshakeClient();
@@ -123,6 +125,7 @@ private:
     // Upstream side.
     void connectUpstream(const std::string& host, int64_t port, bool tls);
     void resolveUpstream(const std::shared_ptr<Upstream>& upstream);
+    void upstreamResolved(const std::shared_ptr<Upstream>& upstream, const Endpoints& endpoints);
     void connectEndpoints(const std::shared_ptr<Upstream>& upstream,
                           const std::vector<asio::ip::tcp::endpoint>& endpoints);
     void upstreamReady(const std::shared_ptr<Upstream>& upstream);
@@ -133,15 +136,26 @@ private:
     void closeUpstream();
 
     // Relays.
-    void startTunnel(const std::string& host, int64_t port, std::string pending);
-    void startInterception(const std::string& host, int64_t port, std::string pending);
+    void resolveTunnel(const std::string& host, int64_t port);
+    void startTunnel(const std::string& host, int64_t port, std::string pending,
+                     const std::vector<std::string>& addresses);
+    void startInterception(const std::string& host, int64_t port, std::string pending,
+                           const std::vector<std::string>& addresses);
     void relayToInterceptor(std::shared_ptr<InterceptListener> listener, int attemptsLeft);
-    void startRelay(const std::string& host, uint16_t port, bool toInterceptor);
+    void startRelay(const Endpoints& endpoints);
+    void startRelayToInterceptor(uint16_t port);
     void relayConnected();
     void readRelay();
     void pumpRelay();
 
     void loadLocalFile(int64_t flowID, const std::string& path);
+    // Looks host up (an address needs no lookup) and hands what it found to
+    // `found` on the queue, never before the caller returns: what the
+    // machine is told of it must follow the actions being performed.
+    void lookUp(asio::ip::tcp::resolver& resolver, const std::string& host, uint16_t port,
+                std::function<void(const asio::error_code&, Endpoints)> found);
+    // Feeds the machine once the actions being performed are done.
+    void feedLater(Machine::Input input);
     bool refusesLocalTarget(const std::string& host) const;
     // Addresses a network client may reach: no loopback, none of this
     // machine's own.
@@ -153,6 +167,8 @@ private:
     Machine machine_;
     std::shared_ptr<Upstream> upstream_;
     std::shared_ptr<Relay> relay_;
+    // Looks up the destination of a CONNECT before it is answered.
+    asio::ip::tcp::resolver tunnelResolver_;
     SendQueue clientQueue_;
     SendQueue upstreamQueue_;
     SendQueue relayQueue_;

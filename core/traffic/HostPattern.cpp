@@ -9,6 +9,7 @@
 #include "core/common/Numeric.h"
 #include "core/common/UnicodeText.h"
 #include "core/traffic/Glob.h"
+#include "core/traffic/ProxyHost.h"
 
 namespace zentrol {
 namespace {
@@ -37,12 +38,28 @@ bool HostPattern::isValid(std::string_view text)
 
 bool HostPattern::matches(std::string_view pattern, std::string_view host, std::optional<int64_t> port)
 {
-    const size_t colon = pattern.find(':');
-    if (colon != std::string_view::npos && !pattern.ends_with(']') &&
-        pattern.find(':', colon + 1) == std::string_view::npos) {
-        if (const auto named = Numeric::parseDecimal(pattern.substr(colon + 1))) {
-            if (!port || *port != *named) return false;
-            pattern = pattern.substr(0, colon);
+    // "[address]" and "[address]:port": an IPv6 address written in brackets
+    // names the same host as written plainly.
+    if (pattern.starts_with('[')) {
+        const size_t close = pattern.find(']');
+        if (close != std::string_view::npos) {
+            const std::string_view rest = pattern.substr(close + 1);
+            if (rest.starts_with(':')) {
+                const auto named = Numeric::parseDecimal(rest.substr(1));
+                if (!named) return false;
+                if (!port || *port != *named) return false;
+            } else if (!rest.empty()) {
+                return false;
+            }
+            pattern = pattern.substr(1, close - 1);
+        }
+    } else {
+        const size_t colon = pattern.find(':');
+        if (colon != std::string_view::npos && pattern.find(':', colon + 1) == std::string_view::npos) {
+            if (const auto named = Numeric::parseDecimal(pattern.substr(colon + 1))) {
+                if (!port || *port != *named) return false;
+                pattern = pattern.substr(0, colon);
+            }
         }
     }
     const std::string lowerHost = UnicodeText::lowercased(host);
@@ -54,7 +71,14 @@ bool HostPattern::matches(std::string_view pattern, std::string_view host, std::
                 lowerHost[lowerHost.size() - domain.size() - 1] == '.');
     }
     if (pattern.find('*') != std::string_view::npos) return Glob::matches(pattern, lowerHost);
-    return lowerHost == pattern;
+    if (lowerHost == pattern) return true;
+    // Each read as the resolver reads it: an address in any spelling, a
+    // name in any case and with or without its final dot.
+    const auto wanted = ProxyHost::read(pattern);
+    const auto given = ProxyHost::read(host);
+    if (!wanted || !given) return false;
+    if (wanted->isAddress() || given->isAddress()) return wanted->address == given->address;
+    return wanted->text == given->text;
 }
 
 void to_json(nlohmann::json& json, const HostPattern& pattern) { json = {{"pattern", pattern.pattern}}; }

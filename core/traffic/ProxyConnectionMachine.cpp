@@ -138,6 +138,7 @@ ProxyConnectionMachine::Actions ProxyConnectionMachine::handle(Input input, Date
                    [&](const LocalFile& file) { localFile(file, now, out); },
                    [&](const UpstreamConnected&) { upstreamConnected(now, out); },
                    [&](const ClientClosed&) { clientClosed(now, out); },
+                   [&](const Resolved& r) { resolved(r, now, out); },
                },
                input);
     return out;
@@ -214,7 +215,8 @@ void ProxyConnectionMachine::requestBody(std::string bytes, Date now, Actions& o
     case Request::forwarded:
     case Request::pausedAtBreakpoint:
     case Request::loadingMapLocal:
-    case Request::received: return;
+    case Request::received:
+    case Request::awaitingAddresses: return;
     }
 }
 
@@ -244,7 +246,8 @@ void ProxyConnectionMachine::finishRequest(Date now, Actions& out)
     case Request::forwarded:
     case Request::pausedAtBreakpoint:
     case Request::loadingMapLocal:
-    case Request::received: return;
+    case Request::received:
+    case Request::awaitingAddresses: return;
     }
 }
 
@@ -285,14 +288,31 @@ void ProxyConnectionMachine::beginExchange(const HTTPRequestHead& head, Date now
     exchange.flow.tags = route.tags;
     if (route.kind != ProxyRoute::Kind::noDestination) exchange.flow.clientPort = clientPort_;
     exchange.closeAfter = route.closeAfter;
+    exchange.allowedByAddressOnly = route.allowedByAddressOnly;
     exchange.requestCoding = HTTPBodyFraming::endsChunked(head.headers) ? Coding::chunked : Coding::asReceived;
     exchange.response = route.holdResponse ? Response::awaitingToHold : Response::awaiting;
 
     switch (route.kind) {
     case ProxyRoute::Kind::noDestination:
-    case ProxyRoute::Kind::refuse: refuse(std::move(exchange), *route.reply, now, out); return;
+    case ProxyRoute::Kind::refuse:
+        exchange.request = Request::received;
+        current_ = std::move(exchange);
+        refuse(*route.reply, now, out);
+        return;
     case ProxyRoute::Kind::tunnel:
-    case ProxyRoute::Kind::intercept: acceptConnect(std::move(exchange), route, now, out); return;
+    case ProxyRoute::Kind::intercept:
+        // The answer waits for the addresses: a name may still lead to the
+        // proxy itself or to an address the access list refuses.
+        exchange.request = Request::awaitingAddresses;
+        exchange.intercept = route.kind == ProxyRoute::Kind::intercept;
+        // Tunnelled or decrypted only once accepted.
+        exchange.flow.tags.erase(exchange.intercept ? FlowTag::decrypted : FlowTag::tunnel);
+        // The engine takes the client connection over once it is accepted;
+        // an upstream kept from an earlier request has no further use.
+        dropUpstream(out);
+        current_ = std::move(exchange);
+        out.push_back(ResolveHost{current_->flow.target.host, current_->flow.target.port});
+        return;
     case ProxyRoute::Kind::answer:
         exchange.request = Request::discarding;
         current_ = std::move(exchange);
@@ -314,6 +334,7 @@ void ProxyConnectionMachine::beginExchange(const HTTPRequestHead& head, Date now
         // Timings that a reused connection sets show in later emissions.
         ProxyFlow emitted = exchange.flow;
         current_ = std::move(exchange);
+        if (refusedOnKeptUpstream(route.upstream, now, out)) return;
         useUpstream(route.upstream, now, out);
         forwardUpstream(forwardedRequestHead(head, route.target).serialized(), out);
         out.push_back(Flow{std::move(emitted)});
@@ -322,29 +343,82 @@ void ProxyConnectionMachine::beginExchange(const HTTPRequestHead& head, Date now
     }
 }
 
-void ProxyConnectionMachine::acceptConnect(Exchange exchange, const ProxyRoute& route, Date now, Actions& out)
+void ProxyConnectionMachine::resolved(const Resolved& resolved, Date now, Actions& out)
 {
-    const bool decrypt = route.kind == ProxyRoute::Kind::intercept;
+    if (current_ && current_->request == Request::awaitingAddresses) {
+        tunnelResolved(resolved, now, out);
+        return;
+    }
+    // Only a connection still to be made is judged, once.
+    if (!upstream_ || upstream_->connected() || upstream_->addresses() || resolved.error) return;
+    upstream_->setAddresses(resolved.addresses);
+    if (!current_ || !current_->sentUpstream()) return;
+    if (const auto refusal = refusalAtConnect(current_->flow.target, false, current_->allowedByAddressOnly,
+                                              resolved.addresses, context_, rules_))
+        refuseAtConnect(*refusal, now, out);
+}
+
+void ProxyConnectionMachine::tunnelResolved(const Resolved& resolved, Date now, Actions& out)
+{
+    Exchange& exchange = *current_;
+    if (resolved.error || resolved.addresses.empty()) {
+        const std::string reason = resolved.error.value_or("No address was found for the host.");
+        exchange.flow.state = FlowState::failed(reason);
+        refuse({502, "Zentrol couldn’t reach " + exchange.flow.target.authority() + ": " + reason}, now, out);
+        return;
+    }
+    if (const auto refusal = refusalAtConnect(exchange.flow.target, true, exchange.allowedByAddressOnly,
+                                              resolved.addresses, context_, rules_)) {
+        if (refusal->blocked) exchange.flow.tags.insert(FlowTag::blocked);
+        refuse(refusal->reply, now, out);
+        return;
+    }
+    acceptConnect(resolved.addresses, now, out);
+}
+
+bool ProxyConnectionMachine::refusedOnKeptUpstream(const UpstreamEndpoint& endpoint, Date now, Actions& out)
+{
+    if (!upstream_ || !upstream_->serves(endpoint) || !upstream_->addresses()) return false;
+    const auto refusal = refusalAtConnect(current_->flow.target, false, current_->allowedByAddressOnly,
+                                          *upstream_->addresses(), context_, rules_);
+    if (!refusal) return false;
+    refuseAtConnect(*refusal, now, out);
+    return true;
+}
+
+void ProxyConnectionMachine::refuseAtConnect(const ProxyRefusal& refusal, Date now, Actions& out)
+{
+    dropUpstream(out);
+    Exchange& exchange = *current_;
+    if (refusal.blocked) exchange.flow.tags.insert(FlowTag::blocked);
+    exchange.request = exchange.requestEnded() ? Request::received : Request::discarding;
+    // Like every reply the proxy makes itself, it keeps the connection
+    // whatever the client asked.
+    exchange.closeAfter = false;
+    respondLocally(refusal.reply, now, out);
+}
+
+void ProxyConnectionMachine::acceptConnect(const std::vector<std::string>& addresses, Date now, Actions& out)
+{
+    Exchange exchange = std::move(*current_);
+    current_.reset();
+    const bool decrypt = exchange.intercept;
+    const ProxyTarget target = exchange.flow.target;
     exchange.flow.response = HTTPResponseHead("HTTP/1.1", 200, "Connection Established");
     exchange.flow.timings.end = now;
     exchange.flow.state = decrypt ? FlowState::completed() : FlowState::tunnelled();
-    // The engine takes the client connection over; an upstream kept from an
-    // earlier request on it has no further use.
-    dropUpstream(out);
+    exchange.flow.tags.insert(decrypt ? FlowTag::decrypted : FlowTag::tunnel);
     out.push_back(Flow{std::move(exchange.flow)});
     out.push_back(SendClient{std::string(connectionEstablished)});
     std::string pending = requestParser_.takeBuffer();
-    if (decrypt) out.push_back(StartInterception{route.target.host, route.target.port, std::move(pending)});
-    else out.push_back(StartTunnel{route.target.host, route.target.port, std::move(pending)});
+    if (decrypt) out.push_back(StartInterception{target.host, target.port, std::move(pending), addresses});
+    else out.push_back(StartTunnel{target.host, target.port, std::move(pending), addresses});
     queued_.clear();
-    current_.reset();
     mode_ = Mode::done;
 }
 
-void ProxyConnectionMachine::refuse(Exchange exchange, const ProxyReply& reply, Date now, Actions& out)
+void ProxyConnectionMachine::refuse(const ProxyReply& reply, Date now, Actions& out)
 {
-    exchange.request = Request::received;
-    current_ = std::move(exchange);
     auto [head, body] = localReply(reply);
     sendLocalResponse(std::move(head), std::move(body), {.closeAfter = true}, now, out);
     shutDown(out);
@@ -636,6 +710,7 @@ void ProxyConnectionMachine::continueRequest(const ContinueRequest& r, Date now,
     exchange.request = Request::forwarded;
     exchange.requestCoding = Coding::asReceived;
     exchange.heldBody.clear();
+    if (refusedOnKeptUpstream(UpstreamEndpoint::of(exchange.flow.target), now, out)) return;
     useUpstream(UpstreamEndpoint::of(exchange.flow.target), now, out);
     forwardUpstream(forwardedRequestHead(head, exchange.flow.target).serialized() + r.body, out);
     if (upstream_->connected()) {

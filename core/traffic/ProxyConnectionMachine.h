@@ -68,6 +68,7 @@ public:
     using ClientClosed = proxy::ClientClosed;
     using UpstreamConnected = proxy::UpstreamConnected;
     using UpstreamClosed = proxy::UpstreamClosed;
+    using Resolved = proxy::Resolved;
     using Input = proxy::Input;
 
     using ConnectUpstream = proxy::ConnectUpstream;
@@ -81,6 +82,7 @@ public:
     using CloseUpstream = proxy::CloseUpstream;
     using CloseClient = proxy::CloseClient;
     using RelayRaw = proxy::RelayRaw;
+    using ResolveHost = proxy::ResolveHost;
     using Action = proxy::Action;
     using Actions = proxy::Actions;
 
@@ -142,8 +144,13 @@ private:
 
     // Routing.
     void beginExchange(const HTTPRequestHead& head, Date now, Actions& out);
-    void acceptConnect(Exchange exchange, const ProxyRoute& route, Date now, Actions& out);
-    void refuse(Exchange exchange, const ProxyReply& reply, Date now, Actions& out);
+    void acceptConnect(const std::vector<std::string>& addresses, Date now, Actions& out);
+    void refuse(const ProxyReply& reply, Date now, Actions& out);
+    // What the addresses of a destination decide before it is reached.
+    void resolved(const Resolved& resolved, Date now, Actions& out);
+    void tunnelResolved(const Resolved& resolved, Date now, Actions& out);
+    bool refusedOnKeptUpstream(const UpstreamEndpoint& endpoint, Date now, Actions& out);
+    void refuseAtConnect(const ProxyRefusal& refusal, Date now, Actions& out);
     void useUpstream(const UpstreamEndpoint& endpoint, Date now, Actions& out);
     void respondLocally(const ProxyReply& reply, Date now, Actions& out);
     void localFile(const LocalFile& file, Date now, Actions& out);

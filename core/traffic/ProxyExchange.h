@@ -22,6 +22,7 @@ struct ProxyExchange {
         pausedAtBreakpoint,  // all of it waits for the user
         loadingMapLocal,     // all of it is in; the engine reads the file
         received,            // all of it is in; the proxy answers it itself
+        awaitingAddresses,   // a CONNECT the rules let through, waiting for what its addresses decide
     };
 
     // Where the upstream's answer stands.
@@ -52,11 +53,18 @@ struct ProxyExchange {
     std::string heldBody;
     // Close the client connection when this exchange completes.
     bool closeAfter = false;
+    // The allow list admits the destination only if it admits every
+    // address the host resolves to.
+    bool allowedByAddressOnly = false;
+    // A CONNECT to be decrypted rather than tunnelled, once its addresses
+    // let it through.
+    bool intercept = false;
 
     bool requestEnded() const
     {
         return request == Request::forwarded || request == Request::pausedAtBreakpoint ||
-               request == Request::loadingMapLocal || request == Request::received;
+               request == Request::loadingMapLocal || request == Request::received ||
+               request == Request::awaitingAddresses;
     }
     // The request is on its way upstream, so the upstream may answer it.
     bool sentUpstream() const { return request == Request::forwarding || request == Request::forwarded; }

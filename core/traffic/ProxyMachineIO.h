@@ -86,13 +86,23 @@ struct UpstreamConnected {
 struct UpstreamClosed {
     friend bool operator==(const UpstreamClosed&, const UpstreamClosed&) = default;
 };
+// The addresses the destination of a ConnectUpstream or ResolveHost
+// resolved to, in the notation the resolver prints, before anything is
+// connected to them; or why none could be found (ResolveHost only: a failed
+// lookup for a ConnectUpstream is an UpstreamFailed).
+struct Resolved {
+    std::vector<std::string> addresses;
+    std::optional<std::string> error;
+    friend bool operator==(const Resolved&, const Resolved&) = default;
+};
 using Input = std::variant<ClientData, UpstreamData, UpstreamFailed, Resume, LocalFile, ClientClosed,
-                           UpstreamConnected, UpstreamClosed>;
+                           UpstreamConnected, UpstreamClosed, Resolved>;
 
 // Actions, for the engine to carry out in order.
 
-// Open a connection (with TLS when `tls` is set) and report on it with the
-// upstream inputs.
+// Resolve host, report the addresses with Resolved, then open a connection
+// to them (with TLS when `tls` is set) unless the machine closed it
+// meanwhile, and report on it with the upstream inputs.
 struct ConnectUpstream {
     std::string host;
     int64_t port = 0;
@@ -107,19 +117,23 @@ struct SendClient {
     std::string bytes;
     friend bool operator==(const SendClient&, const SendClient&) = default;
 };
-// Connect to host:port, write `pending` first, then relay both ways.
+// Connect to host:port at `addresses` (those Resolved reported for it),
+// write `pending` first, then relay both ways.
 struct StartTunnel {
     std::string host;
     int64_t port = 0;
     std::string pending;
+    std::vector<std::string> addresses;
     friend bool operator==(const StartTunnel&, const StartTunnel&) = default;
 };
 // Terminate the client's TLS for host and run a decrypted machine over
-// it; `pending` are the first bytes of that TLS stream.
+// it; `pending` are the first bytes of that TLS stream. Where it cannot be
+// decrypted it is tunnelled to `addresses` instead.
 struct StartInterception {
     std::string host;
     int64_t port = 0;
     std::string pending;
+    std::vector<std::string> addresses;
     friend bool operator==(const StartInterception&, const StartInterception&) = default;
 };
 // Read the file and feed back LocalFile for that flow.
@@ -150,8 +164,15 @@ struct CloseClient {
 struct RelayRaw {
     friend bool operator==(const RelayRaw&, const RelayRaw&) = default;
 };
+// Resolve the destination of a CONNECT and report it with Resolved: the
+// answer to the client waits for what its addresses decide.
+struct ResolveHost {
+    std::string host;
+    int64_t port = 0;
+    friend bool operator==(const ResolveHost&, const ResolveHost&) = default;
+};
 using Action = std::variant<ConnectUpstream, SendUpstream, SendClient, StartTunnel, StartInterception,
-                            LoadLocalFile, Flow, Paused, CloseUpstream, CloseClient, RelayRaw>;
+                            LoadLocalFile, Flow, Paused, CloseUpstream, CloseClient, RelayRaw, ResolveHost>;
 using Actions = std::vector<Action>;
 
 }  // namespace proxy

@@ -6,6 +6,7 @@
 #include "core/common/Numeric.h"
 #include "core/common/UnicodeText.h"
 #include "core/traffic/HTTPRequestHead.h"
+#include "core/traffic/ProxyHost.h"
 
 namespace zentrol {
 namespace {
@@ -25,6 +26,15 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
         if (c != prefix[i]) return false;
     }
     return true;
+}
+
+// The target with its host as the resolver will read it; nothing when the
+// host is no usable one (a control byte, a ":" outside an IPv6 address).
+std::optional<ProxyTarget> readTarget(std::string_view scheme, std::string_view host, int64_t port, std::string path)
+{
+    const auto read = ProxyHost::read(host);
+    if (!read) return std::nullopt;
+    return ProxyTarget(scheme, read->text, port, std::move(path));
 }
 
 }  // namespace
@@ -73,7 +83,7 @@ std::optional<ProxyTarget> ProxyTarget::fromRequest(const HTTPRequestHead& head,
     if (head.isConnect()) {
         const auto authority = parseAuthority(target, 443);
         if (!authority) return std::nullopt;
-        return ProxyTarget(authority->second == 80 ? "http" : "https", authority->first, authority->second, "");
+        return readTarget(authority->second == 80 ? "http" : "https", authority->first, authority->second, "");
     }
     const bool https = startsWithIgnoringCase(target, "https://");
     if (https || startsWithIgnoringCase(target, "http://")) {
@@ -87,15 +97,15 @@ std::optional<ProxyTarget> ProxyTarget::fromRequest(const HTTPRequestHead& head,
         const auto authority = parseAuthority(authorityText, defaultPort(targetScheme));
         if (!authority) return std::nullopt;
         if (path.empty() || path.front() == '?') path.insert(path.begin(), '/');
-        return ProxyTarget(targetScheme, authority->first, authority->second, std::move(path));
+        return readTarget(targetScheme, authority->first, authority->second, std::move(path));
     }
     if (target.starts_with('/') || target == "*") {
         const int64_t assumedPort = tunnelHost ? tunnelPort : defaultPort(UnicodeText::lowercased(scheme));
         if (const auto hostField = head.headers.firstValue("Host")) {
             if (const auto authority = parseAuthority(*hostField, assumedPort))
-                return ProxyTarget(scheme, authority->first, authority->second, std::string(target));
+                return readTarget(scheme, authority->first, authority->second, std::string(target));
         }
-        if (tunnelHost) return ProxyTarget(scheme, *tunnelHost, tunnelPort, std::string(target));
+        if (tunnelHost) return readTarget(scheme, *tunnelHost, tunnelPort, std::string(target));
     }
     return std::nullopt;
 }

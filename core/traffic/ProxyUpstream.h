@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,11 @@ public:
 
     bool serves(const UpstreamEndpoint& endpoint) const { return endpoint_ == endpoint; }
 
+    // The addresses the host resolved to, once the engine reported them:
+    // a request that reuses the connection is judged by them too.
+    const std::optional<std::vector<std::string>>& addresses() const { return addresses_; }
+    void setAddresses(std::vector<std::string> addresses) { addresses_ = std::move(addresses); }
+
     // Another request goes out on this connection. Answers come in request
     // order; the method tells how the answer is framed (HEAD has no body).
     void expectAnswerTo(std::string method) { parser_.noteRequest(std::move(method)); }
@@ -68,6 +74,7 @@ public:
 private:
     UpstreamEndpoint endpoint_;
     bool connected_ = false;
+    std::optional<std::vector<std::string>> addresses_;
     std::vector<std::string> outbox_;
     HTTPMessageParser parser_{HTTPMessageParser::Kind::response};
 };

@@ -8,6 +8,7 @@
 // steps that carry bytes, a length byte and that many bytes.
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "core/common/Overloaded.h"
 #include "core/traffic/HTTPMessageParser.h"
@@ -92,10 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(id >= 1 && id <= *allocated);
     };
 
-    for (int step = 0; !script.done() && !handedOff && step < 256; ++step) {
-        const uint8_t op = script.byte() % 10;
+    // What the engine reports by itself after an action: the addresses of a
+    // destination it was asked to reach.
+    std::optional<Machine::Input> reported;
+    for (int step = 0; (reported || !script.done()) && !handedOff && step < 256; ++step) {
         Machine::Input input;
+        const uint8_t op = reported ? 255 : script.byte() % 10;
         switch (op) {
+        case 255:
+            input = std::move(*reported);
+            reported.reset();
+            break;
         case 0:
         case 1: {
             if (!clientOpen || clientClosing) {
@@ -185,7 +193,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::fprintf(stderr, "\n");
             }
             std::visit(Overloaded{
-                           [&](const Machine::ConnectUpstream&) { upstream = Upstream::connecting; },
+                           [&](const Machine::ConnectUpstream&) {
+                               upstream = Upstream::connecting;
+                               reported = Machine::Resolved{{"192.0.2.1"}, std::nullopt};
+                           },
+                           [&](const Machine::ResolveHost&) {
+                               reported = Machine::Resolved{{"192.0.2.1"}, std::nullopt};
+                           },
                            [&](const Machine::SendUpstream&) { FUZZ_CHECK(upstream == Upstream::connected); },
                            [&](const Machine::SendClient& send) {
                                FUZZ_CHECK(clientOpen && !clientClosing);

@@ -1,6 +1,7 @@
 #include "tests/core/traffic/MachineTranscript.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "core/common/Overloaded.h"
 
@@ -56,11 +57,14 @@ std::string describe(const Machine::Action& action, bool hideDecryptedTag)
             [](const Machine::SendUpstream& a) { return "sendUpstream " + escaped(a.bytes); },
             [](const Machine::SendClient& a) { return "sendClient " + escaped(a.bytes); },
             [](const Machine::StartTunnel& a) {
-                return fmt::format("startTunnel {}:{} {}", a.host, a.port, escaped(a.pending));
+                return fmt::format("startTunnel {}:{} @{} {}", a.host, a.port, fmt::join(a.addresses, ","),
+                                   escaped(a.pending));
             },
             [](const Machine::StartInterception& a) {
-                return fmt::format("startInterception {}:{} {}", a.host, a.port, escaped(a.pending));
+                return fmt::format("startInterception {}:{} @{} {}", a.host, a.port, fmt::join(a.addresses, ","),
+                                   escaped(a.pending));
             },
+            [](const Machine::ResolveHost& a) { return fmt::format("resolveHost {}:{}", a.host, a.port); },
             [](const Machine::LoadLocalFile& a) { return fmt::format("loadLocalFile #{} {}", a.flowID, a.path); },
             [&](const Machine::Flow& a) {
                 std::string text = fmt::format("flow #{} {}", a.flow.id, a.flow.state.title());

@@ -81,5 +81,9 @@ inline Machine::Input upstreamFailed(std::string text) { return Machine::Upstrea
 inline const Machine::Input upstreamConnected = Machine::UpstreamConnected{};
 inline const Machine::Input upstreamClosed = Machine::UpstreamClosed{};
 inline const Machine::Input clientClosed = Machine::ClientClosed{};
+inline Machine::Input resolved(std::vector<std::string> addresses)
+{
+    return Machine::Resolved{std::move(addresses), std::nullopt};
+}
 
 }  // namespace zentrol::test

@@ -81,9 +81,51 @@ TEST(URLPattern, NamesAHostAndAPort)
     EXPECT_EQ(URLPattern::portPart("shop.test"), std::nullopt);
     EXPECT_EQ(URLPattern::hostPart("shop.test:web"), "shop.test");
     EXPECT_EQ(URLPattern::portPart("shop.test:web"), std::nullopt);
-    EXPECT_EQ(URLPattern::hostPart("[::1]:8443/x"), "[::1]:8443");
-    EXPECT_EQ(URLPattern::portPart("[::1]:8443/x"), std::nullopt);
-    EXPECT_EQ(URLPattern::hostPart("::8080"), "8080");
+    // An IPv6 address names its host in brackets or plainly; plainly it
+    // names no port (its last group is not one).
+    EXPECT_EQ(URLPattern::hostPart("[::1]:8443/x"), "::1");
+    EXPECT_EQ(URLPattern::portPart("[::1]:8443/x"), 8443);
+    EXPECT_EQ(URLPattern::hostPart("http://[2001:db8::5]"), "2001:db8::5");
+    EXPECT_EQ(URLPattern::portPart("http://[2001:db8::5]"), std::nullopt);
+    EXPECT_EQ(URLPattern::hostPart("2001:db8::5"), "2001:db8::5");
+    EXPECT_EQ(URLPattern::portPart("2001:db8::5"), std::nullopt);
+    EXPECT_EQ(URLPattern::hostPart("::8080"), "::8080");
+    EXPECT_EQ(URLPattern::hostPart(":8080"), "8080");
+}
+
+TEST(HostPattern, AddressesMatchInEverySpellingAndNamesWithoutTheirFinalDot)
+{
+    struct Case {
+        const char* pattern;
+        const char* host;
+        std::optional<int64_t> port;
+        bool matches;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"[2001:db8::5]", "2001:db8::5", 443, true}, {"2001:db8:0:0::5", "2001:db8::5", 443, true},
+             {"[2001:db8::5]:443", "2001:db8::5", 443, true}, {"[2001:db8::5]:443", "2001:db8::5", 8443, false},
+             {"[2001:db8::5]:443", "2001:db8::5", std::nullopt, false}, {"[2001:db8::5]x", "2001:db8::5", 443, false},
+             {"10.0.0.5", "10.0.0.5", 80, true}, {"167772165", "10.0.0.5", 80, true}, {"10.5:80", "10.0.0.5", 80, true},
+             {"[::ffff:10.0.0.5]", "10.0.0.5", 80, true}, {"10.0.0.5", "::ffff:10.0.0.5", 80, true},
+             {"10.0.0.5", "10.0.0.6", 80, false}, {"blocked.test.", "blocked.test", 80, true},
+             {"blocked.test", "BLOCKED.TEST.", 80, true}, {"blocked.test", "blocked.test..", 80, false},
+             {"10.0.0.*", "10.0.0.5", 80, true}, {"fe80::1", "fe80::1%eth0", 80, true}}) {
+        EXPECT_EQ(HostPattern::matches(c.pattern, c.host, c.port), c.matches) << c.pattern << " / " << c.host;
+    }
+}
+
+TEST(URLPattern, AddressesAndNamesInAPatternMatchEverySpellingOfTheTarget)
+{
+    const ProxyTarget v6("http", "2001:db8::5", 80, "/a");
+    for (const char* pattern : {"[2001:db8::5]", "2001:db8::5", "[2001:db8:0:0::5]/a", "http://[2001:DB8::5]",
+                                "http://[2001:db8:0::5]/*", "[2001:db8::5]:80"}) {
+        EXPECT_TRUE(URLPattern(pattern).matches(v6)) << pattern;
+    }
+    EXPECT_FALSE(URLPattern("[2001:db8::5]:8080").matches(v6));
+    const ProxyTarget v4("https", "10.0.0.5", 443, "/x");
+    for (const char* pattern : {"10.5", "0xa000005/x", "https://012.0.0.5", "https://167772165/*"})
+        EXPECT_TRUE(URLPattern(pattern).matches(v4)) << pattern;
+    EXPECT_TRUE(URLPattern("http://Blocked.Test./x").matches(ProxyTarget("http", "blocked.test", 80, "/x")));
 }
 
 }  // namespace

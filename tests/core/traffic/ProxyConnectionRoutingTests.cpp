@@ -383,15 +383,21 @@ TEST(ProxyConnect, ATunnelIsOpenedWithTheBytesThatFollowedTheHead)
     Machine machine = proxyMachine();
     const auto actions = play(machine, {
         {clientData("CONNECT Example.test:443 HTTP/1.1\r\nHost: example.test:443\r\n\r\n\x16\x03\x01hello"),
+         {"resolveHost example.test:443"}},
+        // What the client sends while the host is looked up goes through too.
+        {clientData("!"), {}},
+        {resolved({"192.0.2.1", "2001:db8::1"}),
          {flow(1, "Tunnel (not decrypted)", "200 tunnel"), sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"),
-          "startTunnel example.test:443 \x16\x03\x01hello"}},
+          "startTunnel example.test:443 @192.0.2.1,2001:db8::1 \x16\x03\x01hello!"}},
         {clientData("more"), {}},
     });
     const ProxyFlow f = lastFlow(actions, 1);
     EXPECT_EQ(f.displayURL(), "example.test:443");
     EXPECT_EQ(f.response->reason, "Connection Established");
     EXPECT_TRUE(f.response->headers.isEmpty());
-    EXPECT_EQ(f.timings.end, f.timings.start);
+    // It ends when its addresses let it through.
+    EXPECT_EQ(f.timings.start, Date::fromTimeIntervalSince1970(1000));
+    EXPECT_EQ(f.timings.end, Date::fromTimeIntervalSince1970(1002));
     EXPECT_TRUE(machine.isDone());
 }
 
@@ -402,14 +408,17 @@ TEST(ProxyConnect, TheSSLProxyingListDecidesInterceptionWhenDecryptionIsPossible
     const std::string connect = "CONNECT api.example.test:443 HTTP/1.1\r\n\r\n";
     Machine ready = proxyMachine(rules, {.canDecrypt = true});
     const auto actions = play(ready, {
-        {clientData(connect), {flow(1, "Completed", "200"), sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"),
-                               "startInterception api.example.test:443 "}},
+        {clientData(connect), {"resolveHost api.example.test:443"}},
+        {resolved({"192.0.2.1"}), {flow(1, "Completed", "200"), sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"),
+                                   "startInterception api.example.test:443 @192.0.2.1 "}},
     });
     EXPECT_EQ(lastFlow(actions, 1).tags, (FlowTags{FlowTag::decrypted}));
     Machine withoutAuthority = proxyMachine(rules, {.canDecrypt = false});
     play(withoutAuthority, {
-        {clientData(connect), {flow(1, "Tunnel (not decrypted)", "200 tunnel"),
-                               sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"), "startTunnel api.example.test:443 "}},
+        {clientData(connect), {"resolveHost api.example.test:443"}},
+        {resolved({"192.0.2.1"}), {flow(1, "Tunnel (not decrypted)", "200 tunnel"),
+                                   sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"),
+                                   "startTunnel api.example.test:443 @192.0.2.1 "}},
     });
 }
 
@@ -430,9 +439,10 @@ TEST(ProxyConnect, AnUpstreamKeptFromAnEarlierRequestIsClosedWhenATunnelTakesOve
 {
     Machine machine = proxyMachine();
     play(machine, getAnswered(captureModes()[0]) + Steps{
-        {clientData("CONNECT t.test:443 HTTP/1.1\r\n\r\n"),
-         {closeUpstream, flow(2, "Tunnel (not decrypted)", "200 tunnel"),
-          sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"), "startTunnel t.test:443 "}},
+        {clientData("CONNECT t.test:443 HTTP/1.1\r\n\r\n"), {closeUpstream, "resolveHost t.test:443"}},
+        {resolved({"192.0.2.1"}), {flow(2, "Tunnel (not decrypted)", "200 tunnel"),
+                                   sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"),
+                                   "startTunnel t.test:443 @192.0.2.1 "}},
     });
 }
 
@@ -449,8 +459,10 @@ TEST(ProxyConnect, ATunnelPipelinedBehindARequestKeepsTheBytesThatArriveWhileItW
         {clientData("GET /inside HTTP/1.1\r\nHost: t.test\r\n\r\n"), {}},
         {upstreamData(noContent),
          {sendClient(noContent), flow(1, "Receiving", "204"), flow(1, "Completed", "204"), closeUpstream,
-          flow(2, "Tunnel (not decrypted)", "200 tunnel"), sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"),
-          "startTunnel t.test:80 GET /inside HTTP/1.1\\r\\nHost: t.test\\r\\n\\r\\n"}},
+          "resolveHost t.test:80"}},
+        {resolved({"192.0.2.1"}),
+         {flow(2, "Tunnel (not decrypted)", "200 tunnel"), sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"),
+          "startTunnel t.test:80 @192.0.2.1 GET /inside HTTP/1.1\\r\\nHost: t.test\\r\\n\\r\\n"}},
     });
 }
 
