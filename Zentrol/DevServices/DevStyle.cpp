@@ -1,7 +1,9 @@
 #include "Zentrol/DevServices/DevStyle.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QPainterPath>
 #include <QWidget>
 
@@ -192,6 +194,27 @@ void paintSymbol(QPainter& p, const QString& name, const QRectF& rect, qreal poi
         p.drawLine(c + QPointF(-r * 0.4, 0), c + QPointF(r * 0.4, 0));
     }
     p.restore();
+}
+
+QFont specFont(qreal size, HalvoraFontWeight weight, qreal lineHeight)
+{
+    HalvoraTypeSpec spec;
+    spec.size = size;
+    spec.weight = weight;
+    spec.lineHeight = lineHeight;
+    return spec.font();
+}
+
+bool answerToolTip(QWidget* widget, QEvent* event, const std::function<QString(QPoint)>& tipAt)
+{
+    if (event->type() != QEvent::ToolTip) return false;
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = tipAt(help->pos());
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, widget);
+    return true;
 }
 
 QString elide(const QFont& f, const QString& text, qreal width, Qt::TextElideMode mode)

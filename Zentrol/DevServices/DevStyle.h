@@ -5,12 +5,14 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "halvora/HalvoraThemeColor.h"
 #include "halvora/HalvoraType.h"
 
+class QEvent;
 class QPainter;
 class QWidget;
 
@@ -30,6 +32,8 @@ QColor criticalLevel(const QWidget* widget);  // red: failures
 bool isDark(const QWidget* widget);
 
 QFont typeFont(HalvoraType::Style style, bool tabular = false);
+// The kit's font for a type spec of this size, weight and line height.
+QFont specFont(qreal size, HalvoraFontWeight weight, qreal lineHeight);
 QFont sizedFont(qreal pointSize, QFont::Weight weight, bool tabular = false);
 
 // A rounded card filled with `fill` and outlined inside its edge.
@@ -40,6 +44,11 @@ qreal paintBadge(QPainter& p, QPointF topLeft, const QString& text, const QWidge
 QSizeF badgeSize(const QString& text);
 // A symbol by its system name; the kit's when it has one, else our own.
 void paintSymbol(QPainter& p, const QString& name, const QRectF& rect, qreal pointSize, const QColor& color);
+
+// Answers a tooltip event of a painted view with the tip for where the
+// pointer rests: shown, or any tooltip hidden when there is none. True when
+// the event was one.
+bool answerToolTip(QWidget* widget, QEvent* event, const std::function<QString(QPoint)>& tipAt);
 
 // Text elided to `width`.
 QString elide(const QFont& f, const QString& text, qreal width, Qt::TextElideMode mode = Qt::ElideRight);

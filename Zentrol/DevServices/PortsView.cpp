@@ -4,12 +4,10 @@
 #include <QDesktopServices>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
@@ -37,14 +35,7 @@ constexpr qreal portWidth = 74;
 constexpr qreal endpointWidth = 170;
 
 // The tag's type: 11 points, medium.
-QFont tagFont()
-{
-    HalvoraTypeSpec spec;
-    spec.size = 11;
-    spec.weight = HalvoraFontWeight::medium;
-    spec.lineHeight = 14;
-    return spec.font();
-}
+QFont tagFont() { return specFont(11, HalvoraFontWeight::medium, 14); }
 
 QString nameTip(const ListeningSocket& s)
 {
@@ -239,14 +230,7 @@ void PortRowView::mouseReleaseEvent(QMouseEvent* event)
 
 bool PortRowView::event(QEvent* event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QString tip = toolTipAt(help->pos());
-        if (tip.isEmpty()) QToolTip::hideText();
-        else QToolTip::showText(help->globalPos(), tip, this);
-        return true;
-    }
-    return QWidget::event(event);
+    return answerToolTip(this, event, [this](QPoint pos) { return toolTipAt(pos); }) || QWidget::event(event);
 }
 
 PortsView::PortsView(SectionContext& context, QWidget* parent)

@@ -17,8 +17,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolTip>
-#include <QHelpEvent>
 #include <QUrl>
 
 #include <algorithm>
@@ -205,16 +203,7 @@ protected:
     }
     bool event(QEvent* e) override
     {
-        if (e->type() == QEvent::ToolTip) {
-            auto* help = static_cast<QHelpEvent*>(e);
-            const QString tip = toolTipAt(help->pos());
-            if (tip.isEmpty())
-                QToolTip::hideText();
-            else
-                QToolTip::showText(help->globalPos(), tip, this);
-            return true;
-        }
-        return QWidget::event(e);
+        return answerToolTip(this, e, [this](QPoint pos) { return toolTipAt(pos); }) || QWidget::event(e);
     }
 
 private:
@@ -411,14 +400,7 @@ QString capitalized(std::string_view word)
     return text;
 }
 
-QFont rowNameFont()
-{
-    HalvoraTypeSpec spec;
-    spec.size = 13;
-    spec.weight = HalvoraFontWeight::medium;
-    spec.lineHeight = 18;
-    return spec.font();
-}
+QFont rowNameFont() { return specFont(13, HalvoraFontWeight::medium, 18); }
 
 }  // namespace
 
@@ -621,16 +603,7 @@ QString DockerContainerRow::toolTipAt(QPoint pos) const
 
 bool DockerContainerRow::event(QEvent* e)
 {
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        const QString tip = toolTipAt(help->pos());
-        if (tip.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), tip, this);
-        return true;
-    }
-    return QWidget::event(e);
+    return answerToolTip(this, e, [this](QPoint pos) { return toolTipAt(pos); }) || QWidget::event(e);
 }
 
 void DockerContainerRow::resizeEvent(QResizeEvent*) { placeActions(); }
