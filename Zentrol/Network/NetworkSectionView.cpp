@@ -1,6 +1,7 @@
 #include "Zentrol/Network/NetworkSectionView.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -188,8 +189,9 @@ void NetworkSectionView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     updateLoops();
-    // Leaving the section (the window stays up) starts the tabs afresh next time.
-    if (window() != this && window()->isVisible()) {
+    // Leaving the section (the window stays up, not minimised) starts the
+    // tabs afresh next time.
+    if (!event->spontaneous() && window() != this && window()->isVisible()) {
         apps_->resetState();
         hosts_->resetState();
     }

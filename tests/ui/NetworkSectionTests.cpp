@@ -22,6 +22,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStackedWidget>
 
 #include "Zentrol/Common/PaintedAccessibility.h"
 #include "Zentrol/Network/ConnectionsListView.h"
@@ -589,6 +590,21 @@ TEST(NetworkSectionView, ATabLeftForgetsItsSearchSelectionAndOpenRows)
     section.setTab(NetworkTab::interfaces);
     section.setTab(NetworkTab::apps);
     EXPECT_FALSE(apps.selectedRow());
+
+    // Another section chosen in a window that stays up: the same.
+    QWidget window;
+    auto* sections = new QStackedWidget(&window);
+    auto* other = new QWidget(sections);
+    auto* shown = new NetworkSectionView(c.store, interfaces, nullptr, nullptr, &settings, sections);
+    sections->addWidget(shown);
+    sections->addWidget(other);
+    sections->resize(900, 600);
+    window.show();
+    shown->appsView()->select(10);
+    ASSERT_TRUE(shown->appsView()->selectedRow());
+    sections->setCurrentWidget(other);
+    sections->setCurrentWidget(shown);
+    EXPECT_FALSE(shown->appsView()->selectedRow());
 }
 
 // Each painted line is one element for assistive technology, with the
