@@ -49,6 +49,7 @@
 #include "core/system/DisplayUnits.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraEnvironment.h"
+#include "halvora/SoftSegmented.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace zentrol {
@@ -397,8 +398,15 @@ TEST(NetworkConnectionsStore, KeepsRefreshingAfterTheTabIsLeftAndChosenAgainDuri
     section.resize(900, 600);
     section.show();
     ASSERT_TRUE(waitFor([&] { return store.isRefreshing(); }, 5));
-    section.setTab(NetworkTab::interfaces);
-    section.setTab(NetworkTab::apps);
+    // The user picks Interfaces and then Apps again while the tools run.
+    auto* picker = section.findChild<SoftSegmented*>();
+    ASSERT_NE(picker, nullptr);
+    QTest::mouseClick(picker->segment(static_cast<int>(NetworkTab::interfaces)), Qt::LeftButton);
+    EXPECT_EQ(section.tab(), NetworkTab::interfaces);
+    EXPECT_FALSE(store.isRunning());
+    QTest::mouseClick(picker->segment(static_cast<int>(NetworkTab::apps)), Qt::LeftButton);
+    EXPECT_EQ(section.tab(), NetworkTab::apps);
+    EXPECT_TRUE(store.isRefreshing()) << "the switch landed inside the refresh";
     EXPECT_TRUE(store.isRunning());
     // One refresh was in flight; two more follow a period apart each.
     ASSERT_TRUE(waitFor([&] { return *reads >= 3; }, 20)) << "the loop stopped after " << *reads << " reads";
