@@ -147,9 +147,6 @@ TEST(PortsView, ListsAPythonServerAsThisMacOnlyAndStopsItAfterConfirmation)
     EXPECT_EQ(view.footerText(),
               "1 listening sockets from your processes \xC2\xB7 system services need admin rights and show as hidden");
     renderAll(&view, "ports");
-    showRows(rig, {});
-    EXPECT_FALSE(row->hasIcon()) << "no row, no icon";
-    showRows(rig, {rowOf(server.child.pid(), "python3", rig.monitor->currentUID(), "/usr/bin/python3")});
 
     // Queries: a prefix finds 30001; a port nothing listens on shows the empty state.
     nav.setPortQuery("3000");
@@ -167,6 +164,24 @@ TEST(PortsView, ListsAPythonServerAsThisMacOnlyAndStopsItAfterConfirmation)
     view.stopConfirmation().confirm();
     EXPECT_EQ(server.child.endingSignal(), SIGTERM);
     EXPECT_FALSE(view.stopConfirmation().errorMessage().has_value());
+}
+
+// A socket whose process the monitor holds no row for shows no icon; the
+// icon comes with the row.
+TEST(PortsView, TheIconComesWithTheProcesssRow)
+{
+    test::MonitorRig rig;
+    ZentrolNavigation nav;
+    PortScanner scanner;
+    DockerMonitor docker([] { return std::optional<DockerSocketCandidate>(); });
+    PortsView view(*rig.monitor, nav, scanner, docker);
+    const ListeningSocket socket{4242, "node", 3000, SocketProtocol::tcp, "127.0.0.1", false};
+    scanner.beginScan();
+    scanner.publish({{socket}, {}, {}});
+    ASSERT_EQ(view.rows().size(), 1u);
+    EXPECT_FALSE(view.rows().front()->hasIcon()) << "no row, no icon";
+    showRows(rig, {rowOf(4242, "node", rig.monitor->currentUID(), "/usr/bin/node")});
+    EXPECT_TRUE(view.rows().front()->hasIcon());
 }
 
 TEST(PortsView, StopActsOnTheProcessTheScanListedEvenIfThePidChangedHands)
