@@ -197,6 +197,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<Address> addresses;
     };
     std::optional<Asked> asked;
+    // The engine looks the host up and reports what it found first.
+    const auto ask = [&](const std::string& host, int64_t port) {
+        FUZZ_CHECK(!holdsControl(host));
+        asked = Asked{host, port, resolve(host)};
+        std::vector<std::string> texts;
+        for (const Address& address : asked->addresses) texts.push_back(address.folded().text());
+        inputs.push_front(Machine::Resolved{texts, std::nullopt});
+    };
     bool handedOff = false;
     for (int step = 0; !inputs.empty() && !handedOff && step < 64; ++step) {
         Machine::Input input = std::move(inputs.front());
@@ -233,20 +241,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
         for (const auto& action : actions) {
             std::visit(Overloaded{
-                           [&](const Machine::ConnectUpstream& a) {
-                               FUZZ_CHECK(!holdsControl(a.host));
-                               asked = Asked{a.host, a.port, resolve(a.host)};
-                               std::vector<std::string> texts;
-                               for (const Address& address : asked->addresses) texts.push_back(address.folded().text());
-                               inputs.push_front(Machine::Resolved{texts, std::nullopt});
-                           },
-                           [&](const Machine::ResolveHost& a) {
-                               FUZZ_CHECK(!holdsControl(a.host));
-                               asked = Asked{a.host, a.port, resolve(a.host)};
-                               std::vector<std::string> texts;
-                               for (const Address& address : asked->addresses) texts.push_back(address.folded().text());
-                               inputs.push_front(Machine::Resolved{texts, std::nullopt});
-                           },
+                           [&](const Machine::ConnectUpstream& a) { ask(a.host, a.port); },
+                           [&](const Machine::ResolveHost& a) { ask(a.host, a.port); },
                            [&](const Machine::StartTunnel& a) {
                                FUZZ_CHECK(!holdsControl(a.host));
                                std::vector<Address> reached;

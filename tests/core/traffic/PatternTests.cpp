@@ -39,7 +39,17 @@ TEST(HostPattern, MatchesHostsAndPorts)
              {"*.shop.test", "myshop.test", 443, false}, {"shop.test", "SHOP.Test", 80, true},
              {"shop.test:8443", "shop.test", 8443, true}, {"shop.test:8443", "shop.test", 443, false},
              {"shop.test:8443", "shop.test", std::nullopt, false}, {"shop.test:web", "shop.test", 443, false},
-             {"api*.shop.test", "api2.shop.test", 443, true}, {"::1", "::1", 8080, true}, {"shop.test", "shop.test", std::nullopt, true}}) {
+             {"api*.shop.test", "api2.shop.test", 443, true}, {"::1", "::1", 8080, true}, {"shop.test", "shop.test", std::nullopt, true},
+             // An address matches in every spelling, an IPv6 one in brackets
+             // too; a name in any case, with or without its final dot.
+             {"[2001:db8::5]", "2001:db8::5", 443, true}, {"2001:db8:0:0::5", "2001:db8::5", 443, true},
+             {"[2001:db8::5]:443", "2001:db8::5", 443, true}, {"[2001:db8::5]:443", "2001:db8::5", 8443, false},
+             {"[2001:db8::5]:443", "2001:db8::5", std::nullopt, false}, {"[2001:db8::5]x", "2001:db8::5", 443, false},
+             {"10.0.0.5", "10.0.0.5", 80, true}, {"167772165", "10.0.0.5", 80, true}, {"10.5:80", "10.0.0.5", 80, true},
+             {"[::ffff:10.0.0.5]", "10.0.0.5", 80, true}, {"10.0.0.5", "::ffff:10.0.0.5", 80, true},
+             {"10.0.0.5", "10.0.0.6", 80, false}, {"blocked.test.", "blocked.test", 80, true},
+             {"blocked.test", "BLOCKED.TEST.", 80, true}, {"blocked.test", "blocked.test..", 80, false},
+             {"10.0.0.*", "10.0.0.5", 80, true}, {"fe80::1", "fe80::1%eth0", 80, true}}) {
         EXPECT_EQ(HostPattern::matches(c.pattern, c.host, c.port), c.matches) << c.pattern << " / " << c.host;
     }
 }
@@ -91,27 +101,6 @@ TEST(URLPattern, NamesAHostAndAPort)
     EXPECT_EQ(URLPattern::portPart("2001:db8::5"), std::nullopt);
     EXPECT_EQ(URLPattern::hostPart("::8080"), "::8080");
     EXPECT_EQ(URLPattern::hostPart(":8080"), "8080");
-}
-
-TEST(HostPattern, AddressesMatchInEverySpellingAndNamesWithoutTheirFinalDot)
-{
-    struct Case {
-        const char* pattern;
-        const char* host;
-        std::optional<int64_t> port;
-        bool matches;
-    };
-    for (const auto& c : std::vector<Case>{
-             {"[2001:db8::5]", "2001:db8::5", 443, true}, {"2001:db8:0:0::5", "2001:db8::5", 443, true},
-             {"[2001:db8::5]:443", "2001:db8::5", 443, true}, {"[2001:db8::5]:443", "2001:db8::5", 8443, false},
-             {"[2001:db8::5]:443", "2001:db8::5", std::nullopt, false}, {"[2001:db8::5]x", "2001:db8::5", 443, false},
-             {"10.0.0.5", "10.0.0.5", 80, true}, {"167772165", "10.0.0.5", 80, true}, {"10.5:80", "10.0.0.5", 80, true},
-             {"[::ffff:10.0.0.5]", "10.0.0.5", 80, true}, {"10.0.0.5", "::ffff:10.0.0.5", 80, true},
-             {"10.0.0.5", "10.0.0.6", 80, false}, {"blocked.test.", "blocked.test", 80, true},
-             {"blocked.test", "BLOCKED.TEST.", 80, true}, {"blocked.test", "blocked.test..", 80, false},
-             {"10.0.0.*", "10.0.0.5", 80, true}, {"fe80::1", "fe80::1%eth0", 80, true}}) {
-        EXPECT_EQ(HostPattern::matches(c.pattern, c.host, c.port), c.matches) << c.pattern << " / " << c.host;
-    }
 }
 
 TEST(URLPattern, AddressesAndNamesInAPatternMatchEverySpellingOfTheTarget)
