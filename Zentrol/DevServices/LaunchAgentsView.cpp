@@ -316,7 +316,12 @@ void LaunchAgentsView::rebuild()
     const std::string query = query_->text().toStdString();
 
     while (auto* item = listLayout_->takeAt(0)) {
-        if (auto* w = item->widget()) w->deleteLater();
+        // Hidden at once: a picture taken before the deletion runs must not
+        // show the old rows.
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     sections_.clear();

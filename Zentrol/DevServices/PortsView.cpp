@@ -398,7 +398,10 @@ void PortsView::rebuild()
         row->setSocket(socket, container, IconProvider::shared().icon(monitor_, socket.pid));
         next.push_back(row);
     }
-    for (auto& [id, row] : old) row->deleteLater();
+    for (auto& [id, row] : old) {
+        row->hide();
+        row->deleteLater();
+    }
     for (size_t i = 0; i < next.size(); ++i) {
         listLayout_->removeWidget(next[i]);
         listLayout_->insertWidget(static_cast<int>(i), next[i]);

@@ -140,7 +140,10 @@ protected:
 
     void layOut()
     {
-        for (auto& [id, label] : addressLabels_) label->deleteLater();
+        for (auto& [id, label] : addressLabels_) {
+            label->hide();
+            label->deleteLater();
+        }
         addressLabels_.clear();
         details_.clear();
         tops_.clear();

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QThread>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <signal.h>
@@ -703,6 +704,84 @@ TEST(DockerLive, AComposeProjectShowsAsOneCardWithStatsActionsAndPortTags)
     EXPECT_EQ(nav.section(), ZentrolSection::ports);
     EXPECT_EQ(nav.portQuery(), std::to_string(port));
     renderAll(&ports, "ports-docker");
+}
+
+// In the composed window against the private engine: the Projects section
+// finds the engine through DOCKER_HOST, titles a stopped container in the
+// secondary colour under its "circle" mark with the state as tooltip, and a
+// running container's port chip opens the Ports section on that port, where
+// the port's row carries the container's tag.
+TEST(DockerLive, TheWindowsProjectsSectionMarksAStoppedContainerAndItsChipLeadsToPorts)
+{
+    test::LiveDockerEngine engine;
+    if (!engine.running()) GTEST_SKIP() << engine.skipReason();
+    const uint16_t port = 30556;
+    test::PortLock portLock(port);
+    const auto web = engine.run({"--name", "zt-win-web", "--label", "com.docker.compose.project=zentrol-window", "--label",
+                                 "com.docker.compose.service=web", "-p", "127.0.0.1:" + std::to_string(port) + ":8080",
+                                 "zentrol-test:latest", "httpd", "-f", "-p", "8080"});
+    const auto worker = engine.run({"--name", "zt-win-worker", "--label", "com.docker.compose.project=zentrol-window",
+                                    "--label", "com.docker.compose.service=worker", "zentrol-test:latest", "sleep", "3600"});
+    ASSERT_TRUE(web && worker);
+    ASSERT_EQ(engine.docker({"stop", "-t", "1", *worker}), 0);
+    const QByteArray savedHost = qgetenv("DOCKER_HOST");
+    qputenv("DOCKER_HOST", QByteArray::fromStdString("unix://" + engine.socketPath()));
+    struct RestoreHost {
+        QByteArray value;
+        ~RestoreHost() { value.isNull() ? qunsetenv("DOCKER_HOST") : qputenv("DOCKER_HOST", value); }
+    } restore{savedHost};
+
+    const pid_t proxy = proxyFor(port);
+    ASSERT_GT(proxy, 0) << "docker-proxy listens on the published port";
+    test::MonitorRig rig;
+    showRows(rig, {rowOf(proxy, "docker-proxy", rig.monitor->currentUID(), "/usr/sbin/docker-proxy")});
+    QTemporaryDir folder;
+    PlistSettingsStore settings(folder.filePath("settings.plist").toStdString());
+    AppWindows windows;
+    ZentrolNavigation nav;
+    MainWindow window(SectionContext{*rig.monitor, nav, *rig.timeline, settings, windows});
+    window.resize(1000, 700);
+    nav.setSection(ZentrolSection::projects);
+    test::activate(&window);
+
+    auto rowFor = [&](const std::string& id) -> DockerContainerRow* {
+        for (auto* row : window.findChildren<DockerContainerRow*>())
+            if (row->container().id == id && row->isVisible()) return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return rowFor(*web) && rowFor(*worker); }, 30000)) << "the section polls the engine";
+    DockerContainerRow* stopped = rowFor(*worker);
+    EXPECT_EQ(stopped->container().state, DockerContainerState::exited);
+    EXPECT_EQ(stopped->stateMarkSymbol(), "circle");
+    EXPECT_TRUE(stopped->titleIsSecondary());
+    const QPoint mark = stopped->stateMarkRect().center();
+    QHelpEvent help(QEvent::ToolTip, mark, stopped->mapToGlobal(mark));
+    QApplication::sendEvent(stopped, &help);
+    EXPECT_EQ(QToolTip::text(), "Exited");
+    renderAll(window.sectionView(), "projects-window-docker");
+
+    // The pointer on the web row's chip, then a click.
+    DockerContainerRow* running = rowFor(*web);
+    const QPoint onChip(30, 55);
+    QHelpEvent chipHelp(QEvent::ToolTip, onChip, running->mapToGlobal(onChip));
+    QApplication::sendEvent(running, &chipHelp);
+    EXPECT_EQ(QToolTip::text(), "Show port " + QString::number(port) + " in Ports");
+    QWidget* chips = running->childAt(onChip);
+    ASSERT_NE(chips, nullptr);
+    QTest::mouseClick(chips, Qt::LeftButton, {}, chips->mapFrom(running, onChip));
+    EXPECT_EQ(nav.section(), ZentrolSection::ports);
+    EXPECT_EQ(nav.portQuery(), std::to_string(port));
+    PortRowView* tagged = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (auto* row : window.findChildren<PortRowView*>())
+                if (row->isVisible() && row->socket().port == port && row->dockerName() == "web") tagged = row;
+            return tagged != nullptr;
+        },
+        30000))
+        << "the Ports section lists the port with its container";
+    EXPECT_EQ(tagged->dockerToolTip(), "Published by container zt-win-web (zentrol-test:latest)");
+    renderAll(window.sectionView(), "ports-window-docker");
 }
 
 // ---- the projects card's folder link ---------------------------------------
