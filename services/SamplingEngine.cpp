@@ -85,9 +85,17 @@ std::optional<ProcessSample> SamplingEngine::readProcess(int32_t pid)
     ProcessSample& sample = reading->sample;
     // Built once: the profile's folder list would be built for every process of every pass.
     static const ProcessNaming::Profile profile = ProcessNaming::Profile::linuxProfile();
-    const auto command = commandNameLocked(pid, sample.path, sample.startTime);
     const std::optional<std::string> kernelName = std::move(reading->kernelName);
-    sample.name = ProcessNaming::displayName(std::nullopt, sample.path, kernelName, kernelName, pid, command, profile);
+    if (reading->executableGone) {
+        // Its link names no file (a program run from memory, a deleted one):
+        // the command it was started as, as ps lists it, else the kernel's name.
+        const auto command = firstArgumentLocked(pid, sample.startTime);
+        if (auto name = command ? ProcessNaming::nameFromArgument(*command) : std::nullopt) sample.name = std::move(*name);
+        else sample.name = ProcessNaming::displayName(std::nullopt, std::nullopt, kernelName, kernelName, pid, command, profile);
+    } else {
+        const auto command = commandNameLocked(pid, sample.path, sample.startTime);
+        sample.name = ProcessNaming::displayName(std::nullopt, sample.path, kernelName, kernelName, pid, command, profile);
+    }
     sample.userName = userNameLocked(sample.uid);
     return std::move(reading->sample);
 }
@@ -103,6 +111,11 @@ std::optional<std::string> SamplingEngine::commandNameLocked(int32_t pid, const 
                                                              std::optional<Date> startTime)
 {
     if (!path || !ProcessNaming::isVersionLike(ProcessNaming::lastPathComponent(*path))) return std::nullopt;
+    return firstArgumentLocked(pid, startTime);
+}
+
+std::optional<std::string> SamplingEngine::firstArgumentLocked(int32_t pid, std::optional<Date> startTime)
+{
     if (const auto cached = versionNamedCommands_.find(pid);
         cached != versionNamedCommands_.end() && cached->second.start == startTime)
         return cached->second.name;

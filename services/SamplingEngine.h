@@ -65,6 +65,8 @@ private:
     std::optional<ProcessSample> readProcess(int32_t pid);
     std::optional<std::string> commandNameLocked(int32_t pid, const std::optional<std::string>& path,
                                                  std::optional<Date> startTime);
+    // The first argument of a process, read once per process start.
+    std::optional<std::string> firstArgumentLocked(int32_t pid, std::optional<Date> startTime);
     std::string userNameLocked(uint32_t uid);
     SystemSnapshot systemSnapshot(Date date, uint64_t nowNs, HostReadings readings);
     std::pair<std::optional<Throughput>, std::optional<Throughput>> throughput(uint64_t nowNs, HostReadings readings);
@@ -94,6 +96,7 @@ private:
         std::optional<Date> start;
         std::optional<std::string> name;
     };
+    // By pid: the processes whose first argument names them.
     std::unordered_map<int32_t, CommandName> versionNamedCommands_;
     HardwareSampler hardware_;
     bool hasBattery_ = true;

@@ -397,6 +397,22 @@ bool LinuxProcessReader::readMemory(Known& known)
     return true;
 }
 
+ExecutableLink ExecutableLink::parse(std::string_view target)
+{
+    ExecutableLink link;
+    constexpr std::string_view deleted = " (deleted)";
+    if (target.ends_with(deleted)) {
+        target.remove_suffix(deleted.size());
+        link.gone = true;
+    }
+    if (!target.starts_with('/') || target.starts_with("/memfd:")) {
+        link.gone = true;
+        return link;
+    }
+    link.path = target;
+    return link;
+}
+
 std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::optional<uint64_t> activity)
 {
     // Every file of the read comes through one open folder of the process,
@@ -454,13 +470,13 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
         char target[PATH_MAX];
         const ssize_t n = ::readlinkat(known.folder, "exe", target, sizeof target);
         if (n > 0 && n < static_cast<ssize_t>(sizeof target)) {
-            std::string_view path(target, static_cast<size_t>(n));
-            constexpr std::string_view deleted = " (deleted)";
-            if (path.ends_with(deleted)) path.remove_suffix(deleted.size());
-            sample.path = Utf8::sanitized(path);
+            const ExecutableLink link = ExecutableLink::parse(std::string_view(target, static_cast<size_t>(n)));
+            if (link.path) sample.path = Utf8::sanitized(*link.path);
+            reading.executableGone = link.gone;
         }
     } else {
         sample.path = known.reading.sample.path;
+        reading.executableGone = known.reading.executableGone;
     }
     sample.startTime = isNew ? ProcessStartTime::forRoot(procRoot_).fromTicks(stat->startTicks)
                              : known.reading.sample.startTime;

@@ -15,6 +15,16 @@
 
 namespace zentrol {
 
+// What a process's exe link says: the executable's path, and whether that
+// names no file on disk now. A replaced or deleted file keeps its former
+// path; a memfd ("/memfd:NAME (deleted)") or an anonymous inode has none.
+struct ExecutableLink {
+    std::optional<std::string_view> path;
+    bool gone = false;
+
+    static ExecutableLink parse(std::string_view target);
+};
+
 // This machine through /proc: stat for the parent, state, name, CPU ticks,
 // threads and start; status for the effective user and memory (resident =
 // VmRSS, footprint = RssAnon + VmSwap); the exe link for the path; io for

@@ -29,6 +29,32 @@ const std::string processes = test::fixturePath("proc/processes-of-every-kind");
 
 uint64_t ticksNs(uint64_t ticks) { return ProcessFactsReader::timebase().nanoseconds(ticks); }
 
+// The exe link as the kernel writes it: a path, or something that names no
+// file on disk, which the sampler then names from the kernel's name.
+TEST(ExecutableLink, TellsAPathFromALinkThatNamesNoFile)
+{
+    struct Case {
+        const char* name;
+        std::string_view target;
+        std::optional<std::string_view> path;
+        bool gone;
+    };
+    const Case cases[] = {
+        {"a program", "/usr/bin/python3.11", "/usr/bin/python3.11", false},
+        {"a program replaced or removed", "/usr/lib/firefox/firefox (deleted)", "/usr/lib/firefox/firefox", true},
+        {"a memfd", "/memfd:sealed-91173221a7ea (deleted)", std::nullopt, true},
+        {"a memfd not yet marked", "/memfd:runner", std::nullopt, true},
+        {"an anonymous inode", "anon_inode:[memfd]", std::nullopt, true},
+        {"a path with a space", "/opt/My App/bin/app", "/opt/My App/bin/app", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExecutableLink link = ExecutableLink::parse(c.target);
+        EXPECT_EQ(link.path, c.path);
+        EXPECT_EQ(link.gone, c.gone);
+    }
+}
+
 TEST(LinuxProcessReader, ListsTheNumericEntries)
 {
     LinuxProcessReader reader(processes);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -377,6 +378,41 @@ TEST_F(ExecFixture, AnExecIntoAProgramOfTheSameNameShowsItsNewPath)
     std::filesystem::copy_file(std::filesystem::canonical("/bin/sleep"), dir.file("second/tool"));
     ShellThatExecs shell(dir.file("first/tool"), dir.file("second/tool") + " 30");
     execAndExpect(shell, "tool", "tool", dir.file("second/tool"));
+}
+
+// A program run from memory (a memfd, as container runtimes and sandboxes
+// run code): its exe link reads "/memfd:NAME (deleted)", and even its kernel
+// name is "memfd:NAME". It goes by the command it was started as, as ps
+// lists it, with no path.
+TEST_F(ExecFixture, AProgramRunFromMemoryGoesByItsKernelName)
+{
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int code = ::memfd_create("sealed-91173221a7ea", MFD_CLOEXEC);
+        const int program = ::open("/bin/sleep", O_RDONLY | O_CLOEXEC);
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(program, buffer, sizeof buffer)) > 0;)
+            if (::write(code, buffer, static_cast<size_t>(n)) != n) ::_exit(126);
+        char sleepName[] = "sleep";
+        char seconds[] = "30";
+        char* argv[] = {sleepName, seconds, nullptr};
+        ::fexecve(code, argv, environ);
+        ::_exit(127);
+    }
+    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+    ASSERT_TRUE(eventually([&] {
+        std::error_code error;
+        return std::filesystem::read_symlink(exe, error).string().starts_with("/memfd:");
+    }));
+    const auto sample = tick(pid);
+    const std::string comm = kernelName(pid);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(sample);
+    EXPECT_TRUE(comm.starts_with("memfd:")) << comm;
+    EXPECT_EQ(sample->name, "sleep");
+    EXPECT_FALSE(sample->path) << *sample->path;
 }
 
 std::optional<uint32_t> effectiveUID(pid_t pid)

@@ -17,6 +17,9 @@ namespace zentrol {
 struct ProcessReading {
     ProcessSample sample;
     std::string kernelName;  // the kernel's own name for it (the Mac's proc_name and BSD name alike)
+    // The executable link names no file on disk (a deleted file, a memfd, an
+    // anonymous mapping): the process goes by its kernel name, as ps shows it.
+    bool executableGone = false;
 };
 
 // The per-process readings of a sampling pass. Blocking; one caller at a time.
