@@ -12,6 +12,8 @@
 #include <QLocalSocket>
 #include <QPointer>
 
+#include <charconv>
+#include <cmath>
 #include <variant>
 
 #include "Zentrol/App/ShortcutsActions.h"
@@ -27,6 +29,35 @@ QJsonObject failure(const IntentError& error)
     return QJsonObject{{"ok", false},
                        {"kind", kinds[static_cast<int>(error.kind)]},
                        {"error", QString::fromStdString(error.text)}};
+}
+
+// A JSON number as it reads: whole numbers in full, others in their shortest form.
+std::string numberText(double value)
+{
+    char buffer[400];
+    const auto format = std::trunc(value) == value ? std::chars_format::fixed : std::chars_format::general;
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, format);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("That");
+}
+
+// The port a request names (3000 when it names none). Only a whole number is
+// taken; the range is the action's own check. A fraction, a number too large
+// to hold or anything but a number is refused with the same sentence.
+Expected<int64_t, IntentError> requestedPort(const QJsonValue& value)
+{
+    if (value.isUndefined()) return int64_t{3000};
+    std::string written;
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        // Whole and within ±2^53, where every integer is exact.
+        if (std::trunc(number) == number && std::abs(number) <= 9007199254740992.0) return static_cast<int64_t>(number);
+        written = numberText(number);
+    } else if (value.isString()) {
+        written = value.toString().toStdString();
+    } else {
+        written = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1).toStdString();
+    }
+    return Unexpected{IntentError::failed(written + " isn't a port number (1–65535).")};
 }
 
 QJsonObject answer(const IntentResult& result)
@@ -193,8 +224,9 @@ void AppInstance::handle(const QJsonObject& request, const std::function<void(QJ
     } else if (action == "getMacHealth") {
         actions_->getMacHealth(respond);
     } else if (action == "whoIsUsingPort") {
-        const QJsonValue port = request.value("port");
-        actions_->whoIsUsingPort(port.isUndefined() ? 3000 : static_cast<int64_t>(port.toDouble(-1)), respond);
+        const auto port = requestedPort(request.value("port"));
+        if (!port) return reply(failure(port.error()));
+        actions_->whoIsUsingPort(*port, respond);
     } else if (action == "quitApp") {
         actions_->quitApp(request.value("app").toString().toStdString(), respond);
     } else {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -32,6 +33,7 @@
 #include "platform/linux/LinuxToolRunner.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace zentrol {
 namespace {
@@ -90,6 +92,43 @@ TEST_F(AppLaunch, TheInstanceChannelTakesLinksAndAnswersOneInstanceOnly)
     EXPECT_EQ(answer.value("error").toString().toStdString(), "0 isn't a port number (1–65535).");
     first.handle(QJsonObject{{"action", "format the disk"}}, [&](QJsonObject a) { answer = a; });
     EXPECT_FALSE(answer.value("ok").toBool());
+}
+
+// The fault: the port's JSON number was cast to an integer unchecked, so
+// 1e19 came back as a negative number and 38471.9 was taken as 38471.
+TEST_F(AppLaunch, TheInstanceChannelTakesOnlyAWholePortNumber)
+{
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, true});
+    app.launch(instance);
+    struct Case {
+        const char* request;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"action":"whoIsUsingPort","port":1e19})", "10000000000000000000 isn't a port number (1–65535)."},
+        {R"({"action":"whoIsUsingPort","port":38471.9})", "38471.9 isn't a port number (1–65535)."},
+        {R"({"action":"whoIsUsingPort","port":-0.5})", "-0.5 isn't a port number (1–65535)."},
+        {R"({"action":"whoIsUsingPort","port":65536})", "65536 isn't a port number (1–65535)."},
+        {R"({"action":"whoIsUsingPort","port":"http"})", "http isn't a port number (1–65535)."},
+        {R"({"action":"whoIsUsingPort","port":true})", "true isn't a port number (1–65535)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        const QJsonDocument request = QJsonDocument::fromJson(c.request);
+        ASSERT_TRUE(request.isObject());
+        QJsonObject answer;
+        instance.handle(request.object(), [&](QJsonObject a) { answer = a; });
+        EXPECT_FALSE(answer.value("ok").toBool(true));
+        EXPECT_EQ(answer.value("error").toString().toStdString(), c.error);
+    }
+    // A whole number in range is looked up.
+    std::optional<QJsonObject> found;
+    instance.handle(QJsonDocument::fromJson(R"({"action":"whoIsUsingPort","port":1.0e1})").object(),
+                    [&](QJsonObject a) { found = a; });
+    ASSERT_TRUE(test::waitUntil([&] { return found.has_value(); }, 30000));
+    EXPECT_TRUE(found->value("ok").toBool()) << found->value("error").toString().toStdString();
 }
 
 TEST_F(AppLaunch, AnotherProgramOfTheUserAsksOverTheSocket)

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QPainter>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -51,6 +53,18 @@ const auto* registered = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
 }  // namespace
 
 void advanceClock(double seconds) { SoftClock::instance().advance(seconds); }
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
 
 QImage render(QWidget* widget)
 {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 namespace zentrol::test {
@@ -12,6 +13,10 @@ namespace zentrol::test {
 // Moves the kit's clock (in manual time for the whole test program) forward
 // in frames, processing events between them.
 void advanceClock(double seconds);
+
+// Processes events until `done` holds or `timeoutMs` have passed; says
+// whether it holds. For what another thread or process finishes.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000);
 
 // Renders `widget` (shown offscreen first) to an image.
 QImage render(QWidget* widget);
