@@ -125,6 +125,7 @@ InfoPlistSheet::InfoPlistSheet(const QString& title, const QString& bundlePath, 
     done->setObjectName(QStringLiteral("done"));
     connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
     header->addWidget(done);
+    done_ = done;
     layout->addLayout(header);
     auto* divider = new QWidget;
     divider->setFixedHeight(1);
@@ -170,6 +171,15 @@ void InfoPlistSheet::showResult()
     text->document()->setDocumentMargin(12);
     halvoraScrollBars(text);
     bodyLayout_->addWidget(text);
+}
+
+void InfoPlistSheet::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        done_->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void InfoPlistSheet::paintEvent(QPaintEvent*)

@@ -11,6 +11,7 @@
 #include "Zentrol/Inspector/InspectorKit.h"
 #include "Zentrol/Views/SignalConfirmation.h"
 
+class QAbstractButton;
 class QMenu;
 
 namespace zentrol {
@@ -62,11 +63,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // Return presses "Done", wherever the focus is in the sheet.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showResult();
 
     QString bundlePath_;
+    QAbstractButton* done_ = nullptr;
     bool loaded_ = false;
     std::optional<std::string> text_;
     QWidget* body_ = nullptr;

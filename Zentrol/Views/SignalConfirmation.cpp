@@ -106,21 +106,21 @@ std::optional<std::string> SignalActions::deliverQuit(const PendingSignal& reque
     const SignalTarget target{request.pid, request.startTime, std::nullopt, std::nullopt};
     std::optional<std::string> error;
     const auto app = environment.runningApp ? environment.runningApp(request.pid) : std::nullopt;
-    bool watching = false;
-    if (app && !force && environment.applications) {
+    const bool askPolitely = app && !force && environment.applications;
+    if (askPolitely) {
         // An app is asked to close its windows, as its own Quit would.
         if (auto asked = environment.applications->terminate(*app, request.startTime); !asked) {
             error = "“" + request.name + "” didn't accept the request to quit. Try Force Quit.";
-        } else {
-            watching = true;
-            if (environment.watchQuit) environment.watchQuit(request, *app);
+        } else if (environment.watchQuit) {
+            environment.watchQuit(request, *app);
         }
     } else if (auto sent = environment.sendTo(signal, target); !sent) {
         error = sent.error();
     }
-    // The members of a watched app go once it has quit (the watch sends them).
+    // An app asked politely keeps its other processes: the watch sends them
+    // SIGTERM once it has quit, and an app that refused keeps them all.
     int failures = 0;
-    if (!request.members.empty() && !watching) failures = signalMembers(request.members, signal, environment);
+    if (!request.members.empty() && !askPolitely) failures = signalMembers(request.members, signal, environment);
     if (error) return error;
     return memberFailureText(failures);
 }
@@ -249,7 +249,15 @@ QuitWatch::QuitWatch(PendingSignal request, SignalEnvironment environment, QWidg
     : QObject(QCoreApplication::instance()), request_(std::move(request)), environment_(std::move(environment)),
       dialogParent_(dialogParent)
 {
-    QTimer::singleShot(pollMs, this, &QuitWatch::poll);
+    QTimer::singleShot(environment_.watchTiming.pollMs, this, &QuitWatch::poll);
+}
+
+QString QuitWatch::offerTitle(const std::string& name) { return QString::fromStdString("“" + name + "” hasn’t quit"); }
+
+QString QuitWatch::offerMessage()
+{
+    return QStringLiteral("It may be waiting for you to save a document. Force Quit stops it immediately, and unsaved "
+                          "changes are lost.");
 }
 
 bool QuitWatch::appGone() const
@@ -260,23 +268,24 @@ bool QuitWatch::appGone() const
 
 void QuitWatch::poll()
 {
-    elapsedMs_ += pollMs;
+    const QuitWatchTiming& timing = environment_.watchTiming;
+    elapsedMs_ += timing.pollMs;
     if (appGone()) {
         if (request_.members.empty()) {
             deleteLater();
             return;
         }
-        QTimer::singleShot(membersDelayMs, this, [this] {
+        QTimer::singleShot(timing.membersDelayMs, this, [this] {
             (void)SignalActions::signalMembers(request_.members, SIGTERM, environment_);
             deleteLater();
         });
         return;
     }
-    if (elapsedMs_ >= deadlineMs) {
+    if (elapsedMs_ >= timing.deadlineMs) {
         offerForceQuit();
         return;
     }
-    QTimer::singleShot(pollMs, this, &QuitWatch::poll);
+    QTimer::singleShot(timing.pollMs, this, &QuitWatch::poll);
 }
 
 void QuitWatch::offerForceQuit()
@@ -286,9 +295,7 @@ void QuitWatch::offerForceQuit()
         return;
     }
     auto* alert = new ConfirmationAlert(
-        QString::fromStdString("“" + request_.name + "” hasn’t quit"),
-        QStringLiteral("It may be waiting for you to save a document. Force Quit stops it immediately, and unsaved "
-                       "changes are lost."),
+        offerTitle(request_.name), offerMessage(),
         {{QStringLiteral("Wait"), false, {}},
          {QStringLiteral("Force Quit"), true,
           [request = request_, environment = environment_] {

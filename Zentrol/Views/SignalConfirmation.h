@@ -28,6 +28,15 @@ std::optional<PendingSignal> quitRequest(const ProcessMonitor& monitor, std::opt
 PendingSignal requestForRow(const ProcessMonitor& monitor, const ProcessRow& row, PendingSignal::Kind kind,
                             ProcessSignal signal = ProcessSignal::hangup);
 
+// How a polite quit is followed: how often the app is looked at, how long it
+// has to quit before Force Quit is offered, and how long its other processes
+// are left to end with it before they get SIGTERM.
+struct QuitWatchTiming {
+    int pollMs = 250;
+    int deadlineMs = 10000;
+    int membersDelayMs = 3000;
+};
+
 // What carrying out a request needs from the app: who the user is, the
 // app's own pid, suspension through the monitor, the desktop's apps. The
 // sender is the real one unless a test replaces it.
@@ -42,6 +51,7 @@ struct SignalEnvironment {
     RunningApplications* applications = nullptr;
     // Called after an app accepted a polite quit, to watch it go.
     std::function<void(const PendingSignal&, const RunningApplication&)> watchQuit;
+    QuitWatchTiming watchTiming;
     Sender send;
 
     // The live environment of the app's monitor (no quit watch).
@@ -106,11 +116,11 @@ private:
 class QuitWatch : public QObject {
     Q_OBJECT
 public:
-    static constexpr int pollMs = 250;
-    static constexpr int deadlineMs = 10000;
-    static constexpr int membersDelayMs = 3000;
-
     QuitWatch(PendingSignal request, SignalEnvironment environment, QWidget* dialogParent);
+
+    // The "hasn’t quit" offer's texts for an app's name.
+    static QString offerTitle(const std::string& name);
+    static QString offerMessage();
 
 private:
     bool appGone() const;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QTest>
 #include <QThreadPool>
 
 #include <spawn.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 
 #include "MonitorFakes.h"
+#include "UiTestSupport.h"
 #include "Zentrol/Hardware/KeepingAwakeViews.h"
 #include "Zentrol/Hardware/PowerAssertionStore.h"
 #include "Zentrol/Inspector/InspectorSections.h"
@@ -168,6 +170,104 @@ TEST(InspectorSignals, MembersAreCountedWhenTheyFailAndSkippedWhenUnproven)
     EXPECT_EQ(SignalActions::perform(*PendingSignal::quit(one.pid, "One", {one.row(), failing.row()}, true), env),
               "1 process couldn't be signalled.");
     EXPECT_EQ(one.endedBySignal(), SIGKILL);
+}
+
+// --- An app asked to quit, and the watch that follows it ----------------------
+
+// A desktop app (the first child) with two helper processes, on a monitor
+// whose desktop lists the app; a quit is filed as the views file it and
+// confirmed. The watch runs on short timings.
+struct AppQuitRig {
+    Child app, helper, other;
+    test::MonitorRig rig{{}, nullptr, nullptr, ::getuid()};
+    QWidget owner;
+    SignalConfirmation confirmation{*rig.monitor, &owner};
+
+    AppQuitRig()
+    {
+        rig.apps.apps = {RunningApplication{app.pid, "Editor", RunningApplication::ActivationPolicy::regular, {}, {}}};
+        nextTick(rig, {app.row(), helper.row(), other.row()});
+        confirmation.setEnvironmentHook([](SignalEnvironment& env) { env.watchTiming = {20, 600, 150}; });
+    }
+    void quit(bool force)
+    {
+        confirmation.request(*quitRequest(*rig.monitor, app.pid, "Editor", {app.row(), helper.row(), other.row()}, force));
+        confirmation.confirm();
+    }
+    static ConfirmationAlert* offer()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* alert = qobject_cast<ConfirmationAlert*>(w); alert && alert->isVisible() &&
+                                                                   alert->title() == QuitWatch::offerTitle("Editor"))
+                return alert;
+        return nullptr;
+    }
+};
+
+TEST(QuitWatch, AnAppThatQuitsHasItsHelpersAskedToQuitAfterIt)
+{
+    AppQuitRig r;
+    r.quit(false);
+    EXPECT_EQ(r.confirmation.errorMessage(), std::nullopt);
+    EXPECT_EQ(r.rig.apps.terminated, std::vector<int32_t>{r.app.pid}) << "the app is asked, not signalled";
+    EXPECT_EQ(r.helper.endedBySignal(100), 0) << "its helpers wait for it";
+    // The app saves and quits by itself.
+    ::kill(r.app.pid, SIGTERM);
+    EXPECT_EQ(r.app.endedBySignal(), SIGTERM);
+    ASSERT_TRUE(test::waitUntil([&] { return r.helper.state() != 'S' && r.other.state() != 'S'; }));
+    EXPECT_EQ(r.helper.endedBySignal(), SIGTERM);
+    EXPECT_EQ(r.other.endedBySignal(), SIGTERM);
+    EXPECT_EQ(AppQuitRig::offer(), nullptr) << "no offer for an app that quit";
+}
+
+TEST(QuitWatch, AnAppStillRunningIsOfferedForceQuitWhichEndsItAndItsHelpers)
+{
+    AppQuitRig r;
+    r.quit(false);
+    ASSERT_TRUE(test::waitUntil([] { return AppQuitRig::offer() != nullptr; }));
+    ConfirmationAlert* offer = AppQuitRig::offer();
+    EXPECT_EQ(offer->message(), QuitWatch::offerMessage());
+    ASSERT_EQ(offer->buttonCount(), 2);
+    EXPECT_EQ(offer->buttonTitle(0), "Wait");
+    EXPECT_EQ(offer->buttonTitle(1), "Force Quit");
+    EXPECT_TRUE(offer->isDestructive(1));
+    offer->press(1);
+    EXPECT_EQ(r.app.endedBySignal(), SIGKILL);
+    EXPECT_EQ(r.helper.endedBySignal(), SIGKILL);
+    EXPECT_EQ(r.other.endedBySignal(), SIGKILL);
+}
+
+TEST(QuitWatch, WaitLeavesTheAppAndStartsNoNewWatch)
+{
+    AppQuitRig r;
+    r.quit(false);
+    ASSERT_TRUE(test::waitUntil([] { return AppQuitRig::offer() != nullptr; }));
+    AppQuitRig::offer()->press(0);
+    // Longer than a second watch would take to offer again.
+    EXPECT_FALSE(test::waitUntil([] { return AppQuitRig::offer() != nullptr; }, 1500));
+    EXPECT_EQ(r.app.endedBySignal(100), 0);
+    EXPECT_EQ(r.helper.endedBySignal(100), 0);
+}
+
+// The fault: an app that refused the polite request still had SIGTERM sent
+// to its helpers, quitting half of it.
+TEST(QuitWatch, AnAppThatRefusesKeepsItsHelpers)
+{
+    AppQuitRig r;
+    r.rig.apps.accepts = false;
+    r.quit(false);
+    EXPECT_EQ(r.confirmation.errorMessage(), "“Editor” didn't accept the request to quit. Try Force Quit.");
+    EXPECT_EQ(r.helper.endedBySignal(300), 0);
+    EXPECT_EQ(r.other.endedBySignal(100), 0);
+    EXPECT_EQ(r.app.endedBySignal(100), 0);
+    EXPECT_EQ(AppQuitRig::offer(), nullptr) << "nothing to watch";
+
+    // Force Quit from there ends the app and its helpers at once.
+    r.confirmation.dismissError();
+    r.quit(true);
+    EXPECT_EQ(r.confirmation.errorMessage(), std::nullopt);
+    EXPECT_EQ(r.app.endedBySignal(), SIGKILL);
+    EXPECT_EQ(r.helper.endedBySignal(), SIGKILL);
 }
 
 TEST(InspectorSignals, RequestTextsFollowTheKind)
@@ -464,6 +564,41 @@ TEST(InspectorSections, InfoPlistShowsABinaryPlistAsXMLAndSaysWhenThereIsNone)
     InfoPlistSheet missing("Empty.app", QString::fromStdString(fixtures + "/Empty.app"));
     settle();
     EXPECT_EQ(missing.bodyText(), "This bundle has no readable Info.plist.");
+}
+
+// Return presses "Done" (the sheet's default), with the focus on the sheet or
+// in the text; Escape still dismisses it.
+TEST(InspectorSections, ReturnInTheInfoPlistSheetPressesDone)
+{
+    const std::string fixtures = ZENTROL_FIXTURES_DIR "/bundles";
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        bool inText;
+        QDialog::DialogCode result;
+    };
+    const Case cases[] = {{"Return on the sheet", Qt::Key_Return, false, QDialog::Accepted},
+                          {"Return in the text", Qt::Key_Return, true, QDialog::Accepted},
+                          {"Enter on the keypad", Qt::Key_Enter, false, QDialog::Accepted},
+                          {"Escape", Qt::Key_Escape, true, QDialog::Rejected}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        test::activate(&window);
+        auto* sheet = new InfoPlistSheet("Binary.app", QString::fromStdString(fixtures + "/Binary.app"), &window);
+        sheet->open();
+        settle();
+        ASSERT_TRUE(sheet->loaded());
+        QWidget* target = sheet;
+        if (c.inText) {
+            target = sheet->findChild<QWidget*>("plistText");
+            ASSERT_TRUE(target);
+            target->setFocus();
+        }
+        QTest::keyClick(target, c.key);
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(sheet->result(), c.result);
+    }
 }
 
 // --- The pane --------------------------------------------------------------
