@@ -34,6 +34,7 @@ public:
         if (!e) return {};
         if (t == QAccessible::Name) return e->name;
         if (t == QAccessible::Description) return e->description;
+        if (t == QAccessible::Value) return e->value;
         return {};
     }
     void setText(QAccessible::Text, const QString&) override {}

@@ -20,6 +20,7 @@ struct PaintedElement {
     QString description;
     std::function<void()> press;  // buttons only
     bool selected = false;        // a list line the user selected
+    QString value;                 // a state it reads out, such as "Expanded"
 };
 
 // A painted view lists what it draws; the accessibility tree then shows each

@@ -18,13 +18,17 @@ ProcessColumnLayout loadLayout(const SettingsStore& settings)
 }  // namespace
 
 ProcessColumnStore::ProcessColumnStore(SettingsStore& settings, QObject* parent)
-    : QObject(parent), settings_(settings), layout_(loadLayout(settings))
+    : QObject(parent), settings_(&settings), layout_(loadLayout(settings))
 {
 }
 
 ProcessColumnStore& ProcessColumnStore::shared(SettingsStore& settings)
 {
     static ProcessColumnStore* store = new ProcessColumnStore(settings);
+    if (store->settings_ != &settings) {
+        store->settings_ = &settings;
+        store->setLayout(loadLayout(settings));
+    }
     return *store;
 }
 
@@ -86,7 +90,7 @@ void ProcessColumnStore::resetColumns()
 
 void ProcessColumnStore::persistLayout()
 {
-    if (auto data = layout_.encodedData()) (void)settings_.setData(ProcessColumnLayout::defaultsKey, std::move(*data));
+    if (auto data = layout_.encodedData()) (void)settings_->setData(ProcessColumnLayout::defaultsKey, std::move(*data));
 }
 
 }  // namespace zentrol

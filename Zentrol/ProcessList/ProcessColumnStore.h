@@ -20,7 +20,9 @@ class ProcessColumnStore : public QObject {
 public:
     explicit ProcessColumnStore(SettingsStore& settings, QObject* parent = nullptr);
 
-    // The app's one store, made from `settings` on first use.
+    // The app's one store, made from `settings` on first use. Asked with
+    // other settings (another app object of the same process), it reads and
+    // writes those from then on.
     static ProcessColumnStore& shared(SettingsStore& settings);
 
     const ProcessColumnLayout& layout() const { return layout_; }
@@ -46,7 +48,7 @@ private:
     template <class Edit>
     void edit(Edit&& change);
 
-    SettingsStore& settings_;
+    SettingsStore* settings_;
     ProcessColumnLayout layout_;
     ProcessViewMode mode_ = ProcessViewMode::flat;
 };

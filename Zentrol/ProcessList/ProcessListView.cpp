@@ -20,12 +20,17 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Zentrol/Live/EnergyGuard.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/ProcessList/ProcessKindProvider.h"
 #include "Zentrol/Views/IconProvider.h"
+#include "Zentrol/Views/ViewReaders.h"
+#include "halvora/HalvoraEnvironment.h"
+#include "halvora/SoftAnimatedValue.h"
 #include "Zentrol/ProcessList/ProcessColumnStore.h"
 #include "Zentrol/ProcessList/ProcessListHeader.h"
 #include "core/process/ProcessFilterQuery.h"
@@ -64,7 +69,8 @@ const std::string_view endedNoteText =
 
 ProcessListView::ProcessListView(ProcessMonitor& monitor, ZentrolNavigation& navigation, ProcessColumnStore& columns,
                                  SettingsStore* settings, QWidget* parent)
-    : QAbstractScrollArea(parent), monitor_(monitor), navigation_(navigation), columns_(columns), settings_(settings)
+    : QAbstractScrollArea(parent), monitor_(monitor), navigation_(navigation), columns_(columns), settings_(settings),
+      kinds_(ProcessKindProvider::shared()), energyGuard_(&EnergyGuard::shared())
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -83,18 +89,70 @@ ProcessListView::ProcessListView(ProcessMonitor& monitor, ZentrolNavigation& nav
     });
     connect(&columns_, &ProcessColumnStore::changed, this, &ProcessListView::recompute);
     connect(&navigation_, &ZentrolNavigation::selectionChanged, this, [this] {
-        if (auto pid = navigation_.selection()) scrollToPID(*pid);
+        pendingCentre_ = navigation_.selection();
+        centrePendingSelection();
         viewport()->update();
+    });
+    // A list built for a selection (a window opened to reveal a process) shows it.
+    pendingCentre_ = navigation_.selection();
+    connect(&kinds_, &ProcessKindProvider::kindsChanged, viewport(), qOverload<>(&QWidget::update));
+    // Sparklines stand still while the energy guard is engaged, and catch up when it lets go.
+    connect(energyGuard_, &EnergyGuard::changed, viewport(), qOverload<>(&QWidget::update));
+    // A scroll of the user's own stops a scroll to the selection.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
+        if (scrollAnimation_ && scrollAnimation_->isAnimating()) scrollAnimation_->setValue(verticalScrollBar()->value());
+    });
+    new WindowVisibilityReader(this, [this](bool visible) {
+        windowVisible_ = visible;
+        updateKindFacts();
     });
     connect(&monitor_.insights(), &ProcessInsights::endedChanged, this, &ProcessListView::relayout);
     connect(&monitor_, &ProcessMonitor::suspendedPIDsChanged, viewport(), qOverload<>(&QWidget::update));
-    // Sparklines stand still while the energy guard is engaged, and catch up when it lets go.
-    connect(&EnergyGuard::shared(), &EnergyGuard::changed, viewport(), qOverload<>(&QWidget::update));
     verticalScrollBar()->setSingleStep(static_cast<int>(M::height(false) + M::rowSpacing));
     recompute();
 }
 
-ProcessListView::~ProcessListView() = default;
+ProcessListView::~ProcessListView()
+{
+    if (loadingKinds_) kinds_.stop();
+}
+
+bool ProcessListView::kindFactsNeeded() const
+{
+    if (!windowVisible_ || !isVisible()) return false;
+    // The configured columns, also one cut off for lack of width.
+    return sortKey_ == ProcessSortKey::kind || columns_.layout().contains(ProcessColumnID::kind);
+}
+
+void ProcessListView::updateKindFacts()
+{
+    const bool needed = kindFactsNeeded();
+    if (needed == loadingKinds_) return;
+    loadingKinds_ = needed;
+    if (needed) kinds_.refresh(monitor_);
+    else kinds_.stop();
+}
+
+void ProcessListView::setEnergyGuard(EnergyGuard* guard)
+{
+    if (energyGuard_) disconnect(energyGuard_, nullptr, viewport(), nullptr);
+    energyGuard_ = guard;
+    if (energyGuard_) connect(energyGuard_, &EnergyGuard::changed, viewport(), qOverload<>(&QWidget::update));
+    viewport()->update();
+}
+
+void ProcessListView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    updateKindFacts();
+    centrePendingSelection();
+}
+
+void ProcessListView::hideEvent(QHideEvent* event)
+{
+    QAbstractScrollArea::hideEvent(event);
+    updateKindFacts();
+}
 
 void ProcessListView::setNodes(std::vector<ProcessNode> nodes)
 {
@@ -160,6 +218,8 @@ void ProcessListView::recompute()
                                               M::nameReserve);
     header_->setShownColumns(shown_);
     relayout();
+    updateKindFacts();
+    centrePendingSelection();
 }
 
 std::vector<const EndedProcess*> ProcessListView::listedEnded() const
@@ -281,7 +341,8 @@ std::vector<double> ProcessListView::cpuHistory(const ProcessNode& node) const
     } else {
         points = monitor_.processHistory().points(node.id());
     }
-    points = EnergyGuard::shared().sparklinePoints(points);
+    // While the energy guard is engaged the trend stands at the moment it engaged.
+    if (energyGuard_) points = energyGuard_->sparklinePoints(points);
     std::vector<double> values;
     values.reserve(points.size());
     for (const auto& p : points) values.push_back(p.cpuPercent);
@@ -295,6 +356,7 @@ ProcessCellContext ProcessListView::cellContext() const
     context.columns = shown_;
     context.lastUpdated = monitor_.lastUpdated();
     context.network = &monitor_.processNetwork();
+    context.kinds = &kinds_.kinds();
     return context;
 }
 
@@ -346,6 +408,61 @@ void ProcessListView::paintEvent(QPaintEvent* event)
     paintEnded(painter, theme, visible);
 }
 
+ProcessListView::EndedRowLayout ProcessListView::endedRowLayout(const QRectF& row)
+{
+    EndedRowLayout layout;
+    const QRectF inner = row.adjusted(4 + 14, 0, -4 - 14, 0);
+    layout.icon = QRectF(inner.left(), row.center().y() - 7, 16, 14);
+    // The figures, right to left: end time, last CPU, peak memory, lifetime.
+    qreal right = inner.right();
+    auto column = [&](qreal width) {
+        const QRectF r(right - width, row.top(), width, row.height());
+        right -= width + 10;
+        return r;
+    };
+    layout.endTime = column(76);
+    layout.lastCPU = column(56);
+    layout.peakMemory = column(70);
+    layout.lifetime = column(90);
+    const qreal nameLeft = layout.icon.right() + 10;
+    layout.name = QRectF(nameLeft, row.top(), std::max<qreal>(0, layout.lifetime.left() - 8 - nameLeft), row.height());
+    return layout;
+}
+
+QString ProcessListView::endedHelp(const EndedProcess& ended, const QRectF& row, const QPointF& point)
+{
+    const EndedRowLayout layout = endedRowLayout(row);
+    if (layout.name.contains(point)) return QString::fromStdString(ended.path.value_or(ended.name));
+    if (layout.peakMemory.contains(point)) return QStringLiteral("Peak memory while Zentrol watched it");
+    if (layout.lastCPU.contains(point)) return QStringLiteral("Last CPU reading");
+    if (layout.endTime.contains(point)) return QStringLiteral("Gone by this sample");
+    return {};
+}
+
+QString ProcessListView::endedRowAccessibleLabel(const EndedProcess& ended)
+{
+    return QString::fromStdString(ended.name) + QStringLiteral(", ended at ") + timeOfDay(ended.endedAt);
+}
+
+std::vector<PaintedElement> ProcessListView::paintedElements() const
+{
+    std::vector<PaintedElement> elements;
+    const auto listed = listedEnded();
+    if (listed.empty()) return elements;
+    const QPoint offset = viewport()->geometry().topLeft();
+    const QRect header = endedHeaderRect().toAlignedRect().translated(offset);
+    auto* self = const_cast<ProcessListView*>(this);
+    PaintedElement group{header, QAccessible::Button, endedAccessibleLabel(), {},
+                         [self] { self->setEndedExpanded(!self->endedExpanded()); }};
+    group.value = endedExpanded() ? QStringLiteral("Expanded") : QStringLiteral("Collapsed");
+    elements.push_back(std::move(group));
+    if (!endedExpanded()) return elements;
+    for (int i = 0; i < static_cast<int>(listed.size()); ++i)
+        elements.push_back({endedRowRect(i).toAlignedRect().translated(offset), QAccessible::Row,
+                            endedRowAccessibleLabel(*listed[static_cast<size_t>(i)]), {}, {}});
+    return elements;
+}
+
 void ProcessListView::paintEnded(QPainter& painter, const ProcessListTheme& theme, const QRectF& visible)
 {
     const auto listed = listedEnded();
@@ -384,29 +501,25 @@ void ProcessListView::paintEnded(QPainter& painter, const ProcessListTheme& them
             painter.setBrush(alpha(theme.accent, 0.10));
             painter.drawRoundedRect(box, 5, 5);
         }
-        const QRectF inner = box.adjusted(14, 0, -14, 0);
-        ProcessRowPainter::paintCrossCircle(painter, QRectF(inner.left(), r.center().y() - 7, 16, 14), theme.textTertiary,
-                                            false);
-        // The figures, right to left: end time, last CPU, peak memory, lifetime.
-        qreal right = inner.right();
-        auto column = [&](qreal width, const QString& text, const QColor& color) {
+        const EndedRowLayout layout = endedRowLayout(r);
+        ProcessRowPainter::paintCrossCircle(painter, layout.icon, theme.textTertiary, false);
+        auto column = [&](const QRectF& cell, const QString& text, const QColor& color) {
             painter.setFont(numbers);
             painter.setPen(color);
-            painter.drawText(QRectF(right - width, r.top(), width, r.height()), Qt::AlignVCenter | Qt::AlignRight, text);
-            right -= width + 10;
+            painter.drawText(cell, Qt::AlignVCenter | Qt::AlignRight, text);
         };
-        column(76, timeOfDay(ended.endedAt), theme.textTertiary);
-        column(56, qs(ZentrolFormat::cpuPercent(ended.lastCPU)) + QStringLiteral("%"), theme.textSecondary);
-        column(70, qs(ZentrolFormat::bytes(ended.peakMemory)), theme.textSecondary);
+        column(layout.endTime, timeOfDay(ended.endedAt), theme.textTertiary);
+        column(layout.lastCPU, qs(ZentrolFormat::cpuPercent(ended.lastCPU)) + QStringLiteral("%"), theme.textSecondary);
+        column(layout.peakMemory, qs(ZentrolFormat::bytes(ended.peakMemory)), theme.textSecondary);
         QString lifetime = qs(ZentrolFormat::placeholder);
         if (ended.startTime) {
             lifetime = QStringLiteral("ran ") +
                        qs(ZentrolFormat::duration(std::max(0.0, ended.lastSeen.timeIntervalSince(*ended.startTime))));
         }
-        column(90, lifetime, theme.textSecondary);
+        column(layout.lifetime, lifetime, theme.textSecondary);
 
-        const qreal nameLeft = inner.left() + 16 + 10;
-        const qreal nameWidth = std::max<qreal>(0, right + 10 - 8 - nameLeft);
+        const qreal nameLeft = layout.name.left();
+        const qreal nameWidth = layout.name.width();
         const QFont nameFont = ProcessListTheme::textFont(12, isSelected ? HalvoraFontWeight::semibold : HalvoraFontWeight::regular);
         const QFontMetricsF nfm(nameFont);
         const QFontMetricsF ffm(footnote);
@@ -676,8 +789,7 @@ bool ProcessListView::viewportEvent(QEvent* event)
             text = ProcessRowPainter::helpAt(lineRect(*index), help->pos(), rowInputs(lines_[static_cast<size_t>(*index)]),
                                              cellContext(), theme);
         } else if (auto row = endedRowAt(help->pos())) {
-            const EndedProcess& ended = *listedEnded()[static_cast<size_t>(*row)];
-            text = QString::fromStdString(ended.path.value_or(ended.name));
+            text = endedHelp(*listedEnded()[static_cast<size_t>(*row)], endedRowRect(*row), help->pos());
         }
         if (text.isEmpty()) {
             QToolTip::hideText();
@@ -689,15 +801,43 @@ bool ProcessListView::viewportEvent(QEvent* event)
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-void ProcessListView::scrollToPID(int32_t pid)
+bool ProcessListView::scrollToPID(int32_t pid)
 {
     for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
         if (lines_[static_cast<size_t>(i)].node->id() != pid) continue;
-        const QRectF r = lineRect(i);
-        const int target = static_cast<int>(verticalScrollBar()->value() + r.center().y() - viewport()->height() / 2.0);
-        if (r.top() < 0 || r.bottom() > viewport()->height()) verticalScrollBar()->setValue(target);
-        return;
+        // The line's centre to the middle of the list, as far as the content reaches.
+        const qreal top = lineRect(i).top() + verticalScrollBar()->value();
+        const qreal h = lineRect(i).height();
+        const int target = std::clamp(static_cast<int>(std::lround(top + h / 2 - viewport()->height() / 2.0)),
+                                      verticalScrollBar()->minimum(), verticalScrollBar()->maximum());
+        if (HalvoraEnvironment::of(this).reduceMotion || !isVisible()) {
+            if (scrollAnimation_) scrollAnimation_->setValue(target);
+            verticalScrollBar()->setValue(target);
+            return true;
+        }
+        if (!scrollAnimation_) {
+            scrollAnimation_ = new SoftAnimatedValue(verticalScrollBar()->value(), this);
+            connect(scrollAnimation_, &SoftAnimatedValue::valueChanged, this,
+                    [this](double value) { verticalScrollBar()->setValue(static_cast<int>(std::lround(value))); });
+        } else if (!scrollAnimation_->isAnimating()) {
+            scrollAnimation_->setValue(verticalScrollBar()->value());
+        }
+        scrollAnimation_->animateTo(target, SoftMotionCurve::springCurve({0.5, 0.85}));
+        return true;
     }
+    return false;
+}
+
+void ProcessListView::centrePendingSelection()
+{
+    if (!pendingCentre_ || !isVisible() || viewport()->height() <= 0) return;
+    if (scrollToPID(*pendingCentre_)) pendingCentre_.reset();
+}
+
+int ProcessListView::scrollTarget() const
+{
+    if (scrollAnimation_ && scrollAnimation_->isAnimating()) return static_cast<int>(std::lround(scrollAnimation_->target()));
+    return verticalScrollBar()->value();
 }
 
 }  // namespace zentrol

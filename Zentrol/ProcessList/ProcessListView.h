@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Zentrol/Alerts/AlertSettingsViews.h"
+#include "Zentrol/Common/PaintedAccessibility.h"
 #include "Zentrol/ProcessList/ProcessRowPainter.h"
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "core/process/EndedProcess.h"
@@ -20,7 +21,10 @@ class QMenu;
 namespace zentrol {
 
 class AlertNotifier;
+class EnergyGuard;
+class SoftAnimatedValue;
 class ProcessColumnStore;
+class ProcessKindProvider;
 class ProcessListHeader;
 class ProcessMonitor;
 class SettingsStore;
@@ -31,8 +35,10 @@ class ZentrolNavigation;
 // the "Ended recently" group. It shows the nodes it is given in their order;
 // sorting, expanding and selecting go out through the callbacks and the
 // navigation model. Lines are painted, not widgets, so hundreds of them
-// repaint every tick.
-class ProcessListView : public QAbstractScrollArea {
+// repaint every tick. While its window is on screen and a Kind column or the
+// sort by kind needs them, it keeps the process kinds loaded; while the
+// energy guard is engaged, its trends stand still.
+class ProcessListView : public QAbstractScrollArea, public PaintedElements {
     Q_OBJECT
 public:
     static constexpr std::string_view endedExpandedKey = "zentrol.list.endedExpanded";
@@ -91,6 +97,22 @@ public:
     bool endedExpanded() const;
     void setEndedExpanded(bool expanded);
     QString endedAccessibleLabel() const;
+    // Where an ended row draws each of its parts.
+    struct EndedRowLayout {
+        QRectF icon, name, lifetime, peakMemory, lastCPU, endTime;
+    };
+    static EndedRowLayout endedRowLayout(const QRectF& row);
+    // The tooltip of an ended row at a point: the path over the name, what a
+    // figure means over the figure.
+    static QString endedHelp(const EndedProcess& ended, const QRectF& row, const QPointF& point);
+    static QString endedRowAccessibleLabel(const EndedProcess& ended);
+    // The ended group's header and rows, for assistive technology.
+    std::vector<PaintedElement> paintedElements() const override;
+
+    // The kinds the Kind cells and the sort by kind read are loaded while this holds.
+    bool kindFactsNeeded() const;
+    // The guard whose engagement freezes the trends; the app's own unless set.
+    void setEnergyGuard(EnergyGuard* guard);
 
     // The context menu of a line (the caller owns it).
     QMenu* makeContextMenu(const ProcessNode& node, QWidget* parent);
@@ -102,7 +124,11 @@ public:
     std::optional<int> endedRowAt(const QPointF& point) const;
     QRectF endedRowRect(int index) const;
     qreal contentHeight() const;
-    void scrollToPID(int32_t pid);
+    // Scrolls the line of `pid` to the middle of the list (a spring, unless
+    // motion is reduced); false when no line shows it.
+    bool scrollToPID(int32_t pid);
+    // Where the list is scrolling to, or is.
+    int scrollTarget() const;
     ProcessListHeader& header() const { return *header_; }
     // The inputs of one visible line, as painted.
     ProcessRowInputs rowInputs(const ProcessTreeLine& line) const;
@@ -117,6 +143,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     SignalConfirmation* confirmation_ = nullptr;
@@ -127,6 +155,9 @@ private:
     void select(std::optional<int32_t> pid);
     QString endedNote() const;
     qreal endedTop() const;
+    void updateKindFacts();
+    // Centres the pending selection's line once it is laid out on screen.
+    void centrePendingSelection();
 
     ProcessMonitor& monitor_;
     ZentrolNavigation& navigation_;
@@ -144,6 +175,13 @@ private:
     std::vector<ProcessColumnID> shown_;
     std::optional<AlertWhenTarget> alertWhen_;
     QPointer<AlertWhenSheet> alertWhenSheet_;
+    ProcessKindProvider& kinds_;
+    bool windowVisible_ = false;
+    bool loadingKinds_ = false;
+    QPointer<EnergyGuard> energyGuard_;
+    SoftAnimatedValue* scrollAnimation_ = nullptr;
+    // A selection made before its line could be shown (a window built for it).
+    std::optional<int32_t> pendingCentre_;
 };
 
 }  // namespace zentrol

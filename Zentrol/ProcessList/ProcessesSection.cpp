@@ -11,6 +11,7 @@
 #include "Zentrol/ProcessList/FilterFactsProvider.h"
 #include "Zentrol/ProcessList/FilterWordsBar.h"
 #include "Zentrol/ProcessList/ProcessColumnStore.h"
+#include "Zentrol/ProcessList/ProcessKindProvider.h"
 #include "Zentrol/ProcessList/ProcessListView.h"
 #include "Zentrol/ProcessList/ReplayProcessList.h"
 #include "Zentrol/Live/TimelineModel.h"
@@ -42,6 +43,7 @@ ProcessesSection::ProcessesSection(SectionContext& context, QWidget* parent, Pro
     state_.setFactsSource([](const ProcessFilterQuery& query, const ProcessMonitor& monitor) {
         return FilterFactsProvider::shared().facts(query, monitor);
     });
+    state_.setKindsSource([] { return ProcessKindProvider::shared().kinds(); });
     columns_.setMode(state_.viewMode());
 
     live_ = new QWidget(this);
@@ -78,9 +80,11 @@ ProcessesSection::ProcessesSection(SectionContext& context, QWidget* parent, Pro
 
     connect(&context_.monitor, &ProcessMonitor::tickApplied, this, &ProcessesSection::refresh);
     connect(&context_.timeline, &TimelineModel::replayDateChanged, this, &ProcessesSection::refresh);
+    // The search field's support gathers the facts its words need; new facts filter anew.
     connect(&FilterFactsProvider::shared(), &FilterFactsProvider::factsChanged, this, &ProcessesSection::refresh);
-    connect(&state_, &ProcessListState::searchTextChanged, this, [this] {
-        FilterFactsProvider::shared().run(ProcessFilterQuery(state_.searchText()).needs(), context_.monitor);
+    // New kinds re-sort a list sorted by kind (the cells redraw by themselves).
+    connect(&ProcessKindProvider::shared(), &ProcessKindProvider::kindsChanged, this, [this] {
+        if (state_.sortKey() == ProcessSortKey::kind) refresh();
     });
     connect(&state_, &ProcessListState::viewModeChanged, this, [this] { columns_.setMode(state_.viewMode()); });
     connect(&state_, &ProcessListState::sortChanged, this,
@@ -89,10 +93,7 @@ ProcessesSection::ProcessesSection(SectionContext& context, QWidget* parent, Pro
     refresh();
 }
 
-ProcessesSection::~ProcessesSection()
-{
-    FilterFactsProvider::shared().run({}, context_.monitor);
-}
+ProcessesSection::~ProcessesSection() = default;
 
 const std::string& ProcessesSection::searchText() const { return state_.searchText(); }
 

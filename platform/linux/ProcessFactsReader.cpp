@@ -30,12 +30,6 @@ MachOArch hostArchitecture()
     return MachOArch::other;
 }
 
-bool translated(const std::vector<MachOArch>& architectures)
-{
-    static const MachOArch host = hostArchitecture();
-    return !architectures.empty() && std::find(architectures.begin(), architectures.end(), host) == architectures.end();
-}
-
 std::optional<BundleVersionInfo> bundleInfo(const std::string& bundlePath)
 {
     const auto file = AtomicFile::read(bundlePath + "/Contents/Info.plist", 4u << 20);
@@ -82,7 +76,9 @@ std::optional<ProcessKind> ProcessFactsReader::processKind(int32_t pid, const st
                                                            const std::string& procRoot)
 {
     if (!ProcStat::read(pid, procRoot)) return std::nullopt;
-    return ProcessKind::make(translated(architectures), isAppleSilicon(), architectures);
+    // Code of no known architecture (32-bit x86, say) is not taken for translated.
+    static const MachOArch host = hostArchitecture();
+    return ProcessKind::forHost(host, architectures);
 }
 
 std::optional<CPUTimeSplit> ProcessFactsReader::cpuTimeSplit(int32_t pid, const std::string& procRoot)

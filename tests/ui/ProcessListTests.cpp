@@ -7,11 +7,16 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QAccessible>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <unistd.h>
 
+#include "Zentrol/Common/PaintedAccessibility.h"
 #include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/Live/EnergyGuard.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
@@ -21,6 +26,7 @@
 #include "Zentrol/ProcessList/FilterWordsBar.h"
 #include "Zentrol/ProcessList/FloatingPalette.h"
 #include "Zentrol/ProcessList/ProcessColumnStore.h"
+#include "Zentrol/ProcessList/ProcessKindProvider.h"
 #include "Zentrol/ProcessList/ProcessListHeader.h"
 #include "Zentrol/ProcessList/ProcessListView.h"
 #include "Zentrol/ProcessList/ProcessSearchSupport.h"
@@ -347,6 +353,177 @@ TEST(ProcessListSection, EndedRecentlyCountsWhatPassesTheFilter)
     EXPECT_TRUE(s.settings.boolValue("zentrol.list.endedExpanded"));
     QTest::mouseDClick(s.list().viewport(), Qt::LeftButton, {}, s.list().endedRowRect(0).center().toPoint());
     EXPECT_TRUE(s.navigation.showInspector());
+}
+
+// What each part of an ended row says when pointed at, and what assistive
+// technology reads of the group: its count, whether it is open, each row.
+TEST(ProcessListSection, EndedRowsExplainTheirFiguresAndTheGroupReadsOutItsState)
+{
+    SectionRig s;
+    s.apply(threeRows());
+    s.apply({});
+    s.section->show();
+    ProcessListView& list = s.list();
+    auto children = paintedAccessibleChildren(&list);
+    ASSERT_EQ(children.size(), 1u) << "collapsed: the header alone";
+    EXPECT_EQ(children[0]->text(QAccessible::Name), "Ended recently, 3 processes");
+    EXPECT_EQ(children[0]->text(QAccessible::Value), "Collapsed");
+    EXPECT_EQ(children[0]->role(), QAccessible::Button);
+    children[0]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(list.endedExpanded());
+    children = paintedAccessibleChildren(&list);
+    ASSERT_EQ(children.size(), 4u);
+    EXPECT_EQ(children[0]->text(QAccessible::Value), "Expanded");
+    const EndedProcess& first = *list.listedEnded()[0];
+    EXPECT_TRUE(children[1]->text(QAccessible::Name).startsWith(QString::fromStdString(first.name) + ", ended at "))
+        << children[1]->text(QAccessible::Name).toStdString();
+
+    const QRectF row = list.endedRowRect(0);
+    const ProcessListView::EndedRowLayout layout = ProcessListView::endedRowLayout(row);
+    struct Case {
+        const char* part;
+        QRectF rect;
+        QString help;
+    };
+    const Case cases[] = {{"name", layout.name, QString::fromStdString(*first.path)},
+                          {"lifetime", layout.lifetime, ""},
+                          {"peak memory", layout.peakMemory, "Peak memory while Zentrol watched it"},
+                          {"last CPU", layout.lastCPU, "Last CPU reading"},
+                          {"end time", layout.endTime, "Gone by this sample"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        const QPoint at = c.rect.center().toPoint();
+        QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+        EXPECT_EQ(ProcessListView::endedHelp(first, row, at), c.help);
+        if (c.help.isEmpty()) continue;
+        QApplication::sendEvent(list.viewport(), &help);
+        EXPECT_TRUE(QToolTip::text().contains(c.help.toHtmlEscaped())) << QToolTip::text().toStdString();
+    }
+    QToolTip::hideText();
+}
+
+// The list scrolls a new selection to its middle: a spring that the kit's
+// clock moves, or at once with reduced motion; a list built for a selection
+// (a window opened to reveal a process) shows it as soon as it is laid out.
+TEST(ProcessListSection, ASelectionIsScrolledToTheMiddleOfTheList)
+{
+    SectionRig s;
+    std::vector<ProcessRow> rows;
+    for (int i = 0; i < 300; ++i) rows.push_back(makeRow(100 + i, "p" + std::to_string(i), 300.0 - i));
+    s.apply(rows);
+    s.section->show();
+    ProcessListView& list = s.list();
+    const auto centreOf = [](ProcessListView& l, int32_t pid) {
+        const auto lines = l.visibleLines();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].node->id() == pid) return l.lineRect(static_cast<int>(i)).center().y() - l.viewport()->height() / 2.0;
+        return 1e9;
+    };
+    test::setEnvironment(&list, false, false, true);
+    s.navigation.setSelection(250);
+    EXPECT_NEAR(centreOf(list, 250), 0, 1) << "reduced motion: at once";
+    s.navigation.setSelection(252);
+    EXPECT_NEAR(centreOf(list, 252), 0, 1) << "a line already on screen is centred too";
+
+    test::setEnvironment(&list, false, false, false);
+    s.navigation.setSelection(150);
+    EXPECT_GT(std::abs(centreOf(list, 150)), 100) << "a spring, not a jump";
+    test::advanceClock(3);
+    EXPECT_NEAR(centreOf(list, 150), 0, 1);
+
+    s.navigation.setSelection(101);
+    test::advanceClock(3);
+    EXPECT_EQ(list.verticalScrollBar()->value(), 0) << "as far as the content reaches";
+
+    s.navigation.setSelection(280);
+    ProcessesSection revealed(s.context, nullptr, &s.columns);
+    revealed.resize(1000, 600);
+    revealed.show();
+    test::advanceClock(3);
+    EXPECT_NEAR(centreOf(revealed.list(), 280), 0, 1);
+}
+
+// While the energy guard is engaged the trends stand at the moment it
+// engaged; once it lets go they show what was taken meanwhile.
+TEST(ProcessListSection, TrendsStandStillWhileTheEnergyGuardIsEngaged)
+{
+    SectionRig s;
+    for (int i = 0; i < 3; ++i) s.apply(threeRows());
+    bool lowPower = false;
+    EnergyGuard guard({[&] { return lowPower; }, [] { return ThermalLevel::nominal; }, [&] { return s.rig.clock.now(); }});
+    guard.start(*s.rig.monitor);
+    s.list().setEnergyGuard(&guard);
+    const auto trend = [&] {
+        for (const ProcessNode& node : s.list().nodes())
+            if (node.id() == 10) return s.list().cpuHistory(node);
+        return std::vector<double>{};
+    };
+    const size_t before = trend().size();
+    ASSERT_GE(before, 2u);
+    lowPower = true;
+    guard.recompute();
+    ASSERT_TRUE(guard.engagedSince());
+    s.rig.clock.advance(1);
+    s.apply(threeRows());
+    s.apply(threeRows());
+    EXPECT_EQ(s.rig.monitor->processHistory().points(10).size(), before + 2) << "sampling goes on";
+    EXPECT_EQ(trend().size(), before) << "the trend stands still";
+    lowPower = false;
+    guard.recompute();
+    EXPECT_EQ(trend().size(), before + 2);
+}
+
+// The background step reads a process's kind once, an executable's header
+// once, and leaves out what it can't read; apps take their main process's kind.
+TEST(ProcessKindProvider, ReadsEachProcessAndExecutableOnceAndNamesAppsByTheirMainProcess)
+{
+    std::vector<std::string> headersRead;
+    std::vector<int32_t> processesRead;
+    const ProcessKindProvider::Readers readers{
+        [&](const std::string& path) {
+            headersRead.push_back(path);
+            if (path == "/usr/bin/emulated") return std::vector<MachOArch>{MachOArch::arm64};
+            if (path == "/usr/bin/fat") return std::vector<MachOArch>{MachOArch::x86_64, MachOArch::arm64};
+            if (path == "/usr/bin/tool") return std::vector<MachOArch>{MachOArch::x86_64};
+            return std::vector<MachOArch>{};
+        },
+        [&](int32_t pid, const std::vector<MachOArch>& architectures) -> std::optional<ProcessKind> {
+            processesRead.push_back(pid);
+            if (pid == 66) return std::nullopt;  // ended meanwhile
+            return ProcessKind::forHost(MachOArch::x86_64, architectures);
+        }};
+    using P = std::pair<int32_t, std::optional<std::string>>;
+    const std::vector<P> processes{{0, "/sbin/init"},    {-3, "/usr/bin/tool"},     {10, "/usr/bin/tool"},
+                                   {11, "/usr/bin/tool"}, {12, std::nullopt},        {13, "/usr/bin/emulated"},
+                                   {14, "/usr/bin/fat"},  {15, "/no/such/program"}, {66, "/usr/bin/tool"}};
+    auto first = ProcessKindProvider::computeKinds(processes, {}, {}, readers);
+    EXPECT_EQ(headersRead, (std::vector<std::string>{"/usr/bin/tool", "/usr/bin/emulated", "/usr/bin/fat", "/no/such/program"}));
+    EXPECT_EQ(processesRead, (std::vector<int32_t>{10, 11, 12, 13, 14, 15, 66})) << "no pid 0 or below";
+    const auto kinds = ProcessKindProvider::published(first.cache, {{-1, 10}, {-2, 99}});
+    struct Case {
+        int32_t pid;
+        std::optional<ProcessKind> kind;
+    };
+    const Case cases[] = {{10, ProcessKind{true, false, false}}, {12, ProcessKind{true, false, false}},
+                          {13, ProcessKind{true, false, false}}, {14, ProcessKind{true, false, true}},
+                          {15, ProcessKind{true, false, false}}, {66, std::nullopt},
+                          {0, std::nullopt},                     {-1, ProcessKind{true, false, false}},
+                          {-2, std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pid);
+        const auto it = kinds.find(c.pid);
+        EXPECT_EQ(it == kinds.end() ? std::nullopt : std::optional<ProcessKind>(it->second), c.kind);
+    }
+
+    // The next pass: known processes are not read again; a pid taken by
+    // another program is, from its own header.
+    headersRead.clear();
+    processesRead.clear();
+    const std::vector<P> next{{10, "/usr/bin/tool"}, {11, "/usr/bin/emulated"}, {66, "/usr/bin/tool"}};
+    const auto second = ProcessKindProvider::computeKinds(next, first.cache, first.architectures, readers);
+    EXPECT_TRUE(headersRead.empty()) << "every header is known";
+    EXPECT_EQ(processesRead, (std::vector<int32_t>{11, 66}));
+    EXPECT_EQ(second.cache.size(), 2u) << "ended processes are dropped";
 }
 
 TEST(ProcessListActions, ContextMenuActsOnARealChildThroughItsIdentity)
