@@ -11,6 +11,8 @@
 #include "Zentrol/Hardware/PowerAssertionStore.h"
 #include "Zentrol/Inspector/InspectorSections.h"
 #include "Zentrol/Inspector/ProcessIconView.h"
+#include "Zentrol/Network/NetworkContributorLists.h"
+#include "Zentrol/ProcessList/ExitedBanner.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/network/ports/DevProject.h"
 #include "core/process/ChildProcesses.h"
@@ -80,35 +82,6 @@ private:
     bool on_;
 };
 
-class Banner : public QWidget {
-public:
-    explicit Banner(const QString& text)
-    {
-        auto* layout = rowLayout(6);
-        layout->setContentsMargins(10, 7, 10, 7);
-        auto* label = new InspectorText(text, HalvoraType::Style::callout, [](const QWidget* w) {
-            return InspectorStyle::levelColor(w, StatusLevel::elevated);
-        });
-        label->setSymbol(QStringLiteral("xmark.circle"));
-        label->setMaxLines(2);
-        layout->addWidget(label, 1);
-        setLayout(layout);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = InspectorStyle::levelColor(this, StatusLevel::elevated);
-        fill.setAlphaF(0.12f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
-
 }  // namespace
 
 ProcessDetailView::ProcessDetailView(ProcessMonitor& monitor, ZentrolNavigation& navigation,
@@ -145,7 +118,7 @@ ProcessDetailView::ProcessDetailView(ProcessMonitor& monitor, ZentrolNavigation&
     auto* sectionStack = columnLayout(14);
     sections_->setLayout(sectionStack);
     for (const char* name : {"charts", "memory", "cputime", "identity", "children", "signature", "entitlements",
-                             "listening", "openfiles"})
+                             "listening", "network", "openfiles"})
         addSlot(sectionStack, QString::fromLatin1(name));
     stack->addWidget(sections_);
     addSlot(stack, QStringLiteral("actions"));
@@ -163,6 +136,7 @@ ProcessDetailView::ProcessDetailView(ProcessMonitor& monitor, ZentrolNavigation&
         rebuild();
     });
     connect(&monitor_, &ProcessMonitor::suspendedPIDsChanged, this, &ProcessDetailView::rebuild);
+    connect(&monitor_, &ProcessMonitor::processNetworkChanged, this, &ProcessDetailView::rebuild);
     connect(confirmation_, &SignalConfirmation::changed, this, &ProcessDetailView::rebuild);
 }
 
@@ -231,7 +205,8 @@ void ProcessDetailView::rebuild()
           q(row_.sample.name + "|" + row_.sample.userName + "|" + std::to_string(pid)) + (suspended ? "|s" : "") +
               (live ? "" : "|e"),
           [this] { return buildHeader(); });
-    place(QStringLiteral("banner"), ended_ ? q(ZentrolFormat::duration(now().timeIntervalSince(ended_->endedAt))) : QString(),
+    place(QStringLiteral("banner"),
+          ended_ ? QString::number(ended_->endedAt.timeIntervalSince1970(), 'f', 3) + QString::number(ended_->pid) : QString(),
           [this] { return buildBanner(); });
 
     // Activity changes with every sample.
@@ -287,6 +262,11 @@ void ProcessDetailView::rebuild()
     QString filesKey = q(InspectorTexts::openFilesHeader(details.openFileTotal, loaded)) +
                        QString::number(loader_->showFiles()) + QString::number(details.openFiles.size());
     if (!details.openFiles.empty()) filesKey += q(details.openFiles.back().description);
+    // The rates follow the store by themselves; the section comes and goes with its readings.
+    const ProcessNetworkStore& network = monitor_.processNetwork();
+    const bool measured =
+        network.availability() == ProcessNetworkStore::Availability::available && network.lastReading().has_value();
+    place(QStringLiteral("network"), measured ? QString::number(pid) : QString(), [this] { return buildNetwork(); });
     place(QStringLiteral("openfiles"), filesKey, [this] { return buildOpenFiles(); });
 
     place(QStringLiteral("actions"),
@@ -352,8 +332,17 @@ QWidget* ProcessDetailView::buildHeader()
 QWidget* ProcessDetailView::buildBanner()
 {
     if (!ended_) return nullptr;
-    const double ago = std::max(0.0, now().timeIntervalSince(ended_->endedAt));
-    return new Banner(q("This process ended " + ZentrolFormat::duration(ago) + " ago. What was read before it quit stays below."));
+    auto* banner = new ExitedBanner(*ended_);
+    banner->setObjectName(QStringLiteral("exitedBanner"));
+    return banner;
+}
+
+QWidget* ProcessDetailView::buildNetwork()
+{
+    auto* traffic = new InspectorNetworkTraffic(row_.sample.pid, monitor_);
+    auto* section = new InspectorSection(QStringLiteral("Network"));
+    section->content()->addWidget(traffic);
+    return section;
 }
 
 QWidget* ProcessDetailView::buildCharts()

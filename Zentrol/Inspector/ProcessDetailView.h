@@ -74,6 +74,7 @@ private:
     QWidget* buildIdentity();
     QWidget* buildSignature();
     QWidget* buildListening();
+    QWidget* buildNetwork();
     QWidget* buildOpenFiles();
     QWidget* buildActions();
     std::optional<uint64_t> currentMemory() const;

@@ -401,23 +401,21 @@ void InspectorNetworkTraffic::refresh()
     update();
 }
 
-QSize InspectorNetworkTraffic::sizeHint() const { return QSize(240, 44); }
+QSize InspectorNetworkTraffic::sizeHint() const { return QSize(240, 22); }
 
+// The two rates side by side; the inspector's "Network" section holds them.
 void InspectorNetworkTraffic::paintEvent(QPaintEvent*)
 {
     const auto t = texts();
     if (!t) return;
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(NetworkStyle::font(HalvoraType::Style::sectionLabel));
-    p.setPen(NetworkStyle::textSecondary(this));
-    NetworkStyle::drawText(p, QRectF(0, 0, width(), 18), QStringLiteral("Network"), Qt::AlignLeft);
     const QFont number = NetworkStyle::tabular(HalvoraType::Style::callout, HalvoraFontWeight::semibold);
     p.setFont(number);
     p.setPen(NetworkStyle::text(this));
     const qreal first = QFontMetricsF(number).horizontalAdvance(t->first) + 2;
-    NetworkStyle::drawText(p, QRectF(0, 20, first, 22), t->first, Qt::AlignLeft);
-    NetworkStyle::drawText(p, QRectF(first + 14, 20, width() - first - 14, 22), t->second, Qt::AlignLeft);
+    NetworkStyle::drawText(p, QRectF(0, 0, first, height()), t->first, Qt::AlignLeft);
+    NetworkStyle::drawText(p, QRectF(first + 14, 0, width() - first - 14, height()), t->second, Qt::AlignLeft);
 }
 
 }  // namespace zentrol

@@ -94,8 +94,9 @@ private:
     NetworkAppsList::MomentProvider moment_;
 };
 
-// The process inspector's "Network" section: the process's current rates.
-// Hidden while per-process readings are unavailable or not yet taken.
+// The rates of the process inspector's "Network" section: the process's
+// current download and upload. Hidden while per-process readings are
+// unavailable or not yet taken.
 class InspectorNetworkTraffic : public QWidget {
     Q_OBJECT
 public:

@@ -27,13 +27,6 @@ ExitedBanner::ExitedBanner(EndedProcess ended, QWidget* parent) : QWidget(parent
     setAccessibleName(title() + QStringLiteral(". ") + detail());
 }
 
-void ExitedBanner::setEnded(EndedProcess ended)
-{
-    ended_ = std::move(ended);
-    setAccessibleName(title() + QStringLiteral(". ") + detail());
-    update();
-}
-
 QString ExitedBanner::title() const
 {
     const QDateTime when =

@@ -13,7 +13,6 @@ class ExitedBanner : public QWidget {
 public:
     explicit ExitedBanner(EndedProcess ended, QWidget* parent = nullptr);
 
-    void setEnded(EndedProcess ended);
     QString title() const;
     QString detail() const;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QThreadPool>
 
 #include <spawn.h>
@@ -16,6 +17,9 @@
 
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Inspector/InspectorView.h"
+#include "Zentrol/Inspector/ProcessDetailView.h"
+#include "Zentrol/ProcessList/ExitedBanner.h"
+#include "core/system/ZentrolFormat.h"
 #include "platform/linux/LinuxProcessReader.h"
 #include "tests/ui/MonitorFakes.h"
 #include "tests/ui/UiTestSupport.h"
@@ -234,8 +238,26 @@ TEST(InspectorGallery, EndedProcessAndEmptyPane)
     settle();
     nextTick(rig, {});
     settle();
-    EXPECT_TRUE(view.processDetail() == nullptr || view.processDetail()->isEnded() ||
-                view.content() == InspectorView::Content::processExited);
+    // The process ended while watched: its last details stay, under the banner.
+    ASSERT_EQ(view.content(), InspectorView::Content::process);
+    ASSERT_TRUE(view.processDetail()->isEnded());
+    auto* banner = view.processDetail()->findChild<ExitedBanner*>();
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->isVisible());
+    const EndedProcess* ended = rig.monitor->insights().endedProcess(4400);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(ended->startTime);
+    // "Exited at " and the time of day it went, to the second.
+    const QTime at =
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ended->endedAt.timeIntervalSince1970() * 1000)).time();
+    EXPECT_TRUE(banner->title().startsWith("Exited at ")) << banner->title().toStdString();
+    EXPECT_TRUE(banner->title().contains(QStringLiteral("%1:%2").arg(at.minute(), 2, 10, QLatin1Char('0'))
+                                             .arg(at.second(), 2, 10, QLatin1Char('0'))))
+        << banner->title().toStdString();
+    EXPECT_EQ(banner->detail(),
+              QString::fromStdString("Ran for " +
+                                     ZentrolFormat::duration(ended->lastSeen.timeIntervalSince(*ended->startTime)) +
+                                     ". Last-known details below."));
     renderAll(&view, "inspector-ended");
     rig.monitor.reset();
 }

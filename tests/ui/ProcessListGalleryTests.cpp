@@ -19,6 +19,7 @@
 #include "Zentrol/ProcessList/ReplayProcessList.h"
 #include "Zentrol/Live/TimelineModel.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "core/system/ZentrolFormat.h"
 #include "services/SamplingEngine.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/MonitorFakes.h"
@@ -153,14 +154,14 @@ TEST(ProcessListGallery, ExitedBanner)
     ended.name = "node";
     ended.endedAt = Date::fromTimeIntervalSince1970(1'750'000'000);
     ended.lastSeen = ended.endedAt;
-    ExitedBanner banner(ended);
-    EXPECT_EQ(banner.detail(), "Last-known details below.");
+    EXPECT_EQ(ExitedBanner(ended).detail(), "Last-known details below.");
     ended.startTime = Date::fromTimeIntervalSince1970(1'750'000'100);  // after it was last seen
-    banner.setEnded(ended);
-    EXPECT_TRUE(banner.detail().startsWith("Ran for ")) << banner.detail().toStdString();
-    EXPECT_TRUE(banner.detail().endsWith(". Last-known details below."));
+    EXPECT_EQ(ExitedBanner(ended).detail(),
+              QString::fromStdString("Ran for " + ZentrolFormat::duration(0) + ". Last-known details below."));
     ended.startTime = Date::fromTimeIntervalSince1970(1'749'996'330);
-    banner.setEnded(ended);
+    ExitedBanner banner(ended);
+    EXPECT_EQ(banner.detail(), QString::fromStdString("Ran for " + ZentrolFormat::duration(3670) + ". Last-known details below."));
+    EXPECT_EQ(banner.accessibleName(), banner.title() + ". " + banner.detail());
     banner.resize(360, banner.sizeHint().height());
     for (bool dark : {false, true}) {
         test::setEnvironment(&banner, dark);
