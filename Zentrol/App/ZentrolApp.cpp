@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QLocale>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -28,9 +29,13 @@
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/App/ZentrolRouter.h"
+#include "Zentrol/MainWindow/CommandPaletteView.h"
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/MenuBar/MenuBarController.h"
 #include "Zentrol/Network/NetworkConnectionsStore.h"
+#include "Zentrol/Overview/OverviewContext.h"
+#include "Zentrol/Overview/ShareCard.h"
+#include "Zentrol/ProcessList/FloatingPalette.h"
 #include "Zentrol/Network/NetworkSectionView.h"
 #include "Zentrol/Live/SectionContext.h"
 #include "Zentrol/Hardware/HardwareServices.h"
@@ -118,7 +123,12 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     timeline_ = std::make_unique<TimelineModel>(*settings_, TimelineModel::makeRecorder(*settings_));
     const auto& clock = SystemClock::shared();
     alertLog_ = std::make_unique<AlertLogStore>(*settings_, AlertLogStore::defaultPath(), clock);
-    notifier_ = std::make_unique<AlertNotifier>(*settings_, clock);
+    notifier_ = options_.notificationBus.empty()
+                    ? std::make_unique<AlertNotifier>(*settings_, clock)
+                    : std::make_unique<AlertNotifier>(*settings_, clock,
+                                                      QDBusConnection::connectToBus(
+                                                          QString::fromStdString(options_.notificationBus),
+                                                          QString::fromStdString(options_.notificationBus)));
     alertRouting_ = std::make_unique<AlertRouting>(*alertLog_, notifier_.get());
     monitor_ = std::make_unique<ProcessMonitor>(ProcessMonitor::Dependencies{
         *settings_,
@@ -143,10 +153,10 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     optimize_ = std::make_unique<OptimizeService>(*monitor_);
     notifier_->install();
     notifier_->onAction = [this](const ProcessMonitor::NotificationAction& action) { monitor_->handleNotificationAction(action); };
-    notifier_->onReveal = [this](int32_t pid) {
-        navigation_->setSection(ZentrolSection::processes);
-        navigation_->setSelection(pid);
-        navigation_->setShowInspector(true);
+    // A click on an alert opens the main window on its process, once launching
+    // has finished and the delegate has installed the hook.
+    notifier_->onReveal = [](int32_t pid) {
+        if (const auto& reveal = AppHooks::revealProcess()) reveal(pid);
     };
     SharedModels::set({monitor_.get(), timeline_.get(), navigation_.get()});
 
@@ -161,6 +171,9 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
 
     sectionContext_ = std::make_unique<SectionContext>(
         SectionContext{*monitor_, *navigation_, *timeline_, *settings_, *windows_, alertLog_.get(), optimize_.get()});
+    // The File menu's snapshot image reads the live figures and the replayed moment, as the Overview does.
+    snapshotContext_ = std::make_unique<OverviewContext>(
+        OverviewContext{*monitor_, *navigation_, *timeline_, *settings_, {}, nullptr, nullptr, nullptr});
 
     // The helper's registration, and the fans it drives.
     helperService_ = SystemdHelperService::forThisApp();
@@ -185,6 +198,17 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     settingsContext_->shortcuts = shortcutBindings_.get();
     // After the shared stores exist.
     EnergyGuard::shared().start(*monitor_);
+
+    // The command palette floating over every window: the global shortcut and palette links.
+    FloatingPalette& palette = FloatingPalette::shared();
+    palette.setModels(monitor_.get(), navigation_.get(), windows_.get());
+    palette.setContentFactory([this](const std::string& query, ZentrolNavigation& navigation, QWidget* panel) -> QWidget* {
+        halvoraThemedIfEnabled(panel);
+        return new CommandPaletteView(*monitor_, navigation, [this] { windows_->openSettings(); },
+                                      QString::fromStdString(query), panel);
+    });
+    delegate_->togglePalette = [] { FloatingPalette::shared().toggle(); };
+    router_->showPalette = [](const std::string& query) { FloatingPalette::shared().show(query); };
 
     commands_ = std::make_unique<ZentrolCommands>(*monitor_, *navigation_, *windows_);
     commands_->showWelcome = [this] {
@@ -214,7 +238,13 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
 
 ZentrolApp::~ZentrolApp()
 {
+    // The shared palette outlives this object: it closes and lets go of the models.
+    FloatingPalette::shared().close(false);
+    FloatingPalette::shared().setContentFactory({});
+    FloatingPalette::shared().setModels(nullptr, nullptr, nullptr);
     SharedModels::clear();
+    if (!options_.notificationBus.empty())
+        QDBusConnection::disconnectFromBus(QString::fromStdString(options_.notificationBus));
     // The shared updater outlives this object: it lets go of what it borrowed.
     HalvoraUpdater::setShowsAppIcon({});
     HalvoraUpdater::useSettings(nullptr);
@@ -229,6 +259,7 @@ void ZentrolApp::registerScenes()
         auto* window = new MainWindow(*sectionContext_);
         commands_->install(window->menuBar());
         commands_->addExportAction(window->exportAction());
+        commands_->addExportAction(exportSnapshotImageAction(*snapshotContext_, window));
         commands_->addExportAction(new HistoryExportMenuAction(*timeline_, window));
         commands_->addWindowAction(new FloatOnTopMenuToggle(*settings_, window));
         window->onShown = [this] { mainWindowShown(); };

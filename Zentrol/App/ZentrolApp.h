@@ -36,6 +36,7 @@ class ZentrolAppDelegate;
 class ZentrolCommands;
 class ZentrolNavigation;
 class ZentrolRouter;
+struct OverviewContext;
 struct SectionContext;
 struct SettingsContext;
 
@@ -54,6 +55,8 @@ public:
         std::vector<std::string> arguments;  // argv without the program
         std::vector<std::string> urls;       // "zentrol:" links to route once running
         bool launchedAtLogin = false;
+        // The bus whose notification service shows alerts; empty: the session bus.
+        std::string notificationBus;
     };
 
     explicit ZentrolApp(Options options, QObject* parent = nullptr);
@@ -105,6 +108,7 @@ private:
     std::unique_ptr<OptimizeService> optimize_;
     std::unique_ptr<ZentrolNavigation> navigation_;
     std::unique_ptr<SectionContext> sectionContext_;
+    std::unique_ptr<OverviewContext> snapshotContext_;
     std::unique_ptr<SettingsContext> settingsContext_;
     std::unique_ptr<GlobalShortcutBindings> shortcutBindings_;
     std::unique_ptr<HelperService> helperService_;

@@ -11,7 +11,7 @@
 
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
-#include "Zentrol/ProcessList/ProcessListState.h"
+#include "Zentrol/ProcessList/FilterFactsProvider.h"
 #include "Zentrol/Views/HUDTheme.h"
 #include "Zentrol/Views/Localized.h"
 #include "Zentrol/Views/ViewSymbol.h"
@@ -214,9 +214,11 @@ CommandPaletteView::CommandPaletteView(ProcessMonitor& monitor, ZentrolNavigatio
         highlighted_ = 0;
         reload();
     });
-    connect(&monitor_, &ProcessMonitor::tickApplied, this, [this] {
+    const auto reloadWhenIdle = [this] {
         if (!confirmation_->pending() && !confirmation_->errorMessage()) reload();
-    });
+    };
+    connect(&monitor_, &ProcessMonitor::tickApplied, this, reloadWhenIdle);
+    connect(&FilterFactsProvider::shared(), &FilterFactsProvider::factsChanged, this, reloadWhenIdle);
     reload();
     field_->setFocus();
 }
@@ -230,7 +232,8 @@ void CommandPaletteView::reload()
     shownStarts_.clear();
     if (std::holds_alternative<PaletteIntent::Filter>(intent.value)) {
         const ProcessFilterQuery parsed(text);
-        const ProcessFilterFacts facts = facts_ ? facts_(parsed, monitor_) : ProcessListState::basicFacts(parsed, monitor_);
+        // The same facts the process list filters with (ports, unsigned and Intel code, …).
+        const ProcessFilterFacts facts = facts_ ? facts_(parsed, monitor_) : FilterFactsProvider::shared().facts(parsed, monitor_);
         results_ = PaletteEngine::filterResults(text, monitor_.rows(), facts, resultLimit);
     } else {
         results_ = PaletteEngine::results(text, monitor_.paletteProcesses(), resultLimit);
@@ -347,6 +350,12 @@ void CommandPaletteView::close()
 
 bool CommandPaletteView::eventFilter(QObject* watched, QEvent* event)
 {
+    // Ctrl+K again closes the palette rather than deleting to the end of the line.
+    if (watched == field_ && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_K)) {
+        event->ignore();
+        return true;
+    }
     if (watched == field_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {

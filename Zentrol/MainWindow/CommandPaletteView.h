@@ -42,6 +42,7 @@ public:
     CommandPaletteView(ProcessMonitor& monitor, ZentrolNavigation& navigation, std::function<void()> openSettings,
                        const QString& query = {}, QWidget* parent = nullptr);
 
+    // What the filter words are matched against; the app's shared facts unless set.
     void setFactsSource(FactsSource source) { facts_ = std::move(source); }
 
     QLineEdit* field() const { return field_; }

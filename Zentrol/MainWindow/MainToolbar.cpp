@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -157,6 +158,17 @@ ToolbarSearchField::ToolbarSearchField(QWidget* parent) : QLineEdit(parent)
     setMinimumWidth(110);
     setMaximumWidth(280);
     setFixedHeight(28);
+}
+
+bool ToolbarSearchField::event(QEvent* event)
+{
+    // Ctrl+K is the Command Palette, not the line editor's delete-to-end.
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_K)) {
+        event->ignore();
+        return true;
+    }
+    return QLineEdit::event(event);
 }
 
 void ToolbarSearchField::paintEvent(QPaintEvent* event)

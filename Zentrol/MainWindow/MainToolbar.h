@@ -76,6 +76,7 @@ public:
     QSize sizeHint() const override { return {240, 28}; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
 

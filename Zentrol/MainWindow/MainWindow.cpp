@@ -18,6 +18,7 @@
 #include "Zentrol/MainWindow/MainToolbar.h"
 #include "Zentrol/MainWindow/ProcessExport.h"
 #include "Zentrol/ProcessList/ProcessListState.h"
+#include "Zentrol/ProcessList/ProcessSearchSupport.h"
 #include "Zentrol/MainWindow/SectionFactories.h"
 #include "Zentrol/MainWindow/StatusBar.h"
 #include "Zentrol/MainWindow/ZentrolSidebar.h"
@@ -179,6 +180,8 @@ MainWindow::MainWindow(SectionContext context, QWidget* parent)
     detailColumn->setContentsMargins(0, 0, 0, 0);
     detailColumn->setSpacing(0);
     toolbar_ = new MainToolbar(context_.navigation, *list_, detail_);
+    // The filter words offered while typing, and the facts the typed words need.
+    searchSupport_ = new ProcessSearchSupport(*toolbar_->searchField(), context_.monitor, this);
     toolbar_->onExport = [this] { exportVisibleRows(); };
     toolbar_->onOptimize = [this] { setShowOptimize(true); };
     detailColumn->addWidget(toolbar_);

@@ -21,6 +21,7 @@ class MainToolbar;
 class OptimizeSheet;
 class PaletteOverlay;
 class ProcessListState;
+class ProcessSearchSupport;
 class ReplayBanner;
 class StatusBar;
 class TimelineScrubber;
@@ -65,6 +66,7 @@ public:
     ProcessListState& listState() const { return *list_; }
     ZentrolSidebar* sidebar() const { return sidebar_; }
     MainToolbar* toolbar() const { return toolbar_; }
+    ProcessSearchSupport* searchSupport() const { return searchSupport_; }
     StatusBar* statusBar() const { return statusBar_; }
     // The section's view (or its placeholder) now shown.
     QWidget* sectionView() const;
@@ -108,6 +110,7 @@ private:
     ZentrolSidebar* sidebar_;
     QWidget* detail_;
     MainToolbar* toolbar_;
+    ProcessSearchSupport* searchSupport_ = nullptr;
     QWidget* body_;
     QWidget* mainColumn_;
     QStackedWidget* sections_;

@@ -15,8 +15,9 @@ namespace zentrol {
 class ProcessMonitor;
 
 // What accompanies the process search field: the filter words offered as
-// suggestions while the field is empty or ends with a space, and the
-// gathering of the facts the typed words need, kept going only for them.
+// suggestions while the field is empty or ends with a space (shown as the
+// word, its hint beside it), and the gathering of the facts the typed words
+// need, kept going only for them and only while the field exists.
 class ProcessSearchSupport : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +29,13 @@ public:
     // Chooses a suggestion's word for the field.
     void choose(const std::string& token);
     QCompleter& completer() const { return *completer_; }
+
+    // Offers the suggestions for the field's text, or hides them.
+    void offer();
+    bool isOffering() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void textChanged(const QString& text);

@@ -64,6 +64,9 @@ const QHash<QString, QString>& outlines()
          R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="W"/><path d="M10 8.3l5.5 3.7-5.5 3.7z" fill="C" stroke="C" stroke-width="1" stroke-linejoin="round"/>)"},
         {"info.circle",
          R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="W"/><path d="M12 11v5.5" stroke="C" stroke-width="W" stroke-linecap="round"/><circle cx="12" cy="7.8" r="1.1" fill="C"/>)"},
+        {"line.3.horizontal.decrease.circle",
+         R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="W"/>)"
+         R"(<path d="M7.8 9.2h8.4M9.4 12h5.2M11 14.8h2" fill="none" stroke="C" stroke-width="W" stroke-linecap="round"/>)"},
         {"arrow.right.circle",
          R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="W"/><path d="M7.5 12h8.5M12.5 8.5L16 12l-3.5 3.5" fill="none" stroke="C" stroke-width="W" stroke-linecap="round" stroke-linejoin="round"/>)"},
         {"antenna.radiowaves.left.and.right",
