@@ -189,6 +189,28 @@ protected:
 
     std::string at(std::string_view host) const { return fmt::format("{}:{}", host, origin->port()); }
 
+    // curl through the proxy; what it prints for `format` (-w).
+    std::string curl(uint16_t proxyPort, const std::string& format, std::vector<std::string> arguments) const
+    {
+        arguments.insert(arguments.begin(), {"-sS", "-g", "-o", "/dev/null", "-w", format, "-x",
+                                             fmt::format("http://127.0.0.1:{}", proxyPort)});
+        return test::runProgram("curl", arguments).standardOutput;
+    }
+    // curl as a user sends it, to host at the origin's port: a GET whose
+    // target and Host are written as given (--request-target), and curl's
+    // own tunnel (-p), whose CONNECT names an address in standard notation
+    // and a name as written. Both are answered with `status` by the proxy
+    // and none reaches the origin.
+    void expectCurlRefused(uint16_t proxyPort, const std::string& host, const std::string& status)
+    {
+        const std::string url = "http://" + at(host) + "/";
+        const int before = origin->reached();
+        EXPECT_EQ(curl(proxyPort, "%{http_code}", {"--request-target", url, "-H", "Host: " + at(host), url}), status)
+            << "curl GET " << host;
+        EXPECT_EQ(curl(proxyPort, "%{http_connect}", {"-p", url}), status) << "curl CONNECT " << host;
+        EXPECT_EQ(origin->reached(), before) << host;
+    }
+
     PrivateNetwork network;
     test::TestAuthority ca;
     std::unique_ptr<CountingOrigin> origin;
@@ -238,6 +260,39 @@ TEST_F(DestinationSpellings, NoSpellingOfABlockedAddressOrNameGetsThrough)
     }
 }
 
+TEST_F(DestinationSpellings, CurlIsRefusedInEverySpellingByGetAndByConnect)
+{
+    for (const char* v6Entry : {"2001:db8::5", "[2001:db8::5]"}) {
+        SCOPED_TRACE(v6Entry);
+        const uint16_t proxy = start({"10.0.0.5", v6Entry, "blocked.test"});
+        for (const char* host : {"10.0.0.5", "10.5", "10.0.5", "167772165", "0xa000005", "012.0.0.5",
+                                 "[::ffff:10.0.0.5]", "[2001:db8::5]", "[2001:db8:0:0::5]", "blocked.test.",
+                                 "BLOCKED.test"})
+            expectCurlRefused(proxy, host, "403");
+        // curl takes no control byte in a URL, but sends one in the target
+        // and Host it is given.
+        const std::string control = at(std::string("a\x01") + "b");
+        EXPECT_EQ(curl(proxy, "%{http_code}",
+                       {"--request-target", "http://" + control + "/", "-H", "Host: " + control,
+                        "http://" + at("10.0.0.9") + "/"}),
+                  "400");
+
+        // Its own port, any spelling, is answered by the proxy itself.
+        for (const char* host : {"127.1", "2130706433", "0x7f000001", "[::ffff:127.0.0.1]"}) {
+            const std::string url = fmt::format("http://{}:{}/", host, proxy);
+            EXPECT_EQ(curl(proxy, "%{http_connect}", {"-p", url}), "508") << host;
+            EXPECT_EQ(curl(proxy, "%{http_code}", {"--request-target", url, url}), "508") << host;
+        }
+
+        // What is not blocked gets there.
+        const int before = origin->reached();
+        EXPECT_EQ(curl(proxy, "%{http_code}", {"-p", "http://" + at("2130706433") + "/"}), "200");
+        EXPECT_EQ(origin->reached(), before + 1);
+        server->stop();
+        origin = std::make_unique<CountingOrigin>();
+    }
+}
+
 TEST_F(DestinationSpellings, TheMachinesOwnAddressesAndNamesBlockedHoldInEverySpelling)
 {
     const uint16_t proxy = start({"127.0.0.1", "localhost"});
@@ -250,6 +305,8 @@ TEST_F(DestinationSpellings, TheMachinesOwnAddressesAndNamesBlockedHoldInEverySp
     spellings.push_back({"GET localhost\\0.example", get(at(cut)), 400});
     spellings.push_back({"CONNECT localhost\\0.example", connect(at(cut)), 400});
     expectRefused(proxy, spellings);
+    for (const char* host : {"127.1", "2130706433", "0x7f000001", "[::ffff:127.0.0.1]", "LOCALHOST."})
+        expectCurlRefused(proxy, host, "403");
 }
 
 // A name is judged by every address it resolves to: localhost is 127.0.0.1
