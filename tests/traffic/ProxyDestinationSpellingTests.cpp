@@ -160,12 +160,13 @@ protected:
         origin.reset();
     }
 
-    uint16_t start(const std::vector<std::string>& blockList)
+    uint16_t start(const std::vector<std::string>& entries, AccessListMode mode = AccessListMode::blockList)
     {
         ProxyServer::Configuration config;
         config.port = 0;
-        config.rules.accessMode = AccessListMode::blockList;
-        for (const auto& entry : blockList) config.rules.blockList.emplace_back(entry);
+        config.rules.accessMode = mode;
+        for (const auto& entry : entries)
+            (mode == AccessListMode::allowList ? config.rules.allowList : config.rules.blockList).emplace_back(entry);
         std::promise<std::optional<std::error_code>> done;
         server->start(config, [&](std::optional<std::error_code> error) { done.set_value(error); });
         const auto error = done.get_future().get();
@@ -278,7 +279,8 @@ TEST_F(DestinationSpellings, CurlIsRefusedInEverySpellingByGetAndByConnect)
                   "400");
 
         // Its own port, any spelling, is answered by the proxy itself.
-        for (const char* host : {"127.1", "2130706433", "0x7f000001", "[::ffff:127.0.0.1]"}) {
+        for (const char* host : {"127.1", "2130706433", "0x7f000001", "[::ffff:127.0.0.1]", "127.0.0.2", "[::1]",
+                                 "0", "[::]", "localhost.", "LocalHost"}) {
             const std::string url = fmt::format("http://{}:{}/", host, proxy);
             EXPECT_EQ(curl(proxy, "%{http_connect}", {"-p", url}), "508") << host;
             EXPECT_EQ(curl(proxy, "%{http_code}", {"--request-target", url, url}), "508") << host;
@@ -306,6 +308,24 @@ TEST_F(DestinationSpellings, TheMachinesOwnAddressesAndNamesBlockedHoldInEverySp
     spellings.push_back({"CONNECT localhost\\0.example", connect(at(cut)), 400});
     expectRefused(proxy, spellings);
     for (const char* host : {"127.1", "2130706433", "0x7f000001", "[::ffff:127.0.0.1]", "LOCALHOST."})
+        expectCurlRefused(proxy, host, "403");
+}
+
+// The allow list reads its entries and each destination the same way: an
+// admitted address gets through in any spelling, nothing else does.
+TEST_F(DestinationSpellings, TheAllowListAdmitsAnAddressInEverySpellingAndNothingElse)
+{
+    const uint16_t proxy = start({"[2001:db8::5]", "10.0.0.5"}, AccessListMode::allowList);
+    for (const char* host : {"167772165", "10.5", "[::ffff:10.0.0.5]", "[2001:db8:0:0::5]"}) {
+        SCOPED_TRACE(host);
+        const int before = origin->reached();
+        EXPECT_EQ(curl(proxy, "%{http_code}", {"--request-target", "http://" + at(host) + "/", "-H", "Host: " + at(host),
+                                               "http://" + at(host) + "/"}),
+                  "200");
+        EXPECT_EQ(curl(proxy, "%{http_code}", {"-p", "http://" + at(host) + "/"}), "200");
+        EXPECT_TRUE(test::waitFor([&] { return origin->reached() == before + 2; }));
+    }
+    for (const char* host : {"127.1", "0x7f000001", "[::1]", "localhost", "10.0.0.6"})
         expectCurlRefused(proxy, host, "403");
 }
 
