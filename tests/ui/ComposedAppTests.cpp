@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -50,6 +51,7 @@
 #include "Zentrol/Network/NetworkContributorLists.h"
 #include "Zentrol/ProcessList/FilterFactsProvider.h"
 #include "Zentrol/ProcessList/FloatingPalette.h"
+#include "Zentrol/ProcessList/ExitedBanner.h"
 #include "Zentrol/ProcessList/ProcessColumnStore.h"
 #include "Zentrol/ProcessList/ProcessKindProvider.h"
 #include "Zentrol/ProcessList/ProcessListHeader.h"
@@ -60,6 +62,7 @@
 #include "core/alerts/AlertFiring.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/system/DisplayUnits.h"
+#include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/ProcessFactsReader.h"
@@ -484,6 +487,75 @@ TEST_F(ComposedApp, TheInspectorOfAProcessWithATCPConnectionShowsItsNetworkSecti
     QCoreApplication::processEvents();
     scroll->ensureWidgetVisible(detail->section("Network"), 0, 60);
     renderInAppearances(window, "inspector-network-section");
+}
+
+// --- An ended process ----------------------------------------------------------
+
+TEST_F(ComposedApp, AnEndedProcessOpensInTheInspectorUnderTheExitedBanner)
+{
+    test::ChildProcess sleeper({"sleep", "600"});
+    ASSERT_TRUE(sleeper.started());
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    app.navigation().setSection(ZentrolSection::processes);
+    MainWindow* window = mainWindow(app);
+    ASSERT_TRUE(window);
+    test::activate(window);
+    ProcessesSection* section = processesSection(app);
+    ASSERT_TRUE(section);
+    ProcessListView& list = section->list();
+    ASSERT_TRUE(test::waitUntil([&] { return listShows(app, sleeper.pid()); }));
+    const Date started = *app.monitor().row(sleeper.pid())->sample.startTime;
+
+    // It goes while Zentrol watches: the group under the live rows lists it.
+    ::kill(sleeper.pid(), SIGKILL);
+    ASSERT_TRUE(test::waitUntil([&] { return sleeper.exited(); }));
+    const auto listedAt = [&]() -> std::optional<int> {
+        const auto ended = list.listedEnded();
+        for (size_t i = 0; i < ended.size(); ++i)
+            if (ended[i]->pid == sleeper.pid()) return static_cast<int>(i);
+        return std::nullopt;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return listedAt().has_value(); }, 30000));
+
+    // The user scrolls down to the group, opens it and double-clicks the row.
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    if (!list.endedExpanded()) {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.endedHeaderRect().center().toPoint());
+        ASSERT_TRUE(list.endedExpanded());
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(listedAt());
+    const QPoint row = list.endedRowRect(*listedAt()).center().toPoint();
+    ASSERT_TRUE(list.viewport()->rect().contains(row));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row);
+    EXPECT_EQ(app.navigation().selection(), sleeper.pid());
+    ASSERT_TRUE(window->inspectorShown());
+    auto* inspector = qobject_cast<InspectorView*>(window->inspector());
+    ASSERT_TRUE(inspector);
+    ASSERT_TRUE(test::waitUntil([&] { return inspector->processDetail() && inspector->processDetail()->isEnded(); }));
+    auto* banner = inspector->processDetail()->findChild<ExitedBanner*>();
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->isVisible());
+
+    const EndedProcess* ended = app.monitor().insights().endedProcess(sleeper.pid());
+    ASSERT_TRUE(ended);
+    const QTime at =
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ended->endedAt.timeIntervalSince1970() * 1000)).time();
+    // "Exited at " and the time of day it went, to the second.
+    EXPECT_TRUE(banner->title().startsWith("Exited at ")) << banner->title().toStdString();
+    EXPECT_TRUE(banner->title().contains(QStringLiteral("%1:%2").arg(at.minute(), 2, 10, QLatin1Char('0'))
+                                             .arg(at.second(), 2, 10, QLatin1Char('0'))))
+        << banner->title().toStdString();
+    EXPECT_EQ(banner->detail(), QString::fromStdString("Ran for " +
+                                                       ZentrolFormat::duration(std::max(0.0, ended->lastSeen.timeIntervalSince(started))) +
+                                                       ". Last-known details below."));
+    renderInAppearances(window, "inspector-ended-process");
 }
 
 }  // namespace
