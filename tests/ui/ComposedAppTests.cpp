@@ -62,7 +62,6 @@
 #include "core/alerts/AlertFiring.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/system/DisplayUnits.h"
-#include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/ProcessFactsReader.h"
@@ -129,6 +128,17 @@ ProcessesSection* processesSection(const ZentrolApp& app)
 {
     MainWindow* window = mainWindow(app);
     return window ? qobject_cast<ProcessesSection*>(window->sectionView()) : nullptr;
+}
+
+// The main window on the Processes section, in front, as a user brings it up.
+ProcessListView* showProcesses(ZentrolApp& app)
+{
+    app.navigation().setSection(ZentrolSection::processes);
+    MainWindow* window = mainWindow(app);
+    if (!window) return nullptr;
+    test::activate(window);
+    ProcessesSection* section = processesSection(app);
+    return section ? &section->list() : nullptr;
 }
 
 bool listShows(const ZentrolApp& app, int32_t pid)
@@ -365,13 +375,10 @@ TEST_F(ComposedApp, TheKindColumnShowsEachProcessArchitectureAndSortsByIt)
     ASSERT_TRUE(instance.listen());
     ZentrolApp app({{}, {}, false});
     app.launch(instance);
-    app.navigation().setSection(ZentrolSection::processes);
+    ProcessListView* shownList = showProcesses(app);
+    ASSERT_TRUE(shownList);
+    ProcessListView& list = *shownList;
     MainWindow* window = mainWindow(app);
-    ASSERT_TRUE(window);
-    test::activate(window);
-    ProcessesSection* section = processesSection(app);
-    ASSERT_TRUE(section);
-    ProcessListView& list = section->list();
     EXPECT_TRUE(list.kindFactsNeeded()) << "a Kind column on screen needs the kinds";
     ASSERT_TRUE(test::waitUntil([] { return ProcessKindProvider::shared().kinds().contains(::getpid()); }));
     ASSERT_TRUE(test::waitUntil([&] { return listShows(app, ::getpid()); }));
@@ -499,13 +506,10 @@ TEST_F(ComposedApp, AnEndedProcessOpensInTheInspectorUnderTheExitedBanner)
     ASSERT_TRUE(instance.listen());
     ZentrolApp app({{}, {}, false});
     app.launch(instance);
-    app.navigation().setSection(ZentrolSection::processes);
+    ProcessListView* shownList = showProcesses(app);
+    ASSERT_TRUE(shownList);
+    ProcessListView& list = *shownList;
     MainWindow* window = mainWindow(app);
-    ASSERT_TRUE(window);
-    test::activate(window);
-    ProcessesSection* section = processesSection(app);
-    ASSERT_TRUE(section);
-    ProcessListView& list = section->list();
     ASSERT_TRUE(test::waitUntil([&] { return listShows(app, sleeper.pid()); }));
     const Date started = *app.monitor().row(sleeper.pid())->sample.startTime;
 
@@ -545,16 +549,8 @@ TEST_F(ComposedApp, AnEndedProcessOpensInTheInspectorUnderTheExitedBanner)
 
     const EndedProcess* ended = app.monitor().insights().endedProcess(sleeper.pid());
     ASSERT_TRUE(ended);
-    const QTime at =
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ended->endedAt.timeIntervalSince1970() * 1000)).time();
-    // "Exited at " and the time of day it went, to the second.
-    EXPECT_TRUE(banner->title().startsWith("Exited at ")) << banner->title().toStdString();
-    EXPECT_TRUE(banner->title().contains(QStringLiteral("%1:%2").arg(at.minute(), 2, 10, QLatin1Char('0'))
-                                             .arg(at.second(), 2, 10, QLatin1Char('0'))))
-        << banner->title().toStdString();
-    EXPECT_EQ(banner->detail(), QString::fromStdString("Ran for " +
-                                                       ZentrolFormat::duration(std::max(0.0, ended->lastSeen.timeIntervalSince(started))) +
-                                                       ". Last-known details below."));
+    ASSERT_EQ(ended->startTime, started) << "the start the list showed";
+    test::expectExitedBannerTexts(*banner, *ended);
     renderInAppearances(window, "inspector-ended-process");
 }
 

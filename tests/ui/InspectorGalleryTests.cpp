@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QThreadPool>
 
 #include <spawn.h>
@@ -19,7 +18,6 @@
 #include "Zentrol/Inspector/InspectorView.h"
 #include "Zentrol/Inspector/ProcessDetailView.h"
 #include "Zentrol/ProcessList/ExitedBanner.h"
-#include "core/system/ZentrolFormat.h"
 #include "platform/linux/LinuxProcessReader.h"
 #include "tests/ui/MonitorFakes.h"
 #include "tests/ui/UiTestSupport.h"
@@ -247,17 +245,7 @@ TEST(InspectorGallery, EndedProcessAndEmptyPane)
     const EndedProcess* ended = rig.monitor->insights().endedProcess(4400);
     ASSERT_TRUE(ended);
     ASSERT_TRUE(ended->startTime);
-    // "Exited at " and the time of day it went, to the second.
-    const QTime at =
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ended->endedAt.timeIntervalSince1970() * 1000)).time();
-    EXPECT_TRUE(banner->title().startsWith("Exited at ")) << banner->title().toStdString();
-    EXPECT_TRUE(banner->title().contains(QStringLiteral("%1:%2").arg(at.minute(), 2, 10, QLatin1Char('0'))
-                                             .arg(at.second(), 2, 10, QLatin1Char('0'))))
-        << banner->title().toStdString();
-    EXPECT_EQ(banner->detail(),
-              QString::fromStdString("Ran for " +
-                                     ZentrolFormat::duration(ended->lastSeen.timeIntervalSince(*ended->startTime)) +
-                                     ". Last-known details below."));
+    test::expectExitedBannerTexts(*banner, *ended);
     renderAll(&view, "inspector-ended");
     rig.monitor.reset();
 }

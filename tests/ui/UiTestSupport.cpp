@@ -1,6 +1,7 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEnterEvent>
@@ -16,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Zentrol/ProcessList/ExitedBanner.h"
+#include "core/process/EndedProcess.h"
+#include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/SoftClock.h"
@@ -168,6 +172,23 @@ void activate(QWidget* window)
     QApplication::setActiveWindow(window);
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+void expectExitedBannerTexts(const ExitedBanner& banner, const EndedProcess& ended)
+{
+    const QTime at =
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ended.endedAt.timeIntervalSince1970() * 1000)).time();
+    EXPECT_TRUE(banner.title().startsWith("Exited at ")) << banner.title().toStdString();
+    EXPECT_TRUE(banner.title().contains(
+        QStringLiteral("%1:%2").arg(at.minute(), 2, 10, QLatin1Char('0')).arg(at.second(), 2, 10, QLatin1Char('0'))))
+        << banner.title().toStdString();
+    if (!ended.startTime) {
+        EXPECT_EQ(banner.detail(), "Last-known details below.");
+        return;
+    }
+    const double ran = std::max(0.0, ended.lastSeen.timeIntervalSince(*ended.startTime));
+    EXPECT_EQ(banner.detail(),
+              QString::fromStdString("Ran for " + ZentrolFormat::duration(ran) + ". Last-known details below."));
 }
 
 }  // namespace zentrol::test

@@ -8,6 +8,11 @@
 #include <functional>
 #include <string>
 
+namespace zentrol {
+class ExitedBanner;
+struct EndedProcess;
+}  // namespace zentrol
+
 namespace zentrol::test {
 
 // Moves the kit's clock (in manual time for the whole test program) forward
@@ -78,5 +83,8 @@ int distance(const QColor& a, const QColor& b);
 QColor colorAt(const QImage& image, QPointF point);
 // Shows `window` and makes it the active one, so its widgets can take focus.
 void activate(QWidget* window);
+// The banner over an ended process says when it went, to the second, and
+// how long it had run.
+void expectExitedBannerTexts(const ExitedBanner& banner, const EndedProcess& ended);
 
 }  // namespace zentrol::test
