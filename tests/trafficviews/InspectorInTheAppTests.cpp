@@ -25,11 +25,13 @@
 #include "Zentrol/TrafficViews/FlowDetailView.h"
 #include "Zentrol/TrafficViews/FlowListView.h"
 #include "Zentrol/TrafficViews/FlowPresentation.h"
+#include "Zentrol/TrafficViews/RuleListViews.h"
 #include "Zentrol/TrafficViews/SymbolButton.h"
 #include "Zentrol/TrafficViews/TrafficInspectorView.h"
 #include "Zentrol/Views/HUDTheme.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/system/DisplayUnits.h"
+#include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "halvora/SoftSegmented.h"
 #include "platform/linux/PlistSettingsStore.h"
@@ -244,6 +246,59 @@ TEST_F(InspectorInTheApp, CommandShiftRStartsAndStopsCaptureAgainAndAgain)
         ASSERT_TRUE(waitFor([&] { return store->phase() == Phase::stopped; }));
         EXPECT_NE(inspector->captureButton()->text(), QStringLiteral("Stop"));
     }
+}
+
+// An address blocked in the tools sheet, written as it comes to mind, holds
+// for every spelling curl sends through the app's proxy, by GET and by
+// CONNECT, and each refusal shows in the list as blocked.
+TEST_F(InspectorInTheApp, AnAddressBlockedInTheToolsHoldsForEverySpelling)
+{
+    test::WebServer origin("127.0.0.2");
+    startCapture();
+    const auto at = [&](const char* host) { return QString("http://%1:%2/").arg(host).arg(origin.port); };
+    const auto get = [&](const char* host) {
+        return test::curl(store->port(), {"-g", "-w", "%{http_code}", "--request-target", at(host), at(host)});
+    };
+    const auto connect = [&](const char* host) {
+        return test::curl(store->port(), {"-g", "-w", "%{http_connect}", "-p", at(host)});
+    };
+    ASSERT_EQ(get("127.2"), "200");
+    ASSERT_TRUE(flowsFinished(1));
+
+    SymbolButton* tools = nullptr;
+    for (auto* button : inspector->findChildren<SymbolButton*>())
+        if (button->text() == "Tools") tools = button;
+    ASSERT_TRUE(tools);
+    QTest::mouseClick(tools, Qt::LeftButton);
+    InspectorToolsView* sheet = inspector->toolsSheet();
+    ASSERT_TRUE(sheet);
+    SoftSegmented* tabs = sheet->picker();
+    QTest::mouseClick(tabs->segment(static_cast<int>(tabs->options().indexOf("Block / Allow"))), Qt::LeftButton);
+    auto* access = qobject_cast<AccessListView*>(sheet->content());
+    ASSERT_TRUE(access);
+    SoftSegmented* mode = access->modePicker();
+    QTest::mouseClick(mode->segment(static_cast<int>(mode->options().indexOf("Block List"))), Qt::LeftButton);
+    QTest::keyClicks(access->patternField(), "[::ffff:127.0.0.2]");
+    QTest::mouseClick(access->addButton(), Qt::LeftButton);
+    ASSERT_EQ(store->rules().accessMode, AccessListMode::blockList);
+    ASSERT_EQ(store->rules().blockList.size(), 1u);
+
+    store->clearFlows();
+    for (const char* host : {"127.0.0.2", "127.2", "2130706434", "0x7f000002", "0177.0.0.2", "[::ffff:127.0.0.2]"}) {
+        SCOPED_TRACE(host);
+        EXPECT_EQ(get(host), "403");
+        EXPECT_EQ(connect(host), "403");
+    }
+    ASSERT_TRUE(flowsFinished(12));
+    for (const ProxyFlow& flow : store->flows().flows()) {
+        SCOPED_TRACE(flow.target.authority());
+        EXPECT_TRUE(flow.tags.contains(FlowTag::blocked));
+        ASSERT_TRUE(flow.response);
+        EXPECT_EQ(flow.response->status, 403);
+    }
+    EXPECT_EQ(inspector->flowList()->shown().size(), 12u);
+    sheet->close();
+    renderLooks("inspector-blocked-spellings");
 }
 
 // Rows follow the density chosen in Settings and name themselves to

@@ -67,7 +67,7 @@ std::string WebServer::url(const std::string& path) const
     return "http://" + address + ":" + std::to_string(port) + path;
 }
 
-void curl(int64_t proxyPort, QStringList arguments)
+QString curl(int64_t proxyPort, QStringList arguments)
 {
     QProcess process;
     arguments.prepend(QString("http://127.0.0.1:%1").arg(proxyPort));
@@ -76,8 +76,11 @@ void curl(int64_t proxyPort, QStringList arguments)
     arguments.prepend("-o");
     arguments.prepend("-sS");
     process.start("curl", arguments);
-    // The proxy hands flows to the store through this thread's event loop.
-    waitFor([&] { return process.waitForFinished(10); }, 20000);
+    // The proxy hands flows to the store through this thread's event loop,
+    // which may also be the one that sees curl end (waitForFinished then
+    // says false).
+    waitFor([&] { return process.state() == QProcess::NotRunning || process.waitForFinished(10); }, 20000);
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 }  // namespace zentrol::test

@@ -33,7 +33,8 @@ public:
     int port = 0;
 };
 
-// curl through the proxy on `proxyPort`, body thrown away; returns once curl has ended.
-void curl(int64_t proxyPort, QStringList arguments);
+// curl through the proxy on `proxyPort`, body thrown away; returns once curl
+// has ended, with what it printed (-w).
+QString curl(int64_t proxyPort, QStringList arguments);
 
 }  // namespace zentrol::test
