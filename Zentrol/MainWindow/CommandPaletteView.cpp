@@ -223,6 +223,8 @@ CommandPaletteView::CommandPaletteView(ProcessMonitor& monitor, ZentrolNavigatio
     field_->setFocus();
 }
 
+CommandPaletteView::~CommandPaletteView() { FilterFactsProvider::shared().run({}, monitor_, this); }
+
 void CommandPaletteView::setQuery(const QString& query) { field_->setText(query); }
 
 void CommandPaletteView::reload()
@@ -232,10 +234,14 @@ void CommandPaletteView::reload()
     shownStarts_.clear();
     if (std::holds_alternative<PaletteIntent::Filter>(intent.value)) {
         const ProcessFilterQuery parsed(text);
-        // The same facts the process list filters with (ports, unsigned and Intel code, …).
-        const ProcessFilterFacts facts = facts_ ? facts_(parsed, monitor_) : FilterFactsProvider::shared().facts(parsed, monitor_);
-        results_ = PaletteEngine::filterResults(text, monitor_.rows(), facts, resultLimit);
+        // The same facts the process list filters with (ports, unsigned and Intel code, …),
+        // gathered for these words while the palette shows them, or "No match" would be all
+        // it could say when the search field never asked for them.
+        FilterFactsProvider& provider = FilterFactsProvider::shared();
+        provider.run(parsed.needs(), monitor_, this);
+        results_ = PaletteEngine::filterResults(text, monitor_.rows(), provider.facts(parsed, monitor_), resultLimit);
     } else {
+        FilterFactsProvider::shared().run({}, monitor_, this);
         results_ = PaletteEngine::results(text, monitor_.paletteProcesses(), resultLimit);
     }
     // Keep the identity of every process the list shows, as it was sampled.

@@ -37,13 +37,9 @@ public:
     static constexpr int rowHeight = 32;
     static constexpr size_t resultLimit = 12;
 
-    using FactsSource = std::function<ProcessFilterFacts(const ProcessFilterQuery&, const ProcessMonitor&)>;
-
     CommandPaletteView(ProcessMonitor& monitor, ZentrolNavigation& navigation, std::function<void()> openSettings,
                        const QString& query = {}, QWidget* parent = nullptr);
-
-    // What the filter words are matched against; the app's shared facts unless set.
-    void setFactsSource(FactsSource source) { facts_ = std::move(source); }
+    ~CommandPaletteView() override;
 
     QLineEdit* field() const { return field_; }
     QString query() const { return field_->text(); }
@@ -77,7 +73,6 @@ private:
     ProcessMonitor& monitor_;
     ZentrolNavigation& navigation_;
     std::function<void()> openSettings_;
-    FactsSource facts_;
     QLineEdit* field_;
     QScrollArea* scroll_;
     QWidget* list_;

@@ -45,15 +45,20 @@ ProcessFilterFacts FilterFactsProvider::facts(const ProcessFilterQuery& query, c
     return facts;
 }
 
-void FilterFactsProvider::run(const std::set<ProcessFilterNeed>& needs, ProcessMonitor& monitor)
+void FilterFactsProvider::run(const std::set<ProcessFilterNeed>& needs, ProcessMonitor& monitor, const void* asker)
 {
-    std::set<ProcessFilterNeed> wanted;
+    std::set<ProcessFilterNeed> gathered;
     for (ProcessFilterNeed n : {ProcessFilterNeed::ports, ProcessFilterNeed::unsignedCode, ProcessFilterNeed::intel}) {
-        if (needs.contains(n)) wanted.insert(n);
+        if (needs.contains(n)) gathered.insert(n);
     }
-    if (wanted == wanted_ && monitor_ == &monitor) return;
+    if (gathered.empty()) askers_.erase(asker);
+    else askers_[asker] = std::move(gathered);
+    std::set<ProcessFilterNeed> wanted;
+    for (const auto& [who, theirs] : askers_) wanted.insert(theirs.begin(), theirs.end());
+    if (wanted == wanted_ && (wanted.empty() || monitor_ == &monitor)) return;
     wanted_ = std::move(wanted);
-    monitor_ = &monitor;
+    // A withdrawing asker may be going down with its monitor: keep none of it.
+    if (!wanted_.empty()) monitor_ = &monitor;
     ++generation_;
     timer_->stop();
     if (!wanted_.empty() && !inFlight_) pass();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,9 +37,11 @@ public:
 
     // The facts a query needs: everything empty when it needs none.
     ProcessFilterFacts facts(const ProcessFilterQuery& query, const ProcessMonitor& monitor) const;
-    // Keeps the gathered facts that `needs` names fresh; an empty set (or one
-    // without ports, unsigned or intel) stops gathering.
-    void run(const std::set<ProcessFilterNeed>& needs, ProcessMonitor& monitor);
+    // Keeps the gathered facts that `needs` names fresh for `asker` (the
+    // search field, or a palette whose words need them); an empty set (or one
+    // without ports, unsigned or intel) withdraws the asker. Gathering goes
+    // on while any asker needs something.
+    void run(const std::set<ProcessFilterNeed>& needs, ProcessMonitor& monitor, const void* asker = nullptr);
     bool isRunning() const { return !wanted_.empty(); }
     // One pass now (tests; the loop's own passes call it too).
     void pass();
@@ -57,6 +60,7 @@ private:
 
     ProcessIntrospection* introspection_;
     ProcessMonitor* monitor_ = nullptr;
+    std::map<const void*, std::set<ProcessFilterNeed>> askers_;
     std::set<ProcessFilterNeed> wanted_;
     uint64_t generation_ = 0;
     bool inFlight_ = false;

@@ -168,6 +168,26 @@ TEST_F(ComposedApp, CtrlKOpensThePaletteWhoseFilterWordsFindWhatTheSearchFieldFi
     test::activate(window);
     // This test program is no Debian package: its code is unsigned.
     ASSERT_TRUE(test::waitUntil([&] { return app.monitor().row(::getpid()) != nullptr; }));
+    const auto offeredPIDs = [](const CommandPaletteView& palette) {
+        std::set<int32_t> pids;
+        for (const PaletteResult& result : palette.results())
+            if (const auto* p = std::get_if<PaletteAction::Process>(&result.action.value)) pids.insert(p->pid);
+        return pids;
+    };
+
+    // Straight into the palette, the search field empty: the palette's own
+    // words get their facts gathered, and only while it shows them.
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(app.navigation().showPalette());
+    ASSERT_TRUE(window->palette());
+    QTest::keyClicks(window->palette()->field(), "is:unsigned");
+    EXPECT_TRUE(FilterFactsProvider::shared().isRunning());
+    ASSERT_TRUE(test::waitUntil([&] { return offeredPIDs(*window->palette()).contains(::getpid()); }))
+        << "not “No match”";
+    QTest::keyClick(window->palette()->field(), Qt::Key_Escape);
+    ASSERT_FALSE(app.navigation().showPalette());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(FilterFactsProvider::shared().isRunning()) << "nothing asks for the facts any more";
 
     // Clicking into the empty search field offers the filter words.
     QLineEdit* search = window->toolbar()->searchField();
@@ -191,9 +211,7 @@ TEST_F(ComposedApp, CtrlKOpensThePaletteWhoseFilterWordsFindWhatTheSearchFieldFi
     const std::vector<ProcessNode> listed = window->listState().visibleNodes(window->listState().makeFilter());
     std::set<int32_t> listedPIDs;
     for (const ProcessNode& node : listed) listedPIDs.insert(node.id());
-    std::set<int32_t> offered;
-    for (const PaletteResult& result : palette->results())
-        if (const auto* p = std::get_if<PaletteAction::Process>(&result.action.value)) offered.insert(p->pid);
+    const std::set<int32_t> offered = offeredPIDs(*palette);
     ASSERT_FALSE(offered.empty()) << "not “No match”";
     EXPECT_EQ(offered.size(), std::min<size_t>(listedPIDs.size(), CommandPaletteView::resultLimit));
     for (int32_t pid : offered) EXPECT_TRUE(listedPIDs.contains(pid)) << pid;

@@ -676,6 +676,26 @@ TEST(ProcessSearch, SuggestionsWaitForASpaceAndAppendTheWord)
     EXPECT_FALSE(FilterFactsProvider::shared().isRunning()) << "cpu>10 needs none";
 }
 
+// The search field and a palette each ask for the facts their words need;
+// gathering lasts while either still asks.
+TEST(ProcessSearch, FactsAreGatheredWhileTheFieldOrAPaletteNeedsThem)
+{
+    MonitorRig rig;
+    FilterFactsProvider& provider = FilterFactsProvider::shared();
+    QLineEdit field;
+    ProcessSearchSupport support(field, *rig.monitor);
+    int palette = 0;
+    field.setText("is:intel");
+    provider.run(ProcessFilterQuery("port:3000").needs(), *rig.monitor, &palette);
+    field.setText("");
+    EXPECT_TRUE(provider.isRunning()) << "the palette still shows a port word";
+    field.setText("is:intel");
+    provider.run({}, *rig.monitor, &palette);
+    EXPECT_TRUE(provider.isRunning()) << "the field still shows is:intel";
+    field.setText("");
+    EXPECT_FALSE(provider.isRunning());
+}
+
 // While the energy guard is engaged (here: the machine runs hot) the rows'
 // sparklines stand still at the moment it engaged; when it lets go they show
 // every point again, those taken meanwhile too.
