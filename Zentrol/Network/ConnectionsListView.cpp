@@ -225,6 +225,7 @@ ConnectionsListView::ConnectionsListView(NetworkConnectionsStore& store, Process
 
     auto* titleLine = new QHBoxLayout;
     titleLine->setContentsMargins(14, 6, 14, 6);
+    titleLine->setSpacing(8);
     title_ = new HalvoraLabel(QString(), NetworkStyle::font(HalvoraType::Style::sectionLabel),
                               HalvoraLabel::Tone::secondary, this);
     titleLine->addWidget(title_);

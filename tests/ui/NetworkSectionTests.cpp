@@ -21,10 +21,18 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
 
+#include "Zentrol/App/AppInstance.h"
+#include "Zentrol/App/ZentrolApp.h"
+#include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/Common/PaintedAccessibility.h"
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/MainWindow/MainWindow.h"
+#include "Zentrol/MainWindow/ZentrolSidebar.h"
 #include "Zentrol/Network/ConnectionsListView.h"
 #include "Zentrol/Network/InterfaceInfoStore.h"
 #include "Zentrol/Network/NetworkAppsView.h"
@@ -46,9 +54,14 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/MonitorFakes.h"
 #include "Zentrol/Views/HUDTheme.h"
+#include "core/common/ZentrolPaths.h"
 #include "core/system/DisplayUnits.h"
+#include "halvora/HalvoraThemeStore.h"
+#include "platform/linux/PlistSettingsStore.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraLabel.h"
+#include "halvora/HalvoraToggle.h"
 #include "halvora/SoftSegmented.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -565,6 +578,89 @@ TEST(ConnectionsListView, HidesListenersAndLabelsInterfaces)
     v6.ipVersion = 6;
     v6.proto = TransportProtocol::udp;
     EXPECT_EQ(ConnectionsListView::protocolText(v6), QStringLiteral("UDP6"));
+}
+
+// The app as launched, its window driven through the sidebar with a local
+// download running: the Network section reads this machine's sockets, a
+// search and a clicked line are gone once the section was left, and leaving
+// and choosing the section again while a reading runs keeps the readings
+// coming.
+TEST(NetworkInTheApp, TheSectionReadsOnAfterItIsLeftAndChosenAgainDuringAReading)
+{
+    (void)HalvoraThemeStore::shared();
+    test::ScopedZentrolHome home;
+    {
+        PlistSettingsStore used(ZentrolPaths::settingsFile());
+        (void)used.setBool(OnboardingWindowHost::defaultsKey, true);
+    }
+    const DisplayUnits units = DisplayUnits::current();
+    LocalDownload download;
+    ASSERT_TRUE(download.ready());
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen()) << instance.errorString().toStdString();
+    auto app = std::make_unique<ZentrolApp>(ZentrolApp::Options{{}, {}, false});
+    app->launch(instance);
+    auto* window = qobject_cast<MainWindow*>(app->windows().window(AppWindows::mainID));
+    ASSERT_TRUE(window);
+    window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
+    test::activate(window);
+    auto choose = [&](ZentrolSection section) {
+        QTest::mouseClick(window->sidebar()->row(section), Qt::LeftButton);
+        ASSERT_EQ(app->navigation().section(), section);
+    };
+    choose(ZentrolSection::network);
+    auto* section = window->findChild<NetworkSectionView*>();
+    ASSERT_TRUE(section);
+    ASSERT_EQ(section->tab(), NetworkTab::apps);
+    NetworkConnectionsStore& store = NetworkConnectionsStore::shared();
+    EXPECT_TRUE(store.isRunning());
+    NetworkAppsView* apps = section->appsView();
+    const auto listsCurl = [&] {
+        const auto lines = apps->visibleLines();
+        return std::any_of(lines.begin(), lines.end(), [&](const NetworkAppsView::Line& l) {
+            const auto& pids = l.row.pids;
+            return std::find(pids.begin(), pids.end(), download.clientPID()) != pids.end();
+        });
+    };
+    ASSERT_TRUE(waitFor([&] { return store.lastUpdate() && listsCurl(); }, 30)) << "the download's client is listed";
+
+    // A search and a click on the first line.
+    auto* search = apps->findChild<QLineEdit*>();
+    ASSERT_TRUE(search);
+    QTest::keyClicks(search, "curl");
+    ASSERT_FALSE(apps->visibleLines().empty());
+    QWidget* table = apps->table();
+    QTest::mouseClick(table, Qt::LeftButton, {}, QPoint(100, NetworkStyle::lineHeight(table) / 2));
+    ASSERT_TRUE(apps->selectedRow());
+    EXPECT_EQ(apps->selectedRow()->name, "curl");
+    test::renderLooks(window->sectionView(), "network-window-apps", {.settleFirst = true});
+    // The panel's title line keeps a gap between its switch and the lsof note.
+    ConnectionsListView* panel = apps->connectionsPanel();
+    ASSERT_TRUE(panel);
+    const auto* toggle = panel->findChild<HalvoraToggle*>();
+    ASSERT_TRUE(toggle);
+    for (const auto* note : panel->findChildren<HalvoraLabel*>())
+        if (note->isVisible() && note->text() == "lsof: no byte counters") {
+            EXPECT_GE(note->geometry().left() - toggle->geometry().right(), 6);
+        }
+    choose(ZentrolSection::processes);
+    EXPECT_FALSE(store.isRunning()) << "the loop runs only while the section is on screen";
+    choose(ZentrolSection::network);
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_FALSE(apps->selectedRow());
+
+    // Away and back while the tools run: the readings go on.
+    ASSERT_TRUE(waitFor([&] { return store.isRefreshing(); }, 20));
+    choose(ZentrolSection::overview);
+    choose(ZentrolSection::network);
+    EXPECT_TRUE(store.isRefreshing()) << "the choices landed inside the reading";
+    QSignalSpy readings(&store, &NetworkConnectionsStore::refreshed);
+    EXPECT_TRUE(waitFor([&] { return readings.count() >= 3; }, 40))
+        << "the loop stopped after " << readings.count() << " readings";
+
+    app.reset();
+    OnboardingWindowHost::shared().finish();
+    DisplayUnits::setCurrent(units);
 }
 
 // The Apps and Hosts tabs start afresh each time they are chosen: no
