@@ -600,17 +600,34 @@ pid_t proxyFor(uint16_t port)
     return -1;
 }
 
+// A Compose project of two services: web, an httpd published on
+// 127.0.0.1:`port`, and worker, a sleeper; the containers are named
+// "<prefix>-web" and "<prefix>-worker".
+struct ComposePair {
+    std::optional<std::string> web, worker;
+};
+
+ComposePair runComposePair(const test::LiveDockerEngine& engine, const std::string& project, const std::string& prefix,
+                           uint16_t port)
+{
+    const auto service = [&](const std::string& name, std::vector<std::string> rest) {
+        std::vector<std::string> args{"--name", prefix + "-" + name, "--label", "com.docker.compose.project=" + project,
+                                      "--label", "com.docker.compose.service=" + name};
+        args.insert(args.end(), rest.begin(), rest.end());
+        return engine.run(args);
+    };
+    return {service("web", {"-p", "127.0.0.1:" + std::to_string(port) + ":8080", "zentrol-test:latest", "httpd", "-f",
+                            "-p", "8080"}),
+            service("worker", {"zentrol-test:latest", "sleep", "3600"})};
+}
+
 TEST(DockerLive, AComposeProjectShowsAsOneCardWithStatsActionsAndPortTags)
 {
     test::LiveDockerEngine engine;
     if (!engine.running()) GTEST_SKIP() << engine.skipReason();
     const uint16_t port = 30555;
     test::PortLock portLock(port);
-    const auto web = engine.run({"--name", "zt-web", "--label", "com.docker.compose.project=zentrol-demo", "--label",
-                                 "com.docker.compose.service=web", "-p", "127.0.0.1:" + std::to_string(port) + ":8080",
-                                 "zentrol-test:latest", "httpd", "-f", "-p", "8080"});
-    const auto worker = engine.run({"--name", "zt-worker", "--label", "com.docker.compose.project=zentrol-demo", "--label",
-                                    "com.docker.compose.service=worker", "zentrol-test:latest", "sleep", "3600"});
+    const auto [web, worker] = runComposePair(engine, "zentrol-demo", "zt", port);
     ASSERT_TRUE(web && worker);
 
     const DockerSocketCandidate candidate{engine.socketPath(), "Docker Engine", std::nullopt};
@@ -717,11 +734,7 @@ TEST(DockerLive, TheWindowsProjectsSectionMarksAStoppedContainerAndItsChipLeadsT
     if (!engine.running()) GTEST_SKIP() << engine.skipReason();
     const uint16_t port = 30556;
     test::PortLock portLock(port);
-    const auto web = engine.run({"--name", "zt-win-web", "--label", "com.docker.compose.project=zentrol-window", "--label",
-                                 "com.docker.compose.service=web", "-p", "127.0.0.1:" + std::to_string(port) + ":8080",
-                                 "zentrol-test:latest", "httpd", "-f", "-p", "8080"});
-    const auto worker = engine.run({"--name", "zt-win-worker", "--label", "com.docker.compose.project=zentrol-window",
-                                    "--label", "com.docker.compose.service=worker", "zentrol-test:latest", "sleep", "3600"});
+    const auto [web, worker] = runComposePair(engine, "zentrol-window", "zt-win", port);
     ASSERT_TRUE(web && worker);
     ASSERT_EQ(engine.docker({"stop", "-t", "1", *worker}), 0);
     const QByteArray savedHost = qgetenv("DOCKER_HOST");
