@@ -649,6 +649,38 @@ TEST(NetworkInTheApp, TheSectionReadsOnAfterItIsLeftAndChosenAgainDuringAReading
     EXPECT_TRUE(search->text().isEmpty());
     EXPECT_FALSE(apps->selectedRow());
 
+    // The Hosts tab: a click opens the download's host, whose addresses can
+    // be selected; the tab chosen again starts with every row closed.
+    auto* picker = section->findChild<SoftSegmented*>();
+    ASSERT_TRUE(picker);
+    const auto pick = [&](NetworkTab tab) {
+        QTest::mouseClick(picker->segment(static_cast<int>(tab)), Qt::LeftButton);
+        ASSERT_EQ(section->tab(), tab);
+        test::advanceClock(1);  // the picker's pill slides over
+    };
+    pick(NetworkTab::hosts);
+    NetworkHostsView* hosts = section->hostsView();
+    const std::string local = "127.0.0.1";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto shown = hosts->visibleHosts();
+            return !shown.empty() && shown.front().id == local;
+        },
+        20))
+        << "the loopback peer is the busiest host";
+    QTest::mouseClick(hosts->list(), Qt::LeftButton, {}, QPoint(60, NetworkStyle::lineHeight(hosts) / 2));
+    ASSERT_TRUE(hosts->isOpen(local));
+    ASSERT_TRUE(hosts->addressText(local));
+    EXPECT_TRUE(hosts->addressText(local)->contains(QString::fromStdString(local)));
+    const auto* addresses = hosts->list()->findChild<QLabel*>();
+    ASSERT_TRUE(addresses);
+    EXPECT_TRUE(addresses->textInteractionFlags() & Qt::TextSelectableByMouse);
+    test::renderLooks(window->sectionView(), "network-window-hosts", {.settleFirst = true});
+    pick(NetworkTab::interfaces);
+    pick(NetworkTab::hosts);
+    EXPECT_FALSE(hosts->isOpen(local));
+    pick(NetworkTab::apps);
+
     // Away and back while the tools run: the readings go on.
     ASSERT_TRUE(waitFor([&] { return store.isRefreshing(); }, 20));
     choose(ZentrolSection::overview);
