@@ -661,14 +661,19 @@ TEST(NetworkInTheApp, TheSectionReadsOnAfterItIsLeftAndChosenAgainDuringAReading
     pick(NetworkTab::hosts);
     NetworkHostsView* hosts = section->hostsView();
     const std::string local = "127.0.0.1";
+    // The row as assistive technology finds it, wherever other traffic of
+    // this machine puts it.
+    std::optional<QRect> row;
     ASSERT_TRUE(waitFor(
         [&] {
-            const auto shown = hosts->visibleHosts();
-            return !shown.empty() && shown.front().id == local;
+            for (QAccessibleInterface* line : paintedAccessibleChildren(hosts->list()))
+                if (line->text(QAccessible::Name).startsWith(QString::fromStdString(local) + ", "))
+                    row = QRect(hosts->list()->mapFromGlobal(line->rect().topLeft()), line->rect().size());
+            return row.has_value();
         },
         20))
-        << "the loopback peer is the busiest host";
-    QTest::mouseClick(hosts->list(), Qt::LeftButton, {}, QPoint(60, NetworkStyle::lineHeight(hosts) / 2));
+        << "the loopback peer is listed";
+    QTest::mouseClick(hosts->list(), Qt::LeftButton, {}, QPoint(row->left() + 60, row->top() + NetworkStyle::lineHeight(hosts) / 2));
     ASSERT_TRUE(hosts->isOpen(local));
     ASSERT_TRUE(hosts->addressText(local));
     EXPECT_TRUE(hosts->addressText(local)->contains(QString::fromStdString(local)));
