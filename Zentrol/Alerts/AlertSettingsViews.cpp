@@ -409,9 +409,22 @@ AlertWhenSheet::AlertWhenSheet(AlertWhenTarget target, ProcessMonitor& monitor, 
     layout_->setContentsMargins(16, 16, 16, 16);
     layout_->setSpacing(10);
     loadExistingRule();
-    connect(&monitor_, &ProcessMonitor::tickApplied, this, [this] { rebuild(); });
-    connect(&monitor_, &ProcessMonitor::alertRulesChanged, this, [this] { rebuild(); });
+    // A tick or a rule change updates the two rows that follow them; the
+    // form is built again only when the metric changes, never under an open
+    // picker.
+    connect(&monitor_, &ProcessMonitor::tickApplied, this, &AlertWhenSheet::refreshNow);
+    connect(&monitor_, &ProcessMonitor::alertRulesChanged, this, &AlertWhenSheet::refreshRemove);
     rebuild();
+}
+
+void AlertWhenSheet::refreshNow()
+{
+    if (now_) now_->setText(currentValueText());
+}
+
+void AlertWhenSheet::refreshRemove()
+{
+    if (remove_) remove_->setVisible(existingRule().has_value());
 }
 
 std::optional<AppAlertRule> AlertWhenSheet::existingRule() const
@@ -485,8 +498,6 @@ void AlertWhenSheet::paintEvent(QPaintEvent*)
 
 void AlertWhenSheet::rebuild()
 {
-    // Keep the field's focus while typing: only rebuild what changes.
-    if (QWidget* focused = focusWidget(); focused && qobject_cast<QLineEdit*>(focused) && isVisible()) return;
     clearLayout(layout_);
     layout_->addWidget(alertsLabel(tr("Alert when %1…").arg(q(target_.app)), Style::headline, AlertsTone::text));
     auto* card = new AlertsCard(12, 10);
@@ -547,8 +558,8 @@ void AlertWhenSheet::rebuild()
     auto* durationPicker = new ChoiceButton(durationTitles, indexOf(durations, duration_), 150);
     connect(durationPicker, &ChoiceButton::chosen, this, [this, durations](int i) { duration_ = durations[i]; });
     card->content()->addLayout(formRow(tr("For at least"), durationPicker));
-    auto* now = alertsLabel(currentValueText(), Style::callout, AlertsTone::secondary);
-    card->content()->addLayout(formRow(tr("Now"), now));
+    now_ = alertsLabel(currentValueText(), Style::callout, AlertsTone::secondary);
+    card->content()->addLayout(formRow(tr("Now"), now_));
     layout_->addWidget(card);
     auto* note = footer(tr("Counts all of its processes. Keeps working after the app restarts."));
     note->setContentsMargins(12, 0, 12, 0);
@@ -556,11 +567,10 @@ void AlertWhenSheet::rebuild()
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 6, 0, 0);
-    if (existingRule()) {
-        auto* remove = new HalvoraButton(tr("Remove Alert"));
-        connect(remove, &QAbstractButton::clicked, this, &AlertWhenSheet::removeAlert);
-        buttons->addWidget(remove);
-    }
+    remove_ = new HalvoraButton(tr("Remove Alert"), HalvoraButton::Kind::destructive);
+    connect(remove_, &QAbstractButton::clicked, this, &AlertWhenSheet::removeAlert);
+    buttons->addWidget(remove_);
+    refreshRemove();
     buttons->addStretch(1);
     auto* cancel = new HalvoraButton(tr("Cancel"));
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));

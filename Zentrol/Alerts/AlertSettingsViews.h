@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -10,6 +11,8 @@
 
 #include "core/alerts/AlertKind.h"
 #include "core/alerts/AppAlertRule.h"
+#include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraLabel.h"
 
 class QLineEdit;
 class QVBoxLayout;
@@ -19,8 +22,6 @@ namespace zentrol {
 class AlertLogStore;
 class AlertNotifier;
 class ChoiceButton;
-class HalvoraButton;
-class HalvoraLabel;
 class ProcessMonitor;
 class SoftSegmented;
 
@@ -115,12 +116,16 @@ public:
     double cpu() const { return cpu_; }
     double memory() const { return memory_; }
     double duration() const { return duration_; }
+    // "Remove Alert", shown while the metric has a stored rule.
+    HalvoraButton* removeButton() const { return remove_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     void rebuild();
+    void refreshNow();
+    void refreshRemove();
     AlertWhenTarget target_;
     ProcessMonitor& monitor_;
     AlertNotifier* notifier_;
@@ -129,6 +134,8 @@ private:
     double memory_ = 4'294'967'296.0;
     double duration_ = 300;
     QVBoxLayout* layout_;
+    QPointer<HalvoraLabel> now_;
+    QPointer<HalvoraButton> remove_;
 };
 
 }  // namespace zentrol

@@ -268,18 +268,22 @@ void ChoiceButton::paintEvent(QPaintEvent*)
 
 void ChoiceButton::openMenu()
 {
-    QMenu menu(this);
+    // No nested event loop: the view that holds the button may rebuild while
+    // the menu is open. The menu belongs to the button and goes with it.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     for (int i = 0; i < titles_.size(); ++i) {
-        QAction* action = menu.addAction(titles_.at(i));
+        QAction* action = menu->addAction(titles_.at(i));
         action->setCheckable(true);
         action->setChecked(i == current_);
         action->setData(i);
     }
-    if (QAction* picked = menu.exec(mapToGlobal(QPoint(0, height())))) {
+    connect(menu, &QMenu::triggered, this, [this](QAction* picked) {
         const int index = picked->data().toInt();
         setCurrent(index);
         emit chosen(index);
-    }
+    });
+    menu->popup(mapToGlobal(QPoint(0, height())));
 }
 
 CheckRow::CheckRow(QWidget* parent) : QAbstractButton(parent), layout_(new QHBoxLayout(this))

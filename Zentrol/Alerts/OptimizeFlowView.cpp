@@ -8,15 +8,14 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
-#include <QUrl>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGridLayout>
 
 #include "Zentrol/Alerts/AlertsUI.h"
 #include "Zentrol/Alerts/OptimizeService.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Common/Spinner.h"
+#include "Zentrol/Views/DesktopActions.h"
+#include "Zentrol/Views/IconProvider.h"
 #include "Zentrol/Live/SectionContext.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraButton.h"
@@ -63,10 +62,10 @@ QVBoxLayout* column(int spacing)
     return layout;
 }
 
-// The app's icon where the process runs: a tile with its initial.
+// The icon of the app the process belongs to, 16 points square.
 class ProcessIcon : public QWidget {
 public:
-    ProcessIcon(QString name, QWidget* parent = nullptr) : QWidget(parent), name_(std::move(name))
+    explicit ProcessIcon(QIcon icon, QWidget* parent = nullptr) : QWidget(parent), icon_(std::move(icon))
     {
         setFixedSize(16, 16);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -75,24 +74,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const auto c = AlertsColors::of(this);
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = c.accent;
-        fill.setAlphaF(c.dark ? 0.35 : 0.18);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), 4, 4);
-        QFont font = HalvoraType::font(Style::footnote);
-        font.setWeight(QFont::DemiBold);
-        font.setPixelSize(10);
-        p.setFont(font);
-        p.setPen(c.dark ? c.text : c.accent.darker(130));
-        p.drawText(QRectF(rect()), Qt::AlignCenter, name_.left(1).toUpper());
+        IconProvider::paint(p, icon_, QRectF(rect()), AlertsColors::of(this).tertiary);
     }
 
 private:
-    QString name_;
+    QIcon icon_;
 };
 
 std::string outcomeSymbol(const OptimizeOutcome::Status& status)
@@ -167,15 +154,6 @@ OptimizeFlowView::OptimizeFlowView(OptimizeService& service, std::function<void(
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(16);
     layout_->setAlignment(Qt::AlignTop);
-    confirm = [this](const QString& title, const QString& message) {
-        QMessageBox box(QMessageBox::Question, title, title, QMessageBox::NoButton, this);
-        box.setInformativeText(message);
-        QPushButton* apply = box.addButton(tr("Apply"), QMessageBox::AcceptRole);
-        box.addButton(QMessageBox::Cancel);
-        box.setDefaultButton(apply);
-        box.exec();
-        return box.clickedButton() == apply;
-    };
     auto later = [this] {
         if (rebuildQueued_) return;
         rebuildQueued_ = true;
@@ -208,7 +186,26 @@ void OptimizeFlowView::requestApply()
     const auto selected = service_.selectedProposals();
     if (selected.empty()) return;
     const int n = static_cast<int>(selected.size());
-    if (confirm && confirm(confirmationTitle(n), confirmationMessage(selected))) service_.applySelected();
+    if (confirm) {
+        if (confirm(confirmationTitle(n), confirmationMessage(selected))) service_.applySelected();
+        return;
+    }
+    // A sheet over the flow with no nested event loop: the flow rebuilds its
+    // rows (the Apply button among them) when the service or the paused
+    // processes change while it is open.
+    if (confirmation_) confirmation_->close();
+    const QString title = confirmationTitle(n);
+    auto* box = new QMessageBox(QMessageBox::Question, title, title, QMessageBox::NoButton, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(confirmationMessage(selected));
+    QPushButton* apply = box->addButton(tr("Apply"), QMessageBox::AcceptRole);
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(apply);
+    connect(box, &QMessageBox::buttonClicked, this, [this, apply](QAbstractButton* clicked) {
+        if (clicked == apply) service_.applySelected();
+    });
+    confirmation_ = box;
+    box->open();
 }
 
 void OptimizeFlowView::updateSelection()
@@ -417,7 +414,8 @@ QWidget* OptimizeFlowView::proposalRow(const OptimizeProposal& proposal)
     auto* h = check->content();
     h->setAlignment(Qt::AlignTop);
     if (monitor_.rowsByPID().contains(proposal.pid)) {
-        auto* icon = new ProcessIcon(q(proposal.name));
+        auto* icon = new ProcessIcon(IconProvider::shared().icon(monitor_, proposal.pid).value_or(QIcon()));
+        icon->setAccessibleName(QString());
         h->addWidget(icon, 0, Qt::AlignTop);
     } else {
         h->addWidget(symbol(proposal.kind == OptimizeActionKind::purgeMemory ? "memorychip" : "app.dashed", 12, 16,
@@ -471,17 +469,19 @@ void OptimizeFlowView::addReadyScreen(const OptimizePlan& plan)
             auto* texts = column(2);
             texts->addWidget(alertsLabel(q(s.name), Style::callout, AlertsTone::text, nullptr, HalvoraFontWeight::medium));
             texts->addWidget(wrapping(alertsLabel(q(s.detail), Style::subheadline, AlertsTone::secondary)));
+            // Advice only: the buttons open the settings or the file manager for the user.
+            auto* buttons = row(8);
+            auto* loginItems = new HalvoraButton(tr("Open Login Items"), HalvoraButton::Kind::quiet);
+            connect(loginItems, &QAbstractButton::clicked, this, [] { openURLString(loginItemsSettingsAddress); });
+            buttons->addWidget(loginItems);
             if (s.plistPath) {
-                auto* buttons = row(8);
                 auto* reveal = new HalvoraButton(tr("Show Launch Agent"), HalvoraButton::Kind::quiet);
-                const QString folder = QFileInfo(q(*s.plistPath)).absolutePath();
-                connect(reveal, &QAbstractButton::clicked, this,
-                        [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+                connect(reveal, &QAbstractButton::clicked, this, [path = *s.plistPath] { revealInFileManager(path); });
                 buttons->addWidget(reveal);
-                buttons->addStretch(1);
-                texts->addSpacing(2);
-                texts->addLayout(buttons);
             }
+            buttons->addStretch(1);
+            texts->addSpacing(2);
+            texts->addLayout(buttons);
             h->addLayout(texts, 1);
             card->content()->addLayout(h);
         }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -32,9 +34,12 @@ public:
     static QString confirmationTitle(int count);
     static QString confirmationMessage(const std::vector<OptimizeProposal>& selected);
 
-    // Asks before applying; tests answer it themselves.
+    // Asks before applying: a sheet over the flow unless this is set (tests
+    // answer it themselves).
     std::function<bool(const QString& title, const QString& message)> confirm;
     void requestApply();
+    // The open confirmation sheet, if any.
+    QMessageBox* confirmation() const { return confirmation_.data(); }
 
     bool thresholdsExpanded() const { return thresholdsOpen_; }
     void setThresholdsExpanded(bool open);
@@ -61,6 +66,7 @@ private:
     bool thresholdsOpen_ = false;
     bool leftAloneOpen_ = false;
     bool rebuildQueued_ = false;
+    QPointer<QMessageBox> confirmation_;
 };
 
 // The main window's Optimize section: the flow in a scroll view, at most

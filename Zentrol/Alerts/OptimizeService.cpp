@@ -11,11 +11,13 @@
 
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/HardwareStore.h"
+#include "Zentrol/Live/QtSleeper.h"
 #include "core/alerts/OptimizePlanner.h"
 #include "core/alerts/OptimizeSafety.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/process/ProcessSafety.h"
 #include "platform/linux/LinuxProcessIntrospection.h"
+#include "platform/linux/LogindInhibitorReader.h"
 #include "platform/linux/SignalDelivery.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
 #include "zentrol/platform/SettingsStore.h"
@@ -81,20 +83,33 @@ void runAfter(QObject* context, double seconds, std::function<void()> then)
 
 }  // namespace
 
-OptimizeService::OptimizeService(ProcessMonitor& monitor, QObject* parent)
-    : QObject(parent), monitor_(monitor), activity_(std::make_unique<AppActivityTracker>(monitor.ownPID()))
+OptimizeService::OptimizeService(ProcessMonitor& monitor, Sleeper* sleeper, QObject* parent)
+    : QObject(parent),
+      monitor_(monitor),
+      activity_(std::make_unique<AppActivityTracker>(monitor.ownPID())),
+      ownSleeper_(sleeper ? nullptr : std::make_unique<QtSleeper>()),
+      sleeper_(sleeper ? *sleeper : *ownSleeper_)
 {
     activity_->start(monitor_);
+    // Resumed elsewhere (the process list, the inspector): the planned resume
+    // no longer belongs to a pause of ours.
+    connect(&monitor_, &ProcessMonitor::suspendedPIDsChanged, this, [this] {
+        const auto suspended = monitor_.suspendedPIDs();
+        std::vector<int32_t> stale;
+        for (const auto& [pid, wait] : resumeWaits_)
+            if (!suspended.contains(pid)) stale.push_back(pid);
+        for (int32_t pid : stale) cancelResume(pid);
+    });
     readLaunchItems_ = [uid = monitor.currentUID()] {
         LinuxProcessIntrospection introspection;
         return introspection.loadLaunchItems({LaunchItemDomain::userAgents, LaunchItemDomain::globalAgents}, uid);
     };
+    readAssertions_ = [] { return LogindInhibitorReader::assertions(); };
 }
 
 OptimizeService::~OptimizeService()
 {
-    for (auto& [pid, timer] : resumeTimers_)
-        if (timer) timer->stop();
+    for (const auto& [pid, wait] : resumeWaits_) sleeper_.cancel(wait);
 }
 
 void OptimizeService::setPhase(Phase phase)
@@ -185,32 +200,35 @@ void OptimizeService::startScan()
     setPhase({PhaseKind::scanning, {}});
     clearResults();
     const Date now = monitor_.clock().now();
-    if (launchItemsRead_ && !(now - *launchItemsRead_ > 300)) {
-        QTimer::singleShot(0, this, [this] { finishScan(launchItems_); });
-        return;
-    }
-    // Reading launch agents runs system tools: off the GUI thread.
+    // Launch agents run system tools: read at most every 300 s. Power
+    // assertions are read for every scan. Both off the GUI thread.
+    const bool readItems = !launchItemsRead_ || now - *launchItemsRead_ > 300;
     QPointer<OptimizeService> self(this);
-    auto reader = readLaunchItems_;
-    QThreadPool::globalInstance()->start([self, reader] {
-        auto items = reader ? reader() : std::vector<LaunchItem>{};
+    auto itemsReader = readItems ? readLaunchItems_ : std::function<std::vector<LaunchItem>()>{};
+    auto assertionsReader = readAssertions_;
+    QThreadPool::globalInstance()->start([self, readItems, itemsReader, assertionsReader] {
+        auto items = itemsReader ? itemsReader() : std::vector<LaunchItem>{};
+        std::set<int32_t> holders;
+        if (assertionsReader)
+            for (const PowerAssertion& assertion : assertionsReader()) holders.insert(assertion.pid);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, items = std::move(items)]() mutable {
+            [self, readItems, items = std::move(items), holders = std::move(holders)]() mutable {
                 if (!self) return;
-                self->launchItems_ = items;
-                self->launchItemsRead_ = self->monitor_.clock().now();
-                self->finishScan(std::move(items));
+                if (readItems) {
+                    self->launchItems_ = std::move(items);
+                    self->launchItemsRead_ = self->monitor_.clock().now();
+                }
+                self->finishScan(self->launchItems_, holders);
             },
             Qt::QueuedConnection);
     });
 }
 
-void OptimizeService::finishScan(std::vector<LaunchItem> items)
+void OptimizeService::finishScan(std::vector<LaunchItem> items, const std::set<int32_t>& assertionPIDs)
 {
     auto [windows, onScreen] = windowCounts();
-    // This desktop keeps no power assertions the scan could read.
-    const Collected collected = collectProcesses(windows, onScreen, {});
+    const Collected collected = collectProcesses(windows, onScreen, assertionPIDs);
 
     std::vector<RestartLoop> loops;
     for (const auto& [key, loop] : monitor_.insights().restartLoops()) loops.push_back(loop);
@@ -234,11 +252,16 @@ void OptimizeService::finishScan(std::vector<LaunchItem> items)
 
 std::tuple<std::map<int32_t, int64_t>, std::map<int32_t, int64_t>> OptimizeService::windowCounts() const
 {
-    // The window manager lists the top-level windows of each app; all of
-    // them count as on screen (it does not say which are minimised).
-    std::map<int32_t, int64_t> all;
-    for (const auto& [pid, app] : monitor_.runningApps()) all[pid] = static_cast<int64_t>(app.windows.size());
-    return {all, all};
+    // An app's own windows only (no docks, panels or menus), and none too
+    // small to be a real window; a window of unknown size counts.
+    std::map<int32_t, int64_t> all, onScreen;
+    for (const DesktopWindow& window : monitor_.runningApplications().windows()) {
+        if (!window.ordinary || window.ownerPID <= 0) continue;
+        if ((window.width && *window.width < 60) || (window.height && *window.height < 40)) continue;
+        ++all[window.ownerPID];
+        if (window.onScreen) ++onScreen[window.ownerPID];
+    }
+    return {all, onScreen};
 }
 
 std::vector<CPUPoint> OptimizeService::cpuHistory(const std::vector<int32_t>& pids) const
@@ -590,7 +613,10 @@ std::optional<std::string> OptimizeService::pause(int32_t pid, std::optional<Dat
     if (auto refused = ProcessSafety::identityRefusal(true, startTime, identity->startTime)) return refused;
     if (!identity->startTime) return std::string("The process has exited.");
     if (auto paused = monitor_.setSuspended(true, pid); !paused) return paused.error();
+    // The latest choice holds: a timed pause plans its resume afresh, an
+    // open-ended one withdraws whatever an earlier pause planned.
     if (autoResumeAfter) scheduleAutoResume(pid, startTime, *autoResumeAfter);
+    else cancelResume(pid);
     return std::nullopt;
 }
 
@@ -603,37 +629,29 @@ std::optional<std::string> OptimizeService::resume(int32_t pid)
 
 void OptimizeService::cancelResume(int32_t pid)
 {
-    if (auto found = resumeTimers_.find(pid); found != resumeTimers_.end()) {
-        if (found->second) {
-            found->second->stop();
-            found->second->deleteLater();
-        }
-        resumeTimers_.erase(found);
+    if (auto found = resumeWaits_.find(pid); found != resumeWaits_.end()) {
+        sleeper_.cancel(found->second);
+        resumeWaits_.erase(found);
     }
     if (autoResume_.erase(pid) > 0) emit autoResumeChanged();
 }
 
 void OptimizeService::scheduleAutoResume(int32_t pid, std::optional<Date> startTime, double after)
 {
-    if (auto found = resumeTimers_.find(pid); found != resumeTimers_.end() && found->second) {
-        found->second->stop();
-        found->second->deleteLater();
-    }
+    if (auto found = resumeWaits_.find(pid); found != resumeWaits_.end()) sleeper_.cancel(found->second);
+    // A delay written outside the app may be absurd: it is held to what a timer can wait.
+    const double seconds = timerMilliseconds(after) / 1000.0;
     autoResume_[pid] = monitor_.clock().now().addingTimeInterval(after);
     emit autoResumeChanged();
-    auto* timer = new QTimer(this);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [this, pid, startTime] { autoResumeFired(pid, startTime); });
-    timer->start(timerMilliseconds(after));
-    resumeTimers_[pid] = timer;
+    QPointer<OptimizeService> self(this);
+    resumeWaits_[pid] = sleeper_.sleep(seconds, 0, [self, pid, startTime] {
+        if (self) self->autoResumeFired(pid, startTime);
+    });
 }
 
 void OptimizeService::autoResumeFired(int32_t pid, std::optional<Date> startTime)
 {
-    if (auto found = resumeTimers_.find(pid); found != resumeTimers_.end()) {
-        if (found->second) found->second->deleteLater();
-        resumeTimers_.erase(found);
-    }
+    resumeWaits_.erase(pid);
     if (autoResume_.erase(pid) > 0) emit autoResumeChanged();
     if (!monitor_.suspendedPIDs().contains(pid)) return;
     const auto identity = LiveProcessIdentity::read(pid);

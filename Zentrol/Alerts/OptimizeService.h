@@ -16,7 +16,9 @@
 #include "core/alerts/OptimizePlan.h"
 #include "core/alerts/OptimizeProcess.h"
 #include "core/common/Date.h"
+#include "Zentrol/Live/SamplingLoop.h"
 #include "core/process/LaunchItem.h"
+#include "core/system/PowerAssertion.h"
 
 class QTimer;
 
@@ -85,7 +87,9 @@ public:
     // What the purge's end means: exit status, whether it ran out of time, its error text.
     static OptimizeOutcome::Status purgeStatus(std::optional<int> exitCode, bool timedOut, const std::string& errorText);
 
-    OptimizeService(ProcessMonitor& monitor, QObject* parent = nullptr);
+    // `sleeper` times the automatic resumes (tests hand in their own); none
+    // gives the service a timer-based one of its own.
+    explicit OptimizeService(ProcessMonitor& monitor, Sleeper* sleeper = nullptr, QObject* parent = nullptr);
     ~OptimizeService() override;
 
     const Phase& phase() const { return phase_; }
@@ -114,8 +118,12 @@ public:
     void apply(const OptimizeProposal& proposal, std::function<void(OptimizeOutcome::Status)> done);
     std::optional<std::string> refusalReason(const OptimizeProposal& proposal) const;
     // Pauses the process that started at `startTime` (refused without it),
-    // resuming it by itself after `autoResumeAfter` seconds when given.
+    // resuming it by itself after `autoResumeAfter` seconds when given. A
+    // pause replaces the automatic resume an earlier one planned: without a
+    // delay the process stays paused until resumed by hand.
     std::optional<std::string> pause(int32_t pid, std::optional<Date> startTime, std::optional<double> autoResumeAfter);
+    // Resumes now and forgets the planned resume. A process resumed anywhere
+    // else loses its planned resume too.
     std::optional<std::string> resume(int32_t pid);
     void scheduleAutoResume(int32_t pid, std::optional<Date> startTime, double after);
 
@@ -145,6 +153,11 @@ public:
     void restore(Snapshot snapshot);
     void setPurgeCommand(PurgeCommand command) { purge_ = std::move(command); }
     void setLaunchItemsReader(std::function<std::vector<LaunchItem>()> reader) { readLaunchItems_ = std::move(reader); }
+    // Who holds power assertions (logind's inhibitors by default); runs off the GUI thread.
+    void setPowerAssertionsReader(std::function<std::vector<PowerAssertion>()> reader)
+    {
+        readAssertions_ = std::move(reader);
+    }
     // Seconds waited after the last proposal before and after the extra sample.
     void setMeasureDelays(double first, double second) { measureDelays_ = {first, second}; }
 
@@ -161,7 +174,7 @@ private:
     // Forgets the last run's outcomes and memory figures, telling views when
     // there were any.
     void clearResults();
-    void finishScan(std::vector<LaunchItem> items);
+    void finishScan(std::vector<LaunchItem> items, const std::set<int32_t>& assertionPIDs);
     void applyNext(std::vector<OptimizeProposal> proposals, size_t index);
     void quitApp(const OptimizeProposal& proposal, std::function<void(OptimizeOutcome::Status)> done);
     OptimizeOutcome::Status closeHelpers(const OptimizeProposal& proposal);
@@ -179,11 +192,14 @@ private:
     std::optional<MemoryMeasurement> before_;
     std::optional<MemoryMeasurement> after_;
     std::map<int32_t, Date> autoResume_;
-    std::map<int32_t, QPointer<QTimer>> resumeTimers_;
+    std::unique_ptr<Sleeper> ownSleeper_;
+    Sleeper& sleeper_;
+    std::map<int32_t, Sleeper::Handle> resumeWaits_;
     std::vector<LaunchItem> launchItems_;
     std::optional<Date> launchItemsRead_;
     PurgeCommand purge_;
     std::function<std::vector<LaunchItem>()> readLaunchItems_;
+    std::function<std::vector<PowerAssertion>()> readAssertions_;
     std::pair<double, double> measureDelays_{3, 1.5};
 };
 

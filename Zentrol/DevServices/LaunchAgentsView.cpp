@@ -156,13 +156,19 @@ void LaunchItemRow::mousePressEvent(QMouseEvent*) { emit selected(); }
 
 void LaunchItemRow::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Reveal in Finder"), this, [this] { reveal(item_.plistPath); });
-    menu.addAction(QStringLiteral("Copy Label"), this, [this] { QApplication::clipboard()->setText(QString::fromStdString(item_.label)); });
-    if (item_.program)
-        menu.addAction(QStringLiteral("Copy Program Path"), this,
-                       [this] { QApplication::clipboard()->setText(QString::fromStdString(*item_.program)); });
-    menu.exec(event->globalPos());
+    // The list is rebuilt on every process sample, and this row with it: the
+    // menu runs without a nested event loop, owns nothing of the row, and
+    // keeps what its items need.
+    auto* menu = new QMenu;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const LaunchItem item = item_;
+    menu->addAction(QStringLiteral("Reveal in Finder"), menu, [item] { reveal(item.plistPath); });
+    menu->addAction(QStringLiteral("Copy Label"), menu,
+                    [item] { QApplication::clipboard()->setText(QString::fromStdString(item.label)); });
+    if (item.program)
+        menu->addAction(QStringLiteral("Copy Program Path"), menu,
+                        [item] { QApplication::clipboard()->setText(QString::fromStdString(*item.program)); });
+    menu->popup(event->globalPos());
 }
 
 LaunchAgentsView::LaunchAgentsView(SectionContext& context, QWidget* parent)

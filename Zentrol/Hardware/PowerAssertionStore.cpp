@@ -48,12 +48,7 @@ PowerAssertionStore::~PowerAssertionStore()
     queue_.reset();  // waits for a read under way; its result finds the store gone
 }
 
-std::vector<PowerAssertion> PowerAssertionStore::readAssertions()
-{
-    const auto inhibitors = LogindInhibitorReader::list();
-    if (!inhibitors) return {};
-    return PowerAssertion::parse(LogindInhibitor::assertionTable(*inhibitors));
-}
+std::vector<PowerAssertion> PowerAssertionStore::readAssertions() { return LogindInhibitorReader::assertions(); }
 
 void PowerAssertionStore::beginDemand()
 {

@@ -192,6 +192,7 @@ MainWindow::MainWindow(SectionContext context, QWidget* parent)
     body_->installEventFilter(this);
     detailColumn->addWidget(body_, 1);
     scrubber_ = new TimelineScrubber(context_.timeline, TimelineRangeModel::shared(), detail_);
+    scrubber_->setAlertLog(context_.alertLog);
     detailColumn->addWidget(scrubber_);
 
     mainColumn_ = new QWidget(body_);

@@ -27,6 +27,11 @@
 #include "Zentrol/MenuBar/MenuBarGlyph.h"
 #include "Zentrol/MenuBar/MenuBarReadings.h"
 #include "Zentrol/Network/NetworkContributorLists.h"
+#include "Zentrol/Overview/AppsBehindList.h"
+#include "Zentrol/Overview/BarRow.h"
+#include "Zentrol/Overview/OverviewContext.h"
+#include "Zentrol/Overview/TileReading.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "Zentrol/Views/Localized.h"
 #include "core/commands/PaletteDestination.h"
 #include "core/health/HealthPhrasing.h"
@@ -277,99 +282,6 @@ private:
 
 // --- Dashboard tiles ---------------------------------------------------------
 
-struct TileFigures {
-    QString value;
-    QString unit;
-    QString detail;
-    StatusLevel level = StatusLevel::normal;
-    bool available = false;
-};
-
-QString thermalWord(ThermalLevel t)
-{
-    switch (t) {
-    case ThermalLevel::nominal: return QObject::tr("Nominal");
-    case ThermalLevel::fair: return QObject::tr("Fair");
-    case ThermalLevel::serious: return QObject::tr("Serious");
-    case ThermalLevel::critical: return QObject::tr("Critical");
-    }
-    return {};
-}
-
-std::pair<QString, QString> splitRate(const std::string& text)
-{
-    // "1.2 MB/s" → value and unit.
-    const auto space = text.find(' ');
-    if (space == std::string::npos) return {q(text), {}};
-    return {q(text.substr(0, space)), q(text.substr(space + 1))};
-}
-
-TileFigures tileFigures(TileKind kind, const ProcessMonitor& m)
-{
-    TileFigures t;
-    const MenuBarSources s = MenuBarMonitorReadings::sources(m);
-    const auto percent = [&](std::optional<double> f) {
-        if (!f || !std::isfinite(*f)) return;
-        t.value = QString::number(static_cast<int>(std::lround(std::clamp(*f, 0.0, 1.0) * 100)));
-        t.unit = QStringLiteral("%");
-        t.available = true;
-    };
-    t.value = q(ZentrolFormat::placeholder);
-    switch (kind) {
-    case TileKind::cpu:
-        if (s.cpu) {
-            percent(s.cpu->total());
-            t.detail = MenuBarMetricDetail::breakdown(MenuBarMetric::cpu, m);
-        }
-        t.level = menuBarLevel(MenuBarMetric::cpu, s);
-        break;
-    case TileKind::memory:
-        if (s.memory) {
-            percent(s.memory->usedFraction());
-            t.detail = MenuBarMetricDetail::breakdown(MenuBarMetric::memory, m);
-        }
-        t.level = menuBarLevel(MenuBarMetric::memory, s);
-        break;
-    case TileKind::disk:
-    case TileKind::network: {
-        const auto& rate = kind == TileKind::disk ? s.disk : s.network;
-        if (rate) {
-            const auto [v, u] = splitRate(kind == TileKind::disk
-                                              ? ZentrolFormat::byteRate(rate->inPerSec + rate->outPerSec)
-                                              : DisplayUnits::currentRateText(rate->inPerSec + rate->outPerSec));
-            t.value = v;
-            t.unit = u;
-            t.available = true;
-            t.detail = MenuBarMetricDetail::breakdown(kind == TileKind::disk ? MenuBarMetric::disk
-                                                                             : MenuBarMetric::network,
-                                                      m);
-        }
-        t.level = menuBarLevel(kind == TileKind::disk ? MenuBarMetric::disk : MenuBarMetric::network, s);
-        break;
-    }
-    case TileKind::gpu:
-        percent(s.gpu);
-        t.detail = s.gpu ? QObject::tr("Busiest GPU") : QObject::tr("Not reported on this Mac");
-        t.level = menuBarLevel(MenuBarMetric::gpu, s);
-        break;
-    case TileKind::thermal:
-        t.value = thermalWord(s.thermal);
-        t.available = true;
-        t.level = TileStatus::thermalLevel(s.thermal);
-        break;
-    case TileKind::battery:
-        if (s.power && s.power->percent) {
-            t.value = QString::number(*s.power->percent);
-            t.unit = QStringLiteral("%");
-            t.available = true;
-        }
-        t.detail = s.power ? q(s.power->summary()) : QObject::tr("No battery");
-        t.level = menuBarLevel(MenuBarMetric::battery, s);
-        break;
-    }
-    return t;
-}
-
 class DashboardMiniTile final : public QWidget {
 public:
     DashboardMiniTile(TileKind kind, const ProcessMonitor& monitor, std::function<void()> action, QWidget* parent)
@@ -379,9 +291,18 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover, true);
         setFixedHeight(58);
-        const TileFigures t = tileFigures(kind_, monitor_);
-        setToolTip(t.detail.isEmpty() ? tr(title(kind_).data()) : t.detail);
-        setAccessibleName(tr(title(kind_).data()) + " " + t.value + " " + t.unit + ", " + levelWord(t.level));
+        refresh();
+    }
+    // The tile's reading, the same the Overview's tile shows.
+    TileReading reading() const { return TileReading::live(kind_, monitor_); }
+    void refresh()
+    {
+        const TileReading t = reading();
+        const QString detail = localized(t.detail);
+        setToolTip(detail.isEmpty() ? tr(title(kind_).data()) : detail);
+        setAccessibleName(tr(title(kind_).data()) + " " + q(t.value) + " " + localized(t.unit) + ", " +
+                          levelWord(t.level));
+        update();
     }
 
 protected:
@@ -401,7 +322,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing, true);
-        const TileFigures t = tileFigures(kind_, monitor_);
+        const TileReading t = reading();
         QPainterPath card;
         card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
         p.fillPath(card, tokenColor(hovering_ ? Token::elevated : Token::surface, this));
@@ -418,13 +339,15 @@ protected:
         const qreal baseline = 46;
         p.setFont(valueFont);
         p.setPen(tokenColor(t.available ? Token::text : Token::textTertiary, this));
-        const QString value = vm.elidedText(t.value, Qt::ElideRight, width() - 16);
+        const QString unit = localized(t.unit);
+        const QFont unitFont = numberFont(11, QFont::DemiBold);
+        const qreal unitWidth = unit.isEmpty() ? 0 : QFontMetricsF(unitFont, this).horizontalAdvance(unit) + 2;
+        const QString value = vm.elidedText(q(t.value), Qt::ElideRight, width() - 16 - unitWidth);
         p.drawText(QPointF(8, baseline), value);
-        if (!t.unit.isEmpty()) {
-            const QFont unitFont = numberFont(11, QFont::DemiBold);
+        if (!unit.isEmpty()) {
             p.setFont(unitFont);
             p.setPen(tokenColor(Token::textSecondary, this));
-            p.drawText(QPointF(8 + vm.horizontalAdvance(value) + 2, baseline), tr(t.unit.toUtf8().constData()));
+            p.drawText(QPointF(8 + vm.horizontalAdvance(value) + 2, baseline), unit);
         }
     }
 
@@ -433,77 +356,6 @@ private:
     const ProcessMonitor& monitor_;
     std::function<void()> action_;
     bool hovering_ = false;
-};
-
-// The busiest apps by CPU, a click selects one in the Processes section.
-class AppsList final : public QWidget {
-public:
-    AppsList(MenuBarPanelContext context, QWidget* parent) : QWidget(parent), context_(std::move(context))
-    {
-        setMouseTracking(true);
-        fit();
-        connect(&context_.monitor, &ProcessMonitor::tickApplied, this, [this] { fit(); });
-    }
-    // As tall as the rows it lists, one row for the empty sentence.
-    void fit() { setFixedHeight(std::max<int>(1, static_cast<int>(rows().size())) * rowHeight); }
-    static constexpr int rowHeight = 22;
-
-protected:
-    std::vector<ProcessRow> rows() const
-    {
-        return Contributors::top(MenuBarMetric::cpu, context_.monitor.appGroups(), 5);
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const auto list = rows();
-        const QFont f = typeFont(Style::subheadline);
-        if (list.empty()) {
-            drawTextLine(p, tr("Nothing busy right now"), f, tokenColor(Token::textTertiary, this), QPointF(0, 4));
-            return;
-        }
-        for (size_t i = 0; i < list.size(); ++i) {
-            const QRectF r(0, static_cast<qreal>(i) * rowHeight, width(), rowHeight);
-            if (static_cast<int>(i) == hovered_) {
-                QPainterPath hl;
-                hl.addRoundedRect(r, 6, 6);
-                p.setRenderHint(QPainter::Antialiasing, true);
-                p.fillPath(hl, tokenColor(Token::elevated, this));
-            }
-            const QString value = q(ZentrolFormat::number(list[i].cpuPercent, "%.1f%%"));
-            const QFont nf = numberFont(12, QFont::DemiBold);
-            const qreal vw = QFontMetricsF(nf, this).horizontalAdvance(value);
-            drawTextLine(p, q(list[i].sample.name), f, tokenColor(Token::text, this),
-                     QPointF(r.x() + 6, r.y() + (rowHeight - lineHeight(f, this)) / 2), width() - vw - 24);
-            drawTextLine(p, value, nf, tokenColor(Token::textSecondary, this),
-                     QPointF(r.right() - 6 - vw, r.y() + (rowHeight - lineHeight(nf, this)) / 2));
-        }
-    }
-    void mouseMoveEvent(QMouseEvent* e) override
-    {
-        const int row = static_cast<int>(e->position().y()) / rowHeight;
-        hovered_ = row < static_cast<int>(rows().size()) ? row : -1;
-        update();
-    }
-    void leaveEvent(QEvent*) override
-    {
-        hovered_ = -1;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        const auto list = rows();
-        const auto row = static_cast<size_t>(e->position().y() / rowHeight);
-        if (row >= list.size()) return;
-        context_.navigation.setSection(ZentrolSection::processes);
-        context_.navigation.setSelection(context_.monitor.mainPID(list[row]));
-        context_.navigation.setShowInspector(true);
-        context_.openMain();
-    }
-
-private:
-    MenuBarPanelContext context_;
-    int hovered_ = -1;
 };
 
 class DashboardHeader final : public QWidget {
@@ -635,29 +487,56 @@ QStringList MenuBarFooter::menuTitles() const
 // --- Metric detail -------------------------------------------------------------
 
 namespace {
-constexpr int titleRow = 18, valueRow = 38, chartHeight = 46, spacing = 10, headerSpacing = 6, appRow = 22;
+constexpr int titleRow = 18, valueRow = 38, chartHeight = 46, spacing = 10, headerSpacing = 6;
+constexpr int appsLabelHeight = 16 + 3;  // "Apps behind this number" and the gap under it
 }
 
+namespace {
+
+// What the Overview's app lists read, for a popover.
+std::unique_ptr<OverviewContext> overviewContext(const MenuBarPanelContext& context)
+{
+    return std::make_unique<OverviewContext>(OverviewContext{context.monitor, context.navigation, context.timeline,
+                                                             context.monitor.settings(), {}});
+}
+
+}  // namespace
+
 MenuBarMetricDetail::MenuBarMetricDetail(MenuBarMetric metric, MenuBarPanelContext context, QWidget* parent)
-    : QWidget(parent), metric_(metric), context_(std::move(context))
+    : QWidget(parent), metric_(metric), context_(std::move(context)), overview_(overviewContext(context_))
 {
     setObjectName(QStringLiteral("menubar-detail-") + q(rawValue(metric)));
-    setMouseTracking(true);
     connect(&context_.monitor, &ProcessMonitor::tickApplied, this, [this] {
-        placeNetworkApps();
+        refreshApps();
         placeBatteryExtras();
         updateGeometry();
         update();
     });
     setToolTip(breakdownText());
+    const MenuBarPanelContext opener = context_;
     if (metric == MenuBarMetric::network) {
-        const MenuBarPanelContext opener = context_;
-        networkApps_ = new NetworkDropdownContributors(context_.monitor, &context_.timeline, context_.navigation,
-                                                       [opener] { opener.openMain(); }, {}, this);
+        // While a moment is replayed it lists that moment's network users.
+        TimelineModel* timeline = &context_.timeline;
+        networkApps_ = new NetworkDropdownContributors(context_.monitor, timeline, context_.navigation,
+                                                       [opener] { opener.openMain(); },
+                                                       [timeline] { return timeline->replayMoment(); }, this);
         // Its rows come and go with the readings; the detail grows and shrinks with them.
         networkApps_->installEventFilter(this);
-        placeNetworkApps();
+    } else if (metric != MenuBarMetric::gpu) {
+        // The same ranking as the Overview's busiest apps: app groups and
+        // the processes of no app alike, the recorded apps while replaying.
+        apps_ = new AppsBehindList(*overview_, metric, 5, this);
+        apps_->setOpensMainWindow([opener] { opener.openMain(); });
+        apps_->installEventFilter(this);
+        auto& timeline = context_.timeline;
+        for (auto signal : {&TimelineModel::replayDateChanged, &TimelineModel::replayMomentChanged})
+            connect(&timeline, signal, this, [this] {
+                refreshApps();
+                updateGeometry();
+            });
+        connect(&context_.navigation, &ZentrolNavigation::selectionChanged, this, &MenuBarMetricDetail::refreshApps);
     }
+    refreshApps();
     if (metric == MenuBarMetric::battery) {
         PowerAssertionStore& assertions = PowerAssertionStore::shared();
         // Keeps the assertions read while this detail is on screen.
@@ -692,24 +571,39 @@ void MenuBarMetricDetail::placeBatteryExtras()
     }
 }
 
-void MenuBarMetricDetail::placeNetworkApps()
+// The list reads the context: it goes first.
+MenuBarMetricDetail::~MenuBarMetricDetail() { delete apps_; }
+
+void MenuBarMetricDetail::refreshApps()
 {
-    if (!networkApps_) return;
-    const QRect place(0, appsTop(), width(), networkApps_->sizeHint().height());
-    if (networkApps_->geometry() != place) networkApps_->setGeometry(place);
+    if (apps_) apps_->refresh(overview_->state());
+    placeApps();
+}
+
+void MenuBarMetricDetail::placeApps()
+{
+    if (networkApps_) {
+        const QRect place(0, appsTop(), width(), networkApps_->sizeHint().height());
+        if (networkApps_->geometry() != place) networkApps_->setGeometry(place);
+    }
+    if (apps_) {
+        const QRect place(0, appsTop() + appsLabelHeight, width(), apps_->sizeHint().height());
+        if (apps_->geometry() != place) apps_->setGeometry(place);
+    }
 }
 
 void MenuBarMetricDetail::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    placeNetworkApps();
+    placeApps();
     placeBatteryExtras();
 }
 
 bool MenuBarMetricDetail::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == networkApps_ && event->type() == QEvent::LayoutRequest) {
-        placeNetworkApps();
+    if ((watched == networkApps_ || watched == apps_) && event->type() == QEvent::LayoutRequest) {
+        placeApps();
+        placeBatteryExtras();
         updateGeometry();
     }
     return QWidget::eventFilter(watched, event);
@@ -746,31 +640,13 @@ QString MenuBarMetricDetail::breakdown(MenuBarMetric metric, const ProcessMonito
 
 QString MenuBarMetricDetail::breakdownText() const { return breakdown(metric_, context_.monitor); }
 
-std::vector<MenuBarMetricDetail::AppRow> MenuBarMetricDetail::apps() const
-{
-    std::vector<AppRow> out;
-    if (metric_ == MenuBarMetric::gpu || metric_ == MenuBarMetric::network) return out;
-    for (const ProcessRow& row : Contributors::top(metric_, context_.monitor.appGroups(), 5)) {
-        QString value;
-        switch (metric_) {
-        case MenuBarMetric::cpu: value = q(ZentrolFormat::number(row.cpuPercent, "%.1f%%")); break;
-        case MenuBarMetric::memory: value = q(ZentrolFormat::bytes(row.memoryBytes())); break;
-        case MenuBarMetric::disk: value = q(ZentrolFormat::byteRate(row.diskWriteRate())); break;
-        case MenuBarMetric::battery: value = q(ZentrolFormat::number(row.energyImpact, "%.1f")); break;
-        default: break;
-        }
-        out.push_back({q(row.sample.name), value, context_.monitor.mainPID(row)});
-    }
-    return out;
-}
-
 QStringList MenuBarMetricDetail::appNames() const
 {
     QStringList names;
-    for (const auto& a : apps()) names << a.name;
+    if (apps_)
+        for (const BarRow* row : apps_->rows()) names << row->name();
     return names;
 }
-
 
 int MenuBarMetricDetail::appsTop() const
 {
@@ -785,9 +661,8 @@ int MenuBarMetricDetail::appsTop() const
 int MenuBarMetricDetail::appsBottom() const
 {
     if (networkApps_) return appsTop() + networkApps_->sizeHint().height();
-    if (metric_ == MenuBarMetric::gpu) return appsTop() + 20;  // the one sentence, no label
-    const int label = 16 + 3;
-    return appsTop() + label + std::max<int>(1, static_cast<int>(apps().size())) * appRow;
+    if (!apps_) return appsTop() + 20;  // the one sentence, no label
+    return appsTop() + appsLabelHeight + apps_->sizeHint().height();
 }
 
 QSize MenuBarMetricDetail::sizeHint() const
@@ -838,59 +713,9 @@ void MenuBarMetricDetail::paintEvent(QPaintEvent*)
         drawTextLine(p, tr("Per-app GPU use needs admin rights."), sub, tokenColor(Token::textSecondary, this), QPointF(0, y));
         return;
     }
-    if (networkApps_) return;  // the network apps draw themselves
+    if (!apps_) return;  // the network apps draw themselves
+    // The list draws its rows under the label.
     drawTextLine(p, tr("Apps behind this number"), labelFont, tokenColor(Token::textSecondary, this), QPointF(0, y));
-    y += 16 + 3;
-    const auto list = apps();
-    if (list.empty()) {
-        drawTextLine(p, tr("Nothing busy right now"), sub, tokenColor(Token::textTertiary, this), QPointF(0, y + 2));
-        return;
-    }
-    const QFont nf = numberFont(12, QFont::DemiBold);
-    for (size_t i = 0; i < list.size(); ++i) {
-        const QRectF row(0, y + static_cast<qreal>(i) * appRow, w, appRow);
-        if (static_cast<int>(i) == hoveredRow_) {
-            QPainterPath hl;
-            hl.addRoundedRect(row, 6, 6);
-            p.fillPath(hl, tokenColor(Token::elevated, this));
-        }
-        const qreal vw = QFontMetricsF(nf, this).horizontalAdvance(list[i].value);
-        drawTextLine(p, list[i].name, sub, tokenColor(Token::text, this),
-                 QPointF(row.x() + 6, row.y() + (appRow - lineHeight(sub, this)) / 2), w - vw - 24);
-        drawTextLine(p, list[i].value, nf, tokenColor(Token::textSecondary, this),
-                 QPointF(row.right() - 6 - vw, row.y() + (appRow - lineHeight(nf, this)) / 2));
-    }
-}
-
-void MenuBarMetricDetail::mouseMoveEvent(QMouseEvent* e)
-{
-    const int top = appsTop() + 19;
-    const int row = e->position().y() < top ? -1 : (static_cast<int>(e->position().y()) - top) / appRow;
-    const int next = row >= 0 && row < static_cast<int>(apps().size()) ? row : -1;
-    if (next != hoveredRow_) {
-        hoveredRow_ = next;
-        setCursor(next >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        update();
-    }
-}
-
-void MenuBarMetricDetail::leaveEvent(QEvent*)
-{
-    hoveredRow_ = -1;
-    update();
-}
-
-void MenuBarMetricDetail::mousePressEvent(QMouseEvent* e)
-{
-    const int top = appsTop() + 19;
-    if (e->button() != Qt::LeftButton || e->position().y() < top) return;
-    const auto list = apps();
-    const auto row = static_cast<size_t>((e->position().y() - top) / appRow);
-    if (row >= list.size()) return;
-    context_.navigation.setSection(ZentrolSection::processes);
-    context_.navigation.setSelection(list[row].pid);
-    context_.navigation.setShowInspector(true);
-    context_.openMain();
 }
 
 // --- Metric panel -----------------------------------------------------------
@@ -955,7 +780,7 @@ void MenuBarMetricPanel::paintEvent(QPaintEvent*)
 // --- Dashboard -----------------------------------------------------------------
 
 DashboardPanel::DashboardPanel(MenuBarPanelContext context, QWidget* parent)
-    : QWidget(parent), context_(std::move(context)), monitorAlive_(&context_.monitor)
+    : QWidget(parent), context_(std::move(context)), overview_(overviewContext(context_)), monitorAlive_(&context_.monitor)
 {
     setObjectName(QStringLiteral("menubar-dashboard"));
     setFixedWidth(width);
@@ -968,12 +793,28 @@ DashboardPanel::DashboardPanel(MenuBarPanelContext context, QWidget* parent)
     layout_->addWidget(footer_);
     rebuildContent();
     connect(&context_.monitor, &ProcessMonitor::tickApplied, this, [this] {
+        for (QWidget* w : findChildren<QWidget*>())
+            if (auto* tile = dynamic_cast<DashboardMiniTile*>(w)) tile->refresh();
+        refreshBusiest();
         for (QWidget* w : findChildren<QWidget*>()) w->update();
     });
+    for (auto signal : {&TimelineModel::replayDateChanged, &TimelineModel::replayMomentChanged})
+        connect(&context_.timeline, signal, this, &DashboardPanel::refreshBusiest);
+    connect(&context_.navigation, &ZentrolNavigation::selectionChanged, this, &DashboardPanel::refreshBusiest);
+}
+
+AppsBehindList* DashboardPanel::busiestApps() const { return busiest_.data(); }
+
+void DashboardPanel::refreshBusiest()
+{
+    if (!busiest_) return;
+    busiest_->refresh(overview_->state());
+    if (QWidget* top = window(); top && top != this) top->adjustSize();
 }
 
 DashboardPanel::~DashboardPanel()
 {
+    delete content_;  // its lists read the context
     if (registered_ && monitorAlive_) context_.monitor.setSurface("menubar-dashboard", false);
 }
 
@@ -986,6 +827,7 @@ StatusLevel DashboardPanel::overallLevel() const
 
 void DashboardPanel::rebuildContent()
 {
+    busiest_ = nullptr;
     if (content_) {
         layout_->removeWidget(content_);
         content_->hide();  // out of sight now, deleted once its own events are done
@@ -1022,7 +864,12 @@ void DashboardPanel::rebuildContent()
         });
         row->addWidget(optimize);
         column->addLayout(row);
-        column->addWidget(new AppsList(context_, content_));
+        // The Overview's busiest apps: app groups and the processes of no app.
+        busiest_ = new AppsBehindList(*overview_, MenuBarMetric::cpu, 5, content_);
+        const MenuBarPanelContext opener = context_;
+        busiest_->setOpensMainWindow([opener] { opener.openMain(); });
+        busiest_->refresh(overview_->state());
+        column->addWidget(busiest_);
         footer_->setPrimaryTitle(tr("Open Zentrol"));
     } else {
         auto* back = new SoftCapsuleButton(tr("‹ Dashboard"), SoftCapsuleButton::Prominence::secondary,

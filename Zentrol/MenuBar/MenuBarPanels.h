@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/common/Clock.h"
@@ -17,12 +18,14 @@ class QVBoxLayout;
 namespace zentrol {
 
 class AppWindows;
+class AppsBehindList;
 class BluetoothBatteryStore;
 class BluetoothDevicesPanel;
 class KeepingAwakeList;
 class ProcessMonitor;
 class SettingsStore;
 class SoftCapsuleButton;
+struct OverviewContext;
 class TimelineModel;
 class ZentrolNavigation;
 
@@ -79,12 +82,16 @@ class MenuBarMetricDetail final : public QWidget {
     Q_OBJECT
 public:
     MenuBarMetricDetail(MenuBarMetric metric, MenuBarPanelContext context, QWidget* parent = nullptr);
+    ~MenuBarMetricDetail() override;
     MenuBarMetric metric() const { return metric_; }
     // The one-line breakdown under the chart ("User 12% · System 4%").
     static QString breakdown(MenuBarMetric metric, const ProcessMonitor& monitor);
     QString breakdownText() const;
     QStringList appNames() const;
     QSize sizeHint() const override;
+    // The apps behind the number, as the Overview ranks them (cpu, memory,
+    // disk and battery details).
+    AppsBehindList* appsList() const { return apps_; }
     // The network apps section (the five busiest apps), only in the network detail.
     QWidget* networkApps() const { return networkApps_; }
     // The battery detail's compact lists: who keeps the machine awake, and
@@ -96,28 +103,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
-    struct AppRow {
-        QString name;
-        QString value;
-        int32_t pid = 0;
-    };
-    std::vector<AppRow> apps() const;
     int appsTop() const;
     int appsBottom() const;
-    void placeNetworkApps();
+    void refreshApps();
+    void placeApps();
     void placeBatteryExtras();
 
     MenuBarMetric metric_;
     MenuBarPanelContext context_;
+    std::unique_ptr<OverviewContext> overview_;  // what the apps list reads
+    AppsBehindList* apps_ = nullptr;
     QWidget* networkApps_ = nullptr;
     KeepingAwakeList* awake_ = nullptr;
     BluetoothDevicesPanel* bluetooth_ = nullptr;
-    int hoveredRow_ = -1;
 };
 
 // The popover of one metric item: the machine's verdict, the detail and the footer.
@@ -156,6 +156,8 @@ public:
     ~DashboardPanel() override;
 
     std::optional<MenuBarMetric> detail() const { return detail_; }
+    // The busiest apps under the tiles (none while a detail is shown).
+    AppsBehindList* busiestApps() const;
     void showDetail(MenuBarMetric metric);
     void showGrid();
     void tileClicked(TileKind kind);
@@ -169,10 +171,13 @@ protected:
 
 private:
     void rebuildContent();
+    void refreshBusiest();
     void openAction();
 
     MenuBarPanelContext context_;
+    std::unique_ptr<OverviewContext> overview_;  // what the busiest apps read
     std::optional<MenuBarMetric> detail_;
+    QPointer<AppsBehindList> busiest_;
     QWidget* content_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
     MenuBarFooter* footer_ = nullptr;

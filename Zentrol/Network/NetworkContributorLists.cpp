@@ -107,13 +107,9 @@ private:
 
 void clear(QWidget* w)
 {
-    if (auto* old = w->layout()) {
-        while (QLayoutItem* item = old->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        delete old;
-    }
+    // Every child goes, those of nested rows too: a row's layout owns none of them.
+    delete w->layout();
+    qDeleteAll(w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 }  // namespace

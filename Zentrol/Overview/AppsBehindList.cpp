@@ -46,14 +46,69 @@ std::string replayText(TimelineMetric metric, const TimelineOffender& offender)
 
 }  // namespace
 
-AppsBehindList::AppsBehindList(OverviewContext& context, MenuBarMetric metric, int count, QWidget* parent)
-    : QWidget(parent), context_(context), metric_(metric), count_(count)
+// --- BarRowList ---------------------------------------------------------------------
+
+BarRowList::BarRowList(QWidget* parent) : QWidget(parent)
 {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(2);
     empty_ = new HudText(QString(), hudFont(HalvoraType::Style::callout), HudTheme::Role::textSecondary, this);
     layout_->addWidget(empty_);
+}
+
+QString BarRowList::emptyText() const { return rows_.empty() ? empty_->text() : QString(); }
+
+void BarRowList::showRows(size_t count, const QString& empty)
+{
+    while (pool_.size() < count) {
+        auto* row = new BarRow(this);
+        layout_->addWidget(row);
+        pool_.push_back(row);
+    }
+    rows_.assign(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(count));
+    for (size_t i = 0; i < pool_.size(); ++i) pool_[i]->setVisible(i < count);
+    empty_->setText(empty);
+    empty_->setVisible(count == 0);
+}
+
+// --- ReplayOffenderList --------------------------------------------------------------
+
+ReplayOffenderList::ReplayOffenderList(TimelineMetric metric, int count, QWidget* parent)
+    : BarRowList(parent), metric_(metric), count_(count)
+{
+    refresh(std::nullopt);
+}
+
+void ReplayOffenderList::refresh(const std::optional<TimelineMoment>& moment) { fill(*this, metric_, count_, moment); }
+
+void ReplayOffenderList::fill(BarRowList& list, TimelineMetric metric, int count, const std::optional<TimelineMoment>& moment)
+{
+    std::vector<TimelineOffender> entries;
+    if (moment && moment->offenders && count > 0) entries = moment->offenders->top(metric, static_cast<size_t>(count));
+    double scale = 1;
+    if (!entries.empty()) {
+        scale = 0;
+        for (const auto& e : entries) scale = std::max(scale, replayFigure(metric, e));
+    }
+    list.showRows(entries.size(), "No apps were recorded near this moment.");
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& e = entries[i];
+        BarRow* row = list.rows()[i];
+        row->set(QString::fromStdString(e.name), QString::fromStdString(replayText(metric, e)),
+                 MetricBar::fraction(replayFigure(metric, e), scale),
+                 metric == TimelineMetric::cpu ? cpuLevel(static_cast<double>(e.cpuPercent)) : StatusLevel::normal,
+                 false);
+        row->setClickable(false, false);
+        row->disconnect(&list);
+    }
+}
+
+// --- AppsBehindList ------------------------------------------------------------------
+
+AppsBehindList::AppsBehindList(OverviewContext& context, MenuBarMetric metric, int count, QWidget* parent)
+    : BarRowList(parent), context_(context), metric_(metric), count_(count)
+{
 }
 
 double AppsBehindList::liveFigure(MenuBarMetric metric, const ProcessRow& row)
@@ -90,46 +145,12 @@ TimelineMetric AppsBehindList::replayMetric(MenuBarMetric metric)
     return TimelineMetric::cpu;
 }
 
-QString AppsBehindList::emptyText() const { return empty_->isVisible() || rows_.empty() ? empty_->text() : QString(); }
-
-void AppsBehindList::showRows(size_t count)
-{
-    while (pool_.size() < count) {
-        auto* row = new BarRow(this);
-        layout_->addWidget(row);
-        pool_.push_back(row);
-    }
-    rows_.assign(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(count));
-    for (size_t i = 0; i < pool_.size(); ++i) pool_[i]->setVisible(i < count);
-    empty_->setVisible(count == 0);
-}
-
 void AppsBehindList::refresh(const TimelineState& state)
 {
     const size_t limit = count_ > 0 ? static_cast<size_t>(count_) : 0;
     if (state.isReplaying()) {
-        const TimelineMetric metric = replayMetric(metric_);
-        std::vector<TimelineOffender> entries;
-        if (state.replayMoment && state.replayMoment->offenders && limit > 0)
-            entries = state.replayMoment->offenders->top(metric, limit);
-        double scale = 1;
-        if (!entries.empty()) {
-            scale = 0;
-            for (const auto& e : entries) scale = std::max(scale, replayFigure(metric, e));
-        }
-        empty_->setText("No apps were recorded near this moment.");
-        showRows(entries.size());
         shown_.clear();
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const auto& e = entries[i];
-            const double figure = replayFigure(metric, e);
-            rows_[i]->set(QString::fromStdString(e.name), QString::fromStdString(replayText(metric, e)),
-                          MetricBar::fraction(figure, scale),
-                          metric == TimelineMetric::cpu ? cpuLevel(static_cast<double>(e.cpuPercent)) : StatusLevel::normal,
-                          false);
-            rows_[i]->setClickable(false, false);
-            rows_[i]->disconnect(this);
-        }
+        ReplayOffenderList::fill(*this, replayMetric(metric_), count_, state.replayMoment);
         return;
     }
     const auto ranked = Contributors::top(metric_, groupedRows(context_.monitor), static_cast<long>(limit));
@@ -138,20 +159,20 @@ void AppsBehindList::refresh(const TimelineState& state)
         scale = 0;
         for (const auto& r : ranked) scale = std::max(scale, liveFigure(metric_, r));
     }
-    empty_->setText("Measuring\u2026");
-    showRows(ranked.size());
+    showRows(ranked.size(), "Measuring\u2026");
     shown_ = ranked;
     const auto selection = context_.navigation.selection();
     for (size_t i = 0; i < ranked.size(); ++i) {
         const auto& r = ranked[i];
         const bool levelByCPU = metric_ == MenuBarMetric::cpu || metric_ == MenuBarMetric::battery;
-        rows_[i]->set(QString::fromStdString(r.sample.name), QString::fromStdString(liveText(metric_, r)),
+        BarRow* row = rows()[i];
+        row->set(QString::fromStdString(r.sample.name), QString::fromStdString(liveText(metric_, r)),
                       MetricBar::fraction(liveFigure(metric_, r), scale),
                       levelByCPU ? cpuLevel(r.cpuPercent) : StatusLevel::normal,
-                      selection && *selection == r.sample.pid);
-        rows_[i]->setClickable(true, static_cast<bool>(openMainWindow_));
-        rows_[i]->disconnect(this);
-        connect(rows_[i], &BarRow::clicked, this, [this, i] {
+                      selection && *selection == r.sample.pid, appIcon(context_.monitor, r));
+        row->setClickable(true, static_cast<bool>(openMainWindow_));
+        row->disconnect(this);
+        connect(row, &BarRow::clicked, this, [this, i] {
             if (i < shown_.size()) open(shown_[i]);
         });
     }

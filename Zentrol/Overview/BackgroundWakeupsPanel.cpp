@@ -17,7 +17,7 @@
 
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
-#include "Zentrol/Overview/DesktopActions.h"
+#include "Zentrol/Views/DesktopActions.h"
 #include "Zentrol/Overview/OverviewContext.h"
 #include "Zentrol/Overview/OverviewSymbols.h"
 #include "core/alerts/UsageRanking.h"

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "Zentrol/Overview/OverviewStyle.h"
+#include "Zentrol/Views/IconProvider.h"
 
 namespace zentrol {
 
@@ -17,7 +18,7 @@ BarRow::BarRow(QWidget* parent) : QWidget(parent)
 }
 
 void BarRow::set(const QString& name, const QString& valueText, double fraction, StatusLevel level, bool highlighted,
-                 const QIcon& icon)
+                 std::optional<QIcon> icon)
 {
     name_ = name;
     value_ = valueText;
@@ -65,8 +66,8 @@ void BarRow::paintEvent(QPaintEvent*)
         painter.fillPath(path, bar);
     }
     qreal x = 8;
-    if (!icon_.isNull()) {
-        icon_.paint(&painter, QRect(static_cast<int>(x), (height() - 15) / 2, 15, 15));
+    if (icon_) {
+        IconProvider::paint(painter, *icon_, QRectF(x, (height() - 15) / 2.0, 15, 15), theme.textTertiary);
         x += 15 + 8;
     }
     const QFont valueFont = hudNumberFont(HalvoraType::Style::callout, HalvoraFontWeight::medium);

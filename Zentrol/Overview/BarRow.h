@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QWidget>
 
+#include <optional>
+
 #include "core/common/StatusLevel.h"
 
 namespace zentrol {
@@ -15,8 +17,10 @@ class BarRow : public QWidget {
 public:
     explicit BarRow(QWidget* parent = nullptr);
 
+    // `icon`: the process's icon, drawn as the stand-in when empty; none
+    // draws no icon (a recorded app).
     void set(const QString& name, const QString& valueText, double fraction, StatusLevel level, bool highlighted,
-             const QIcon& icon = {});
+             std::optional<QIcon> icon = std::nullopt);
     void setClickable(bool clickable, bool hoverFill);
     const QString& name() const { return name_; }
     const QString& valueText() const { return value_; }
@@ -42,7 +46,7 @@ private:
     double fraction_ = 0;
     StatusLevel level_ = StatusLevel::normal;
     bool highlighted_ = false;
-    QIcon icon_;
+    std::optional<QIcon> icon_;
     bool clickable_ = false;
     bool hoverFill_ = false;
     bool hovered_ = false;

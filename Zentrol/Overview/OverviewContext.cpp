@@ -2,6 +2,7 @@
 
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/HardwareStore.h"
+#include "Zentrol/Views/IconProvider.h"
 #include "core/health/HealthPhrasing.h"
 #include "core/health/HealthSnapshot.h"
 
@@ -19,6 +20,14 @@ std::vector<ProcessRow> groupedRows(const ProcessMonitor& monitor)
     const auto& ungrouped = monitor.grouping().ungrouped;
     rows.insert(rows.end(), ungrouped.begin(), ungrouped.end());
     return rows;
+}
+
+QIcon appIcon(const ProcessMonitor& monitor, const ProcessRow& row)
+{
+    // An app group's combined row has no running application of its own pid.
+    const auto& apps = monitor.runningApps();
+    const auto app = apps.find(monitor.mainPID(row));
+    return IconProvider::shared().icon(row, app == apps.end() ? nullptr : &app->second, monitor.desktopEntries());
 }
 
 HealthDiagnosis healthLine(const ProcessMonitor& monitor, const TimelineState& state)

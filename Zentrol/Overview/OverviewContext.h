@@ -10,6 +10,7 @@ namespace zentrol {
 class FanController;
 struct HardwareServices;
 class HelperManager;
+class OptimizeService;
 class ProcessMonitor;
 class SettingsStore;
 class TimelineModel;
@@ -30,6 +31,8 @@ struct OverviewContext {
     HardwareServices* hardware = nullptr;  // drive health, Bluetooth batteries
     FanController* fans = nullptr;
     HelperManager* helper = nullptr;
+    // The one Optimize model: pauses and their automatic resume go through it.
+    OptimizeService* optimize = nullptr;
 
     TimelineState state() const;
 };
@@ -37,6 +40,8 @@ struct OverviewContext {
 }  // namespace zentrol
 
 #include <string>
+
+#include <QIcon>
 
 #include "core/health/HealthDiagnosis.h"
 #include "core/process/ProcessRow.h"
@@ -46,6 +51,10 @@ namespace zentrol {
 // One row per app that runs several processes (its combined row) and the
 // row of every other process: what the Overview ranks.
 std::vector<ProcessRow> groupedRows(const ProcessMonitor& monitor);
+
+// The icon beside a row: its app's, with the running application of its
+// pid when there is one.
+QIcon appIcon(const ProcessMonitor& monitor, const ProcessRow& row);
 
 // The diagnosis to show and its sentence: the replayed moment's while one is
 // replayed ("Nothing was recorded at this moment." without a sample), else

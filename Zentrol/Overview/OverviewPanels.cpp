@@ -93,7 +93,7 @@ void BusiestAppsPanel::refresh(const TimelineState& state)
 
 QString BusiestAppsPanel::title() const { return title_->text(); }
 
-SlowMomentsPanel::SlowMomentsPanel(OverviewContext& context, QWidget* parent) : HudCard(parent), context_(context)
+SlowMomentsPanel::SlowMomentsPanel(TimelineModel& timeline, QWidget* parent) : HudCard(parent), timeline_(timeline)
 {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(contentsMargins());
@@ -120,7 +120,7 @@ void SlowMomentsPanel::refresh(const TimelineState& state)
     entries_.clear();
     int index = 2;
     for (const auto& moment : state.slowMoments) {
-        auto* row = new SlowMomentRow(context_.timeline, moment, state.zoom, this);
+        auto* row = new SlowMomentRow(timeline_, moment, state.zoom, this);
         layout_->insertWidget(index++, row);
         entries_.push_back(row);
     }

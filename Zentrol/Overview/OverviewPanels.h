@@ -14,6 +14,7 @@ namespace zentrol {
 
 class AppsBehindList;
 struct OverviewContext;
+class TimelineModel;
 struct TimelineState;
 
 // "Busiest apps now" (or "then" while a moment is replayed): the apps
@@ -32,11 +33,11 @@ private:
 };
 
 // "What slowed my Mac?": the slow moments of the shown window; clicking one
-// replays it.
+// replays it. The Overview and the Timeline section show it alike.
 class SlowMomentsPanel : public HudCard {
     Q_OBJECT
 public:
-    SlowMomentsPanel(OverviewContext& context, QWidget* parent = nullptr);
+    SlowMomentsPanel(TimelineModel& timeline, QWidget* parent = nullptr);
     void refresh(const TimelineState& state);
     QString title() const;
     QString emptyText() const;
@@ -44,7 +45,7 @@ public:
     const std::vector<QWidget*>& entries() const { return entries_; }
 
 private:
-    OverviewContext& context_;
+    TimelineModel& timeline_;
     QVBoxLayout* layout_;
     HudText* title_;
     HudText* empty_;

@@ -208,16 +208,18 @@ void HealthHeadline::mouseReleaseEvent(QMouseEvent* event)
 void HealthHeadline::contextMenuEvent(QContextMenuEvent* event)
 {
     if (!sentenceRect().contains(event->pos())) return;
-    QMenu menu(this);
-    menu.addAction(localized("Copy Diagnosis"), this, &HealthHeadline::copyDiagnosis);
-    menu.exec(event->globalPos());
+    // No nested event loop: the page refreshes on every tick while it is open.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(localized("Copy Diagnosis"), this, &HealthHeadline::copyDiagnosis);
+    menu->popup(event->globalPos());
 }
 
 // --- OverviewView --------------------------------------------------------------------
 
 OverviewView::OverviewView(SectionContext& context, QWidget* parent)
     : OverviewView(OverviewContext{context.monitor, context.navigation, context.timeline, context.settings, {},
-                                   context.hardware, context.fans, context.helper},
+                                   context.hardware, context.fans, context.helper, context.optimize},
                    parent)
 {
 }
@@ -308,7 +310,7 @@ void OverviewView::build()
     panels_ = new QBoxLayout(QBoxLayout::LeftToRight);
     panels_->setSpacing(static_cast<int>(theme.dense(12, 8)));
     busiest_ = new BusiestAppsPanel(*context_, content_);
-    slow_ = new SlowMomentsPanel(*context_, content_);
+    slow_ = new SlowMomentsPanel(context_->timeline, content_);
     panels_->addWidget(busiest_, 1, Qt::AlignTop);
     panels_->addWidget(slow_, 1, Qt::AlignTop);
     column->addLayout(panels_);

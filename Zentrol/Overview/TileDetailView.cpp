@@ -17,6 +17,7 @@
 #include "Zentrol/Hardware/HardwareServices.h"
 #include "Zentrol/Hardware/HardwarePanels.h"
 #include "Zentrol/Live/HardwareStore.h"
+#include "Zentrol/Network/NetworkContributorLists.h"
 #include "Zentrol/Hardware/MemoryPressureViews.h"
 #include "Zentrol/Overview/AppsBehindList.h"
 #include "Zentrol/Overview/BackgroundWakeupsPanel.h"
@@ -28,9 +29,7 @@
 #include "Zentrol/Overview/ShareCard.h"
 #include "Zentrol/Overview/TileBreakdown.h"
 #include "Zentrol/Overview/UsingTheMostPanel.h"
-#include "core/network/NetworkContributors.h"
 #include "core/status/MetricBar.h"
-#include "services/ProcessNetworkStore.h"
 #include "services/SamplerDemandBoard.h"
 
 namespace zentrol {
@@ -138,44 +137,6 @@ private:
     HudText* label_;
     QWidget* chartArea_;
     AreaChartSpec chart_;
-};
-
-// The apps sending and receiving the most, from the per-process rates.
-class NetworkContributorsList : public QWidget {
-public:
-    NetworkContributorsList(OverviewContext& context, QWidget* parent) : QWidget(parent), context_(context)
-    {
-        layout_ = new QVBoxLayout(this);
-        layout_->setContentsMargins(0, 0, 0, 0);
-        layout_->setSpacing(2);
-        layout_->addWidget(hudLabel("Apps using the network", this));
-        empty_ = new HudText("Measuring\u2026", hudFont(HalvoraType::Style::callout), HudTheme::Role::textSecondary, this);
-        layout_->addWidget(empty_);
-    }
-    void refresh()
-    {
-        auto apps = context_.monitor.processNetwork().apps();
-        if (apps.size() > 6) apps.resize(6);
-        empty_->setVisible(apps.empty());
-        while (rows_.size() < apps.size()) {
-            rows_.push_back(new BarRow(this));
-            layout_->addWidget(rows_.back());
-        }
-        const double scale = apps.empty() ? 1 : apps.front().totalPerSec();
-        for (size_t i = 0; i < rows_.size(); ++i) {
-            rows_[i]->setVisible(i < apps.size());
-            if (i >= apps.size()) continue;
-            rows_[i]->set(QString::fromStdString(apps[i].name),
-                          QString::fromStdString(NetworkContributors::rateSummary(apps[i].inPerSec, apps[i].outPerSec)),
-                          MetricBar::fraction(apps[i].totalPerSec(), scale), StatusLevel::normal, false);
-        }
-    }
-
-private:
-    OverviewContext& context_;
-    QVBoxLayout* layout_;
-    HudText* empty_;
-    std::vector<BarRow*> rows_;
 };
 
 namespace {
@@ -354,10 +315,15 @@ void TileDetailView::rebuild(const TimelineState& state)
         case TileKind::disk:
             list(replaying ? "Heaviest disk users then" : "Apps behind this number", MenuBarMetric::disk);
             break;
-        case TileKind::network:
-            network_ = new NetworkContributorsList(context_, inner);
+        case TileKind::network: {
+            // The network section's own list, with its way into that section;
+            // the replayed moment is the Overview's.
+            OverviewContext* context = &context_;
+            network_ = new NetworkTileContributors(context_.monitor, &context_.timeline, context_.navigation,
+                                                   [context] { return context->state().replayMoment; }, inner);
             column->addWidget(network_);
             break;
+        }
         case TileKind::gpu: {
             appsLabel_ = hudLabel("Per-app GPU", inner);
             column->addWidget(appsLabel_);
@@ -418,7 +384,6 @@ void TileDetailView::refreshSections(const TimelineState& state)
     if (explainer_) explainer_->refresh();
     if (usage_) usage_->refresh();
     if (apps_) apps_->refresh(state);
-    if (network_) network_->refresh();
     if (wakeups_) wakeups_->refresh();
 }
 

@@ -90,7 +90,7 @@ private:
     UsingTheMostPanel* usage_ = nullptr;
     HudText* appsLabel_ = nullptr;
     AppsBehindList* apps_ = nullptr;
-    class NetworkContributorsList* network_ = nullptr;
+    class NetworkTileContributors* network_ = nullptr;
     LowPowerModeRow* lowPower_ = nullptr;
     BackgroundWakeupsPanel* wakeups_ = nullptr;
     UUID demandToken_ = UUID::random();

@@ -11,10 +11,11 @@
 #include <cmath>
 #include <map>
 
+#include "Zentrol/Alerts/OptimizeService.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Overview/BarRow.h"
-#include "Zentrol/Overview/DesktopActions.h"
+#include "Zentrol/Views/DesktopActions.h"
 #include "Zentrol/Overview/OverviewContext.h"
 #include "Zentrol/Overview/OverviewStyle.h"
 #include "Zentrol/Overview/OverviewSymbols.h"
@@ -30,8 +31,6 @@
 
 namespace zentrol {
 namespace {
-
-constexpr double timedPauseSeconds = 600;
 
 const char* titleOf(UsageKind kind)
 {
@@ -88,7 +87,7 @@ void UsageActionRow::set(const ProcessRow& row, const QString& valueText, double
 {
     row_ = row;
     const QString name = QString::fromStdString(row.sample.name);
-    bar_->set(name, valueText, fraction, level, false);
+    bar_->set(name, valueText, fraction, level, false, appIcon(context_.monitor, row));
     bar_->setToolTip(isPaused() ? name + " is paused" : "Show in Processes");
     menuButton_->setAccessibleName("Actions for " + name);
     setFixedHeight(bar_->sizeHint().height());
@@ -298,7 +297,7 @@ void UsingTheMostPanel::refresh()
         connect(line, &UsageActionRow::pauseRequested, this, &UsingTheMostPanel::askToPause);
         connect(line, &UsageActionRow::resumeRequested, this, [this](const ProcessRow& row) {
             // A failed resume is dropped: the row stays marked while the monitor lists it.
-            (void)resume(context_.monitor, row);
+            (void)resume(context_.monitor, row, context_.optimize);
             refresh();
         });
         layout_->insertWidget(2 + static_cast<int>(lines_.size()), line);
@@ -324,15 +323,19 @@ void UsingTheMostPanel::refresh()
     }
 }
 
-std::optional<std::string> UsingTheMostPanel::pause(ProcessMonitor& monitor, const ProcessRow& row)
+std::optional<std::string> UsingTheMostPanel::pause(ProcessMonitor& monitor, const ProcessRow& row,
+                                                    OptimizeService* optimize, std::optional<double> resumeAfter)
 {
     if (auto refused = identityRefusal(row)) return refused;
+    if (optimize) return optimize->pause(row.sample.pid, row.sample.startTime, resumeAfter);
     return failureOf(monitor.setSuspended(true, row.sample.pid));
 }
 
-std::optional<std::string> UsingTheMostPanel::resume(ProcessMonitor& monitor, const ProcessRow& row)
+std::optional<std::string> UsingTheMostPanel::resume(ProcessMonitor& monitor, const ProcessRow& row,
+                                                     OptimizeService* optimize)
 {
     if (auto refused = identityRefusal(row)) return refused;
+    if (optimize) return optimize->resume(row.sample.pid);
     return failureOf(monitor.setSuspended(false, row.sample.pid));
 }
 
@@ -358,14 +361,10 @@ void UsingTheMostPanel::askToPause(const ProcessRow& row)
     box->setEscapeButton(cancel);
     connect(box, &QMessageBox::buttonClicked, this, [this, row, timed, until](QAbstractButton* button) {
         if (button != timed && button != until) return;
-        auto error = pause(context_.monitor, row);
-        if (!error && button == timed) {
-            // Resumed after ten minutes, only while it is still the process paused.
-            ProcessMonitor* monitor = &context_.monitor;
-            QTimer::singleShot(static_cast<int>(timedPauseSeconds * 1000), monitor, [monitor, row] {
-                if (monitor->isSuspended(row.sample.pid)) (void)resume(*monitor, row);
-            });
-        }
+        // The Optimize model owns the timed resume, so a later choice for
+        // the same process replaces an earlier one.
+        auto error = pause(context_.monitor, row, context_.optimize,
+                           button == timed ? std::optional<double>(timedPauseSeconds) : std::nullopt);
         confirmation_->showError(std::move(error));
         refresh();
     });

@@ -18,6 +18,7 @@ namespace zentrol {
 class BarRow;
 class HudButton;
 class HudText;
+class OptimizeService;
 class ProcessMonitor;
 class SignalConfirmation;
 struct OverviewContext;
@@ -87,9 +88,15 @@ public:
     std::optional<double> value(const ProcessRow& row) const;
 
     // Pausing from the panel: checked against the start time the row saw,
-    // then through the monitor. The error sentence, or none.
-    static std::optional<std::string> pause(ProcessMonitor& monitor, const ProcessRow& row);
-    static std::optional<std::string> resume(ProcessMonitor& monitor, const ProcessRow& row);
+    // then through the Optimize model, which also resumes a timed pause by
+    // itself (without one, straight through the monitor and untimed). The
+    // error sentence, or none.
+    static std::optional<std::string> pause(ProcessMonitor& monitor, const ProcessRow& row,
+                                            OptimizeService* optimize = nullptr,
+                                            std::optional<double> resumeAfter = std::nullopt);
+    static std::optional<std::string> resume(ProcessMonitor& monitor, const ProcessRow& row,
+                                             OptimizeService* optimize = nullptr);
+    static constexpr double timedPauseSeconds = 600;
 
 private:
     void askToPause(const ProcessRow& row);

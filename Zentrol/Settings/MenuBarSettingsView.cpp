@@ -1,12 +1,14 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include <cmath>
 
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/MenuBar/MenuBarGlyph.h"
 #include "Zentrol/MenuBar/MenuBarReadings.h"
+#include "Zentrol/MenuBar/MenuBarSettingsViews.h"
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "core/common/SettingsKeys.h"
 #include "core/status/MenuBarGeometry.h"
@@ -28,13 +30,6 @@ namespace {
 
 QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-
-MenuBarLayoutMode effectiveLayout(const SettingsStore& settings)
-{
-    return resolvedMenuBarLayout(
-        settings.stringValue(SettingsKeys::menuBarLayout), [&](std::string_view key) { return settings.exactBool(key); },
-        [&](std::string_view key) { return settings.stringValue(key); });
-}
 
 std::optional<MenuBarItemStyle> styleFromRaw(const std::string& raw)
 {
@@ -70,7 +65,7 @@ public:
     // nothing is shown.
     std::vector<MenuBarImage> images(qreal devicePixelRatio) const
     {
-        const MenuBarLayoutMode layout = effectiveLayout(settings_);
+        const MenuBarLayoutMode layout = currentMenuBarLayout(settings_);
         const bool dashboard =
             layout != MenuBarLayoutMode::detailed || settings_.exactBool(SettingsKeys::menuBarDashboardVisible).value_or(true);
         const auto stringLookup = [this](std::string_view key) { return settings_.stringValue(key); };
@@ -154,38 +149,13 @@ MenuBarSettingsView::MenuBarSettingsView(SettingsContext& context, QWidget* pare
     connect(master_, &QAbstractButton::clicked, this,
             [&settings](bool on) { (void)settings.setBool(SettingsKeys::showMenuBarExtra, on); });
     top_->addRow(master_);
-    QStringList layouts;
-    for (MenuBarLayoutMode m : EnumCases<MenuBarLayoutMode>::all) layouts << q(rawValue(m));
-    layout_ = new SoftSegmented(q(rawValue(effectiveLayout(settings))), layouts, [](const QString& raw) {
-        for (MenuBarLayoutMode m : EnumCases<MenuBarLayoutMode>::all)
-            if (q(rawValue(m)) == raw) return q(title(m));
-        return raw;
-    });
-    connect(layout_, &SoftSegmented::selectionWritten, this, [this, &settings](const QString& raw) {
-        if (raw == QLatin1String("detailed")) {
-            bool anyVisible = false;
-            for (MenuBarMetric m : EnumCases<MenuBarMetric>::all)
-                anyVisible = anyVisible || settings.exactBool(visibleKey(m)).value_or(false);
-            if (!anyVisible) {
-                (void)settings.setBool(visibleKey(MenuBarMetric::cpu), true);
-                (void)settings.setBool(visibleKey(MenuBarMetric::memory), true);
-            }
-        }
-        (void)settings.setString(SettingsKeys::menuBarLayout, raw.toStdString());
-        sync();
-    });
-    auto* layoutColumn = new QWidget;
-    auto* column = new QVBoxLayout(layoutColumn);
-    column->setContentsMargins(0, 6, 0, 6);
-    column->setSpacing(6);
-    auto* layoutLine = new QHBoxLayout;
-    layoutLine->addWidget(settingsBodyText(QStringLiteral("Layout")));
-    layoutLine->addStretch(1);
-    layoutLine->addWidget(layout_);
-    column->addLayout(layoutLine);
-    layoutSummary_ = settingsFootnote({});
-    column->addWidget(layoutSummary_);
-    top_->addRow(layoutColumn);
+    // The menu bar's own layout picker and its description.
+    layoutPicker_ = new MenuBarLayoutPicker(settings);
+    auto* layoutRow = new QWidget;
+    auto* layoutColumn = new QVBoxLayout(layoutRow);
+    layoutColumn->setContentsMargins(0, 6, 0, 6);
+    layoutColumn->addWidget(layoutPicker_);
+    top_->addRow(layoutRow);
     preview_ = new MenuBarPreview(settings, context_.monitor);
     auto* previewRow = new QWidget;
     auto* previewLine = new QHBoxLayout(previewRow);
@@ -229,19 +199,8 @@ MenuBarSettingsView::MenuBarSettingsView(SettingsContext& context, QWidget* pare
     }
 
     size_ = addSection();
-    itemSize_ = new SoftSegmented(QStringLiteral("regular"), {QStringLiteral("regular"), QStringLiteral("large")},
-                                  [](const QString& raw) {
-                                      return raw == QLatin1String("large") ? QStringLiteral("Large")
-                                                                           : QStringLiteral("Regular");
-                                  });
-    connect(itemSize_, &SoftSegmented::selectionWritten, this, [&settings](const QString& raw) {
-        (void)settings.setString(SettingsKeys::menuBarSize, raw.toStdString());
-    });
-    size_->addRow(QStringLiteral("Item size"), itemSize_);
-    bold_ = new HalvoraToggle(QStringLiteral("Bold numbers"));
-    connect(bold_, &QAbstractButton::clicked, this,
-            [&settings](bool on) { (void)settings.setBool(SettingsKeys::menuBarBold, on); });
-    size_->addRow(bold_);
+    sizeSection_ = new MenuBarSizeSection(settings);
+    size_->addRow(sizeSection_);
 
     settingsToken_ = settings.addObserver([this](const std::string&) {
         QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
@@ -260,14 +219,14 @@ void MenuBarSettingsView::sync()
 {
     SettingsStore& settings = context_.settings;
     const bool master = settings.exactBool(SettingsKeys::showMenuBarExtra).value_or(true);
-    const MenuBarLayoutMode layout = effectiveLayout(settings);
+    const MenuBarLayoutMode layout = currentMenuBarLayout(settings);
     {
         const QSignalBlocker b(master_);
         master_->setChecked(master);
     }
-    layout_->setSelection(q(rawValue(layout)));
-    layout_->setEnabled(master);
-    layoutSummary_->setText(q(summary(layout)));
+    // The picker and the size section follow the settings themselves; here
+    // only the master switch turns them off.
+    layoutPicker_->setEnabled(master);
     preview_->setEnabled(master);
     preview_->update();
     top_->setFooter(layout == MenuBarLayoutMode::detailed
@@ -290,15 +249,7 @@ void MenuBarSettingsView::sync()
         metricStyles_[i]->setEnabled(visible);
         ++i;
     }
-    const bool sizeEnabled = master && layout != MenuBarLayoutMode::iconOnly;
-    itemSize_->setSelection(settings.stringValue(SettingsKeys::menuBarSize) == std::optional<std::string>("large")
-                                ? QStringLiteral("large")
-                                : QStringLiteral("regular"));
-    {
-        const QSignalBlocker b(bold_);
-        bold_->setChecked(settings.boolValue(SettingsKeys::menuBarBold));
-    }
-    size_->setEnabled(sizeEnabled);
+    size_->setEnabled(master);
 }
 
 }  // namespace zentrol

@@ -29,6 +29,8 @@ class HalvoraButton;
 class HelperManager;
 class HalvoraLabel;
 class HalvoraToggle;
+class MenuBarLayoutPicker;
+class MenuBarSizeSection;
 class LoginItem;
 class ProcessMonitor;
 class SettingsStore;
@@ -138,8 +140,7 @@ private:
     SettingsContext& context_;
     int settingsToken_ = -1;
     HalvoraToggle* master_;
-    SoftSegmented* layout_;
-    HalvoraLabel* layoutSummary_;
+    MenuBarLayoutPicker* layoutPicker_;
     QWidget* preview_;
     SettingsSection* top_;
     SettingsSection* items_;
@@ -147,8 +148,7 @@ private:
     HalvoraToggle* dashboard_;
     std::vector<HalvoraToggle*> metricToggles_;
     std::vector<SettingsPicker*> metricStyles_;
-    SoftSegmented* itemSize_;
-    HalvoraToggle* bold_;
+    MenuBarSizeSection* sizeSection_;
 };
 
 // Alerts: the three per-process rules, the machine-wide rules, the app

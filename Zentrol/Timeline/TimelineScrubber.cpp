@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Zentrol/Alerts/AlertLogStore.h"
 #include "Zentrol/Timeline/TimelineDrawing.h"
 #include "Zentrol/Live/TimelineModel.h"
 #include "Zentrol/Timeline/TimelineRangeModel.h"
@@ -41,6 +42,25 @@ std::vector<double> ScrubTrack::cpuValues(const TimelineModel& timeline)
 {
     return bucketedSeries(timeline,
                           [](const TimelineSample& s) { return std::max<double>(s.cpu, 0.6 * s.cpuPeak) * 100; });
+}
+
+void ScrubTrack::setAlertLog(const AlertLogStore* log)
+{
+    if (alertLog_) disconnect(alertLog_, nullptr, this, nullptr);
+    alertLog_ = log;
+    if (log) connect(log, &AlertLogStore::entriesChanged, this, qOverload<>(&QWidget::update));
+    update();
+}
+
+std::vector<double> ScrubTrack::alertMarkers() const
+{
+    std::vector<double> xs;
+    if (!alertLog_) return xs;
+    const double L = seconds(timeline_.zoom());
+    const Date start = timeline_.windowStart();
+    for (const AlertLogEntry& entry : AlertLog::entries(alertLog_->entries(), start, timeline_.windowEnd()))
+        xs.push_back((entry.date - start) / L * width());
+    return xs;
 }
 
 QString ScrubTrack::accessibleValue() const
@@ -86,6 +106,13 @@ void ScrubTrack::paintEvent(QPaintEvent*)
     chart.paint(p, r);
 
     paintSelectionBand(p, r, timeline_, range_, this);
+    // Each alert of the window hangs from the top edge where it fired.
+    p.setPen(Qt::NoPen);
+    p.setBrush(levelColor(Level::elevated, this));
+    for (const double x : alertMarkers()) {
+        const QPointF marker[] = {{x - 3.5, 0}, {x + 3.5, 0}, {x, 5}};
+        p.drawPolygon(marker, 3);
+    }
 
     if (timeline_.series().empty()) {
         p.setFont(HalvoraType::font(HalvoraType::Style::footnote));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -13,6 +14,7 @@ class QComboBox;
 
 namespace zentrol {
 
+class AlertLogStore;
 class TimelineModel;
 class TimelineRangeModel;
 
@@ -29,6 +31,11 @@ public:
     static std::vector<double> cpuValues(const TimelineModel& timeline);
     std::optional<double> hoverX() const { return hoverX_; }
     QString accessibleValue() const;
+    // The alerts of the log are marked where they fired.
+    void setAlertLog(const AlertLogStore* log);
+    // Where the markers hang: one x per logged alert of the shown window, in
+    // the log's order.
+    std::vector<double> alertMarkers() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,6 +48,7 @@ private:
     void dragTo(double x, Qt::KeyboardModifiers modifiers);
     TimelineModel& timeline_;
     TimelineRangeModel& range_;
+    QPointer<const AlertLogStore> alertLog_;
     std::optional<double> hoverX_;
     std::optional<double> dragStartX_;
 };
@@ -96,6 +104,7 @@ public:
     QComboBox* zoomMenu() const { return menu_; }
     ZoomSegments* zoomSegments() const { return segments_; }
     void chooseZoom(TimelineZoom zoom);
+    void setAlertLog(const AlertLogStore* log) { track_->setAlertLog(log); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -10,6 +10,10 @@
 #include <cmath>
 
 #include "Zentrol/Alerts/NoticedPanel.h"
+#include "Zentrol/Overview/AppsBehindList.h"
+#include "Zentrol/Overview/OverviewPanels.h"
+#include "Zentrol/Overview/OverviewStyle.h"
+#include "Zentrol/Overview/TileReading.h"
 #include "Zentrol/Live/SectionContext.h"
 #include "Zentrol/Timeline/RangeInsightsPanel.h"
 #include "Zentrol/Timeline/TimelineDrawing.h"
@@ -84,11 +88,6 @@ protected:
     }
 };
 
-std::vector<TimelineOffender> topOf(const TimelineMoment& moment, TimelineMetric metric, size_t limit)
-{
-    return moment.offenders ? moment.offenders->top(metric, limit) : std::vector<TimelineOffender>{};
-}
-
 }  // namespace
 
 // --- Chart card -------------------------------------------------------------
@@ -157,167 +156,48 @@ void TimelineChartCard::paintEvent(QPaintEvent*)
 
 // --- Apps at the cursor -------------------------------------------------------
 
-namespace {
-constexpr qreal appLine = 20;
-}
-
-CursorAppsCard::CursorAppsCard(TimelineModel& timeline, QWidget* parent) : QWidget(parent), timeline_(timeline)
+// The same card as the slow moments beside it.
+CursorAppsCard::CursorAppsCard(TimelineModel& timeline, QWidget* parent) : HudCard(parent), timeline_(timeline)
 {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(contentsMargins());
+    column->setSpacing(4);
+    title_ = hudLabel(QString(), this);
+    column->addWidget(title_);
+    column->addSpacing(4);
+    const std::tuple<TimelineMetric, int, const char*> kinds[] = {
+        {TimelineMetric::cpu, 5, nullptr}, {TimelineMetric::memory, 3, "By memory"}, {TimelineMetric::disk, 3, "By disk"}};
+    for (const auto& [metric, count, label] : kinds) {
+        if (label) {
+            auto* heading = hudLabel(QString::fromLatin1(label), this);
+            // 6 pt above the heading, none under it.
+            heading->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+            heading->setFixedHeight(heading->sizeHint().height() + 6);
+            column->addWidget(heading);
+            replayOnly_.push_back(heading);
+        }
+        auto* list = new ReplayOffenderList(metric, count, this);
+        column->addWidget(list);
+        replayOnly_.push_back(list);
+        lists_.push_back(list);
+    }
+    column->addStretch(1);
     for (auto signal : {&TimelineModel::replayDateChanged, &TimelineModel::replayMomentChanged})
-        connect(&timeline_, signal, this, [this] {
-            updateGeometry();
-            update();
-        });
+        connect(&timeline_, signal, this, &CursorAppsCard::refresh);
+    refresh();
 }
 
-int CursorAppsCard::heightForWidth(int) const
+QString CursorAppsCard::title() const { return title_->text(); }
+
+void CursorAppsCard::refresh()
 {
-    if (!timeline_.isReplaying()) return 24 + 24;
-    auto count = [&](TimelineMetric metric, size_t limit) {
-        const auto& moment = timeline_.replayMoment();
-        const size_t n = moment ? topOf(*moment, metric, limit).size() : 0;
-        return static_cast<qreal>(std::max<size_t>(n, 1));
-    };
-    const qreal lines = count(TimelineMetric::cpu, 5) + count(TimelineMetric::memory, 3) + count(TimelineMetric::disk, 3);
-    return static_cast<int>(24 + 24 + lines * appLine + 2 * (6 + 20));
-}
-
-void CursorAppsCard::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintCard(p, QRectF(rect()), 12, this);
-    const QRectF inner = QRectF(rect()).adjusted(12, 12, -12, -12);
-    qreal y = inner.top();
-    paintLabel(p, QRectF(inner.left(), y, inner.width(), 18),
-               timeline_.isReplaying() ? QStringLiteral("Apps at the cursor")
-                                       : QStringLiteral("Drag the timeline to see the apps at that moment"),
-               this);
-    y += 24;
-    if (!timeline_.isReplaying()) return;
-    const auto& moment = timeline_.replayMoment();
-    const QFont nameFont = HalvoraType::font(HalvoraType::Style::callout);
-    QFont numberFont = HalvoraType::font(HalvoraType::Style::footnote);
-    numberFont.setFamily(HalvoraType::tabularFamily());
-    auto list = [&](TimelineMetric metric, size_t limit) {
-        const auto apps = moment ? topOf(*moment, metric, limit) : std::vector<TimelineOffender>{};
-        if (apps.empty()) {
-            p.setFont(nameFont);
-            p.setPen(color(T::textTertiary, this));
-            p.drawText(QRectF(inner.left(), y, inner.width(), appLine), Qt::AlignVCenter,
-                       moment ? QStringLiteral("No app recorded here") : QStringLiteral("Loading…"));
-            y += appLine;
-            return;
-        }
-        for (const TimelineOffender& app : apps) {
-            QString figure;
-            switch (metric) {
-            case TimelineMetric::cpu:
-                figure = std::isfinite(app.cpuPercent) ? QString::asprintf("%.0f%%", static_cast<double>(app.cpuPercent))
-                                                       : q(std::string(ZentrolFormat::placeholder));
-                break;
-            case TimelineMetric::memory: figure = q(ZentrolFormat::bytes(app.memoryBytes)); break;
-            default:
-                figure = q(ZentrolFormat::byteRate(static_cast<double>(app.diskReadRate) + app.diskWriteRate));
-                break;
-            }
-            const qreal figureWidth = QFontMetricsF(numberFont).horizontalAdvance(figure) + 2;
-            p.setFont(numberFont);
-            p.setPen(color(T::textSecondary, this));
-            p.drawText(QRectF(inner.left(), y, inner.width(), appLine), Qt::AlignVCenter | Qt::AlignRight, figure);
-            p.setFont(nameFont);
-            p.setPen(color(T::text, this));
-            const qreal nameWidth = inner.width() - figureWidth - 8;
-            p.drawText(QRectF(inner.left(), y, nameWidth, appLine), Qt::AlignVCenter,
-                       QFontMetricsF(nameFont).elidedText(QString::fromStdString(app.name), Qt::ElideRight, nameWidth));
-            y += appLine;
-        }
-    };
-    list(TimelineMetric::cpu, 5);
-    y += 6;
-    paintLabel(p, QRectF(inner.left(), y, inner.width(), 20), QStringLiteral("By memory"), this);
-    y += 20;
-    list(TimelineMetric::memory, 3);
-    y += 6;
-    paintLabel(p, QRectF(inner.left(), y, inner.width(), 20), QStringLiteral("By disk"), this);
-    y += 20;
-    list(TimelineMetric::disk, 3);
-}
-
-// --- Slow moments ---------------------------------------------------------------
-
-namespace {
-constexpr qreal momentLine = 40;
-}
-
-SlowMomentsCard::SlowMomentsCard(TimelineModel& timeline, QWidget* parent) : QWidget(parent), timeline_(timeline)
-{
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    setCursor(Qt::PointingHandCursor);
-    connect(&timeline_, &TimelineModel::summaryChanged, this, [this] {
-        updateGeometry();
-        update();
-    });
-}
-
-int SlowMomentsCard::heightForWidth(int) const
-{
-    const size_t n = std::max<size_t>(1, timeline_.slowMoments().size());
-    return static_cast<int>(24 + 24 + static_cast<qreal>(n) * momentLine);
-}
-
-void SlowMomentsCard::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintCard(p, QRectF(rect()), 12, this);
-    const QRectF inner = QRectF(rect()).adjusted(12, 12, -12, -12);
-    paintLabel(p, QRectF(inner.left(), inner.top(), inner.width(), 18), QStringLiteral("What slowed my Mac?"), this);
-    qreal y = inner.top() + 24;
-    if (timeline_.slowMoments().empty()) {
-        p.setFont(HalvoraType::font(HalvoraType::Style::callout));
-        p.setPen(color(T::textTertiary, this));
-        p.drawText(QRectF(inner.left(), y, inner.width(), momentLine), Qt::AlignVCenter | Qt::TextWordWrap,
-                   QStringLiteral("Nothing strained the machine in this window."));
-        return;
-    }
-    QFont timeFont = HalvoraType::font(HalvoraType::Style::callout);
-    timeFont.setWeight(QFont::DemiBold);
-    timeFont.setFamily(HalvoraType::tabularFamily());
-    const QFont reasonFont = HalvoraType::font(HalvoraType::Style::footnote);
-    for (const SlowMoment& moment : timeline_.slowMoments()) {
-        const double score = moment.score;
-        p.setPen(Qt::NoPen);
-        p.setBrush(levelColor(score >= 1 ? Level::critical : Level::elevated, this));
-        p.drawEllipse(QPointF(inner.left() + 4, y + 11), 3.5, 3.5);
-        QString when = shortTime(moment.date);
-        if (timeline_.zoom() == TimelineZoom::week || timeline_.zoom() == TimelineZoom::month)
-            when = abbreviatedDate(moment.date) + QStringLiteral(", ") + when;
-        p.setFont(timeFont);
-        p.setPen(color(T::text, this));
-        p.drawText(QRectF(inner.left() + 14, y, inner.width() - 14, 20), Qt::AlignVCenter, when);
-        QStringList reasons;
-        for (const std::string& r : moment.reasons()) reasons << q(r);
-        p.setFont(reasonFont);
-        p.setPen(color(T::textSecondary, this));
-        p.drawText(QRectF(inner.left() + 14, y + 18, inner.width() - 14, 16), Qt::AlignVCenter,
-                   QFontMetricsF(reasonFont).elidedText(reasons.join(QStringLiteral(" · ")), Qt::ElideRight,
-                                                        inner.width() - 14));
-        y += momentLine;
-    }
-}
-
-void SlowMomentsCard::mousePressEvent(QMouseEvent* event)
-{
-    const qreal top = 12 + 24;
-    const auto index = static_cast<long>(std::floor((event->position().y() - top) / momentLine));
-    if (index < 0 || index >= static_cast<long>(timeline_.slowMoments().size())) return;
-    timeline_.jumpTo(timeline_.slowMoments()[static_cast<size_t>(index)].date);
+    const bool replaying = timeline_.isReplaying();
+    title_->setText(replaying ? QStringLiteral("Apps at the cursor")
+                              : QStringLiteral("Drag the timeline to see the apps at that moment"));
+    for (QWidget* w : replayOnly_) w->setVisible(replaying);
+    if (replaying)
+        for (ReplayOffenderList* list : lists_) list->refresh(timeline_.replayMoment());
 }
 
 // --- Section ----------------------------------------------------------------
@@ -358,10 +238,13 @@ TimelineSectionView::TimelineSectionView(TimelineModel& timeline, TimelineRangeM
     insights_ = new RangeInsightsPanel(timeline, range, page);
     column->addWidget(insights_);
 
+    // The Overview's slow moments, beside the apps at the cursor.
     auto* moments = new QHBoxLayout;
     moments->setSpacing(12);
-    moments->addWidget(new SlowMomentsCard(timeline, page), 1, Qt::AlignTop);
-    moments->addWidget(new CursorAppsCard(timeline, page), 1, Qt::AlignTop);
+    slow_ = new SlowMomentsPanel(timeline, page);
+    cursorApps_ = new CursorAppsCard(timeline, page);
+    moments->addWidget(slow_, 1, Qt::AlignTop);
+    moments->addWidget(cursorApps_, 1, Qt::AlignTop);
     column->addLayout(moments);
 
     auto* note = new ThemedLabel(T::textTertiary, HalvoraType::Style::subheadline, page);
@@ -377,11 +260,13 @@ TimelineSectionView::TimelineSectionView(TimelineModel& timeline, TimelineRangeM
 
     connect(&timeline_, &TimelineModel::zoomChanged, this, &TimelineSectionView::refresh);
     connect(&timeline_, &TimelineModel::summaryChanged, this, &TimelineSectionView::refresh);
+    connect(&timeline_, &TimelineModel::enabledChanged, this, &TimelineSectionView::refresh);
     refresh();
 }
 
 void TimelineSectionView::refresh()
 {
+    slow_->refresh(TimelineState::of(timeline_, timeline_.windowEnd()));
     title_->setText(headerTitle().toUpper());
     detail_->setText(headerDetail());
     detail_->setVisible(!detail_->text().isEmpty());

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "Zentrol/Overview/OverviewStyle.h"
 #include "core/history/TimelineSample.h"
 #include "core/common/StatusLevel.h"
 
@@ -19,6 +20,8 @@ class NoticedPanel;
 class TimelineModel;
 class TimelineRangeModel;
 class RangeInsightsPanel;
+class ReplayOffenderList;
+class SlowMomentsPanel;
 
 // One history chart of the Timeline section: title, the reading at the
 // replay cursor, the area chart and the cursor line.
@@ -39,37 +42,22 @@ private:
     TimelineRangeModel& range_;
 };
 
-// What the history holds at the replay cursor, or how to get there.
-class CursorAppsCard : public QWidget {
+// What the history holds at the replay cursor, or how to get there: the
+// heaviest apps recorded near the replayed moment by CPU, memory and disk.
+class CursorAppsCard : public HudCard {
     Q_OBJECT
 public:
     CursorAppsCard(TimelineModel& timeline, QWidget* parent = nullptr);
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override { return {320, heightForWidth(320)}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    QString title() const;
+    // By CPU (5), by memory (3) and by disk (3); shown only while replaying.
+    const std::vector<ReplayOffenderList*>& lists() const { return lists_; }
 
 private:
+    void refresh();
     TimelineModel& timeline_;
-};
-
-// The slow moments of the shown window; a click replays one.
-class SlowMomentsCard : public QWidget {
-    Q_OBJECT
-public:
-    SlowMomentsCard(TimelineModel& timeline, QWidget* parent = nullptr);
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override { return {320, heightForWidth(320)}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    TimelineModel& timeline_;
+    class HudText* title_;
+    std::vector<QWidget*> replayOnly_;
+    std::vector<ReplayOffenderList*> lists_;
 };
 
 // The main window's page for the recorded history: the header, four charts,
@@ -90,10 +78,14 @@ public:
     const std::vector<TimelineChartCard*>& charts() const { return charts_; }
     // None without an alert log.
     NoticedPanel* noticed() const { return noticed_; }
+    SlowMomentsPanel* slowMoments() const { return slow_; }
+    CursorAppsCard* cursorApps() const { return cursorApps_; }
 
 private:
     void refresh();
     TimelineModel& timeline_;
+    SlowMomentsPanel* slow_ = nullptr;
+    CursorAppsCard* cursorApps_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     RangeInsightsPanel* insights_ = nullptr;
     NoticedPanel* noticed_ = nullptr;

@@ -9,6 +9,14 @@ std::unordered_set<int32_t> RunningApplications::windowOwners()
     return owners;
 }
 
+std::vector<DesktopWindow> RunningApplications::windows()
+{
+    std::vector<DesktopWindow> windows;
+    for (const auto& app : list())
+        for (size_t i = 0; i < app.windows.size(); ++i) windows.push_back(DesktopWindow{app.pid, true, {}, {}, true});
+    return windows;
+}
+
 Expected<void, std::string> NoRunningApplications::terminate(const RunningApplication& app, std::optional<Date>)
 {
     return Unexpected{app.localizedName + " didn't accept the request to quit."};

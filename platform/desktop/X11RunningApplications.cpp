@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -35,10 +36,11 @@ const char* const atomNames[] = {
     "_NET_CLIENT_LIST",        "_NET_WM_PID",          "_NET_ACTIVE_WINDOW",         "_NET_CLOSE_WINDOW",
     "_NET_WM_WINDOW_TYPE",     "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE",
     "_NET_WM_STATE_SKIP_TASKBAR", "WM_PROTOCOLS",      "WM_DELETE_WINDOW",           "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WM_STATE_HIDDEN",
 };
 enum AtomIndex {
     clientList, wmPID, activeWindow, closeWindow, windowType, typeNormal, typeDialog, wmState, skipTaskbar,
-    wmProtocols, wmDeleteWindow, supportingWMCheck, atomCount
+    wmProtocols, wmDeleteWindow, supportingWMCheck, stateHidden, atomCount
 };
 
 xcb_connection_t* qtConnection()
@@ -109,7 +111,11 @@ struct X11RunningApplications::WindowFacts {
 
 std::unique_ptr<RunningApplications> X11RunningApplications::create(const DesktopEntries* entries)
 {
-    if (auto* connection = qtConnection()) return std::make_unique<X11RunningApplications>(connection, entries);
+    if (auto* connection = qtConnection()) {
+        auto apps = std::make_unique<X11RunningApplications>(connection, entries);
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) apps->setPixelsPerPoint(screen->devicePixelRatio());
+        return apps;
+    }
     return std::make_unique<NoRunningApplications>();
 }
 
@@ -223,6 +229,39 @@ std::vector<RunningApplication> X11RunningApplications::list()
         if (f.ordinary && !f.skipsTaskbar) app.activationPolicy = RunningApplication::ActivationPolicy::regular;
     }
     return apps;
+}
+
+std::vector<DesktopWindow> X11RunningApplications::windows()
+{
+    const std::vector<uint32_t> ids = topLevelWindows();
+    std::unordered_set<uint32_t> live(ids.begin(), ids.end());
+    std::erase_if(windows_, [&](const auto& entry) { return !live.contains(entry.first); });
+    // Size and map state change while a window lives: asked afresh, all at once.
+    std::vector<xcb_get_geometry_cookie_t> geometries;
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    for (const uint32_t id : ids) {
+        geometries.push_back(xcb_get_geometry(connection_, id));
+        attributes.push_back(xcb_get_window_attributes(connection_, id));
+    }
+    std::vector<DesktopWindow> windows;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        auto geometry = own(xcb_get_geometry_reply(connection_, geometries[i], nullptr));
+        auto mapped = own(xcb_get_window_attributes_reply(connection_, attributes[i], nullptr));
+        const WindowFacts& f = facts(ids[i]);
+        if (!f.pid) continue;
+        DesktopWindow window;
+        window.ownerPID = *f.pid;
+        window.ordinary = f.ordinary;
+        if (geometry) {
+            window.width = static_cast<int>(geometry->width / pixelsPerPoint_);
+            window.height = static_cast<int>(geometry->height / pixelsPerPoint_);
+        }
+        window.onScreen = mapped && mapped->map_state == XCB_MAP_STATE_VIEWABLE;
+        for (const uint32_t state : cardinals(connection_, ids[i], (*atoms_)[wmState], XCB_ATOM_ATOM, 32))
+            if (state == (*atoms_)[stateHidden]) window.onScreen = false;
+        windows.push_back(window);
+    }
+    return windows;
 }
 
 std::optional<int32_t> X11RunningApplications::frontmostPID()

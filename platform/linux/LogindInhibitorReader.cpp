@@ -59,4 +59,11 @@ std::optional<std::vector<LogindInhibitor>> LogindInhibitorReader::list(const st
     return result;
 }
 
+std::vector<PowerAssertion> LogindInhibitorReader::assertions()
+{
+    const auto inhibitors = list();
+    if (!inhibitors) return {};
+    return PowerAssertion::parse(LogindInhibitor::assertionTable(*inhibitors));
+}
+
 }  // namespace zentrol

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/system/PowerAssertion.h"
 #include "platform/linux/LogindInhibitor.h"
 
 namespace zentrol {
@@ -17,6 +18,9 @@ struct LogindInhibitorReader {
     static std::optional<std::vector<LogindInhibitor>> list();
     // The same on a bus given by address (tests run a private one).
     static std::optional<std::vector<LogindInhibitor>> list(const std::string& busAddress);
+    // The inhibitors that keep the machine awake, as power assertions by
+    // process; none when logind cannot be asked.
+    static std::vector<PowerAssertion> assertions();
 };
 
 }  // namespace zentrol

@@ -72,10 +72,11 @@ const std::map<std::string, int>& appFloors()
         {"Hardware", 5},
         {"Network", 5},
         {"ProcessList", 5},
-        {"Timeline", 5},
         {"Overview", 6},
         {"TrafficViews", 6},
         {"Inspector", 7},
+        // The history's page shows the Overview's moments and app lists.
+        {"Timeline", 7},
         // The windows that compose sections; the settings window shows the
         // menu bar's own drawings and controls in its Menu Bar pane.
         {"MainWindow", 8},

@@ -10,6 +10,7 @@
 #include "Zentrol/Alerts/NoticedPanel.h"
 #include "Zentrol/Alerts/OptimizeFlowView.h"
 #include "Zentrol/Alerts/OptimizeService.h"
+#include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraLabel.h"
 #include "tests/ui/MonitorFakes.h"
 #include "tests/ui/UiTestSupport.h"
@@ -177,6 +178,53 @@ TEST(OptimizeFlow, TextsAndConfirmation)
     flow.requestApply();
     EXPECT_EQ(asked, "Apply 1 action?");
     EXPECT_EQ(service.phase().kind, OptimizeService::PhaseKind::ready);
+}
+
+// A relaunching login item is advice: the row opens the login items, and its
+// launch agent's file when it has one; nothing is changed by the row itself.
+TEST(OptimizeFlow, SuggestionsOfferTheLoginItemsAndTheirFile)
+{
+    test::MonitorRig rig;
+    OptimizeService service(*rig.monitor);
+    auto plan = realisticPlan(Date::fromTimeIntervalSince1970(1'750'000'000));
+    plan.suggestions.push_back({"tracker-miner", "Relaunched 4 times in the last hour.", std::nullopt, std::nullopt});
+    service.restore({{OptimizeService::PhaseKind::ready, {}}, plan, {}, std::nullopt, {}, {}, {}, {}});
+    OptimizeFlowView flow(service);
+    QApplication::processEvents();
+    QStringList buttons;
+    for (auto* button : flow.findChildren<HalvoraButton*>()) buttons << button->text();
+    EXPECT_EQ(buttons.count("Open Login Items"), 2) << "one for each suggestion";
+    EXPECT_EQ(buttons.count("Show Launch Agent"), 1) << "only the one with a file";
+}
+
+// Without an answer of its own the flow asks in a sheet over itself and
+// keeps running its event loop: a rebuild while it asks leaves it standing.
+TEST(OptimizeFlow, ApplyAsksInASheetThatSurvivesARebuild)
+{
+    test::MonitorRig rig;
+    OptimizeService service(*rig.monitor);
+    const auto plan = realisticPlan(Date::fromTimeIntervalSince1970(1'750'000'000));
+    service.restore({{OptimizeService::PhaseKind::ready, {}}, plan, {plan.proposals[1].id()}, std::nullopt, {}, {}, {}, {}});
+    OptimizeFlowView flow(service);
+    flow.show();
+    QApplication::processEvents();
+    HalvoraButton* apply = nullptr;
+    for (auto* button : flow.findChildren<HalvoraButton*>())
+        if (button->text().startsWith("Apply")) apply = button;
+    ASSERT_TRUE(apply);
+    QTest::mouseClick(apply, Qt::LeftButton, {}, apply->rect().center());
+    ASSERT_TRUE(flow.confirmation()) << "asked without blocking the click";
+    EXPECT_EQ(flow.confirmation()->text(), "Apply 1 action?");
+    // The paused processes change under the sheet: the flow rebuilds its rows.
+    emit rig.monitor->suspendedPIDsChanged();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(flow.confirmation());
+    QAbstractButton* cancel = flow.confirmation()->button(QMessageBox::Cancel);
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+    QApplication::processEvents();
+    EXPECT_EQ(service.phase().kind, OptimizeService::PhaseKind::ready) << "cancelled: nothing applied";
 }
 
 }  // namespace

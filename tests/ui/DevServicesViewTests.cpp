@@ -7,6 +7,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QScrollArea>
@@ -314,6 +318,41 @@ TEST(LaunchAgentsView, TheHeaderOfTheSectionUnderTheTopEdgeStaysPinned)
     EXPECT_EQ(view.pinnedSection(), LaunchItemDomain::globalDaemons);
     scroll->setValue(0);
     EXPECT_FALSE(view.pinnedSection());
+}
+
+// The list is rebuilt on every process sample: a row's menu opened before
+// one arrives stays usable after its row is gone.
+TEST(LaunchAgentsView, ARowsMenuOutlivesTheRebuildOfASample)
+{
+    test::TempDir root;
+    test::MonitorRig rig;
+    LaunchAgentsView view(*rig.monitor, fixtureLoader(root.path()));
+    ASSERT_TRUE(spinUntil([&] { return !view.isLoading(); }));
+    LaunchItem job{"org.demo.job", "/x/org.demo.job.plist"};
+    view.beginLoad();
+    view.publish({job});
+    view.resize(760, 360);
+    ASSERT_EQ(view.sections().size(), 1u);
+    QPointer<LaunchItemRow> row = view.sections()[0].second.front();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), row->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(row, &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu) << "the menu opens without holding up the event loop";
+    for (int i = 0; i < 3; ++i) {
+        rig.clock.advance(1);
+        MonitorSnapshot sample = rig.snapshot(0.2, {test::userAppRow(4100 + i, "bash", 1, 1 << 20)});
+        sample.includesProcesses = true;
+        rig.monitor->apply(sample);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(row) << "the sample rebuilt the list";
+    ASSERT_EQ(QApplication::activePopupWidget(), menu);
+    QAction* copy = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "Copy Label") copy = a;
+    ASSERT_TRUE(copy);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+    EXPECT_EQ(QApplication::clipboard()->text(), "org.demo.job");
 }
 
 TEST(LaunchAgentsView, ShowsThisMachinesSystemdUnits)

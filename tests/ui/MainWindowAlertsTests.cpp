@@ -10,29 +10,43 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
 
+#include <cmath>
+
 #include "Zentrol/Alerts/AlertLogStore.h"
 #include "Zentrol/Alerts/AlertSettingsViews.h"
+#include "Zentrol/Alerts/AlertsUI.h"
 #include "Zentrol/Alerts/NoticedPanel.h"
 #include "Zentrol/Alerts/OptimizeFlowView.h"
 #include "Zentrol/Alerts/OptimizeService.h"
 #include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/MainWindow/MainToolbar.h"
+#include "Zentrol/Overview/OverviewStyle.h"
+#include "Zentrol/Overview/UsingTheMostPanel.h"
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/MainWindow/ZentrolSidebar.h"
 #include "Zentrol/ProcessList/ProcessListView.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
+#include "Zentrol/Overview/AppsBehindList.h"
+#include "Zentrol/Overview/BarRow.h"
+#include "Zentrol/Overview/OverviewPanels.h"
 #include "Zentrol/Timeline/RangeInsightsPanel.h"
+#include "Zentrol/Timeline/TimelineScrubber.h"
 #include "Zentrol/Timeline/TimelineSectionView.h"
+#include "core/system/ZentrolFormat.h"
+#include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraLabel.h"
+#include "halvora/SoftSegmented.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/ProcessStartTime.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/MonitorFakes.h"
 #include "tests/ui/UiTestSupport.h"
+#include "tests/ui/overview/OverviewRig.h"
 
 namespace zentrol {
 namespace {
@@ -44,7 +58,8 @@ struct AlertsWindowRig {
     test::TempDir dir;
     PlistSettingsStore settings{dir.file("settings.plist")};
     AlertLogStore log{settings, dir.file("alerts.jsonl"), rig.clock};
-    OptimizeService optimize{*rig.monitor};
+    test::FakeSleeper resumes;  // the automatic resumes' waits, fired by hand
+    OptimizeService optimize{*rig.monitor, &resumes};
     AppWindows windows;
     ZentrolNavigation nav;
     std::unique_ptr<MainWindow> window;
@@ -217,6 +232,353 @@ TEST(MainWindowAlerts, AlertWhenOnARealProcessOfAnAppOpensTheSheetForThatApp)
     QApplication::processEvents();
     EXPECT_FALSE(list.alertWhen());
     EXPECT_TRUE(w.rig.monitor->alertRules().appRulesFor("bash").empty());
+}
+
+// The sheet's pickers while the monitor keeps ticking: a picker's menu stays
+// open through ten seconds of ticks (which refresh the sheet's "Now" row)
+// and the value picked in it is the one saved. Each picker is opened as a
+// person would, from Processes → right-click → Alert When….
+TEST(MainWindowAlerts, AlertWhenPickersKeepTheirMenusWhileTicksArrive)
+{
+    AlertsWindowRig w;
+    ProcessRow shell = test::userAppRow(4100, "bash", 30, 64ull << 20);
+    auto tick = [&] {
+        w.rig.clock.advance(1);
+        shell.cpuPercent = shell.cpuPercent.value_or(0) + 1;
+        MonitorSnapshot s = w.rig.snapshot(0.2, {shell});
+        s.includesProcesses = true;
+        w.rig.monitor->apply(s);
+    };
+    tick();
+    w.nav.setSection(ZentrolSection::processes);
+    QApplication::processEvents();
+    auto* section = qobject_cast<ProcessesSection*>(w.window->sectionView());
+    ASSERT_TRUE(section);
+    ProcessListView& list = section->list();
+    std::optional<int> line;
+    for (size_t i = 0; i < list.visibleLines().size(); ++i)
+        if (list.visibleLines()[i].node->id() == shell.sample.pid) line = static_cast<int>(i);
+    ASSERT_TRUE(line);
+    const QPoint at = list.lineRect(*line).center().toPoint();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list.viewport(), &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction* alertWhen = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "Alert When…") alertWhen = a;
+    ASSERT_TRUE(alertWhen);
+    menu->close();
+    alertWhen->trigger();
+    QPointer<AlertWhenSheet> sheet = list.alertWhenSheet();
+    ASSERT_TRUE(sheet);
+    test::activate(sheet);
+
+    const QString halfHour = QString::fromStdString(ZentrolFormat::duration(1800));
+    const QString eightGB = QString::fromStdString(ZentrolFormat::bytes(8'589'934'592ull));
+    auto picker = [&](const QString& title) -> ChoiceButton* {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto* button : sheet->findChildren<ChoiceButton*>())
+            if (button->isVisible() && button->titles().contains(title)) return button;
+        return nullptr;
+    };
+    // Clicks the picker; ten seconds of ticks arrive while its menu is up
+    // (each one handled with all the work it posts, deferred deletions
+    // included), then the item is clicked.
+    auto pickWhileTicking = [&](ChoiceButton* button, const QString& item) {
+        SCOPED_TRACE(item.toStdString());
+        QPointer<ChoiceButton> picker(button);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QPointer<QMenu> open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(open) << "the menu opens without holding up the event loop";
+        for (int second = 0; second < 10; ++second) {
+            tick();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        ASSERT_TRUE(picker) << "the ticks left the picker in place";
+        ASSERT_TRUE(open && open->isVisible()) << "and its menu open";
+        QAction* action = nullptr;
+        for (QAction* a : open->actions())
+            if (a->text() == item) action = a;
+        ASSERT_TRUE(action);
+        QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(action).center());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(open) << "picked, the menu goes";
+        EXPECT_EQ(picker->titles().value(picker->current()), item);
+    };
+
+    ASSERT_EQ(sheet->metric(), AppAlertRule::Metric::memory);
+    ChoiceButton* memory = picker(eightGB);
+    ASSERT_TRUE(memory);
+    pickWhileTicking(memory, eightGB);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->memory(), 8'589'934'592.0);
+    ChoiceButton* duration = picker(halfHour);
+    ASSERT_TRUE(duration);
+    pickWhileTicking(duration, halfHour);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->duration(), 1800);
+
+    // CPU, chosen on the segmented control, has its own duration picker.
+    auto* when = sheet->findChild<SoftSegmented*>();
+    ASSERT_TRUE(when);
+    when->choose(QStringLiteral("cpu"));
+    for (int i = 0; i < 200 && sheet->metric() != AppAlertRule::Metric::cpu; ++i) QTest::qWait(5);
+    ASSERT_EQ(sheet->metric(), AppAlertRule::Metric::cpu);
+    const QString tenMinutes = QString::fromStdString(ZentrolFormat::duration(600));
+    ChoiceButton* cpuDuration = picker(tenMinutes);
+    ASSERT_TRUE(cpuDuration);
+    pickWhileTicking(cpuDuration, tenMinutes);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->duration(), 600);
+
+    sheet->save();
+    QApplication::processEvents();
+    const auto rules = w.rig.monitor->alertRules().appRulesFor("bash");
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(rules.front().metric, AppAlertRule::Metric::cpu);
+    EXPECT_EQ(rules.front().durationSeconds, 600);
+}
+
+// "Remove Alert" is the destructive button, shown while the metric has a
+// stored rule; a rule removed elsewhere hides it in the open sheet.
+TEST(MainWindowAlerts, RemoveAlertIsDestructiveAndFollowsTheStoredRules)
+{
+    AlertsWindowRig w;
+    AlertRuleSet rules = w.rig.monitor->alertRules();
+    rules.setAppRule({"bash", AppAlertRule::Metric::cpu, 150, 600, true});
+    w.rig.monitor->setAlertRules(rules);
+    AlertWhenSheet sheet({"bash", AppAlertRule::Metric::cpu}, *w.rig.monitor, nullptr);
+    sheet.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(sheet.removeButton());
+    EXPECT_EQ(sheet.removeButton()->kind(), HalvoraButton::Kind::destructive);
+    EXPECT_TRUE(sheet.removeButton()->isVisible());
+    EXPECT_EQ(sheet.cpu(), 150);
+    rules.removeAppRule(AppAlertRule{"bash", AppAlertRule::Metric::cpu, 0, 0, true}.id());
+    w.rig.monitor->setAlertRules(rules);
+    EXPECT_FALSE(sheet.removeButton()->isVisible());
+}
+
+// The CPU tile's "Using the most CPU" pauses through the one Optimize model:
+// a later choice for a process replaces an earlier one. The automatic
+// resume's wait runs on a clock the test moves.
+TEST(MainWindowAlerts, APauseUntilResumedOutlastsAnEarlierTenMinutePause)
+{
+    test::ChildProcess child({"/bin/sleep", "300"});
+    ASSERT_TRUE(child.started());
+    AlertsWindowRig w(::geteuid());
+    const ProcessRow row = test::rowOf(child.pid(), "sleeper", 40);
+    auto tick = [&] {
+        MonitorSnapshot s = w.rig.snapshot(0.4, {row});
+        s.includesProcesses = true;
+        w.rig.monitor->apply(s);
+    };
+    tick();
+    w.nav.setSection(ZentrolSection::overview);
+    w.nav.setFocusedTile(TileKind::cpu);
+    QApplication::processEvents();
+    auto* panel = w.window->findChild<UsingTheMostPanel*>();
+    ASSERT_TRUE(panel);
+    auto line = [&]() -> UsageActionRow* {
+        for (UsageActionRow* l : panel->lines())
+            if (l->isVisible() && l->row().sample.pid == child.pid()) return l;
+        return nullptr;
+    };
+    // Opens the line's actions menu and clicks an item.
+    auto choose = [&](const QString& item) {
+        SCOPED_TRACE(item.toStdString());
+        UsageActionRow* l = line();
+        ASSERT_TRUE(l);
+        auto* button = l->findChild<HudButton*>();
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QAction* action = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == item) action = a;
+        ASSERT_TRUE(action);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    };
+    auto pause = [&](const char* button) {
+        SCOPED_TRACE(button);
+        choose(QStringLiteral("Pause…"));
+        QMessageBox* dialog = panel->pauseDialog();
+        ASSERT_TRUE(dialog);
+        auto* choice = dialog->findChild<QAbstractButton*>(button);
+        ASSERT_TRUE(choice);
+        QTest::mouseClick(choice, Qt::LeftButton, {}, choice->rect().center());
+        QApplication::processEvents();
+    };
+    // Moves the clock past every planned resume, firing their waits.
+    auto pastTheResumes = [&] {
+        while (w.resumes.fire(&w.rig.clock)) {}
+        w.rig.clock.advance(700);
+        tick();
+    };
+
+    pause("pauseTimed");
+    ASSERT_TRUE(test::reachesState(child.pid(), 'T'));
+    ASSERT_EQ(w.optimize.autoResume().count(child.pid()), 1u);
+    EXPECT_EQ(w.optimize.autoResume().at(child.pid()), w.rig.clock.now().addingTimeInterval(600));
+    ASSERT_EQ(w.resumes.pendingSeconds(), 600);
+
+    choose(QStringLiteral("Resume"));
+    ASSERT_TRUE(test::reachesState(child.pid(), 'S'));
+    EXPECT_TRUE(w.optimize.autoResume().empty());
+    EXPECT_TRUE(w.resumes.waits.empty()) << "resuming withdraws the planned resume";
+
+    pause("pauseUntilResumed");
+    ASSERT_TRUE(test::reachesState(child.pid(), 'T'));
+    pastTheResumes();
+    EXPECT_EQ(test::processState(child.pid()), 'T') << "still stopped past the ten minutes";
+    EXPECT_TRUE(w.rig.monitor->isSuspended(child.pid()));
+
+    // Resumed elsewhere (as the process list does, straight through the
+    // monitor) after a timed pause: the later open-ended pause holds too.
+    ASSERT_TRUE(w.rig.monitor->setSuspended(false, child.pid()));
+    ASSERT_TRUE(test::reachesState(child.pid(), 'S'));
+    pause("pauseTimed");
+    ASSERT_TRUE(test::reachesState(child.pid(), 'T'));
+    ASSERT_TRUE(w.rig.monitor->setSuspended(false, child.pid()));
+    EXPECT_TRUE(w.resumes.waits.empty()) << "a resume anywhere withdraws the planned one";
+    pause("pauseUntilResumed");
+    pastTheResumes();
+    EXPECT_EQ(test::processState(child.pid()), 'T');
+
+    // A timed pause alone ends by itself at its time.
+    choose(QStringLiteral("Resume"));
+    ASSERT_TRUE(test::reachesState(child.pid(), 'S'));
+    pause("pauseTimed");
+    ASSERT_TRUE(test::reachesState(child.pid(), 'T'));
+    pastTheResumes();
+    EXPECT_TRUE(test::reachesState(child.pid(), 'S'));
+    EXPECT_FALSE(w.rig.monitor->isSuspended(child.pid()));
+}
+
+// The Timeline as the window shows it: the scrub track hangs a marker where
+// each logged alert of the shown hour fired, the moments row is the
+// Overview's slow-moments panel, and the apps at the cursor are bar rows of
+// the replayed moment.
+TEST(MainWindowAlerts, TheTimelineMarksLoggedAlertsAndListsTheMomentsApps)
+{
+    AlertsWindowRig w;
+    const Date now = w.rig.clock.now();
+    std::vector<TimelineSample> series;
+    for (int i = 0; i < 60; ++i) {
+        TimelineSample sample;
+        sample.date = now.addingTimeInterval(-3600 + 60 * (i + 1));
+        sample.span = 60;
+        sample.cpu = 0.2f + 0.5f * static_cast<float>((i * 7) % 10) / 10;
+        sample.cpuPeak = sample.cpu;
+        sample.memory = 0.6f;
+        series.push_back(sample);
+    }
+    const SlowMoment slow{now.addingTimeInterval(-1200), 1.2, series[40]};
+    w.rig.timeline->applySummary(series, now.addingTimeInterval(-3600), 4'200'000, {slow}, now);
+    w.fire(AlertKind::cpu, "firefox-esr", 142, 1800);   // the middle of the hour
+    w.fire(AlertKind::thermal, "macOS", 2, 600);        // ten minutes ago
+    w.fire(AlertKind::cpu, "Slack", 120, 7200);         // before the shown hour
+    w.nav.setSection(ZentrolSection::timeline);
+    w.window->resize(1180, 900);
+    QApplication::processEvents();
+
+    auto* track = w.window->findChild<ScrubTrack*>();
+    ASSERT_TRUE(track);
+    const auto markers = track->alertMarkers();
+    ASSERT_EQ(markers.size(), 2u) << "the alert before the shown hour has none";
+    EXPECT_NEAR(markers[0], track->width() * 0.5, 1);
+    EXPECT_NEAR(markers[1], track->width() * (3000.0 / 3600), 1);
+    // A new alert gets its marker at once.
+    w.fire(AlertKind::memoryGrowth, "code", 820'000'000, 0);
+    EXPECT_EQ(track->alertMarkers().size(), 3u);
+
+    TimelineSectionView* section = w.timelineSection();
+    ASSERT_TRUE(section && section->slowMoments() && section->cursorApps());
+    EXPECT_EQ(section->slowMoments()->title(), QString("What slowed my Mac? \u00B7 1 h"));
+    ASSERT_EQ(section->slowMoments()->entries().size(), 1u);
+    EXPECT_EQ(section->cursorApps()->title(), "Drag the timeline to see the apps at that moment");
+
+    // Replaying the slow moment: its apps as bar rows, largest first.
+    QWidget* entry = section->slowMoments()->entries().front();
+    QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+    ASSERT_EQ(w.rig.timeline->replayDate(), slow.date);
+    TimelineMoment moment;
+    moment.date = slow.date;
+    moment.sample = slow.sample;
+    moment.offenders = TimelineOffenderSnapshot{
+        slow.date, 60,
+        {TimelineOffender("firefox-esr", 142, 1800ull << 20, 2e6, 1e6), TimelineOffender("code", 61, 2600ull << 20, 0, 4e5),
+         TimelineOffender("Xorg", 12, 300ull << 20, 0, 0)}};
+    w.rig.timeline->applyMoment(moment, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(section->cursorApps()->title(), "Apps at the cursor");
+    const auto& lists = section->cursorApps()->lists();
+    ASSERT_EQ(lists.size(), 3u);
+    QStringList byCPU, byMemory, byDisk;
+    for (const BarRow* row : lists[0]->rows()) byCPU << row->name();
+    for (const BarRow* row : lists[1]->rows()) byMemory << row->name();
+    for (const BarRow* row : lists[2]->rows()) byDisk << row->name();
+    EXPECT_EQ(byCPU, (QStringList{"firefox-esr", "code", "Xorg"}));
+    EXPECT_EQ(byMemory, (QStringList{"code", "firefox-esr", "Xorg"}));
+    EXPECT_EQ(byDisk, (QStringList{"firefox-esr", "code"}));
+    EXPECT_DOUBLE_EQ(lists[0]->rows().front()->fraction(), 1.0) << "the largest fills its bar";
+    EXPECT_EQ(lists[0]->rows().front()->level(), StatusLevel::critical);
+
+    // History switched off: the panel says so.
+    w.rig.timeline->goLive();
+    w.rig.timeline->applySummary({}, std::nullopt, 0, {}, now);
+    w.rig.timeline->setEnabled(false);
+    QApplication::processEvents();
+    EXPECT_EQ(section->slowMoments()->emptyText(), "History is off (Settings \u25B8 History).");
+}
+
+// Pictures of the Timeline with its alert markers and a replayed moment.
+TEST(MainWindowAlertsGallery, TimelineWithAlertMarkers)
+{
+    for (const test::Look& look : test::looks) {
+        AlertsWindowRig w;
+        const Date now = w.rig.clock.now();
+        std::vector<TimelineSample> series;
+        for (int i = 0; i < 120; ++i) {
+            TimelineSample sample;
+            sample.date = now.addingTimeInterval(-3600 + 30 * (i + 1));
+            sample.span = 30;
+            sample.cpu = 0.15f + 0.35f * static_cast<float>(std::sin(i / 9.0) + 1) / 2;
+            sample.cpuPeak = sample.cpu + 0.1f;
+            sample.memory = 0.55f + 0.002f * static_cast<float>(i % 40);
+            sample.diskRead = 2e6f * static_cast<float>(i % 9);
+            sample.diskWrite = 1e6f * static_cast<float>(i % 5);
+            sample.networkIn = 3e5f * static_cast<float>(i % 7);
+            sample.networkOut = 1e5f * static_cast<float>(i % 4);
+            series.push_back(sample);
+        }
+        const SlowMoment slow{now.addingTimeInterval(-1500), 1.1, series[70]};
+        w.rig.timeline->applySummary(series, now.addingTimeInterval(-86400), 6'500'000, {slow}, now);
+        w.fire(AlertKind::cpu, "firefox-esr", 142, 2400);
+        w.fire(AlertKind::memoryGrowth, "code", 820'000'000, 1500);
+        w.fire(AlertKind::thermal, "macOS", 2, 300);
+        w.nav.setSection(ZentrolSection::timeline);
+        w.rig.timeline->setReplayDate(slow.date);
+        TimelineMoment moment;
+        moment.date = slow.date;
+        moment.sample = slow.sample;
+        moment.offenders = TimelineOffenderSnapshot{
+            slow.date, 60,
+            {TimelineOffender("firefox-esr", 142, 1800ull << 20, 2e6, 1e6),
+             TimelineOffender("code", 61, 2600ull << 20, 0, 4e5), TimelineOffender("Xorg", 12, 300ull << 20, 0, 0)}};
+        w.rig.timeline->applyMoment(moment, 0);
+        test::setEnvironment(w.window.get(), look.dark);
+        w.window->resize(1180, 900);
+        QApplication::processEvents();
+        auto* scroll = w.timelineSection();
+        ASSERT_TRUE(scroll);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        test::saveSnapshot(test::render(w.window.get(), look.ratio),
+                           QStringLiteral("timeline-alert-markers-%1.png").arg(look.name));
+    }
 }
 
 TEST(MainWindowAlerts, OptimizeButtonOpensTheFlowAsASheetThatTheSectionShares)

@@ -10,8 +10,12 @@
 #include "Zentrol/MenuBar/MenuBarGlyph.h"
 #include "Zentrol/MenuBar/MenuBarPanels.h"
 #include "Zentrol/MenuBar/MenuBarSettingsViews.h"
+#include "Zentrol/Overview/AppsBehindList.h"
+#include "Zentrol/Overview/BarRow.h"
+#include "Zentrol/Overview/TileReading.h"
 #include "Zentrol/Settings/SettingsForm.h"
 #include "core/status/MenuBarGeometry.h"
+#include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraSymbol.h"
 #include "halvora/HalvoraToggle.h"
 #include "halvora/HalvoraUpdateViews.h"
@@ -377,6 +381,87 @@ TEST(MenuBarPanels, BreakdownsAndPlaceholders)
 
     MenuBarMetricDetail cpu(MenuBarMetric::cpu, panel.context());
     EXPECT_LE(cpu.appNames().size(), 5);
+}
+
+// The popovers list apps as the Overview's busiest apps do: app groups and
+// processes of no app alike, disk by read plus write, "Measuring…" before
+// the first sample, the recorded apps while a moment is replayed.
+TEST(MenuBarPanels, PopoverListsRankEveryProcessAndFollowReplay)
+{
+    MonitorRig rig;
+    ZentrolNavigation navigation;
+    const MenuBarPanelContext context{*rig.monitor, *rig.timeline, navigation, nullptr, rig.clock, {}, {}};
+    MenuBarMetricDetail cpu(MenuBarMetric::cpu, context);
+    MenuBarMetricDetail disk(MenuBarMetric::disk, context);
+    DashboardPanel dashboard(context);
+    ASSERT_TRUE(cpu.appsList() && disk.appsList() && dashboard.busiestApps());
+    EXPECT_EQ(cpu.appsList()->emptyText(), "Measuring\u2026");
+    EXPECT_EQ(dashboard.busiestApps()->emptyText(), "Measuring\u2026");
+
+    ProcessRow shell = userAppRow(4100, "sh", 99.9, 2ull << 20);
+    ProcessRow reader = userAppRow(4101, "dd", 0.8, 1ull << 20);
+    ProcessIORates reading;
+    reading.diskReadBytesPerSec = 47'700'000;
+    reader.ioRates = reading;
+    MonitorSnapshot s = rig.snapshot(0.5, {shell, reader});
+    s.includesProcesses = true;
+    rig.monitor->apply(s);
+    EXPECT_EQ(cpu.appNames().value(0), "sh") << "a shell loop belongs to no app and still leads";
+    ASSERT_FALSE(dashboard.busiestApps()->rows().empty());
+    EXPECT_EQ(dashboard.busiestApps()->rows().front()->name(), "sh");
+    ASSERT_EQ(disk.appNames().value(0), "dd");
+    EXPECT_EQ(disk.appsList()->rows().front()->valueText(),
+              QString::fromStdString(ZentrolFormat::byteRate(47'700'000.0)))
+        << "a reader's rate counts";
+
+    // A replayed moment lists what the history recorded then.
+    rig.timeline->setReplayDate(rig.clock.now().addingTimeInterval(-600));
+    EXPECT_EQ(cpu.appsList()->emptyText(), "No apps were recorded near this moment.");
+    TimelineMoment moment;
+    moment.date = rig.clock.now().addingTimeInterval(-600);
+    moment.offenders = TimelineOffenderSnapshot{moment.date, 60, {TimelineOffender("Photos", 140, 900ull << 20, 3e6, 1e6)}};
+    rig.timeline->applyMoment(moment, 0);
+    EXPECT_EQ(cpu.appNames(), QStringList{"Photos"});
+    EXPECT_EQ(dashboard.busiestApps()->rows().front()->name(), "Photos");
+    EXPECT_EQ(disk.appNames(), QStringList{"Photos"});
+    rig.timeline->goLive();
+    EXPECT_EQ(cpu.appNames().value(0), "sh");
+}
+
+// The dashboard's tiles show the Overview's tile readings.
+TEST(MenuBarPanels, DashboardTilesShowTheTileReadings)
+{
+    MonitorRig rig;
+    ZentrolNavigation navigation;
+    MonitorSnapshot s = rig.snapshot(0.3);
+    MemorySnapshot memory;
+    memory.pageSize = 4096;
+    memory.totalBytes = 16ull << 30;
+    memory.internalPages = 8'770'000'000ull / 4096;
+    s.system.memory = memory;
+    s.system.power = PowerStatus{64, false, false, 7.46};
+    s.readings = HostReadings::all();
+    rig.monitor->apply(s);
+    ASSERT_TRUE(rig.monitor->power());
+    DashboardPanel dashboard(MenuBarPanelContext{*rig.monitor, *rig.timeline, navigation, nullptr, rig.clock, {}, {}});
+    auto tile = [&](TileKind kind) {
+        for (QWidget* w : dashboard.findChildren<QWidget*>())
+            if (w->objectName() == QString::fromUtf8(rawValue(kind).data())) return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    for (TileKind kind : {TileKind::memory, TileKind::thermal, TileKind::battery}) {
+        SCOPED_TRACE(std::string(rawValue(kind)));
+        QWidget* t = tile(kind);
+        ASSERT_TRUE(t);
+        const TileReading reading = TileReading::live(kind, *rig.monitor);
+        EXPECT_TRUE(t->accessibleName().contains(QString::fromStdString(reading.value) + " " +
+                                                 QString::fromStdString(reading.unit)))
+            << t->accessibleName().toStdString();
+    }
+    EXPECT_TRUE(tile(TileKind::memory)->accessibleName().contains(" GB")) << "bytes in use, not a percentage";
+    EXPECT_EQ(tile(TileKind::thermal)->toolTip(), "No throttling");
+    EXPECT_TRUE(tile(TileKind::battery)->accessibleName().contains("7.5 W"))
+        << "watts while they are known: " << tile(TileKind::battery)->accessibleName().toStdString();
 }
 
 TEST(MenuBarPanels, FooterButtonsAndMenu)

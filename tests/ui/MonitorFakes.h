@@ -113,7 +113,11 @@ public:
     std::vector<RunningApplication> apps;
     std::vector<int32_t> terminated;
     bool accepts = true;
+    // The windows with their sizes, when a test gives them; else one
+    // ordinary window on screen per window of `apps`.
+    std::optional<std::vector<DesktopWindow>> windowList;
     std::vector<RunningApplication> list() override { return apps; }
+    std::vector<DesktopWindow> windows() override { return windowList ? *windowList : RunningApplications::windows(); }
     std::optional<int32_t> frontmostPID() override { return std::nullopt; }
     Expected<void, std::string> terminate(const RunningApplication& app, std::optional<Date>) override
     {

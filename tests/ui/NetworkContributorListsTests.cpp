@@ -212,6 +212,11 @@ TEST(NetworkContributorLists, UnavailableReadingsOfferThePortsInstead)
     network->click();
     EXPECT_EQ(navigation.section(), ZentrolSection::network);
     EXPECT_EQ(opened, 0);
+    // A replay builds the tile again: the buttons of the row before go with it.
+    rig.timeline->setReplayDate(rig.clock.now().addingTimeInterval(-60));
+    EXPECT_FALSE(buttonNamed(tile, QStringLiteral("Open Ports")));
+    EXPECT_FALSE(buttonNamed(tile, QStringLiteral("Open Network")));
+    rig.timeline->goLive();
 
     auto* listening = buttonNamed(dropdown, QStringLiteral("Show Listening Ports"));
     ASSERT_TRUE(listening);

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,72 @@ TEST(OptimizeService, PhasesAndSettings)
         c.store(settings);
         EXPECT_TRUE(c.holds(OptimizeService::readSettings(settings)));
     }
+}
+
+// What a scan reads of the desktop: an app's own windows that are big enough
+// to be real ones, which of them are on screen, and who keeps the machine
+// awake (logind's inhibitors by default).
+TEST(OptimizeService, ScanWeighsWindowSizesMinimisedWindowsAndPowerAssertions)
+{
+    MonitorRig rig;
+    struct App {
+        int32_t pid;
+        const char* name;
+        std::vector<DesktopWindow> windows;
+    };
+    const std::vector<App> apps{
+        {4200, "Editor", {{4200, true, 59, 400, true}, {4200, true, 400, 39, true}}},  // slivers only
+        {4201, "Mail", {{4201, true, 800, 600, false}}},                               // minimised
+        {4202, "Music", {{4202, true, 800, 600, false}}},                              // playing
+        {4203, "Notes", {{4203, true, 800, 600, true}, {4203, true, std::nullopt, std::nullopt, false}}},
+        {4204, "Board", {{4204, false, 800, 600, true}, {4204, true, std::nullopt, std::nullopt, false}}},
+    };
+    std::vector<ProcessRow> rows;
+    rig.apps.windowList.emplace();
+    for (const App& app : apps) {
+        RunningApplication running;
+        running.pid = app.pid;
+        running.localizedName = app.name;
+        running.windows = {static_cast<uint32_t>(app.pid)};
+        rig.apps.apps.push_back(running);
+        rig.apps.windowList->insert(rig.apps.windowList->end(), app.windows.begin(), app.windows.end());
+        ProcessRow row = test::userAppRow(app.pid, app.name, 0, 2ull << 30);
+        row.sample.path = std::string("/home/user/Apps/") + app.name + "/" + app.name;
+        rows.push_back(row);
+    }
+    sampleFor(rig, rows, 130);
+
+    OptimizeService service(*rig.monitor);
+    service.setLaunchItemsReader([] { return std::vector<LaunchItem>{}; });
+    service.setPowerAssertionsReader([] {
+        PowerAssertion playing;
+        playing.pid = 4202;
+        playing.type = "PreventUserIdleDisplaySleep";
+        return std::vector<PowerAssertion>{playing};
+    });
+    const auto [all, onScreen] = service.windowCounts();
+    EXPECT_FALSE(all.contains(4200)) << "a window 59 points wide or 39 high is no window";
+    EXPECT_EQ(all.at(4201), 1);
+    EXPECT_FALSE(onScreen.contains(4201));
+    EXPECT_EQ(all.at(4203), 2) << "a window of unknown size counts";
+    EXPECT_EQ(onScreen.at(4203), 1);
+    EXPECT_EQ(all.at(4204), 1) << "a dock or panel window is not the app's own";
+    EXPECT_FALSE(onScreen.contains(4204));
+
+    service.startScan();
+    ASSERT_TRUE(pumpUntil([&] { return service.phase().kind == Kind::ready; }));
+    std::map<std::string, const OptimizeProposal*> quits;
+    for (const auto& p : service.plan()->proposals)
+        if (p.kind == OptimizeActionKind::quitIdleApp) quits[p.name] = &p;
+    std::map<std::string, std::string> skipped;
+    for (const auto& s : service.plan()->skipped) skipped[s.name] = s.reason;
+    ASSERT_TRUE(quits.contains("Editor")) << "no real window: idle";
+    EXPECT_TRUE(quits.at("Editor")->selectedByDefault);
+    ASSERT_TRUE(quits.contains("Mail")) << "only a minimised window";
+    EXPECT_FALSE(quits.at("Mail")->selectedByDefault);
+    EXPECT_EQ(skipped["Music"], "is keeping the Mac awake (playing or working)");
+    EXPECT_EQ(skipped["Notes"], "has a window on screen");
+    EXPECT_TRUE(quits.contains("Board"));
 }
 
 TEST(AppActivityTracker, RemembersTheLastOtherAppAndPrunesPastFourHundred)

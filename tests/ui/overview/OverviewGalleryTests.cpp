@@ -112,7 +112,8 @@ void shoot(QWidget* widget, const QString& name, QSize size)
     widget->resize(size);
     advanceClock(0.5);  // past the page's fade
     for (bool dark : {false, true}) {
-        setEnvironment(widget, dark);
+        // Without motion: a page opened after the first one shows at once.
+        setEnvironment(widget, dark, false, true);
         for (qreal scale : {1.0, 2.0}) {
             const QImage image = render(widget, scale);
             EXPECT_FALSE(image.isNull());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include "Zentrol/Overview/AppsBehindList.h"
 #include "Zentrol/Overview/BackgroundWakeupsPanel.h"
 #include "Zentrol/Overview/BarRow.h"
+#include "Zentrol/Network/NetworkContributorLists.h"
 #include "Zentrol/Overview/ExplainerPanel.h"
 #include "Zentrol/Overview/OverviewPanels.h"
 #include "Zentrol/Overview/OverviewTile.h"
@@ -26,6 +28,7 @@
 #include "Zentrol/Overview/TileDetailView.h"
 #include "Zentrol/Overview/UsingTheMostPanel.h"
 #include "core/system/ZentrolFormat.h"
+#include "halvora/HalvoraLabel.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/overview/OverviewRig.h"
 
@@ -282,6 +285,51 @@ TEST(OverviewView, ReplayChangesTitlesAndHidesThePresent)
     EXPECT_EQ(view.slowMoments()->emptyText(), "History is off (Settings \u25B8 History).");
 }
 
+// The network tile's detail is the network section's own list, with its way
+// into that section, live and for a replayed moment.
+TEST(OverviewView, TheNetworkDetailShowsTheNetworkContributors)
+{
+    Overview o;
+    o.rig.apply({appRow(300, "builder", 40)});
+    OverviewView view(o.context);
+    view.resize(1000, 900);
+    view.show();
+    activate(&view);
+    QApplication::processEvents();
+    OverviewTile* network = view.grid()->tiles()[3];
+    ASSERT_EQ(network->reading().kind, TileKind::network);
+    QTest::mouseClick(network, Qt::LeftButton, {}, network->rect().center());
+    ASSERT_TRUE(view.detail());
+    auto headings = [&] {
+        QStringList texts;
+        for (auto* label : view.detail()->findChild<NetworkTileContributors*>()->findChildren<HalvoraLabel*>())
+            if (label->isVisibleTo(view.detail())) texts << label->text();
+        return texts;
+    };
+    ASSERT_TRUE(view.detail()->findChild<NetworkTileContributors*>());
+    EXPECT_TRUE(headings().contains("Apps behind this number")) << headings().join(" | ").toStdString();
+    auto link = [&]() -> QAbstractButton* {
+        for (auto* button : view.detail()->findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(view.detail()) && button->text() == "Connections, hosts, interfaces & Traffic Inspector")
+                return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(link());
+    EXPECT_EQ(link()->toolTip(), "Open the Network section (\u2318" "7)");
+
+    o.rig.timeline->setReplayDate(o.rig.clock.now().addingTimeInterval(-600));
+    QApplication::processEvents();
+    ASSERT_TRUE(view.detail());
+    EXPECT_TRUE(headings().contains("Network users then")) << headings().join(" | ").toStdString();
+    EXPECT_FALSE(link()) << "no way into the live section for a past moment";
+    o.rig.timeline->goLive();
+    QApplication::processEvents();
+
+    ASSERT_TRUE(link());
+    QTest::mouseClick(link(), Qt::LeftButton, {}, link()->rect().center());
+    EXPECT_EQ(o.nav.section(), ZentrolSection::network);
+}
+
 TEST(OverviewView, AFocusedTileWithoutAReadingShowsTheGrid)
 {
     Overview o;
@@ -300,7 +348,7 @@ TEST(SlowMoments, ClickingAMomentReplaysIt)
     o.inject();
     SlowMoment moment{o.rig.clock.now().addingTimeInterval(-300), 1.0, sampleAt(o.rig.clock.now(), 0.9f)};
     o.history.slowMoments = {moment};
-    SlowMomentsPanel panel(o.context);
+    SlowMomentsPanel panel(o.context.timeline);
     panel.refresh(o.history);
     panel.resize(400, 200);
     panel.show();

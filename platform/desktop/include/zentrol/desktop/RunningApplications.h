@@ -26,6 +26,18 @@ struct RunningApplication {
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 
+// One top-level window as the window manager keeps it.
+struct DesktopWindow {
+    int32_t ownerPID = 0;
+    // A normal or dialog window, the level an app's own windows sit at;
+    // not a dock, panel, menu or desktop.
+    bool ordinary = true;
+    std::optional<int> width, height;  // in points; none when they could not be read
+    bool onScreen = true;              // mapped and not minimised
+
+    friend bool operator==(const DesktopWindow&, const DesktopWindow&) = default;
+};
+
 // The applications running on the desktop, the frontmost one, and the
 // polite request to quit one: what the desktop's window manager knows
 // (X11 EWMH). Without a display there are none. GUI thread only.
@@ -45,6 +57,10 @@ public:
 
     // Every pid that owns a top-level window.
     std::unordered_set<int32_t> windowOwners();
+    // Every top-level window of the running apps, with its size and whether
+    // it is on screen. Where the desktop tells no more than `list()`, each
+    // window is an ordinary one on screen of unknown size.
+    virtual std::vector<DesktopWindow> windows();
 };
 
 // No desktop: no applications, nothing to terminate.

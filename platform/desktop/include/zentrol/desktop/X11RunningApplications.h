@@ -30,6 +30,11 @@ public:
     ~X11RunningApplications() override;
 
     std::vector<RunningApplication> list() override;
+    // Sizes from the server's geometry in device pixels, made points with
+    // `pixelsPerPoint`; on screen while mapped and not hidden
+    // (_NET_WM_STATE_HIDDEN, a minimised window under a window manager).
+    std::vector<DesktopWindow> windows() override;
+    void setPixelsPerPoint(double ratio) { pixelsPerPoint_ = ratio > 0 ? ratio : 1; }
     std::optional<int32_t> frontmostPID() override;
     Expected<void, std::string> terminate(const RunningApplication& app, std::optional<Date> startTime) override;
 
@@ -49,6 +54,7 @@ private:
     const DesktopEntries* entries_;
     std::unique_ptr<Atoms> atoms_;
     uint32_t root_ = 0;
+    double pixelsPerPoint_ = 1;
     std::unordered_map<uint32_t, WindowFacts> windows_;
 };
 

@@ -1,4 +1,4 @@
-#include "Zentrol/Overview/DesktopActions.h"
+#include "Zentrol/Views/DesktopActions.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -6,7 +6,7 @@
 
 namespace zentrol {
 
-// The system settings the Overview sends the user to. The addresses are
+// The system settings the views send the user to. The addresses are
 // the product's; on this desktop each opens its nearest counterpart.
 inline constexpr const char* loginItemsSettingsAddress =
     "x-apple.systempreferences:com.apple.LoginItems-Settings.extension";

@@ -1,0 +1,257 @@
+// The menu bar in a real system tray: the monitor samples this machine, the
+// items sit in trayer's tray on a private X server, and the test clicks them
+// through the X server as a person would. Runs under
+// tests/ui/menubar-tray-popovers.sh (Xvfb, trayer, QT_QPA_PLATFORM=xcb);
+// skipped anywhere without a system tray.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/QtSleeper.h"
+#include "Zentrol/Live/TickSource.h"
+#include "Zentrol/Live/TimelineModel.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/MenuBar/MenuBarController.h"
+#include "Zentrol/MenuBar/MenuBarPanels.h"
+#include "Zentrol/Overview/AppsBehindList.h"
+#include "Zentrol/Overview/BarRow.h"
+#include "core/common/Clock.h"
+#include "core/common/SettingsKeys.h"
+#include "core/status/MenuBarVisibilityState.h"
+#include "platform/sim/InMemorySettingsStore.h"
+#include "services/SamplerDemandBoard.h"
+#include "services/SamplingEngine.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/MonitorFakes.h"
+#include "zentrol/desktop/X11RunningApplications.h"
+
+namespace zentrol {
+namespace {
+
+// Where the screenshots go.
+QString shotsFolder()
+{
+    const QString folder = qEnvironmentVariable("ZENTROL_TRAY_SHOTS", QStringLiteral("/tmp/zentrol-tray-popovers"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The whole screen as the X server shows it.
+void screenshot(const QString& name)
+{
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), shotsFolder() + "/" + name});
+}
+
+// Runs a program to its end; its standard output, or none when it failed.
+std::optional<QString> run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// A dd that keeps reading from a block device for as long as the test needs.
+// As root: a loop device over a large sparse file, read straight through
+// (no page cache), so every byte is a block read and the reader outpaces
+// whatever else this machine writes. Otherwise a file of its own on the
+// disk, read straight from it again and again.
+class DiskReader {
+public:
+    explicit DiskReader(const test::TempDir& dir) : data_(dir.file("data"))
+    {
+        if (::geteuid() == 0 && test::onPath("losetup")) {
+            if (QFile file(QString::fromStdString(data_)); file.open(QIODevice::WriteOnly)) {
+                file.resize(qint64(1) << 40);
+                file.close();
+                if (auto device = run(QStringLiteral("losetup"), {"-f", "--show", QString::fromStdString(data_)}))
+                    device_ = device->toStdString();
+            }
+        }
+        if (device_) {
+            loop_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{
+                "dd", "if=" + *device_, "of=/dev/null", "bs=64k", "iflag=direct", "status=none"});
+            return;
+        }
+        {
+            std::ofstream out(data_, std::ios::binary | std::ios::trunc);
+            const std::string chunk(1 << 20, 'x');
+            for (int i = 0; i < 256; ++i) out << chunk;
+        }
+        loop_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{
+            "sh", "-c", "while :; do dd if='" + data_ + "' of=/dev/null bs=64k iflag=direct status=none || exit; done"});
+    }
+    ~DiskReader()
+    {
+        loop_.reset();
+        if (device_) (void)run(QStringLiteral("losetup"), {"-d", QString::fromStdString(*device_)});
+    }
+    bool started() const { return loop_ && loop_->started(); }
+
+private:
+    std::string data_;
+    std::optional<std::string> device_;
+    std::unique_ptr<test::ChildProcess> loop_;
+};
+
+// Everything the app puts behind its menu bar, sampling this machine.
+struct TrayRig {
+    InMemorySettingsStore settings;
+    std::unique_ptr<TimelineModel> timeline;
+    QtSleeper sleeper;
+    std::unique_ptr<RunningApplications> apps = X11RunningApplications::create(nullptr);
+    SamplerDemandBoard demands;
+    std::unique_ptr<ProcessMonitor> monitor;
+    ZentrolNavigation navigation;
+    AppWindows windows;
+    MenuBarController* controller = nullptr;
+
+    TrayRig()
+    {
+        (void)settings.setString(SettingsKeys::menuBarLayout, "detailed");
+        (void)settings.setBool(visibleKey(MenuBarMetric::cpu), true);
+        (void)settings.setBool(visibleKey(MenuBarMetric::disk), true);
+        (void)settings.setBool(SettingsKeys::menuBarDashboardVisible, true);
+        timeline = std::make_unique<TimelineModel>(settings, std::make_unique<test::RecordingTimeline>());
+        const Clock& clock = SystemClock::shared();
+        monitor = std::make_unique<ProcessMonitor>(ProcessMonitor::Dependencies{
+            settings,
+            *timeline,
+            clock,
+            sleeper,
+            std::make_unique<EngineTickSource>(),
+            std::make_unique<ProcessNetworkSampler>(std::make_unique<test::NoNetworkCounters>(), clock),
+            *apps,
+            demands,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            static_cast<uint32_t>(::geteuid()),
+            static_cast<int32_t>(::getpid()),
+        });
+        controller = MenuBarController::makeForApp(*monitor, *timeline, navigation, settings, windows, [](bool) {},
+                                                   nullptr);
+        monitor->startLoop();
+    }
+    ~TrayRig()
+    {
+        delete controller;
+        monitor.reset();
+    }
+
+    // Clicks the item's icon in the tray through the X server.
+    bool click(MenuBarMetric metric)
+    {
+        const auto& item = controller->items().at(MenuBarItemID::metric(metric));
+        const QRect place = item->geometry();
+        if (place.isEmpty()) return false;
+        const QPoint at = place.center();
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                                  QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+        return xdotool.waitForFinished(10'000) && xdotool.exitCode() == 0;
+    }
+    // The open popover's detail, once it shows `metric`.
+    MenuBarMetricDetail* detail(MenuBarMetric metric) const
+    {
+        MenuBarPopover* popover = controller->popover();
+        if (!popover || !popover->isVisible() || controller->popoverItem() != MenuBarItemID::metric(metric)) return nullptr;
+        return popover->findChild<MenuBarMetricDetail*>();
+    }
+};
+
+// The row of the list named `name`, if it lists it.
+const BarRow* rowNamed(const MenuBarMetricDetail* detail, const QString& name)
+{
+    if (!detail || !detail->appsList()) return nullptr;
+    for (const BarRow* row : detail->appsList()->rows())
+        if (row->name() == name) return row;
+    return nullptr;
+}
+
+bool spinUntil(const std::function<bool()>& done, int seconds = 60)
+{
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (done()) return true;
+        QTest::qWait(50);
+    }
+    return done();
+}
+
+TEST(MenuBarTray, TheCPUPopoverListsABusyShellAndTheDiskPopoverAReader)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "needs an X display with a system tray: tests/ui/menubar-tray-popovers.sh";
+    if (!test::onPath("xdotool") || !test::onPath("dd")) GTEST_SKIP() << "needs xdotool and dd";
+
+    // A shell loop, ahead of whatever else keeps this machine busy where it
+    // may be (as root); at the usual priority otherwise.
+    test::ChildProcess busy({"nice", "-n", "-15", "sh", "-c", "while :; do :; done"});
+    ASSERT_TRUE(busy.started());
+
+    TrayRig rig;
+    // Embedded in the tray, an item leaves the screen's corner.
+    const auto inTray = [&](MenuBarMetric metric) {
+        const auto& items = rig.controller->items();
+        const auto item = items.find(MenuBarItemID::metric(metric));
+        return item != items.end() && !item->second->geometry().isEmpty() && item->second->geometry().topLeft() != QPoint(0, 0);
+    };
+    ASSERT_TRUE(spinUntil([&] { return inTray(MenuBarMetric::cpu) && inTray(MenuBarMetric::disk); }))
+        << "the items reach the tray";
+    // The CPU item's popover lists the shell, which belongs to no desktop
+    // app, once the open popover's ticks have measured it.
+    ASSERT_TRUE(rig.click(MenuBarMetric::cpu));
+    // The name the monitor gives the shell (sh runs dash on Debian).
+    const auto nameOf = [&](pid_t pid) {
+        const auto& rows = rig.monitor->rowsByPID();
+        const auto row = rows.find(pid);
+        return row == rows.end() ? QString() : QString::fromStdString(row->second.sample.name);
+    };
+    ASSERT_TRUE(spinUntil([&] {
+        const QString name = nameOf(busy.pid());
+        return !name.isEmpty() && rowNamed(rig.detail(MenuBarMetric::cpu), name) != nullptr;
+    })) << (rig.detail(MenuBarMetric::cpu) ? rig.detail(MenuBarMetric::cpu)->appNames().join(", ").toStdString()
+                                           : std::string("no CPU popover"));
+    const BarRow* shell = rowNamed(rig.detail(MenuBarMetric::cpu), nameOf(busy.pid()));
+    EXPECT_TRUE(shell->valueText().endsWith('%')) << shell->valueText().toStdString();
+    QTest::qWait(300);
+    screenshot(QStringLiteral("tray-cpu-popover.png"));
+    QTest::keyClick(rig.controller->popover(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !rig.controller->popover() || !rig.controller->popover()->isVisible(); }, 10));
+
+    // The disk item's popover lists a reader with its read rate.
+    test::TempDir dir;
+    DiskReader reader(dir);
+    ASSERT_TRUE(reader.started());
+    ASSERT_TRUE(spinUntil([&] {
+        if (!rig.detail(MenuBarMetric::disk)) (void)rig.click(MenuBarMetric::disk);
+        return rowNamed(rig.detail(MenuBarMetric::disk), QStringLiteral("dd")) != nullptr;
+    })) << (rig.detail(MenuBarMetric::disk) ? rig.detail(MenuBarMetric::disk)->appNames().join(", ").toStdString()
+                                            : std::string("no disk popover"));
+    const BarRow* dd = rowNamed(rig.detail(MenuBarMetric::disk), QStringLiteral("dd"));
+    EXPECT_NE(dd->valueText(), QStringLiteral("0 B/s")) << "the read rate counts";
+    EXPECT_TRUE(dd->valueText().endsWith(QStringLiteral("/s"))) << dd->valueText().toStdString();
+    QTest::qWait(300);
+    screenshot(QStringLiteral("tray-disk-popover.png"));
+}
+
+}  // namespace
+}  // namespace zentrol

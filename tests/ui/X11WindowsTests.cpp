@@ -1,0 +1,140 @@
+// The desktop's windows as an X server reports them: a private Xvfb, windows
+// made by the test, and the client list a window manager would keep.
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "tests/support/ChildProcess.h"
+#include "zentrol/desktop/X11RunningApplications.h"
+
+namespace zentrol {
+namespace {
+
+// A private X server and one connection to it.
+class XServer {
+public:
+    XServer()
+    {
+        for (int n = 270 + ::getpid() % 40; n < 400 && !server_; ++n) {
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+            const std::string name = ":" + std::to_string(n);
+            server_ = std::make_unique<test::ChildProcess>(
+                std::vector<std::string>{"Xvfb", name, "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+            if (!server_->started()) {
+                server_.reset();
+                continue;
+            }
+            test::waitFor(*server_, [&] {
+                connection_ = xcb_connect(name.c_str(), nullptr);
+                if (!xcb_connection_has_error(connection_)) return true;
+                xcb_disconnect(connection_);
+                connection_ = nullptr;
+                return false;
+            });
+        }
+        if (connection_) root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    }
+    ~XServer()
+    {
+        if (connection_) xcb_disconnect(connection_);
+    }
+    xcb_connection_t* connection() const { return connection_; }
+
+    xcb_atom_t atom(const char* name) const
+    {
+        auto* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
+    // A top-level window of this process, `width` × `height` pixels.
+    uint32_t window(uint16_t width, uint16_t height, bool mapped)
+    {
+        const uint32_t id = xcb_generate_id(connection_);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id, root_, 10, 10, width, height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const uint32_t pid = static_cast<uint32_t>(::getpid());
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        if (mapped) xcb_map_window(connection_, id);
+        windows_.push_back(id);
+        return id;
+    }
+    void setAtoms(uint32_t window, const char* property, std::vector<const char*> values)
+    {
+        std::vector<xcb_atom_t> atoms;
+        for (const char* value : values) atoms.push_back(atom(value));
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_ATOM, 32,
+                            static_cast<uint32_t>(atoms.size()), atoms.data());
+    }
+    // Lists the windows made so far, as a window manager keeps them.
+    void publishClientList()
+    {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
+                            static_cast<uint32_t>(windows_.size()), windows_.data());
+        xcb_aux_sync();
+    }
+
+private:
+    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
+    std::unique_ptr<test::ChildProcess> server_;
+    xcb_connection_t* connection_ = nullptr;
+    uint32_t root_ = 0;
+    std::vector<uint32_t> windows_;
+};
+
+// Sizes, on-screen state and the kind of each window, as the server has
+// them: a minimised window is unmapped or hidden, a dock is no app window.
+TEST(X11Windows, SizesMapStateAndKindComeFromTheServer)
+{
+    if (!test::onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+    XServer x;
+    ASSERT_TRUE(x.connection()) << "the private X server didn't start";
+    const uint32_t shown = x.window(640, 400, true);
+    const uint32_t sliver = x.window(59, 300, true);
+    const uint32_t minimised = x.window(500, 300, false);
+    const uint32_t hidden = x.window(500, 300, true);
+    x.setAtoms(hidden, "_NET_WM_STATE", {"_NET_WM_STATE_HIDDEN"});
+    const uint32_t dock = x.window(800, 30, true);
+    x.setAtoms(dock, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DOCK"});
+    x.publishClientList();
+
+    X11RunningApplications apps(x.connection(), nullptr);
+    const auto windows = apps.windows();
+    ASSERT_EQ(windows.size(), 5u);
+    const int32_t pid = static_cast<int32_t>(::getpid());
+    struct Expected {
+        uint32_t window;
+        int width, height;
+        bool onScreen, ordinary;
+    };
+    const Expected table[] = {{shown, 640, 400, true, true},
+                              {sliver, 59, 300, true, true},
+                              {minimised, 500, 300, false, true},
+                              {hidden, 500, 300, false, true},
+                              {dock, 800, 30, true, false}};
+    for (size_t i = 0; i < std::size(table); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(windows[i].ownerPID, pid);
+        EXPECT_EQ(windows[i].width, table[i].width);
+        EXPECT_EQ(windows[i].height, table[i].height);
+        EXPECT_EQ(windows[i].onScreen, table[i].onScreen);
+        EXPECT_EQ(windows[i].ordinary, table[i].ordinary);
+    }
+
+    // At two device pixels a point the sizes are halved.
+    apps.setPixelsPerPoint(2);
+    EXPECT_EQ(apps.windows().front().width, 320);
+}
+
+}  // namespace
+}  // namespace zentrol
