@@ -64,9 +64,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override
     {
         if (!copyMenu_) return QLabel::contextMenuEvent(event);
-        QMenu menu(this);
-        menu.addAction(QStringLiteral("Copy"), [t = text().toStdString()] { NetworkStyle::copyToClipboard(t); });
-        menu.exec(event->globalPos());
+        // Each reading rebuilds the cards and this label with them: the menu
+        // runs without a nested event loop and owns nothing of the label.
+        auto* menu = new QMenu;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(QStringLiteral("Copy"), menu, [t = text().toStdString()] { NetworkStyle::copyToClipboard(t); });
+        menu->popup(event->globalPos());
     }
 
 private:

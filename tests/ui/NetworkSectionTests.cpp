@@ -20,10 +20,15 @@
 #include <thread>
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include "Zentrol/App/AppInstance.h"
 #include "Zentrol/App/ZentrolApp.h"
@@ -350,6 +355,56 @@ TEST(NetworkSectionView, RunsEachStoreOnlyWhileItsTabIsOnScreen)
     }
     EXPECT_FALSE(interfaces.isRunning());
     EXPECT_FALSE(connections.store.isRunning());
+}
+
+TEST(NetworkInterfacesView, AnAddressMenuOutlivesTheReadingThatRebuildsTheCards)
+{
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    auto backend = countingInterfaces(reads);
+    backend.capture = [reads](Date now) {
+        ++*reads;
+        InterfaceSnapshot s;
+        s.date = now;
+        s.interfaces.push_back({"eth0", InterfaceKind::ethernet, true, {"10.0.0.2"}, {}, {}});
+        return s;
+    };
+    InterfaceInfoStore interfaces(backend);
+    CountingStore connections;
+    InMemorySettingsStore settings;
+    NetworkSectionView section(connections.store, interfaces, nullptr, nullptr, &settings);
+    section.resize(900, 600);
+    section.show();
+    section.setTab(NetworkTab::interfaces);
+    const auto addressLabel = [&]() -> QLabel* {
+        for (auto* label : section.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("10.0.0.2") && label->isVisible()) return label;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return addressLabel() != nullptr; }, 5));
+
+    // The user right-clicks the address; a reading arrives while the menu is
+    // open and rebuilds the cards under it. A menu run in a nested loop would
+    // be deleted with its label there.
+    QPointer<QLabel> label = addressLabel();
+    bool rebuiltUnderTheMenu = false;
+    QTimer::singleShot(0, &section, [&] {
+        interfaces.lookUpPublicIP();  // tells the view at once: the cards are built again
+        rebuiltUnderTheMenu = true;
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(4, 4), label->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(label, &click);
+    ASSERT_TRUE(waitFor([&] { return rebuiltUnderTheMenu; }, 5));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(label.isNull()) << "the reading built the cards again";
+    QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu) << "the menu stays open";
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Copy"));
+    menu->actions().front()->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("10.0.0.2"));
+    menu->close();
+    ASSERT_TRUE(waitFor([&] { return menu.isNull(); }, 5)) << "a closed menu goes away";
+    ASSERT_TRUE(waitFor([&] { return !interfaces.isLookingUpPublicIP(); }, 5));
 }
 
 TEST(NetworkConnectionsStore, FallsBackToLsofForGoodAfterThreeNettopFailures)
