@@ -7,11 +7,14 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDBusConnection>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cmath>
@@ -22,6 +25,7 @@
 #include "Zentrol/Alerts/NoticedPanel.h"
 #include "Zentrol/Alerts/OptimizeFlowView.h"
 #include "Zentrol/Alerts/OptimizeService.h"
+#include "Zentrol/Common/FileManagerReveal.h"
 #include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/MainWindow/MainToolbar.h"
 #include "Zentrol/Overview/OverviewStyle.h"
@@ -45,6 +49,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/MonitorFakes.h"
+#include "tests/ui/PrivateBus.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/overview/OverviewRig.h"
 
@@ -626,6 +631,75 @@ TEST(MainWindowAlerts, OptimizeButtonOpensTheFlowAsASheetThatTheSectionShares)
     EXPECT_TRUE(labelTexts(section).contains(scanning));
 }
 
+// A file manager on the test's own session bus, keeping what it was asked
+// to show, and a catcher for the folders the app opens.
+class FileManagerStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+public slots:
+    void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
+};
+
+class OpenedFolders : public QObject {
+    Q_OBJECT
+public:
+    OpenedFolders() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedFolders() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// In the Optimize section, a relaunching agent's advice opens the programs
+// started at login, and selects the agent's own file in the file manager.
+TEST(MainWindowAlerts, ASuggestionOpensTheLoginItemsAndSelectsTheAgentsFile)
+{
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    auto filesBus = QDBusConnection::connectToBus(bus.address(), "optimize-file-manager");
+    auto appBus = QDBusConnection::connectToBus(bus.address(), "optimize-app");
+    FileManagerStandIn files;
+    ASSERT_TRUE(filesBus.registerObject("/org/freedesktop/FileManager1", &files, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(filesBus.registerService("org.freedesktop.FileManager1"));
+    setFileManagerBus(appBus);
+    test::TempDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path()));
+    OpenedFolders opened;
+
+    AlertsWindowRig w;
+    const std::string agent = w.dir.file("org.example.syncthing.desktop");
+    OptimizePlan plan;
+    plan.suggestions.push_back({"syncthing", "Relaunched 6 times in the last hour by its launch agent.", agent, 4300});
+    w.optimize.restore({{OptimizeService::PhaseKind::ready, {}}, plan, {}, std::nullopt, {}, {}, {}, {}});
+    w.nav.setSection(ZentrolSection::optimize);
+    QApplication::processEvents();
+    auto button = [&](const QString& text) -> HalvoraButton* {
+        for (auto* b : w.window->sectionView()->findChildren<HalvoraButton*>())
+            if (b->text() == text && b->isVisible()) return b;
+        return nullptr;
+    };
+    HalvoraButton* reveal = button("Show Launch Agent");
+    ASSERT_TRUE(reveal);
+    QTest::mouseClick(reveal, Qt::LeftButton, {}, reveal->rect().center());
+    EXPECT_TRUE(test::waitOnBus([&] { return !files.shown.isEmpty(); }, 500));
+    EXPECT_EQ(files.shown, QStringList{QUrl::fromLocalFile(QString::fromStdString(agent)).toString()})
+        << "the file itself, not its folder";
+
+    HalvoraButton* loginItems = button("Open Login Items");
+    ASSERT_TRUE(loginItems);
+    QTest::mouseClick(loginItems, Qt::LeftButton, {}, loginItems->rect().center());
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls.front().toLocalFile(), QString::fromStdString(config.path()) + "/autostart");
+
+    setFileManagerBus(QDBusConnection::sessionBus());
+    if (oldConfig.isNull()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
 TEST(MainWindowAlertsGallery, TimelineSectionWithTwoAlerts)
 {
     AlertsWindowRig w;
@@ -647,3 +721,5 @@ TEST(MainWindowAlertsGallery, TimelineSectionWithTwoAlerts)
 
 }  // namespace
 }  // namespace zentrol
+
+#include "MainWindowAlertsTests.moc"
