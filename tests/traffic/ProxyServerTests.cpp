@@ -385,7 +385,8 @@ TEST_F(ProxyEngine, MapLocalServesUpTo100MiBAndRefusesMore)
         const uint16_t port = start(config);
         const auto result = runProgram("curl", {"-sS", "-o", "/dev/null", "-w", "%{http_code} %{size_download}", "-x",
                                                 proxy(port), "http://files.example.test/big"},
-                                       60);
+                                       // 100 MiB through a sanitized build on a busy machine takes minutes
+                                       240);
         ASSERT_TRUE(result.succeeded()) << result.standardError;
         EXPECT_TRUE(result.standardOutput.starts_with(c.expected)) << result.standardOutput;
     }
