@@ -26,12 +26,10 @@
 
 #include <filesystem>
 
-#include <QDBusConnection>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include "Zentrol/Common/FileManagerReveal.h"
 #include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/Live/SectionContext.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
@@ -58,18 +56,6 @@ namespace zentrol {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A file manager on the test's own session bus: org.freedesktop.FileManager1,
-// keeping what it was asked to show.
-class FileManagerStandIn : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QStringList shown;
-
-public slots:
-    void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
-};
 
 
 void renderAll(QWidget* widget, const std::string& name) { test::renderLooks(widget, "dev-" + name); }
@@ -846,12 +832,8 @@ TEST(ProjectsView, TheFolderLinkOfAProjectCardShowsTheFolderInTheFileManager)
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
     test::PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
-    auto filesBus = QDBusConnection::connectToBus(bus.address(), "projects-file-manager");
-    auto appBus = QDBusConnection::connectToBus(bus.address(), "projects-app");
-    FileManagerStandIn files;
-    ASSERT_TRUE(filesBus.registerObject("/org/freedesktop/FileManager1", &files, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(filesBus.registerService("org.freedesktop.FileManager1"));
-    setFileManagerBus(appBus);
+    test::FileManagerStandIn files(bus);
+    ASSERT_TRUE(files.isServing());
 
     test::TempDir dir;
     const std::string project = dir.file("shop");
@@ -1056,5 +1038,3 @@ TEST(ProjectsView, IdleBannerOffersOnlyTheUsersIdleServersAndShowsTheToast)
 
 }  // namespace
 }  // namespace zentrol
-
-#include "DevServicesViewTests.moc"

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDBusConnection>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -25,7 +24,6 @@
 #include "Zentrol/Alerts/NoticedPanel.h"
 #include "Zentrol/Alerts/OptimizeFlowView.h"
 #include "Zentrol/Alerts/OptimizeService.h"
-#include "Zentrol/Common/FileManagerReveal.h"
 #include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/MainWindow/MainToolbar.h"
 #include "Zentrol/Overview/OverviewStyle.h"
@@ -77,6 +75,25 @@ struct AlertsWindowRig {
         window = std::make_unique<MainWindow>(context);
         test::activate(window.get());
         QApplication::processEvents();
+    }
+
+    // Opens the Processes section and right-clicks the process's row: the
+    // menu that opens, or none when the row or the menu is missing.
+    QMenu* openRowMenu(int32_t pid, ProcessListView*& list)
+    {
+        nav.setSection(ZentrolSection::processes);
+        QApplication::processEvents();
+        auto* section = qobject_cast<ProcessesSection*>(window->sectionView());
+        if (!section) return nullptr;
+        list = &section->list();
+        for (size_t i = 0; i < list->visibleLines().size(); ++i) {
+            if (list->visibleLines()[i].node->id() != pid) continue;
+            const QPoint at = list->lineRect(static_cast<int>(i)).center().toPoint();
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &click);
+            return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        }
+        return nullptr;
     }
 
     void fire(AlertKind kind, const std::string& app, double value, double secondsAgo)
@@ -182,22 +199,11 @@ TEST(MainWindowAlerts, AlertWhenOnARealProcessOfAnAppOpensTheSheetForThatApp)
     ASSERT_EQ(w.rig.monitor->insights().appNames().count(child.pid()), 1u);
     const std::string app = w.rig.monitor->insights().appNames().at(child.pid());
 
-    w.nav.setSection(ZentrolSection::processes);
-    QApplication::processEvents();
-    auto* section = qobject_cast<ProcessesSection*>(w.window->sectionView());
-    ASSERT_TRUE(section);
-    ProcessListView& list = section->list();
-    std::optional<int> line;
-    for (size_t i = 0; i < list.visibleLines().size(); ++i)
-        if (list.visibleLines()[i].node->id() == child.pid()) line = static_cast<int>(i);
-    ASSERT_TRUE(line);
-
     // Right-click the row and choose "Alert When…".
-    const QPoint at = list.lineRect(*line).center().toPoint();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
-    QApplication::sendEvent(list.viewport(), &click);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ProcessListView* shown = nullptr;
+    QMenu* menu = w.openRowMenu(child.pid(), shown);
     ASSERT_TRUE(menu);
+    ProcessListView& list = *shown;
     QAction* alertWhen = nullptr;
     QStringList titles;
     for (QAction* a : menu->actions()) {
@@ -255,20 +261,10 @@ TEST(MainWindowAlerts, AlertWhenPickersKeepTheirMenusWhileTicksArrive)
         w.rig.monitor->apply(s);
     };
     tick();
-    w.nav.setSection(ZentrolSection::processes);
-    QApplication::processEvents();
-    auto* section = qobject_cast<ProcessesSection*>(w.window->sectionView());
-    ASSERT_TRUE(section);
-    ProcessListView& list = section->list();
-    std::optional<int> line;
-    for (size_t i = 0; i < list.visibleLines().size(); ++i)
-        if (list.visibleLines()[i].node->id() == shell.sample.pid) line = static_cast<int>(i);
-    ASSERT_TRUE(line);
-    const QPoint at = list.lineRect(*line).center().toPoint();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
-    QApplication::sendEvent(list.viewport(), &click);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ProcessListView* shown = nullptr;
+    QMenu* menu = w.openRowMenu(shell.sample.pid, shown);
     ASSERT_TRUE(menu);
+    ProcessListView& list = *shown;
     QAction* alertWhen = nullptr;
     for (QAction* a : menu->actions())
         if (a->text() == "Alert When…") alertWhen = a;
@@ -631,17 +627,7 @@ TEST(MainWindowAlerts, OptimizeButtonOpensTheFlowAsASheetThatTheSectionShares)
     EXPECT_TRUE(labelTexts(section).contains(scanning));
 }
 
-// A file manager on the test's own session bus, keeping what it was asked
-// to show, and a catcher for the folders the app opens.
-class FileManagerStandIn : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QStringList shown;
-public slots:
-    void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
-};
-
+// Catches the folders the app opens.
 class OpenedFolders : public QObject {
     Q_OBJECT
 public:
@@ -659,12 +645,8 @@ TEST(MainWindowAlerts, ASuggestionOpensTheLoginItemsAndSelectsTheAgentsFile)
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
     test::PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
-    auto filesBus = QDBusConnection::connectToBus(bus.address(), "optimize-file-manager");
-    auto appBus = QDBusConnection::connectToBus(bus.address(), "optimize-app");
-    FileManagerStandIn files;
-    ASSERT_TRUE(filesBus.registerObject("/org/freedesktop/FileManager1", &files, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(filesBus.registerService("org.freedesktop.FileManager1"));
-    setFileManagerBus(appBus);
+    test::FileManagerStandIn files(bus);
+    ASSERT_TRUE(files.isServing());
     test::TempDir config;
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path()));
@@ -695,7 +677,6 @@ TEST(MainWindowAlerts, ASuggestionOpensTheLoginItemsAndSelectsTheAgentsFile)
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls.front().toLocalFile(), QString::fromStdString(config.path()) + "/autostart");
 
-    setFileManagerBus(QDBusConnection::sessionBus());
     if (oldConfig.isNull()) qunsetenv("XDG_CONFIG_HOME");
     else qputenv("XDG_CONFIG_HOME", oldConfig);
 }

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include "Zentrol/Common/FileManagerReveal.h"
+
 namespace zentrol::test {
 
 PrivateBus::PrivateBus()
@@ -17,6 +19,24 @@ PrivateBus::~PrivateBus()
 {
     daemon_.kill();
     daemon_.waitForFinished(2000);
+}
+
+FileManagerStandIn::FileManagerStandIn(const PrivateBus& bus)
+{
+    static int made = 0;
+    name_ = QStringLiteral("file-manager-stand-in-%1").arg(++made);
+    if (bus.address().isEmpty()) return;
+    auto files = QDBusConnection::connectToBus(bus.address(), name_);
+    serving_ = files.registerObject("/org/freedesktop/FileManager1", this, QDBusConnection::ExportAllSlots) &&
+               files.registerService("org.freedesktop.FileManager1");
+    setFileManagerBus(QDBusConnection::connectToBus(bus.address(), name_ + "-app"));
+}
+
+FileManagerStandIn::~FileManagerStandIn()
+{
+    setFileManagerBus(QDBusConnection::sessionBus());
+    QDBusConnection::disconnectFromBus(name_ + "-app");
+    QDBusConnection::disconnectFromBus(name_);
 }
 
 bool waitOnBus(const std::function<bool()>& done, int rounds)
