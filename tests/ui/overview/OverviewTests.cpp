@@ -232,18 +232,25 @@ TEST(OverviewTileView, ThermalScaleAndEdge)
     EXPECT_EQ(OverviewTile::intensity(StatusLevel::critical), 1.0);
 }
 
+// Puts the page on screen and clicks the tile at `index` of its grid, as
+// the user does; gives the tile's kind.
+TileKind showAndClickTile(OverviewView& view, size_t index)
+{
+    view.resize(1000, 900);
+    view.show();
+    activate(&view);
+    QApplication::processEvents();
+    OverviewTile* tile = view.grid()->tiles()[index];
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    return tile->reading().kind;
+}
+
 TEST(OverviewView, ClickingATileOpensItsDetailAndEscCloses)
 {
     Overview o;
     o.rig.apply({appRow(300, "builder", 40)});
     OverviewView view(o.context);
-    view.resize(1000, 900);
-    view.show();
-    activate(&view);
-    QApplication::processEvents();
-    OverviewTile* memory = view.grid()->tiles()[1];
-    ASSERT_EQ(memory->reading().kind, TileKind::memory);
-    QTest::mouseClick(memory, Qt::LeftButton, {}, memory->rect().center());
+    EXPECT_EQ(showAndClickTile(view, 1), TileKind::memory);
     ASSERT_EQ(o.nav.focusedTile(), TileKind::memory);
     ASSERT_TRUE(view.detail());
     EXPECT_EQ(view.detail()->reading().kind, TileKind::memory);
@@ -292,13 +299,7 @@ TEST(OverviewView, TheNetworkDetailShowsTheNetworkContributors)
     Overview o;
     o.rig.apply({appRow(300, "builder", 40)});
     OverviewView view(o.context);
-    view.resize(1000, 900);
-    view.show();
-    activate(&view);
-    QApplication::processEvents();
-    OverviewTile* network = view.grid()->tiles()[3];
-    ASSERT_EQ(network->reading().kind, TileKind::network);
-    QTest::mouseClick(network, Qt::LeftButton, {}, network->rect().center());
+    ASSERT_EQ(showAndClickTile(view, 3), TileKind::network);
     ASSERT_TRUE(view.detail());
     auto headings = [&] {
         QStringList texts;
