@@ -12,6 +12,7 @@
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/ProcessList/FilterFactsProvider.h"
+#include "Zentrol/ProcessList/FloatingPalette.h"
 #include "Zentrol/Views/HUDTheme.h"
 #include "Zentrol/Views/Localized.h"
 #include "Zentrol/Views/ViewSymbol.h"
@@ -384,7 +385,7 @@ void CommandPaletteView::paintEvent(QPaintEvent*)
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(theme.stroke(), theme.hairline()));
     p.setBrush(theme.surface());
-    p.drawRoundedRect(card, 22, 22);
+    p.drawRoundedRect(card, FloatingPalette::contentCornerRadius, FloatingPalette::contentCornerRadius);
     const int queryHeight = 22 + 2 * 14;
     ViewSymbol::paint(p, QStringLiteral("command"), QRectF(14, 0, 18, queryHeight), 14, theme.accent());
     p.fillRect(QRectF(0, queryHeight, width(), theme.hairline()), theme.stroke());

@@ -4,12 +4,15 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPainterPath>
+#include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/Live/ProcessMonitor.h"
+#include "zentrol/desktop/WindowCompositing.h"
 
 namespace zentrol {
 
@@ -69,13 +72,20 @@ void FloatingPalette::show(const std::string& query)
 
     auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel->setObjectName(QStringLiteral("zentrol-palette-panel"));
-    panel->setAttribute(Qt::WA_TranslucentBackground);
     panel->setAccessibleName(QStringLiteral("Zentrol Command Palette"));
     auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(24, 24, 24, 36);
-    layout->addWidget(factory_(query, *panelNav_, panel));
+    // Without a compositor the clear margins would show black: the card then
+    // fills the panel, whose shape follows the card's corners.
+    const bool seeThrough = desktopBlendsWindows();
+    panel->setAttribute(Qt::WA_TranslucentBackground, seeThrough);
+    if (seeThrough) layout->setContentsMargins(24, 24, 24, 36);
+    else layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* content = factory_(query, *panelNav_, panel);
+    layout->addWidget(content);
     panel->installEventFilter(this);
+    if (!seeThrough) content->installEventFilter(this);
     panel_ = panel;
+    content_ = content;
     // The palette's dismissal clears showPalette: that ends it with hand-off.
     connect(panelNav_.get(), &ZentrolNavigation::showPaletteChanged, this, [this] {
         if (panelNav_ && !panelNav_->showPalette()) close(true);
@@ -126,8 +136,18 @@ void FloatingPalette::close(bool handOff)
     if (windows_) windows_->openWindow(AppWindows::mainID);
 }
 
+bool FloatingPalette::panelIsSeeThrough() const
+{
+    return panel_ && panel_->testAttribute(Qt::WA_TranslucentBackground);
+}
+
 bool FloatingPalette::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == content_ && panel_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        QPainterPath card;
+        card.addRoundedRect(QRectF(content_->geometry()), contentCornerRadius, contentCornerRadius);
+        panel_->setMask(QRegion(card.toFillPolygon().toPolygon()));
+    }
     if (watched == panel_ && event->type() == QEvent::WindowDeactivate) {
         // A dialog the palette opened keeps it open.
         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != panel_.data()) return false;

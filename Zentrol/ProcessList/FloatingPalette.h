@@ -60,6 +60,11 @@ public:
 
     // Where a panel of `fitting` size goes on a screen with `available` area.
     static QRect placement(const QSize& fitting, const QRect& available);
+    // The corner radius of the palette card the content draws.
+    static constexpr qreal contentCornerRadius = 22;
+    // Whether the open panel is see-through around its content (a desktop
+    // that blends windows), or the content fills it, cut to its rounded shape.
+    bool panelIsSeeThrough() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,6 +75,7 @@ private:
     AppWindows* windows_ = nullptr;
     ContentFactory factory_;
     QPointer<QWidget> panel_;
+    QPointer<QWidget> content_;
     std::unique_ptr<ZentrolNavigation> panelNav_;
     std::optional<NavigationState> initial_;
 };

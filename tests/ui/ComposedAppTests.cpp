@@ -273,7 +273,15 @@ TEST_F(ComposedApp, APaletteLinkAndTheGlobalShortcutOpenTheFloatingPalette)
     EXPECT_EQ(palette->query(), "python");
     EXPECT_FALSE(shown(app)) << "a palette link opens no window";
     EXPECT_TRUE(app.monitor().visibleSurfaces().contains(FloatingPalette::surfaceName));
-    renderInAppearances(FloatingPalette::shared().panel(), "floating-palette-python");
+    // Nothing here blends windows: the card fills the panel, cut to its corners, and no clear margin shows black.
+    QWidget* panel = FloatingPalette::shared().panel();
+    EXPECT_FALSE(FloatingPalette::shared().panelIsSeeThrough());
+    const QRect card = palette->geometry();
+    EXPECT_EQ(card.topLeft(), QPoint(0, 0)) << "no margin";
+    EXPECT_FALSE(panel->mask().contains(QPoint(1, 1))) << "outside the rounded corner";
+    EXPECT_TRUE(panel->mask().contains(card.center()));
+    EXPECT_FALSE(panel->mask().contains(QPoint(card.center().x(), card.bottom() + 2))) << "below the card";
+    renderInAppearances(panel, "floating-palette-python");
 
     // The recorded shortcut closes it, and opens a fresh one with no query.
     ASSERT_TRUE(GlobalShortcuts::shared().fire(GlobalShortcuts::palette));
