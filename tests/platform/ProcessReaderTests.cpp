@@ -358,7 +358,9 @@ TEST(LinuxProcessReaderPasses, AnotherProcessUnderTheSamePidIsReadAfresh)
     EXPECT_NE(second->startTime, first->startTime);
 }
 
-std::string describe(const ProcessSample& s)
+// Every fact of a reading as one line; the wake-ups left out where they are
+// compared on their own.
+std::string describe(const ProcessSample& s, bool withWakeups = true)
 {
     const auto number = [](const auto& value) { return value ? std::to_string(*value) : std::string("none"); };
     std::string text = "ppid " + std::to_string(s.ppid) + ", uid " + std::to_string(s.uid) + ", path " +
@@ -367,57 +369,28 @@ std::string describe(const ProcessSample& s)
                        number(s.threads) + ", start " +
                        (s.startTime ? std::to_string(s.startTime->timeIntervalSince1970()) : "none") + ", denied " +
                        std::to_string(s.accessDenied);
-    if (s.io)
-        text += ", disk " + std::to_string(s.io->diskBytesRead) + "/" + std::to_string(s.io->diskBytesWritten) +
-                ", wake-ups " + std::to_string(s.io->idleWakeups);
+    if (s.io) {
+        text += ", disk " + std::to_string(s.io->diskBytesRead) + "/" + std::to_string(s.io->diskBytesWritten);
+        if (withWakeups) text += ", wake-ups " + std::to_string(s.io->idleWakeups);
+    }
     return text;
 }
 
-// The readings of a reader that skips what didn't change, beside those of
-// one that reads every file each time, for every process of this machine
-// whose CPU clock stood still from before a pause of several scheduler ticks
-// until after both were read.
-TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverything)
+// Polls for up to 20 s; never a timing assertion.
+template <class F>
+bool until(F ready)
 {
-    LinuxProcessReader skipping;
-    LinuxProcessReader everything("/proc", {});
-    int compared = 0;
-    for (int pass = 0; pass < 4; ++pass) {
-        everything.listAllPIDs();
-        const auto pids = skipping.listAllPIDs();
-        std::map<int32_t, std::optional<uint64_t>> before;
-        for (const int32_t pid : pids) before[pid] = LinuxProcessReader::processCPUClock(pid);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        // A full reading on each side of the skipping one: the kernel can
-        // reclaim a page of an idle process between two reads, and such a
-        // process is left out rather than blamed on the reader.
-        std::map<int32_t, std::tuple<std::optional<ProcessReading>, std::optional<ProcessReading>,
-                                     std::optional<ProcessReading>>>
-            readings;
-        for (const int32_t pid : pids) {
-            auto first = everything.read(pid);
-            auto skipped = skipping.read(pid);
-            readings[pid] = {std::move(first), std::move(skipped), everything.read(pid)};
-        }
-        for (const auto& [pid, read] : readings) {
-            const auto& [first, skipped, full] = read;
-            const auto after = LinuxProcessReader::processCPUClock(pid);
-            if (!before[pid] || before[pid] != after || !first || !skipped || !full) continue;  // it ran, or ended
-            if (describe(first->sample) != describe(full->sample)) continue;  // it changed while read
-            SCOPED_TRACE("pid " + std::to_string(pid) + " (" + full->kernelName + "), pass " + std::to_string(pass));
-            EXPECT_EQ(describe(skipped->sample), describe(full->sample));
-            EXPECT_EQ(skipped->kernelName, full->kernelName);
-            ++compared;
-        }
+    for (int i = 0; i < 800; ++i) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    EXPECT_GT(compared, 4);
+    return false;
 }
 
-// A process of four threads that all wait: its wake-ups, read again with
-// the threads' counts kept, are those of a full read.
-// Whether every thread of a process sleeps: the process's own state is its
-// leader's alone, and a thread just started has not waited yet.
-bool everyThreadSleeps(pid_t pid)
+// Whether every thread of a process shows the state letter: the process's
+// own state is its leader's alone, and a thread just started has not waited
+// yet.
+bool everyThreadIs(pid_t pid, char state)
 {
     std::error_code error;
     int threads = 0;
@@ -426,50 +399,212 @@ bool everyThreadSleeps(pid_t pid)
         std::string text;
         std::getline(in, text);
         const auto close = text.rfind(')');
-        if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'S') return false;
+        if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] != state) return false;
         ++threads;
     }
     return !error && threads > 0;
 }
 
+// A forked child of four threads that all wait on a pipe until the value
+// goes (then it is killed and reaped).
+class FourWaitingThreads {
+public:
+    FourWaitingThreads()
+    {
+        int gate[2];
+        if (::pipe(gate) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(gate[1]);
+            const auto wait = [&] {
+                char c;
+                while (::read(gate[0], &c, 1) > 0) {
+                }
+            };
+            std::vector<std::thread> threads;
+            for (int i = 0; i < 3; ++i) threads.emplace_back(wait);
+            wait();
+            for (auto& t : threads) t.join();
+            ::_exit(0);
+        }
+        ::close(gate[0]);
+        gate_ = gate[1];
+    }
+    ~FourWaitingThreads()
+    {
+        if (gate_ >= 0) ::close(gate_);
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    FourWaitingThreads(const FourWaitingThreads&) = delete;
+    FourWaitingThreads& operator=(const FourWaitingThreads&) = delete;
+    pid_t pid() const { return pid_; }
+    // All four threads exist and wait.
+    bool waiting() const
+    {
+        const auto reading = LinuxProcessReader("/proc", {}).read(pid_);
+        return reading && reading->sample.threads == 4 && everyThreadIs(pid_, 'S');
+    }
+
+private:
+    pid_t pid_ = -1;
+    int gate_ = -1;
+};
+
+// A child that has exited and is left unreaped until the value goes.
+class Zombie {
+public:
+    Zombie()
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) ::_exit(0);
+    }
+    ~Zombie()
+    {
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    Zombie(const Zombie&) = delete;
+    Zombie& operator=(const Zombie&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Stops a process that waits (SIGSTOP) and waits until every thread of it
+// has stopped: from then on nothing of it moves.
+bool stopWaiting(pid_t pid)
+{
+    if (!until([&] { return everyThreadIs(pid, 'S'); })) return false;
+    return ::kill(pid, SIGSTOP) == 0 && until([&] { return everyThreadIs(pid, 'T'); });
+}
+
+// Readings of one pid by a full reader, the skipping one and the full one
+// again, back to back: where the two full ones agree, nothing the skipping
+// one could have read changed while it read.
+struct Sandwich {
+    std::optional<ProcessReading> first, skipped, full;
+    static Sandwich read(LinuxProcessReader& skipping, LinuxProcessReader& everything, int32_t pid)
+    {
+        Sandwich s;
+        s.first = everything.read(pid);
+        s.skipped = skipping.read(pid);
+        s.full = everything.read(pid);
+        return s;
+    }
+    bool complete() const { return first && skipped && full; }
+    bool steady() const { return complete() && describe(first->sample) == describe(full->sample); }
+};
+
+// The readings of a reader that skips what didn't change, beside those of
+// one that reads every file each time, for processes the test holds still:
+// a stopped sleep, a stopped process of four threads (their wake-ups are
+// summed, each thread's kept while it doesn't run) and a zombie. Nothing of
+// them moves, so the two agree exactly, wake-ups included, pass after pass.
+TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverythingForProcessesHeldStill)
+{
+    test::ChildProcess sleeper({"sleep", "30"});
+    ASSERT_TRUE(sleeper.started());
+    FourWaitingThreads threads;
+    ASSERT_GT(threads.pid(), 0);
+    Zombie zombie;
+    ASSERT_GT(zombie.pid(), 0);
+    ASSERT_TRUE(until([&] { return threads.waiting(); }));
+    ASSERT_TRUE(stopWaiting(sleeper.pid()));
+    ASSERT_TRUE(stopWaiting(threads.pid()));
+    ASSERT_TRUE(until([&] { return test::processState(zombie.pid()) == 'Z'; }));
+
+    const std::vector<std::pair<std::string, pid_t>> held{
+        {"a stopped sleep", sleeper.pid()}, {"four stopped threads", threads.pid()}, {"a zombie", zombie.pid()}};
+    LinuxProcessReader skipping;
+    LinuxProcessReader everything("/proc", {});
+    std::map<pid_t, int> compared;
+    for (int pass = 0; pass < 12; ++pass) {
+        everything.listAllPIDs();
+        skipping.listAllPIDs();
+        for (const auto& [what, pid] : held) {
+            SCOPED_TRACE(what + ", pass " + std::to_string(pass));
+            const auto clock = LinuxProcessReader::processCPUClock(pid);
+            const Sandwich read = Sandwich::read(skipping, everything, pid);
+            ASSERT_TRUE(read.complete());
+            EXPECT_EQ(LinuxProcessReader::processCPUClock(pid), clock) << "held still";
+            // The kernel may still reclaim a page of a stopped process.
+            if (!read.steady()) continue;
+            EXPECT_EQ(describe(read.skipped->sample), describe(read.full->sample));
+            EXPECT_EQ(read.skipped->kernelName, read.full->kernelName);
+            ++compared[pid];
+        }
+    }
+    for (const auto& [what, pid] : held) EXPECT_GE(compared[pid], 4) << what;
+    const auto four = everything.read(threads.pid());
+    ASSERT_TRUE(four && four->sample.io);
+    EXPECT_GE(four->sample.io->idleWakeups, 4u) << "each thread waited at least once";
+}
+
+// The same over every process of this machine whose CPU clock stood still
+// from before a pause of several scheduler ticks until after both were
+// read. These run on their own: the kernel may count a wake-up of one whose
+// run it charged no time (a kernel thread that woke for a moment), which a
+// skipping reader shows at its next full read. So the wake-ups a skipping
+// read keeps lie between those the process had when the reader first read
+// it and those it has now; every other fact agrees exactly.
+TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverythingOnThisMachine)
+{
+    LinuxProcessReader skipping;
+    LinuxProcessReader everything("/proc", {});
+    // The wake-ups of each process (pid and start) when first read.
+    std::map<std::pair<int32_t, double>, uint64_t> firstWakeups;
+    int compared = 0;
+    for (int pass = 0; pass < 4; ++pass) {
+        everything.listAllPIDs();
+        const auto pids = skipping.listAllPIDs();
+        std::map<int32_t, std::optional<uint64_t>> before;
+        for (const int32_t pid : pids) before[pid] = LinuxProcessReader::processCPUClock(pid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::map<int32_t, Sandwich> readings;
+        for (const int32_t pid : pids) readings[pid] = Sandwich::read(skipping, everything, pid);
+        for (const auto& [pid, read] : readings) {
+            if (!read.first) continue;  // it ended
+            const auto& first = read.first->sample;
+            const auto key = std::pair{pid, first.startTime ? first.startTime->timeIntervalSince1970() : -1.0};
+            const uint64_t since = firstWakeups.try_emplace(key, first.io ? first.io->idleWakeups : 0).first->second;
+            if (!read.complete()) continue;  // it ended
+            const auto after = LinuxProcessReader::processCPUClock(pid);
+            if (!before[pid] || before[pid] != after) continue;  // it ran
+            if (!read.steady()) continue;                        // it changed while read
+            SCOPED_TRACE("pid " + std::to_string(pid) + " (" + read.full->kernelName + "), pass " + std::to_string(pass));
+            EXPECT_EQ(describe(read.skipped->sample, false), describe(read.full->sample, false));
+            EXPECT_EQ(read.skipped->kernelName, read.full->kernelName);
+            EXPECT_EQ(read.skipped->sample.io.has_value(), read.full->sample.io.has_value());
+            if (read.skipped->sample.io && read.full->sample.io) {
+                EXPECT_GE(read.skipped->sample.io->idleWakeups, since);
+                EXPECT_LE(read.skipped->sample.io->idleWakeups, read.full->sample.io->idleWakeups);
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 4);
+}
+
+// A process of four threads that all wait: its wake-ups, read again with
+// the threads' counts kept, are those of a full read.
 TEST(LinuxProcessReaderLive, IdleThreadsKeepTheirCounts)
 {
-    int gate[2];
-    ASSERT_EQ(::pipe(gate), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(gate[1]);
-        const auto wait = [&] {
-            char c;
-            while (::read(gate[0], &c, 1) > 0) {
-            }
-        };
-        std::vector<std::thread> threads;
-        for (int i = 0; i < 3; ++i) threads.emplace_back(wait);
-        wait();
-        for (auto& t : threads) t.join();
-        ::_exit(0);
-    }
-    ::close(gate[0]);
+    FourWaitingThreads child;
+    ASSERT_GT(child.pid(), 0);
+    ASSERT_TRUE(until([&] { return child.waiting(); }));
     LinuxProcessReader reader;
-    bool waiting = false;
-    for (int i = 0; i < 800 && !waiting; ++i) {
-        const auto reading = reader.read(child);
-        waiting = reading && reading->sample.threads == 4 && everyThreadSleeps(child);
-        if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    ASSERT_TRUE(waiting);
+    reader.listAllPIDs();
+    ASSERT_TRUE(reader.read(child.pid())) << "each thread's count read once";
     std::optional<ProcessReading> kept, full;
     for (int i = 0; i < 3; ++i) {
-        const auto before = LinuxProcessReader::processCPUClock(child);
+        const auto before = LinuxProcessReader::processCPUClock(child.pid());
         reader.listAllPIDs();
-        kept = reader.read(child);
-        full = LinuxProcessReader("/proc", {}).read(child);
-        if (before == LinuxProcessReader::processCPUClock(child)) break;
+        kept = reader.read(child.pid());
+        full = LinuxProcessReader("/proc", {}).read(child.pid());
+        if (before == LinuxProcessReader::processCPUClock(child.pid())) break;
     }
-    ::close(gate[1]);
-    ::waitpid(child, nullptr, 0);
     ASSERT_TRUE(kept && full && kept->sample.io && full->sample.io);
     EXPECT_EQ(kept->sample.io->idleWakeups, full->sample.io->idleWakeups);
     EXPECT_GE(full->sample.io->idleWakeups, 4u) << "each thread waited at least once";
@@ -490,17 +625,6 @@ TEST(LinuxProcessReaderLive, AProcessThatEndedIsNotReadFromItsKeptFiles)
         ASSERT_TRUE(reader.read(pid));
     }
     EXPECT_EQ(reader.read(pid), std::nullopt);
-}
-
-// Polls for up to 20 s; never a timing assertion.
-template <class F>
-bool until(F ready)
-{
-    for (int i = 0; i < 800; ++i) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
 }
 
 // A process started under a pid chosen by the test (root only: the kernel
