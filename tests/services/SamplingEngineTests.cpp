@@ -450,19 +450,51 @@ TEST_F(ExecFixture, AProcessThatTakesAnotherUserShowsItByTheNextTick)
     EXPECT_EQ(after->startTime, before->startTime) << "the same process";
 }
 
-// Two samples of this machine a second apart while `yes > /dev/null` runs.
+// A pass of the engine with what the test reads of a process around it: the
+// process's CPU time and the monotonic clock, before and after.
+struct BracketedPass {
+    MonitorSnapshot snapshot;
+    uint64_t cpuBefore = 0, cpuAfter = 0;  // ns
+    std::chrono::steady_clock::time_point before, after;
+
+    static BracketedPass of(SamplingEngine& engine, pid_t pid)
+    {
+        BracketedPass pass;
+        pass.before = std::chrono::steady_clock::now();
+        pass.cpuBefore = LinuxProcessReader::processCPUClock(pid).value_or(0);
+        pass.snapshot = engine.sample(HostReadings::all(), true);
+        pass.cpuAfter = LinuxProcessReader::processCPUClock(pid).value_or(0);
+        pass.after = std::chrono::steady_clock::now();
+        return pass;
+    }
+};
+
+// Two samples of this machine while `yes > /dev/null` runs, taken once the
+// child has had half a second of CPU time between them, however busy the
+// machine is. Its share is the CPU time it took between the engine's reads
+// of it over the time between the passes; both lie within what the test
+// read around each pass, so the share shown lies within the bounds these
+// give (less the rounding of the kernel's clock ticks), and a reading in
+// the wrong unit (a fraction, a tenth) or over the wrong time falls outside.
 TEST(SamplingEngineLive, ABusyChildAndThisMachine)
 {
     test::ChildProcess yes({"sh", "-c", "exec yes > /dev/null"});
     ASSERT_TRUE(yes.started());
+    ASSERT_TRUE(test::waitFor(yes, [&] { return kernelName(yes.pid()) == "yes"; }));
     const UUID token = UUID::random();
     SamplerDemandBoard::shared().set(SamplerDemand::cpuDetail(), token);
     SamplingEngine engine;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let it exec
-    engine.sample(HostReadings::all(), true);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const auto snapshot = engine.sample(HostReadings::all(), true);
+    const BracketedPass first = BracketedPass::of(engine, yes.pid());
+    constexpr uint64_t ranEnough = 500'000'000;
+    bool ran = false;
+    for (int i = 0; i < 2400 && !ran; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        ran = LinuxProcessReader::processCPUClock(yes.pid()).value_or(0) >= first.cpuAfter + ranEnough;
+    }
+    ASSERT_TRUE(ran) << "the child never had half a second of CPU time in a minute";
+    const BracketedPass second = BracketedPass::of(engine, yes.pid());
     SamplerDemandBoard::shared().set(std::nullopt, token);
+    const auto& snapshot = second.snapshot;
 
     const ProcessRow* busy = nullptr;
     for (const auto& row : snapshot.rows)
@@ -470,11 +502,17 @@ TEST(SamplingEngineLive, ABusyChildAndThisMachine)
     ASSERT_TRUE(busy) << "the child is listed";
     EXPECT_EQ(busy->sample.name, "yes");
     ASSERT_TRUE(busy->cpuPercent);
-    // A spinning child takes most of a core; on a loaded machine it shares
-    // that core, so only a reading in the wrong unit (a fraction, a tenth)
-    // or a missed second falls outside.
-    EXPECT_GE(*busy->cpuPercent, 40);
-    EXPECT_LE(*busy->cpuPercent, 105);
+    const double tick = 1e9 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    const auto ns = [](auto duration) {
+        return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count());
+    };
+    const double least = 100 * (static_cast<double>(second.cpuBefore - first.cpuAfter) - 2 * tick) /
+                         ns(second.after - first.before);
+    const double most = 100 * (static_cast<double>(second.cpuAfter - first.cpuBefore) + 2 * tick) /
+                        ns(second.before - first.after);
+    EXPECT_GE(*busy->cpuPercent, least);
+    EXPECT_LE(*busy->cpuPercent, most);
+    EXPECT_LE(*busy->cpuPercent, 105) << "one thread takes one core at most";
     ASSERT_TRUE(busy->energyImpact);
     EXPECT_GE(*busy->energyImpact, *busy->cpuPercent);
 
@@ -486,7 +524,7 @@ TEST(SamplingEngineLive, ABusyChildAndThisMachine)
     ASSERT_TRUE(snapshot.system.hardware.cpuDetail);
     EXPECT_TRUE(snapshot.system.hardware.cpuDetail->load);
     EXPECT_TRUE(snapshot.system.hardware.cpuDetail->perCore);
-    EXPECT_TRUE(snapshot.system.network) << "a rate over the second, zero or not";
+    EXPECT_TRUE(snapshot.system.network) << "a rate between the passes, zero or not";
     EXPECT_TRUE(snapshot.system.disk);
 }
 
