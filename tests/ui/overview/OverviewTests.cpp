@@ -508,20 +508,36 @@ TEST(Wakeups, RankingAndRate)
     EXPECT_EQ(BackgroundWakeupsPanel::ranked(rows, apps, 2).size(), 2u);
 }
 
-TEST(Wakeups, PausingASleepChildFromThePanelStopsIt)
+// A sleeping child waking the processor 5 times a second is listed, one at
+// 4.9 is not; pressing its row shows it in Processes with the inspector
+// open, and the panel sends the child nothing.
+TEST(Wakeups, PressingASleepChildsRowShowsItInProcesses)
 {
     Overview o;
     ChildProcess child({"sleep", "300"});
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(reachesState(child.pid(), 'S'));
     ProcessRow row = rowOf(child.pid(), "sleep", 0);
     row.ioRates = ProcessIORates{};
     row.ioRates->idleWakeupsPerSec = 5;
-    o.rig.apply({row});
+    o.rig.apply({appRow(400, "quiet", 0, 4.9), row});
     BackgroundWakeupsPanel panel(o.context, 5);
+    panel.resize(360, 200);
+    panel.show();
     ASSERT_EQ(panel.shown().size(), 1u);
-    EXPECT_EQ(UsingTheMostPanel::pause(*o.rig.monitor, panel.shown().front()), std::nullopt);
-    EXPECT_TRUE(reachesState(child.pid(), 'T'));
-    EXPECT_EQ(UsingTheMostPanel::resume(*o.rig.monitor, panel.shown().front()), std::nullopt);
-    EXPECT_TRUE(reachesState(child.pid(), 'S'));
+    EXPECT_EQ(panel.shown().front().sample.pid, child.pid());
+    EXPECT_FALSE(panel.showsEmptyText());
+    QWidget* line = nullptr;
+    for (auto* w : panel.findChildren<QWidget*>())
+        if (w->accessibleName() == "sleep") line = w;
+    ASSERT_TRUE(line);
+    EXPECT_EQ(o.nav.selection(), std::nullopt);
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(8, line->height() / 2));
+    EXPECT_EQ(o.nav.section(), ZentrolSection::processes);
+    EXPECT_EQ(o.nav.selection(), std::optional<int32_t>(child.pid()));
+    EXPECT_TRUE(o.nav.showInspector());
+    EXPECT_FALSE(child.exited());
+    EXPECT_EQ(processState(child.pid()), 'S') << "neither stopped nor ended";
 }
 
 TEST(LowPowerMode, TextsFollowTheState)
