@@ -14,10 +14,22 @@ for tool in Xvfb trayer xdotool xwininfo import; do
 done
 mkdir -p "$out"
 home="$(mktemp -d)"
-display=":$((300 + $$ % 100))"
 log="$home/stderr.log"
 
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+# Polls a command every tenth of a second for up to the given seconds: a
+# busy machine may take long to start a program or map a window.
+await() {
+  local seconds="$1"
+  shift
+  for _ in $(seq $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The server picks a free display and writes its number once it is ready.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
   [ -n "${zentrol:-}" ] && kill "$zentrol" 2>/dev/null && wait "$zentrol" 2>/dev/null || true
@@ -26,13 +38,14 @@ cleanup() {
   rm -rf "$home"
 }
 trap cleanup EXIT
-export DISPLAY="$display"
-for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+await 30 grep -q '[0-9]' "$home/display" || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(tr -dc 0-9 <"$home/display")"
+await 30 xwininfo -root >/dev/null 2>&1 || { echo "the display does not answer"; exit 1; }
 
 trayer --edge top --align right --height 24 --widthtype request --tint 0xeeeeee --transparent false \
   >/dev/null 2>&1 &
 tray=$!
-sleep 1
+await 30 xdotool search --onlyvisible --class trayer >/dev/null 2>&1 || { echo "trayer showed no tray"; exit 1; }
 
 mkdir -p "$home/config"
 ZENTROL_HOME="$home" QT_QPA_PLATFORM=xcb "$app" \
@@ -42,51 +55,55 @@ ZENTROL_HOME="$home" QT_QPA_PLATFORM=xcb "$app" \
   -zentrol.menubar.network.visible YES -zentrol.menubar.network.style stacked \
   2>"$log" &
 zentrol=$!
-sleep 6
-kill -0 "$zentrol" || { echo "the app ended early"; cat "$log"; exit 1; }
 
-# The tray's embedded icons: 22 × 22 windows inside trayer's window, in tray order.
-mapfile -t icons < <(xwininfo -root -tree | awk '/22x22\+/ { print $1 }')
-echo "tray icons: ${#icons[@]}"
-[ "${#icons[@]}" -ge 4 ] || { echo "expected the three metric items and the dashboard in the tray"; exit 1; }
-
+# The tray's embedded icons: 22 × 22 windows inside trayer's window (an icon
+# and the window trayer wraps it in share one place), one place per item.
 geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'; }
+places() { for id in $(xwininfo -root -tree | awk '/22x22\+/ { print $1 }'); do geometry "$id"; done | sort -n -u; }
+fourItems() { kill -0 "$zentrol" 2>/dev/null && [ "$(places | wc -l)" -ge 4 ]; }
+await 60 fourItems || true
+kill -0 "$zentrol" || { echo "the app ended early"; cat "$log"; exit 1; }
+mapfile -t items < <(places)
+echo "tray items: ${#items[@]}"
+[ "${#items[@]}" -ge 4 ] || { echo "expected the three metric items and the dashboard in the tray"; exit 1; }
+
 # Items are created cpu, memory, network, dashboard; trayer places the newest first
 # from the left, so the leftmost-but-three is cpu. Find the one at the largest x among the first created.
-read -r cx cy < <(for id in "${icons[@]}"; do geometry "$id"; done | sort -n | tail -1)
+read -r cx cy < <(printf '%s\n' "${items[@]}" | tail -1)
 echo "rightmost icon at $cx,$cy"
 xdotool mousemove $((cx + 11)) $((cy + 11))
+# Only pictured: the tooltip shows after the hover delay.
 sleep 2
 import -window root -crop 700x140+900+0 "$out/tray-tooltip.png"
 
+popoverShown() { xdotool search --onlyvisible --name '^Zentrol menu bar$' >/dev/null 2>&1; }
+popoverGone() { ! popoverShown; }
 xdotool click 1
-sleep 1.5
+await 30 popoverShown || { echo "no popover opened"; cat "$log"; exit 1; }
 popover="$(xdotool search --onlyvisible --name '^Zentrol menu bar$' | head -1 || true)"
 [ -n "$popover" ] || { echo "no popover opened"; cat "$log"; exit 1; }
 read -r px py < <(geometry "$popover")
 echo "popover at $px,$py"
 [ "$py" -ge 24 ] && [ "$py" -le 40 ] || { echo "the popover is not under the tray"; exit 1; }
 [ $((px)) -le $((cx + 22)) ] || { echo "the popover is not beside the item"; exit 1; }
+sleep 0.5  # its first paint, for the pictures
 import -window root -crop 760x760+840+0 "$out/tray-popover.png"
 import -window root "$out/screen.png"
 
 # A second click on the item closes the popover again.
 xdotool mousemove $((cx + 11)) $((cy + 11)) click 1
-sleep 1
-if xdotool search --onlyvisible --name '^Zentrol menu bar$' >/dev/null 2>&1; then
-  echo "the popover stayed open"; exit 1
-fi
+await 30 popoverGone || { echo "the popover stayed open"; exit 1; }
 # Every item's popover in turn, left to right, each closed again with Escape.
 n=0
 while read -r ix iy; do
   n=$((n + 1))
   xdotool mousemove $((ix + 11)) $((iy + 11)) click 1
-  sleep 1.5
-  xdotool search --onlyvisible --name '^Zentrol menu bar$' >/dev/null 2>&1 || { echo "item $n opened no popover"; exit 1; }
+  await 30 popoverShown || { echo "item $n opened no popover"; exit 1; }
+  sleep 0.5
   import -window root -crop 760x820+840+0 "$out/tray-popover-$n.png"
   xdotool key Escape
-  sleep 0.8
-done < <(for id in "${icons[@]}"; do geometry "$id"; done | sort -n)
+  await 30 popoverGone || { echo "Escape left the popover of item $n open"; exit 1; }
+done < <(printf '%s\n' "${items[@]}")
 
 if grep -qiE 'error|assert' "$log"; then echo "errors on stderr:"; cat "$log"; exit 1; fi
 echo "ok: screenshots in $out"
