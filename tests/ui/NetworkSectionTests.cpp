@@ -17,6 +17,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <QAccessible>
@@ -112,8 +113,26 @@ bool accepts(int port)
     return ok;
 }
 
+// Whether a connection to this port of the loopback is established: the
+// server's side of it, as /proc/net/tcp lists it.
+bool connectedTo(int port)
+{
+    char local[16];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, from, to, state;
+        fields >> slot >> from >> to >> state;
+        if (from == local && state == "01") return true;
+    }
+    return false;
+}
+
 // A slow local download: python's http.server serving a large file to curl
 // at a limited rate, so the socket moves bytes for as long as a test runs.
+// Ready once curl is connected: a busy machine may take a while to start it.
 class LocalDownload {
 public:
     LocalDownload()
@@ -131,6 +150,7 @@ public:
         client_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{
             "curl", "-s", "-o", "/dev/null", "--noproxy", "*", "--limit-rate", "400k",
             "http://127.0.0.1:" + std::to_string(port_) + "/big.bin"});
+        ready_ = client_->started() && waitFor([this] { return connectedTo(port_); }, 30);
     }
     ~LocalDownload()
     {
