@@ -5,8 +5,10 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -478,8 +480,12 @@ class ConnectionsFromAChild {
 public:
     ConnectionsFromAChild(uint16_t port, const rlimit& childLimits)
     {
+        const pid_t parent = ::getpid();
         child_ = ::fork();
         if (child_ != 0) return;
+        // A test that dies must not leave the child holding its output open.
+        (void)::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(0);
         (void)::setrlimit(RLIMIT_NOFILE, &childLimits);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -508,6 +514,10 @@ private:
 // the user looks, and says so again when it can.
 TEST_F(InspectorStore, AListenerThatFailsAfterItWasReadyIsShownAndClearedWhenItWorksAgain)
 {
+    // The sanitizers' runtime opens descriptors of its own while it checks
+    // a call, so it cannot run with none to spare.
+    if (::dlsym(RTLD_DEFAULT, "__asan_init") != nullptr)
+        GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
     const int64_t port = startManual();
     ASSERT_FALSE(store().errorMessage());
     rlimit limits{};
