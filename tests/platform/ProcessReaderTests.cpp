@@ -547,15 +547,28 @@ TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverythingForProcessesHeld
 // read. These run on their own: the kernel may count a wake-up of one whose
 // run it charged no time (a kernel thread that woke for a moment), which a
 // skipping reader shows at its next full read. So the wake-ups a skipping
-// read keeps lie between those the process had when the reader first read
-// it and those it has now; every other fact agrees exactly.
+// read keeps lie between the fewest any full read of the process showed and
+// those it has now; every other fact agrees exactly. The wake-ups are a sum
+// over threads, and a thread that ends takes its count with it: they are
+// bounded only for processes whose thread count every full read agreed on.
 TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverythingOnThisMachine)
 {
     LinuxProcessReader skipping;
     LinuxProcessReader everything("/proc", {});
-    // The wake-ups of each process (pid and start) when first read.
-    std::map<std::pair<int32_t, double>, uint64_t> firstWakeups;
-    int compared = 0;
+    // What the full reads showed of each process (pid and start).
+    struct Seen {
+        uint64_t fewestWakeups = UINT64_MAX;
+        std::optional<std::optional<int64_t>> threads;
+        bool threadsChanged = false;
+        void add(const ProcessSample& s)
+        {
+            if (s.io) fewestWakeups = std::min(fewestWakeups, s.io->idleWakeups);
+            if (threads && *threads != s.threads) threadsChanged = true;
+            threads = s.threads;
+        }
+    };
+    std::map<std::pair<int32_t, double>, Seen> seen;
+    int compared = 0, bounded = 0;
     for (int pass = 0; pass < 4; ++pass) {
         everything.listAllPIDs();
         const auto pids = skipping.listAllPIDs();
@@ -567,8 +580,9 @@ TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverythingOnThisMachine)
         for (const auto& [pid, read] : readings) {
             if (!read.first) continue;  // it ended
             const auto& first = read.first->sample;
-            const auto key = std::pair{pid, first.startTime ? first.startTime->timeIntervalSince1970() : -1.0};
-            const uint64_t since = firstWakeups.try_emplace(key, first.io ? first.io->idleWakeups : 0).first->second;
+            Seen& process = seen[{pid, first.startTime ? first.startTime->timeIntervalSince1970() : -1.0}];
+            process.add(first);
+            if (read.full) process.add(read.full->sample);
             if (!read.complete()) continue;  // it ended
             const auto after = LinuxProcessReader::processCPUClock(pid);
             if (!before[pid] || before[pid] != after) continue;  // it ran
@@ -577,14 +591,16 @@ TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverythingOnThisMachine)
             EXPECT_EQ(describe(read.skipped->sample, false), describe(read.full->sample, false));
             EXPECT_EQ(read.skipped->kernelName, read.full->kernelName);
             EXPECT_EQ(read.skipped->sample.io.has_value(), read.full->sample.io.has_value());
-            if (read.skipped->sample.io && read.full->sample.io) {
-                EXPECT_GE(read.skipped->sample.io->idleWakeups, since);
+            if (read.skipped->sample.io && read.full->sample.io && !process.threadsChanged) {
+                EXPECT_GE(read.skipped->sample.io->idleWakeups, process.fewestWakeups);
                 EXPECT_LE(read.skipped->sample.io->idleWakeups, read.full->sample.io->idleWakeups);
+                ++bounded;
             }
             ++compared;
         }
     }
     EXPECT_GT(compared, 4);
+    EXPECT_GT(bounded, 4);
 }
 
 // A process of four threads that all wait: its wake-ups, read again with
