@@ -1,5 +1,7 @@
 #include "services/ProcessNetworkStore.h"
 
+#include <algorithm>
+
 #include "core/history/TimelineCodec.h"
 
 namespace zentrol {
@@ -23,11 +25,17 @@ std::optional<Throughput> ProcessNetworkStore::rates(int32_t id) const
     return std::nullopt;
 }
 
-bool ProcessNetworkStore::isDue(bool foreground, bool recording, Date now) const
+bool ProcessNetworkStore::isDue(bool shown, bool recording, Date now) const
 {
-    if (foreground) return true;
+    if (shown) return true;
     if (!recording) return false;
     return NetworkSamplingPolicy::shouldSample(false, lastAttempt_, now);
+}
+
+void ProcessNetworkStore::setShown(const void* viewer, bool shown)
+{
+    if (shown) viewers_.insert(viewer);
+    else viewers_.erase(viewer);
 }
 
 void ProcessNetworkStore::receive(const std::optional<ProcessNetworkSampler::Outcome>& outcome)
@@ -48,12 +56,20 @@ void ProcessNetworkStore::receive(const std::optional<ProcessNetworkSampler::Out
 }
 
 std::vector<OffenderInput> ProcessNetworkStore::apply(const std::vector<ProcessRow>& rows,
-                                                      std::vector<OffenderInput> offenders)
+                                                      std::vector<OffenderInput> offenders,
+                                                      std::optional<double> tickSeconds)
 {
     if (!pending_) return offenders;
     const ProcessNetworkReading reading = std::move(*pending_);
     pending_.reset();
     if (!reading.rates) return offenders;
+    // The rates are averages since the previous reading: the offenders'
+    // tick carries all of that span when it is much longer than the tick.
+    double weight = 1;
+    if (lastReading_ && tickSeconds && *tickSeconds > 0) {
+        const double span = reading.date.timeIntervalSince(*lastReading_);
+        if (span >= 2 * *tickSeconds) weight = std::min(span, 120.0) / *tickSeconds;
+    }
 
     changed_ = false;
     publish(rates_, *reading.rates);
@@ -66,8 +82,8 @@ std::vector<OffenderInput> ProcessNetworkStore::apply(const std::vector<ProcessR
         auto it = byName.find(TimelineCodec::clippedName(input.name));
         if (it == byName.end()) it = byName.find(input.name);
         const Throughput rate = it == byName.end() ? Throughput{} : it->second;
-        input.networkInRate = rate.inPerSec;
-        input.networkOutRate = rate.outPerSec;
+        input.networkInRate = rate.inPerSec * weight;
+        input.networkOutRate = rate.outPerSec * weight;
     }
     return offenders;
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/common/Date.h"
@@ -28,15 +29,24 @@ public:
 
     // A pid's rates, or for an app group's (negative) id the group's summed rates.
     std::optional<Throughput> rates(int32_t id) const;
-    // Every full tick in front; in the background only while history is
-    // recorded, at most once per 55 s since the last attempt.
-    bool isDue(bool foreground, bool recording, Date now) const;
+    // Every full tick while a view on screen shows the figures (`shown`);
+    // otherwise only while history is recorded, at most once per 55 s since
+    // the last attempt.
+    bool isDue(bool shown, bool recording, Date now) const;
+    // A view that shows per-process network figures says so while it is on
+    // screen; readings are taken every tick only while one does.
+    void setShown(const void* viewer, bool shown);
+    bool isShown() const { return !viewers_.empty(); }
     void recordAttempt(Date now) { lastAttempt_ = now; }
 
     // The tick's outcome, before the snapshot is applied.
     void receive(const std::optional<ProcessNetworkSampler::Outcome>& outcome);
     // Publishes the received reading and fills the offenders' network rates.
-    std::vector<OffenderInput> apply(const std::vector<ProcessRow>& rows, std::vector<OffenderInput> offenders);
+    // The offenders are added for the `tickSeconds` since the last sample;
+    // a reading that covers far more than that (readings were apart while
+    // no view showed them) is weighted to carry its whole span.
+    std::vector<OffenderInput> apply(const std::vector<ProcessRow>& rows, std::vector<OffenderInput> offenders,
+                                     std::optional<double> tickSeconds = std::nullopt);
 
     // Called after an operation changed a published value (and only then).
     std::function<void()> onChange;
@@ -52,6 +62,7 @@ private:
     std::unique_ptr<ProcessNetworkSampler> sampler_;
     std::optional<ProcessNetworkReading> pending_;
     std::optional<Date> lastAttempt_;
+    std::set<const void*> viewers_;
     bool changed_ = false;
 };
 

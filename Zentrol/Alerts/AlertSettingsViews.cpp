@@ -23,6 +23,7 @@
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraToggle.h"
 #include "halvora/SoftSegmented.h"
+#include "Zentrol/Views/ViewReaders.h"
 
 namespace zentrol {
 
@@ -203,7 +204,7 @@ AlertNowValue::AlertNowValue(AlertKind kind, ProcessMonitor& monitor, QWidget* p
     QPointer<HalvoraLabel> self(value_);
     value_->setColor([self](const HalvoraEnvironment&) { return AlertsColors::of(self.data()).secondary; });
     row->addWidget(value_);
-    connect(&monitor_, &ProcessMonitor::tickApplied, this, &AlertNowValue::refresh);
+    refreshOnScreen(this, &monitor_, &ProcessMonitor::tickApplied, [this] { refresh(); });
     refresh();
 }
 
@@ -412,7 +413,7 @@ AlertWhenSheet::AlertWhenSheet(AlertWhenTarget target, ProcessMonitor& monitor, 
     // A tick or a rule change updates the two rows that follow them; the
     // form is built again only when the metric changes, never under an open
     // picker.
-    connect(&monitor_, &ProcessMonitor::tickApplied, this, &AlertWhenSheet::refreshNow);
+    refreshOnScreen(this, &monitor_, &ProcessMonitor::tickApplied, [this] { refreshNow(); });
     connect(&monitor_, &ProcessMonitor::alertRulesChanged, this, &AlertWhenSheet::refreshRemove);
     rebuild();
 }

@@ -18,6 +18,7 @@
 #include "core/alerts/AlertValueFormat.h"
 #include "core/history/TimelineZoom.h"
 #include "core/system/ZentrolFormat.h"
+#include "Zentrol/Views/ViewReaders.h"
 
 namespace zentrol {
 
@@ -64,7 +65,7 @@ NoticedPanel::NoticedPanel(AlertLogStore& log, ProcessMonitor& monitor, Timeline
     connect(&log_, &AlertLogStore::unseenCountChanged, this, [this] {
         if (isVisible()) log_.markSeen();
     });
-    connect(&monitor_, &ProcessMonitor::tickApplied, this, &NoticedPanel::queueRebuild);
+    refreshOnScreen(this, &monitor_, &ProcessMonitor::tickApplied, [this] { queueRebuild(); });
     connect(&monitor_, &ProcessMonitor::alertRulesChanged, this, &NoticedPanel::queueRebuild);
     rebuild();
 }

@@ -20,6 +20,7 @@
 #include "Zentrol/Live/SectionContext.h"
 #include "halvora/HalvoraToggle.h"
 #include "platform/linux/LaunchItemReader.h"
+#include "Zentrol/Views/ViewReaders.h"
 
 namespace zentrol {
 
@@ -243,7 +244,7 @@ LaunchAgentsView::LaunchAgentsView(ProcessMonitor& monitor, Loader loader, QWidg
     connect(query_, &QLineEdit::textChanged, this, [this] { rebuild(); });
     connect(apple_, &QAbstractButton::toggled, this, [this](bool on) { setIncludeApple(on); });
     connect(reloadButton, &QAbstractButton::clicked, this, [this] { reload(); });
-    connect(&monitor_, &ProcessMonitor::rowsChanged, this, [this] { rebuild(); });
+    refreshOnScreen(this, &monitor_, &ProcessMonitor::rowsChanged, [this] { rebuild(); });
     reload();
 }
 

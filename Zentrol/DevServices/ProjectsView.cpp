@@ -41,6 +41,7 @@
 #include "halvora/HalvoraButton.h"
 #include "platform/linux/DesktopEntries.h"
 #include "zentrol/platform/ProcessIntrospection.h"
+#include "Zentrol/Views/ViewReaders.h"
 
 namespace zentrol {
 
@@ -1256,7 +1257,7 @@ ProjectsView::ProjectsView(ProcessMonitor& monitor, ZentrolNavigation& navigatio
     outer->addWidget(scroll_, 1);
 
     connect(&docker_, &DockerMonitor::changed, this, &ProjectsView::rebuild);
-    connect(&monitor_, &ProcessMonitor::tickApplied, this, &ProjectsView::rebuild);
+    refreshOnScreen(this, &monitor_, &ProcessMonitor::tickApplied, [this] { rebuild(); });
     new VisibleLoop(this, 5000, [this](std::function<void()> done) { refreshPass(std::move(done)); });
     new VisibleLoop(this, 5000, [this](std::function<void()> done) { docker_.refresh(true, std::move(done)); });
     rebuild();

@@ -17,6 +17,7 @@
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "core/common/Clock.h"
 #include "halvora/HalvoraSymbol.h"
+#include "Zentrol/Views/ViewReaders.h"
 
 namespace zentrol {
 namespace {
@@ -74,7 +75,7 @@ KeepingAwakeList::KeepingAwakeList(PowerAssertionStore& store, ProcessMonitor* m
     };
     connect(&store_, &PowerAssertionStore::assertionsChanged, this, changed);
     connect(&store_, &PowerAssertionStore::lastReadChanged, this, changed);
-    if (monitor_) connect(monitor_, &ProcessMonitor::tickApplied, this, changed);
+    if (monitor_) refreshOnScreen(this, monitor_, &ProcessMonitor::tickApplied, changed);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // A Quit asks first; the confirmation re-checks the process before it signals.
@@ -380,7 +381,7 @@ AwakeHeadlineButton::AwakeHeadlineButton(PowerAssertionStore& store, ProcessMoni
     setAccessibleDescription(localized("Shows the Battery details"));
     connect(&store_, &PowerAssertionStore::assertionsChanged, this, &AwakeHeadlineButton::refresh);
     connect(&store_, &PowerAssertionStore::lastReadChanged, this, &AwakeHeadlineButton::refresh);
-    connect(&monitor_, &ProcessMonitor::tickApplied, this, &AwakeHeadlineButton::refresh);
+    refreshOnScreen(this, &monitor_, &ProcessMonitor::tickApplied, [this] { refresh(); });
     if (timeline_) connect(timeline_, &TimelineModel::replayDateChanged, this, &AwakeHeadlineButton::refresh);
     refresh();
 }

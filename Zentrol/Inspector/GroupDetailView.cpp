@@ -10,6 +10,7 @@
 #include "core/status/MetricBar.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraScrollBars.h"
+#include "Zentrol/Views/ViewReaders.h"
 
 namespace zentrol {
 namespace {
@@ -46,7 +47,7 @@ GroupDetailView::GroupDetailView(ProcessMonitor& monitor, std::function<void(int
     auto* outer = columnLayout(0);
     outer->addWidget(scroll_);
     setLayout(outer);
-    connect(&monitor_, &ProcessMonitor::tickApplied, this, &GroupDetailView::rebuild);
+    refreshOnScreen(this, &monitor_, &ProcessMonitor::tickApplied, [this] { rebuild(); });
 }
 
 void GroupDetailView::setNode(const ProcessNode& node)

@@ -5,6 +5,7 @@
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Live/SectionContext.h"
+#include "Zentrol/Views/ViewReaders.h"
 
 namespace zentrol {
 namespace {
@@ -62,8 +63,8 @@ InspectorView::InspectorView(ProcessMonitor& monitor, ZentrolNavigation& navigat
     setMinimumWidth(280);
 
     connect(&navigation_, &ZentrolNavigation::selectionChanged, this, &InspectorView::refresh);
-    connect(&monitor_, &ProcessMonitor::rowsChanged, this, &InspectorView::refresh);
-    connect(&monitor_, &ProcessMonitor::tickApplied, this, &InspectorView::refresh);
+    auto* live = refreshOnScreen(this, &monitor_, &ProcessMonitor::tickApplied, [this] { refresh(); });
+    connect(&monitor_, &ProcessMonitor::rowsChanged, live, &ShownRefresh::request);
     refresh();
 }
 

@@ -20,6 +20,7 @@
 #include "core/process/ProcessSafety.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraScrollBars.h"
+#include "Zentrol/Views/ViewReaders.h"
 
 namespace zentrol {
 namespace {
@@ -131,7 +132,7 @@ ProcessDetailView::ProcessDetailView(ProcessMonitor& monitor, ZentrolNavigation&
     setLayout(outer);
 
     connect(loader_, &ProcessDetailLoader::changed, this, &ProcessDetailView::rebuild);
-    connect(&monitor_, &ProcessMonitor::tickApplied, this, [this] {
+    refreshOnScreen(this, &monitor_, &ProcessMonitor::tickApplied, [this] {
         if (!ended_) loader_->sampleArrived();
         rebuild();
     });

@@ -230,7 +230,7 @@ void ProcessMonitor::runTick(bool includeProcesses, SamplingLoop::Cancelled canc
     bool networkDue = false;
     if (includeProcesses) {
         const Date now = clock_.now();
-        networkDue = processNetwork_->isDue(foreground_, timeline_.isEnabled(), now);
+        networkDue = processNetwork_->isDue(foreground_ && processNetwork_->isShown(), timeline_.isEnabled(), now);
         if (networkDue) processNetwork_->recordAttempt(now);
     }
     const TickRequest request{backgroundReadings(), includeProcesses, networkDue};
@@ -364,12 +364,10 @@ void ProcessMonitor::applyProcesses(const MonitorSnapshot& snapshot)
     }
     const auto ungroupedInputs = OffenderInput::inputs(grouped.ungrouped);
     inputs.insert(inputs.end(), ungroupedInputs.begin(), ungroupedInputs.end());
-    inputs = processNetwork_->apply(rows_, std::move(inputs));
-
-    if (previousFullSample) {
-        const double seconds = std::clamp(date.timeIntervalSince(*previousFullSample), 0.25, 120.0);
-        offenders_.add(inputs, seconds);
-    }
+    std::optional<double> seconds;
+    if (previousFullSample) seconds = std::clamp(date.timeIntervalSince(*previousFullSample), 0.25, 120.0);
+    inputs = processNetwork_->apply(rows_, std::move(inputs), seconds);
+    if (seconds) offenders_.add(inputs, *seconds);
     // A clock set back restarts the window instead of waiting for the clock
     // to catch up with it.
     if (!offenderWindowStart_ || date < *offenderWindowStart_) offenderWindowStart_ = date;

@@ -22,6 +22,7 @@
 #include "halvora/HalvoraScrollBars.h"
 #include "halvora/HalvoraType.h"
 #include "halvora/SoftSurface.h"
+#include "Zentrol/Views/ViewReaders.h"
 
 namespace zentrol {
 
@@ -218,8 +219,8 @@ CommandPaletteView::CommandPaletteView(ProcessMonitor& monitor, ZentrolNavigatio
     const auto reloadWhenIdle = [this] {
         if (!confirmation_->pending() && !confirmation_->errorMessage()) reload();
     };
-    connect(&monitor_, &ProcessMonitor::tickApplied, this, reloadWhenIdle);
-    connect(&FilterFactsProvider::shared(), &FilterFactsProvider::factsChanged, this, reloadWhenIdle);
+    auto* onScreen = refreshOnScreen(this, &monitor_, &ProcessMonitor::tickApplied, reloadWhenIdle);
+    connect(&FilterFactsProvider::shared(), &FilterFactsProvider::factsChanged, onScreen, &ShownRefresh::request);
     reload();
     field_->setFocus();
 }

@@ -226,7 +226,7 @@ MainWindow::MainWindow(SectionContext context, QWidget* parent)
     connect(&nav, &ZentrolNavigation::showInspectorChanged, this, &MainWindow::placeInspector);
     connect(&nav, &ZentrolNavigation::showPaletteChanged, this, &MainWindow::paletteChanged);
     connect(&context_.timeline, &TimelineModel::replayDateChanged, this, &MainWindow::sectionChanged);
-    connect(&context_.monitor, &ProcessMonitor::tickApplied, this, &MainWindow::refreshList);
+    refreshOnScreen(this, &context_.monitor, &ProcessMonitor::tickApplied, [this] { refreshList(); });
     connect(list_, &ProcessListState::changed, this, &MainWindow::refreshList);
     // Typing in the search field always shows the process list.
     connect(list_, &ProcessListState::searchTextChanged, this, [this] {

@@ -50,7 +50,11 @@ void StatusBar::setFigures(const ProcessStatusFigures& figures)
 {
     if (figures == figures_) return;
     figures_ = figures;
-    updateGeometry();
+    // The time changes every tick; the layout hears only of a new size.
+    if (const QSize hint = sizeHint(); hint != laidOutHint_) {
+        laidOutHint_ = hint;
+        updateGeometry();
+    }
     update();
 }
 
@@ -152,6 +156,9 @@ QSize StatusBar::minimumSizeHint() const { return {0, sizeHint().height()}; }
 void StatusBar::paintEvent(QPaintEvent*)
 {
     const HUDTheme theme = HUDTheme::of(this);
+    // Filled whole with an opaque colour, it spares what lies beneath from
+    // being drawn again each time the time changes.
+    setAttribute(Qt::WA_OpaquePaintEvent, theme.surface().alpha() == 255);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), theme.surface());

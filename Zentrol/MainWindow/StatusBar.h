@@ -50,6 +50,7 @@ private:
     std::vector<QRectF> frames(Layout layout) const;
 
     ProcessStatusFigures figures_;
+    QSize laidOutHint_;
 };
 
 }  // namespace zentrol

@@ -21,6 +21,7 @@
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraScrollBars.h"
 #include "halvora/HalvoraType.h"
+#include "Zentrol/Views/ViewReaders.h"
 
 namespace zentrol {
 
@@ -86,6 +87,15 @@ public:
 
     QString liveText() const { return timeline_.isReplaying() ? localized("Replay") : localized("Live"); }
 
+    // Draws again when what it shows changed (it is read on every tick).
+    void refresh()
+    {
+        const bool replaying = timeline_.isReplaying();
+        if (replaying != drawnReplaying_) update();
+        drawnReplaying_ = replaying;
+        syncLeaf();
+    }
+
     // Follows the guard: the leaf sits right after "Live" or "Replay".
     void syncLeaf()
     {
@@ -120,6 +130,7 @@ protected:
         p.drawText(QRectF(x, top, width() - x - 8, nameHeight), Qt::AlignLeft | Qt::AlignVCenter, localized("Zentrol"));
         const qreal lineY = top + nameHeight + captionHeight / 2;
         const bool replaying = timeline_.isReplaying();
+        drawnReplaying_ = replaying;
         p.setPen(Qt::NoPen);
         p.setBrush(replaying ? theme.levelColor(StatusLevel::elevated) : theme.accent());
         p.drawEllipse(QRectF(x, lineY - 2.5, 5, 5));
@@ -135,6 +146,7 @@ private:
     ProcessMonitor& monitor_;
     TimelineModel& timeline_;
     EnergyGuardLeaf* leaf_ = new EnergyGuardLeaf(this);
+    bool drawnReplaying_ = false;
 };
 
 }  // namespace
@@ -149,6 +161,8 @@ EnergyGuardLeaf::EnergyGuardLeaf(QWidget* parent) : QWidget(parent)
 
 void EnergyGuardLeaf::setReason(std::optional<EnergyGuardReason> reason)
 {
+    // Set on every tick: only a new reason draws again.
+    if (reason == reason_ && isVisible() == reason.has_value()) return;
     reason_ = reason;
     const std::string explanation = reason ? reason->explanation() : std::string();
     setToolTip(reason ? localized(explanation) : QString());
@@ -328,7 +342,7 @@ ZentrolSidebar::ZentrolSidebar(ProcessMonitor& monitor, ZentrolNavigation& navig
     cardHolder->addWidget(card);
     column->addLayout(cardHolder);
 
-    connect(&monitor_, &ProcessMonitor::tickApplied, this, &ZentrolSidebar::refresh);
+    refreshOnScreen(this, &monitor_, &ProcessMonitor::tickApplied, [this] { refresh(); });
     connect(&timeline_, &TimelineModel::replayDateChanged, this, &ZentrolSidebar::refresh);
     connect(&monitor_.hardware(), &HardwareStore::healthChanged, this, &ZentrolSidebar::refresh);
     refresh();
@@ -385,8 +399,7 @@ std::vector<ZentrolSidebar::Readout> ZentrolSidebar::readouts() const { return r
 void ZentrolSidebar::refresh()
 {
     glyph_->setThermal(mascotLevel());
-    static_cast<SidebarHeader*>(header_)->syncLeaf();
-    header_->update();
+    static_cast<SidebarHeader*>(header_)->refresh();
     const size_t count = monitor_.rows().size();
     row(ZentrolSection::processes)->setBadge(count ? QString::number(count) : QString());
     const int64_t unseen = unseenAlerts_ ? unseenAlerts_() : 0;

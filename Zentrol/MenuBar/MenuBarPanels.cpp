@@ -50,6 +50,7 @@
 #include "halvora/HalvoraUpdater.h"
 #include "halvora/SoftCapsuleButton.h"
 #include "halvora/SoftIconButton.h"
+#include "Zentrol/Views/ViewReaders.h"
 
 namespace zentrol {
 
@@ -506,7 +507,7 @@ MenuBarMetricDetail::MenuBarMetricDetail(MenuBarMetric metric, MenuBarPanelConte
     : QWidget(parent), metric_(metric), context_(std::move(context)), overview_(overviewContext(context_))
 {
     setObjectName(QStringLiteral("menubar-detail-") + q(rawValue(metric)));
-    connect(&context_.monitor, &ProcessMonitor::tickApplied, this, [this] {
+    refreshOnScreen(this, &context_.monitor, &ProcessMonitor::tickApplied, [this] {
         refreshApps();
         placeBatteryExtras();
         updateGeometry();
@@ -792,7 +793,7 @@ DashboardPanel::DashboardPanel(MenuBarPanelContext context, QWidget* parent)
     footer_ = new MenuBarFooter(tr("Open Zentrol"), [this] { openAction(); }, std::nullopt, {}, context_, this);
     layout_->addWidget(footer_);
     rebuildContent();
-    connect(&context_.monitor, &ProcessMonitor::tickApplied, this, [this] {
+    refreshOnScreen(this, &context_.monitor, &ProcessMonitor::tickApplied, [this] {
         for (QWidget* w : findChildren<QWidget*>())
             if (auto* tile = dynamic_cast<DashboardMiniTile*>(w)) tile->refresh();
         refreshBusiest();

@@ -20,6 +20,7 @@
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraFocusRing.h"
 #include "halvora/HalvoraLabel.h"
+#include "Zentrol/Views/ViewReaders.h"
 
 namespace zentrol {
 namespace {
@@ -124,8 +125,10 @@ NetworkAppsList::NetworkAppsList(int count, ProcessMonitor& monitor, TimelineMod
         updateGeometry();
         update();
     };
-    connect(&monitor_, &ProcessMonitor::processNetworkChanged, this, changed);
-    connect(&monitor_, &ProcessMonitor::tickApplied, this, changed);
+    auto* live = refreshOnScreen(this, &monitor_, &ProcessMonitor::tickApplied, changed);
+    connect(&monitor_, &ProcessMonitor::processNetworkChanged, live, &ShownRefresh::request);
+    // The live lines need a reading at every tick while they are on screen.
+    new OnScreenReader(this, [this, store = &monitor_.processNetwork()](bool onScreen) { store->setShown(this, onScreen); });
     connect(&navigation_, &ZentrolNavigation::selectionChanged, this, changed);
     if (timeline_) connect(timeline_, &TimelineModel::replayDateChanged, this, changed);
 }

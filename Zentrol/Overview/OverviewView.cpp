@@ -31,6 +31,7 @@
 #include "Zentrol/Views/Localized.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "services/SamplerDemandBoard.h"
+#include "Zentrol/Views/ViewReaders.h"
 
 namespace zentrol {
 namespace {
@@ -230,7 +231,7 @@ OverviewView::OverviewView(OverviewContext context, QWidget* parent)
     setObjectName("overview");
     build();
     auto& monitor = context_->monitor;
-    connect(&monitor, &ProcessMonitor::tickApplied, this, &OverviewView::refresh);
+    refreshOnScreen(this, &monitor, &ProcessMonitor::tickApplied, [this] { refresh(); });
     connect(&context_->timeline, &TimelineModel::replayDateChanged, this, &OverviewView::refresh);
     connect(&context_->timeline, &TimelineModel::zoomChanged, this, &OverviewView::refresh);
     connect(&context_->timeline, &TimelineModel::enabledChanged, this, &OverviewView::refresh);
@@ -290,7 +291,7 @@ void OverviewView::build()
     };
     connect(&assertions, &PowerAssertionStore::assertionsChanged, this, followAwake);
     connect(&assertions, &PowerAssertionStore::lastReadChanged, this, followAwake);
-    connect(&context_->monitor, &ProcessMonitor::tickApplied, this, followAwake);
+    refreshOnScreen(this, &context_->monitor, &ProcessMonitor::tickApplied, followAwake);
     connect(&context_->timeline, &TimelineModel::replayDateChanged, this, followAwake);
     followAwake();
     column->addLayout(headlineStack);

@@ -87,7 +87,7 @@ ProcessListView::ProcessListView(ProcessMonitor& monitor, ZentrolNavigation& nav
         recompute();
         if (onSortChanged) onSortChanged(key, ascending);
     });
-    connect(&columns_, &ProcessColumnStore::changed, this, &ProcessListView::recompute);
+    connect(&columns_, &ProcessColumnStore::changed, this, [this] { recompute(); });
     connect(&navigation_, &ZentrolNavigation::selectionChanged, this, [this] {
         pendingCentre_ = navigation_.selection();
         centrePendingSelection();
@@ -106,15 +106,22 @@ ProcessListView::ProcessListView(ProcessMonitor& monitor, ZentrolNavigation& nav
         windowVisible_ = visible;
         updateKindFacts();
     });
-    connect(&monitor_.insights(), &ProcessInsights::endedChanged, this, &ProcessListView::relayout);
+    connect(&monitor_.insights(), &ProcessInsights::endedChanged, this, [this] { relayout(); });
     connect(&monitor_, &ProcessMonitor::suspendedPIDsChanged, viewport(), qOverload<>(&QWidget::update));
     verticalScrollBar()->setSingleStep(static_cast<int>(M::height(false) + M::rowSpacing));
+    presence_ = new OnScreenReader(viewport(), [this](bool onScreen) {
+        onScreen_ = onScreen;
+        reportNetworkDemand();
+    });
     recompute();
 }
 
 ProcessListView::~ProcessListView()
 {
     if (loadingKinds_) kinds_.stop();
+    // Gone while the lines are whole: it reports them off screen.
+    delete presence_;
+    monitor_.processNetwork().setShown(this, false);
 }
 
 bool ProcessListView::kindFactsNeeded() const
@@ -154,10 +161,22 @@ void ProcessListView::hideEvent(QHideEvent* event)
     updateKindFacts();
 }
 
+void ProcessListView::reportNetworkDemand()
+{
+    // The network columns show the per-process rates, and sorting by them
+    // orders the lines (and sizes the bars) by them.
+    const auto network = [](ProcessColumnID c) {
+        return c == ProcessColumnID::networkIn || c == ProcessColumnID::networkOut;
+    };
+    const bool shows = std::any_of(shown_.begin(), shown_.end(), network) || sortKey_ == ProcessSortKey::networkIn ||
+                       sortKey_ == ProcessSortKey::networkOut;
+    monitor_.processNetwork().setShown(this, onScreen_ && shows);
+}
+
 void ProcessListView::setNodes(std::vector<ProcessNode> nodes)
 {
     nodes_ = std::move(nodes);
-    recompute();
+    recompute(Repaint::changedLines);
 }
 
 void ProcessListView::setSort(ProcessSortKey key, bool ascending)
@@ -205,7 +224,7 @@ double ProcessListView::barValue(const ProcessRow& row) const
     }
 }
 
-void ProcessListView::recompute()
+void ProcessListView::recompute(Repaint repaint)
 {
     lines_ = ProcessTree::flatten(nodes_, [this](const ProcessNode& node) { return expanded_.contains(node.id()); });
     barMax_ = 0;
@@ -217,7 +236,8 @@ void ProcessListView::recompute()
     shown_ = columns_.layout().visibleColumns(ProcessColumnStore::modeKey(columns_.mode()), width - M::sideInsets,
                                               M::nameReserve);
     header_->setShownColumns(shown_);
-    relayout();
+    reportNetworkDemand();
+    relayout(repaint);
     updateKindFacts();
     centrePendingSelection();
 }
@@ -269,13 +289,45 @@ qreal ProcessListView::contentHeight() const
     return height + M::listInset;
 }
 
-void ProcessListView::relayout()
+void ProcessListView::relayout(Repaint repaint)
 {
+    const size_t linesBefore = laidOutLines_;
+    laidOutLines_ = lines_.size();
     const int total = static_cast<int>(std::ceil(contentHeight()));
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
     header_->setTrailingMargin(verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0);
-    viewport()->update();
+    if (repaint == Repaint::changedLines) updateChangedLines(linesBefore);
+    else viewport()->update();
+}
+
+void ProcessListView::updateChangedLines(size_t linesBefore)
+{
+    const ProcessListTheme theme = ProcessListTheme::of(this, settings_);
+    const qreal h = M::height(theme.compact);
+    const QRect area = viewport()->rect();
+    if (!painted_.valid || painted_.scroll != verticalScrollBar()->value() || painted_.size != area.size() ||
+        painted_.lineHeight != h) {
+        viewport()->update();
+        return;
+    }
+    const qreal top = painted_.scroll;
+    const int first = std::max(0, static_cast<int>((top - M::listInset) / (h + M::rowSpacing)));
+    const int last = static_cast<int>((area.bottom() + top - M::listInset) / (h + M::rowSpacing));
+    const ProcessCellContext context = cellContext();
+    QRegion dirty;
+    for (int i = first; i <= last && i < static_cast<int>(lines_.size()); ++i) {
+        const QRectF rect = lineRect(i);
+        const auto index = static_cast<size_t>(i);
+        const uint64_t now = ProcessRowPainter::signature(rect, rowInputs(lines_[index]), context, theme);
+        if (index >= painted_.signatures.size() || painted_.signatures[index] != now) dirty += rect.toAlignedRect();
+    }
+    // Lines that came or went move what lies below them: the rest of the
+    // list and the ended group. The group is drawn again whenever it shows.
+    const size_t changedFrom = lines_.size() == linesBefore ? lines_.size() : std::min(lines_.size(), linesBefore);
+    const qreal below = lines_.size() == linesBefore ? endedTop() - top : lineRect(static_cast<int>(changedFrom)).top();
+    if (below < area.height()) dirty += QRect(0, std::max(0, static_cast<int>(std::floor(below))), area.width(), area.height());
+    if (!dirty.isEmpty()) viewport()->update(dirty);
 }
 
 void ProcessListView::resizeEvent(QResizeEvent* event)
@@ -392,18 +444,32 @@ void ProcessListView::paintEvent(QPaintEvent* event)
 {
     const ProcessListTheme theme = ProcessListTheme::of(this, settings_);
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), theme.background);
+    const QRegion& region = event->region();
+    for (const QRect& r : region) painter.fillRect(r, theme.background);
     const QRectF visible = event->rect();
     const qreal h = M::height(theme.compact);
-    const qreal top = verticalScrollBar()->value();
+    const int scroll = verticalScrollBar()->value();
+    const qreal top = scroll;
+    // A new frame: nothing on screen is known to match a line any more.
+    if (!painted_.valid || painted_.scroll != scroll || painted_.size != viewport()->size() || painted_.lineHeight != h) {
+        painted_ = Painted{true, scroll, viewport()->size(), h, {}};
+    }
+    painted_.signatures.resize(lines_.size(), 0);
     const int first = std::max(0, static_cast<int>((visible.top() + top - M::listInset) / (h + M::rowSpacing)));
     const int last = std::min(static_cast<int>(lines_.size()) - 1,
                               static_cast<int>((visible.bottom() + top - M::listInset) / (h + M::rowSpacing)));
     const ProcessCellContext context = cellContext();
     for (int i = first; i <= last; ++i) {
-        const ProcessRowInputs in = rowInputs(lines_[static_cast<size_t>(i)]);
         const QRectF rect(0, M::listInset + i * (h + M::rowSpacing) - top, viewport()->width(), h);
+        const QRect pixels = rect.toAlignedRect();
+        if (!region.intersects(pixels)) continue;
+        const ProcessRowInputs in = rowInputs(lines_[static_cast<size_t>(i)]);
         ProcessRowPainter::paintRow(painter, rect, in, context, theme);
+        // Only a line drawn whole (as far as it is on screen) is known to
+        // show what its signature says.
+        const QRegion whole(pixels & viewport()->rect());
+        painted_.signatures[static_cast<size_t>(i)] =
+            region.intersected(whole) == whole ? ProcessRowPainter::signature(rect, in, context, theme) : 0;
     }
     paintEnded(painter, theme, visible);
 }

@@ -147,9 +147,14 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // What a change repaints: every line, or only the lines whose
+    // signature moved (a tick's new figures in an unchanged frame).
+    enum class Repaint { all, changedLines };
+
     SignalConfirmation* confirmation_ = nullptr;
-    void recompute();
-    void relayout();
+    void recompute(Repaint repaint = Repaint::all);
+    void relayout(Repaint repaint = Repaint::all);
+    void updateChangedLines(size_t linesBefore);
     void paintEnded(QPainter& painter, const ProcessListTheme& theme, const QRectF& visible);
     std::optional<int32_t> selection() const;
     void select(std::optional<int32_t> pid);
@@ -182,6 +187,20 @@ private:
     SoftAnimatedValue* scrollAnimation_ = nullptr;
     // A selection made before its line could be shown (a window built for it).
     std::optional<int32_t> pendingCentre_;
+    // What is on screen: the frame it was painted in and each line's
+    // signature there (0: not known whole).
+    struct Painted {
+        bool valid = false;
+        int scroll = 0;
+        QSize size;
+        qreal lineHeight = 0;
+        std::vector<uint64_t> signatures;
+    } painted_;
+    size_t laidOutLines_ = 0;
+    class OnScreenReader* presence_ = nullptr;
+    bool onScreen_ = false;
+    // Tells the network store whether these lines show its figures now.
+    void reportNetworkDemand();
 };
 
 }  // namespace zentrol

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 #include "Zentrol/Common/TextCache.h"
@@ -488,6 +490,89 @@ qreal badgesWidth(const ProcessRowInputs& row, const ProcessListTheme& theme)
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a over the things a line shows.
+class Signature {
+public:
+    template <class T>
+    void add(const T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        bytes(&value, sizeof value);
+    }
+    void add(const QString& text)
+    {
+        add(text.size());
+        bytes(text.constData(), static_cast<size_t>(text.size()) * sizeof(QChar));
+    }
+    void add(const QColor& color) { add(color.rgba64()); }
+    // Positions to a sixty-fourth of a point: finer than any device pixel.
+    void add(qreal coordinate) { add(static_cast<int64_t>(std::llround(coordinate * 64))); }
+    // A reading exactly, whatever it is.
+    void addExact(double value)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        add(bits);
+    }
+    uint64_t value() const { return hash_; }
+
+private:
+    void bytes(const void* data, size_t size)
+    {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) hash_ = (hash_ ^ p[i]) * 1099511628211ull;
+    }
+    uint64_t hash_ = 14695981039346656037ull;
+};
+
+}  // namespace
+
+uint64_t signature(const QRectF& rect, const ProcessRowInputs& row, const ProcessCellContext& context,
+                   const ProcessListTheme& theme)
+{
+    // Everything paintRow reads, in its order.
+    const ProcessNode& node = *row.node;
+    const ProcessRow& data = node.row;
+    const StatusLevel level = cpuLevel(data.cpuPercent);
+    Signature sig;
+    sig.add(rect.width());
+    sig.add(rect.height());
+    sig.add(theme.dark);
+    sig.add(theme.compact);
+    sig.add(theme.increasedContrast);
+    sig.add(theme.accent);
+    sig.add(theme.text);
+    sig.add(row.isSelected);
+    sig.add(barRect(rect.adjusted(M::outerInset, 0, -M::outerInset, 0), row.barFraction).width());
+    sig.add(level);
+    sig.add(row.depth);
+    sig.add(node.children && !node.children->empty());
+    sig.add(row.isExpanded);
+    sig.add(row.icon.isNull() ? qint64(0) : row.icon.cacheKey());
+    sig.add(QString::fromStdString(data.sample.name));
+    sig.add(row.isMine || node.isAppGroup());
+    sig.add(node.group ? node.group->memberCount : -1);
+    sig.add(lifecycleBadgeText(row.isNew, row.restartLoop).value_or(QString()));
+    sig.add(row.suspended);
+    sig.add(data.sample.accessDenied);
+    for (ProcessColumnID column : context.columns) {
+        sig.add(column);
+        sig.add(context.width(column));
+        const ProcessCell c = cell(column, node, level, context, theme);
+        sig.add(c.kind);
+        sig.add(c.color);
+        if (c.kind != ProcessCell::Kind::trend) {
+            sig.add(c.text);
+            continue;
+        }
+        sig.add(row.history.size());
+        for (const double v : row.history) sig.addExact(v);
+    }
+    return sig.value();
+}
 
 void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row, const ProcessCellContext& context,
               const ProcessListTheme& theme)

@@ -95,6 +95,12 @@ QString accessibilityText(const ProcessNode& node, bool suspended);
 // "Restarting ×N", "New", or nothing.
 std::optional<QString> lifecycleBadgeText(bool isNew, const std::optional<RestartLoop>& restart);
 
+// What `paintRow` would draw in a rectangle of `rect`'s size, as one number:
+// equal numbers draw the same pixels (but for a coincidence of the hash), so
+// a line whose number did not change need not be drawn again.
+uint64_t signature(const QRectF& rect, const ProcessRowInputs& row, const ProcessCellContext& context,
+                   const ProcessListTheme& theme);
+
 // `rect` spans the list's width; the row draws inside its 4-point insets.
 void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row, const ProcessCellContext& context,
               const ProcessListTheme& theme);

@@ -18,6 +18,7 @@
 #include "core/process/AppGrouping.h"
 #include "core/process/ProcessTree.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "Zentrol/Views/ViewReaders.h"
 
 namespace zentrol {
 
@@ -78,7 +79,7 @@ ProcessesSection::ProcessesSection(SectionContext& context, QWidget* parent, Pro
     list_->alertNotifier = context_.notifier;
     list_->setEndedFilter([this](const ProcessRow& row) { return makeFilter().matches(row); });
 
-    connect(&context_.monitor, &ProcessMonitor::tickApplied, this, &ProcessesSection::refresh);
+    refreshOnScreen(this, &context_.monitor, &ProcessMonitor::tickApplied, [this] { refresh(); });
     connect(&context_.timeline, &TimelineModel::replayDateChanged, this, &ProcessesSection::refresh);
     // The search field's support gathers the facts its words need; new facts filter anew.
     connect(&FilterFactsProvider::shared(), &FilterFactsProvider::factsChanged, this, &ProcessesSection::refresh);

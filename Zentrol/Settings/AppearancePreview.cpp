@@ -17,6 +17,7 @@
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraSymbol.h"
 #include "halvora/HalvoraType.h"
+#include "Zentrol/Views/ViewReaders.h"
 
 namespace zentrol {
 
@@ -221,7 +222,7 @@ AppearancePreviewTiles::AppearancePreviewTiles(ProcessMonitor& monitor, QWidget*
         row->addWidget(tile, 1, Qt::AlignVCenter);
         tiles_.push_back(tile);
     }
-    connect(&monitor_, &ProcessMonitor::tickApplied, this, &AppearancePreviewTiles::refresh);
+    refreshOnScreen(this, &monitor_, &ProcessMonitor::tickApplied, [this] { refresh(); });
     // Units and the number font change the readings' text, not just their look.
     connect(static_cast<HalvoraEnvironmentNotifier*>(HalvoraEnvironment::notifier()),
             &HalvoraEnvironmentNotifier::changed, this, &AppearancePreviewTiles::refresh);

@@ -615,6 +615,7 @@ TEST(InspectorShell, ChoosesTheContentAndStartsAfreshForAReusedPid)
     ZentrolNavigation navigation;
     InspectorView view(*rig.monitor, navigation);
     view.setReaders(instantReaders());
+    view.show();  // off screen, it would wait for the next tick it sees
     EXPECT_EQ(view.content(), InspectorView::Content::noSelection);
     navigation.setSelection(-5);
     EXPECT_EQ(view.content(), InspectorView::Content::appNotShown);

@@ -7,11 +7,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
 #include <cmath>
+#include <map>
+#include <functional>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,8 +26,11 @@
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/MainWindow/ProcessExport.h"
 #include "Zentrol/ProcessList/ProcessListState.h"
+#include "Zentrol/ProcessList/ProcessListView.h"
+#include "Zentrol/ProcessList/ProcessesSection.h"
 #include "Zentrol/MainWindow/StatusBar.h"
 #include "Zentrol/MainWindow/ZentrolSidebar.h"
+#include "Zentrol/Timeline/TimelineScrubber.h"
 #include "halvora/SoftSegmented.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/ui/MonitorFakes.h"
@@ -97,6 +103,52 @@ TEST(MainWindow, ReportsItselfAsTheMainSurfaceWhileOnScreen)
     w.nav.setSection(ZentrolSection::launchAgents);
     EXPECT_EQ(w.window->sectionTitle(), "Launch Agents");
     EXPECT_EQ(w.window->toolbar()->subtitle(), "Launch Agents");
+}
+
+// Off screen (closed, or minimised) the window's views do nothing when a
+// tick lands; they catch up once, with the latest readings, when it returns.
+TEST(MainWindow, AClosedOrMinimisedWindowsViewsWaitUntilItShowsAgain)
+{
+    WindowRig w;
+    w.nav.setSection(ZentrolSection::processes);
+    w.show();
+    auto* section = qobject_cast<ProcessesSection*>(w.window->sectionView());
+    ASSERT_TRUE(section);
+    const auto listed = [&] { return section->list().nodes().size(); };
+    const auto badge = [&] { return w.window->sidebar()->row(ZentrolSection::processes)->badge(); };
+    const auto total = [&] { return w.window->statusBar()->figures().total; };
+    ASSERT_EQ(listed(), 3u);
+    ASSERT_EQ(badge(), "3");
+    ASSERT_EQ(total(), 3);
+
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+        std::function<void()> comeBack;
+    };
+    const std::vector<Case> cases{
+        {"closed", [&] { w.window->close(); }, [&] { w.show(); }},
+        {"minimised", [&] { w.window->showMinimized(); }, [&] { w.window->showNormal(); }},
+    };
+    std::vector<ProcessRow> rows{row(1, "init", 0.1, 0), row(300, "node", 42), row(301, "postgres", 7)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = rows.size();
+        c.leave();
+        QApplication::processEvents();
+        for (int tick = 0; tick < 3; ++tick) {
+            rows.push_back(row(400 + static_cast<int32_t>(rows.size()), "worker", 1));
+            w.apply(rows);
+        }
+        EXPECT_EQ(listed(), before) << "the list waited";
+        EXPECT_EQ(badge(), QString::number(before)) << "the sidebar waited";
+        EXPECT_EQ(total(), static_cast<int64_t>(before)) << "the status bar waited";
+        c.comeBack();
+        QApplication::processEvents();
+        EXPECT_EQ(listed(), rows.size());
+        EXPECT_EQ(badge(), QString::number(rows.size()));
+        EXPECT_EQ(total(), static_cast<int64_t>(rows.size()));
+    }
 }
 
 TEST(MainWindow, FirstAppearanceWritesTheViewModeBeforeTheShownHook)
@@ -516,6 +568,51 @@ TEST(MainWindow, ClickOnTheDimmedAreaClosesThePaletteAndAClickInsideDoesNot)
     EXPECT_TRUE(w.nav.showPalette());
     QTest::mouseClick(w.window->paletteOverlay(), Qt::LeftButton, {}, QPoint(10, w.window->height() - 10));
     EXPECT_FALSE(w.nav.showPalette());
+}
+
+// Once the trends are a minute long, a tick that brings the same readings
+// draws nothing but the status bar's time: not the lines, their scroll bar,
+// the timeline scrubber, the sidebar or anything under them.
+TEST(MainWindow, ATickWithTheSameReadingsRepaintsOnlyTheTime)
+{
+    WindowRig w;
+    w.nav.setSection(ZentrolSection::processes);
+    w.show();
+    std::vector<ProcessRow> rows;
+    for (int32_t i = 0; i < 80; ++i) {
+        ProcessRow r = row(100 + i, "worker" + std::to_string(i), 80.0 - i);
+        r.sample.startTime = Date::fromTimeIntervalSince1970(1'600'000'000);
+        rows.push_back(r);
+    }
+    for (int tick = 0; tick < ProcessMonitor::historyCapacity + 2; ++tick) {
+        w.rig.clock.advance(1);
+        w.apply(rows);
+        QApplication::processEvents();
+    }
+    auto* section = qobject_cast<ProcessesSection*>(w.window->sectionView());
+    ASSERT_TRUE(section);
+    ASSERT_TRUE(section->list().verticalScrollBar()->isVisible());
+    ASSERT_TRUE(w.window->findChild<TimelineScrubber*>()->isVisible());
+
+    class PaintCounter : public QObject {
+    public:
+        std::map<std::string, int> painted;
+
+    protected:
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) ++painted[object->metaObject()->className()];
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
+    for (int tick = 0; tick < 3; ++tick) {
+        w.rig.clock.advance(1);
+        w.apply(rows);
+        QApplication::processEvents();
+    }
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ(counter.painted, (std::map<std::string, int>{{"zentrol::StatusBar", 3}}));
 }
 
 }  // namespace

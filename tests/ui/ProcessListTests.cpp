@@ -9,12 +9,15 @@
 #include <QMenu>
 #include <QAccessible>
 #include <QHelpEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "Zentrol/Common/PaintedAccessibility.h"
 #include "Zentrol/Live/AppWindows.h"
@@ -75,6 +78,8 @@ struct SectionRig {
     {
         section = std::make_unique<ProcessesSection>(context, nullptr, &columns);
         section->resize(1000, 600);
+        // On screen, as the user sees it: a section off screen waits for ticks.
+        section->show();
     }
 
     void apply(std::vector<ProcessRow> rows)
@@ -291,7 +296,6 @@ TEST(ProcessListSection, ClickingHeadersSorts)
     s.apply(threeRows());
     EXPECT_EQ(s.shownPIDs(), (std::vector<int32_t>{11, 12, 10})) << "CPU, busiest first";
     ProcessListHeader& header = s.list().header();
-    s.section->show();
     QTest::mouseClick(&header, Qt::LeftButton, {}, header.cellRect(ProcessColumnID::cpu).center().toPoint());
     EXPECT_EQ(s.shownPIDs(), (std::vector<int32_t>{10, 12, 11})) << "the same column again flips the order";
     QTest::mouseClick(&header, Qt::LeftButton, {}, QPoint(60, 12));
@@ -299,6 +303,87 @@ TEST(ProcessListSection, ClickingHeadersSorts)
     EXPECT_EQ(s.settings.stringValue("zentrol.sortKey"), "name");
     QTest::mouseClick(&header, Qt::LeftButton, {}, header.cellRect(ProcessColumnID::memory).center().toPoint());
     EXPECT_EQ(s.shownPIDs(), (std::vector<int32_t>{12, 11, 10})) << "memory, largest first";
+}
+
+// What the list's lines are asked to paint, gathered.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// A tick paints again only the lines whose figures changed: the same figures
+// paint nothing, one changed figure paints that one line.
+TEST(ProcessListSection, ATickRepaintsOnlyTheLinesThatChanged)
+{
+    SectionRig s;
+    // Without the trend, whose line grows with every tick of its first minute.
+    ProcessColumnLayout layout = ProcessColumnLayout::defaultLayout();
+    layout.setVisible(ProcessColumnID::trend, false);
+    s.columns.setLayout(layout);
+    std::vector<ProcessRow> rows;
+    for (int32_t i = 0; i < 40; ++i) {
+        ProcessRow r = makeRow(100 + i, "worker" + std::to_string(i), 40.0 - i);
+        r.sample.startTime = Date::fromTimeIntervalSince1970(1'600'000'000);  // long running: no "New"
+        rows.push_back(r);
+    }
+    s.apply(rows);
+    QApplication::processEvents();
+    ASSERT_GT(s.list().lineRect(30).top(), s.list().viewport()->height()) << "more lines than fit";
+
+    PaintRecorder painted(s.list().viewport());
+    s.apply(rows);
+    QApplication::processEvents();
+    EXPECT_TRUE(painted.region.isEmpty()) << "the same figures";
+
+    rows[3].sample.residentBytes = uint64_t(900) << 20;
+    s.apply(rows);
+    QApplication::processEvents();
+    EXPECT_EQ(painted.region, QRegion(s.list().lineRect(3).toAlignedRect())) << "one memory figure changed";
+
+    // Anything that moves the lines paints them all.
+    painted.region = {};
+    s.list().verticalScrollBar()->setValue(30);
+    QApplication::processEvents();
+    EXPECT_EQ(painted.region, QRegion(s.list().viewport()->rect()));
+}
+
+// The per-process network readings (a walk of the kernel's socket table)
+// are taken at every tick only while lines on screen show them: a network
+// column, or the order of a network sort.
+TEST(ProcessListSection, NetworkRatesAreReadOnlyWhileTheLinesShowThem)
+{
+    SectionRig s;
+    s.rig.monitor->setSurface("main", true);
+    const auto networkDue = [&] {
+        s.rig.monitor->tick(true);
+        return s.rig.source->requests.back().networkDue;
+    };
+    (void)networkDue();  // the history's own reading, once a minute at most
+    EXPECT_FALSE(networkDue()) << "the standard columns show no network figures";
+
+    ProcessColumnLayout layout = ProcessColumnLayout::defaultLayout();
+    layout.setVisible(ProcessColumnID::networkIn, true);
+    layout.move(ProcessColumnID::networkIn, ProcessColumnID::pid);
+    s.columns.setLayout(layout);
+    ASSERT_TRUE(std::ranges::count(s.list().shownColumns(), ProcessColumnID::networkIn));
+    EXPECT_TRUE(networkDue());
+    s.section->hide();
+    EXPECT_FALSE(networkDue()) << "off screen";
+    s.section->show();
+    EXPECT_TRUE(networkDue());
+
+    s.columns.setLayout(ProcessColumnLayout::defaultLayout());
+    EXPECT_FALSE(networkDue());
+    s.section->setSort(ProcessSortKey::networkOut, false);
+    EXPECT_TRUE(networkDue()) << "sorted by what is sent";
 }
 
 TEST(ProcessListSection, FilterModesAndKeyboard)
