@@ -44,7 +44,13 @@ std::optional<std::vector<ProcessNetworkCounters>> NettopNetworkSource::readCoun
 }
 
 SocketTableNetworkSource::SocketTableNetworkSource(const Clock& clock, std::string procRoot, double rescanSeconds)
-    : clock_(clock), procRoot_(std::move(procRoot)), rescanSeconds_(rescanSeconds)
+    : ownIndex_(std::make_unique<SocketOwnerIndex>(clock, procRoot, rescanSeconds)), owners_(*ownIndex_),
+      procRoot_(std::move(procRoot))
+{
+}
+
+SocketTableNetworkSource::SocketTableNetworkSource(SocketOwnerIndex& owners, std::string procRoot)
+    : owners_(owners), procRoot_(std::move(procRoot))
 {
 }
 
@@ -52,42 +58,38 @@ std::optional<std::vector<ProcessNetworkCounters>> SocketTableNetworkSource::rea
 {
     // Only TCP sockets carry byte counts, and one that has moved none adds nothing.
     std::vector<InetSocket> sockets;
+    std::vector<uint64_t> inodes;
     for (auto& socket : InetSocketReader::readProtocol(InetSocket::Protocol::tcp, true))
-        if (socket.inode && socket.tcp && (socket.tcp->bytesReceived || socket.tcp->bytesAcked))
+        if (socket.inode && socket.tcp && (socket.tcp->bytesReceived || socket.tcp->bytesAcked)) {
+            inodes.push_back(socket.inode);
             sockets.push_back(std::move(socket));
-
-    bool unknown = false;
-    for (const auto& socket : sockets)
-        if (!owners_.contains(socket.inode)) unknown = true;
-    const uint64_t now = clock_.monotonicNs();
-    const bool due = !lastScanNs_ || now < *lastScanNs_ ||
-                     static_cast<double>(now - *lastScanNs_) >= rescanSeconds_ * 1e9;
-    if (unknown && due) {
-        std::unordered_set<uint64_t> inodes;
-        for (const auto& socket : sockets) inodes.insert(socket.inode);
-        const SocketOwners read = SocketOwners::read(procRoot_, &inodes);
-        owners_.clear();
-        for (const auto& [inode, pids] : read.pidsByInode)
-            if (!pids.empty()) owners_.emplace(inode, *std::min_element(pids.begin(), pids.end()));
-        lastScanNs_ = now;
-        ++ownerScans_;
-    }
+        }
+    const auto owners = owners_.owners(inodes);
 
     std::map<int32_t, ProcessNetworkCounters> byPID;
+    std::unordered_set<int32_t> gone;
     for (const auto& socket : sockets) {
-        const auto owner = owners_.find(socket.inode);
-        if (owner == owners_.end()) continue;
-        auto [it, added] = byPID.try_emplace(owner->second);
+        const auto holders = owners.find(socket.inode);
+        if (holders == owners.end() || holders->second.empty()) continue;
+        const int32_t pid = holders->second.front();  // the lowest
+        if (gone.contains(pid)) {
+            owners_.forget(socket.inode);
+            continue;
+        }
+        auto [it, added] = byPID.try_emplace(pid);
         if (added) {
-            const auto comm = AtomicFile::read(procRoot_ + "/" + std::to_string(owner->second) + "/comm", 4096);
-            // A process that is gone took its sockets' bytes with it.
+            const auto comm = AtomicFile::read(procRoot_ + "/" + std::to_string(pid) + "/comm", 4096);
+            // A process that is gone took its sockets' bytes with it, unless
+            // another holds them now: the index looks again next time.
             if (!comm) {
                 byPID.erase(it);
+                gone.insert(pid);
+                owners_.forget(socket.inode);
                 continue;
             }
             std::string_view name = comm->bytes;
             if (name.ends_with('\n')) name.remove_suffix(1);
-            it->second.pid = owner->second;
+            it->second.pid = pid;
             it->second.name = Utf8::sanitized(name);
         }
         it->second.bytesIn += socket.tcp->bytesReceived;

@@ -14,6 +14,7 @@
 #include "core/network/NettopParser.h"
 #include "core/network/ProcessNetworkRateCalculator.h"
 #include "zentrol/platform/ToolRunner.h"
+#include "platform/linux/SocketOwnerIndex.h"
 #include "platform/linux/ToolTable.h"
 
 namespace zentrol {
@@ -44,26 +45,27 @@ private:
 // The same per-process totals as the nettop stand-in prints (each process's
 // TCP sockets' received and acknowledged bytes), read in this process from
 // the kernel's socket table, without starting a program every second.
-// Owners come from /proc/PID/fd; the socket → process map is kept and read
-// again only when a socket that has moved bytes has no known owner, and then
-// at most every `rescanSeconds`. Used on one thread at a time (the sampler's).
+// Owners come from a socket owner index, which looks for the holders of a
+// socket it doesn't know yet without reading every process's open files.
+// Used on one thread at a time (the sampler's).
 class SocketTableNetworkSource final : public ProcessNetworkSource {
 public:
-    static constexpr double defaultRescanSeconds = 5;
+    static constexpr double defaultRescanSeconds = SocketOwnerIndex::defaultFullScanSeconds;
 
+    // With an index of its own.
     explicit SocketTableNetworkSource(const Clock& clock, std::string procRoot = "/proc",
                                       double rescanSeconds = defaultRescanSeconds);
+    // With a shared index (the app's), which outlives the source.
+    explicit SocketTableNetworkSource(SocketOwnerIndex& owners, std::string procRoot = "/proc");
     std::optional<std::vector<ProcessNetworkCounters>> readCounters() override;
-    // How often the owners were read, for tests and benchmarks.
-    int ownerScans() const { return ownerScans_; }
+    // How often every process's open files were read, for tests and benchmarks.
+    int ownerScans() const { return owners_.fullScans(); }
+    const SocketOwnerIndex& owners() const { return owners_; }
 
 private:
-    const Clock& clock_;
+    std::unique_ptr<SocketOwnerIndex> ownIndex_;
+    SocketOwnerIndex& owners_;
     std::string procRoot_;
-    double rescanSeconds_;
-    std::unordered_map<uint64_t, int32_t> owners_;  // socket inode → lowest holding pid
-    std::optional<uint64_t> lastScanNs_;
-    int ownerScans_ = 0;
 };
 
 // One nettop reading: the per-process rates since the previous one (none

@@ -139,7 +139,7 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
         std::make_unique<EngineTickSource>(std::make_unique<SamplingEngine>(
             [](std::vector<ProcessSample>& samples) { return HelperConnection::shared().completeTaskCounters(samples); })),
         // Every second in front: read in this process rather than by starting nettop each time.
-        std::make_unique<ProcessNetworkSampler>(std::make_unique<SocketTableNetworkSource>(clock), clock),
+        std::make_unique<ProcessNetworkSampler>(std::make_unique<SocketTableNetworkSource>(SocketOwnerIndex::shared()), clock),
         *runningApplications_,
         SamplerDemandBoard::shared(),
         desktopEntries_.get(),

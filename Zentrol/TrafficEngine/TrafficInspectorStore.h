@@ -34,6 +34,8 @@ class QNetworkAccessManager;
 
 namespace zentrol {
 
+class SocketOwnerIndex;
+
 // The one model behind every Traffic Inspector view. It lives on the GUI
 // thread, owns the proxy server for the life of the app, and keeps the
 // recorded flows, the flow list's filter and selection, the capture settings,
@@ -75,15 +77,17 @@ public:
     // How long flows gather before the next batch while traffic flows.
     static constexpr int flowBatchMs = 10;
     static constexpr size_t keptBatchCapacity = 256;  // flows whose room is kept between batches
-    static constexpr double lookupTimeout = 3;
+    // Client connections whose names are kept, at most.
+    static constexpr size_t maxNamedClients = 4096;
 
     // What the store works with; the shared store uses this user's.
     struct Services {
         SettingsStore* settings = nullptr;
         CertificateAuthority* authority = nullptr;
         SystemProxyController* proxies = nullptr;
-        ToolRunner* tools = nullptr;  // runs lsof for the client lookup
-        ToolTable toolTable{""};
+        // Who holds which socket, for naming the client of a connection;
+        // none uses this machine's shared index.
+        SocketOwnerIndex* socketOwners = nullptr;
         std::function<std::string()> hostName;  // the machine's name, for the authority
         // The name of the desktop application running as that process, if
         // it is one (GUI thread).
@@ -164,7 +168,7 @@ public:
     // Sends the request again through the running proxy; the exchange shows
     // up as a new flow.
     void repeatRequest(const ProxyTarget& target, const HTTPRequestHead& request, const std::string& body);
-    void scheduleClientLookup(uint16_t clientPort);
+    void scheduleClientLookup(uint16_t clientPort, int64_t flowID);
     void resolvePendingClients(int64_t proxyPort);
 
 signals:
@@ -229,8 +233,16 @@ private:
 
     // A start or stop supersedes every earlier one's late completions.
     uint64_t runGeneration_ = 0;
-    std::set<uint16_t> pidLookupPending_;
+    // Flows waiting for their client's name, by client port.
+    std::map<uint16_t, std::set<int64_t>> pidLookupPending_;
     bool pidLookupScheduled_ = false;
+    // The named client connections, by port, each with its socket's inode.
+    struct NamedClient {
+        uint64_t inode = 0;
+        int32_t pid = 0;
+        std::string appName;
+    };
+    std::unordered_map<uint16_t, NamedClient> clientNames_;
 
     // Flows reported on the server's thread, handed over in batches.
     std::mutex incomingLock_;

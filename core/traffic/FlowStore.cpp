@@ -80,18 +80,6 @@ void FlowStore::setProcess(int64_t id, std::optional<int32_t> pid, std::optional
     slots_[it->second]->appName = std::move(appName);
 }
 
-bool FlowStore::setClientProcess(uint16_t clientPort, int32_t pid, const std::string& appName)
-{
-    bool changed = false;
-    for (auto& slot : slots_) {
-        if (!slot || slot->clientPort != clientPort || slot->pid) continue;
-        slot->pid = pid;
-        slot->appName = appName;
-        changed = true;
-    }
-    return changed;
-}
-
 void FlowStore::clear(bool keepingPinned)
 {
     if (keepingPinned)

@@ -27,9 +27,6 @@ public:
     void upsert(ProxyFlow flow);
     void setPinned(int64_t id, bool pinned);
     void setProcess(int64_t id, std::optional<int32_t> pid, std::optional<std::string> appName);
-    // Names the process behind a client connection on its flows that have
-    // none yet; whether any flow changed.
-    bool setClientProcess(uint16_t clientPort, int32_t pid, const std::string& appName);
     void clear(bool keepingPinned);
 
     int64_t maxFlows() const { return maxFlows_; }

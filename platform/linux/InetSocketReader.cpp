@@ -68,6 +68,31 @@ std::optional<InetSocket::TCPCounters> tcpCounters(const rtattr* attribute)
     return InetSocket::TCPCounters{info.tcpi_bytes_received, info.tcpi_bytes_acked, info.tcpi_rtt};
 }
 
+// The socket a sock_diag answer describes (its length already checked).
+InetSocket socketOf(const nlmsghdr* h, InetSocket::Protocol protocol, bool counters)
+{
+    const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+    InetSocket s;
+    s.protocol = protocol;
+    s.ipVersion = m->idiag_family == AF_INET6 ? 6 : 4;
+    s.localAddress = numericAddress(m->idiag_family, m->id.idiag_src);
+    s.localPort = ntohs(m->id.idiag_sport);
+    s.remoteAddress = numericAddress(m->idiag_family, m->id.idiag_dst);
+    s.remotePort = ntohs(m->id.idiag_dport);
+    s.state = m->idiag_state;
+    s.inode = m->idiag_inode;
+    s.uid = m->idiag_uid;
+    s.boundInterfaceIndex = m->id.idiag_if;
+    int attributesLength = static_cast<int>(h->nlmsg_len - NLMSG_LENGTH(sizeof(inet_diag_msg)));
+    for (auto* a = reinterpret_cast<rtattr*>(const_cast<inet_diag_msg*>(m) + 1); RTA_OK(a, attributesLength);
+         a = RTA_NEXT(a, attributesLength))
+        if (a->rta_type == INET_DIAG_SKV6ONLY && RTA_PAYLOAD(a) >= 1)
+            s.v6Only = *static_cast<const uint8_t*>(RTA_DATA(a)) != 0;
+        else if (a->rta_type == INET_DIAG_INFO && counters)
+            s.tcp = tcpCounters(a);
+    return s;
+}
+
 // Sends a dump request; false when the kernel cannot take it.
 template <class Request>
 bool sendDumpRequest(int sock, uint16_t type, const Request& request)
@@ -130,26 +155,7 @@ std::optional<std::vector<InetSocket>> dump(int family, InetSocket::Protocol pro
             if (h->nlmsg_type == NLMSG_DONE) return out;
             if (h->nlmsg_type == NLMSG_ERROR) return std::nullopt;
             if (h->nlmsg_type != replyType || h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) continue;
-            const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
-            InetSocket s;
-            s.protocol = protocol;
-            s.ipVersion = m->idiag_family == AF_INET6 ? 6 : 4;
-            s.localAddress = numericAddress(m->idiag_family, m->id.idiag_src);
-            s.localPort = ntohs(m->id.idiag_sport);
-            s.remoteAddress = numericAddress(m->idiag_family, m->id.idiag_dst);
-            s.remotePort = ntohs(m->id.idiag_dport);
-            s.state = m->idiag_state;
-            s.inode = m->idiag_inode;
-            s.uid = m->idiag_uid;
-            s.boundInterfaceIndex = m->id.idiag_if;
-            int attributesLength = static_cast<int>(h->nlmsg_len - NLMSG_LENGTH(sizeof(inet_diag_msg)));
-            for (auto* a = reinterpret_cast<rtattr*>(const_cast<inet_diag_msg*>(m) + 1); RTA_OK(a, attributesLength);
-                 a = RTA_NEXT(a, attributesLength))
-                if (a->rta_type == INET_DIAG_SKV6ONLY && RTA_PAYLOAD(a) >= 1)
-                    s.v6Only = *static_cast<const uint8_t*>(RTA_DATA(a)) != 0;
-                else if (a->rta_type == INET_DIAG_INFO && counters)
-                    s.tcp = tcpCounters(a);
-            out.push_back(std::move(s));
+            out.push_back(socketOf(h, protocol, counters));
         }
     }
 }
@@ -309,6 +315,64 @@ std::vector<InetSocket> InetSocketReader::listening(const std::vector<InetSocket
     for (const auto& s : sockets)
         if (s.isListening() && (includeUDP || s.protocol == InetSocket::Protocol::tcp)) out.push_back(s);
     return out;
+}
+
+InetSocketReader::TCPLookup::TCPLookup() : socket_(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG))
+{
+    // The kernel answers at once; a second without one is a failure, not a hang.
+    const timeval limit{1, 0};
+    if (socket_ >= 0) (void)::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+}
+
+InetSocketReader::TCPLookup::~TCPLookup()
+{
+    if (socket_ >= 0) ::close(socket_);
+}
+
+std::optional<InetSocket> InetSocketReader::TCPLookup::find(const Ends& ends)
+{
+    if (socket_ < 0) return std::nullopt;
+    const bool v6 = ends.localAddress.find(':') != std::string::npos;
+    const int family = v6 ? AF_INET6 : AF_INET;
+    inet_diag_req_v2 request{};
+    request.sdiag_family = static_cast<uint8_t>(family);
+    request.sdiag_protocol = IPPROTO_TCP;
+    request.idiag_states = ~0u;
+    request.id.idiag_sport = htons(ends.localPort);
+    request.id.idiag_dport = htons(ends.remotePort);
+    if (::inet_pton(family, ends.localAddress.c_str(), request.id.idiag_src) != 1 ||
+        ::inet_pton(family, ends.remoteAddress.c_str(), request.id.idiag_dst) != 1)
+        return std::nullopt;
+    request.id.idiag_cookie[0] = request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.header.nlmsg_seq = ++sequence_;
+    message.request = request;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(socket_, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
+        return std::nullopt;
+    // One answer: the socket, or an error (ENOENT when there is none). An
+    // answer to an earlier request that timed out is skipped by its number.
+    alignas(nlmsghdr) char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        auto remaining = static_cast<unsigned int>(n);
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, remaining); h = NLMSG_NEXT(h, remaining)) {
+            if (h->nlmsg_seq != sequence_) continue;
+            if (h->nlmsg_type == NLMSG_ERROR) return std::nullopt;
+            if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+                return std::nullopt;
+            return socketOf(h, InetSocket::Protocol::tcp, false);
+        }
+    }
 }
 
 SocketOwners SocketOwners::read(const std::string& procRoot, const std::unordered_set<uint64_t>* only)

@@ -68,6 +68,29 @@ struct InetSocketReader {
     static std::vector<InetSocket> parseProcTable(std::string_view text, InetSocket::Protocol protocol, int ipVersion);
 
     static std::vector<InetSocket> listening(const std::vector<InetSocket>& sockets, bool includeUDP);
+
+    // One TCP socket by its two ends, asked of the kernel directly (a hash
+    // look-up, not a walk of the table): the socket whose local end is
+    // `local` and whose peer is `remote`. Both addresses numeric and of one
+    // family. None when there is no such socket or sock_diag can't tell.
+    struct Ends {
+        std::string localAddress;
+        uint16_t localPort = 0;
+        std::string remoteAddress;
+        uint16_t remotePort = 0;
+    };
+    class TCPLookup {
+    public:
+        TCPLookup();
+        ~TCPLookup();
+        TCPLookup(const TCPLookup&) = delete;
+        TCPLookup& operator=(const TCPLookup&) = delete;
+        std::optional<InetSocket> find(const Ends& ends);
+
+    private:
+        int socket_ = -1;
+        uint32_t sequence_ = 0;
+    };
 };
 
 // Which processes hold which sockets, from the /proc/PID/fd links

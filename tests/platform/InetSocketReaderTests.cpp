@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/support/TestSupport.h"
 #include "platform/linux/InetSocketReader.h"
 #include "platform/linux/ListeningSocketReader.h"
+#include "platform/linux/SocketOwnerIndex.h"
 
 namespace zentrol {
 namespace {
@@ -265,6 +267,131 @@ TEST(InetSocketReader, ReadsTCPOfBothFamiliesTogether)
     EXPECT_NE(std::find(listening.begin(), listening.end(), listener4.inode()), listening.end());
     EXPECT_NE(std::find(listening.begin(), listening.end(), listener6.inode()), listening.end());
     EXPECT_EQ(std::find(listening.begin(), listening.end(), client6.inode()), listening.end());
+}
+
+// One connected socket is asked for by its two ends, in both directions,
+// without walking the table; ends nobody has, or that don't parse, give none.
+TEST(InetSocketReader, LooksUpOneTCPSocketByItsEnds)
+{
+    Socket listener(AF_INET, SOCK_STREAM);
+    const auto listening = listenOnLoopback(listener);
+    ASSERT_TRUE(listening);
+    Socket client(AF_INET, SOCK_STREAM);
+    ASSERT_EQ(::connect(client.fd, reinterpret_cast<const sockaddr*>(&*listening), sizeof *listening), 0);
+    const int accepted = ::accept(listener.fd, nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
+    struct stat server{};
+    ::fstat(accepted, &server);
+    sockaddr_in own{};
+    socklen_t len = sizeof own;
+    ::getsockname(client.fd, reinterpret_cast<sockaddr*>(&own), &len);
+    const uint16_t clientPort = ntohs(own.sin_port), serverPort = ntohs(listening->sin_port);
+
+    InetSocketReader::TCPLookup lookup;
+    const auto found = lookup.find({"127.0.0.1", clientPort, "127.0.0.1", serverPort});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->inode, client.inode());
+    EXPECT_EQ(found->state, static_cast<uint8_t>(InetSocket::State::established));
+    EXPECT_EQ(found->uid, ::getuid());
+    const auto other = lookup.find({"127.0.0.1", serverPort, "127.0.0.1", clientPort});
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->inode, server.st_ino);
+    EXPECT_FALSE(lookup.find({"127.0.0.1", clientPort, "127.0.0.1", static_cast<uint16_t>(serverPort + 1)}));
+    EXPECT_FALSE(lookup.find({"not an address", clientPort, "127.0.0.1", serverPort}));
+    const auto mapped = lookup.find({"::ffff:127.0.0.1", clientPort, "::ffff:127.0.0.1", serverPort});
+    ASSERT_TRUE(mapped) << "IPv4 ends written as IPv6 name the same socket";
+    EXPECT_EQ(mapped->inode, client.inode());
+    ::close(accepted);
+}
+
+// A fixture /proc whose processes can be given sockets as a test goes on.
+class OwnerTree {
+public:
+    OwnerTree() { std::filesystem::create_directories(dir.path()); }
+    void give(int32_t pid, int fd, uint64_t inode)
+    {
+        const std::string folder = dir.path() + "/" + std::to_string(pid) + "/fd";
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_symlink("socket:[" + std::to_string(inode) + "]", folder + "/" + std::to_string(fd));
+    }
+    void start(int32_t pid) { std::filesystem::create_directories(dir.path() + "/" + std::to_string(pid) + "/fd"); }
+    void end(int32_t pid) { std::filesystem::remove_all(dir.path() + "/" + std::to_string(pid)); }
+    std::string path() const { return dir.path(); }
+
+private:
+    test::TempDir dir;
+};
+
+TEST(SocketOwnerIndex, FindsNewSocketsWithoutReadingEveryProcessAgain)
+{
+    OwnerTree tree;
+    for (int32_t pid = 1; pid <= 40; ++pid) tree.start(pid);
+    tree.give(10, 3, 1000);
+    tree.give(11, 3, 1000);  // inherited across a fork
+    tree.give(20, 4, 2000);
+    ManualClock clock;
+    SocketOwnerIndex index(clock, tree.path());
+    const auto holders = [&](uint64_t inode) {
+        const auto found = index.owners({inode});
+        const auto it = found.find(inode);
+        return it == found.end() ? std::vector<int32_t>{} : it->second;
+    };
+
+    // The first look reads every process once; the sockets it saw are known.
+    EXPECT_EQ(holders(1000), (std::vector<int32_t>{10, 11}));
+    EXPECT_EQ(index.fullScans(), 1);
+    EXPECT_EQ(holders(2000), (std::vector<int32_t>{20}));
+    EXPECT_EQ(index.fullScans(), 1);
+    const int afterFirst = index.processScans();
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        uint64_t inode;
+        std::vector<int32_t> expected;
+        int processScansAtMost;
+    };
+    const std::vector<Step> steps{
+        {"a holder opens another socket: only the holders are read", [&] { tree.give(10, 5, 1001); }, 1001, {10}, 3},
+        {"a process that just started", [&] {
+             tree.start(50);
+             tree.give(50, 3, 5000);
+         }, 5000, {50}, 5},
+        {"the same socket again: nothing is read", [] {}, 5000, {50}, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const int before = index.processScans();
+        EXPECT_EQ(holders(step.inode), step.expected);
+        EXPECT_LE(index.processScans() - before, step.processScansAtMost);
+        EXPECT_EQ(index.fullScans(), 1);
+    }
+    EXPECT_GE(afterFirst, 40);
+
+    // An old process that held nothing before is found by the next pass
+    // over every process, no sooner than its interval allows.
+    clock.advance(SocketOwnerIndex::recentSeconds + 1);
+    tree.give(30, 7, 3000);
+    (void)holders(1000);
+    clock.advance(1);
+    EXPECT_EQ(holders(3000), (std::vector<int32_t>{30}));
+    EXPECT_EQ(index.fullScans(), 2);
+
+    // A socket nobody can be found for doesn't start a pass at every look.
+    clock.advance(SocketOwnerIndex::defaultFullScanSeconds);
+    EXPECT_TRUE(holders(9999).empty());
+    EXPECT_EQ(index.fullScans(), 3);
+    clock.advance(SocketOwnerIndex::defaultFullScanSeconds);
+    EXPECT_TRUE(holders(9999).empty());
+    EXPECT_EQ(index.fullScans(), 3);
+
+    // A holder that is gone: forgotten, the socket's new holder is found.
+    tree.end(20);
+    tree.start(60);
+    tree.give(60, 3, 2000);
+    index.forget(2000);
+    EXPECT_EQ(holders(2000), (std::vector<int32_t>{60}));
 }
 
 }  // namespace

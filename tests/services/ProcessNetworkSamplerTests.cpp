@@ -13,7 +13,9 @@
 #include "core/process/AppGrouping.h"
 #include "tests/support/ProcessRows.h"
 #include "tests/support/TestSupport.h"
+#include "core/traffic/ProxyClientResolver.h"
 #include "services/ProcessNetworkStore.h"
+#include "services/ProxyClientSockets.h"
 #include "platform/linux/LinuxToolRunner.h"
 
 namespace zentrol {
@@ -114,12 +116,30 @@ struct StoreHarness {
     {
         store.onChange = [this] { ++changes; };
     }
-    std::vector<OffenderInput> tick(const std::vector<ProcessRow>& rows, std::vector<OffenderInput> offenders = {})
+    std::vector<OffenderInput> tick(const std::vector<ProcessRow>& rows, std::vector<OffenderInput> offenders = {},
+                                    std::optional<double> tickSeconds = std::nullopt)
     {
         store.receive(store.sampler().read(true));
-        return store.apply(rows, std::move(offenders));
+        return store.apply(rows, std::move(offenders), tickSeconds);
     }
 };
+
+// Readings far apart (no view showed them; the history takes one a minute)
+// give the offenders of one tick the bytes of the whole span, so an app's
+// recorded network figure doesn't depend on how often readings were taken.
+TEST(ProcessNetworkStore, AReadingThatSpansManyTicksCountsForAllOfThem)
+{
+    StoreHarness h;
+    h.script = {Counters{{20, "curl", 0, 0}}, Counters{{20, "curl", 1000, 0}}, Counters{{20, "curl", 56000, 0}}};
+    h.tick({processRow(20, "curl")});
+    h.clock.advance(1);
+    const auto everyTick = h.tick({processRow(20, "curl")}, {{.name = "curl"}}, 1);
+    EXPECT_EQ(everyTick[0].networkInRate, 1000) << "a reading of one tick is the tick's rate";
+    h.clock.advance(55);
+    const auto apart = h.tick({processRow(20, "curl")}, {{.name = "curl"}}, 5);
+    EXPECT_EQ(h.store.rates().at(20).inPerSec, 1000) << "the shown rate is the average";
+    EXPECT_EQ(apart[0].networkInRate, 1000.0 * 55 / 5) << "the tick of five seconds carries fifty-five";
+}
 
 TEST(ProcessNetworkStore, PublishesFromTheSecondReading)
 {
@@ -321,15 +341,73 @@ TEST(SocketTableNetworkSource, CountsThisProcessesTrafficAndReadsOwnersOnlyWhenN
     EXPECT_GE(mine->bytesIn, 15'000u);
     EXPECT_EQ(source.ownerScans(), 1) << "the same sockets: no new look for owners";
 
+    // A new connection of a process that already moved bytes is found by
+    // reading that process's files alone, at the next reading.
     LoopbackPair second;
     second.send(7'000);
-    (void)source.readCounters();
-    EXPECT_EQ(source.ownerScans(), 1) << "a new socket waits for the next look";
-    clock.advance(SocketTableNetworkSource::defaultRescanSeconds);
+    const int scansBefore = source.owners().processScans();
     mine = own(*source.readCounters());
-    EXPECT_EQ(source.ownerScans(), 2);
     ASSERT_TRUE(mine);
     EXPECT_GE(mine->bytesIn, 22'000u);
+    EXPECT_EQ(source.ownerScans(), 1) << "no pass over every process";
+    EXPECT_LE(source.owners().processScans() - scansBefore, 3);
+}
+
+// The client end of a connection to a listener, named from the kernel: the
+// socket found by its ends, its holder this process, with its command name.
+TEST(ProxyClientSockets, NamesTheHolderOfEachClientEnd)
+{
+    LoopbackPair pair;
+    sockaddr_in local{}, peer{};
+    socklen_t size = sizeof local;
+    ::getsockname(pair.client, reinterpret_cast<sockaddr*>(&local), &size);
+    size = sizeof peer;
+    ::getpeername(pair.client, reinterpret_cast<sockaddr*>(&peer), &size);
+    const uint16_t clientPort = ntohs(local.sin_port), proxyPort = ntohs(peer.sin_port);
+
+    ManualClock clock;
+    SocketOwnerIndex owners(clock);
+    const auto clients = ProxyClientSockets::read(proxyPort, {clientPort, 1}, owners);
+    ASSERT_EQ(clients.size(), 1u) << "port 1 holds no client";
+    const ProxyClientSocket& client = clients.front();
+    EXPECT_EQ(client.clientPort, clientPort);
+    struct stat info{};
+    ::fstat(pair.client, &info);
+    EXPECT_EQ(client.inode, info.st_ino);
+    ASSERT_EQ(client.holders.size(), 1u);
+    EXPECT_EQ(client.holders[0].pid, ::getpid());
+    EXPECT_FALSE(client.holders[0].processName.empty());
+    EXPECT_EQ(client.holders[0].local, (NetworkEndpoint{"127.0.0.1", clientPort}));
+    EXPECT_EQ(client.holders[0].remote, (NetworkEndpoint{"127.0.0.1", proxyPort}));
+    EXPECT_EQ(ProxyClientResolver::pid(clientPort, proxyPort, client.holders, 1), ::getpid());
+    EXPECT_EQ(ProxyClientResolver::pid(clientPort, proxyPort, client.holders, ::getpid()), std::nullopt)
+        << "never the app itself";
+
+    // Asked again, nothing is read but the kernel's answer.
+    const int scans = owners.processScans();
+    EXPECT_EQ(ProxyClientSockets::read(proxyPort, {clientPort}, owners), clients);
+    EXPECT_EQ(owners.processScans(), scans);
+
+    // A client on an IPv6 socket that reaches the IPv4 proxy through a mapped address.
+    const int dual = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 mapped{};
+    mapped.sin6_family = AF_INET6;
+    mapped.sin6_port = peer.sin_port;
+    ASSERT_EQ(::inet_pton(AF_INET6, "::ffff:127.0.0.1", &mapped.sin6_addr), 1);
+    ASSERT_EQ(::connect(dual, reinterpret_cast<sockaddr*>(&mapped), sizeof mapped), 0);
+    const int accepted = ::accept(pair.listener, nullptr, nullptr);
+    sockaddr_in6 dualLocal{};
+    size = sizeof dualLocal;
+    ::getsockname(dual, reinterpret_cast<sockaddr*>(&dualLocal), &size);
+    const uint16_t dualPort = ntohs(dualLocal.sin6_port);
+    const auto dualClients = ProxyClientSockets::read(proxyPort, {dualPort}, owners);
+    ASSERT_EQ(dualClients.size(), 1u);
+    ::fstat(dual, &info);
+    EXPECT_EQ(dualClients[0].inode, info.st_ino);
+    ASSERT_EQ(dualClients[0].holders.size(), 1u);
+    EXPECT_EQ(ProxyClientResolver::pid(dualPort, proxyPort, dualClients[0].holders, 1), ::getpid());
+    ::close(accepted);
+    ::close(dual);
 }
 
 }  // namespace

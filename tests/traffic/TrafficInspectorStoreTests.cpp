@@ -27,6 +27,8 @@
 #include "core/common/UUID.h"
 #include "core/traffic/ProxyRulesFile.h"
 #include "platform/linux/LinuxToolRunner.h"
+#include "platform/linux/SocketOwnerIndex.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/traffic/StandInTools.h"
 #include "tests/traffic/TrafficTestSupport.h"
 
@@ -67,10 +69,9 @@ protected:
         services.settings = &settings;
         services.authority = &ca.authority;
         services.proxies = &proxies;
-        services.tools = &LinuxToolRunner::shared();
-        services.toolTable = test::StandInTools::table();
         services.hostName = [] { return std::string("Test Machine"); };
         services.applicationName = applicationName;
+        services.socketOwners = &owners;
         return std::make_unique<TrafficInspectorStore>(std::move(services));
     }
 
@@ -126,6 +127,7 @@ protected:
     test::StandInTools tools;
     SystemProxyController proxies{tools, test::StandInTools::table(), ca.authority.inspectorFolder()};
     std::function<std::optional<std::string>(int32_t)> applicationName;
+    SocketOwnerIndex owners{SystemClock::shared()};
     std::unique_ptr<TrafficInspectorStore> store_;
 };
 
@@ -252,6 +254,41 @@ TEST_F(InspectorStore, NamesTheClientByItsDesktopApplicationFirst)
     const auto flow = *store().flows().flow(1);
     EXPECT_EQ(flow.appName, std::optional<std::string>("Terminal Downloads"));
     EXPECT_EQ(flow.pid, std::optional<int32_t>(asked.load()));
+}
+
+// A client that keeps its connection: the first exchange names it from the
+// kernel, the later ones take that name without another look through the
+// processes, and no program is started for any of them.
+TEST_F(InspectorStore, NamesAKeptAliveConnectionOnce)
+{
+    test::TestOrigin origin({}, [](const std::string&) { return std::string("done"); });
+    const int64_t port = startManual();
+    const std::string request = "GET http://127.0.0.1:" + std::to_string(origin.port()) +
+                                "/again HTTP/1.1\\r\\nHost: 127.0.0.1:" + std::to_string(origin.port()) + "\\r\\n\\r\\n";
+    // Two requests on one connection, a second apart, then it stays open.
+    const std::string client = "import socket, time\n"
+                               "s = socket.create_connection(('127.0.0.1', " + std::to_string(port) + "))\n"
+                               "for i in range(2):\n"
+                               "    s.sendall(b'" + request + "')\n"
+                               "    got = b''\n"
+                               "    while b'done' not in got: got += s.recv(4096)\n"
+                               "    time.sleep(1)\n"
+                               "time.sleep(60)\n";
+    test::ChildProcess python({"python3", "-c", client});
+    ASSERT_TRUE(python.started());
+    ASSERT_TRUE(waitFor([&] {
+        const auto flow = store().flows().flow(1);
+        return flow && flow->pid;
+    }));
+    const int scans = owners.processScans();
+    ASSERT_TRUE(waitFor([&] {
+        const auto flow = store().flows().flow(2);
+        return flow && flow->pid;
+    }));
+    EXPECT_EQ(store().flows().flow(2)->pid, std::optional<int32_t>(python.pid()));
+    EXPECT_EQ(store().flows().flow(2)->appName, store().flows().flow(1)->appName);
+    EXPECT_EQ(owners.processScans(), scans) << "the second exchange read no process's files";
+    EXPECT_EQ(store().flows().flow(1)->clientPort, store().flows().flow(2)->clientPort);
 }
 
 TEST_F(InspectorStore, ABurstOfFlowsCostsOneClientLookup)

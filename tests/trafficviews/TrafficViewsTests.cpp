@@ -71,8 +71,6 @@ public:
         services.settings = &settings;
         services.authority = &authority;
         services.proxies = &proxies;
-        services.tools = &LinuxToolRunner::shared();
-        services.toolTable = ToolTable(dir.file("tools"));
         services.hostName = [] { return std::string("Test Machine"); };
         store = std::make_unique<TrafficInspectorStore>(std::move(services));
     }

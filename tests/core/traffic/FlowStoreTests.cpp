@@ -88,26 +88,6 @@ TEST(FlowStore, AReportReplacesTheStoredFlowInPlaceKeepingPinAndProcess)
     EXPECT_EQ(store.flow(1)->appName, std::nullopt);
 }
 
-// A resolved client connection names its flows that have no process yet;
-// a flow already named, and other connections, keep theirs.
-TEST(FlowStore, AClientConnectionNamesOnlyItsUnnamedFlows)
-{
-    FlowStore store(10);
-    for (int64_t id : {1, 2, 3}) {
-        ProxyFlow f = flow(id);
-        f.clientPort = id == 3 ? 5001 : 5000;
-        store.upsert(std::move(f));
-    }
-    store.setProcess(2, 7, "Earlier");
-    EXPECT_TRUE(store.setClientProcess(5000, 42, "curl"));
-    EXPECT_EQ(store.find(1)->pid, 42);
-    EXPECT_EQ(store.find(1)->appName, "curl");
-    EXPECT_EQ(store.find(2)->appName, "Earlier");
-    EXPECT_FALSE(store.find(3)->pid);
-    EXPECT_FALSE(store.setClientProcess(5000, 42, "curl")) << "nothing left to name";
-    EXPECT_EQ(store.find(99), nullptr);
-}
-
 TEST(FlowStore, UnpinningMovesTheCursorBack)
 {
     FlowStore store(10);

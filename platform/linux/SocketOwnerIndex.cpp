@@ -1,0 +1,173 @@
+#include "platform/linux/SocketOwnerIndex.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/linux/InetSocketReader.h"
+
+namespace zentrol {
+namespace {
+
+uint64_t seconds(double s) { return static_cast<uint64_t>(s * 1e9); }
+
+// When the processes of the first listing appeared: never counted as new.
+constexpr uint64_t alwaysThere = UINT64_MAX;
+
+}  // namespace
+
+SocketOwnerIndex::SocketOwnerIndex(const Clock& clock, std::string procRoot, double fullScanSeconds)
+    : clock_(clock), procRoot_(std::move(procRoot)), fullScanSeconds_(fullScanSeconds)
+{
+}
+
+SocketOwnerIndex& SocketOwnerIndex::shared()
+{
+    static SocketOwnerIndex index(SystemClock::shared());
+    return index;
+}
+
+int SocketOwnerIndex::fullScans() const
+{
+    const std::lock_guard lock(mutex_);
+    return fullScans_;
+}
+
+int SocketOwnerIndex::processScans() const
+{
+    const std::lock_guard lock(mutex_);
+    return processScans_;
+}
+
+void SocketOwnerIndex::forget(uint64_t inode)
+{
+    const std::lock_guard lock(mutex_);
+    entries_.erase(inode);
+    missedNs_.erase(inode);
+}
+
+std::vector<int32_t> SocketOwnerIndex::listPIDs() const
+{
+    std::vector<int32_t> pids;
+    DIR* dir = ::opendir(procRoot_.c_str());
+    if (!dir) return pids;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        int32_t pid = 0;
+        const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (ec == std::errc() && end == name.data() + name.size() && pid > 0) pids.push_back(pid);
+    }
+    ::closedir(dir);
+    return pids;
+}
+
+bool SocketOwnerIndex::scan(int32_t pid, uint64_t now)
+{
+    ++processScans_;
+    const auto inodes = SocketOwners::socketInodes(pid, procRoot_);
+    for (const uint64_t inode : inodes) {
+        auto [it, added] = entries_.try_emplace(inode);
+        if (added) it->second.askedNs = now;
+        auto& pids = it->second.pids;
+        const auto at = std::lower_bound(pids.begin(), pids.end(), pid);
+        if (at == pids.end() || *at != pid) pids.insert(at, pid);
+    }
+    return !inodes.empty();
+}
+
+void SocketOwnerIndex::prune(uint64_t now)
+{
+    if (now >= lastPruneNs_ && now - lastPruneNs_ < seconds(recentSeconds)) return;
+    lastPruneNs_ = now;
+    const uint64_t keep = seconds(keepSeconds);
+    std::erase_if(entries_, [&](const auto& e) { return now > e.second.askedNs && now - e.second.askedNs > keep; });
+    std::erase_if(missedNs_, [&](const auto& e) { return now > e.second && now - e.second > keep; });
+}
+
+std::unordered_map<uint64_t, std::vector<int32_t>> SocketOwnerIndex::owners(const std::vector<uint64_t>& inodes)
+{
+    const std::lock_guard lock(mutex_);
+    const uint64_t now = clock_.monotonicNs();
+    prune(now);
+
+    std::unordered_map<uint64_t, std::vector<int32_t>> found;
+    // A socket that a pass over every process missed lately (its holder is
+    // another user's, or it closed) is not looked for again until it's old.
+    std::vector<uint64_t> lookFor;
+    for (const uint64_t inode : inodes) {
+        if (const auto it = entries_.find(inode); it != entries_.end()) {
+            it->second.askedNs = now;
+            it->second.asked = true;
+            found.emplace(inode, it->second.pids);
+        } else if (const auto missed = missedNs_.find(inode);
+                   missed == missedNs_.end() || now < missed->second || now - missed->second > seconds(keepSeconds)) {
+            lookFor.push_back(inode);
+        }
+    }
+    if (lookFor.empty()) return found;
+    const auto settled = [&] {
+        return std::all_of(lookFor.begin(), lookFor.end(), [&](uint64_t inode) { return entries_.contains(inode); });
+    };
+
+    const std::vector<int32_t> listed = listPIDs();
+    const bool firstListing = firstListedNs_.empty();
+    {
+        std::unordered_map<int32_t, uint64_t> first;
+        first.reserve(listed.size());
+        for (const int32_t pid : listed) {
+            const auto known = firstListedNs_.find(pid);
+            // The first listing is everything there was: none of it new.
+            first.emplace(pid, known != firstListedNs_.end() ? known->second : firstListing ? alwaysThere : now);
+        }
+        firstListedNs_ = std::move(first);
+    }
+
+    std::unordered_set<int32_t> scanned;
+    const auto scanAll = [&](const std::vector<int32_t>& pids) {
+        for (const int32_t pid : pids) {
+            if (settled()) return;
+            if (scanned.insert(pid).second) scan(pid, now);
+        }
+    };
+    if (!firstListing) {
+        // The processes holding sockets somebody asked about, then the
+        // processes that appeared lately.
+        std::vector<int32_t> holders;
+        for (const auto& [inode, entry] : entries_)
+            if (entry.asked)
+                for (const int32_t pid : entry.pids)
+                    if (firstListedNs_.contains(pid)) holders.push_back(pid);
+        std::sort(holders.begin(), holders.end());
+        holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+        scanAll(holders);
+        std::vector<int32_t> recent;
+        for (const auto& [pid, firstNs] : firstListedNs_)
+            if (now >= firstNs && now - firstNs <= seconds(recentSeconds)) recent.push_back(pid);
+        std::sort(recent.begin(), recent.end());
+        scanAll(recent);
+    }
+    const bool fullDue = !lastFullScanNs_ || now < *lastFullScanNs_ || now - *lastFullScanNs_ >= seconds(fullScanSeconds_);
+    if (!settled() && (firstListing || fullDue)) {
+        // A pass reads every process, so sockets shared by several are known
+        // with all their holders.
+        for (const int32_t pid : listed)
+            if (!scanned.contains(pid)) scan(pid, now);
+        lastFullScanNs_ = now;
+        ++fullScans_;
+        for (const uint64_t inode : lookFor)
+            if (!entries_.contains(inode)) missedNs_[inode] = now;
+    }
+
+    for (const uint64_t inode : lookFor) {
+        const auto it = entries_.find(inode);
+        if (it == entries_.end()) continue;
+        it->second.askedNs = now;
+        it->second.asked = true;
+        missedNs_.erase(inode);
+        found.emplace(inode, it->second.pids);
+    }
+    return found;
+}
+
+}  // namespace zentrol
