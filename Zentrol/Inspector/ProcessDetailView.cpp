@@ -138,6 +138,11 @@ ProcessDetailView::ProcessDetailView(ProcessMonitor& monitor, ZentrolNavigation&
     });
     connect(&monitor_, &ProcessMonitor::suspendedPIDsChanged, this, &ProcessDetailView::rebuild);
     connect(&monitor_, &ProcessMonitor::processNetworkChanged, this, &ProcessDetailView::rebuild);
+    // Its Network section shows the process's current rates: they are read
+    // at every tick while the inspector is on screen.
+    new OnScreenReader(this, [this, monitor = QPointer<ProcessMonitor>(&monitor_)](bool onScreen) {
+        if (monitor) monitor->processNetwork().setShown(this, onScreen);
+    });
     connect(confirmation_, &SignalConfirmation::changed, this, &ProcessDetailView::rebuild);
 }
 

@@ -318,6 +318,7 @@ TEST(LaunchAgentsView, ARowsMenuOutlivesTheRebuildOfASample)
     view.beginLoad();
     view.publish({job});
     view.resize(760, 360);
+    view.show();  // a view off screen waits for the samples until it shows
     ASSERT_EQ(view.sections().size(), 1u);
     QPointer<LaunchItemRow> row = view.sections()[0].second.front();
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), row->mapToGlobal(QPoint(10, 10)));

@@ -394,6 +394,8 @@ TEST(MenuBarPanels, PopoverListsRankEveryProcessAndFollowReplay)
     MenuBarMetricDetail cpu(MenuBarMetric::cpu, context);
     MenuBarMetricDetail disk(MenuBarMetric::disk, context);
     DashboardPanel dashboard(context);
+    // Popovers off screen wait for the samples until they show.
+    for (QWidget* popover : std::initializer_list<QWidget*>{&cpu, &disk, &dashboard}) popover->show();
     ASSERT_TRUE(cpu.appsList() && disk.appsList() && dashboard.busiestApps());
     EXPECT_EQ(cpu.appsList()->emptyText(), "Measuring\u2026");
     EXPECT_EQ(dashboard.busiestApps()->emptyText(), "Measuring\u2026");
