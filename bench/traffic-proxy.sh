@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The Traffic Inspector's proxy against its peers, in one run on loopback:
-# an nginx origin, wrk straight to it, through Zentrol's proxy (the app's
+# an nginx origin, wrk straight to it, through a bare single-threaded epoll
+# forwarder (bench/proxy/EpollForwarder.cpp: no parsing, no recording; the
+# floor of any user-space proxy here), through Zentrol's proxy (the app's
 # store recording every flow), through tinyproxy and through mitmdump.
 # Reports requests/s and the p50 latency added over the direct run for
 # 100-byte and 1 MiB responses, intercepted HTTPS on kept-alive connections
-# (Zentrol and mitmdump decrypt; tinyproxy cannot), and Zentrol's resident
-# memory after at least 100 000 proxied requests.
+# (Zentrol and mitmdump decrypt; tinyproxy cannot), Zentrol's resident
+# memory at its peak during the 1 MiB runs and after at least 100 000
+# proxied requests, the CPU time of any program Zentrol started meanwhile,
+# and the goals with their verdicts.
 #
 #   bench/traffic-proxy.sh [build-dir]     (default build/default)
 #
@@ -20,7 +24,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$repo/build/default}"
 seconds="${SECONDS_PER_RUN:-5}"
 rounds="${ROUNDS:-3}"
-connections="${CONNECTIONS:-50}"
+connections="${CONNECTIONS:-64}"
 threads=2
 
 need=()
@@ -33,9 +37,11 @@ if ((${#need[@]})); then
 fi
 
 source "$repo/scripts/env.sh"
-cmake --build "$build" --target zentrol-traffic-host zentrol-proxy-load networksetup route osascript -j4 >/dev/null
+cmake --build "$build" --target zentrol-traffic-host zentrol-proxy-load zentrol-bench-forwarder networksetup route osascript \
+  -j4 >/dev/null
 host="$build/Zentrol.app/Contents/MacOS/zentrol-traffic-host"
 load="$build/bench/zentrol-proxy-load"
+forwarder="$build/bench/zentrol-bench-forwarder"
 
 work="$(mktemp -d)"
 pids=()
@@ -96,6 +102,10 @@ pids+=($zentrol_pid)
 for _ in $(seq 200); do [ -s "$work/zentrol/ready" ] && break; sleep 0.05; done
 [ "$(cat "$work/zentrol/ready")" = running ] || { echo "Zentrol didn't start: $(cat "$work/zentrol/ready")"; exit 1; }
 
+forwarder_port=$(free_port)
+"$forwarder" "$forwarder_port" "$http_port" >/dev/null &
+pids+=($!)
+
 tinyproxy_port=$(free_port)
 cat >"$work/tinyproxy.conf" <<CONF
 Port $tinyproxy_port
@@ -115,7 +125,19 @@ mkdir -p "$work/mitm"
 mitmdump -q --listen-host 127.0.0.1 -p "$mitm_port" --set confdir="$work/mitm" \
   --set ssl_verify_upstream_trusted_ca="$work/origin-ca.pem" >/dev/null 2>&1 &
 pids+=($!)
-wait_port "$tinyproxy_port"; wait_port "$mitm_port"; wait_port "$zentrol_port"
+wait_port "$tinyproxy_port"; wait_port "$mitm_port"; wait_port "$zentrol_port"; wait_port "$forwarder_port"
+
+# CPU ticks of the programs Zentrol started and waited for (lsof, say): none
+# may be started per request or connection.
+child_ticks() { awk '{s=substr($0, index($0, ")") + 2); split(s, f, " "); print f[14] + f[15]}' "/proc/$zentrol_pid/stat"; }
+children_before=$(child_ticks)
+peak_kib=0
+note_peak() {
+  local hwm
+  hwm=$(awk '/VmHWM/ {print $2}' "/proc/$zentrol_pid/status")
+  ((hwm > peak_kib)) && peak_kib=$hwm
+  return 0
+}
 
 zentrol_requests=0
 cat >"$work/proxy.lua" <<'LUA'
@@ -172,7 +194,9 @@ for ((round = 1; round <= rounds; round++)); do
   for case in "1 MiB:/1m" "100 B:/100b"; do
     label=${case%%:*}; path=${case#*:}
     measure "$label direct" http "" "$path"
+    measure "$label forwarder" http "$forwarder_port" "$path"
     measure "$label Zentrol" http "$zentrol_port" "$path"
+    [ "$label" = "1 MiB" ] && note_peak
     measure "$label tinyproxy" http "$tinyproxy_port" "$path"
     measure "$label mitmdump" http "$mitm_port" "$path"
   done
@@ -188,6 +212,7 @@ while [ "$zentrol_requests" -lt 100000 ]; do
 done
 rss_kib=$(awk '/VmRSS/ {print $2}' "/proc/$zentrol_pid/status")
 hwm_kib=$(awk '/VmHWM/ {print $2}' "/proc/$zentrol_pid/status")
+children_ticks=$(($(child_ticks) - children_before))
 
 printf '\n%d rounds; medians (requests/s of each round in brackets).\n' "$rounds"
 printf '\n| case | requests/s | p50 latency (µs) | added p50 (µs) |\n|---|---:|---:|---:|\n'
@@ -204,3 +229,23 @@ flows=$(awk '/^flows/ {print $2}' "$work/zentrol/out")
 printf '\nZentrol after %d proxied requests: resident %.1f MiB (peak %.1f MiB), %s flows kept.\n' \
   "$zentrol_requests" "$(awk -v k="$rss_kib" 'BEGIN {print k/1024}')" "$(awk -v k="$hwm_kib" 'BEGIN {print k/1024}')" \
   "${flows:-?}"
+
+# The goals, from the medians above.
+rps() { median "${rps_runs[$1]}"; }
+added() { awk -v a="$(median "${p50_runs[$1]}")" -v b="$(median "${p50_runs[${1% *} direct]}")" 'BEGIN {print a - b}'; }
+verdict() { awk -v ok="$1" 'BEGIN {print (ok ? "met" : "NOT met")}'; }
+z=$(rps "100 B Zentrol"); f=$(rps "100 B forwarder"); t=$(rps "100 B tinyproxy"); m=$(rps "100 B mitmdump")
+za=$(added "100 B Zentrol"); fa=$(added "100 B forwarder")
+printf '\n%d connections.\n\n| goal | measured | verdict |\n|---|---|---|\n' "$connections"
+printf '| 100 B requests/s ≥ 0.6× the bare epoll forwarder | %.0f vs %.0f (%.2f×) | %s |\n' "$z" "$f" \
+  "$(awk -v a="$z" -v b="$f" 'BEGIN {print b ? a / b : 0}')" "$(verdict "$(awk -v a="$z" -v b="$f" 'BEGIN {print a >= 0.6 * b}')")"
+printf '| 100 B added p50 ≤ 2× the forwarder'"'"'s | %.0f vs %.0f µs (%.2f×) | %s |\n' "$za" "$fa" \
+  "$(awk -v a="$za" -v b="$fa" 'BEGIN {print b > 0 ? a / b : 0}')" "$(verdict "$(awk -v a="$za" -v b="$fa" 'BEGIN {print a <= 2 * b}')")"
+printf '| 100 B requests/s ≥ 1.3× tinyproxy | %.0f vs %.0f (%.2f×) | %s |\n' "$z" "$t" \
+  "$(awk -v a="$z" -v b="$t" 'BEGIN {print b ? a / b : 0}')" "$(verdict "$(awk -v a="$z" -v b="$t" 'BEGIN {print a >= 1.3 * b}')")"
+printf '| 100 B requests/s ≥ 25× mitmdump | %.0f vs %.0f (%.1f×) | %s |\n' "$z" "$m" \
+  "$(awk -v a="$z" -v b="$m" 'BEGIN {print b ? a / b : 0}')" "$(verdict "$(awk -v a="$z" -v b="$m" 'BEGIN {print a >= 25 * b}')")"
+printf '| no program started per request or connection | CPU of programs Zentrol started: %d ms | %s |\n' \
+  "$((children_ticks * 1000 / $(getconf CLK_TCK)))" "$(verdict "$((children_ticks == 0))")"
+printf '| resident memory ≤ 150 MiB at its peak during the 1 MiB runs | %.1f MiB | %s |\n' \
+  "$(awk -v k="$peak_kib" 'BEGIN {print k/1024}')" "$(verdict "$(awk -v k="$peak_kib" 'BEGIN {print k <= 150 * 1024}')")"

@@ -8,7 +8,12 @@
 //   - `zentrol status` beside `ps -e`, `zentrol ports` beside `ss -ltnp`,
 //     as the CPU time (user + system) of each run;
 //   - `zentrol --version` as the wall time from start to exit, beside
-//     /bin/true.
+//     /bin/true;
+//   - the running app beside btop, both refreshing every second: its main
+//     window on Processes (at both process counts) and only its tray icon,
+//     as the ratio of their CPU times in the same stretches, and how much one
+//     new loopback connection a second from another program moves the app's
+//     CPU (bench/sidebyside/AppBesideBtop.h).
 //
 // Runs alternate between the two sides, and each figure is the median of
 // its runs. `zentrol status` waits one second between its two readings, as
@@ -18,7 +23,9 @@
 // (sleeping processes added for the second level, 500), --seconds S (length
 // of each tick/refresh stretch, 4), --stretches N (stretches per side and
 // level, 3), --zentrol PATH (the program to run; the one of this build by
-// default), --no-btop.
+// default), --no-btop; for the running app: --app PATH (the Zentrol of this
+// build by default), --app-seconds S (each stretch, 30), --app-rounds N (3),
+// --app-warmup S (70), --no-app.
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -45,6 +52,8 @@
 #include <fmt/format.h>
 
 #include "bench/ProgramRun.h"
+#include "bench/sidebyside/AppBesideBtop.h"
+#include "bench/sidebyside/Peers.h"
 #include "platform/linux/LinuxProcessReader.h"
 #include "platform/linux/ProcStat.h"
 #include "platform/linux/ProcessStartTime.h"
@@ -55,6 +64,8 @@ extern char** environ;
 namespace {
 
 using namespace zentrol;
+using bench::Btop;
+using bench::median;
 using Clock = std::chrono::steady_clock;
 
 struct Options {
@@ -64,15 +75,9 @@ struct Options {
     int stretches = 3;
     std::string zentrol;
     bool btop = true;
+    bench::AppBesideBtopOptions app;
+    bool runApp = true;
 };
-
-double median(std::vector<double> values)
-{
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 double milliseconds(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
 
@@ -81,116 +86,9 @@ using Scratch = bench::BenchHome;
 using Run = bench::ProgramRun;
 constexpr auto run = bench::runProgram;
 
-// Processes that sleep until they are killed: `sleep` itself, so each is a
-// real program with its own executable and arguments.
-class Sleepers {
-public:
-    explicit Sleepers(int count)
-    {
-        std::vector<char*> args{const_cast<char*>("sleep"), const_cast<char*>("100000"), nullptr};
-        for (int i = 0; i < count; ++i) {
-            pid_t pid = 0;
-            if (posix_spawnp(&pid, "sleep", nullptr, nullptr, args.data(), environ) == 0) pids_.push_back(pid);
-        }
-    }
-    ~Sleepers()
-    {
-        for (const pid_t pid : pids_) ::kill(pid, SIGKILL);
-        for (const pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
-    }
-    size_t size() const { return pids_.size(); }
-
-private:
-    std::vector<pid_t> pids_;
-};
+using bench::Sleepers;
 
 size_t processCount() { return LinuxProcessReader().listAllPIDs().size(); }
-
-double ticksToMs(uint64_t ticks) { return static_cast<double>(ticks) * 1e3 / static_cast<double>(ProcessStartTime::ticksPerSecond()); }
-
-// CPU time of another process so far, all its threads, in milliseconds.
-std::optional<double> processCPU(pid_t pid)
-{
-    const auto stat = ProcStat::read(pid);
-    if (!stat) return std::nullopt;
-    return ticksToMs(stat->userTicks + stat->systemTicks);
-}
-
-// btop in a terminal of its own, refreshing every 100 ms, its screen read and
-// thrown away; CPU time per refresh over stretches of `seconds`.
-class Btop {
-public:
-    Btop(const std::string& home)
-    {
-        const std::string config = home + "/config/btop";
-        std::filesystem::create_directories(config);
-        std::ofstream(config + "/btop.conf") << "update_ms = 100\n"
-                                                "shown_boxes = \"cpu mem net proc\"\n"
-                                                "proc_sorting = \"cpu lazy\"\n"
-                                                "check_temp = False\n";
-        winsize size{};
-        size.ws_row = 50;
-        size.ws_col = 200;
-        int master = -1;
-        pid_ = ::forkpty(&master, nullptr, nullptr, &size);
-        if (pid_ == 0) {
-            ::setenv("HOME", home.c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-            ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
-            ::setenv("TERM", "xterm-256color", 1);
-            ::setenv("LANG", "C.UTF-8", 1);
-            ::execlp("btop", "btop", "--utf-force", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        master_ = master;
-        if (pid_ > 0) drain_ = std::thread([this] {
-            // Each refresh is drawn between the terminal's synchronised
-            // update marks; counting the opening ones counts the refreshes.
-            constexpr std::string_view mark = "\x1b[?2026h";
-            std::string carry;
-            char buffer[65536];
-            for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;) {
-                carry.append(buffer, static_cast<size_t>(n));
-                for (size_t at = carry.find(mark); at != std::string::npos; at = carry.find(mark, at + mark.size()))
-                    frames_.fetch_add(1);
-                carry.erase(0, carry.size() > mark.size() ? carry.size() - mark.size() + 1 : 0);
-            }
-        });
-    }
-    ~Btop()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0) ::close(master_);
-        if (drain_.joinable()) drain_.join();
-    }
-    bool running() const { return pid_ > 0 && processCPU(pid_).has_value(); }
-
-    // CPU milliseconds per refresh over the next `seconds`: its CPU time over
-    // the refreshes it drew (one per 100 ms when it keeps up).
-    std::optional<double> refreshCost(double seconds) const
-    {
-        const auto before = processCPU(pid_);
-        const uint64_t framesBefore = frames_.load();
-        const auto start = Clock::now();
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        const auto after = processCPU(pid_);
-        const uint64_t drawn = frames_.load() - framesBefore;
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        if (!before || !after) return std::nullopt;
-        // A btop that marks no frames is counted at its set pace.
-        const double refreshes = drawn > 0 ? static_cast<double>(drawn) : elapsed / 0.1;
-        return (*after - *before) / refreshes;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int master_ = -1;
-    std::atomic<uint64_t> frames_{0};
-    std::thread drain_;
-};
 
 double threadCPUms()
 {
@@ -232,7 +130,7 @@ Level measure(const Options& options, const std::string& home)
 
     std::optional<Btop> btop;
     if (options.btop) {
-        btop.emplace(home);
+        btop.emplace(home, 100);
         std::this_thread::sleep_for(std::chrono::seconds(2));  // past its start-up
         if (!btop->running()) {
             std::fputs("btop could not be started; install it with bench/setup\n", stderr);
@@ -304,15 +202,22 @@ int main(int argc, char** argv)
         else if (a == "--stretches") options.stretches = std::max(1, std::atoi(value().c_str()));
         else if (a == "--zentrol") options.zentrol = value();
         else if (a == "--no-btop") options.btop = false;
+        else if (a == "--app") options.app.app = value();
+        else if (a == "--app-seconds") options.app.seconds = std::max(1.0, std::atof(value().c_str()));
+        else if (a == "--app-rounds") options.app.rounds = std::max(1, std::atoi(value().c_str()));
+        else if (a == "--app-warmup") options.app.warmup = std::max(0.0, std::atof(value().c_str()));
+        else if (a == "--no-app") options.runApp = false;
         else {
             fmt::print(stderr, "unknown option {}\n", a);
             return 2;
         }
     }
-    if (options.zentrol.empty()) {
-        const auto self = std::filesystem::read_symlink("/proc/self/exe");
+    const auto self = std::filesystem::read_symlink("/proc/self/exe");
+    if (options.zentrol.empty())
         options.zentrol = (self.parent_path().parent_path() / "Zentrol.app/Contents/Helpers/zentrol").string();
-    }
+    if (options.app.app.empty())
+        options.app.app = (self.parent_path().parent_path() / "Zentrol.app/Contents/MacOS/Zentrol").string();
+    options.app.extra = options.extra;
     const Scratch scratch;
     if (scratch.path.empty()) {
         std::fputs("no temporary folder\n", stderr);
@@ -332,7 +237,7 @@ int main(int argc, char** argv)
         loaded = measure(options, scratch.path);
     }
 
-    fmt::print("| level | processes | tick ms | btop refresh ms | zentrol status CPU ms | ps -e CPU ms | zentrol ports "
+    fmt::print("| level | processes | tick ms | btop refresh ms (update_ms = 100) | zentrol status CPU ms | ps -e CPU ms | zentrol ports "
                "CPU ms | ss -ltnp CPU ms | zentrol --version wall ms | /bin/true wall ms |\n");
     fmt::print("|---|---|---|---|---|---|---|---|---|---|\n");
     printLevel("today", today);
@@ -356,6 +261,11 @@ int main(int argc, char** argv)
                    l->ssMs, l->ssMs > 0 ? l->portsMs / l->ssMs : 0, verdict(l->portsMs <= l->ssMs));
         fmt::print("| `zentrol --version` under 3 ms ({}) | {:.2f} ms wall, {:.2f} ms CPU (/bin/true {:.2f} ms) | {} |\n",
                    name, l->versionWallMs, l->versionCPUMs, l->trueWallMs, verdict(l->versionWallMs < 3));
+    }
+    if (options.runApp) {
+        options.app.scratch = scratch.path;
+        const auto app = bench::measureAppBesideBtop(options.app);
+        bench::printAppBesideBtop(app);
     }
     return 0;
 }

@@ -1,0 +1,386 @@
+#include "bench/sidebyside/AppBesideBtop.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "bench/sidebyside/Peers.h"
+#include "core/common/ZentrolPaths.h"
+#include "core/process/ProcessColumnLayout.h"
+#include "platform/linux/PlistSettingsStore.h"
+
+extern char** environ;
+
+namespace zentrol::bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int btopUpdateMs = 1000;
+constexpr double appIntervalSeconds = 1;
+
+bool have(const char* program)
+{
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+size_t processCount()
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) ++count;
+    }
+    return count;
+}
+
+// Starts a program with the environment plus `extra`, its output thrown
+// away; -1 when it can't be started.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra = {},
+            posix_spawn_file_actions_t* moreActions = nullptr)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.insert(env.end(), extra.begin(), extra.end());
+    std::vector<char*> args, envp;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    args.push_back(nullptr);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t own;
+    posix_spawn_file_actions_t* actions = moreActions;
+    if (!actions) {
+        posix_spawn_file_actions_init(&own);
+        actions = &own;
+    }
+    posix_spawn_file_actions_addopen(actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
+    if (!moreActions) posix_spawn_file_actions_destroy(&own);
+    return pid;
+}
+
+void stop(pid_t pid)
+{
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(50ms);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+void sleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+// An X display of its own (the first free number, as Xvfb finds it) with a
+// system tray on it, as a desktop has.
+class Desktop {
+public:
+    Desktop()
+    {
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
+        xvfb_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, {}, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+        std::string number;
+        char c = 0;
+        while (::read(pipe[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(pipe[0]);
+        if (number.empty()) return;
+        display_ = ":" + number;
+        tray_ = spawn({"trayer", "--edge", "top", "--align", "right", "--height", "24", "--widthtype", "request"},
+                      {"DISPLAY=" + display_});
+        sleepSeconds(1);
+    }
+    ~Desktop()
+    {
+        stop(tray_);
+        stop(xvfb_);
+    }
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t xvfb_ = -1;
+    pid_t tray_ = -1;
+    std::string display_;
+};
+
+// The settings the app finds at launch: a 1 s interval, onboarding done, and
+// optionally the network columns first in the process list.
+void writeSettings(const std::string& home, bool networkColumns)
+{
+    const char* was = std::getenv("ZENTROL_HOME");
+    const std::string previous = was ? was : "";
+    ::setenv("ZENTROL_HOME", home.c_str(), 1);
+    {
+        std::filesystem::create_directories(std::filesystem::path(ZentrolPaths::settingsFile()).parent_path());
+        PlistSettingsStore settings(ZentrolPaths::settingsFile());
+        (void)settings.setDouble("zentrol.samplingInterval", appIntervalSeconds);
+        (void)settings.setBool("zentrol.onboardingShown", true);
+        if (networkColumns) {
+            ProcessColumnLayout layout = ProcessColumnLayout::defaultLayout();
+            for (const ProcessColumnID column : {ProcessColumnID::networkIn, ProcessColumnID::networkOut}) {
+                layout.setVisible(column, true);
+                layout.move(column, ProcessColumnID::pid);
+            }
+            if (const auto data = layout.encodedData()) (void)settings.setData(ProcessColumnLayout::defaultsKey, *data);
+        }
+    }
+    if (was) ::setenv("ZENTROL_HOME", previous.c_str(), 1);
+    else ::unsetenv("ZENTROL_HOME");
+}
+
+// The app with a home of its own, its main window on Processes.
+class App {
+public:
+    App(const AppBesideBtopOptions& options, const std::string& home, const Desktop& desktop, bool networkColumns)
+        : display_(desktop.display())
+    {
+        std::filesystem::create_directories(home);
+        writeSettings(home, networkColumns);
+        pid_ = spawn({options.app, "zentrol://open?section=processes"},
+                     {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "ZENTROL_HOME=" + home});
+    }
+    ~App() { stop(pid_); }
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    pid_t pid() const { return pid_; }
+    bool running() const { return pid_ > 0 && ::kill(pid_, 0) == 0; }
+
+    // Closes the main window as a person does (Ctrl+W in it); the tray
+    // icon stays.
+    bool closeWindow() const
+    {
+        const std::string command = "DISPLAY=" + display_ +
+                                    " xdotool search --onlyvisible --name '^Zentrol$' windowfocus --sync key ctrl+w"
+                                    " >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+
+private:
+    std::string display_;
+    pid_t pid_ = -1;
+};
+
+// A program of its own that opens a new loopback connection every second
+// (to a listener it holds), moves 100 bytes each way on it and closes it.
+// Stopped and continued between stretches.
+class ConnectionMaker {
+public:
+    ConnectionMaker()
+    {
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 4) != 0)
+            ::_exit(1);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+        char bytes[100] = {};
+        for (;;) {
+            const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                const int server = ::accept(listener, nullptr, nullptr);
+                (void)!::write(client, bytes, sizeof bytes);
+                (void)!::read(server, bytes, sizeof bytes);
+                (void)!::write(server, bytes, sizeof bytes);
+                (void)!::read(client, bytes, sizeof bytes);
+                ::close(server);
+            }
+            ::close(client);
+            ::sleep(1);
+        }
+    }
+    ~ConnectionMaker()
+    {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    ConnectionMaker(const ConnectionMaker&) = delete;
+    ConnectionMaker& operator=(const ConnectionMaker&) = delete;
+    bool started() const { return pid_ > 0; }
+    void pause() const { ::kill(pid_, SIGSTOP); }
+    void resume() const { ::kill(pid_, SIGCONT); }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The CPU milliseconds per second of the app and of btop over one stretch.
+std::optional<std::pair<double, double>> stretch(pid_t app, pid_t btop, double seconds)
+{
+    const auto app0 = readCPU(app);
+    const auto btop0 = readCPU(btop);
+    const auto start = std::chrono::steady_clock::now();
+    sleepSeconds(seconds);
+    const auto app1 = readCPU(app);
+    const auto btop1 = readCPU(btop);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!app0 || !app1 || !btop0 || !btop1) return std::nullopt;
+    return std::pair{cpuBetween(*app0, *app1) / elapsed, cpuBetween(*btop0, *btop1) / elapsed};
+}
+
+}  // namespace
+
+std::vector<double> AppCase::ratios() const
+{
+    std::vector<double> out;
+    for (size_t i = 0; i < appMsPerSecond.size() && i < btopMsPerSecond.size(); ++i)
+        out.push_back(btopMsPerSecond[i] > 0 ? appMsPerSecond[i] / btopMsPerSecond[i] : 0);
+    return out;
+}
+
+double AppCase::ratio() const { return median(ratios()); }
+
+std::vector<double> LoopbackCase::changes() const
+{
+    std::vector<double> out;
+    for (size_t i = 0; i < withoutMsPerSecond.size() && i < withMsPerSecond.size(); ++i)
+        out.push_back(withoutMsPerSecond[i] > 0 ? withMsPerSecond[i] / withoutMsPerSecond[i] - 1 : 0);
+    return out;
+}
+
+double LoopbackCase::change() const { return median(changes()); }
+
+AppBesideBtopResult measureAppBesideBtop(const AppBesideBtopOptions& options)
+{
+    AppBesideBtopResult result;
+    result.btopUpdateMs = btopUpdateMs;
+    result.appIntervalSeconds = appIntervalSeconds;
+    for (const char* program : {"Xvfb", "trayer", "xdotool", "btop"})
+        if (!have(program)) result.problems.push_back(fmt::format("{} is not installed (bench/setup installs it)", program));
+    if (::access(options.app.c_str(), X_OK) != 0) result.problems.push_back("the app is not built: " + options.app);
+    if (!result.problems.empty()) return result;
+
+    const Desktop desktop;
+    if (desktop.display().empty()) {
+        result.problems.push_back("Xvfb did not start");
+        return result;
+    }
+    const Btop btop(options.scratch + "/btop", btopUpdateMs);
+    sleepSeconds(2);
+    if (!btop.running()) {
+        result.problems.push_back("btop could not be started");
+        return result;
+    }
+
+    const auto measure = [&](const App& app, AppCase c) {
+        for (int round = 0; round < options.rounds; ++round)
+            if (const auto s = stretch(app.pid(), btop.pid(), options.seconds)) {
+                c.appMsPerSecond.push_back(s->first);
+                c.btopMsPerSecond.push_back(s->second);
+            }
+        if (c.appMsPerSecond.empty()) result.problems.push_back(c.name + ": the app or btop ended");
+        else result.cases.push_back(std::move(c));
+    };
+
+    {
+        std::fprintf(stderr, "the app with its window on Processes…\n");
+        const App app(options, options.scratch + "/app-window", desktop, false);
+        sleepSeconds(options.warmup);
+        if (!app.running()) {
+            result.problems.push_back("the app did not keep running");
+            return result;
+        }
+        measure(app, AppCase{"main window on Processes", processCount(), {}, {}, 0.5});
+        {
+            std::fprintf(stderr, "…with %d sleeping processes more…\n", options.extra);
+            const Sleepers sleepers(options.extra);
+            sleepSeconds(options.warmup);
+            measure(app, AppCase{fmt::format("main window on Processes, +{} sleepers", sleepers.size()), processCount(),
+                                 {}, {}, 0.5});
+        }
+        std::fprintf(stderr, "…with its window closed…\n");
+        if (!app.closeWindow()) result.problems.push_back("the main window could not be closed (xdotool)");
+        else {
+            sleepSeconds(15);
+            measure(app, AppCase{"tray only (main window closed)", processCount(), {}, {}, 0.1});
+        }
+    }
+    {
+        std::fprintf(stderr, "the app with its network columns, and a program making a connection a second…\n");
+        const App app(options, options.scratch + "/app-network", desktop, true);
+        const ConnectionMaker maker;
+        if (!maker.started()) {
+            result.problems.push_back("the connection maker could not be started");
+            return result;
+        }
+        maker.pause();
+        sleepSeconds(options.warmup);
+        LoopbackCase loopback;
+        loopback.processes = processCount();
+        for (int round = 0; round < options.rounds; ++round) {
+            const auto without = stretch(app.pid(), btop.pid(), options.seconds);
+            maker.resume();
+            const auto with = stretch(app.pid(), btop.pid(), options.seconds);
+            maker.pause();
+            if (!without || !with) break;
+            loopback.withoutMsPerSecond.push_back(without->first);
+            loopback.withMsPerSecond.push_back(with->first);
+        }
+        if (loopback.withMsPerSecond.empty()) result.problems.push_back("the loopback case: the app ended");
+        else result.loopback = std::move(loopback);
+    }
+    return result;
+}
+
+void printAppBesideBtop(const AppBesideBtopResult& r)
+{
+    const auto rounds = [](const std::vector<double>& values, const char* format) {
+        std::string out;
+        for (const double v : values) out += (out.empty() ? "" : " ") + fmt::format(fmt::runtime(format), v);
+        return out;
+    };
+    fmt::print("\nThe app beside btop, both refreshing every second (app interval {:.0f} s, btop update_ms = {}); CPU "
+               "milliseconds per second, medians of the rounds (each round in brackets).\n\n",
+               r.appIntervalSeconds, r.btopUpdateMs);
+    fmt::print("| case | processes | Zentrol CPU ms/s | btop CPU ms/s (update_ms = {}) | ratio | goal | verdict |\n"
+               "|---|---:|---:|---:|---:|---|---|\n",
+               r.btopUpdateMs);
+    for (const AppCase& c : r.cases)
+        fmt::print("| {} | {} | {:.2f} | {:.2f} | {:.2f} [{}] | ≤ {:.1f}× btop | {} |\n", c.name, c.processes,
+                   median(c.appMsPerSecond), median(c.btopMsPerSecond), c.ratio(), rounds(c.ratios(), "{:.2f}"), c.goal,
+                   c.ratio() <= c.goal ? "met" : "NOT met");
+    if (r.loopback) {
+        const LoopbackCase& l = *r.loopback;
+        fmt::print("\n| case | processes | Zentrol CPU ms/s without | with | change | goal | verdict |\n"
+                   "|---|---:|---:|---:|---:|---|---|\n"
+                   "| one new loopback connection a second from another program (network columns shown) | {} | {:.2f} "
+                   "| {:.2f} | {:+.1f} % [{}] | < {:.0f} % | {} |\n",
+                   l.processes, median(l.withoutMsPerSecond), median(l.withMsPerSecond), l.change() * 100,
+                   rounds([&] {
+                       auto c = l.changes();
+                       for (double& v : c) v *= 100;
+                       return c;
+                   }(),
+                          "{:+.1f} %"),
+                   l.goal * 100, l.change() < l.goal ? "met" : "NOT met");
+    }
+    for (const std::string& problem : r.problems) fmt::print("\nNot measured: {}\n", problem);
+}
+
+}  // namespace zentrol::bench

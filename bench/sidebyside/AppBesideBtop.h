@@ -1,0 +1,61 @@
+#pragma once
+
+// The running app beside btop, both refreshing every second over the same
+// processes, in one run: the app's CPU time against btop's in the same
+// stretches, with its main window on Processes (at this machine's process
+// count and with extra sleeping processes), with only its tray icon, and
+// how much one new loopback connection a second from another program moves
+// the app's CPU while its process list shows the per-process network
+// columns.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zentrol::bench {
+
+struct AppBesideBtopOptions {
+    std::string app;      // the Zentrol executable
+    std::string scratch;  // a folder of the benchmark's own
+    double seconds = 30;  // each measured stretch
+    int rounds = 3;
+    // The app's first minute is not its steady state: every row's trend
+    // grows and new processes wear their badge for that long.
+    double warmup = 70;
+    int extra = 500;
+};
+
+// One case: the CPU milliseconds per second of each side, per round.
+struct AppCase {
+    std::string name;
+    size_t processes = 0;
+    std::vector<double> appMsPerSecond;
+    std::vector<double> btopMsPerSecond;
+    double goal = 0;  // the ratio at most
+
+    std::vector<double> ratios() const;
+    double ratio() const;  // the median of the rounds' ratios
+};
+
+// The app's CPU with and without another program's connections, per round.
+struct LoopbackCase {
+    size_t processes = 0;
+    std::vector<double> withoutMsPerSecond;
+    std::vector<double> withMsPerSecond;
+    double goal = 0.10;  // the change at most
+
+    std::vector<double> changes() const;
+    double change() const;  // the median of the rounds' changes
+};
+
+struct AppBesideBtopResult {
+    int btopUpdateMs = 1000;
+    double appIntervalSeconds = 1;
+    std::vector<AppCase> cases;
+    std::optional<LoopbackCase> loopback;
+    std::vector<std::string> problems;  // what could not be measured, and why
+};
+
+AppBesideBtopResult measureAppBesideBtop(const AppBesideBtopOptions& options);
+void printAppBesideBtop(const AppBesideBtopResult& result);
+
+}  // namespace zentrol::bench
