@@ -446,6 +446,7 @@ TEST(MainWindowAlerts, APauseUntilResumedOutlastsAnEarlierTenMinutePause)
     ASSERT_TRUE(w.rig.monitor->setSuspended(false, child.pid()));
     EXPECT_TRUE(w.resumes.waits.empty()) << "a resume anywhere withdraws the planned one";
     pause("pauseUntilResumed");
+    ASSERT_TRUE(test::reachesState(child.pid(), 'T'));
     pastTheResumes();
     EXPECT_EQ(test::processState(child.pid()), 'T');
 
