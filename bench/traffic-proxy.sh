@@ -238,14 +238,14 @@ z=$(rps "100 B Zentrol"); f=$(rps "100 B forwarder"); t=$(rps "100 B tinyproxy")
 za=$(added "100 B Zentrol"); fa=$(added "100 B forwarder")
 printf '\n%d connections.\n\n| goal | measured | verdict |\n|---|---|---|\n' "$connections"
 printf '| 100 B requests/s ≥ 0.6× the bare epoll forwarder | %.0f vs %.0f (%.2f×) | %s |\n' "$z" "$f" \
-  "$(awk -v a="$z" -v b="$f" 'BEGIN {print b ? a / b : 0}')" "$(verdict "$(awk -v a="$z" -v b="$f" 'BEGIN {print a >= 0.6 * b}')")"
+  "$(awk -v a="$z" -v b="$f" 'BEGIN {print (b ? a / b : 0)}')" "$(verdict "$(awk -v a="$z" -v b="$f" 'BEGIN {print (a >= 0.6 * b)}')")"
 printf '| 100 B added p50 ≤ 2× the forwarder'"'"'s | %.0f vs %.0f µs (%.2f×) | %s |\n' "$za" "$fa" \
-  "$(awk -v a="$za" -v b="$fa" 'BEGIN {print b > 0 ? a / b : 0}')" "$(verdict "$(awk -v a="$za" -v b="$fa" 'BEGIN {print a <= 2 * b}')")"
+  "$(awk -v a="$za" -v b="$fa" 'BEGIN {print (b > 0 ? a / b : 0)}')" "$(verdict "$(awk -v a="$za" -v b="$fa" 'BEGIN {print (a <= 2 * b)}')")"
 printf '| 100 B requests/s ≥ 1.3× tinyproxy | %.0f vs %.0f (%.2f×) | %s |\n' "$z" "$t" \
-  "$(awk -v a="$z" -v b="$t" 'BEGIN {print b ? a / b : 0}')" "$(verdict "$(awk -v a="$z" -v b="$t" 'BEGIN {print a >= 1.3 * b}')")"
+  "$(awk -v a="$z" -v b="$t" 'BEGIN {print (b ? a / b : 0)}')" "$(verdict "$(awk -v a="$z" -v b="$t" 'BEGIN {print (a >= 1.3 * b)}')")"
 printf '| 100 B requests/s ≥ 25× mitmdump | %.0f vs %.0f (%.1f×) | %s |\n' "$z" "$m" \
-  "$(awk -v a="$z" -v b="$m" 'BEGIN {print b ? a / b : 0}')" "$(verdict "$(awk -v a="$z" -v b="$m" 'BEGIN {print a >= 25 * b}')")"
+  "$(awk -v a="$z" -v b="$m" 'BEGIN {print (b ? a / b : 0)}')" "$(verdict "$(awk -v a="$z" -v b="$m" 'BEGIN {print (a >= 25 * b)}')")"
 printf '| no program started per request or connection | CPU of programs Zentrol started: %d ms | %s |\n' \
   "$((children_ticks * 1000 / $(getconf CLK_TCK)))" "$(verdict "$((children_ticks == 0))")"
 printf '| resident memory ≤ 150 MiB at its peak during the 1 MiB runs | %.1f MiB | %s |\n' \
-  "$(awk -v k="$peak_kib" 'BEGIN {print k/1024}')" "$(verdict "$(awk -v k="$peak_kib" 'BEGIN {print k <= 150 * 1024}')")"
+  "$(awk -v k="$peak_kib" 'BEGIN {print k/1024}')" "$(verdict "$(awk -v k="$peak_kib" 'BEGIN {print (k <= 150 * 1024)}')")"

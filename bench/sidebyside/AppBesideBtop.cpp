@@ -153,12 +153,14 @@ void writeSettings(const std::string& home, bool networkColumns)
 // The app with a home of its own, its main window on Processes.
 class App {
 public:
-    App(const AppBesideBtopOptions& options, const std::string& home, const Desktop& desktop, bool networkColumns)
+    // `trayOnly`: started as at login, its icon in the tray and no window.
+    App(const AppBesideBtopOptions& options, const std::string& home, const Desktop& desktop, bool networkColumns,
+        bool trayOnly = false)
         : display_(desktop.display())
     {
         std::filesystem::create_directories(home);
         writeSettings(home, networkColumns);
-        pid_ = spawn({options.app, "zentrol://open?section=processes"},
+        pid_ = spawn({options.app, trayOnly ? "--launched-at-login" : "zentrol://open?section=processes"},
                      {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "ZENTROL_HOME=" + home});
     }
     ~App() { stop(pid_); }
@@ -166,16 +168,6 @@ public:
     App& operator=(const App&) = delete;
     pid_t pid() const { return pid_; }
     bool running() const { return pid_ > 0 && ::kill(pid_, 0) == 0; }
-
-    // Closes the main window as a person does (Ctrl+W in it); the tray
-    // icon stays.
-    bool closeWindow() const
-    {
-        const std::string command = "DISPLAY=" + display_ +
-                                    " xdotool search --onlyvisible --name '^Zentrol$' windowfocus --sync key ctrl+w"
-                                    " >/dev/null 2>&1";
-        return std::system(command.c_str()) == 0;
-    }
 
 private:
     std::string display_;
@@ -271,7 +263,7 @@ AppBesideBtopResult measureAppBesideBtop(const AppBesideBtopOptions& options)
     AppBesideBtopResult result;
     result.btopUpdateMs = btopUpdateMs;
     result.appIntervalSeconds = appIntervalSeconds;
-    for (const char* program : {"Xvfb", "trayer", "xdotool", "btop"})
+    for (const char* program : {"Xvfb", "trayer", "btop"})
         if (!have(program)) result.problems.push_back(fmt::format("{} is not installed (bench/setup installs it)", program));
     if (::access(options.app.c_str(), X_OK) != 0) result.problems.push_back("the app is not built: " + options.app);
     if (!result.problems.empty()) return result;
@@ -314,12 +306,14 @@ AppBesideBtopResult measureAppBesideBtop(const AppBesideBtopOptions& options)
             measure(app, AppCase{fmt::format("main window on Processes, +{} sleepers", sleepers.size()), processCount(),
                                  {}, {}, 0.5});
         }
-        std::fprintf(stderr, "…with its window closed…\n");
-        if (!app.closeWindow()) result.problems.push_back("the main window could not be closed (xdotool)");
-        else {
-            sleepSeconds(15);
-            measure(app, AppCase{"tray only (main window closed)", processCount(), {}, {}, 0.1});
-        }
+    }
+    {
+        // A desktop without a window manager cannot close the window as a
+        // person does; the app started at login shows only its icon.
+        std::fprintf(stderr, "the app with only its tray icon…\n");
+        const App app(options, options.scratch + "/app-tray", desktop, false, true);
+        sleepSeconds(options.warmup);
+        measure(app, AppCase{"tray only (started at login, no window)", processCount(), {}, {}, 0.1});
     }
     {
         std::fprintf(stderr, "the app with its network columns, and a program making a connection a second…\n");
