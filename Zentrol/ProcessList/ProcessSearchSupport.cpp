@@ -143,7 +143,9 @@ bool ProcessSearchSupport::eventFilter(QObject* watched, QEvent* event)
 {
     // Clicking into the field offers the words at once.
     // (Not when the suggestions themselves hand the focus back.)
-    if (watched == field_ && event->type() == QEvent::FocusIn &&
+    // The event type first: while the field is being destroyed it still gets
+    // events, and it is no longer a line edit to compare with.
+    if (event->type() == QEvent::FocusIn && watched == field_ &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         offer();
     return QObject::eventFilter(watched, event);

@@ -24,9 +24,10 @@
 #include "halvora/HalvoraLabel.h"
 #include "halvora/SoftClock.h"
 
-// Fontconfig keeps its cache for the life of the process; under the leak
+// Fontconfig keeps its cache, and the D-Bus library the buffers of a
+// session-bus connection, for the life of the process; under the leak
 // checker that is not ours to report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 
 namespace zentrol::test {
 
