@@ -641,13 +641,31 @@ TEST(TrafficViews, KeyValueRowsAreBuiltAsTheyComeIntoView)
 TEST(TrafficViews, ALargeFormBodyShowsInTheDetail)
 {
     StoreRig rig;
-    WebServer server;
+    test::TempDir dir;
     rig.startManual();
+    // An origin that reads the whole body before it answers: one that
+    // answers first may close while the proxy still forwards the body.
+    QProcess origin;
+    origin.start("python3", {"-c", R"(import http.server, sys
+class Reader(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        self.rfile.read(int(self.headers.get('Content-Length', 0)))
+        self.send_response(200)
+        self.send_header('Content-Length', '0')
+        self.end_headers()
+    def log_message(self, *arguments):
+        pass
+server = http.server.HTTPServer(('127.0.0.1', 0), Reader)
+print(server.server_address[1], flush=True)
+server.serve_forever())"});
+    ASSERT_TRUE(waitFor([&] { return origin.canReadLine() || origin.waitForReadyRead(10); }, 20000));
+    const int originPort = origin.readLine().trimmed().toInt();
+    ASSERT_GT(originPort, 0);
     std::string form;
     for (int i = 0; i < 20'000; ++i) form += (i ? "&" : "") + std::string("field") + std::to_string(i) + "=value+" + std::to_string(i);
-    const std::string file = server.dir.file("form.txt");
+    const std::string file = dir.file("form.txt");
     std::ofstream(file) << form;
-    test::curl(rig.store->port(), {QString::fromStdString(server.url("/submit")), "--data-binary",
+    test::curl(rig.store->port(), {QString("http://127.0.0.1:%1/submit").arg(originPort), "--data-binary",
                                    QString::fromStdString("@" + file), "-H",
                                    "Content-Type: application/x-www-form-urlencoded"});
     ASSERT_TRUE(waitFor([&] { return rig.store->flows().count() == 1 && rig.store->flows().flows()[0].state.isFinished(); }));
@@ -669,6 +687,8 @@ TEST(TrafficViews, ALargeFormBodyShowsInTheDetail)
     EXPECT_LT(built.size(), 60u);
     EXPECT_EQ(built.front().name->text(), QStringLiteral("field0"));
     renderAll(&view, "inspector-detail-large-form");
+    origin.kill();
+    origin.waitForFinished(5000);
 }
 
 }  // namespace
