@@ -76,7 +76,10 @@ public:
     static constexpr int lookupDelayMs = 150;
     // How long flows gather before the next batch while traffic flows.
     static constexpr int flowBatchMs = 10;
-    static constexpr size_t keptBatchCapacity = 256;  // flows whose room is kept between batches
+    static constexpr size_t keptBatchCapacity = 2048;  // flows whose room is kept between batches
+    // Flows of one batch are matched by id within this many ids of its
+    // first; others are only added.
+    static constexpr size_t incomingWindow = 65536;
     // Client connections whose names are kept, at most.
     static constexpr size_t maxNamedClients = 4096;
 
@@ -198,6 +201,8 @@ private:
     void setAppliedService(std::optional<std::string> service);
     void loadRules();
     void ingestOne(ProxyFlow flow);
+    // Adds a reported flow to the batch (the lock held).
+    void collect(ProxyFlow flow);
     void drainFlows();
     void accountBodies(int64_t flowID, int64_t bytes);
     void releaseFreedMemory(size_t ingested);
@@ -247,6 +252,10 @@ private:
     // Flows reported on the server's thread, handed over in batches.
     std::mutex incomingLock_;
     std::vector<ProxyFlow> incoming_;
+    // Where each id's report stands in `incoming_`, by id from the first's.
+    static constexpr uint32_t noSlot = UINT32_MAX;
+    int64_t incomingBase_ = 0;
+    std::vector<uint32_t> incomingSlots_;
     bool drainScheduled_ = false;
 };
 

@@ -332,15 +332,31 @@ std::string_view UnicodeText::trimmed(std::string_view text, Trim what)
         if (what == Trim::spacesAndTabs) return false;
         return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
     };
+    // An ASCII byte is its own code point: no decoding or lookup for it.
+    const auto dropsASCII = [what](unsigned char c) {
+        return c == '\t' || c == ' ' || (what != Trim::spacesAndTabs && c >= 0x0A && c <= 0x0D);
+    };
     int32_t start = 0;
     const auto size = static_cast<int32_t>(text.size());
     while (start < size) {
+        const auto byte = static_cast<unsigned char>(text[static_cast<size_t>(start)]);
+        if (byte < 0x80) {
+            if (!dropsASCII(byte)) break;
+            ++start;
+            continue;
+        }
         int32_t i = start;
         if (!drops(static_cast<UChar32>(next(text, i)))) break;
         start = i;
     }
     int32_t end = size;
     while (end > start) {
+        const auto byte = static_cast<unsigned char>(text[static_cast<size_t>(end - 1)]);
+        if (byte < 0x80) {
+            if (!dropsASCII(byte)) break;
+            --end;
+            continue;
+        }
         int32_t i = end;
         UChar32 c;
         U8_PREV(text.data(), start, i, c);

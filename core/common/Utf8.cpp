@@ -1,5 +1,8 @@
 #include "core/common/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace zentrol {
 namespace {
 
@@ -82,7 +85,13 @@ void Utf8::appendCodePoint(std::string& out, char32_t cp)
 
 bool Utf8::isValid(std::string_view bytes)
 {
+    // Plain ASCII, the usual case, is checked eight bytes at a time.
     size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (word & 0x8080808080808080u) break;
+    }
     bool ok = true;
     while (i < bytes.size()) {
         next(bytes, i, ok);

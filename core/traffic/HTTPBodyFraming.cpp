@@ -8,30 +8,32 @@ namespace zentrol {
 
 Expected<std::optional<HTTPBodyFraming>, HTTPParseError> HTTPBodyFraming::contentLength(const HTTPHeaders& headers)
 {
-    std::vector<std::string_view> pieces;
+    // Every value of every field must agree.
+    std::optional<std::string_view> first;
     for (const auto& field : headers.fields) {
         if (!HTTPHeaders::namesEqual(field.name, "Content-Length")) continue;
         std::string_view rest = field.value;
         while (!rest.empty()) {
             const size_t comma = rest.find(',');
             const std::string_view piece = rest.substr(0, comma);
-            if (!piece.empty()) pieces.push_back(UnicodeText::trimmingHorizontalSpace(piece));
+            if (!piece.empty()) {
+                const std::string_view value = UnicodeText::trimmingHorizontalSpace(piece);
+                if (!first) first = value;
+                else if (value != *first) return Unexpected{HTTPParseError::badContentLength};
+            }
             if (comma == std::string_view::npos) break;
             rest.remove_prefix(comma + 1);
         }
     }
-    if (pieces.empty()) return std::optional<HTTPBodyFraming>{};
-    for (const auto piece : pieces)
-        if (piece != pieces.front()) return Unexpected{HTTPParseError::badContentLength};
-    const auto value = Numeric::parseDecimal(pieces.front());
+    if (!first) return std::optional<HTTPBodyFraming>{};
+    const auto value = Numeric::parseDecimal(*first);
     if (!value || *value < 0) return Unexpected{HTTPParseError::badContentLength};
     return std::optional<HTTPBodyFraming>{*value == 0 ? noBody() : bytes(*value)};
 }
 
 bool HTTPBodyFraming::endsChunked(const HTTPHeaders& headers)
 {
-    const auto tokens = headers.tokens("Transfer-Encoding");
-    return !tokens.empty() && tokens.back() == "chunked";
+    return headers.lastTokenIs("Transfer-Encoding", "chunked");
 }
 
 }  // namespace zentrol

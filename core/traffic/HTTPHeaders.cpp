@@ -40,21 +40,63 @@ std::vector<std::string> HTTPHeaders::values(std::string_view name) const
     return out;
 }
 
-std::vector<std::string> HTTPHeaders::tokens(std::string_view name) const
+namespace {
+
+// Calls `each` with every trimmed, non-empty comma-separated piece of the
+// fields named `name`, in order, until it returns false.
+template <class Each>
+void forEachPiece(const std::vector<HTTPHeaders::Field>& fields, std::string_view name, Each&& each)
 {
-    std::vector<std::string> out;
     for (const auto& field : fields) {
-        if (!namesEqual(field.name, name)) continue;
+        if (!HTTPHeaders::namesEqual(field.name, name)) continue;
         std::string_view rest = field.value;
         while (!rest.empty()) {
             const size_t comma = rest.find(',');
             const std::string_view piece = UnicodeText::trimmingHorizontalSpace(rest.substr(0, comma));
-            if (!piece.empty()) out.push_back(UnicodeText::lowercased(piece));
+            if (!piece.empty() && !each(piece)) return;
             if (comma == std::string_view::npos) break;
             rest.remove_prefix(comma + 1);
         }
     }
+}
+
+// Whether the piece lower-cased is `lower`; ASCII is compared in place.
+bool pieceIs(std::string_view piece, std::string_view lower)
+{
+    if (!UnicodeText::isAscii(piece)) return UnicodeText::lowercased(piece) == lower;
+    return HTTPHeaders::namesEqual(piece, lower);
+}
+
+}  // namespace
+
+std::vector<std::string> HTTPHeaders::tokens(std::string_view name) const
+{
+    std::vector<std::string> out;
+    forEachPiece(fields, name, [&](std::string_view piece) {
+        out.push_back(UnicodeText::lowercased(piece));
+        return true;
+    });
     return out;
+}
+
+bool HTTPHeaders::hasToken(std::string_view name, std::string_view lowerToken) const
+{
+    bool found = false;
+    forEachPiece(fields, name, [&](std::string_view piece) {
+        found = pieceIs(piece, lowerToken);
+        return !found;
+    });
+    return found;
+}
+
+bool HTTPHeaders::lastTokenIs(std::string_view name, std::string_view lowerToken) const
+{
+    std::string_view last;
+    forEachPiece(fields, name, [&](std::string_view piece) {
+        last = piece;
+        return true;
+    });
+    return !last.empty() && pieceIs(last, lowerToken);
 }
 
 int64_t HTTPHeaders::byteCount() const

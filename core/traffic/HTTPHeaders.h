@@ -34,6 +34,10 @@ public:
     // The comma-separated tokens of every field with the name, trimmed,
     // lower-cased, empty ones dropped, in order.
     std::vector<std::string> tokens(std::string_view name) const;
+    // Whether those tokens hold `lowerToken`, or end with it; without
+    // making the list.
+    bool hasToken(std::string_view name, std::string_view lowerToken) const;
+    bool lastTokenIs(std::string_view name, std::string_view lowerToken) const;
     // Bytes the header lines take on the wire ("name: value" CRLF each).
     int64_t byteCount() const;
 

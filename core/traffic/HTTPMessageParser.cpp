@@ -1,6 +1,7 @@
 #include "core/traffic/HTTPMessageParser.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/common/Numeric.h"
 #include "core/common/UnicodeText.h"
@@ -22,19 +23,6 @@ size_t leadingLineBreaks(std::string_view text)
 {
     const size_t n = text.find_first_not_of("\r\n");
     return n == std::string_view::npos ? text.size() : n;
-}
-
-std::vector<std::string_view> split(std::string_view text, std::string_view separator, size_t maxParts = SIZE_MAX)
-{
-    std::vector<std::string_view> parts;
-    while (parts.size() + 1 < maxParts) {
-        const size_t at = text.find(separator);
-        if (at == std::string_view::npos) break;
-        parts.push_back(text.substr(0, at));
-        text.remove_prefix(at + separator.size());
-    }
-    parts.push_back(text);
-    return parts;
 }
 
 // A chunk size: hexadecimal digits after an optional "+", at most 15 of them.
@@ -85,6 +73,8 @@ Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> HTTPMessageParse
         readPos_ = 0;
     }
     buffer_.append(bytes);
+    // A head, a body piece and the end: one allocation, not three.
+    if (!buffer_.empty()) events.reserve(4);
     for (;;) {
         StepResult step = Step::stop;
         switch (state_) {
@@ -241,13 +231,27 @@ HTTPMessageParser::StepResult HTTPMessageParser::trailersStep(std::vector<Event>
 
 Expected<HTTPMessageParser::ParsedHead, HTTPParseError> HTTPMessageParser::parseHead(std::string_view bytes)
 {
-    const std::string text = Utf8::sanitized(bytes);
-    std::vector<std::string_view> lines = split(text, crlf);
-    if (lines.size() == 1) lines = split(text, "\n");
+    // Valid text, nearly every head, is read where it lies.
+    std::string repaired;
+    std::string_view text = bytes;
+    if (!Utf8::isValid(bytes)) {
+        repaired = Utf8::sanitized(bytes);
+        text = repaired;
+    }
+    // Lines end in CRLF; a head without any ends them in bare LFs.
+    const std::string_view separator = text.find(crlf) != std::string_view::npos ? crlf : std::string_view("\n");
+    const size_t firstEnd = text.find(separator);
+    const std::string_view startLine = text.substr(0, firstEnd);
 
     HTTPHeaders headers;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
+    headers.fields.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+    std::string_view rest = firstEnd == std::string_view::npos ? std::string_view() : text.substr(firstEnd + separator.size());
+    bool more = firstEnd != std::string_view::npos;
+    while (more) {
+        const size_t end = rest.find(separator);
+        const std::string_view line = rest.substr(0, end);
+        more = end != std::string_view::npos;
+        if (more) rest.remove_prefix(end + separator.size());
         if (line.empty()) continue;
         // A line break inside a field would split it in two further on.
         if (line.front() == ' ' || line.front() == '\t' || hasLineBreak(line))
@@ -262,12 +266,22 @@ Expected<HTTPMessageParser::ParsedHead, HTTPParseError> HTTPMessageParser::parse
         headers.add(std::string(name), std::string(UnicodeText::trimmingHorizontalSpace(line.substr(colon + 1))));
     }
 
-    const std::string_view startLine = lines.front();
     if (hasLineBreak(startLine)) return Unexpected{HTTPParseError::malformedStartLine};
-    const auto parts = split(startLine, " ", 3);
+    std::array<std::string_view, 3> parts;
+    size_t partCount = 0;
+    {
+        std::string_view remaining = startLine;
+        while (partCount < 2) {
+            const size_t space = remaining.find(' ');
+            if (space == std::string_view::npos) break;
+            parts[partCount++] = remaining.substr(0, space);
+            remaining.remove_prefix(space + 1);
+        }
+        parts[partCount++] = remaining;
+    }
 
     if (kind_ == Kind::request) {
-        if (parts.size() != 3 || parts[0].empty() || parts[1].empty())
+        if (partCount != 3 || parts[0].empty() || parts[1].empty())
             return Unexpected{HTTPParseError::malformedStartLine};
         if (!parts[2].starts_with("HTTP/1.")) return Unexpected{HTTPParseError::unsupportedVersion};
         HTTPRequestHead head{std::string(parts[0]), std::string(parts[1]), std::string(parts[2]), std::move(headers)};
@@ -280,7 +294,7 @@ Expected<HTTPMessageParser::ParsedHead, HTTPParseError> HTTPMessageParser::parse
         return ParsedHead{Event::requestHead(std::move(head)), framing};
     }
 
-    if (parts.size() < 2 || !parts[0].starts_with("HTTP/1.")) return Unexpected{HTTPParseError::malformedStartLine};
+    if (partCount < 2 || !parts[0].starts_with("HTTP/1.")) return Unexpected{HTTPParseError::malformedStartLine};
     const auto status = Numeric::parseDecimal(parts[1]);
     if (!status || *status < 100 || *status > 999) return Unexpected{HTTPParseError::malformedStartLine};
     std::string method = "GET";
@@ -293,7 +307,7 @@ Expected<HTTPMessageParser::ParsedHead, HTTPParseError> HTTPMessageParser::parse
         method = pendingMethods_.front();
     }
     if (*status == 101 || (isMethod(method, "CONNECT") && *status >= 200 && *status <= 299)) isUpgraded_ = true;
-    HTTPResponseHead head(std::string(parts[0]), *status, std::string(parts.size() == 3 ? parts[2] : ""),
+    HTTPResponseHead head(std::string(parts[0]), *status, std::string(partCount == 3 ? parts[2] : ""),
                           std::move(headers));
     auto framing = head.bodyFraming(method);
     if (!framing) return Unexpected{framing.error()};

@@ -34,7 +34,9 @@ public:
 
         Type type() const { return static_cast<Type>(value_.index()); }
         const HTTPRequestHead& request() const { return std::get<HTTPRequestHead>(value_); }
+        HTTPRequestHead& request() { return std::get<HTTPRequestHead>(value_); }
         const HTTPResponseHead& response() const { return std::get<HTTPResponseHead>(value_); }
+        HTTPResponseHead& response() { return std::get<HTTPResponseHead>(value_); }
         const std::string& bytes() const { return std::get<Body>(value_).bytes; }
         std::string& bytes() { return std::get<Body>(value_).bytes; }
 

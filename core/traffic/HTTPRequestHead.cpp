@@ -8,7 +8,13 @@ namespace zentrol {
 
 bool isMethod(std::string_view method, std::string_view upperCaseName)
 {
-    return UnicodeText::uppercased(method) == upperCaseName;
+    if (!UnicodeText::isAscii(method)) return UnicodeText::uppercased(method) == upperCaseName;
+    if (method.size() != upperCaseName.size()) return false;
+    for (size_t i = 0; i < method.size(); ++i) {
+        const char c = method[i] >= 'a' && method[i] <= 'z' ? static_cast<char>(method[i] - 'a' + 'A') : method[i];
+        if (c != upperCaseName[i]) return false;
+    }
+    return true;
 }
 
 bool HTTPRequestHead::isConnect() const { return isMethod(method, "CONNECT"); }

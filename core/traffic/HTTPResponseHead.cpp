@@ -19,8 +19,10 @@ HTTPResponseHead::HTTPResponseHead(std::string version, int64_t status, std::opt
 
 std::string HTTPResponseHead::serialized() const
 {
-    std::string out = fmt::format("{} {} {}\r\n", version, status, reason);
-    out.reserve(out.size() + static_cast<size_t>(headers.byteCount()) + 2);
+    const std::string statusText = std::to_string(status);
+    std::string out;
+    out.reserve(version.size() + statusText.size() + reason.size() + 4 + static_cast<size_t>(headers.byteCount()) + 2);
+    out.append(version).append(" ").append(statusText).append(" ").append(reason).append("\r\n");
     for (const auto& field : headers) out.append(field.name).append(": ").append(field.value).append("\r\n");
     out.append("\r\n");
     return out;

@@ -41,19 +41,45 @@ SharedBytes firstBytes(std::string_view body, int64_t limit)
 // Drops the hop-by-hop fields and those the message's Connection field
 // names. Framing fields stay whatever Connection says: without them the
 // other side would read the body as the next message.
+bool isHopByHop(const HTTPHeaders::Field& field, const std::vector<std::string>& connectionTokens)
+{
+    if (HTTPHeaders::namesEqual(field.name, "Transfer-Encoding") || HTTPHeaders::namesEqual(field.name, "Content-Length"))
+        return false;
+    const auto named = [&](std::string_view name) { return HTTPHeaders::namesEqual(field.name, name); };
+    return std::any_of(ProxyConnectionMachine::hopByHopHeaders.begin(), ProxyConnectionMachine::hopByHopHeaders.end(),
+                       named) ||
+           std::any_of(connectionTokens.begin(), connectionTokens.end(), named);
+}
+
 void removeHopByHop(HTTPHeaders& headers, const std::vector<std::string>& connectionTokens)
 {
-    const auto isHopByHop = [&](const HTTPHeaders::Field& field) {
-        if (HTTPHeaders::namesEqual(field.name, "Transfer-Encoding") ||
-            HTTPHeaders::namesEqual(field.name, "Content-Length"))
-            return false;
-        const auto named = [&](std::string_view name) { return HTTPHeaders::namesEqual(field.name, name); };
-        return std::any_of(ProxyConnectionMachine::hopByHopHeaders.begin(),
-                           ProxyConnectionMachine::hopByHopHeaders.end(), named) ||
-               std::any_of(connectionTokens.begin(), connectionTokens.end(), named);
-    };
-    headers.fields.erase(std::remove_if(headers.fields.begin(), headers.fields.end(), isHopByHop),
+    headers.fields.erase(std::remove_if(headers.fields.begin(), headers.fields.end(),
+                                        [&](const HTTPHeaders::Field& field) {
+                                            return isHopByHop(field, connectionTokens);
+                                        }),
                          headers.fields.end());
+}
+
+// The bytes forwardedResponseHead(head) would serialize to, with
+// "Connection: close" added when `close`; written straight from the
+// upstream's head instead of from a copy of it.
+std::string forwardedResponseBytes(const HTTPResponseHead& head, const std::vector<std::string>& connectionTokens,
+                                   bool close)
+{
+    const bool chunked = HTTPBodyFraming::endsChunked(head.headers);
+    const std::string statusText = std::to_string(head.status);
+    std::string out;
+    out.reserve(head.version.size() + statusText.size() + head.reason.size() + 4 +
+                static_cast<size_t>(head.headers.byteCount()) + 21);
+    out.append(head.version).append(" ").append(statusText).append(" ").append(head.reason).append("\r\n");
+    for (const auto& field : head.headers) {
+        if (isHopByHop(field, connectionTokens)) continue;
+        if (chunked && HTTPHeaders::namesEqual(field.name, "Content-Length")) continue;
+        out.append(field.name).append(": ").append(field.value).append("\r\n");
+    }
+    if (close) out.append("Connection: close\r\n");
+    out.append("\r\n");
+    return out;
 }
 
 std::pair<HTTPResponseHead, std::string> localReply(const ProxyReply& reply)
@@ -179,7 +205,7 @@ void ProxyConnectionMachine::drainQueue(Date now, Actions& out)
             // already (its answer came first).
             Event event = std::move(queued_.front());
             queued_.pop_front();
-            if (event.type() == Event::Type::requestHead) beginExchange(event.request(), now, out);
+            if (event.type() == Event::Type::requestHead) beginExchange(std::move(event.request()), now, out);
             continue;
         }
         // A pipelined request waits until this exchange completes.
@@ -277,19 +303,21 @@ void ProxyConnectionMachine::clientClosed(Date now, Actions& out)
 
 // MARK: - Routing
 
-void ProxyConnectionMachine::beginExchange(const HTTPRequestHead& head, Date now, Actions& out)
+void ProxyConnectionMachine::beginExchange(HTTPRequestHead&& parsedHead, Date now, Actions& out)
 {
     const int64_t id = nextID_();
-    ProxyRoute route = routeRequest(head, context_, rules_,
+    ProxyRoute route = routeRequest(parsedHead, context_, rules_,
                                     {.canDecrypt = options_.canDecrypt, .clientIsLocal = options_.clientIsLocal});
     Exchange exchange;
-    exchange.flow = ProxyFlow(id, route.target, head, FlowState::sending(), now);
+    // The flow keeps the head the parser made.
+    exchange.flow = ProxyFlow(id, route.target, std::move(parsedHead), FlowState::sending(), now);
     exchange.flow.originalURL = std::move(route.originalURL);
     exchange.flow.tags = route.tags;
     if (route.kind != ProxyRoute::Kind::noDestination) exchange.flow.clientPort = clientPort_;
     exchange.closeAfter = route.closeAfter;
     exchange.allowedByAddressOnly = route.allowedByAddressOnly;
-    exchange.requestCoding = HTTPBodyFraming::endsChunked(head.headers) ? Coding::chunked : Coding::asReceived;
+    exchange.requestCoding =
+        HTTPBodyFraming::endsChunked(exchange.flow.request.headers) ? Coding::chunked : Coding::asReceived;
     exchange.response = route.holdResponse ? Response::awaitingToHold : Response::awaiting;
 
     switch (route.kind) {
@@ -336,7 +364,7 @@ void ProxyConnectionMachine::beginExchange(const HTTPRequestHead& head, Date now
         current_ = std::move(exchange);
         if (refusedOnKeptUpstream(route.upstream, now, out)) return;
         useUpstream(route.upstream, now, out);
-        forwardUpstream(forwardedRequestHead(head, route.target).serialized(), out);
+        forwardUpstream(forwardedRequestHead(emitted.request, route.target).serialized(), out);
         out.push_back(Flow{std::move(emitted)});
         return;
     }
@@ -514,13 +542,15 @@ void ProxyConnectionMachine::receiveResponse(std::string bytes, Date now, Action
                 if (!current_->holdsResponse()) out.push_back(SendClient{head.serialized()});
                 break;
             }
-            finalResponseHead(head, now, out);
             if (head.status == 101) {
+                finalResponseHead(HTTPResponseHead(head), now, out);
                 std::vector<Event> rest(std::make_move_iterator(events.begin() + static_cast<ptrdiff_t>(i) + 1),
                                         std::make_move_iterator(events.end()));
                 upgrade(head, rest, now, out);
                 return;
             }
+            // The flow keeps the head the parser made.
+            finalResponseHead(std::move(event.response()), now, out);
             break;
         }
         case Event::Type::body: responseBody(std::move(event.bytes()), now, out); break;
@@ -530,10 +560,9 @@ void ProxyConnectionMachine::receiveResponse(std::string bytes, Date now, Action
     }
 }
 
-void ProxyConnectionMachine::finalResponseHead(const HTTPResponseHead& head, Date now, Actions& out)
+void ProxyConnectionMachine::finalResponseHead(HTTPResponseHead head, Date now, Actions& out)
 {
     Exchange& exchange = *current_;
-    exchange.flow.response = head;
     if (!exchange.flow.timings.firstResponseByte) exchange.flow.timings.firstResponseByte = now;
     exchange.flow.state = FlowState::receiving();
     exchange.response = exchange.holdsResponse() ? Response::holding : Response::relaying;
@@ -542,14 +571,12 @@ void ProxyConnectionMachine::finalResponseHead(const HTTPResponseHead& head, Dat
         framing && framing->kind == HTTPBodyFraming::Kind::chunked ? Coding::chunked : Coding::asReceived;
     exchange.expectedResponseBody =
         framing && framing->kind == HTTPBodyFraming::Kind::length ? framing->length : 0;
-    if (contains(head.headers.tokens("Connection"), "close") || upstream_->readsUntilClose())
-        exchange.closeAfter = true;
-    if (head.status == 101) return;
-    if (exchange.response == Response::relaying) {
-        HTTPResponseHead client = forwardedResponseHead(head);
-        if (exchange.closeAfter) client.headers.set("Connection", "close");
-        out.push_back(SendClient{client.serialized()});
-    }
+    const auto connection = head.headers.tokens("Connection");
+    if (contains(connection, "close") || upstream_->readsUntilClose()) exchange.closeAfter = true;
+    const bool relayHead = head.status != 101 && exchange.response == Response::relaying;
+    if (relayHead) out.push_back(SendClient{forwardedResponseBytes(head, connection, exchange.closeAfter)});
+    exchange.flow.response = std::move(head);
+    if (exchange.flow.response->status == 101) return;
     out.push_back(Flow{exchange.flow});
 }
 

@@ -143,7 +143,7 @@ private:
     void clientClosed(Date now, Actions& out);
 
     // Routing.
-    void beginExchange(const HTTPRequestHead& head, Date now, Actions& out);
+    void beginExchange(HTTPRequestHead&& parsedHead, Date now, Actions& out);
     void acceptConnect(const std::vector<std::string>& addresses, Date now, Actions& out);
     void refuse(const ProxyReply& reply, Date now, Actions& out);
     // What the addresses of a destination decide before it is reached.
@@ -158,7 +158,7 @@ private:
     // Responses.
     void receiveResponse(std::string bytes, Date now, Actions& out);
     bool awaitsAnswer() const;
-    void finalResponseHead(const HTTPResponseHead& head, Date now, Actions& out);
+    void finalResponseHead(HTTPResponseHead head, Date now, Actions& out);
     void responseBody(std::string bytes, Date now, Actions& out);
     void responseEnd(Date now, Actions& out);
     void upgrade(const HTTPResponseHead& head, std::vector<HTTPMessageParser::Event>& rest, Date now, Actions& out);

@@ -1,9 +1,8 @@
 #include "core/traffic/ProxyHost.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "core/common/UnicodeText.h"
 
@@ -129,8 +128,20 @@ std::optional<ProxyHost::Address> ProxyHost::readAddress(std::string_view writte
 
 std::string ProxyHost::addressText(const Address& address)
 {
-    if (address.size == 4)
-        return fmt::format("{}.{}.{}.{}", address.bytes[0], address.bytes[1], address.bytes[2], address.bytes[3]);
+    // Written by hand: this runs for every proxied request.
+    const auto appendNumber = [](std::string& out, unsigned value, int base) {
+        std::array<char, 8> digits{};
+        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value, base);
+        out.append(digits.data(), written.ptr);
+    };
+    if (address.size == 4) {
+        std::string out;
+        for (size_t i = 0; i < 4; ++i) {
+            if (i > 0) out += '.';
+            appendNumber(out, address.bytes[i], 10);
+        }
+        return out;
+    }
     std::array<unsigned, 8> groups{};
     for (size_t i = 0; i < 8; ++i) groups[i] = (unsigned{address.bytes[2 * i]} << 8) | address.bytes[2 * i + 1];
     // The longest run of two or more zero groups (the first of equals)
@@ -157,7 +168,7 @@ std::string ProxyHost::addressText(const Address& address)
             continue;
         }
         if (!out.empty() && !out.ends_with(':')) out += ':';
-        out += fmt::format("{:x}", groups[i]);
+        appendNumber(out, groups[i], 16);
     }
     return out;
 }
