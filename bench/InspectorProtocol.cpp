@@ -1,7 +1,8 @@
 // The inspector's protocol core on one core: parsing a pipelined stream of
 // 10,000 small requests and 100 MB of chunked body, chunk-framing that body,
-// the connection machine carrying both (parse, re-frame, forward), and the
-// machine answering a long pipelined queue of requests itself.
+// the connection machine carrying both (parse, re-frame, forward), the
+// machine answering a long pipelined queue of requests itself, and one
+// kept-alive exchange after another.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -147,6 +148,34 @@ void BM_MachineAnswersItself(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
 }
 BENCHMARK(BM_MachineAnswersItself)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+// One client on a kept-alive connection, one request at a time, each
+// answered by a web server's usual head and a 100-byte body in one read:
+// what the proxy's thread does per request besides the sockets.
+void BM_MachineKeptAliveExchanges(benchmark::State& state)
+{
+    const std::string request = "GET http://127.0.0.1:8080/100b HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n";
+    const std::string response =
+        "HTTP/1.1 200 OK\r\nServer: nginx/1.22.1\r\nDate: Thu, 17 Dec 2026 22:58:00 GMT\r\n"
+        "Content-Type: application/octet-stream\r\nContent-Length: 100\r\n"
+        "Last-Modified: Thu, 17 Dec 2026 22:07:31 GMT\r\nConnection: keep-alive\r\nETag: \"6942a0b3-64\"\r\n"
+        "Accept-Ranges: bytes\r\n\r\n" +
+        std::string(100, 'a');
+    auto m = machine();
+    const Date now;
+    m.handle(ProxyConnectionMachine::ClientData{request}, now);
+    m.handle(ProxyConnectionMachine::UpstreamConnected{}, now);
+    m.handle(ProxyConnectionMachine::UpstreamData{response}, now);
+    for (auto _ : state) {
+        auto sent = m.handle(ProxyConnectionMachine::ClientData{request}, now);
+        auto answered = m.handle(ProxyConnectionMachine::UpstreamData{response}, now);
+        if (sent.size() != 2 || answered.size() != 4) state.SkipWithError("the exchange went otherwise");
+        ProxyConnectionMachine::recycle(std::move(sent));
+        ProxyConnectionMachine::recycle(std::move(answered));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_MachineKeptAliveExchanges);
 
 // A chunked upload is parsed, recorded up to 8 MiB and re-chunked upstream.
 void BM_MachineChunkedUpload(benchmark::State& state)

@@ -151,7 +151,9 @@ private:
     std::shared_ptr<asio::ssl::context> makeUpstreamTLS();
 
     CertificateAuthority& authority_;
-    asio::io_context io_;
+    // Run by one thread only (others post to it): its own completions skip
+    // the queue's lock.
+    asio::io_context io_{1};
     asio::executor_work_guard<asio::io_context::executor_type> work_;
     asio::thread_pool files_{1};
     std::thread thread_;

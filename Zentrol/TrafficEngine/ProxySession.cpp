@@ -274,20 +274,24 @@ void ProxySession::perform(Machine::Actions actions)
     // every action still takes effect in the machine's order.
     bool upstreamDue = false;
     bool clientDue = false;
-    std::vector<Machine::Action*> reports;
+    // The flows and pauses among the actions before `at` not reported yet
+    // start at `reportFrom`.
+    size_t at = 0;
+    size_t reportFrom = 0;
     const auto settle = [&] {
         if (std::exchange(upstreamDue, false)) pumpUpstream();
         if (std::exchange(clientDue, false)) pumpClient();
-        for (Machine::Action* report : reports) {
-            if (auto* flow = std::get_if<Machine::Flow>(report)) {
+        for (; reportFrom < at; ++reportFrom) {
+            Machine::Action& report = actions[reportFrom];
+            if (auto* flow = std::get_if<Machine::Flow>(&report)) {
                 if (server_.onFlow) server_.onFlow(std::move(flow->flow));
-            } else if (auto* paused = std::get_if<Machine::Paused>(report)) {
+            } else if (auto* paused = std::get_if<Machine::Paused>(&report)) {
                 if (server_.onPaused) server_.onPaused(paused->flowID, paused->phase);
             }
         }
-        reports.clear();
     };
-    for (auto& action : actions) {
+    for (; at < actions.size(); ++at) {
+        Machine::Action& action = actions[at];
         if (ended_) break;
         if (auto* a = std::get_if<Machine::SendUpstream>(&action)) {
             if (a->bytes.empty()) continue;
@@ -301,10 +305,8 @@ void ProxySession::perform(Machine::Actions actions)
             clientDue = true;
             continue;
         }
-        if (std::holds_alternative<Machine::Flow>(action) || std::holds_alternative<Machine::Paused>(action)) {
-            reports.push_back(&action);
-            continue;
-        }
+        // Reported at the next settle.
+        if (std::holds_alternative<Machine::Flow>(action) || std::holds_alternative<Machine::Paused>(action)) continue;
         settle();
         if (ended_) break;
         std::visit(Overloaded{

@@ -69,6 +69,17 @@ bool pieceIs(std::string_view piece, std::string_view lower)
 
 }  // namespace
 
+bool HTTPHeaders::tokensName(std::string_view name, std::string_view fieldName) const
+{
+    bool found = false;
+    forEachPiece(fields, name, [&](std::string_view piece) {
+        found = UnicodeText::isAscii(piece) ? namesEqual(piece, fieldName)
+                                            : namesEqual(UnicodeText::lowercased(piece), fieldName);
+        return !found;
+    });
+    return found;
+}
+
 std::vector<std::string> HTTPHeaders::tokens(std::string_view name) const
 {
     std::vector<std::string> out;

@@ -38,6 +38,8 @@ public:
     // making the list.
     bool hasToken(std::string_view name, std::string_view lowerToken) const;
     bool lastTokenIs(std::string_view name, std::string_view lowerToken) const;
+    // Whether one of those tokens is `fieldName`, compared as names are.
+    bool tokensName(std::string_view name, std::string_view fieldName) const;
     // Bytes the header lines take on the wire ("name: value" CRLF each).
     int64_t byteCount() const;
 

@@ -17,11 +17,6 @@ using Coding = ProxyExchange::Coding;
 
 constexpr std::string_view connectionEstablished = "HTTP/1.1 200 Connection Established\r\n\r\n";
 
-bool contains(const std::vector<std::string>& tokens, std::string_view token)
-{
-    return std::find(tokens.begin(), tokens.end(), token) != tokens.end();
-}
-
 // Appends what fits under the recording limit; the rest is only counted.
 void record(SharedBytes& recorded, std::string_view piece, int64_t limit, bool& truncated)
 {
@@ -38,48 +33,81 @@ SharedBytes firstBytes(std::string_view body, int64_t limit)
     return SharedBytes(body.substr(0, static_cast<size_t>(std::max<int64_t>(limit, 0))));
 }
 
-// Drops the hop-by-hop fields and those the message's Connection field
-// names. Framing fields stay whatever Connection says: without them the
-// other side would read the body as the next message.
-bool isHopByHop(const HTTPHeaders::Field& field, const std::vector<std::string>& connectionTokens)
+// The hop-by-hop fields and those the message's Connection field names
+// never travel on. Framing fields stay whatever Connection says: without
+// them the other side would read the body as the next message.
+bool isHopByHop(const HTTPHeaders::Field& field, const HTTPHeaders& headers)
 {
     if (HTTPHeaders::namesEqual(field.name, "Transfer-Encoding") || HTTPHeaders::namesEqual(field.name, "Content-Length"))
         return false;
     const auto named = [&](std::string_view name) { return HTTPHeaders::namesEqual(field.name, name); };
     return std::any_of(ProxyConnectionMachine::hopByHopHeaders.begin(), ProxyConnectionMachine::hopByHopHeaders.end(),
                        named) ||
-           std::any_of(connectionTokens.begin(), connectionTokens.end(), named);
+           headers.tokensName("Connection", field.name);
 }
 
-void removeHopByHop(HTTPHeaders& headers, const std::vector<std::string>& connectionTokens)
+// Calls `emit(name, value)` for each field of the head sent upstream for a
+// client's request, in order.
+template <class Emit>
+void forEachForwardedRequestField(const HTTPRequestHead& head, const ProxyTarget& target, Emit&& emit)
 {
-    headers.fields.erase(std::remove_if(headers.fields.begin(), headers.fields.end(),
-                                        [&](const HTTPHeaders::Field& field) {
-                                            return isHopByHop(field, connectionTokens);
-                                        }),
-                         headers.fields.end());
-}
-
-// The bytes forwardedResponseHead(head) would serialize to, with
-// "Connection: close" added when `close`; written straight from the
-// upstream's head instead of from a copy of it.
-std::string forwardedResponseBytes(const HTTPResponseHead& head, const std::vector<std::string>& connectionTokens,
-                                   bool close)
-{
+    const auto upgradeValue = head.headers.firstValue("Upgrade");
+    const bool upgrade = head.headers.hasToken("Connection", "upgrade") && upgradeValue;
+    // A chunked body carries no length: a Content-Length beside it would let
+    // a server on a reused connection read the body as another request.
     const bool chunked = HTTPBodyFraming::endsChunked(head.headers);
-    const std::string statusText = std::to_string(head.status);
-    std::string out;
-    out.reserve(head.version.size() + statusText.size() + head.reason.size() + 4 +
-                static_cast<size_t>(head.headers.byteCount()) + 21);
-    out.append(head.version).append(" ").append(statusText).append(" ").append(head.reason).append("\r\n");
+    const std::string authority = target.authority();
+    // The first Host field takes the target's authority and keeps its
+    // place; later ones go.
+    bool hostSent = false;
     for (const auto& field : head.headers) {
-        if (isHopByHop(field, connectionTokens)) continue;
+        if (isHopByHop(field, head.headers)) continue;
         if (chunked && HTTPHeaders::namesEqual(field.name, "Content-Length")) continue;
-        out.append(field.name).append(": ").append(field.value).append("\r\n");
+        if (HTTPHeaders::namesEqual(field.name, "Host")) {
+            if (!hostSent) emit(field.name, authority);
+            hostSent = true;
+            continue;
+        }
+        emit(field.name, field.value);
     }
-    if (close) out.append("Connection: close\r\n");
-    out.append("\r\n");
-    return out;
+    if (!hostSent) emit("Host", authority);
+    emit(ProxyConnectionMachine::hopMarkerField, ProxyConnectionMachine::hopMarkerValue);
+    if (upgrade) {
+        emit("Connection", "Upgrade");
+        emit("Upgrade", *upgradeValue);
+    }
+}
+
+std::string_view forwardedRequestTarget(const ProxyTarget& target)
+{
+    return target.path.empty() ? std::string_view("/") : std::string_view(target.path);
+}
+
+std::string_view forwardedRequestVersion(const HTTPRequestHead& head)
+{
+    return head.version == "HTTP/1.0" ? std::string_view("HTTP/1.1") : std::string_view(head.version);
+}
+
+// The same for the head sent to the client for an upstream's response.
+template <class Emit>
+void forEachForwardedResponseField(const HTTPResponseHead& head, ForwardedResponseOptions options, Emit&& emit)
+{
+    const auto upgradeValue = head.headers.firstValue("Upgrade");
+    const bool chunked = HTTPBodyFraming::endsChunked(head.headers);
+    for (const auto& field : head.headers) {
+        if (isHopByHop(field, head.headers)) continue;
+        if (chunked && HTTPHeaders::namesEqual(field.name, "Content-Length")) continue;
+        emit(field.name, field.value);
+    }
+    if (options.keepUpgrade && upgradeValue) {
+        emit("Connection", "Upgrade");
+        emit("Upgrade", *upgradeValue);
+    }
+}
+
+void appendField(std::string& out, std::string_view name, std::string_view value)
+{
+    out.append(name).append(": ").append(value).append("\r\n");
 }
 
 std::pair<HTTPResponseHead, std::string> localReply(const ProxyReply& reply)
@@ -310,7 +338,7 @@ void ProxyConnectionMachine::beginExchange(HTTPRequestHead&& parsedHead, Date no
                                     {.canDecrypt = options_.canDecrypt, .clientIsLocal = options_.clientIsLocal});
     Exchange exchange;
     // The flow keeps the head the parser made.
-    exchange.flow = ProxyFlow(id, route.target, std::move(parsedHead), FlowState::sending(), now);
+    exchange.flow = ProxyFlow(id, std::move(route.target), std::move(parsedHead), FlowState::sending(), now);
     exchange.flow.originalURL = std::move(route.originalURL);
     exchange.flow.tags = route.tags;
     if (route.kind != ProxyRoute::Kind::noDestination) exchange.flow.clientPort = clientPort_;
@@ -364,7 +392,7 @@ void ProxyConnectionMachine::beginExchange(HTTPRequestHead&& parsedHead, Date no
         current_ = std::move(exchange);
         if (refusedOnKeptUpstream(route.upstream, now, out)) return;
         useUpstream(route.upstream, now, out);
-        forwardUpstream(forwardedRequestHead(emitted.request, route.target).serialized(), out);
+        forwardUpstream(forwardedRequestBytes(emitted.request, emitted.target), out);
         out.push_back(Flow{std::move(emitted)});
         return;
     }
@@ -571,10 +599,9 @@ void ProxyConnectionMachine::finalResponseHead(HTTPResponseHead head, Date now, 
         framing && framing->kind == HTTPBodyFraming::Kind::chunked ? Coding::chunked : Coding::asReceived;
     exchange.expectedResponseBody =
         framing && framing->kind == HTTPBodyFraming::Kind::length ? framing->length : 0;
-    const auto connection = head.headers.tokens("Connection");
-    if (contains(connection, "close") || upstream_->readsUntilClose()) exchange.closeAfter = true;
+    if (head.headers.hasToken("Connection", "close") || upstream_->readsUntilClose()) exchange.closeAfter = true;
     const bool relayHead = head.status != 101 && exchange.response == Response::relaying;
-    if (relayHead) out.push_back(SendClient{forwardedResponseBytes(head, connection, exchange.closeAfter)});
+    if (relayHead) out.push_back(SendClient{forwardedResponseBytes(head, exchange.closeAfter)});
     exchange.flow.response = std::move(head);
     if (exchange.flow.response->status == 101) return;
     out.push_back(Flow{exchange.flow});
@@ -739,7 +766,7 @@ void ProxyConnectionMachine::continueRequest(const ContinueRequest& r, Date now,
     exchange.heldBody.clear();
     if (refusedOnKeptUpstream(UpstreamEndpoint::of(exchange.flow.target), now, out)) return;
     useUpstream(UpstreamEndpoint::of(exchange.flow.target), now, out);
-    forwardUpstream(forwardedRequestHead(head, exchange.flow.target).serialized() + r.body, out);
+    forwardUpstream(forwardedRequestBytes(head, exchange.flow.target) + r.body, out);
     if (upstream_->connected()) {
         exchange.flow.timings.requestSent = now;
         exchange.flow.state = FlowState::waiting();
@@ -842,36 +869,52 @@ std::string ProxyConnectionMachine::heldBodyLimitText() const
 
 HTTPRequestHead ProxyConnectionMachine::forwardedRequestHead(const HTTPRequestHead& head, const ProxyTarget& target)
 {
-    HTTPRequestHead out = head;
-    const auto connection = head.headers.tokens("Connection");
-    const auto upgradeValue = head.headers.firstValue("Upgrade");
-    const bool upgrade = contains(connection, "upgrade") && upgradeValue;
-    removeHopByHop(out.headers, connection);
-    // A chunked body carries no length: a Content-Length beside it would let
-    // a server on a reused connection read the body as another request.
-    if (HTTPBodyFraming::endsChunked(out.headers)) out.headers.remove("Content-Length");
-    out.target = target.path.empty() ? "/" : target.path;
-    out.headers.set("Host", target.authority());
-    out.headers.add(std::string(hopMarkerField), std::string(hopMarkerValue));
-    if (upgrade) {
-        out.headers.set("Connection", "Upgrade");
-        out.headers.set("Upgrade", *upgradeValue);
-    }
-    if (out.version == "HTTP/1.0") out.version = "HTTP/1.1";
+    HTTPRequestHead out{head.method, std::string(forwardedRequestTarget(target)),
+                        std::string(forwardedRequestVersion(head)), {}};
+    out.headers.fields.reserve(head.headers.fields.size() + 4);
+    forEachForwardedRequestField(head, target, [&](std::string_view name, std::string_view value) {
+        out.headers.add(std::string(name), std::string(value));
+    });
+    return out;
+}
+
+std::string ProxyConnectionMachine::forwardedRequestBytes(const HTTPRequestHead& head, const ProxyTarget& target)
+{
+    const std::string_view path = forwardedRequestTarget(target);
+    const std::string_view version = forwardedRequestVersion(head);
+    std::string out;
+    out.reserve(head.method.size() + path.size() + version.size() + static_cast<size_t>(head.headers.byteCount()) +
+                target.host.size() + hopMarkerField.size() + hopMarkerValue.size() + 32);
+    out.append(head.method).append(" ").append(path).append(" ").append(version).append("\r\n");
+    forEachForwardedRequestField(head, target,
+                                 [&](std::string_view name, std::string_view value) { appendField(out, name, value); });
+    out.append("\r\n");
     return out;
 }
 
 HTTPResponseHead ProxyConnectionMachine::forwardedResponseHead(const HTTPResponseHead& head,
                                                                ResponseHeadOptions options)
 {
-    HTTPResponseHead out = head;
-    const auto upgradeValue = head.headers.firstValue("Upgrade");
-    removeHopByHop(out.headers, head.headers.tokens("Connection"));
-    if (HTTPBodyFraming::endsChunked(out.headers)) out.headers.remove("Content-Length");
-    if (options.keepUpgrade && upgradeValue) {
-        out.headers.set("Connection", "Upgrade");
-        out.headers.set("Upgrade", *upgradeValue);
-    }
+    HTTPResponseHead out(head.version, head.status, head.reason);
+    out.headers.fields.reserve(head.headers.fields.size() + 2);
+    forEachForwardedResponseField(head, options, [&](std::string_view name, std::string_view value) {
+        out.headers.add(std::string(name), std::string(value));
+    });
+    return out;
+}
+
+std::string ProxyConnectionMachine::forwardedResponseBytes(const HTTPResponseHead& head, bool close)
+{
+    const std::string statusText = std::to_string(head.status);
+    std::string out;
+    out.reserve(head.version.size() + statusText.size() + head.reason.size() +
+                static_cast<size_t>(head.headers.byteCount()) + 32);
+    out.append(head.version).append(" ").append(statusText).append(" ").append(head.reason).append("\r\n");
+    forEachForwardedResponseField(head, {},
+                                  [&](std::string_view name, std::string_view value) { appendField(out, name, value); });
+    // Connection never passes, so this is its only one.
+    if (close) appendField(out, "Connection", "close");
+    out.append("\r\n");
     return out;
 }
 

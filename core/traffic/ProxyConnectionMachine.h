@@ -126,6 +126,10 @@ public:
     static HTTPRequestHead forwardedRequestHead(const HTTPRequestHead& head, const ProxyTarget& target);
     // The head sent to the client for an upstream's response.
     static HTTPResponseHead forwardedResponseHead(const HTTPResponseHead& head, ResponseHeadOptions options = {});
+    // What those heads serialize to, written without building them; the
+    // response's with "Connection: close" added when `close`.
+    static std::string forwardedRequestBytes(const HTTPRequestHead& head, const ProxyTarget& target);
+    static std::string forwardedResponseBytes(const HTTPResponseHead& head, bool close);
 
 private:
     struct LocalResponseOptions {

@@ -581,5 +581,64 @@ TEST(ProxyHeads, TheClientGetsTheServersHeadWithoutItsHopByHopFields)
               HTTPHeaders({{"Content-Length", "2"}, {"Connection", "Upgrade"}, {"Upgrade", "h2c"}}));
 }
 
+TEST(ProxyHeads, TheBytesWrittenStraightAreTheForwardedHeadsSerialized)
+{
+    struct RequestCase {
+        std::string name;
+        HTTPRequestHead head;
+        ProxyTarget target;
+        std::string expected;
+    };
+    const std::vector<RequestCase> requests{
+        {"the first Host takes the authority where it stood; later ones go",
+         {"GET", "http://h/a", "HTTP/1.1", HTTPHeaders({{"A", "1"}, {"host", "x"}, {"B", "2"}, {"Host", "y"}})},
+         ProxyTarget("http", "h", 8080, "/a"),
+         "GET /a HTTP/1.1\r\nA: 1\r\nhost: h:8080\r\nB: 2\r\nX-Zentrol-Hop: 1\r\n\r\n"},
+        {"a Host that Connection names comes back last",
+         {"GET", "/", "HTTP/1.0", HTTPHeaders({{"Host", "x"}, {"Connection", "host"}, {"A", "1"}})},
+         ProxyTarget("http", "h", 80, ""), "GET / HTTP/1.1\r\nA: 1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n"},
+        {"a chunked body loses its length",
+         {"POST", "/", "HTTP/1.1",
+          HTTPHeaders({{"Content-Length", "3"}, {"Transfer-Encoding", "gzip, Chunked"}, {"TE", "trailers"}})},
+         ProxyTarget("http", "h", 80, "/p"),
+         "POST /p HTTP/1.1\r\nTransfer-Encoding: gzip, Chunked\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n"},
+        {"an upgrade keeps its fields, last",
+         {"GET", "/", "HTTP/1.1",
+          HTTPHeaders({{"Upgrade", "websocket"}, {"Connection", "keep-alive, Upgrade"}, {"Host", "h"}})},
+         ProxyTarget("http", "h", 80, "/ws"),
+         "GET /ws HTTP/1.1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n"},
+        {"a field Connection names in another case goes",
+         {"GET", "/", "HTTP/1.1", HTTPHeaders({{"Connection", " X-SECRET ,"}, {"x-secret", "1"}, {"Host", "h"}})},
+         ProxyTarget("http", "h", 80, "/"), "GET / HTTP/1.1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n"},
+    };
+    for (const auto& c : requests) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Machine::forwardedRequestHead(c.head, c.target).serialized(), c.expected);
+        EXPECT_EQ(Machine::forwardedRequestBytes(c.head, c.target), c.expected);
+    }
+
+    struct ResponseCase {
+        std::string name;
+        HTTPResponseHead head;
+    };
+    const std::vector<ResponseCase> responses{
+        {"plain", HTTPResponseHead("HTTP/1.1", 200, "OK", HTTPHeaders({{"Content-Length", "2"}, {"ETag", "\"a\""}}))},
+        {"hop-by-hop and named fields",
+         HTTPResponseHead("HTTP/1.1", 200, "OK",
+                          HTTPHeaders({{"Connection", "keep-alive, X-Hop"}, {"x-hop", "1"}, {"Keep-Alive", "timeout=5"},
+                                       {"Content-Type", "text/plain"}}))},
+        {"chunked with a length",
+         HTTPResponseHead("HTTP/1.0", 404, "", HTTPHeaders({{"Content-Length", "9"}, {"Transfer-Encoding", "chunked"}}))},
+    };
+    for (const auto& c : responses) {
+        SCOPED_TRACE(c.name);
+        const HTTPResponseHead forwarded = Machine::forwardedResponseHead(c.head);
+        EXPECT_EQ(Machine::forwardedResponseBytes(c.head, false), forwarded.serialized());
+        HTTPResponseHead closing = forwarded;
+        closing.headers.set("Connection", "close");
+        EXPECT_EQ(Machine::forwardedResponseBytes(c.head, true), closing.serialized());
+    }
+}
+
 }  // namespace
 }  // namespace zentrol::test
