@@ -42,14 +42,16 @@ std::shared_ptr<X509> parseCertificate(const std::string& der)
 std::optional<TokenBucket> bucket(double bytesPerSec) { return TokenBucket(bytesPerSec); }
 
 // Recorded bodies are buffers of up to megabytes made and dropped as fast as
-// responses pass. Handing each back to the kernel makes the next one fault
-// in page by page, which costs more than the proxying itself; keep up to
-// 32 MiB of freed memory for reuse instead.
+// responses pass, freed on another thread than the one that made them. Each
+// gets pages of its own: a body is resident only as far as it has arrived,
+// and a freed one goes back to the system at once instead of leaving holes
+// that small blocks pin. Read buffers and the rest keep a small reserve of
+// freed memory for reuse.
 void keepLargeBuffersForReuse()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
         mallopt(M_TRIM_THRESHOLD, static_cast<int>(ProxyServer::reuseReserveBytes));
     });
 }

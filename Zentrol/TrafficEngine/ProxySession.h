@@ -30,7 +30,7 @@ public:
     // Bytes read at once from any connection.
     static constexpr size_t readSize = 64 * 1024;
     // Reading from one side pauses while this much waits to go to the other.
-    static constexpr size_t backlogLimit = 1024 * 1024;
+    static constexpr size_t backlogLimit = 128 * 1024;
     static constexpr int64_t maxLocalFileBytes = 104857600;  // 100 MiB
     static constexpr int interceptorAttempts = 50;
 
