@@ -106,7 +106,9 @@ ProcessListView::ProcessListView(ProcessMonitor& monitor, ZentrolNavigation& nav
         windowVisible_ = visible;
         updateKindFacts();
     });
-    connect(&monitor_.insights(), &ProcessInsights::endedChanged, this, [this] { relayout(); });
+    // Processes end on a busy machine at most ticks: the group below the
+    // lines is drawn again, and a line only where its process is gone.
+    connect(&monitor_.insights(), &ProcessInsights::endedChanged, this, [this] { relayout(Repaint::changedLines); });
     connect(&monitor_, &ProcessMonitor::suspendedPIDsChanged, viewport(), qOverload<>(&QWidget::update));
     verticalScrollBar()->setSingleStep(static_cast<int>(M::height(false) + M::rowSpacing));
     presence_ = new OnScreenReader(viewport(), [this](bool onScreen) {
@@ -319,8 +321,9 @@ void ProcessListView::updateChangedLines(size_t linesBefore)
     for (int i = first; i <= last && i < static_cast<int>(lines_.size()); ++i) {
         const QRectF rect = lineRect(i);
         const auto index = static_cast<size_t>(i);
-        const uint64_t now = ProcessRowPainter::signature(rect, rowInputs(lines_[index]), context, theme);
-        if (index >= painted_.signatures.size() || painted_.signatures[index] != now) dirty += rect.toAlignedRect();
+        const auto now = ProcessRowPainter::signature(rect, rowInputs(lines_[index]), context, theme);
+        if (index >= painted_.lines.size() || !painted_.lines[index]) dirty += rect.toAlignedRect();
+        else dirty += ProcessRowPainter::changedArea(rect, *painted_.lines[index], now, context);
     }
     // Lines that came or went move what lies below them: the rest of the
     // list and the ended group. The group is drawn again whenever it shows.
@@ -454,7 +457,7 @@ void ProcessListView::paintEvent(QPaintEvent* event)
     if (!painted_.valid || painted_.scroll != scroll || painted_.size != viewport()->size() || painted_.lineHeight != h) {
         painted_ = Painted{true, scroll, viewport()->size(), h, {}};
     }
-    painted_.signatures.resize(lines_.size(), 0);
+    painted_.lines.resize(lines_.size());
     const int first = std::max(0, static_cast<int>((visible.top() + top - M::listInset) / (h + M::rowSpacing)));
     const int last = std::min(static_cast<int>(lines_.size()) - 1,
                               static_cast<int>((visible.bottom() + top - M::listInset) / (h + M::rowSpacing)));
@@ -464,12 +467,15 @@ void ProcessListView::paintEvent(QPaintEvent* event)
         const QRect pixels = rect.toAlignedRect();
         if (!region.intersects(pixels)) continue;
         const ProcessRowInputs in = rowInputs(lines_[static_cast<size_t>(i)]);
-        ProcessRowPainter::paintRow(painter, rect, in, context, theme);
-        // Only a line drawn whole (as far as it is on screen) is known to
-        // show what its signature says.
-        const QRegion whole(pixels & viewport()->rect());
-        painted_.signatures[static_cast<size_t>(i)] =
-            region.intersected(whole) == whole ? ProcessRowPainter::signature(rect, in, context, theme) : 0;
+        ProcessRowPainter::paintRow(painter, rect, in, context, theme, &region);
+        // The line shows what its signature says when every part of it that
+        // may differ from what was there (as far as it is on screen) was
+        // drawn now.
+        auto& known = painted_.lines[static_cast<size_t>(i)];
+        auto now = ProcessRowPainter::signature(rect, in, context, theme);
+        const QRegion differs = known ? ProcessRowPainter::changedArea(rect, *known, now, context) : QRegion(pixels);
+        if ((differs & viewport()->rect()).subtracted(region).isEmpty()) known = std::move(now);
+        else known.reset();
     }
     paintEnded(painter, theme, visible);
 }

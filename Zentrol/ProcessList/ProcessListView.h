@@ -188,13 +188,13 @@ private:
     // A selection made before its line could be shown (a window built for it).
     std::optional<int32_t> pendingCentre_;
     // What is on screen: the frame it was painted in and each line's
-    // signature there (0: not known whole).
+    // signature there (none: not known whole).
     struct Painted {
         bool valid = false;
         int scroll = 0;
         QSize size;
         qreal lineHeight = 0;
-        std::vector<uint64_t> signatures;
+        std::vector<std::optional<ProcessRowPainter::LineSignature>> lines;
     } painted_;
     size_t laidOutLines_ = 0;
     class OnScreenReader* presence_ = nullptr;

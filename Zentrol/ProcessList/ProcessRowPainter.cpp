@@ -530,13 +530,49 @@ private:
 
 }  // namespace
 
-uint64_t signature(const QRectF& rect, const ProcessRowInputs& row, const ProcessCellContext& context,
-                   const ProcessListTheme& theme)
+namespace {
+
+// Where a cell's drawing may reach: its box, and for the trend the half of
+// its line's width that the rounded end pokes out on the trailing side.
+QRectF cellInk(ProcessColumnID column, const QRectF& box)
+{
+    return column == ProcessColumnID::trend ? box.adjusted(0, 0, 2, 0) : box;
+}
+
+// Where the name, its icon and its badges end: at the cells, or past them
+// for badges too wide for the name's room.
+qreal nameEnd(const QRectF& rect, const ProcessRowInputs& row, const ProcessCellContext& context,
+              const ProcessListTheme& theme)
+{
+    const qreal cellsLeft = rect.right() - M::outerInset - M::innerInset - context.totalWidth();
+    return std::max(cellsLeft, nameLayout(rect, row, context, theme).name.left() + badgesWidth(row, theme) + M::spacing);
+}
+
+}  // namespace
+
+LineSignature signature(const QRectF& rect, const ProcessRowInputs& row, const ProcessCellContext& context,
+                        const ProcessListTheme& theme)
 {
     // Everything paintRow reads, in its order.
     const ProcessNode& node = *row.node;
     const ProcessRow& data = node.row;
     const StatusLevel level = cpuLevel(data.cpuPercent);
+    LineSignature line;
+    line.barWidth = barRect(rect.adjusted(M::outerInset, 0, -M::outerInset, 0), row.barFraction).width();
+    line.barCritical = level == StatusLevel::critical;
+    Signature name;
+    name.add(row.depth);
+    name.add(node.children && !node.children->empty());
+    name.add(row.isExpanded);
+    name.add(row.icon.isNull() ? qint64(0) : row.icon.cacheKey());
+    name.add(QString::fromStdString(data.sample.name));
+    name.add(row.isMine || node.isAppGroup());
+    name.add(node.group ? node.group->memberCount : -1);
+    name.add(lifecycleBadgeText(row.isNew, row.restartLoop).value_or(QString()));
+    name.add(row.suspended);
+    name.add(data.sample.accessDenied);
+    line.name = name.value();
+    line.nameEnd = nameEnd(rect, row, context, theme);
     Signature sig;
     sig.add(rect.width());
     sig.add(rect.height());
@@ -546,37 +582,64 @@ uint64_t signature(const QRectF& rect, const ProcessRowInputs& row, const Proces
     sig.add(theme.accent);
     sig.add(theme.text);
     sig.add(row.isSelected);
-    sig.add(barRect(rect.adjusted(M::outerInset, 0, -M::outerInset, 0), row.barFraction).width());
-    sig.add(level);
-    sig.add(row.depth);
-    sig.add(node.children && !node.children->empty());
-    sig.add(row.isExpanded);
-    sig.add(row.icon.isNull() ? qint64(0) : row.icon.cacheKey());
-    sig.add(QString::fromStdString(data.sample.name));
-    sig.add(row.isMine || node.isAppGroup());
-    sig.add(node.group ? node.group->memberCount : -1);
-    sig.add(lifecycleBadgeText(row.isNew, row.restartLoop).value_or(QString()));
-    sig.add(row.suspended);
-    sig.add(data.sample.accessDenied);
+    line.cells.reserve(context.columns.size());
     for (ProcessColumnID column : context.columns) {
         sig.add(column);
         sig.add(context.width(column));
         const ProcessCell c = cell(column, node, level, context, theme);
-        sig.add(c.kind);
-        sig.add(c.color);
+        Signature part;
+        part.add(c.kind);
+        part.add(c.color);
         if (c.kind != ProcessCell::Kind::trend) {
-            sig.add(c.text);
-            continue;
+            part.add(c.text);
+        } else {
+            part.add(row.history.size());
+            for (const double v : row.history) part.addExact(v);
         }
-        sig.add(row.history.size());
-        for (const double v : row.history) sig.addExact(v);
+        line.cells.push_back(part.value());
     }
-    return sig.value();
+    line.frame = sig.value();
+    return line;
+}
+
+QRegion changedArea(const QRectF& rect, const LineSignature& was, const LineSignature& now,
+                    const ProcessCellContext& context)
+{
+    if (was.frame != now.frame || was.cells.size() != now.cells.size() || now.cells.size() != context.columns.size())
+        return QRegion(rect.toAlignedRect());
+    QRegion area;
+    if (was.name != now.name || was.nameEnd != now.nameEnd)
+        area += QRectF(rect.left(), rect.top(), std::max(was.nameEnd, now.nameEnd) - rect.left(), rect.height())
+                    .toAlignedRect();
+    if (was.barCritical != now.barCritical) {
+        area += QRectF(rect.left() + M::outerInset, rect.top(), std::max(was.barWidth, now.barWidth), rect.height())
+                    .toAlignedRect();
+    } else if (was.barWidth != now.barWidth) {
+        // The bar grows from the leading edge with ends rounded to at most
+        // 4 points: what lies between the narrower bar's rounding and the
+        // wider one's end changes.
+        const qreal left = rect.left() + M::outerInset;
+        const qreal narrow = std::min(was.barWidth, now.barWidth);
+        const qreal wide = std::max(was.barWidth, now.barWidth);
+        const qreal from = narrow < 8 ? 0 : narrow - 4;
+        area += QRectF(left + from, rect.top(), wide - from, rect.height()).toAlignedRect();
+    }
+    qreal x = rect.right() - M::outerInset - M::innerInset - context.totalWidth();
+    for (size_t i = 0; i < now.cells.size(); ++i) {
+        const qreal w = context.width(context.columns[i]);
+        if (was.cells[i] != now.cells[i])
+            area += cellInk(context.columns[i], QRectF(x, rect.top(), w, rect.height())).toAlignedRect();
+        x += w;
+    }
+    return area;
 }
 
 void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row, const ProcessCellContext& context,
-              const ProcessListTheme& theme)
+              const ProcessListTheme& theme, const QRegion* area)
 {
+    // Drawing is clipped to the painted area anyway; text outside it costs
+    // the shaping and blending alone.
+    const auto shows = [&](const QRectF& box) { return !area || area->intersects(box.toAlignedRect()); };
     const ProcessNode& node = *row.node;
     const ProcessRow& data = node.row;
     const StatusLevel level = cpuLevel(data.cpuPercent);
@@ -598,63 +661,67 @@ void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row
 
     const NameLayout l = nameLayout(rect, row, context, theme);
     const qreal cy = rect.center().y();
-    if (node.children && !node.children->empty()) {
-        paintChevron(painter, l.disclosure, row.isExpanded ? 90 : 0, theme.textSecondary);
-    }
-    if (!row.icon.isNull()) {
-        row.icon.paint(&painter, l.icon.toAlignedRect());
-    } else {
-        paintGenericExecutableCopy(painter, l.icon, theme.textTertiary);
-    }
-
-    // The name gives way to the badges, which keep their size.
-    const QFont font = nameFont(theme, row.isSelected);
+    const qreal cellsLeft = rect.right() - M::outerInset - M::innerInset - context.totalWidth();
     const qreal badges = badgesWidth(row, theme);
-    const qreal nameSpace = std::max<qreal>(0, l.name.width() - badges);
-    const QString name = QString::fromStdString(data.sample.name);
-    painter.setPen(row.isMine || node.isAppGroup() ? theme.text : theme.textSecondary);
-    const qreal shownWidth = TextCache::shared()
-                                 .draw(painter, QRectF(l.name.left(), l.name.top(), nameSpace, l.name.height()),
-                                       Qt::AlignVCenter | Qt::AlignLeft, font, name, Qt::ElideMiddle)
-                                 .width;
-    qreal x = l.name.left() + std::min(nameSpace, shownWidth) + M::spacing;
+    if (shows(QRectF(rect.left(), rect.top(), nameEnd(rect, row, context, theme) - rect.left(), rect.height()))) {
+        if (node.children && !node.children->empty()) {
+            paintChevron(painter, l.disclosure, row.isExpanded ? 90 : 0, theme.textSecondary);
+        }
+        if (!row.icon.isNull()) {
+            row.icon.paint(&painter, l.icon.toAlignedRect());
+        } else {
+            paintGenericExecutableCopy(painter, l.icon, theme.textTertiary);
+        }
 
-    if (node.group) {
-        const QFont countFont = theme.numberFont(HalvoraType::Style::footnote, HalvoraFontWeight::semibold);
-        x += paintCapsule(painter, x, cy, QString::number(node.group->memberCount), theme.textSecondary, 1, countFont,
-                          theme.elevated) +
-             M::spacing;
-    }
-    if (const qreal b = paintLifecycleBadge(painter, x, cy, row.isNew, row.restartLoop, theme); b > 0) x += b + M::spacing;
-    if (row.suspended) {
-        const QColor color = theme.levelColor(StatusLevel::elevated);
-        const QFont f = captionFont();
-        const QString text = QStringLiteral("Suspended");
-        const qreal w = capsuleWidth(text, f) + 12;
-        const qreal h = std::ceil(QFontMetricsF(f).height()) + 2;
-        const QRectF r(x, cy - h / 2, w, h);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(alpha(color, 0.2));
-        painter.drawRoundedRect(r, h / 2, h / 2);
-        paintPause(painter, QRectF(r.left() + 4, r.top(), 10, h), color);
-        painter.setFont(f);
-        painter.setPen(color);
-        painter.drawText(r.adjusted(15, 0, -5, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
-        x += w + M::spacing;
-    }
-    if (data.sample.accessDenied) {
-        paintLock(painter, QRectF(x, cy - 5, 10, 10), theme.textTertiary);
-        x += 12 + M::spacing;
+        // The name gives way to the badges, which keep their size.
+        const QFont font = nameFont(theme, row.isSelected);
+        const qreal nameSpace = std::max<qreal>(0, l.name.width() - badges);
+        const QString name = QString::fromStdString(data.sample.name);
+        painter.setPen(row.isMine || node.isAppGroup() ? theme.text : theme.textSecondary);
+        const qreal shownWidth = TextCache::shared()
+                                     .draw(painter, QRectF(l.name.left(), l.name.top(), nameSpace, l.name.height()),
+                                           Qt::AlignVCenter | Qt::AlignLeft, font, name, Qt::ElideMiddle)
+                                     .width;
+        qreal x = l.name.left() + std::min(nameSpace, shownWidth) + M::spacing;
+
+        if (node.group) {
+            const QFont countFont = theme.numberFont(HalvoraType::Style::footnote, HalvoraFontWeight::semibold);
+            x += paintCapsule(painter, x, cy, QString::number(node.group->memberCount), theme.textSecondary, 1, countFont,
+                              theme.elevated) +
+                 M::spacing;
+        }
+        if (const qreal b = paintLifecycleBadge(painter, x, cy, row.isNew, row.restartLoop, theme); b > 0) x += b + M::spacing;
+        if (row.suspended) {
+            const QColor color = theme.levelColor(StatusLevel::elevated);
+            const QFont f = captionFont();
+            const QString text = QStringLiteral("Suspended");
+            const qreal w = capsuleWidth(text, f) + 12;
+            const qreal h = std::ceil(QFontMetricsF(f).height()) + 2;
+            const QRectF r(x, cy - h / 2, w, h);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(alpha(color, 0.2));
+            painter.drawRoundedRect(r, h / 2, h / 2);
+            paintPause(painter, QRectF(r.left() + 4, r.top(), 10, h), color);
+            painter.setFont(f);
+            painter.setPen(color);
+            painter.drawText(r.adjusted(15, 0, -5, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+            x += w + M::spacing;
+        }
+        if (data.sample.accessDenied) {
+            paintLock(painter, QRectF(x, cy - 5, 10, 10), theme.textTertiary);
+            x += 12 + M::spacing;
+        }
     }
 
     // The cells, lined up under the header.
-    qreal cx = rect.right() - M::outerInset - M::innerInset - context.totalWidth();
+    qreal cx = cellsLeft;
     const QFont numbers = cellNumberFont(theme);
     const QFont labels = ProcessListTheme::textFont(HalvoraType::Style::subheadline);
     for (ProcessColumnID column : context.columns) {
         const qreal w = context.width(column);
         const QRectF box(cx, rect.top(), w, rect.height());
         cx += w;
+        if (!shows(cellInk(column, box))) continue;
         const ProcessCell c = cell(column, node, level, context, theme);
         if (c.kind == ProcessCell::Kind::trend) {
             const qreal h = theme.compact ? 12 : 19;

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QRectF>
+#include <QRegion>
 #include <QString>
 
 #include <optional>
@@ -95,15 +96,35 @@ QString accessibilityText(const ProcessNode& node, bool suspended);
 // "Restarting ×N", "New", or nothing.
 std::optional<QString> lifecycleBadgeText(bool isNew, const std::optional<RestartLoop>& restart);
 
-// What `paintRow` would draw in a rectangle of `rect`'s size, as one number:
-// equal numbers draw the same pixels (but for a coincidence of the hash), so
-// a line whose number did not change need not be drawn again.
-uint64_t signature(const QRectF& rect, const ProcessRowInputs& row, const ProcessCellContext& context,
-                   const ProcessListTheme& theme);
+// What `paintRow` would draw in a rectangle of `rect`'s size, in the parts a
+// tick changes alone: the frame (the line's size, the theme, the selection,
+// the columns and their widths), the bar, the name with its icon and badges,
+// and each shown cell, each as one number. Equal numbers draw the same pixels
+// (but for a coincidence of the hash), so a part whose number did not change
+// need not be drawn again. A line that shows another process than before
+// often keeps some of its cells ("0 B/s", "root").
+struct LineSignature {
+    uint64_t frame = 0;
+    qreal barWidth = 0;
+    bool barCritical = false;  // its colour
+    uint64_t name = 0;
+    qreal nameEnd = 0;  // where the name and its badges end
+    std::vector<uint64_t> cells;  // in the order of the shown columns
+    bool operator==(const LineSignature&) const = default;
+};
+LineSignature signature(const QRectF& rect, const ProcessRowInputs& row, const ProcessCellContext& context,
+                        const ProcessListTheme& theme);
+// The pixels of `rect` where a line drawn as `was` and one drawn as `now`
+// may differ: the name, the cells that changed and the stretch between the
+// bar's two ends, or the whole line when its frame changed.
+QRegion changedArea(const QRectF& rect, const LineSignature& was, const LineSignature& now,
+                    const ProcessCellContext& context);
 
 // `rect` spans the list's width; the row draws inside its 4-point insets.
+// Given an `area` (the pixels being painted), the name and the cells that lie
+// wholly outside it are not drawn.
 void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row, const ProcessCellContext& context,
-              const ProcessListTheme& theme);
+              const ProcessListTheme& theme, const QRegion* area = nullptr);
 // The disclosure button's rectangle (hit target) of a line at `depth`.
 QRectF disclosureRect(const QRectF& rect, int depth);
 // The help text under `point`, or empty.

@@ -319,9 +319,17 @@ protected:
     }
 };
 
-// A tick paints again only the lines whose figures changed: the same figures
-// paint nothing, one changed figure paints that one line.
-TEST(ProcessListSection, ATickRepaintsOnlyTheLinesThatChanged)
+// A column's cell on a line of the list, where the header shows the column.
+QRectF cellRect(SectionRig& s, int line, ProcessColumnID column)
+{
+    const QRectF header = s.list().header().cellRect(column);
+    const QRectF row = s.list().lineRect(line);
+    return {header.left(), row.top(), header.width(), row.height()};
+}
+
+// A tick paints again only the parts of lines whose figures changed: the
+// same figures paint nothing, one changed figure paints its cell.
+TEST(ProcessListSection, ATickRepaintsOnlyThePartsThatChanged)
 {
     SectionRig s;
     // Without the trend, whose line grows with every tick of its first minute.
@@ -339,20 +347,112 @@ TEST(ProcessListSection, ATickRepaintsOnlyTheLinesThatChanged)
     ASSERT_GT(s.list().lineRect(30).top(), s.list().viewport()->height()) << "more lines than fit";
 
     PaintRecorder painted(s.list().viewport());
+    PaintRecorder scrollBar(s.list().verticalScrollBar());
+    ASSERT_TRUE(s.list().verticalScrollBar()->isVisible());
     s.apply(rows);
     QApplication::processEvents();
     EXPECT_TRUE(painted.region.isEmpty()) << "the same figures";
+    EXPECT_TRUE(scrollBar.region.isEmpty()) << "the same length of list";
+
+    // A process whose line is off screen ends: it joins the ended group
+    // below the lines, and nothing on screen changes.
+    const ProcessRow last = rows.back();
+    rows.pop_back();
+    s.apply(rows);
+    QApplication::processEvents();
+    ASSERT_EQ(s.list().listedEnded().size(), 1u);
+    EXPECT_TRUE(painted.region.isEmpty()) << "a line off screen ended";
+    rows.push_back(last);
+    s.apply(rows);
+    QApplication::processEvents();
+    painted.region = {};
 
     rows[3].sample.residentBytes = uint64_t(900) << 20;
     s.apply(rows);
     QApplication::processEvents();
-    EXPECT_EQ(painted.region, QRegion(s.list().lineRect(3).toAlignedRect())) << "one memory figure changed";
+    EXPECT_EQ(painted.region, QRegion(cellRect(s, 3, ProcessColumnID::memory).toAlignedRect()))
+        << "one memory figure changed: its cell alone";
+
+    // A busier line's bar grows: the stretch between the bar's two ends and
+    // the CPU figure, not the name.
+    painted.region = {};
+    rows[5].cpuPercent = 35.5;
+    s.apply(rows);
+    QApplication::processEvents();
+    const QRect line5 = s.list().lineRect(5).toAlignedRect();
+    EXPECT_TRUE(painted.region.subtracted(line5).isEmpty()) << "within the line";
+    EXPECT_TRUE(painted.region.contains(cellRect(s, 5, ProcessColumnID::cpu).toAlignedRect().center()));
+    EXPECT_FALSE(painted.region.contains(QPoint(line5.left() + 30, line5.center().y()))) << "the icon";
+    EXPECT_FALSE(painted.region.contains(cellRect(s, 5, ProcessColumnID::pid).toAlignedRect().center()));
+
+    // Two lines trade places: each shows another process, whose user is
+    // the same.
+    painted.region = {};
+    std::swap(rows[9].cpuPercent, rows[10].cpuPercent);
+    s.apply(rows);
+    QApplication::processEvents();
+    const QRect line9 = s.list().lineRect(9).toAlignedRect();
+    ASSERT_FALSE(cellRect(s, 9, ProcessColumnID::user).isEmpty());
+    EXPECT_TRUE(painted.region.contains(QPoint(line9.left() + 30, line9.center().y()))) << "the icon and name";
+    EXPECT_TRUE(painted.region.contains(cellRect(s, 9, ProcessColumnID::pid).toAlignedRect().center()));
+    EXPECT_FALSE(painted.region.contains(cellRect(s, 9, ProcessColumnID::user).toAlignedRect().center()));
 
     // Anything that moves the lines paints them all.
     painted.region = {};
     s.list().verticalScrollBar()->setValue(30);
     QApplication::processEvents();
     EXPECT_EQ(painted.region, QRegion(s.list().viewport()->rect()));
+}
+
+// Ticks that paint only parts of lines (a cell, the stretch a bar grew or
+// shrank by) leave on screen exactly what painting the whole list again
+// shows: figures, bars, trends, a line whose process changed place, and a
+// selected line.
+TEST(ProcessListSection, PartlyRepaintedLinesShowWhatAWholeRepaintShows)
+{
+    SectionRig s;
+    std::vector<ProcessRow> rows;
+    for (int32_t i = 0; i < 30; ++i) {
+        ProcessRow r = makeRow(100 + i, "worker" + std::to_string(i), 30.0 - i);
+        r.sample.startTime = Date::fromTimeIntervalSince1970(1'600'000'000);
+        rows.push_back(r);
+    }
+    s.apply(rows);
+    QApplication::processEvents();
+    s.navigation.setSelection(rows[2].sample.pid);
+    QApplication::processEvents();
+    const auto onScreen = [&] {
+        QApplication::processEvents();
+        return s.section->screen()->grabWindow(s.section->winId()).toImage();
+    };
+    PaintRecorder painted(s.list().viewport());
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps{
+        {"a memory figure", [&] { rows[4].sample.residentBytes = uint64_t(700) << 20; }},
+        {"a bar grows", [&] { rows[6].cpuPercent = 27.25; }},
+        {"a bar shrinks to almost nothing", [&] { rows[7].cpuPercent = 0.04; }},
+        {"a narrow bar widens", [&] { rows[7].cpuPercent = 2.5; }},
+        {"the busiest line, the scale of every bar", [&] { rows[0].cpuPercent = 55; }},
+        {"the selected line's figures", [&] {
+             rows[2].cpuPercent = 28.5;
+             rows[2].sample.threads = 9;
+         }},
+        {"two lines trade places", [&] { std::swap(rows[10].cpuPercent, rows[11].cpuPercent); }},
+        {"nothing but the trends", [] {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        painted.region = {};
+        s.apply(rows);
+        const QImage partly = onScreen();
+        EXPECT_NE(painted.region, QRegion(s.list().viewport()->rect())) << "a tick paints parts only";
+        s.list().viewport()->repaint();
+        EXPECT_EQ(onScreen(), partly);
+    }
 }
 
 // The per-process network readings (a walk of the kernel's socket table)
