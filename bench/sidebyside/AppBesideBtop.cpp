@@ -10,7 +10,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 #include <thread>
 
 #include <fmt/format.h>
@@ -29,6 +32,26 @@ using namespace std::chrono_literals;
 
 constexpr int btopUpdateMs = 1000;
 constexpr double appIntervalSeconds = 1;
+
+// The app's thread that reads the kernel's socket table for the
+// per-process network figures.
+constexpr std::string_view networkThread = "process-network";
+
+// CPU milliseconds so far of a process's thread by its name; none without one.
+std::optional<double> threadCPU(pid_t pid, std::string_view name)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(tasks, ec)) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string line;
+        if (!std::getline(comm, line) || line != name) continue;
+        std::ifstream schedstat(entry.path() / "schedstat");
+        double ns = 0;
+        if (schedstat >> ns) return ns / 1e6;
+    }
+    return std::nullopt;
+}
 
 bool have(const char* program)
 {
@@ -251,18 +274,31 @@ double AppCase::ratio() const { return median(ratios()); }
 std::vector<double> LoopbackCase::changes() const
 {
     std::vector<double> out;
-    for (size_t i = 0; i < withoutMsPerSecond.size() && i < withMsPerSecond.size(); ++i)
-        out.push_back(withoutMsPerSecond[i] > 0 ? withMsPerSecond[i] / withoutMsPerSecond[i] - 1 : 0);
+    for (size_t i = 0; i < withMsPerSecond.size() && i + 1 < withoutMsPerSecond.size(); ++i) {
+        const double around = (withoutMsPerSecond[i] + withoutMsPerSecond[i + 1]) / 2;
+        out.push_back(around > 0 ? withMsPerSecond[i] / around - 1 : 0);
+    }
     return out;
 }
 
 double LoopbackCase::change() const { return median(changes()); }
+
+double LoopbackCase::noise() const
+{
+    std::vector<double> out;
+    for (size_t i = 0; i + 1 < withoutMsPerSecond.size(); ++i) {
+        const double a = withoutMsPerSecond[i], b = withoutMsPerSecond[i + 1];
+        if (a > 0 && b > 0) out.push_back(std::fabs(b - a) / ((a + b) / 2));
+    }
+    return median(out);
+}
 
 AppBesideBtopResult measureAppBesideBtop(const AppBesideBtopOptions& options)
 {
     AppBesideBtopResult result;
     result.btopUpdateMs = btopUpdateMs;
     result.appIntervalSeconds = appIntervalSeconds;
+    result.loopbackSeconds = options.seconds;
     for (const char* program : {"Xvfb", "trayer", "btop"})
         if (!have(program)) result.problems.push_back(fmt::format("{} is not installed (bench/setup installs it)", program));
     if (::access(options.app.c_str(), X_OK) != 0) result.problems.push_back("the app is not built: " + options.app);
@@ -327,16 +363,38 @@ AppBesideBtopResult measureAppBesideBtop(const AppBesideBtopOptions& options)
         sleepSeconds(options.warmup);
         LoopbackCase loopback;
         loopback.processes = processCount();
-        for (int round = 0; round < options.rounds; ++round) {
-            const auto without = stretch(app.pid(), btop.pid(), options.seconds);
+        // The app's CPU per second over a stretch, all of it and its
+        // socket-table thread's.
+        const auto measureApp = [&]() -> std::optional<std::pair<double, double>> {
+            const auto all0 = readCPU(app.pid());
+            const auto network0 = threadCPU(app.pid(), networkThread);
+            const auto start = std::chrono::steady_clock::now();
+            sleepSeconds(options.seconds);
+            const auto all1 = readCPU(app.pid());
+            const auto network1 = threadCPU(app.pid(), networkThread);
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!all0 || !all1) return std::nullopt;
+            return std::pair{cpuBetween(*all0, *all1) / elapsed,
+                             network0 && network1 ? (*network1 - *network0) / elapsed : 0.0};
+        };
+        const auto without = [&] {
+            const auto m = measureApp();
+            if (!m) return false;
+            loopback.withoutMsPerSecond.push_back(m->first);
+            loopback.networkWithoutMsPerSecond.push_back(m->second);
+            return true;
+        };
+        bool running = without();
+        for (int round = 0; running && round < options.rounds; ++round) {
             maker.resume();
-            const auto with = stretch(app.pid(), btop.pid(), options.seconds);
+            const auto with = measureApp();
             maker.pause();
-            if (!without || !with) break;
-            loopback.withoutMsPerSecond.push_back(without->first);
+            if (!with) break;
             loopback.withMsPerSecond.push_back(with->first);
+            loopback.networkWithMsPerSecond.push_back(with->second);
+            running = without();
         }
-        if (loopback.withMsPerSecond.empty()) result.problems.push_back("the loopback case: the app ended");
+        if (loopback.withMsPerSecond.empty() || !running) result.problems.push_back("the loopback case: the app ended");
         else result.loopback = std::move(loopback);
     }
     return result;
@@ -361,18 +419,25 @@ void printAppBesideBtop(const AppBesideBtopResult& r)
                    c.ratio() <= c.goal ? "met" : "NOT met");
     if (r.loopback) {
         const LoopbackCase& l = *r.loopback;
-        fmt::print("\n| case | processes | Zentrol CPU ms/s without | with | change | goal | verdict |\n"
-                   "|---|---:|---:|---:|---:|---|---|\n"
+        const auto percents = [&](std::vector<double> values) {
+            for (double& v : values) v *= 100;
+            return rounds(values, "{:+.1f} %");
+        };
+        const char* verdict = !l.valid() ? "not valid: the noise is not below the goal"
+                              : l.change() < l.goal ? "met"
+                                                    : "NOT met";
+        fmt::print("\n| case | processes | Zentrol CPU ms/s without | with | change | noise | its socket-table thread ms/s "
+                   "without → with | goal | verdict |\n"
+                   "|---|---:|---:|---:|---:|---:|---:|---|---|\n"
                    "| one new loopback connection a second from another program (network columns shown) | {} | {:.2f} "
-                   "| {:.2f} | {:+.1f} % [{}] | < {:.0f} % | {} |\n",
-                   l.processes, median(l.withoutMsPerSecond), median(l.withMsPerSecond), l.change() * 100,
-                   rounds([&] {
-                       auto c = l.changes();
-                       for (double& v : c) v *= 100;
-                       return c;
-                   }(),
-                          "{:+.1f} %"),
-                   l.goal * 100, l.change() < l.goal ? "met" : "NOT met");
+                   "[{}] | {:.2f} [{}] | {:+.1f} % [{}] | {:.1f} % | {:.2f} → {:.2f} | < {:.0f} % | {} |\n",
+                   l.processes, median(l.withoutMsPerSecond), rounds(l.withoutMsPerSecond, "{:.2f}"),
+                   median(l.withMsPerSecond), rounds(l.withMsPerSecond, "{:.2f}"), l.change() * 100,
+                   percents(l.changes()), l.noise() * 100, median(l.networkWithoutMsPerSecond),
+                   median(l.networkWithMsPerSecond), l.goal * 100, verdict);
+        fmt::print("\nEach stretch with connections is set against the mean of the stretches without before and after it "
+                   "({:.0f} s each); the noise is the median difference between neighbouring stretches without.\n",
+                   r.loopbackSeconds);
     }
     for (const std::string& problem : r.problems) fmt::print("\nNot measured: {}\n", problem);
 }

@@ -36,15 +36,25 @@ struct AppCase {
     double ratio() const;  // the median of the rounds' ratios
 };
 
-// The app's CPU with and without another program's connections, per round.
+// The app's CPU with and without another program's connections. Stretches
+// without and with them take turns, starting and ending without; each
+// stretch with them is set against the mean of the two around it, which
+// cancels a slow drift of the machine's load. How far the stretches without
+// differ from one another is the noise: a change smaller than the noise is
+// not told apart from it, and the figure is not valid.
 struct LoopbackCase {
     size_t processes = 0;
-    std::vector<double> withoutMsPerSecond;
+    std::vector<double> withoutMsPerSecond;  // one more than the rounds
     std::vector<double> withMsPerSecond;
+    // The app's thread that reads the kernel's socket table, alone.
+    std::vector<double> networkWithoutMsPerSecond;
+    std::vector<double> networkWithMsPerSecond;
     double goal = 0.10;  // the change at most
 
     std::vector<double> changes() const;
     double change() const;  // the median of the rounds' changes
+    double noise() const;   // the median change between neighbouring stretches without
+    bool valid() const { return !withMsPerSecond.empty() && noise() < goal; }
 };
 
 struct AppBesideBtopResult {
@@ -52,6 +62,7 @@ struct AppBesideBtopResult {
     double appIntervalSeconds = 1;
     std::vector<AppCase> cases;
     std::optional<LoopbackCase> loopback;
+    double loopbackSeconds = 0;  // each stretch
     std::vector<std::string> problems;  // what could not be measured, and why
 };
 
