@@ -49,13 +49,34 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent)
 void StatusBar::setFigures(const ProcessStatusFigures& figures)
 {
     if (figures == figures_) return;
+    const Layout layoutBefore = currentLayout();
+    const std::vector<Item> before = items(layoutBefore);
+    const std::vector<QRectF> framesBefore = frames(layoutBefore);
     figures_ = figures;
     // The time changes every tick; the layout hears only of a new size.
     if (const QSize hint = sizeHint(); hint != laidOutHint_) {
         laidOutHint_ = hint;
         updateGeometry();
     }
-    update();
+    // Only the items whose text or place changed are drawn again.
+    const Layout layout = currentLayout();
+    const std::vector<Item> now = items(layout);
+    const std::vector<QRectF> framesNow = frames(layout);
+    if (layout != layoutBefore || now.size() != before.size()) {
+        update();
+        return;
+    }
+    QRegion changed;
+    for (size_t i = 0; i < now.size(); ++i) {
+        const Item& a = before[i];
+        const Item& b = now[i];
+        if (a.text == b.text && a.symbol == b.symbol && a.suspended == b.suspended && framesBefore[i] == framesNow[i])
+            continue;
+        // The text may reach half a point past its frame.
+        changed += framesBefore[i].adjusted(0, 0, 1, 0).toAlignedRect();
+        changed += framesNow[i].adjusted(0, 0, 1, 0).toAlignedRect();
+    }
+    if (!changed.isEmpty()) update(changed);
 }
 
 QString StatusBar::timeText(Date date)
@@ -153,7 +174,7 @@ QSize StatusBar::sizeHint() const
 
 QSize StatusBar::minimumSizeHint() const { return {0, sizeHint().height()}; }
 
-void StatusBar::paintEvent(QPaintEvent*)
+void StatusBar::paintEvent(QPaintEvent* event)
 {
     const HUDTheme theme = HUDTheme::of(this);
     // Filled whole with an opaque colour, it spares what lies beneath from
@@ -169,6 +190,7 @@ void StatusBar::paintEvent(QPaintEvent*)
     const QFont font = theme.numberFont(HalvoraType::Style::subheadline);
     for (size_t i = 0; i < list.size(); ++i) {
         const Item& item = list[i];
+        if (!event->region().intersects(rects[i].adjusted(0, 0, 1, 0).toAlignedRect())) continue;
         QRectF r = rects[i].adjusted(0, 1, 0, 0);
         const QColor color = item.suspended ? theme.levelColor(StatusLevel::elevated) : theme.textSecondary();
         if (!item.symbol.isEmpty()) {

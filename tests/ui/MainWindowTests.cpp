@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -360,6 +361,43 @@ TEST(StatusBar, NarrowingDropsToTheMediumThenTheCompactLayout)
     bare.total = 5;
     bar.setFigures(bare);
     EXPECT_EQ(bar.texts(StatusBar::Layout::full), (QStringList{"0 of 5 processes", "0 threads"}));
+}
+
+// A tick that moves only the time draws only the time again, and leaves on
+// screen what drawing the whole bar shows.
+TEST(StatusBar, ATickThatMovesOnlyTheTimeDrawsOnlyTheTime)
+{
+    StatusBar bar;
+    bar.resize(900, bar.sizeHint().height());
+    bar.show();
+    ProcessStatusFigures f;
+    f.shown = 3;
+    f.total = 412;
+    f.threads = 40;
+    f.lastUpdated = Date::fromTimeIntervalSince1970(1'772'719'629);
+    bar.setFigures(f);
+    const auto onScreen = [&] {
+        QApplication::processEvents();
+        return bar.screen()->grabWindow(bar.winId()).toImage();
+    };
+    (void)onScreen();
+    test::PaintRecorder painted(&bar);
+    for (const double later : {1.0, 2.0, 13.0}) {
+        SCOPED_TRACE(later);
+        painted.region = {};
+        f.lastUpdated = Date::fromTimeIntervalSince1970(1'772'719'629 + later);
+        bar.setFigures(f);
+        const QImage partly = onScreen();
+        EXPECT_FALSE(painted.region.isEmpty());
+        EXPECT_FALSE(painted.region.contains(QPoint(20, bar.height() / 2))) << "the process count stays";
+        bar.repaint();
+        EXPECT_EQ(onScreen(), partly);
+    }
+    painted.region = {};
+    f.shown = 4;
+    bar.setFigures(f);
+    (void)onScreen();
+    EXPECT_TRUE(painted.region.contains(QPoint(20, bar.height() / 2))) << "a new count";
 }
 
 // --- The palette ------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
@@ -45,6 +46,7 @@ namespace zentrol {
 namespace {
 
 using test::MonitorRig;
+using test::PaintRecorder;
 
 ProcessRow makeRow(int32_t pid, std::string name, double cpu, int32_t ppid = 1, uint32_t uid = 1000)
 {
@@ -304,20 +306,6 @@ TEST(ProcessListSection, ClickingHeadersSorts)
     QTest::mouseClick(&header, Qt::LeftButton, {}, header.cellRect(ProcessColumnID::memory).center().toPoint());
     EXPECT_EQ(s.shownPIDs(), (std::vector<int32_t>{12, 11, 10})) << "memory, largest first";
 }
-
-// What the list's lines are asked to paint, gathered.
-class PaintRecorder : public QObject {
-public:
-    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
-    QRegion region;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-};
 
 // A column's cell on a line of the list, where the header shows the column.
 QRectF cellRect(SectionRig& s, int line, ProcessColumnID column)

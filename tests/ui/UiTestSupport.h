@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QEvent>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -86,5 +89,19 @@ void activate(QWidget* window);
 // The banner over an ended process says when it went, to the second, and
 // how long it had run.
 void expectExitedBannerTexts(const ExitedBanner& banner, const EndedProcess& ended);
+
+// What a widget is asked to paint, gathered.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
 
 }  // namespace zentrol::test
