@@ -28,48 +28,18 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ProgramRun.h"
 #include "core/common/ZentrolPaths.h"
 #include "platform/linux/PlistSettingsStore.h"
 
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
+using zentrol::bench::startProgram;
+using zentrol::bench::stopProgram;
 
 const std::string appPath = std::string(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/Zentrol";
-
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment = {})
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
-    std::vector<char*> args, envp;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    args.push_back(nullptr);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-void stop(pid_t pid)
-{
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(50ms);
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
 
 // User + system seconds of a process and its waited-for children.
 std::optional<double> cpuSeconds(pid_t pid)
@@ -124,11 +94,11 @@ void BM_AppBesideBtop(benchmark::State& state)
         (void)settings.setBool("zentrol.onboardingShown", true);
     }
     const std::string display = ":" + std::to_string(90 + ::getpid() % 100);
-    const pid_t xvfb = spawn({"Xvfb", display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+    const pid_t xvfb = startProgram({"Xvfb", display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
     std::this_thread::sleep_for(1s);
 
     std::vector<pid_t> sleepers;
-    for (int i = 0; i < extraSleepers; ++i) sleepers.push_back(spawn({"sleep", "600"}));
+    for (int i = 0; i < extraSleepers; ++i) sleepers.push_back(startProgram({"sleep", "600"}));
 
     // btop at the app's pace, from a configuration of the run's own.
     constexpr int btopUpdateMs = 1000;
@@ -139,7 +109,7 @@ void BM_AppBesideBtop(benchmark::State& state)
     (void)std::system(("tmux new-session -d -s " + session + " -x 200 -y 50 'env HOME=" + btopHome +
                        " XDG_CONFIG_HOME=" + btopHome + "/config btop'")
                           .c_str());
-    const pid_t app = spawn({appPath, "zentrol://open?section=processes"},
+    const pid_t app = startProgram({appPath, "zentrol://open?section=processes"},
                             {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "ZENTROL_HOME=" + home});
     std::this_thread::sleep_for(70s);  // both past their start-up, the app past its first minute
     const auto btop = btopPane(session);
@@ -162,10 +132,10 @@ void BM_AppBesideBtop(benchmark::State& state)
         state.counters["btop_update_ms"] = btopUpdateMs;
     }
 
-    stop(app);
+    stopProgram(app);
     (void)std::system(("tmux kill-session -t " + session + " 2>/dev/null").c_str());
-    for (const pid_t pid : sleepers) stop(pid);
-    stop(xvfb);
+    for (const pid_t pid : sleepers) stopProgram(pid);
+    stopProgram(xvfb);
     std::filesystem::remove_all(home);
 }
 BENCHMARK(BM_AppBesideBtop)->Arg(0)->Arg(500)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

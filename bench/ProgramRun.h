@@ -2,6 +2,7 @@
 
 // Running a program as a whole, for benchmarks that set it beside another.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -60,6 +62,48 @@ inline std::optional<ProgramRun> runProgram(const std::vector<std::string>& argv
         return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
     };
     return ProgramRun{std::chrono::duration<double, std::milli>(wall).count(), ms(usage.ru_utime) + ms(usage.ru_stime)};
+}
+
+// Starts a program with the environment plus `extra` ("NAME=value"), its
+// output thrown away, and leaves it running; -1 when it can't be started.
+// `moreActions` are the caller's file actions, to which the output's are added.
+inline pid_t startProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extra = {},
+                          posix_spawn_file_actions_t* moreActions = nullptr)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.insert(env.end(), extra.begin(), extra.end());
+    std::vector<char*> args, envp;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    args.push_back(nullptr);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t own;
+    posix_spawn_file_actions_t* actions = moreActions;
+    if (!actions) {
+        posix_spawn_file_actions_init(&own);
+        actions = &own;
+    }
+    posix_spawn_file_actions_addopen(actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
+    if (!moreActions) posix_spawn_file_actions_destroy(&own);
+    return pid;
+}
+
+// Asks a started program to end, ends it after five seconds if it has not,
+// and waits for it.
+inline void stopProgram(pid_t pid)
+{
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
 }
 
 // A home of its own, so the runs leave nothing in the user's folders; gone

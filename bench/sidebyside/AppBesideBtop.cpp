@@ -18,17 +18,14 @@
 
 #include <fmt/format.h>
 
+#include "bench/ProgramRun.h"
 #include "bench/sidebyside/Peers.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/process/ProcessColumnLayout.h"
 #include "platform/linux/PlistSettingsStore.h"
 
-extern char** environ;
-
 namespace zentrol::bench {
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr int btopUpdateMs = 1000;
 constexpr double appIntervalSeconds = 1;
@@ -68,45 +65,6 @@ size_t processCount()
     return count;
 }
 
-// Starts a program with the environment plus `extra`, its output thrown
-// away; -1 when it can't be started.
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra = {},
-            posix_spawn_file_actions_t* moreActions = nullptr)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.insert(env.end(), extra.begin(), extra.end());
-    std::vector<char*> args, envp;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    args.push_back(nullptr);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t own;
-    posix_spawn_file_actions_t* actions = moreActions;
-    if (!actions) {
-        posix_spawn_file_actions_init(&own);
-        actions = &own;
-    }
-    posix_spawn_file_actions_addopen(actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
-    if (!moreActions) posix_spawn_file_actions_destroy(&own);
-    return pid;
-}
-
-void stop(pid_t pid)
-{
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(50ms);
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
-
 void sleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 // An X display of its own (the first free number, as Xvfb finds it) with a
@@ -120,7 +78,7 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
-        xvfb_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, {}, &actions);
+        xvfb_ = startProgram({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, {}, &actions);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipe[1]);
         std::string number;
@@ -129,14 +87,14 @@ public:
         ::close(pipe[0]);
         if (number.empty()) return;
         display_ = ":" + number;
-        tray_ = spawn({"trayer", "--edge", "top", "--align", "right", "--height", "24", "--widthtype", "request"},
+        tray_ = startProgram({"trayer", "--edge", "top", "--align", "right", "--height", "24", "--widthtype", "request"},
                       {"DISPLAY=" + display_});
         sleepSeconds(1);
     }
     ~Desktop()
     {
-        stop(tray_);
-        stop(xvfb_);
+        stopProgram(tray_);
+        stopProgram(xvfb_);
     }
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
@@ -183,10 +141,10 @@ public:
     {
         std::filesystem::create_directories(home);
         writeSettings(home, networkColumns);
-        pid_ = spawn({options.app, trayOnly ? "--launched-at-login" : "zentrol://open?section=processes"},
+        pid_ = startProgram({options.app, trayOnly ? "--launched-at-login" : "zentrol://open?section=processes"},
                      {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "ZENTROL_HOME=" + home});
     }
-    ~App() { stop(pid_); }
+    ~App() { stopProgram(pid_); }
     App(const App&) = delete;
     App& operator=(const App&) = delete;
     pid_t pid() const { return pid_; }
