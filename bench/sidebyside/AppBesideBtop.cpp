@@ -241,6 +241,31 @@ std::vector<double> LoopbackCase::changes() const
 
 double LoopbackCase::change() const { return median(changes()); }
 
+std::vector<double> LoopbackCase::networkShares() const
+{
+    std::vector<double> out;
+    for (size_t i = 0; i < networkWithMsPerSecond.size() && i + 1 < networkWithoutMsPerSecond.size() &&
+                       i + 1 < withoutMsPerSecond.size();
+         ++i) {
+        const double app = (withoutMsPerSecond[i] + withoutMsPerSecond[i + 1]) / 2;
+        const double around = (networkWithoutMsPerSecond[i] + networkWithoutMsPerSecond[i + 1]) / 2;
+        out.push_back(app > 0 ? (networkWithMsPerSecond[i] - around) / app : 0);
+    }
+    return out;
+}
+
+double LoopbackCase::networkShare() const { return median(networkShares()); }
+
+double LoopbackCase::networkNoise() const
+{
+    std::vector<double> out;
+    for (size_t i = 0; i + 1 < networkWithoutMsPerSecond.size() && i + 1 < withoutMsPerSecond.size(); ++i) {
+        const double app = (withoutMsPerSecond[i] + withoutMsPerSecond[i + 1]) / 2;
+        if (app > 0) out.push_back(std::fabs(networkWithoutMsPerSecond[i + 1] - networkWithoutMsPerSecond[i]) / app);
+    }
+    return median(out);
+}
+
 double LoopbackCase::noise() const
 {
     std::vector<double> out;
@@ -256,7 +281,8 @@ AppBesideBtopResult measureAppBesideBtop(const AppBesideBtopOptions& options)
     AppBesideBtopResult result;
     result.btopUpdateMs = btopUpdateMs;
     result.appIntervalSeconds = appIntervalSeconds;
-    result.loopbackSeconds = options.seconds;
+    result.loopbackSeconds = options.loopbackSeconds;
+    result.loopbackRounds = options.loopbackRounds;
     for (const char* program : {"Xvfb", "trayer", "btop"})
         if (!have(program)) result.problems.push_back(fmt::format("{} is not installed (bench/setup installs it)", program));
     if (::access(options.app.c_str(), X_OK) != 0) result.problems.push_back("the app is not built: " + options.app);
@@ -327,7 +353,7 @@ AppBesideBtopResult measureAppBesideBtop(const AppBesideBtopOptions& options)
             const auto all0 = readCPU(app.pid());
             const auto network0 = threadCPU(app.pid(), networkThread);
             const auto start = std::chrono::steady_clock::now();
-            sleepSeconds(options.seconds);
+            sleepSeconds(options.loopbackSeconds);
             const auto all1 = readCPU(app.pid());
             const auto network1 = threadCPU(app.pid(), networkThread);
             const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -343,7 +369,7 @@ AppBesideBtopResult measureAppBesideBtop(const AppBesideBtopOptions& options)
             return true;
         };
         bool running = without();
-        for (int round = 0; running && round < options.rounds; ++round) {
+        for (int round = 0; running && round < options.loopbackRounds; ++round) {
             maker.resume();
             const auto with = measureApp();
             maker.pause();
@@ -381,21 +407,27 @@ void printAppBesideBtop(const AppBesideBtopResult& r)
             for (double& v : values) v *= 100;
             return rounds(values, "{:+.1f} %");
         };
-        const char* verdict = !l.valid() ? "not valid: the noise is not below the goal"
-                              : l.change() < l.goal ? "met"
-                                                    : "NOT met";
-        fmt::print("\n| case | processes | Zentrol CPU ms/s without | with | change | noise | its socket-table thread ms/s "
-                   "without → with | goal | verdict |\n"
-                   "|---|---:|---:|---:|---:|---:|---:|---|---|\n"
+        // The whole app's change decides when it stands out of its noise;
+        // else the socket-table thread's added share does.
+        const bool whole = l.valid();
+        const double change = whole ? l.change() : l.networkShare();
+        const std::string verdict = !whole && !l.networkValid() ? std::string("not valid: both noises reach the goal")
+                                    : std::string(change < l.goal ? "met" : "NOT met") +
+                                          (whole ? " (the whole app)" : " (by the socket-table thread's added share)");
+        fmt::print("\n| case | processes | Zentrol CPU ms/s without | with | change of the whole app | its noise | socket-table "
+                   "thread ms/s without → with | its added share of the app's CPU | its noise | goal | verdict |\n"
+                   "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---|\n"
                    "| one new loopback connection a second from another program (network columns shown) | {} | {:.2f} "
-                   "[{}] | {:.2f} [{}] | {:+.1f} % [{}] | {:.1f} % | {:.2f} → {:.2f} | < {:.0f} % | {} |\n",
+                   "[{}] | {:.2f} [{}] | {:+.1f} % [{}] | {:.1f} % | {:.2f} → {:.2f} | {:+.1f} % [{}] | {:.1f} % | < {:.0f} % "
+                   "| {} |\n",
                    l.processes, median(l.withoutMsPerSecond), rounds(l.withoutMsPerSecond, "{:.2f}"),
                    median(l.withMsPerSecond), rounds(l.withMsPerSecond, "{:.2f}"), l.change() * 100,
                    percents(l.changes()), l.noise() * 100, median(l.networkWithoutMsPerSecond),
-                   median(l.networkWithMsPerSecond), l.goal * 100, verdict);
-        fmt::print("\nEach stretch with connections is set against the mean of the stretches without before and after it "
-                   "({:.0f} s each); the noise is the median difference between neighbouring stretches without.\n",
-                   r.loopbackSeconds);
+                   median(l.networkWithMsPerSecond), l.networkShare() * 100, percents(l.networkShares()),
+                   l.networkNoise() * 100, l.goal * 100, verdict);
+        fmt::print("\n{} rounds of {:.0f} s with connections, each set against the mean of the stretches without before "
+                   "and after it; a noise is the median difference between neighbouring stretches without.\n",
+                   r.loopbackRounds, r.loopbackSeconds);
     }
     for (const std::string& problem : r.problems) fmt::print("\nNot measured: {}\n", problem);
 }

@@ -22,6 +22,10 @@ struct AppBesideBtopOptions {
     // grows and new processes wear their badge for that long.
     double warmup = 70;
     int extra = 500;
+    // The loopback case: many short stretches, so that the machine's own
+    // ups and downs average out.
+    double loopbackSeconds = 20;
+    int loopbackRounds = 6;
 };
 
 // One case: the CPU milliseconds per second of each side, per round.
@@ -39,22 +43,30 @@ struct AppCase {
 // The app's CPU with and without another program's connections. Stretches
 // without and with them take turns, starting and ending without; each
 // stretch with them is set against the mean of the two around it, which
-// cancels a slow drift of the machine's load. How far the stretches without
-// differ from one another is the noise: a change smaller than the noise is
-// not told apart from it, and the figure is not valid.
+// cancels a slow drift of the machine's load. How far neighbouring stretches
+// without differ is the noise: a change is told apart only when the noise
+// is below the goal. The app's thread that reads the kernel's socket table
+// (where new connections cost: the table, and finding each new socket's
+// process) is measured alone too; its added CPU as a share of the whole
+// app's is the change when the whole app's own ups and downs hide it.
 struct LoopbackCase {
     size_t processes = 0;
     std::vector<double> withoutMsPerSecond;  // one more than the rounds
     std::vector<double> withMsPerSecond;
-    // The app's thread that reads the kernel's socket table, alone.
     std::vector<double> networkWithoutMsPerSecond;
     std::vector<double> networkWithMsPerSecond;
     double goal = 0.10;  // the change at most
 
     std::vector<double> changes() const;
-    double change() const;  // the median of the rounds' changes
+    double change() const;  // the median of the rounds' changes of the whole app
     double noise() const;   // the median change between neighbouring stretches without
     bool valid() const { return !withMsPerSecond.empty() && noise() < goal; }
+    // The socket-table thread's added CPU per round, as a share of the whole
+    // app's CPU without connections, and its noise alike.
+    std::vector<double> networkShares() const;
+    double networkShare() const;
+    double networkNoise() const;
+    bool networkValid() const { return !withMsPerSecond.empty() && networkNoise() < goal; }
 };
 
 struct AppBesideBtopResult {
@@ -63,6 +75,7 @@ struct AppBesideBtopResult {
     std::vector<AppCase> cases;
     std::optional<LoopbackCase> loopback;
     double loopbackSeconds = 0;  // each stretch
+    int loopbackRounds = 0;
     std::vector<std::string> problems;  // what could not be measured, and why
 };
 

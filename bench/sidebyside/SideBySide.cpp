@@ -25,7 +25,8 @@
 // level, 3), --zentrol PATH (the program to run; the one of this build by
 // default), --no-btop; for the running app: --app PATH (the Zentrol of this
 // build by default), --app-seconds S (each stretch, 30), --app-rounds N (3),
-// --app-warmup S (70), --no-app.
+// --app-warmup S (70), --loopback-seconds S (each stretch of the loopback case,
+// 20), --loopback-rounds N (6), --no-app.
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -206,6 +207,8 @@ int main(int argc, char** argv)
         else if (a == "--app-seconds") options.app.seconds = std::max(1.0, std::atof(value().c_str()));
         else if (a == "--app-rounds") options.app.rounds = std::max(1, std::atoi(value().c_str()));
         else if (a == "--app-warmup") options.app.warmup = std::max(0.0, std::atof(value().c_str()));
+        else if (a == "--loopback-seconds") options.app.loopbackSeconds = std::max(1.0, std::atof(value().c_str()));
+        else if (a == "--loopback-rounds") options.app.loopbackRounds = std::max(1, std::atoi(value().c_str()));
         else if (a == "--no-app") options.runApp = false;
         else {
             fmt::print(stderr, "unknown option {}\n", a);
