@@ -411,9 +411,15 @@ void printAppBesideBtop(const AppBesideBtopResult& r)
         // else the socket-table thread's added share does.
         const bool whole = l.valid();
         const double change = whole ? l.change() : l.networkShare();
-        const std::string verdict = !whole && !l.networkValid() ? std::string("not valid: both noises reach the goal")
-                                    : std::string(change < l.goal ? "met" : "NOT met") +
-                                          (whole ? " (the whole app)" : " (by the socket-table thread's added share)");
+        // The app reads the socket table every tick while it shows network
+        // columns: a thread that did nothing tells that they are not shown.
+        const bool tableRead = median(l.networkWithoutMsPerSecond) > 0.05 || median(l.networkWithMsPerSecond) > 0.05;
+        const std::string verdict =
+            !tableRead ? std::string("not valid: the socket-table thread did no work, so the network columns are not shown")
+            : !whole && !l.networkValid()
+                ? std::string("not valid: both noises reach the goal")
+                : std::string(change < l.goal ? "met" : "NOT met") +
+                      (whole ? " (the whole app)" : " (by the socket-table thread's added share)");
         fmt::print("\n| case | processes | Zentrol CPU ms/s without | with | change of the whole app | its noise | socket-table "
                    "thread ms/s without → with | its added share of the app's CPU | its noise | goal | verdict |\n"
                    "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---|\n"
