@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -70,8 +71,19 @@ inline std::optional<ProgramRun> runProgram(const std::vector<std::string>& argv
 inline pid_t startProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extra = {},
                           posix_spawn_file_actions_t* moreActions = nullptr)
 {
+    // A variable of `extra` replaces the one inherited: a program reads the
+    // first of two.
+    const auto replaced = [&](std::string_view entry) {
+        for (const auto& e : extra) {
+            const size_t equals = e.find('=');
+            if (equals != std::string::npos && entry.substr(0, equals + 1) == std::string_view(e).substr(0, equals + 1))
+                return true;
+        }
+        return false;
+    };
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        if (!replaced(*e)) env.emplace_back(*e);
     env.insert(env.end(), extra.begin(), extra.end());
     std::vector<char*> args, envp;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
