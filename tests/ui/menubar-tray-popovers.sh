@@ -13,24 +13,15 @@ for tool in Xvfb trayer xdotool xwininfo; do
 done
 mkdir -p "$out"
 home="$(mktemp -d)"
-# A display number no other run holds.
-for n in $(seq $((400 + $$ % 200)) 700); do
-  [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+source "$(dirname "${BASH_SOURCE[0]}")/tray-session.sh"
 cleanup() {
   [ -n "${tray:-}" ] && kill "$tray" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$home"
 }
 trap cleanup EXIT
-export DISPLAY="$display"
-for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-trayer --edge top --align right --height 24 --widthtype request --tint 0xeeeeee --transparent false \
-  >/dev/null 2>&1 &
-tray=$!
-sleep 1
+start_display
+start_tray
 
 ZENTROL_HOME="$home" ZENTROL_TRAY_SHOTS="$out" QT_QPA_PLATFORM=xcb \
   "$tests" --gtest_filter='MenuBarTray.*'

@@ -15,37 +15,17 @@ done
 mkdir -p "$out"
 home="$(mktemp -d)"
 log="$home/stderr.log"
+source "$repo/tests/ui/tray-session.sh"
 
-# Polls a command every tenth of a second for up to the given seconds: a
-# busy machine may take long to start a program or map a window.
-await() {
-  local seconds="$1"
-  shift
-  for _ in $(seq $((seconds * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# The server picks a free display and writes its number once it is ready.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
-xvfb=$!
 cleanup() {
   [ -n "${zentrol:-}" ] && kill "$zentrol" 2>/dev/null && wait "$zentrol" 2>/dev/null || true
   [ -n "${tray:-}" ] && kill "$tray" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$home"
 }
 trap cleanup EXIT
-await 30 grep -q '[0-9]' "$home/display" || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(tr -dc 0-9 <"$home/display")"
-await 30 xwininfo -root >/dev/null 2>&1 || { echo "the display does not answer"; exit 1; }
-
-trayer --edge top --align right --height 24 --widthtype request --tint 0xeeeeee --transparent false \
-  >/dev/null 2>&1 &
-tray=$!
-await 30 xdotool search --onlyvisible --class trayer >/dev/null 2>&1 || { echo "trayer showed no tray"; exit 1; }
+start_display
+start_tray
 
 mkdir -p "$home/config"
 ZENTROL_HOME="$home" QT_QPA_PLATFORM=xcb "$app" \

@@ -1,0 +1,37 @@
+# Sourced by the tray tests: a private virtual display with trayer as its
+# system tray. Sets DISPLAY, xvfb and tray; the caller's cleanup kills them.
+# Needs $home (a private folder) to exist.
+
+# Polls a command every tenth of a second for up to the given seconds: a
+# busy machine may take long to start a program or map a window.
+await() {
+  local seconds="$1"
+  shift
+  for _ in $(seq $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The server picks a free display and writes its number once it is ready.
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
+  xvfb=$!
+  await 60 grep -q '[0-9]' "$home/display" || { echo "Xvfb did not start"; return 1; }
+  export DISPLAY=":$(tr -dc 0-9 <"$home/display")"
+  await 60 xwininfo -root >/dev/null 2>&1 || { echo "the display does not answer"; return 1; }
+}
+
+# trayer is a GTK program: without NO_AT_BRIDGE it first looks for the
+# accessibility bus, which can hold it for the bus's whole time-out.
+start_tray() {
+  NO_AT_BRIDGE=1 trayer --edge top --align right --height 24 --widthtype request --tint 0xeeeeee \
+    --transparent false >"$home/trayer.log" 2>&1 &
+  tray=$!
+  if ! await 90 xdotool search --onlyvisible --class trayer >/dev/null 2>&1; then
+    kill -0 "$tray" 2>/dev/null && echo "trayer showed no tray" || echo "trayer ended without a tray"
+    cat "$home/trayer.log"
+    return 1
+  fi
+}
