@@ -38,6 +38,9 @@ const QString& suspendedTip()
 qreal spacing(StatusBar::Layout layout) { return layout == StatusBar::Layout::full ? 12 : 10; }
 qreal minimumSpacer(StatusBar::Layout layout) { return layout == StatusBar::Layout::full ? 12 : 8; }
 
+// The pixels an item draws: the text may reach half a point past its frame.
+QRect inkOf(const QRectF& frame) { return frame.adjusted(0, 0, 1, 0).toAlignedRect(); }
+
 }  // namespace
 
 StatusBar::StatusBar(QWidget* parent) : QWidget(parent)
@@ -72,9 +75,8 @@ void StatusBar::setFigures(const ProcessStatusFigures& figures)
         const Item& b = now[i];
         if (a.text == b.text && a.symbol == b.symbol && a.suspended == b.suspended && framesBefore[i] == framesNow[i])
             continue;
-        // The text may reach half a point past its frame.
-        changed += framesBefore[i].adjusted(0, 0, 1, 0).toAlignedRect();
-        changed += framesNow[i].adjusted(0, 0, 1, 0).toAlignedRect();
+        changed += inkOf(framesBefore[i]);
+        changed += inkOf(framesNow[i]);
     }
     if (!changed.isEmpty()) update(changed);
 }
@@ -190,7 +192,7 @@ void StatusBar::paintEvent(QPaintEvent* event)
     const QFont font = theme.numberFont(HalvoraType::Style::subheadline);
     for (size_t i = 0; i < list.size(); ++i) {
         const Item& item = list[i];
-        if (!event->region().intersects(rects[i].adjusted(0, 0, 1, 0).toAlignedRect())) continue;
+        if (!event->region().intersects(inkOf(rects[i]))) continue;
         QRectF r = rects[i].adjusted(0, 1, 0, 0);
         const QColor color = item.suspended ? theme.levelColor(StatusLevel::elevated) : theme.textSecondary();
         if (!item.symbol.isEmpty()) {

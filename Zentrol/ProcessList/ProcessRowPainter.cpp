@@ -457,13 +457,19 @@ QRectF disclosureRect(const QRectF& rect, int depth)
 
 namespace {
 
+// Where the cells begin: they are lined up from the line's trailing inset.
+qreal cellsLeftOf(const QRectF& rect, const ProcessCellContext& context)
+{
+    return rect.right() - M::outerInset - M::innerInset - context.totalWidth();
+}
+
 NameLayout nameLayout(const QRectF& rect, const ProcessRowInputs& row, const ProcessCellContext& context,
                       const ProcessListTheme& theme)
 {
     NameLayout l;
     const qreal cy = rect.center().y();
     const qreal left = rect.left() + M::outerInset + M::innerInset;
-    const qreal cellsLeft = rect.right() - M::outerInset - M::innerInset - context.totalWidth();
+    const qreal cellsLeft = cellsLeftOf(rect, context);
     qreal x = left + row.depth * M::indent + M::spacing;
     l.disclosure = QRectF(x, cy - M::disclosure / 2, M::disclosure, M::disclosure);
     x += M::disclosure + M::spacing;
@@ -541,11 +547,9 @@ QRectF cellInk(ProcessColumnID column, const QRectF& box)
 
 // Where the name, its icon and its badges end: at the cells, or past them
 // for badges too wide for the name's room.
-qreal nameEnd(const QRectF& rect, const ProcessRowInputs& row, const ProcessCellContext& context,
-              const ProcessListTheme& theme)
+qreal nameEnd(qreal cellsLeft, const NameLayout& layout, qreal badges)
 {
-    const qreal cellsLeft = rect.right() - M::outerInset - M::innerInset - context.totalWidth();
-    return std::max(cellsLeft, nameLayout(rect, row, context, theme).name.left() + badgesWidth(row, theme) + M::spacing);
+    return std::max(cellsLeft, layout.name.left() + badges + M::spacing);
 }
 
 }  // namespace
@@ -572,7 +576,7 @@ LineSignature signature(const QRectF& rect, const ProcessRowInputs& row, const P
     name.add(row.suspended);
     name.add(data.sample.accessDenied);
     line.name = name.value();
-    line.nameEnd = nameEnd(rect, row, context, theme);
+    line.nameEnd = nameEnd(cellsLeftOf(rect, context), nameLayout(rect, row, context, theme), badgesWidth(row, theme));
     Signature sig;
     sig.add(rect.width());
     sig.add(rect.height());
@@ -624,7 +628,7 @@ QRegion changedArea(const QRectF& rect, const LineSignature& was, const LineSign
         const qreal from = narrow < 8 ? 0 : narrow - 4;
         area += QRectF(left + from, rect.top(), wide - from, rect.height()).toAlignedRect();
     }
-    qreal x = rect.right() - M::outerInset - M::innerInset - context.totalWidth();
+    qreal x = cellsLeftOf(rect, context);
     for (size_t i = 0; i < now.cells.size(); ++i) {
         const qreal w = context.width(context.columns[i]);
         if (was.cells[i] != now.cells[i])
@@ -661,9 +665,9 @@ void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row
 
     const NameLayout l = nameLayout(rect, row, context, theme);
     const qreal cy = rect.center().y();
-    const qreal cellsLeft = rect.right() - M::outerInset - M::innerInset - context.totalWidth();
+    const qreal cellsLeft = cellsLeftOf(rect, context);
     const qreal badges = badgesWidth(row, theme);
-    if (shows(QRectF(rect.left(), rect.top(), nameEnd(rect, row, context, theme) - rect.left(), rect.height()))) {
+    if (shows(QRectF(rect.left(), rect.top(), nameEnd(cellsLeft, l, badges) - rect.left(), rect.height()))) {
         if (node.children && !node.children->empty()) {
             paintChevron(painter, l.disclosure, row.isExpanded ? 90 : 0, theme.textSecondary);
         }
@@ -750,7 +754,7 @@ QString helpAt(const QRectF& rect, const QPointF& point, const ProcessRowInputs&
                const ProcessListTheme& theme)
 {
     const ProcessNode& node = *row.node;
-    qreal cx = rect.right() - M::outerInset - M::innerInset - context.totalWidth();
+    qreal cx = cellsLeftOf(rect, context);
     if (point.x() >= cx) {
         for (ProcessColumnID column : context.columns) {
             const qreal w = context.width(column);
