@@ -1,10 +1,10 @@
 #include "halvora/HalvoraEnvironment.h"
 
 #include <QApplication>
+#include <QSet>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <QWidget>
-
-#include <vector>
 
 #include "halvora/HalvoraSystemColor.h"
 #include "zentrol/desktop/DesktopAppearance.h"
@@ -24,6 +24,16 @@ ProcessValues& processValues()
 {
     static ProcessValues values;
     return values;
+}
+
+// The widgets given overrides, while they exist. Looking a property up by
+// name searches the widget's whole class for it first, which the views'
+// paints do for every ancestor many times a second; only these few can hold
+// one. Main thread only.
+QSet<const QWidget*>& overridden()
+{
+    static QSet<const QWidget*> widgets;
+    return widgets;
 }
 
 HalvoraEnvironmentNotifier& theNotifier()
@@ -72,8 +82,11 @@ HalvoraEnvironment HalvoraEnvironment::process()
 
 HalvoraEnvironment HalvoraEnvironment::of(const QWidget* widget)
 {
-    std::vector<const QWidget*> chain;
-    for (const QWidget* w = widget; w; w = w->parentWidget()) chain.push_back(w);
+    QVarLengthArray<const QWidget*, 8> chain;
+    const auto& withOverrides = overridden();
+    if (!withOverrides.isEmpty())
+        for (const QWidget* w = widget; w; w = w->parentWidget())
+            if (withOverrides.contains(w)) chain.push_back(w);
     HalvoraEnvironment env = process();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const QVariant value = (*it)->property(overridesProperty);
@@ -116,6 +129,10 @@ void HalvoraEnvironment::modify(QWidget* widget, const std::function<void(Halvor
     if (!widget) return;
     auto o = overrides(widget);
     change(o);
+    if (!overridden().contains(widget)) {
+        overridden().insert(widget);
+        QObject::connect(widget, &QObject::destroyed, &theNotifier(), [widget] { overridden().remove(widget); });
+    }
     widget->setProperty(overridesProperty, QVariant::fromValue(o));
     refresh(widget);
     emit theNotifier().changed();

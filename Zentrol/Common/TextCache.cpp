@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 namespace zentrol {
 
@@ -18,7 +19,12 @@ const TextCache::Fitted& TextCache::fit(const QFont& font, const QString& text, 
     const bool limited = width >= 0 && mode != Qt::ElideNone;
     Key key{font, text, limited ? static_cast<int>(std::lround(width * 4)) : -1, limited ? static_cast<int>(mode) : -1};
     if (const auto found = entries_.constFind(key); found != entries_.cend()) return *found;
-    if (entries_.size() >= capacity) entries_.clear();
+    if (entries_.size() >= capacity) older_ = std::exchange(entries_, {});
+    if (const auto found = older_.find(key); found != older_.end()) {
+        Fitted kept = std::move(*found);
+        older_.erase(found);
+        return *entries_.insert(std::move(key), std::move(kept));
+    }
     // Most text fits: lay it out once and measure the layout; only text
     // that does not fit is shaped again to elide it.
     Fitted fitted;

@@ -31,7 +31,7 @@ public:
     const Fitted& draw(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QFont& font,
                        const QString& text, Qt::TextElideMode mode = Qt::ElideRight);
 
-    qsizetype size() const { return entries_.size(); }
+    qsizetype size() const { return entries_.size() + older_.size(); }
 
 private:
     struct Key {
@@ -43,9 +43,12 @@ private:
     };
     friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.font, key.text, key.quarterWidth, key.mode); }
 
-    // Figures change every tick: a full cache starts again rather than grow.
-    static constexpr qsizetype capacity = 8192;
+    // Figures change every tick: a full cache starts again rather than grow,
+    // keeping what it held as the older generation, from which what is still
+    // drawn (names, the figures that did not move) comes back unshaped.
+    static constexpr qsizetype capacity = 4096;
     QHash<Key, Fitted> entries_;
+    QHash<Key, Fitted> older_;
 };
 
 }  // namespace zentrol

@@ -196,6 +196,8 @@ public:
 
     // --- One tick, in order (the loop's ticks call it) ----------------------
     void apply(const MonitorSnapshot& snapshot);
+    // Whether a tick is being applied: its signals are still to come.
+    bool isApplying() const { return applying_ > 0; }
 
 signals:
     void rowsChanged();

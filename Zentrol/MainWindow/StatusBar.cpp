@@ -56,6 +56,7 @@ void StatusBar::setFigures(const ProcessStatusFigures& figures)
     const std::vector<Item> before = items(layoutBefore);
     const std::vector<QRectF> framesBefore = frames(layoutBefore);
     figures_ = figures;
+    items_ = {};
     // The time changes every tick; the layout hears only of a new size.
     if (const QSize hint = sizeHint(); hint != laidOutHint_) {
         laidOutHint_ = hint;
@@ -63,7 +64,7 @@ void StatusBar::setFigures(const ProcessStatusFigures& figures)
     }
     // Only the items whose text or place changed are drawn again.
     const Layout layout = currentLayout();
-    const std::vector<Item> now = items(layout);
+    const std::vector<Item>& now = items(layout);
     const std::vector<QRectF> framesNow = frames(layout);
     if (layout != layoutBefore || now.size() != before.size()) {
         update();
@@ -90,7 +91,14 @@ QString StatusBar::timeText(Date date)
     return QLocale().toString(time.time(), format);
 }
 
-std::vector<StatusBar::Item> StatusBar::items(Layout layout) const
+const std::vector<StatusBar::Item>& StatusBar::items(Layout layout) const
+{
+    auto& kept = items_[static_cast<size_t>(layout)];
+    if (!kept) kept = makeItems(layout);
+    return *kept;
+}
+
+std::vector<StatusBar::Item> StatusBar::makeItems(Layout layout) const
 {
     const ProcessStatusFigures& f = figures_;
     std::vector<Item> out;
@@ -131,7 +139,7 @@ QStringList StatusBar::texts(Layout layout) const
 qreal StatusBar::idealWidth(Layout layout) const
 {
     const QFont font = HUDTheme::of(this).numberFont(HalvoraType::Style::subheadline);
-    const std::vector<Item> list = items(layout);
+    const std::vector<Item>& list = items(layout);
     qreal width = 2 * horizontalPadding + minimumSpacer(layout);
     int leading = 0;
     for (const Item& item : list) {
@@ -154,7 +162,7 @@ std::vector<QRectF> StatusBar::frames(Layout layout) const
     const QFont font = HUDTheme::of(this).numberFont(HalvoraType::Style::subheadline);
     std::vector<QRectF> out;
     qreal x = horizontalPadding;
-    const std::vector<Item> list = items(layout);
+    const std::vector<Item>& list = items(layout);
     for (const Item& item : list) {
         const qreal w = TextCache::shared().advance(font, item.text) + (item.symbol.isEmpty() ? 0 : symbolWidth + symbolGap);
         if (item.trailing) {
@@ -187,7 +195,7 @@ void StatusBar::paintEvent(QPaintEvent* event)
     p.fillRect(rect(), theme.surface());
     p.fillRect(QRectF(0, 0, width(), 1), theme.stroke());
     const Layout layout = currentLayout();
-    const std::vector<Item> list = items(layout);
+    const std::vector<Item>& list = items(layout);
     const std::vector<QRectF> rects = frames(layout);
     const QFont font = theme.numberFont(HalvoraType::Style::subheadline);
     for (size_t i = 0; i < list.size(); ++i) {
@@ -212,7 +220,7 @@ bool StatusBar::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const Layout layout = currentLayout();
-        const std::vector<Item> list = items(layout);
+        const std::vector<Item>& list = items(layout);
         const std::vector<QRectF> rects = frames(layout);
         for (size_t i = 0; i < list.size(); ++i)
             if (rects[i].contains(help->pos()) && !list[i].tooltip.isEmpty()) {
@@ -223,6 +231,8 @@ bool StatusBar::event(QEvent* event)
         event->ignore();
         return true;
     }
+    // The texts are the locale's.
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange) items_ = {};
     return QWidget::event(event);
 }
 

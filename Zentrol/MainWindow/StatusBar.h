@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
+#include <array>
 #include <optional>
+#include <vector>
 
 #include "Zentrol/ProcessList/ProcessListState.h"
 
@@ -44,12 +46,16 @@ private:
         bool suspended = false;
         bool trailing = false;  // after the spacer
     };
-    std::vector<Item> items(Layout layout) const;
+    // What the current figures say in a layout; made once per figures, as
+    // a tick asks for them many times (its sizes, what changed, the paint).
+    const std::vector<Item>& items(Layout layout) const;
+    std::vector<Item> makeItems(Layout layout) const;
     qreal idealWidth(Layout layout) const;
     // Where each item of the layout is drawn, for hit-testing tooltips.
     std::vector<QRectF> frames(Layout layout) const;
 
     ProcessStatusFigures figures_;
+    mutable std::array<std::optional<std::vector<Item>>, 3> items_;  // by layout, for figures_
     QSize laidOutHint_;
 };
 

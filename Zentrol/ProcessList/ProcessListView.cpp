@@ -108,7 +108,16 @@ ProcessListView::ProcessListView(ProcessMonitor& monitor, ZentrolNavigation& nav
     });
     // Processes end on a busy machine at most ticks: the group below the
     // lines is drawn again, and a line only where its process is gone.
-    connect(&monitor_.insights(), &ProcessInsights::endedChanged, this, [this] { relayout(Repaint::changedLines); });
+    // They change while a tick is applied, before the tick's new lines
+    // arrive, which lay out the list again anyway: the group waits for the
+    // tick's end, and is laid out then unless that happened.
+    connect(&monitor_.insights(), &ProcessInsights::endedChanged, this, [this] {
+        if (monitor_.isApplying()) endedPending_ = true;
+        else relayout(Repaint::changedLines);
+    });
+    connect(&monitor_, &ProcessMonitor::tickApplied, this, [this] {
+        if (endedPending_) relayout(Repaint::changedLines);
+    });
     connect(&monitor_, &ProcessMonitor::suspendedPIDsChanged, viewport(), qOverload<>(&QWidget::update));
     verticalScrollBar()->setSingleStep(static_cast<int>(M::height(false) + M::rowSpacing));
     presence_ = new OnScreenReader(viewport(), [this](bool onScreen) {
@@ -198,7 +207,13 @@ void ProcessListView::setExpanded(std::set<int32_t> expanded)
 
 void ProcessListView::setEndedFilter(std::function<bool(const ProcessRow&)> include)
 {
-    endedFilter_ = std::move(include);
+    if (!include) setEndedFilterMaker({});
+    else setEndedFilterMaker([include = std::move(include)] { return include; });
+}
+
+void ProcessListView::setEndedFilterMaker(std::function<std::function<bool(const ProcessRow&)>()> make)
+{
+    endedFilter_ = std::move(make);
     relayout();
 }
 
@@ -247,8 +262,11 @@ void ProcessListView::recompute(Repaint repaint)
 std::vector<const EndedProcess*> ProcessListView::listedEnded() const
 {
     std::vector<const EndedProcess*> listed;
-    for (const EndedProcess& ended : monitor_.insights().ended()) {
-        if (!endedFilter_ || endedFilter_(ended.lastRow)) listed.push_back(&ended);
+    const auto& ended = monitor_.insights().ended();
+    if (ended.empty()) return listed;
+    const auto include = endedFilter_ ? endedFilter_() : std::function<bool(const ProcessRow&)>();
+    for (const EndedProcess& one : ended) {
+        if (!include || include(one.lastRow)) listed.push_back(&one);
     }
     return listed;
 }
@@ -293,6 +311,7 @@ qreal ProcessListView::contentHeight() const
 
 void ProcessListView::relayout(Repaint repaint)
 {
+    endedPending_ = false;
     const size_t linesBefore = laidOutLines_;
     laidOutLines_ = lines_.size();
     const int total = static_cast<int>(std::ceil(contentHeight()));
@@ -319,7 +338,7 @@ void ProcessListView::updateChangedLines(size_t linesBefore)
     const ProcessCellContext context = cellContext();
     QRegion dirty;
     for (int i = first; i <= last && i < static_cast<int>(lines_.size()); ++i) {
-        const QRectF rect = lineRect(i);
+        const QRectF rect = lineRect(i, h);
         const auto index = static_cast<size_t>(i);
         const auto now = ProcessRowPainter::signature(rect, rowInputs(lines_[index]), context, theme);
         if (index >= painted_.lines.size() || !painted_.lines[index]) dirty += rect.toAlignedRect();
@@ -345,7 +364,11 @@ void ProcessListView::scrollContentsBy(int, int) { viewport()->update(); }
 
 QRectF ProcessListView::lineRect(int index) const
 {
-    const qreal h = M::height(ProcessListTheme::of(this, settings_).compact);
+    return lineRect(index, M::height(ProcessListTheme::of(this, settings_).compact));
+}
+
+QRectF ProcessListView::lineRect(int index, qreal h) const
+{
     const qreal y = M::listInset + index * (h + M::rowSpacing) - verticalScrollBar()->value();
     return {0, y, static_cast<qreal>(viewport()->width()), h};
 }

@@ -58,6 +58,9 @@ public:
     void setExpanded(std::set<int32_t> expanded);
     const std::set<int32_t>& expanded() const { return expanded_; }
     void setEndedFilter(std::function<bool(const ProcessRow&)> include);
+    // The same, the filter made afresh for each listing (once, not once per
+    // ended process: making one reads the settings and the filter's facts).
+    void setEndedFilterMaker(std::function<std::function<bool(const ProcessRow&)>()> make);
 
     // --- Outputs -------------------------------------------------------------
     std::function<void(ProcessSortKey, bool)> onSortChanged;
@@ -155,6 +158,8 @@ private:
     void recompute(Repaint repaint = Repaint::all);
     void relayout(Repaint repaint = Repaint::all);
     void updateChangedLines(size_t linesBefore);
+    // lineRect for lines `h` high (the theme read once for many lines).
+    QRectF lineRect(int index, qreal h) const;
     void paintEnded(QPainter& painter, const ProcessListTheme& theme, const QRectF& visible);
     std::optional<int32_t> selection() const;
     void select(std::optional<int32_t> pid);
@@ -176,7 +181,7 @@ private:
     ProcessSortKey sortKey_ = ProcessSortKey::cpu;
     bool ascending_ = false;
     double barMax_ = 0;
-    std::function<bool(const ProcessRow&)> endedFilter_;
+    std::function<std::function<bool(const ProcessRow&)>()> endedFilter_;
     std::vector<ProcessColumnID> shown_;
     std::optional<AlertWhenTarget> alertWhen_;
     QPointer<AlertWhenSheet> alertWhenSheet_;
@@ -197,6 +202,7 @@ private:
         std::vector<std::optional<ProcessRowPainter::LineSignature>> lines;
     } painted_;
     size_t laidOutLines_ = 0;
+    bool endedPending_ = false;  // the ended group changed during a tick not yet applied whole
     class OnScreenReader* presence_ = nullptr;
     bool onScreen_ = false;
     // Tells the network store whether these lines show its figures now.

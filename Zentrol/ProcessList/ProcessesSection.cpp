@@ -77,7 +77,9 @@ ProcessesSection::ProcessesSection(SectionContext& context, QWidget* parent, Pro
     };
     list_->onOpenInspector = [this] { context_.navigation.setShowInspector(true); };
     list_->alertNotifier = context_.notifier;
-    list_->setEndedFilter([this](const ProcessRow& row) { return makeFilter().matches(row); });
+    list_->setEndedFilterMaker([this]() -> std::function<bool(const ProcessRow&)> {
+        return [filter = makeFilter()](const ProcessRow& row) { return filter.matches(row); };
+    });
 
     refreshOnScreen(this, &context_.monitor, &ProcessMonitor::tickApplied, [this] { refresh(); });
     connect(&context_.timeline, &TimelineModel::replayDateChanged, this, &ProcessesSection::refresh);

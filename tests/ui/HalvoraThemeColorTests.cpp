@@ -70,6 +70,35 @@ TEST_F(HalvoraThemeColorTest, NordWindowIsHeldDarkAndTintedEvenInLightMode)
     EXPECT_EQ(HalvoraEnvironment::of(child).tintColor(), QColor(0x5B, 0x5B, 0x66));
 }
 
+// A widget reads what every ancestor set, the nearest last, wherever it
+// sits now: one moved under another window follows that window, and one
+// whose ancestor drops out of its chain loses what that ancestor set.
+TEST_F(HalvoraThemeColorTest, EnvironmentFollowsTheAncestorsAWidgetHasNow)
+{
+    QWidget outer, other;
+    QWidget* middle = new QWidget(&outer);
+    QWidget* leaf = new QWidget(middle);
+    const auto scheme = [](QWidget* w, HalvoraColorScheme s) {
+        HalvoraEnvironment::modify(w, [s](HalvoraEnvironmentOverrides& o) { o.colorScheme = s; });
+    };
+    HalvoraEnvironment::modify(&outer, [](HalvoraEnvironmentOverrides& o) { o.reduceMotion = true; });
+    scheme(&outer, HalvoraColorScheme::dark);
+    EXPECT_TRUE(HalvoraEnvironment::of(leaf).isDark());
+    EXPECT_TRUE(HalvoraEnvironment::of(leaf).reduceMotion);
+    scheme(middle, HalvoraColorScheme::light);
+    EXPECT_FALSE(HalvoraEnvironment::of(leaf).isDark()) << "the nearer ancestor wins";
+    EXPECT_TRUE(HalvoraEnvironment::of(leaf).reduceMotion) << "what it leaves open comes from further up";
+
+    scheme(&other, HalvoraColorScheme::dark);
+    leaf->setParent(&other);
+    EXPECT_TRUE(HalvoraEnvironment::of(leaf).isDark());
+    EXPECT_EQ(HalvoraEnvironment::of(leaf).reduceMotion, HalvoraEnvironment::process().reduceMotion)
+        << "moved away from the window that set it";
+    leaf->setParent(nullptr);
+    EXPECT_EQ(HalvoraEnvironment::of(leaf).isDark(), HalvoraEnvironment::process().isDark());
+    delete leaf;
+}
+
 TEST_F(HalvoraThemeColorTest, PaperWinsOverDarkModeAndUnknownIdsShowSystem)
 {
     InMemorySettingsStore settings;

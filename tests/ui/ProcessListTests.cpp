@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Zentrol/Common/PaintedAccessibility.h"
 #include "Zentrol/Live/AppWindows.h"
@@ -526,6 +527,34 @@ TEST(ProcessListSection, EndedRecentlyCountsWhatPassesTheFilter)
     EXPECT_TRUE(s.settings.boolValue("zentrol.list.endedExpanded"));
     QTest::mouseDClick(s.list().viewport(), Qt::LeftButton, {}, s.list().endedRowRect(0).center().toPoint());
     EXPECT_TRUE(s.navigation.showInspector());
+}
+
+// The section's own search sorts the ended processes as it sorts the lines,
+// and a tick in which processes end leaves the list long enough to scroll
+// to them, whether or not the section is on screen to take the tick's lines.
+TEST(ProcessListSection, TheSearchFiltersTheEndedGroupAndATickMakesRoomForWhatEnded)
+{
+    for (const bool onScreen : {true, false}) {
+        SCOPED_TRACE(onScreen ? "on screen" : "off screen");
+        SectionRig s;
+        if (!onScreen) s.section->hide();
+        s.list().setEndedExpanded(true);
+        std::vector<ProcessRow> rows{makeRow(20, "keeper", 1)};
+        for (int32_t i = 0; i < 30; ++i) rows.push_back(makeRow(100 + i, i < 10 ? "bravo" : "delta", 2));
+        s.apply(rows);
+        const int before = s.list().verticalScrollBar()->maximum();
+        s.apply({makeRow(20, "keeper", 1)});
+        ASSERT_EQ(s.rig.monitor->insights().ended().size(), 30u);
+        const int length = static_cast<int>(std::ceil(s.list().contentHeight()));
+        EXPECT_EQ(s.list().verticalScrollBar()->maximum(), std::max(0, length - s.list().viewport()->height()))
+            << "the ended rows lie below the lines";
+        EXPECT_GT(s.list().verticalScrollBar()->maximum(), before);
+        EXPECT_EQ(s.list().endedAccessibleLabel(), "Ended recently, 30 processes");
+        s.section->setSearchText("bravo");
+        EXPECT_EQ(s.list().endedAccessibleLabel(), "Ended recently, 10 processes");
+        s.section->setSearchText("");
+        EXPECT_EQ(s.list().endedAccessibleLabel(), "Ended recently, 30 processes");
+    }
 }
 
 // What each part of an ended row says when pointed at, and what assistive
