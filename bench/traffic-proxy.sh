@@ -17,8 +17,13 @@
 # they are never dependencies of Zentrol. SECONDS_PER_RUN and CONNECTIONS
 # change the load; ROUNDS runs every case that many times, the peers taking
 # turns, and reports the medians, so a machine that slows down partway
-# through weighs on every peer alike.
+# through weighs on every peer alike. CORES (a taskset list, say 5-7) runs
+# the whole benchmark, peers and load included, on those cores only.
 set -euo pipefail
+
+if [ -n "${CORES:-}" ] && [ -z "${TRAFFIC_PROXY_PINNED:-}" ]; then
+  TRAFFIC_PROXY_PINNED=1 exec taskset -c "$CORES" "$0" "$@"
+fi
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$repo/build/default}"
@@ -38,7 +43,7 @@ fi
 
 source "$repo/scripts/env.sh"
 cmake --build "$build" --target zentrol-traffic-host zentrol-proxy-load zentrol-bench-forwarder networksetup route osascript \
-  -j4 >/dev/null
+  -j"${BUILD_JOBS:-4}" >/dev/null
 host="$build/Zentrol.app/Contents/MacOS/zentrol-traffic-host"
 load="$build/bench/zentrol-proxy-load"
 forwarder="$build/bench/zentrol-bench-forwarder"
