@@ -238,8 +238,10 @@ private:
 
     // A start or stop supersedes every earlier one's late completions.
     uint64_t runGeneration_ = 0;
-    // Flows waiting for their client's name, by client port.
-    std::map<uint16_t, std::set<int64_t>> pidLookupPending_;
+    // Flows waiting for their client's name, by client port, in the order
+    // they were first reported (a flow reported again in a row is listed
+    // once; one listed twice is named once all the same).
+    std::map<uint16_t, std::vector<int64_t>> pidLookupPending_;
     bool pidLookupScheduled_ = false;
     // The named client connections, by port, each with its socket's inode.
     struct NamedClient {
@@ -252,6 +254,9 @@ private:
     // Flows reported on the server's thread, handed over in batches.
     std::mutex incomingLock_;
     std::vector<ProxyFlow> incoming_;
+    // The room of the batch before the last, emptied: it takes the place of
+    // the list a drain takes, so the server's thread never grows one.
+    std::vector<ProxyFlow> spareIncoming_;
     // Where each id's report stands in `incoming_`, by id from the first's.
     static constexpr uint32_t noSlot = UINT32_MAX;
     int64_t incomingBase_ = 0;
