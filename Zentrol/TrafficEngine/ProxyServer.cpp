@@ -286,6 +286,8 @@ void ProxyServer::accept(tcp::socket socket, ProxyConnectionMachine::Context con
     options.maxRecordedBody = maxRecordedBody;
     options.canDecrypt = config_.canDecrypt;
     options.clientIsLocal = clientIsLocal;
+    // The store keeps only a flow's last report of a read.
+    options.reportEveryHead = false;
     ProxyConnectionMachine machine(std::move(context), config_.rules, options, [this] { return nextFlowID(); },
                                    clientPort);
     auto stream = tls ? std::make_unique<ProxyStream>(std::move(socket), *tls)

@@ -205,7 +205,7 @@ void ProxySession::pumpClient()
 
 void ProxySession::writeClientNow()
 {
-    client_->write(clientQueue_.buffers, [self = shared_from_this()](asio::error_code error, size_t) {
+    client_->write(clientQueue_.sendingNow(), [self = shared_from_this()](asio::error_code error, size_t) {
         self->clientQueue_.landed(self->server_);
         if (self->ended_) return;
         // A failed write means the client is gone; its read sees that too.
@@ -265,6 +265,25 @@ void ProxySession::abandon()
 
 // MARK: Actions
 
+namespace {
+
+// A flow report that a later one among the same settled actions replaces
+// before anything else is said of that flow: the store would keep only the
+// later one, so the earlier one need not travel.
+bool supersededReport(const ProxyConnectionMachine::Actions& actions, size_t report, size_t end)
+{
+    const int64_t id = std::get<ProxyConnectionMachine::Flow>(actions[report]).flow.id;
+    for (size_t next = report + 1; next < end; ++next) {
+        if (const auto* flow = std::get_if<ProxyConnectionMachine::Flow>(&actions[next]))
+            if (flow->flow.id == id) return true;
+        if (const auto* paused = std::get_if<ProxyConnectionMachine::Paused>(&actions[next]))
+            if (paused->flowID == id) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 void ProxySession::perform(Machine::Actions actions)
 {
     // Bytes that consecutive actions queue for one side leave in one write
@@ -284,7 +303,7 @@ void ProxySession::perform(Machine::Actions actions)
         for (; reportFrom < at; ++reportFrom) {
             Machine::Action& report = actions[reportFrom];
             if (auto* flow = std::get_if<Machine::Flow>(&report)) {
-                if (server_.onFlow) server_.onFlow(std::move(flow->flow));
+                if (server_.onFlow && !supersededReport(actions, reportFrom, at)) server_.onFlow(std::move(flow->flow));
             } else if (auto* paused = std::get_if<Machine::Paused>(&report)) {
                 if (server_.onPaused) server_.onPaused(paused->flowID, paused->phase);
             }
@@ -564,7 +583,7 @@ void ProxySession::pumpUpstream()
 void ProxySession::writeUpstreamNow()
 {
     const auto upstream = upstream_;
-    upstream->stream->write(upstreamQueue_.buffers,
+    upstream->stream->write(upstreamQueue_.sendingNow(),
                             [self = shared_from_this(), upstream](asio::error_code, size_t) {
                                 self->upstreamQueue_.landed(self->server_);
                                 if (self->ended_) return;
@@ -716,7 +735,7 @@ void ProxySession::pumpRelay()
     }
     relayQueue_.sending = true;
     relayQueue_.take(true);
-    asio::async_write(relay->socket, relayQueue_.buffers, [self = shared_from_this()](asio::error_code error, size_t) {
+    asio::async_write(relay->socket, relayQueue_.sendingNow(), [self = shared_from_this()](asio::error_code error, size_t) {
         self->relayQueue_.landed(self->server_);
         if (self->ended_) return;
         if (error) self->end();

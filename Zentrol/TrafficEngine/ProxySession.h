@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ private:
             for (const auto& chunk : inFlight) buffers.emplace_back(asio::buffer(chunk));
             return size;
         }
+        // What the write in flight sends: a view, so that starting the
+        // write copies no list.
+        std::span<const asio::const_buffer> sendingNow() const { return buffers; }
         // The write is over: what it sent goes back to the server's spares.
         void landed(ProxyServer& server);
     };

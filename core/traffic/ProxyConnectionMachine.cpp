@@ -539,6 +539,30 @@ bool ProxyConnectionMachine::awaitsAnswer() const
 
 void ProxyConnectionMachine::receiveResponse(std::string bytes, Date now, Actions& out)
 {
+    readResponse(std::move(bytes), now, out);
+    reportHeldHead(out);
+}
+
+void ProxyConnectionMachine::reportHeldHead(Actions& out)
+{
+    if (!heldHeadReport_) return;
+    const HeldHeadReport held = *std::exchange(heldHeadReport_, std::nullopt);
+    // An exchange that ended or changed was reported as it did.
+    if (!current_ || current_->flow.id != held.flowID) return;
+    for (size_t i = held.actionsFrom; i < out.size(); ++i)
+        if (const auto* flow = std::get_if<Flow>(&out[i]); flow && flow->flow.id == held.flowID) return;
+    // The flow as its head left it: the body that came with the head is
+    // reported with the rest, and a report sharing it would make the next
+    // piece copy the whole recording.
+    Flow report{current_->flow};
+    report.flow.responseBody = SharedBytes();
+    report.flow.responseBodySize = 0;
+    report.flow.bodiesTruncated = held.bodiesTruncated;
+    out.push_back(std::move(report));
+}
+
+void ProxyConnectionMachine::readResponse(std::string bytes, Date now, Actions& out)
+{
     // Bytes that no request asked for end that upstream connection only.
     if (!upstream_ || !awaitsAnswer()) {
         dropUpstream(out);
@@ -604,6 +628,11 @@ void ProxyConnectionMachine::finalResponseHead(HTTPResponseHead head, Date now, 
     if (relayHead) out.push_back(SendClient{forwardedResponseBytes(head, exchange.closeAfter)});
     exchange.flow.response = std::move(head);
     if (exchange.flow.response->status == 101) return;
+    if (!options_.reportEveryHead) {
+        reportHeldHead(out);
+        heldHeadReport_ = HeldHeadReport{exchange.flow.id, out.size(), exchange.flow.bodiesTruncated};
+        return;
+    }
     out.push_back(Flow{exchange.flow});
 }
 

@@ -43,6 +43,10 @@ public:
         // The most a breakpoint holds of a request or response body in
         // memory; beyond it the exchange fails with a reply saying so.
         int64_t maxHeldBody = 64 * 1024 * 1024;
+        // A response head is reported as soon as it is read. Without this,
+        // a head whose response ends within the same read is reported only
+        // with that end, the one report the store keeps either way.
+        bool reportEveryHead = true;
         friend bool operator==(const Options&, const Options&) = default;
     };
 
@@ -161,6 +165,10 @@ private:
 
     // Responses.
     void receiveResponse(std::string bytes, Date now, Actions& out);
+    void readResponse(std::string bytes, Date now, Actions& out);
+    // Reports the flow whose head was read, unless what followed the head
+    // in the same read reported it already.
+    void reportHeldHead(Actions& out);
     bool awaitsAnswer() const;
     void finalResponseHead(HTTPResponseHead head, Date now, Actions& out);
     void responseBody(std::string bytes, Date now, Actions& out);
@@ -202,6 +210,13 @@ private:
     // drainQueue() is running further up the call: an exchange that
     // completes inside it leaves the next request to its loop.
     bool draining_ = false;
+    // A head read whose report waits for the rest of its read.
+    struct HeldHeadReport {
+        int64_t flowID = 0;
+        size_t actionsFrom = 0;  // where the actions since the head start
+        bool bodiesTruncated = false;
+    };
+    std::optional<HeldHeadReport> heldHeadReport_;
 };
 
 }  // namespace zentrol

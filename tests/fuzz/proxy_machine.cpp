@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         options.maxRecordedBody = 16;
         options.maxHeldBody = 32;
     }
+    options.reportEveryHead = !(setup & 16);
     auto allocated = std::make_shared<int64_t>(0);
     Machine machine(context, rulesFor(script.byte()), options, [allocated] { return ++*allocated; },
                     uint16_t{54321});

@@ -91,6 +91,60 @@ TEST_P(MachineTranscript, AChunkedResponseIsRelayedPieceByPieceWithoutTrailers)
     });
 }
 
+// The engine's machines report a head with the rest of its read: a response
+// that ends in that read is reported once, complete; one that goes on is
+// reported after the pieces that came with its head; a held one once paused.
+TEST_P(MachineTranscript, WithoutEveryHeadReportedAReadReportsEachFlowOnce)
+{
+    Machine::Options options;
+    options.reportEveryHead = false;
+    const std::string chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    {
+        SCOPED_TRACE("the whole response in one read, then the next exchange");
+        Machine machine = makeMachine(m, {}, options);
+        const auto actions = play(machine, getSent(m) + Steps{
+            {upstreamData(ok2 + "ok"), {sendClient(ok2), sendClient("ok"), flow(1, "Completed", "200")}},
+            {clientData(m.request("GET", "/b")), {sendUpstream(m.upstream("GET", "/b")), flow(2, "Sending")}},
+            {upstreamData(ok2), {sendClient(ok2), flow(2, "Receiving", "200")}},
+            {upstreamData("hi"), {sendClient("hi"), flow(2, "Completed", "200")}},
+        });
+        const ProxyFlow first = lastFlow(actions, 1);
+        EXPECT_EQ(first.responseBody, "ok");
+        EXPECT_EQ(first.timings.firstResponseByte, Date::fromTimeIntervalSince1970(1002));
+        EXPECT_EQ(lastFlow(actions, 2).responseBody, "hi");
+    }
+    {
+        SCOPED_TRACE("a head and a first piece");
+        Machine machine = makeMachine(m, {}, options);
+        const auto actions = play(machine, getSent(m) + Steps{
+            {upstreamData(chunkedHead + "3\r\nabc\r\n"),
+             {sendClient(chunkedHead), sendClient("3\r\nabc\r\n"), flow(1, "Receiving", "200")}},
+        });
+        // Reported as its head left it, sharing nothing the recording
+        // still appends to.
+        const ProxyFlow receiving = lastFlow(actions, 1);
+        EXPECT_EQ(receiving.responseBody, "");
+        EXPECT_EQ(receiving.responseBodySize, 0);
+        ASSERT_TRUE(machine.current());
+        EXPECT_EQ(machine.current()->flow.responseBody, "abc");
+        EXPECT_FALSE(receiving.responseBody.sharesStorageWith(machine.current()->flow.responseBody));
+        const auto rest = play(machine, {
+            {upstreamData("0\r\n\r\n"), {sendClient("0\r\n\r\n"), flow(1, "Completed", "200")}},
+        });
+        EXPECT_EQ(lastFlow(rest, 1).responseBody, "abc");
+    }
+    {
+        SCOPED_TRACE("a response held at a breakpoint");
+        ProxyRuleSet rules;
+        rules.breakpoints.push_back(
+            BreakpointRule(UUID::random(), true, m.authority() + "/a", std::nullopt, false, true));
+        Machine machine = makeMachine(m, rules, options);
+        play(machine, getSent(m, "breakpoint") + Steps{
+            {upstreamData(ok2 + "ok"), {flow(1, "Paused (response)", "200 breakpoint"), paused(1, "response")}},
+        });
+    }
+}
+
 TEST_P(MachineTranscript, InformationalHeadsGoToTheClientUnrecorded)
 {
     Machine machine = makeMachine(m);
