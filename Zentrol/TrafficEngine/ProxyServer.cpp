@@ -302,6 +302,8 @@ void ProxyServer::sessionEnded(ProxySession* session) { sessions_.erase(session)
 
 std::string ProxyServer::readBuffer(size_t size)
 {
+    // A short buffer is made afresh: the spares are for full reads.
+    if (size < ProxySession::readSize) return std::string(size, '\0');
     std::string buffer;
     if (!spareBuffers_.empty()) {
         buffer = std::move(spareBuffers_.back());

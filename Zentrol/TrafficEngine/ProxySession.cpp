@@ -70,6 +70,15 @@ std::string takeRead(std::string& buffer, size_t size)
     return bytes;
 }
 
+// A read that filled a buffer shorter than the full size makes the reads
+// after it full-sized.
+void growAfterFill(std::string& buffer, size_t& readSizeNow, size_t size)
+{
+    if (readSizeNow >= ProxySession::readSize || size < readSizeNow) return;
+    readSizeNow = ProxySession::readSize;
+    buffer = std::string();
+}
+
 void noDelay(tcp::socket& socket)
 {
     asio::error_code ignored;
@@ -141,13 +150,14 @@ void ProxySession::readClient()
     if (ended_ || closing_ || clientReading_ || !clientReady_) return;
     // Back-pressure: hold the client while the other side has a backlog.
     if ((relay_ ? relayQueue_.bytes : upstreamQueue_.bytes) > backlogLimit) return;
-    if (clientBuffer_.empty()) clientBuffer_ = server_.readBuffer(readSize);
+    if (clientBuffer_.empty()) clientBuffer_ = server_.readBuffer(clientReadSize_);
     clientReading_ = true;
     client_->readSome(asio::buffer(clientBuffer_), [self = shared_from_this()](asio::error_code error, size_t size) {
         self->clientReading_ = false;
         if (self->ended_ || self->closing_) return;
         if (size > 0) {
             std::string bytes = takeRead(self->clientBuffer_, size);
+            growAfterFill(self->clientBuffer_, self->clientReadSize_, size);
             if (self->relay_) {
                 self->relayQueue_.push(std::move(bytes));
                 self->pumpRelay();
@@ -534,13 +544,17 @@ void ProxySession::readUpstream()
     const auto upstream = upstream_;
     if (ended_ || !upstream || !upstream->ready || upstream->reading) return;
     if (clientQueue_.bytes > backlogLimit) return;
-    if (upstream->buffer.empty()) upstream->buffer = server_.readBuffer(readSize);
+    if (upstream->buffer.empty()) upstream->buffer = server_.readBuffer(upstream->readSizeNow);
     upstream->reading = true;
     upstream->stream->readSome(asio::buffer(upstream->buffer), [self = shared_from_this(), upstream](
                                                                     asio::error_code error, size_t size) {
         upstream->reading = false;
         if (self->ended_ || self->upstream_ != upstream) return;
-        if (size > 0) self->feed(Machine::UpstreamData{takeRead(upstream->buffer, size)});
+        if (size > 0) {
+            std::string bytes = takeRead(upstream->buffer, size);
+            growAfterFill(upstream->buffer, upstream->readSizeNow, size);
+            self->feed(Machine::UpstreamData{std::move(bytes)});
+        }
         if (self->ended_ || self->upstream_ != upstream) return;
         if (!error) {
             self->readUpstream();

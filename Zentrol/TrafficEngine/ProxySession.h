@@ -30,6 +30,10 @@ public:
 
     // Bytes read at once from any connection.
     static constexpr size_t readSize = 64 * 1024;
+    // A client or upstream connection reads this much at once until a read
+    // fills it: most only ever carry heads and small bodies, and a waiting
+    // read holds its buffer.
+    static constexpr size_t firstReadSize = 8 * 1024;
     // Reading from one side pauses while this much waits to go to the other.
     static constexpr size_t backlogLimit = 128 * 1024;
     static constexpr int64_t maxLocalFileBytes = 104857600;  // 100 MiB
@@ -103,6 +107,7 @@ private:
         std::unique_ptr<ProxyStream> stream;
         asio::steady_timer delay;
         std::string buffer;
+        size_t readSizeNow = firstReadSize;
         explicit Upstream(asio::io_context& io) : resolver(io), delay(io) {}
     };
 
@@ -180,6 +185,7 @@ private:
     asio::steady_timer upstreamPace_;
     asio::steady_timer closeTimer_;
     std::string clientBuffer_;
+    size_t clientReadSize_ = firstReadSize;
     bool clientReading_ = false;
     bool clientReady_ = false;
     bool ended_ = false;

@@ -16,15 +16,15 @@ std::vector<ProxyFlow> FlowStore::flows() const
 std::optional<ProxyFlow> FlowStore::flow(int64_t id) const
 {
     const auto it = index_.find(id);
-    if (it == index_.end()) return std::nullopt;
-    return slots_[it->second];
+    if (it == index_.end() || !slots_[it->second]) return std::nullopt;
+    return *slots_[it->second];
 }
 
 const ProxyFlow* FlowStore::find(int64_t id) const
 {
     const auto it = index_.find(id);
     if (it == index_.end() || !slots_[it->second]) return nullptr;
-    return &*slots_[it->second];
+    return slots_[it->second].get();
 }
 
 void FlowStore::upsert(ProxyFlow flow)
@@ -45,7 +45,7 @@ void FlowStore::upsert(ProxyFlow flow)
         return;
     }
     index_[flow.id] = slots_.size();
-    slots_.push_back(std::move(flow));
+    slots_.push_back(std::make_unique<ProxyFlow>(std::move(flow)));
     if (static_cast<int64_t>(index_.size()) > maxFlows_) evictOne();
 }
 
@@ -84,7 +84,7 @@ void FlowStore::clear(bool keepingPinned)
 {
     if (keepingPinned)
         slots_.erase(std::remove_if(slots_.begin(), slots_.end(),
-                                    [](const std::optional<ProxyFlow>& s) { return !s || !s->isPinned; }),
+                                    [](const std::unique_ptr<ProxyFlow>& s) { return !s || !s->isPinned; }),
                      slots_.end());
     else slots_.clear();
     rebuildIndex();
@@ -92,7 +92,7 @@ void FlowStore::clear(bool keepingPinned)
 
 void FlowStore::compact()
 {
-    slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [](const std::optional<ProxyFlow>& s) { return !s; }),
+    slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [](const std::unique_ptr<ProxyFlow>& s) { return !s; }),
                  slots_.end());
     rebuildIndex();
 }

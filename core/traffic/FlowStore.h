@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -42,7 +43,9 @@ private:
     void compact();
     void rebuildIndex();
 
-    std::vector<std::optional<ProxyFlow>> slots_;
+    // Each flow on its own: a hole left by an eviction costs a pointer, and
+    // compaction moves pointers, not flows.
+    std::vector<std::unique_ptr<ProxyFlow>> slots_;
     std::unordered_map<int64_t, size_t> index_;
     size_t evictCursor_ = 0;
     int64_t maxFlows_;
