@@ -762,7 +762,7 @@ void ProxySession::readRelay()
     const auto relay = relay_;
     if (ended_ || closing_ || !relay || !relay->ready || relay->reading || closeAfterSends_) return;
     if (clientQueue_.bytes > backlogLimit) return;
-    if (relay->buffer.empty()) relay->buffer = server_.readBuffer(readSize);
+    if (relay->buffer.empty()) relay->buffer = server_.readBuffer(relay->readSizeNow);
     relay->reading = true;
     relay->socket.async_read_some(asio::buffer(relay->buffer), [self = shared_from_this(), relay](asio::error_code error,
                                                                                                   size_t size) {
@@ -770,7 +770,10 @@ void ProxySession::readRelay()
         if (self->ended_) return;
         // Paced like everything else sent to the client, and in order: the
         // end of the stream goes only after the last paced bytes.
-        if (size > 0) self->clientQueue_.push(takeRead(relay->buffer, size));
+        if (size > 0) {
+            self->clientQueue_.push(takeRead(relay->buffer, size));
+            growAfterFill(relay->buffer, relay->readSizeNow, size);
+        }
         if (error) self->closeAfterSends_ = true;
         self->pumpClient();
         if (!error) self->readRelay();

@@ -30,9 +30,9 @@ public:
 
     // Bytes read at once from any connection.
     static constexpr size_t readSize = 64 * 1024;
-    // A client or upstream connection reads this much at once until a read
-    // fills it: most only ever carry heads and small bodies, and a waiting
-    // read holds its buffer.
+    // A client, upstream or relay connection reads this much at once until
+    // a read fills it: most only ever carry heads and small bodies, and a
+    // waiting read holds its buffer.
     static constexpr size_t firstReadSize = 8 * 1024;
     // Reading from one side pauses while this much waits to go to the other.
     static constexpr size_t backlogLimit = 128 * 1024;
@@ -118,6 +118,7 @@ private:
         asio::steady_timer retry;
         std::optional<uint16_t> recordedPort;
         std::string buffer;
+        size_t readSizeNow = firstReadSize;
         explicit Relay(asio::io_context& io) : socket(io), retry(io) {}
     };
 
