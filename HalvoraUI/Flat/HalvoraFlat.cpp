@@ -6,7 +6,7 @@
 namespace zentrol::HalvoraFlat {
 
 namespace {
-QColor withAlpha(Qt::GlobalColor base, double alpha)
+QColor halvoraFlatWithAlpha(Qt::GlobalColor base, double alpha)
 {
     QColor c(base);
     c.setAlphaF(static_cast<float>(alpha));
@@ -19,12 +19,12 @@ QColor mutedSurface(bool dark) { return HalvoraAccent::color(dark ? 0x27272A : 0
 
 QColor hairline(bool dark, bool increased)
 {
-    return dark ? withAlpha(Qt::white, increased ? 0.3 : 0.08) : withAlpha(Qt::black, increased ? 0.25 : 0.07);
+    return dark ? halvoraFlatWithAlpha(Qt::white, increased ? 0.3 : 0.08) : halvoraFlatWithAlpha(Qt::black, increased ? 0.25 : 0.07);
 }
 
 QColor strongHairline(bool dark, bool increased)
 {
-    return dark ? withAlpha(Qt::white, increased ? 0.45 : 0.14) : withAlpha(Qt::black, increased ? 0.4 : 0.12);
+    return dark ? halvoraFlatWithAlpha(Qt::white, increased ? 0.45 : 0.14) : halvoraFlatWithAlpha(Qt::black, increased ? 0.4 : 0.12);
 }
 
 QColor controlFill(bool dark, bool hovered)

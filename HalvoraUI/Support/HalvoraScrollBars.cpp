@@ -14,7 +14,7 @@ namespace zentrol {
 
 namespace {
 
-QColor withAlpha(QColor c, qreal factor)
+QColor halvoraScrollBarsWithAlpha(QColor c, qreal factor)
 {
     c.setAlphaF(static_cast<float>(c.alphaF() * factor));
     return c;
@@ -40,9 +40,9 @@ HalvoraScrollStyle::Colors HalvoraScrollStyle::colors(const QWidget* bar, bool h
     const QColor text = HalvoraThemeColor::resolve(T::text, bar);
     Colors c;
     const bool active = hovered || pressed;
-    c.trough = active ? withAlpha(text, 0.06) : QColor(Qt::transparent);
+    c.trough = active ? halvoraScrollBarsWithAlpha(text, 0.06) : QColor(Qt::transparent);
     c.edge = active ? HalvoraThemeColor::resolve(T::separator, bar) : QColor(Qt::transparent);
-    c.handle = withAlpha(text, pressed ? 0.7 : hovered ? 0.55 : 0.4);
+    c.handle = halvoraScrollBarsWithAlpha(text, pressed ? 0.7 : hovered ? 0.55 : 0.4);
     return c;
 }
 

@@ -17,7 +17,7 @@ struct Registered {
     HalvoraTheme theme = HalvoraTheme::system();
 };
 
-Registered& registered()
+Registered& halvoraThemeStoreRegistered()
 {
     static Registered value;
     return value;
@@ -96,14 +96,14 @@ void HalvoraThemeStore::apply()
 
 void HalvoraThemeStore::registerTheme(const HalvoraTheme& theme)
 {
-    auto& r = registered();
+    auto& r = halvoraThemeStoreRegistered();
     std::lock_guard guard(r.mutex);
     r.theme = theme;
 }
 
 HalvoraTheme HalvoraThemeStore::registeredTheme()
 {
-    auto& r = registered();
+    auto& r = halvoraThemeStoreRegistered();
     std::lock_guard guard(r.mutex);
     return r.theme;
 }

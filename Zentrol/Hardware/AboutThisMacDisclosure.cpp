@@ -26,7 +26,7 @@ std::optional<std::string> fileText(const std::string& path)
     return s.str();
 }
 
-std::string trimmed(std::string_view s)
+std::string aboutThisMacDisclosureTrimmed(std::string_view s)
 {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n')) s.remove_suffix(1);
@@ -55,7 +55,7 @@ std::optional<std::string> AboutThisMacDisclosure::chipFromCPUInfo(std::string_v
         cpuinfo.remove_prefix(end == std::string_view::npos ? cpuinfo.size() : end + 1);
         if (!line.starts_with("model name")) continue;
         const size_t colon = line.find(':');
-        if (colon != std::string_view::npos) return present(trimmed(line.substr(colon + 1)));
+        if (colon != std::string_view::npos) return present(aboutThisMacDisclosureTrimmed(line.substr(colon + 1)));
     }
     return std::nullopt;
 }
@@ -85,7 +85,7 @@ AboutThisMacDisclosure::Facts AboutThisMacDisclosure::read(const std::string& ro
 {
     Facts f;
     if (const auto cpuinfo = fileText(root + "/proc/cpuinfo")) f.chip = chipFromCPUInfo(*cpuinfo);
-    if (const auto model = fileText(root + "/sys/class/dmi/id/product_name")) f.model = present(trimmed(*model));
+    if (const auto model = fileText(root + "/sys/class/dmi/id/product_name")) f.model = present(aboutThisMacDisclosureTrimmed(*model));
     f.memory = ZentrolFormat::bytes(physicalMemory);
     f.system = systemFromOSRelease(fileText(root + "/etc/os-release").value_or(""));
     return f;

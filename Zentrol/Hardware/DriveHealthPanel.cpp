@@ -17,7 +17,7 @@
 namespace zentrol {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString driveHealthPanelText(const std::string& s) { return QString::fromStdString(s); }
 constexpr qreal headerHeight = 38;
 constexpr qreal cellsHeight = 44;
 constexpr qreal lineHeight = 18;
@@ -79,7 +79,7 @@ QString DriveHealthPanel::subtitle(const DriveHealth& d)
 
 QString DriveHealthPanel::statusToolTip(const DriveHealth& d)
 {
-    return d.smartStatus ? localizedFormat("S.M.A.R.T. status: %1", {q(*d.smartStatus)})
+    return d.smartStatus ? localizedFormat("S.M.A.R.T. status: %1", {driveHealthPanelText(*d.smartStatus)})
                          : localized("This drive doesn’t report S.M.A.R.T. status");
 }
 
@@ -91,12 +91,12 @@ QString DriveHealthPanel::emptyText() const
 std::vector<DriveHealthPanel::Cell> DriveHealthPanel::cells(const NVMeHealth& n)
 {
     return {
-        {localized("Wear"), q(DriveHealthFormat::percentText(n.percentageUsed)),
+        {localized("Wear"), driveHealthPanelText(DriveHealthFormat::percentText(n.percentageUsed)),
          localized("Share of rated endurance used (NVMe “Percentage Used”)")},
-        {localized("Written"), q(VolumeFormat::bytes(n.dataWrittenBytes)), localized("Data written over the drive’s life")},
-        {localized("Powered On"), q(DriveHealthFormat::hoursText(n.powerOnHours)),
+        {localized("Written"), driveHealthPanelText(VolumeFormat::bytes(n.dataWrittenBytes)), localized("Data written over the drive’s life")},
+        {localized("Powered On"), driveHealthPanelText(DriveHealthFormat::hoursText(n.powerOnHours)),
          n.powerOnHours ? localizedFormat("%1 hours", {QString::number(*n.powerOnHours)}) : localized("Not reported")},
-        {localized("Temperature"), q(SensorFormat::compactTemperatureText(n.temperatureCelsius)),
+        {localized("Temperature"), driveHealthPanelText(SensorFormat::compactTemperatureText(n.temperatureCelsius)),
          localized("Drive’s own temperature sensor")},
     };
 }
@@ -120,7 +120,7 @@ QSize DriveHealthPanel::sizeHint() const
 
 namespace {
 
-QFont statusFont() { return HardwareStyle::systemFont(12, QFont::DemiBold); }
+QFont driveHealthPanelStatusFont() { return HardwareStyle::systemFont(12, QFont::DemiBold); }
 
 }  // namespace
 
@@ -135,7 +135,7 @@ std::vector<DriveHealthPanel::RowGeometry> DriveHealthPanel::geometry() const
         if (i) y += 17;
         g.row = QRectF(left, y, width, rowHeight(g.drive));
         const DriveHealthLevel level = g.drive.level();
-        qreal statusWidth = QFontMetricsF(statusFont()).horizontalAdvance(DriveHealthChip::text(level));
+        qreal statusWidth = QFontMetricsF(driveHealthPanelStatusFont()).horizontalAdvance(DriveHealthChip::text(level));
         if (level != DriveHealthLevel::notReported) statusWidth += 5 + 7;
         g.status = QRectF(left + width - statusWidth, y + 2, statusWidth, headerHeight);
         if (g.drive.nvme) {
@@ -155,7 +155,7 @@ std::vector<PaintedElement> DriveHealthPanel::paintedElements() const
     if (rows.empty()) out.push_back({contentRect().toRect(), QAccessible::StaticText, emptyText(), {}, {}});
     for (const RowGeometry& g : rows) {
         const DriveHealth& d = g.drive;
-        QStringList parts{q(d.displayName()), subtitle(d), DriveHealthChip::text(d.level())};
+        QStringList parts{driveHealthPanelText(d.displayName()), subtitle(d), DriveHealthChip::text(d.level())};
         if (!d.nvme && d.level() == DriveHealthLevel::notReported) parts << localized("Not available on this drive.");
         for (const auto& r : d.reasons()) parts << localized(r);
         out.push_back({g.row.toRect(), QAccessible::StaticText, parts.join(", "), statusToolTip(d), {}});
@@ -201,7 +201,7 @@ void DriveHealthPanel::paintContent(QPainter& p, const HardwareStyle& s)
     }
     const QFont nameFont = HardwareStyle::systemFont(13, QFont::Medium);
     const QFont sub = HardwareStyle::font(HalvoraType::Style::subheadline);
-    const QFont status = statusFont();
+    const QFont status = driveHealthPanelStatusFont();
     const QFont number = HardwareStyle::numberFont(HalvoraType::Style::title2);
     const QFont label = HardwareStyle::font(HalvoraType::Style::sectionLabel);
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -227,7 +227,7 @@ void DriveHealthPanel::paintContent(QPainter& p, const HardwareStyle& s)
             statusLeft -= 5 + 7;
         }
         const qreal textLeft = left + 34;
-        paintText(p, QRectF(textLeft, y + 1, statusLeft - 8 - textLeft, 18), q(d.displayName()), nameFont, s.text);
+        paintText(p, QRectF(textLeft, y + 1, statusLeft - 8 - textLeft, 18), driveHealthPanelText(d.displayName()), nameFont, s.text);
         paintText(p, QRectF(textLeft, y + 20, statusLeft - 8 - textLeft, 16), subtitle(d), sub, s.textSecondary);
         y += headerHeight;
 

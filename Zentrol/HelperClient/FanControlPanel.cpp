@@ -26,7 +26,7 @@ namespace zentrol {
 
 namespace {
 
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString fanControlPanelText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QColor criticalColor(bool dark) { return dark ? QColor(0xFF453A) : QColor(0xD70015); }
 QColor elevatedColor(bool dark) { return dark ? QColor(0xFFB340) : QColor(0xB25000); }
@@ -214,16 +214,16 @@ FanControlPanel::FanControlPanel(FanController& controller, HelperManager& helpe
     column->setSpacing(8);
 
     QStringList kinds;
-    for (FanModeKind k : EnumCases<FanModeKind>::all) kinds << q(rawValue(k));
-    modePicker_ = new SoftSegmented(q(rawValue(controller_.mode().kind())), kinds, [](const QString& raw) {
+    for (FanModeKind k : EnumCases<FanModeKind>::all) kinds << fanControlPanelText(rawValue(k));
+    modePicker_ = new SoftSegmented(fanControlPanelText(rawValue(controller_.mode().kind())), kinds, [](const QString& raw) {
         for (FanModeKind k : EnumCases<FanModeKind>::all)
-            if (q(rawValue(k)) == raw) return q(title(k));
+            if (fanControlPanelText(rawValue(k)) == raw) return fanControlPanelText(title(k));
         return raw;
     });
     modePicker_->setAccessibleName(QStringLiteral("Fan Mode"));
     connect(modePicker_, &SoftSegmented::selectionWritten, this, [this](const QString& raw) {
         for (FanModeKind k : EnumCases<FanModeKind>::all)
-            if (q(rawValue(k)) == raw) controller_.select(k, usable_);
+            if (fanControlPanelText(rawValue(k)) == raw) controller_.select(k, usable_);
         sync();
     });
     auto* title = new HalvoraLabel(QStringLiteral("Fan Control"), HalvoraType::font(HalvoraType::Style::headline));
@@ -279,17 +279,17 @@ void FanControlPanel::rebuild()
         drafts_.clear();
         for (const FanReading& fan : usable_) {
             const FanLimits limits = *FanLimits::from(fan);
-            auto* name = callout(q(fan.name()));
+            auto* name = callout(fanControlPanelText(fan.name()));
             name->setFixedWidth(52);
             auto* slider = new FanSpeedSlider(limits.minRPM, limits.maxRPM);
-            slider->setAccessibleName(q(fan.name()) + QStringLiteral(" speed"));
+            slider->setAccessibleName(fanControlPanelText(fan.name()) + QStringLiteral(" speed"));
             auto* value = callout({}, HalvoraLabel::Tone::primary, true);
             value->setFixedWidth(78);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             const auto show = [this, fan, slider, value] {
                 const double rpm = shownRPM(fan);
                 slider->setValue(rpm);
-                value->setText(q(SensorFormat::rpmText(rpm)));
+                value->setText(fanControlPanelText(SensorFormat::rpmText(rpm)));
             };
             connect(slider, &FanSpeedSlider::moved, this, [this, fan, show](double draft) {
                 drafts_[fan.index] = draft;
@@ -305,8 +305,8 @@ void FanControlPanel::rebuild()
             connect(&controller_, &FanController::changed, slider, show);
             show();
             auto* line = row({name, slider, value}, 12, 28);
-            line->setToolTip(q(SensorFormat::rpmText(limits.minRPM)) + QStringLiteral(" to ") +
-                             q(SensorFormat::rpmText(limits.maxRPM)));
+            line->setToolTip(fanControlPanelText(SensorFormat::rpmText(limits.minRPM)) + QStringLiteral(" to ") +
+                             fanControlPanelText(SensorFormat::rpmText(limits.maxRPM)));
             controls_->addWidget(line);
         }
         break;
@@ -352,18 +352,18 @@ void FanControlPanel::rebuild()
             const FanCurvePreset matched = matchingPreset(controller_.curve());
             QStringList options;
             for (FanCurvePreset preset : EnumCases<FanCurvePreset>::all)
-                if (preset != FanCurvePreset::custom || matched == FanCurvePreset::custom) options << q(rawValue(preset));
+                if (preset != FanCurvePreset::custom || matched == FanCurvePreset::custom) options << fanControlPanelText(rawValue(preset));
             SoftSegmented* current = *presets;
             if (current->options() != options) {
-                auto* replacement = new SoftSegmented(q(rawValue(matched)), options, [](const QString& raw) {
+                auto* replacement = new SoftSegmented(fanControlPanelText(rawValue(matched)), options, [](const QString& raw) {
                     for (FanCurvePreset p : EnumCases<FanCurvePreset>::all)
-                        if (q(rawValue(p)) == raw) return q(title(p));
+                        if (fanControlPanelText(rawValue(p)) == raw) return fanControlPanelText(title(p));
                     return raw;
                 });
                 replacement->setAccessibleName(QStringLiteral("Curve"));
                 connect(replacement, &SoftSegmented::selectionWritten, this, [this](const QString& raw) {
                     for (FanCurvePreset p : EnumCases<FanCurvePreset>::all)
-                        if (q(rawValue(p)) == raw)
+                        if (fanControlPanelText(rawValue(p)) == raw)
                             if (auto c = curve(p)) controller_.setCurve(*c);
                 });
                 delete topLine->replaceWidget(current, replacement);
@@ -371,10 +371,10 @@ void FanControlPanel::rebuild()
                 *presets = replacement;
                 current = replacement;
             }
-            current->setSelection(q(rawValue(matched)));
+            current->setSelection(fanControlPanelText(rawValue(matched)));
             const auto celsius = controller_.controlCelsius();
             following->setVisible(celsius.has_value());
-            if (celsius) following->setText(QStringLiteral("Following ") + q(SensorFormat::compactTemperatureText(*celsius)));
+            if (celsius) following->setText(QStringLiteral("Following ") + fanControlPanelText(SensorFormat::compactTemperatureText(*celsius)));
             editor->setCurve(controller_.curve());
             editor->setCelsius(celsius);
         };
@@ -398,7 +398,7 @@ void FanControlPanel::sync()
     content_->setVisible(shown);
     setVisible(shown);
     if (!shown) return;
-    modePicker_->setSelection(q(rawValue(controller_.mode().kind())));
+    modePicker_->setSelection(fanControlPanelText(rawValue(controller_.mode().kind())));
     const int kind = static_cast<int>(controller_.mode().kind());
     if (kind != shownKind_) {
         shownKind_ = kind;

@@ -18,7 +18,7 @@ namespace zentrol {
 namespace {
 
 // Runs `step` on the GUI thread while the controller lives.
-void onGuiThread(FanController* controller, const std::shared_ptr<bool>& alive, std::function<void()> step)
+void fanControllerOnGuiThread(FanController* controller, const std::shared_ptr<bool>& alive, std::function<void()> step)
 {
     std::weak_ptr<bool> watch = alive;
     QMetaObject::invokeMethod(
@@ -97,7 +97,7 @@ void FanController::start()
     if (started_) return;
     started_ = true;
     deps_.helper.setOnInterrupted([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (auto a = alive.lock()) onGuiThread(this, a, [this] { helperInterrupted(); });
+        if (auto a = alive.lock()) fanControllerOnGuiThread(this, a, [this] { helperInterrupted(); });
     });
     new SleepSignal(this);
     if (auto* app = QCoreApplication::instance())
@@ -189,7 +189,7 @@ void FanController::tick()
         auto a = alive.lock();
         if (!a) return;
         const Date readAt = deps_.clock.now();
-        onGuiThread(this, a, [this, snapshot = std::move(snapshot), readAt] {
+        fanControllerOnGuiThread(this, a, [this, snapshot = std::move(snapshot), readAt] {
             readInFlight_ = false;
             apply(snapshot, readAt);
         });
@@ -216,11 +216,11 @@ void FanController::apply(const SensorSnapshot& snapshot, Date readAt)
         const bool sent = deps_.helper.setFan(
             fan, rpm, leaseSeconds,
             [this, fan, alive = std::weak_ptr<bool>(alive_)](std::optional<HelperFanStatus> status, double applied) {
-                if (auto a = alive.lock()) onGuiThread(this, a, [this, fan, status, applied] {
+                if (auto a = alive.lock()) fanControllerOnGuiThread(this, a, [this, fan, status, applied] {
                     handleReply(fan, status, applied);
                 });
             });
-        if (!sent) onGuiThread(this, alive_, [this, fan] { handleReply(fan, std::nullopt, 0); });
+        if (!sent) fanControllerOnGuiThread(this, alive_, [this, fan] { handleReply(fan, std::nullopt, 0); });
     }
 }
 

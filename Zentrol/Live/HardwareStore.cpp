@@ -21,7 +21,7 @@ namespace zentrol {
 namespace {
 
 template <class T, class Signal>
-void assign(HardwareStore* owner, T& field, const T& value, Signal signal)
+void hardwareStoreAssign(HardwareStore* owner, T& field, const T& value, Signal signal)
 {
     if (field == value) return;
     field = value;
@@ -37,18 +37,18 @@ HardwareStore::HardwareStore(QObject* parent)
 
 void HardwareStore::apply(const HardwareSnapshot& snapshot, const ProcessMonitor& monitor, Date now)
 {
-    if (snapshot.sensors) assign(this, sensors_, snapshot.sensors, &HardwareStore::sensorsChanged);
-    if (snapshot.cpuDetail) assign(this, cpuDetail_, snapshot.cpuDetail, &HardwareStore::cpuDetailChanged);
+    if (snapshot.sensors) hardwareStoreAssign(this, sensors_, snapshot.sensors, &HardwareStore::sensorsChanged);
+    if (snapshot.cpuDetail) hardwareStoreAssign(this, cpuDetail_, snapshot.cpuDetail, &HardwareStore::cpuDetailChanged);
     if (snapshot.swap) {
         swap_ = snapshot.swap;
         swapHistory_.append(static_cast<double>(snapshot.swap->usedBytes));
         emit swapChanged();
     }
     if (snapshot.volumes) {
-        assign(this, startupVolume_, VolumeList::startupVolume(*snapshot.volumes), &HardwareStore::startupVolumeChanged);
-        if (snapshot.volumesComplete) assign(this, volumes_, *snapshot.volumes, &HardwareStore::volumesChanged);
+        hardwareStoreAssign(this, startupVolume_, VolumeList::startupVolume(*snapshot.volumes), &HardwareStore::startupVolumeChanged);
+        if (snapshot.volumesComplete) hardwareStoreAssign(this, volumes_, *snapshot.volumes, &HardwareStore::volumesChanged);
     }
-    if (snapshot.battery) assign(this, battery_, snapshot.battery, &HardwareStore::batteryChanged);
+    if (snapshot.battery) hardwareStoreAssign(this, battery_, snapshot.battery, &HardwareStore::batteryChanged);
 
     if (const auto& power = monitor.power(); power && power->percent) {
         SettingsStore& settings = monitor.settings();
@@ -79,7 +79,7 @@ void HardwareStore::apply(const HardwareSnapshot& snapshot, const ProcessMonitor
     const bool anyCondition = std::any_of(allHealthConditions.begin(), allHealthConditions.end(),
                                           [&](HealthCondition c) { return level(c, health).has_value(); });
     if (anyCondition) health = healthSnapshot(monitor, now, true);
-    assign(this, health_, tracker_.update(health), &HardwareStore::healthChanged);
+    hardwareStoreAssign(this, health_, tracker_.update(health), &HardwareStore::healthChanged);
 
     if (announcingSurfaces_ > 0 && isActive_ && isActive_() && announcer_.shouldAnnounce(health_.sentence, now))
         emit announcement(QString::fromStdString(health_.sentence));

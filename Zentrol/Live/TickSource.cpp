@@ -11,7 +11,7 @@ namespace zentrol {
 
 namespace {
 
-std::string queueLabel(std::string_view suffix)
+std::string tickSourceQueueLabel(std::string_view suffix)
 {
     std::string label(ZentrolPaths::appBundleID);
     label.append(suffix);
@@ -30,7 +30,7 @@ struct PendingTick {
 EngineTickSource::EngineTickSource() : EngineTickSource(std::make_unique<SamplingEngine>()) {}
 
 EngineTickSource::EngineTickSource(std::unique_ptr<SamplingEngine> engine)
-    : engine_(std::move(engine)), engineQueue_(queueLabel(".sampling")), networkQueue_(queueLabel(".process-network"))
+    : engine_(std::move(engine)), engineQueue_(tickSourceQueueLabel(".sampling")), networkQueue_(tickSourceQueueLabel(".process-network"))
 {
 }
 

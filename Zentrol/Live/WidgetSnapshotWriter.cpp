@@ -16,7 +16,7 @@ namespace zentrol {
 
 namespace {
 
-std::string queueLabel()
+std::string widgetSnapshotWriterQueueLabel()
 {
     std::string label(ZentrolPaths::appBundleID);
     label.append(".widget-snapshot");
@@ -44,7 +44,7 @@ std::optional<double> cpuFraction(const ProcessMonitor& monitor)
 
 WidgetSnapshotWriter::WidgetSnapshotWriter(std::unique_ptr<WidgetHost> host,
                                            std::function<std::optional<std::string>()> directory, QObject* parent)
-    : QObject(parent), host_(std::move(host)), resolveDirectory_(std::move(directory)), queue_(queueLabel())
+    : QObject(parent), host_(std::move(host)), resolveDirectory_(std::move(directory)), queue_(widgetSnapshotWriterQueueLabel())
 {
 }
 

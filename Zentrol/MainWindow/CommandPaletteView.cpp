@@ -28,15 +28,15 @@ namespace zentrol {
 
 namespace {
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString commandPaletteViewText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QColor faded(QColor c, qreal opacity)
+QColor commandPaletteViewFaded(QColor c, qreal opacity)
 {
     c.setAlphaF(static_cast<float>(c.alphaF() * opacity));
     return c;
 }
 
-QFont titleFont()
+QFont commandPaletteViewTitleFont()
 {
     HalvoraTypeSpec spec;
     spec.size = 13;
@@ -91,12 +91,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const auto& results = palette_->results();
         if (results.empty()) {
-            p.setFont(titleFont());
+            p.setFont(commandPaletteViewTitleFont());
             p.setPen(theme.textTertiary());
             p.drawText(QRect(14, 14, width() - 28, 18), Qt::AlignLeft | Qt::AlignVCenter, localized("No match"));
             return;
         }
-        const QFont title = titleFont();
+        const QFont title = commandPaletteViewTitleFont();
         const QFont subtitle = theme.numberFont(HalvoraType::Style::subheadline);
         for (int i = 0; i < static_cast<int>(results.size()); ++i) {
             const PaletteResult& result = results[static_cast<size_t>(i)];
@@ -104,11 +104,11 @@ protected:
             const QRect r = rect(i);
             if (lit || i == hovered) {
                 p.setPen(Qt::NoPen);
-                p.setBrush(lit ? faded(theme.accent(), 0.14) : theme.faintFill());
+                p.setBrush(lit ? commandPaletteViewFaded(theme.accent(), 0.14) : theme.faintFill());
                 p.drawRoundedRect(QRectF(r), 8, 8);
             }
             int x = r.left() + 10;
-            ViewSymbol::paint(p, qs(result.systemImage), QRectF(x, r.top(), 18, r.height()), 13,
+            ViewSymbol::paint(p, commandPaletteViewText(result.systemImage), QRectF(x, r.top(), 18, r.height()), 13,
                               lit ? theme.accent() : theme.textSecondary());
             x += 18 + 10;
             int right = r.right() - 10;

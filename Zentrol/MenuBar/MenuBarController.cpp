@@ -20,12 +20,12 @@ namespace {
 
 constexpr std::string_view paletteKey = "zentrol.appearance.palette";
 
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString menuBarControllerText(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // "42%", or "—" without a reading.
-QString percentText(std::optional<int> percent)
+QString menuBarControllerPercentText(std::optional<int> percent)
 {
-    return percent ? QString::number(*percent) + "%" : q(ZentrolFormat::placeholder);
+    return percent ? QString::number(*percent) + "%" : menuBarControllerText(ZentrolFormat::placeholder);
 }
 
 QString statusPhrase(StatusLevel level)
@@ -283,7 +283,7 @@ void MenuBarController::updateDashboardItem()
     it->second->setImage(withBadge);
 
     const QString phrase = statusPhrase(badge);
-    it->second->setToolTip(compact ? tr("Zentrol, CPU ") + percentText(cpu) + tr(", memory ") + percentText(memory) +
+    it->second->setToolTip(compact ? tr("Zentrol, CPU ") + menuBarControllerPercentText(cpu) + tr(", memory ") + menuBarControllerPercentText(memory) +
                                          ", " + phrase
                                    : tr("Zentrol, ") + phrase);
     ++drawCount_;

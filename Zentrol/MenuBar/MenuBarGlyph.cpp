@@ -43,7 +43,7 @@ const QImage& measureDevice()
 
 QFontMetricsF metrics(const QFont& font) { return QFontMetricsF(font, &measureDevice()); }
 
-QColor withAlpha(QColor c, double alpha)
+QColor menuBarGlyphWithAlpha(QColor c, double alpha)
 {
     c.setAlphaF(static_cast<float>(alpha));
     return c;
@@ -73,7 +73,7 @@ struct Label {};
 struct Graph {};
 using Part = std::variant<Value, Lines, Ring, Battery, Cores, Label, Graph>;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString menuBarGlyphText(const std::string& s) { return QString::fromStdString(s); }
 
 std::vector<std::string_view> ringSamples(MenuBarMetric metric)
 {
@@ -131,10 +131,10 @@ void drawSeries(QPainter& p, const QRectF& g, const std::vector<double>& values,
         fill.lineTo(g.x() + pts.front().x, g.bottom());
         fill.closeSubpath();
         fill.setFillRule(Qt::WindingFill);
-        p.fillPath(fill, withAlpha(color, 0.35));
+        p.fillPath(fill, menuBarGlyphWithAlpha(color, 0.35));
     }
-    p.strokePath(line, QPen(withAlpha(color, area ? 1.0 : 0.55), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setPen(QPen(withAlpha(color, 0.35), 0.5));
+    p.strokePath(line, QPen(menuBarGlyphWithAlpha(color, area ? 1.0 : 0.55), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(menuBarGlyphWithAlpha(color, 0.35), 0.5));
     p.drawLine(QPointF(g.left(), g.bottom() - 0.25), QPointF(g.right(), g.bottom() - 0.25));
     p.restore();
 }
@@ -196,7 +196,7 @@ double reservedWidth(const QString& key, const std::vector<std::string_view>& sa
                      const MenuBarDrawOptions& options)
 {
     static std::map<QString, double> cache;
-    const QString full = key + "|" + q(options.cacheKey());
+    const QString full = key + "|" + menuBarGlyphText(options.cacheKey());
     if (const auto it = cache.find(full); it != cache.end()) return it->second;
     double widest = 0;
     for (auto s : samples) widest = std::max(widest, textWidth(QString::fromUtf8(s.data(), qsizetype(s.size())), font));
@@ -207,7 +207,7 @@ double reservedWidth(const QString& key, const std::vector<std::string_view>& sa
 double valueWidth(const QString& text, const QFont& font, MenuBarMetric metric, const MenuBarDrawOptions& options)
 {
     return std::max(textWidth(text, font),
-                    reservedWidth(q(std::string(rawValue(metric))) + ".value", MenuBarWidth::templates(metric), font,
+                    reservedWidth(menuBarGlyphText(std::string(rawValue(metric))) + ".value", MenuBarWidth::templates(metric), font,
                                   options));
 }
 
@@ -238,12 +238,12 @@ MenuBarImage image(MenuBarMetric metric, const MenuBarReading& reading, MenuBarI
     const QFont value = menuBarNumberFont(options.font, geo.valueFontSize, options.bold ? QFont::Bold : QFont::DemiBold);
     const QFont stack = menuBarNumberFont(options.font, geo.stackFontSize, options.bold ? QFont::Bold : QFont::DemiBold);
     const QString labelText = QString::fromUtf8(shortLabel(metric).data(), qsizetype(shortLabel(metric).size()));
-    const QString metricKey = q(std::string(rawValue(metric)));
+    const QString metricKey = menuBarGlyphText(std::string(rawValue(metric)));
     const auto& extras = reading.extras;
     const bool hasHistory = !reading.history.empty();
 
     const auto valuePart = [&] {
-        const QString text = q(reading.text);
+        const QString text = menuBarGlyphText(reading.text);
         return Value{text, valueWidth(text, value, metric, options)};
     };
     std::vector<Part> parts;
@@ -261,10 +261,10 @@ MenuBarImage image(MenuBarMetric metric, const MenuBarReading& reading, MenuBarI
     case MenuBarItemStyle::stacked: {
         Lines l;
         if (extras.lines) {
-            l.upper = q(extras.lines->first);
-            l.lower = q(extras.lines->second);
+            l.upper = menuBarGlyphText(extras.lines->first);
+            l.lower = menuBarGlyphText(extras.lines->second);
         } else {
-            l.upper = q(reading.text);
+            l.upper = menuBarGlyphText(reading.text);
         }
         l.reserved = std::max({textWidth(l.upper, stack), textWidth(l.lower, stack),
                                reservedWidth(metricKey + ".lines", MenuBarStackText::templates(metric), stack,
@@ -275,7 +275,7 @@ MenuBarImage image(MenuBarMetric metric, const MenuBarReading& reading, MenuBarI
     case MenuBarItemStyle::ring: {
         Ring r;
         r.fraction = extras.ringFraction.value_or(0);
-        r.text = q(extras.ringText.value_or(reading.text));
+        r.text = menuBarGlyphText(extras.ringText.value_or(reading.text));
         r.reserved = std::max(textWidth(r.text, value), reservedWidth(metricKey + ".ring", ringSamples(metric), value,
                                                                        options));
         parts = {Label{}, r};
@@ -320,7 +320,7 @@ MenuBarImage image(MenuBarMetric metric, const MenuBarReading& reading, MenuBarI
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     if (style == MenuBarItemStyle::framed) {
-        p.setPen(QPen(withAlpha(color, 0.8), 1));
+        p.setPen(QPen(menuBarGlyphWithAlpha(color, 0.8), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(0.5, 1, content + 2 * margin - 1, h - 2), 4, 4);
     }
@@ -347,7 +347,7 @@ MenuBarImage image(MenuBarMetric metric, const MenuBarReading& reading, MenuBarI
                     const QRectF r(x, (h - d) / 2, d, d);
                     p.save();
                     p.setBrush(Qt::NoBrush);
-                    p.setPen(QPen(withAlpha(color, 0.3), geo.barWidth));
+                    p.setPen(QPen(menuBarGlyphWithAlpha(color, 0.3), geo.barWidth));
                     p.drawEllipse(r.adjusted(geo.barWidth / 2, geo.barWidth / 2, -geo.barWidth / 2,
                                              -geo.barWidth / 2));
                     const double f0 = part.fraction;
@@ -372,22 +372,22 @@ MenuBarImage image(MenuBarMetric metric, const MenuBarReading& reading, MenuBarI
                 } else if constexpr (std::is_same_v<T, Battery>) {
                     const double bw = geo.batteryWidth, bh = geo.batteryHeight, y0 = (h - bh) / 2;
                     const QRectF body(x + 0.5, y0 + 0.5, bw - 1, bh - 1);
-                    p.setPen(QPen(withAlpha(color, 0.85), 1));
+                    p.setPen(QPen(menuBarGlyphWithAlpha(color, 0.85), 1));
                     p.setBrush(Qt::NoBrush);
                     p.drawRoundedRect(body, 3, 3);
                     p.setPen(Qt::NoPen);
-                    p.setBrush(withAlpha(color, 0.85));
+                    p.setBrush(menuBarGlyphWithAlpha(color, 0.85));
                     p.drawRoundedRect(QRectF(body.right() + 1, h / 2 - 0.18 * bh, 1.5, 0.36 * bh), 0.75, 0.75);
                     const QRectF inner = body.adjusted(1.5, 1.5, -1.5, -1.5);
                     const double fill = std::clamp(part.glyph.fill, 0.0, 1.0);
                     if (fill > 0) {
-                        p.setBrush(withAlpha(color, 0.35));
+                        p.setBrush(menuBarGlyphWithAlpha(color, 0.35));
                         p.drawRoundedRect(QRectF(inner.x(), inner.y(), inner.width() * fill, inner.height()), 1.5,
                                           1.5);
                     }
                     QFont digits = menuBarNumberFont(NumberFontChoice::system, bh - 3, options.bold ? QFont::Black
                                                                                             : QFont::Bold);
-                    const QString t = q(part.glyph.text);
+                    const QString t = menuBarGlyphText(part.glyph.text);
                     const double tw = metrics(digits).horizontalAdvance(t);
                     drawText(p, t, digits, body.center().x() - tw / 2, body.center().y() - textHeight(digits) / 2,
                              color);
@@ -408,10 +408,10 @@ MenuBarImage image(MenuBarMetric metric, const MenuBarReading& reading, MenuBarI
                     const size_t n = std::min<size_t>(static_cast<size_t>(geo.maxBars), part.bars.size());
                     for (size_t i = 0; i < n; ++i) {
                         const double bx = x + static_cast<double>(i) * (geo.barWidth + geo.barGap);
-                        p.fillRect(QRectF(bx, 2, geo.barWidth, h - 4), withAlpha(color, 0.18));
+                        p.fillRect(QRectF(bx, 2, geo.barWidth, h - 4), menuBarGlyphWithAlpha(color, 0.18));
                         const double bh = std::max(std::clamp(part.bars[i].usage, 0.0, 1.0) * (h - 4), 1.0);
                         p.fillRect(QRectF(bx, h - 2 - bh, geo.barWidth, bh),
-                                   withAlpha(color, part.bars[i].isEfficiency ? 0.6 : 1.0));
+                                   menuBarGlyphWithAlpha(color, part.bars[i].isEfficiency ? 0.6 : 1.0));
                     }
                     p.restore();
                 } else {
@@ -453,7 +453,7 @@ MenuBarImage compactImage(std::optional<int> cpu, std::optional<int> memory, The
     p.drawImage(QRectF(0, g.tesselY(), 16, 16), icon.image, QRectF(1 * dpr, 1 * dpr, 16 * dpr, 16 * dpr));
 
     const double valueX = g.valueX(m.labelWidth);
-    const QColor labelColor = withAlpha(Qt::black, increaseContrast ? 1.0 : 0.65);
+    const QColor labelColor = menuBarGlyphWithAlpha(Qt::black, increaseContrast ? 1.0 : 0.65);
     const std::array<std::pair<const char*, std::optional<int>>, 2> rows{{{"CPU", cpu}, {"MEM", memory}}};
     for (size_t i = 0; i < rows.size(); ++i) {
         const double baseline = i == 0 ? g.topBaseline : g.bottomBaseline;

@@ -141,7 +141,7 @@ private:
 
 namespace {
 
-QString replayText(Date date)
+QString tileDetailViewReplayText(Date date)
 {
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.timeIntervalSince1970() * 1000));
     const QLocale locale;
@@ -361,7 +361,7 @@ void TileDetailView::refreshSections(const TimelineState& state)
 {
     const bool replaying = state.isReplaying();
     replay_->setVisible(replaying && state.replayDate);
-    if (replaying && state.replayDate) replay_->setText(replayText(*state.replayDate));
+    if (replaying && state.replayDate) replay_->setText(tileDetailViewReplayText(*state.replayDate));
     value_->set(reading_, pageTitle());
 
     const QColor level = HudTheme::of(this).levelColor(reading_.level);

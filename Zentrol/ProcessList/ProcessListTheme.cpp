@@ -8,7 +8,7 @@ namespace zentrol {
 namespace {
 
 // The list draws with the app's one view theme; this is its view of it.
-ProcessListTheme fromViewTheme(const HUDTheme& view, bool compact)
+ProcessListTheme processListThemeFromViewTheme(const HUDTheme& view, bool compact)
 {
     ProcessListTheme t;
     t.view = view;
@@ -58,7 +58,7 @@ ProcessListTheme ProcessListTheme::make(bool dark, bool increasedContrast, bool 
     view.dark = dark;
     view.increasedContrast = increasedContrast;
     view.density = compact ? HUDDensity::compact : HUDDensity::regular;
-    return fromViewTheme(view, compact);
+    return processListThemeFromViewTheme(view, compact);
 }
 
 ProcessListTheme ProcessListTheme::of(const QWidget* widget, const SettingsStore* settings)
@@ -66,7 +66,7 @@ ProcessListTheme ProcessListTheme::of(const QWidget* widget, const SettingsStore
     const HUDTheme view = HUDTheme::of(widget);
     const bool compact = view.density == HUDDensity::compact ||
                          (settings && settings->stringValue(HUDAppearance::Keys::density) == "compact");
-    ProcessListTheme t = fromViewTheme(view, compact);
+    ProcessListTheme t = processListThemeFromViewTheme(view, compact);
     t.reduceMotion = HalvoraEnvironment::of(widget).reduceMotion;
     return t;
 }

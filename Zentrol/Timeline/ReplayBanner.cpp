@@ -51,7 +51,7 @@ protected:
     }
 };
 
-QString thermalWord(uint8_t thermal)
+QString replayBannerThermalWord(uint8_t thermal)
 {
     switch (thermal) {
     case 1: return QStringLiteral("Fair");
@@ -61,7 +61,7 @@ QString thermalWord(uint8_t thermal)
     }
 }
 
-QString pressureWord(uint8_t pressure)
+QString replayBannerPressureWord(uint8_t pressure)
 {
     if (pressure == 2) return QStringLiteral("Warning");
     if (pressure == 4) return QStringLiteral("Critical");
@@ -103,7 +103,7 @@ std::optional<QString> ReplayBanner::detailText(const std::optional<TimelineMome
     if (!moment) return std::nullopt;
     if (!moment->sample) return QStringLiteral("Nothing recorded here (asleep or Zentrol wasn’t running)");
     return QStringLiteral("Thermal %1 · memory pressure %2")
-        .arg(thermalWord(moment->sample->thermal).toLower(), pressureWord(moment->sample->pressure).toLower());
+        .arg(replayBannerThermalWord(moment->sample->thermal).toLower(), replayBannerPressureWord(moment->sample->pressure).toLower());
 }
 
 QString ReplayBanner::titleText() const

@@ -32,7 +32,7 @@ CertificateAuthority*& sharedAuthority()
     return authority;
 }
 
-std::shared_ptr<X509> parseCertificate(std::string_view der)
+std::shared_ptr<X509> certificateAuthorityParseCertificate(std::string_view der)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(der.data());
     X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
@@ -45,7 +45,7 @@ std::shared_ptr<X509> parseCertificate(std::string_view der)
 
 std::optional<std::string> certificatePublicKey(std::string_view der)
 {
-    const auto cert = parseCertificate(der);
+    const auto cert = certificateAuthorityParseCertificate(der);
     if (!cert) return std::nullopt;
     EVP_PKEY* key = X509_get0_pubkey(cert.get());
     if (!key) return std::nullopt;
@@ -202,7 +202,7 @@ Expected<void, CertificateAuthority::Failure> CertificateAuthority::createAuthor
     request.publicKey = *publicKey;
     const auto der = sign(request, key->get());
     if (!der) return Unexpected{der.error()};
-    if (!parseCertificate(*der)) return Unexpected{Failure::crypto("The certificate couldn’t be created.")};
+    if (!certificateAuthorityParseCertificate(*der)) return Unexpected{Failure::crypto("The certificate couldn’t be created.")};
 
     const int32_t status = keychain_.addCertificate(*der, caLabel);
     if (status != KeychainStatus::success && status != KeychainStatus::duplicateItem)
@@ -286,7 +286,7 @@ Expected<CertificateAuthority::Identity, CertificateAuthority::Failure> Certific
     request.publicKey = *leafPublicKey;
     const auto der = sign(request, caKey.get());
     if (!der) return Unexpected{der.error()};
-    const auto certificate = parseCertificate(*der);
+    const auto certificate = certificateAuthorityParseCertificate(*der);
     if (!certificate) return Unexpected{Failure::crypto("Leaf certificate rejected")};
     // The identity pairs the certificate with the leaf key it was made for.
     if (X509_check_private_key(certificate.get(), leafKey.get()) != 1)

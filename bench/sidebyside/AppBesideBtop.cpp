@@ -55,7 +55,7 @@ bool have(const char* program)
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-size_t processCount()
+size_t runningProcessCount()
 {
     size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -318,12 +318,12 @@ AppBesideBtopResult measureAppBesideBtop(const AppBesideBtopOptions& options)
             result.problems.push_back("the app did not keep running");
             return result;
         }
-        measure(app, AppCase{"main window on Processes", processCount(), {}, {}, 0.5});
+        measure(app, AppCase{"main window on Processes", runningProcessCount(), {}, {}, 0.5});
         {
             std::fprintf(stderr, "…with %d sleeping processes more…\n", options.extra);
             const Sleepers sleepers(options.extra);
             sleepSeconds(options.warmup);
-            measure(app, AppCase{fmt::format("main window on Processes, +{} sleepers", sleepers.size()), processCount(),
+            measure(app, AppCase{fmt::format("main window on Processes, +{} sleepers", sleepers.size()), runningProcessCount(),
                                  {}, {}, 0.5});
         }
     }
@@ -333,7 +333,7 @@ AppBesideBtopResult measureAppBesideBtop(const AppBesideBtopOptions& options)
         std::fprintf(stderr, "the app with only its tray icon…\n");
         const App app(options, options.scratch + "/app-tray", desktop, false, true);
         sleepSeconds(options.warmup);
-        measure(app, AppCase{"tray only (started at login, no window)", processCount(), {}, {}, 0.1});
+        measure(app, AppCase{"tray only (started at login, no window)", runningProcessCount(), {}, {}, 0.1});
     }
     {
         std::fprintf(stderr, "the app with its network columns, and a program making a connection a second…\n");
@@ -346,7 +346,7 @@ AppBesideBtopResult measureAppBesideBtop(const AppBesideBtopOptions& options)
         maker.pause();
         sleepSeconds(options.warmup);
         LoopbackCase loopback;
-        loopback.processes = processCount();
+        loopback.processes = runningProcessCount();
         // The app's CPU per second over a stretch, all of it and its
         // socket-table thread's.
         const auto measureApp = [&]() -> std::optional<std::pair<double, double>> {

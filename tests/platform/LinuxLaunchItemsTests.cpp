@@ -10,7 +10,7 @@ namespace {
 
 using F = LaunchItemFormat;
 
-std::optional<LaunchItem> fixture(F format, const std::string& relative,
+std::optional<LaunchItem> linuxLaunchItemsFixture(F format, const std::string& relative,
                                   LaunchItemDomain domain = LaunchItemDomain::userAgents)
 {
     const std::string path = test::fixturePath("launchitems/" + relative);
@@ -19,7 +19,7 @@ std::optional<LaunchItem> fixture(F format, const std::string& relative,
 
 TEST(LinuxLaunchItems, ServiceUnit)
 {
-    const auto sync = fixture(F::systemdUnit, "systemd/demo-sync.service");
+    const auto sync = linuxLaunchItemsFixture(F::systemdUnit, "systemd/demo-sync.service");
     ASSERT_TRUE(sync);
     EXPECT_EQ(sync->label, "demo-sync.service");
     EXPECT_EQ(sync->program, "/usr/local/bin/demo-sync");
@@ -34,19 +34,19 @@ TEST(LinuxLaunchItems, ServiceUnit)
 
 TEST(LinuxLaunchItems, MaskedAndOneshotUnits)
 {
-    const auto masked = fixture(F::systemdUnit, "systemd/masked.service");
+    const auto masked = linuxLaunchItemsFixture(F::systemdUnit, "systemd/masked.service");
     ASSERT_TRUE(masked);
     EXPECT_TRUE(masked->disabledInPlist);
     EXPECT_FALSE(masked->program);
 
-    const auto oneshot = fixture(F::systemdUnit, "systemd/oneshot.service", LaunchItemDomain::systemDaemons);
+    const auto oneshot = linuxLaunchItemsFixture(F::systemdUnit, "systemd/oneshot.service", LaunchItemDomain::systemDaemons);
     ASSERT_TRUE(oneshot);
     EXPECT_EQ(oneshot->program, "/usr/libexec/demo/runner") << "the first command after the reset";
     EXPECT_EQ(oneshot->arguments, (std::vector<std::string>{"demo-runner", "--once"})) << "@ names argv[0]";
     EXPECT_FALSE(oneshot->keepAlive);
     EXPECT_FALSE(oneshot->runAtLoad);
 
-    const auto noExec = fixture(F::systemdUnit, "systemd/no-exec.service");
+    const auto noExec = linuxLaunchItemsFixture(F::systemdUnit, "systemd/no-exec.service");
     ASSERT_TRUE(noExec);
     EXPECT_FALSE(noExec->program);
     EXPECT_TRUE(noExec->arguments.empty());
@@ -54,7 +54,7 @@ TEST(LinuxLaunchItems, MaskedAndOneshotUnits)
 
 TEST(LinuxLaunchItems, AutostartEntries)
 {
-    const auto zentrol = fixture(F::desktopEntry, "autostart/com.halvora.zentrol.desktop");
+    const auto zentrol = linuxLaunchItemsFixture(F::desktopEntry, "autostart/com.halvora.zentrol.desktop");
     ASSERT_TRUE(zentrol);
     EXPECT_EQ(zentrol->label, "com.halvora.zentrol");
     EXPECT_EQ(zentrol->program, "/opt/Zentrol.app/Contents/MacOS/Zentrol");
@@ -65,10 +65,10 @@ TEST(LinuxLaunchItems, AutostartEntries)
     // The app's own entry is found by its bundle identifier.
     EXPECT_EQ(LaunchItemMatcher::item(std::nullopt, "com.halvora.zentrol", {*zentrol})->label, "com.halvora.zentrol");
 
-    EXPECT_TRUE(fixture(F::desktopEntry, "autostart/hidden.desktop")->disabledInPlist);
-    EXPECT_EQ(fixture(F::desktopEntry, "autostart/hidden.desktop")->arguments, std::vector<std::string>{"hidden-tool"});
-    EXPECT_TRUE(fixture(F::desktopEntry, "autostart/gnome-off.desktop")->disabledInPlist);
-    EXPECT_FALSE(fixture(F::desktopEntry, "autostart/link.desktop")) << "only applications start";
+    EXPECT_TRUE(linuxLaunchItemsFixture(F::desktopEntry, "autostart/hidden.desktop")->disabledInPlist);
+    EXPECT_EQ(linuxLaunchItemsFixture(F::desktopEntry, "autostart/hidden.desktop")->arguments, std::vector<std::string>{"hidden-tool"});
+    EXPECT_TRUE(linuxLaunchItemsFixture(F::desktopEntry, "autostart/gnome-off.desktop")->disabledInPlist);
+    EXPECT_FALSE(linuxLaunchItemsFixture(F::desktopEntry, "autostart/link.desktop")) << "only applications start";
 }
 
 TEST(LinuxLaunchItems, FilesOfAnotherKindAreSkipped)
@@ -78,7 +78,7 @@ TEST(LinuxLaunchItems, FilesOfAnotherKindAreSkipped)
     EXPECT_FALSE(LaunchItemProfile::parse(F::desktopEntry, "", "/etc/xdg/autostart/x.desktop",
                                           LaunchItemDomain::globalAgents))
         << "no [Desktop Entry] group";
-    EXPECT_TRUE(fixture(F::propertyList, "launchd/org.demo.sync.plist"));
+    EXPECT_TRUE(linuxLaunchItemsFixture(F::propertyList, "launchd/org.demo.sync.plist"));
 }
 
 TEST(LinuxLaunchItems, WordSplitting)

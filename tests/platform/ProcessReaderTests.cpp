@@ -27,7 +27,7 @@ namespace {
 
 const std::string processes = test::fixturePath("proc/processes-of-every-kind");
 
-uint64_t ticksNs(uint64_t ticks) { return ProcessFactsReader::timebase().nanoseconds(ticks); }
+uint64_t processReaderTicksNs(uint64_t ticks) { return ProcessFactsReader::timebase().nanoseconds(ticks); }
 
 // The exe link as the kernel writes it: a path, or something that names no
 // file on disk, which the sampler then names from the kernel's name.
@@ -75,7 +75,7 @@ TEST(LinuxProcessReader, AProcessWithThreadsAndADeletedExecutable)
     EXPECT_EQ(s.ppid, 1);
     EXPECT_EQ(s.uid, 1000u);
     EXPECT_EQ(s.path, "/usr/lib/firefox/firefox") << "without \" (deleted)\"";
-    EXPECT_EQ(s.cpuTimeNs, ticksNs(300));
+    EXPECT_EQ(s.cpuTimeNs, processReaderTicksNs(300));
     EXPECT_EQ(s.residentBytes, 204800u * 1024);
     EXPECT_EQ(s.footprintBytes, (102400u + 1024u) * 1024) << "anonymous memory plus swap";
     EXPECT_EQ(s.threads, 3);
@@ -238,7 +238,7 @@ TEST(LinuxProcessReaderPasses, AProcessThatDidNotRunKeepsItsCountersAndHasItsMem
     proc.clocks[50] = 1000;
     const auto first = proc.pass(50);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->cpuTimeNs, ticksNs(100));
+    EXPECT_EQ(first->cpuTimeNs, processReaderTicksNs(100));
     EXPECT_EQ(first->residentBytes, 2000u * 1024);
     EXPECT_EQ(first->footprintBytes, 1200u * 1024);
 
@@ -251,7 +251,7 @@ TEST(LinuxProcessReaderPasses, AProcessThatDidNotRunKeepsItsCountersAndHasItsMem
     proc.write(p);
     const auto idle = proc.pass(50);
     ASSERT_TRUE(idle);
-    EXPECT_EQ(idle->cpuTimeNs, ticksNs(100));
+    EXPECT_EQ(idle->cpuTimeNs, processReaderTicksNs(100));
     EXPECT_EQ(idle->io->diskBytesRead, 4096u);
     EXPECT_EQ(idle->residentBytes, 1600u * 1024);
     EXPECT_EQ(idle->footprintBytes, 1000u * 1024) << "statm's resident less its shared pages";
@@ -259,7 +259,7 @@ TEST(LinuxProcessReaderPasses, AProcessThatDidNotRunKeepsItsCountersAndHasItsMem
     proc.clocks[50] = 2000;
     const auto ran = proc.pass(50);
     ASSERT_TRUE(ran);
-    EXPECT_EQ(ran->cpuTimeNs, ticksNs(900));
+    EXPECT_EQ(ran->cpuTimeNs, processReaderTicksNs(900));
     EXPECT_EQ(ran->io->diskBytesRead, 1u << 20);
     EXPECT_EQ(ran->residentBytes, 1600u * 1024);
 }

@@ -21,31 +21,31 @@
 namespace zentrol {
 namespace {
 
-std::string fixture(const std::string& name) { return test::readFile(test::fixturePath("standins/" + name)); }
+std::string standInToolFixture(const std::string& name) { return test::readFile(test::fixturePath("standins/" + name)); }
 
-const ToolTable bundleTools(std::string(ZENTROL_BUNDLE_OUTPUT) + "/Helpers/tools");
+const ToolTable standInToolBundleTools(std::string(ZENTROL_BUNDLE_OUTPUT) + "/Helpers/tools");
 
-ToolResult runMacTool(const std::string& path, std::vector<std::string> arguments)
+ToolResult standInToolRunMacTool(const std::string& path, std::vector<std::string> arguments)
 {
     ToolRequest request;
     request.path = path;
     request.arguments = std::move(arguments);
     request.timeoutSeconds = 10;
-    return LinuxToolRunner::shared().run(bundleTools.resolve(request));
+    return LinuxToolRunner::shared().run(standInToolBundleTools.resolve(request));
 }
 
 using test::TableToolRunner;
 
 TEST(LinuxRouteTable, DefaultRoutesByMetric)
 {
-    const auto v4 = LinuxRouteTable::parseIPv4(fixture("route"));
+    const auto v4 = LinuxRouteTable::parseIPv4(standInToolFixture("route"));
     ASSERT_EQ(v4.size(), 2u);
     EXPECT_EQ(v4[0], (DefaultRouteEntry{"eth0", "10.0.0.1", 100, 1500}));
     EXPECT_EQ(v4[1], (DefaultRouteEntry{"wlan0", "192.168.1.1", 600, 0}));
-    const auto v6 = LinuxRouteTable::parseIPv6(fixture("ipv6_route"));
+    const auto v6 = LinuxRouteTable::parseIPv6(standInToolFixture("ipv6_route"));
     ASSERT_EQ(v6.size(), 1u);
     EXPECT_EQ(v6[0], (DefaultRouteEntry{"eth0", "fe80::1%eth0", 0x400, 0}));
-    EXPECT_EQ(LinuxRouteTable::parseIPv6(fixture("ipv6_route_direct"))[0].gateway, std::nullopt);
+    EXPECT_EQ(LinuxRouteTable::parseIPv6(standInToolFixture("ipv6_route_direct"))[0].gateway, std::nullopt);
     EXPECT_TRUE(LinuxRouteTable::parseIPv4("Iface\tDestination\n").empty());
 }
 
@@ -53,8 +53,8 @@ TEST(RouteStandIn, PrintsWhatTheParserReads)
 {
     test::TempDir dir;
     SystemRoots roots{dir.path() + "/proc", dir.path() + "/sys", dir.path() + "/etc", dir.path() + "/run"};
-    test::writeFile(roots.proc + "/net/route", fixture("route"));
-    test::writeFile(roots.proc + "/net/ipv6_route", fixture("ipv6_route_direct"));
+    test::writeFile(roots.proc + "/net/route", standInToolFixture("route"));
+    test::writeFile(roots.proc + "/net/ipv6_route", standInToolFixture("ipv6_route_direct"));
     test::writeFile(roots.sys + "/class/net/wg0/mtu", "1420\n");
 
     auto out = RouteStandIn::run({"-n", "get", "default"}, roots);
@@ -84,7 +84,7 @@ TEST(RouteStandIn, PrintsWhatTheParserReads)
 TEST(RouteStandIn, ThisMachinesDefaultRouteThroughTheTool)
 {
     const auto routes = LinuxRouteTable::defaultRoutes("/proc", false);
-    const auto result = runMacTool("/sbin/route", {"-n", "get", "default"});
+    const auto result = standInToolRunMacTool("/sbin/route", {"-n", "get", "default"});
     ASSERT_NE(result.status, ToolResult::Status::failedToStart);
     const auto parsed = RouteParser::parse(result.standardOutput);
     if (routes.empty()) {
@@ -99,14 +99,14 @@ TEST(RouteStandIn, ThisMachinesDefaultRouteThroughTheTool)
 
 TEST(ScutilStandIn, ResolvConfAndTheResolvedStub)
 {
-    EXPECT_EQ(ScutilStandIn::parseResolvConf(fixture("resolv.conf")),
+    EXPECT_EQ(ScutilStandIn::parseResolvConf(standInToolFixture("resolv.conf")),
               (DNSConfiguration{{"192.168.1.1", "fe80::1%wlan0"}, {"home.lan", "corp.example"}}));
 
     test::TempDir dir;
     SystemRoots roots{dir.path() + "/proc", dir.path() + "/sys", dir.path() + "/etc", dir.path() + "/run"};
-    test::writeFile(roots.etc + "/resolv.conf", fixture("resolv-stub.conf"));
+    test::writeFile(roots.etc + "/resolv.conf", standInToolFixture("resolv-stub.conf"));
     EXPECT_EQ(ScutilStandIn::readDNS(roots), (DNSConfiguration{{"127.0.0.53"}, {"lan"}}));
-    test::writeFile(roots.run + "/systemd/resolve/resolv.conf", fixture("resolv-upstream.conf"));
+    test::writeFile(roots.run + "/systemd/resolve/resolv.conf", standInToolFixture("resolv-upstream.conf"));
     const auto dns = ScutilStandIn::readDNS(roots);
     EXPECT_EQ(dns, (DNSConfiguration{{"9.9.9.9", "2620:fe::fe"}, {"lan"}}));
 
@@ -117,7 +117,7 @@ TEST(ScutilStandIn, ResolvConfAndTheResolvedStub)
 
 TEST(ScutilStandIn, ThisMachinesDNSServersThroughTheTool)
 {
-    const auto result = runMacTool("/usr/sbin/scutil", {"--dns"});
+    const auto result = standInToolRunMacTool("/usr/sbin/scutil", {"--dns"});
     ASSERT_TRUE(result.succeeded()) << result.standardError;
     const auto resolvConf = AtomicFile::read("/etc/resolv.conf", 1 << 20);
     const auto expected = ScutilStandIn::readDNS(SystemRoots{});
@@ -129,7 +129,7 @@ TEST(ScutilStandIn, ThisMachinesDNSServersThroughTheTool)
 
 TEST(ScutilStandIn, ProxiesFromGnome)
 {
-    const auto manual = ScutilStandIn::parseGnomeProxy(fixture("gsettings-manual.txt"));
+    const auto manual = ScutilStandIn::parseGnomeProxy(standInToolFixture("gsettings-manual.txt"));
     ASSERT_TRUE(manual);
     EXPECT_EQ(manual->summary(), "HTTP proxy.corp.example:3128 \xC2\xB7 HTTPS proxy.corp.example:3129");
     EXPECT_EQ(manual->exceptions, (std::vector<std::string>{"localhost", "127.0.0.0/8", "::1", "*.corp.example"}));
@@ -137,7 +137,7 @@ TEST(ScutilStandIn, ProxiesFromGnome)
     EXPECT_EQ(ScutilProxyParser::parse(rendered), *manual);
     EXPECT_EQ(rendered.find("hunter2"), std::string::npos);
 
-    const auto automatic = ScutilStandIn::parseGnomeProxy(fixture("gsettings-auto.txt"));
+    const auto automatic = ScutilStandIn::parseGnomeProxy(standInToolFixture("gsettings-auto.txt"));
     ASSERT_TRUE(automatic);
     EXPECT_EQ(automatic->summary(), "PAC http://wpad.corp.example/proxy.pac");
     EXPECT_EQ(ScutilProxyParser::parse(ScutilStandIn::renderProxy(*automatic)), *automatic);
@@ -186,7 +186,7 @@ TEST(ScutilStandIn, GnomeWinsOverTheEnvironmentOnlyWhenItSetsAProxy)
 {
     TableToolRunner runner;
     const ScutilStandIn::Environment environment{{"http_proxy", "http://env:1"}};
-    runner.answer("gsettings", {"list-recursively", "org.gnome.system.proxy"}, fixture("gsettings-manual.txt"));
+    runner.answer("gsettings", {"list-recursively", "org.gnome.system.proxy"}, standInToolFixture("gsettings-manual.txt"));
     EXPECT_EQ(ScutilStandIn::readProxy(runner, environment).httpHost, "proxy.corp.example");
     runner.answer("gsettings", {"list-recursively", "org.gnome.system.proxy"}, "org.gnome.system.proxy mode 'none'\n");
     EXPECT_EQ(ScutilStandIn::readProxy(runner, environment).httpHost, "env");
@@ -198,7 +198,7 @@ TEST(ScutilStandIn, VPNServicesFromNetworkManager)
 {
     TableToolRunner runner;
     runner.answer("nmcli", {"-t", "-e", "yes", "-f", "NAME,UUID,TYPE,STATE", "connection", "show"},
-                  fixture("nmcli-connections.txt"));
+                  standInToolFixture("nmcli-connections.txt"));
     runner.answer("nmcli", {"-t", "-g", "vpn.service-type", "connection", "show", "uuid",
                             "6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b8c9d"},
                   "org.freedesktop.NetworkManager.openvpn\n");
@@ -218,14 +218,14 @@ TEST(ScutilStandIn, VPNServicesFromNetworkManager)
 
 TEST(ScutilStandIn, ThisMachinesProxyAndVPNsThroughTheTool)
 {
-    const auto proxy = runMacTool("/usr/sbin/scutil", {"--proxy"});
+    const auto proxy = standInToolRunMacTool("/usr/sbin/scutil", {"--proxy"});
     ASSERT_TRUE(proxy.succeeded()) << proxy.standardError;
     EXPECT_TRUE(proxy.standardOutput.starts_with("<dictionary> {\n"));
     ScutilProxyParser::parse(proxy.standardOutput).summary();
-    const auto vpns = runMacTool("/usr/sbin/scutil", {"--nc", "list"});
+    const auto vpns = standInToolRunMacTool("/usr/sbin/scutil", {"--nc", "list"});
     ASSERT_TRUE(vpns.succeeded());
     for (const auto& service : ScutilNCParser::parse(vpns.standardOutput)) EXPECT_FALSE(service.name.empty());
-    EXPECT_EQ(runMacTool("/usr/sbin/scutil", {"--get", "ComputerName"}).exitCode, 64);
+    EXPECT_EQ(standInToolRunMacTool("/usr/sbin/scutil", {"--get", "ComputerName"}).exitCode, 64);
 }
 
 TEST(NetworkSetupStandIn, HardwarePortsAndServiceOrder)
@@ -264,14 +264,14 @@ TEST(NetworkSetupStandIn, HardwarePortsAndServiceOrder)
 
 TEST(NetworkSetupStandIn, ThisMachinesPortsThroughTheTool)
 {
-    const auto result = runMacTool("/usr/sbin/networksetup", {"-listallhardwareports"});
+    const auto result = standInToolRunMacTool("/usr/sbin/networksetup", {"-listallhardwareports"});
     ASSERT_TRUE(result.succeeded()) << result.standardError;
     const auto ports = NetworkSetupListParser::parseHardwarePorts(result.standardOutput);
     for (const auto& device : NetworkDeviceReader::read()) {
         const bool listed = std::any_of(ports.begin(), ports.end(), [&](const auto& p) { return p.device == device.name; });
         EXPECT_EQ(listed, device.isPhysical && (device.type == 1 || device.isWireless)) << device.name;
     }
-    const auto order = runMacTool("/usr/sbin/networksetup", {"-listnetworkserviceorder"});
+    const auto order = standInToolRunMacTool("/usr/sbin/networksetup", {"-listnetworkserviceorder"});
     ASSERT_TRUE(order.succeeded());
     EXPECT_EQ(NetworkSetupListParser::parseServiceOrder(order.standardOutput).size(), ports.size());
 }
@@ -305,7 +305,7 @@ TEST(ToolTable, MapsMacToolsToStandInsAndIputils)
 TEST(ToolTable, PingsLoopbackThroughIputils)
 {
     if (!std::filesystem::exists("/usr/bin/ping")) GTEST_SKIP() << "iputils ping is not installed";
-    const auto result = runMacTool("/sbin/ping", PingParser::arguments("127.0.0.1"));
+    const auto result = standInToolRunMacTool("/sbin/ping", PingParser::arguments("127.0.0.1"));
     if (!result.succeeded() && result.standardError.find("ermission") != std::string::npos)
         GTEST_SKIP() << "ping may not open sockets here";
     const auto parsed = PingParser::parse(result.standardOutput);

@@ -12,11 +12,11 @@ namespace {
 
 const std::string laptop = test::fixturePath("system/laptop-hybrid-cpu-with-virtual-devices");
 
-LinuxSystemReader fixture() { return LinuxSystemReader({laptop + "/proc", laptop + "/sys", laptop + "/dev"}); }
+LinuxSystemReader systemReaderFixture() { return LinuxSystemReader({laptop + "/proc", laptop + "/sys", laptop + "/dev"}); }
 
 TEST(LinuxSystemReader, CPUMemoryAndPressure)
 {
-    auto reader = fixture();
+    auto reader = systemReaderFixture();
     EXPECT_EQ(reader.hostCPUTicks(), (HostCPUTicks{1000, 300 + 10 + 20 + 5, 8000 + 50, 100}));
     EXPECT_EQ(reader.physicalMemory(), 16'000'000ull * 1024);
     const auto memory = reader.memory(4096, reader.physicalMemory());
@@ -33,7 +33,7 @@ TEST(LinuxSystemReader, CPUMemoryAndPressure)
 
 TEST(LinuxSystemReader, PhysicalInterfacesOnly)
 {
-    const auto counters = fixture().interfaceCounters();
+    const auto counters = systemReaderFixture().interfaceCounters();
     EXPECT_EQ(counters, (DeviceCounterMap{{"enp3s0", {1000, 2000}}, {"wlp2s0", {30000, 4000}}}))
         << "no loopback, docker, veth, bridge or tun";
     EXPECT_EQ(NetworkDeviceReader::byteCounters(laptop + "/sys", NetworkInterfaces::Profile::macOSProfile()).size(), 0u)
@@ -42,7 +42,7 @@ TEST(LinuxSystemReader, PhysicalInterfacesOnly)
 
 TEST(LinuxSystemReader, WholePhysicalDisksOnly)
 {
-    const auto counters = fixture().blockStorageCounters();
+    const auto counters = systemReaderFixture().blockStorageCounters();
     EXPECT_EQ(counters, (DeviceCounterMap{{"nvme0n1", {20000 * 512, 40000 * 512}}, {"sda", {1000 * 512, 3000 * 512}}}))
         << "no partitions, loop, device-mapper or zram";
     for (const char* name : {"loop3", "zram0", "ram1", "dm-2", "md127", "nbd0"})
@@ -54,7 +54,7 @@ TEST(LinuxSystemReader, WholePhysicalDisksOnly)
 
 TEST(LinuxSystemReader, GPUThermalAndPower)
 {
-    auto reader = fixture();
+    auto reader = systemReaderFixture();
     EXPECT_EQ(reader.gpuUtilization(), 0.7) << "the busiest card";
     EXPECT_EQ(reader.thermalState(), ThermalLevel::fair) << "88 °C is within 10 °C of a passive trip";
     const auto power = reader.powerSources();
@@ -74,7 +74,7 @@ TEST(LinuxSystemReader, GPUThermalAndPower)
 
 TEST(LinuxSystemReader, CoresLoadBootAndVolumes)
 {
-    auto reader = fixture();
+    auto reader = systemReaderFixture();
     const auto cores = reader.perCoreTicks();
     ASSERT_TRUE(cores);
     ASSERT_EQ(cores->size(), 8u);

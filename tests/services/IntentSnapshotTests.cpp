@@ -7,7 +7,7 @@
 namespace zentrol {
 namespace {
 
-ProcessRow row(int32_t pid, std::string name, double cpu, uint64_t memory, double diskRate, double energy)
+ProcessRow intentSnapshotRow(int32_t pid, std::string name, double cpu, uint64_t memory, double diskRate, double energy)
 {
     ProcessRow r;
     r.sample.pid = pid;
@@ -43,7 +43,7 @@ TEST(IntentSnapshot, TheBusiestAppsAndTheStartupVolume)
 {
     MonitorSnapshot snapshot;
     snapshot.includesProcesses = true;
-    snapshot.rows = {row(10, "python3", 250, 100, 5, 260), row(11, "postgres", 5, 900, 50, 6)};
+    snapshot.rows = {intentSnapshotRow(10, "python3", 250, 100, 5, 260), intentSnapshotRow(11, "postgres", 5, 900, 50, 6)};
     snapshot.system.cpu = HostCPUUsage{0.8, 0.1};
     constexpr uint64_t tb = 1'000'000'000'000;
     const VolumeInfo root("/", "Root", "ext4", tb, tb / 2, std::nullopt, true, true, false, false, true);

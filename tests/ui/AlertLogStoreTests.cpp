@@ -11,7 +11,7 @@
 namespace zentrol {
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done)
+bool alertLogStorePumpUntil(const std::function<bool()>& done)
 {
     for (int i = 0; i < 500 && !done(); ++i) {
         QSignalSpy never(QCoreApplication::instance(), &QObject::destroyed);
@@ -20,7 +20,7 @@ bool pumpUntil(const std::function<bool()>& done)
     return done();
 }
 
-AlertFiring firing(const char* app)
+AlertFiring alertLogStoreFiring(const char* app)
 {
     AlertFiring f;
     f.kind = AlertKind::cpu;
@@ -45,10 +45,10 @@ TEST(AlertLogStore, LoadsRepairsCountsAndAppends)
     ManualClock clock{Date::fromTimeIntervalSince1970(1'750'000'000)};
     const Date now = clock.now();
     InMemorySettingsStore settings;
-    auto kept = AlertLogEntry::fromFiring(firing("Mail"), now.addingTimeInterval(-3600));
-    auto seen = AlertLogEntry::fromFiring(firing("Seen"), now.addingTimeInterval(-7200));
-    auto old = AlertLogEntry::fromFiring(firing("Old"), now.addingTimeInterval(-91 * 86400.0));
-    auto ahead = AlertLogEntry::fromFiring(firing("Ahead"), now.addingTimeInterval(2 * 86400.0));
+    auto kept = AlertLogEntry::fromFiring(alertLogStoreFiring("Mail"), now.addingTimeInterval(-3600));
+    auto seen = AlertLogEntry::fromFiring(alertLogStoreFiring("Seen"), now.addingTimeInterval(-7200));
+    auto old = AlertLogEntry::fromFiring(alertLogStoreFiring("Old"), now.addingTimeInterval(-91 * 86400.0));
+    auto ahead = AlertLogEntry::fromFiring(alertLogStoreFiring("Ahead"), now.addingTimeInterval(2 * 86400.0));
     std::string torn = *AlertLog::encodeLine(kept);
     torn.resize(30);
     ASSERT_TRUE(AtomicFile::createDirectories(folder.file("Zentrol")));
@@ -59,9 +59,9 @@ TEST(AlertLogStore, LoadsRepairsCountsAndAppends)
 
     AlertLogStore store(settings, path, clock);
     // An alert fired before the file was read is kept after its lines.
-    auto early = firing("Early");
+    auto early = alertLogStoreFiring("Early");
     store.append(early, now);
-    ASSERT_TRUE(pumpUntil([&] { return store.isLoaded(); }));
+    ASSERT_TRUE(alertLogStorePumpUntil([&] { return store.isLoaded(); }));
     store.waitForFileWork();
     ASSERT_EQ(store.entries().size(), 3u);
     EXPECT_EQ(store.entries()[0], seen);
@@ -82,7 +82,7 @@ TEST(AlertLogStore, LoadsRepairsCountsAndAppends)
     store.waitForFileWork();
     EXPECT_TRUE(store.entries().empty());
     EXPECT_FALSE(AtomicFile::read(path).hasValue());
-    store.append(firing("Again"), now);
+    store.append(alertLogStoreFiring("Again"), now);
     store.waitForFileWork();
     EXPECT_EQ(store.unseenCount(), 1);
     EXPECT_EQ(AlertLog::decodeLines(readAll(path)).size(), 1u);

@@ -41,7 +41,7 @@ public slots:
 
 using test::PrivateBus;
 
-bool waitFor(const std::function<bool()>& done) { return test::waitOnBus(done, 300); }
+bool alertNotifierWaitFor(const std::function<bool()>& done) { return test::waitOnBus(done, 300); }
 
 AlertFiring mailFiring()
 {
@@ -87,14 +87,14 @@ TEST(AlertNotifier, PostsToTheNotificationServiceAndBelievesOnlyItsAnswers)
 
     bool granted = false;
     notifier.requestAuthorization([&](bool g) { granted = g; });
-    ASSERT_TRUE(waitFor([&] { return granted; }));
+    ASSERT_TRUE(alertNotifierWaitFor([&] { return granted; }));
     EXPECT_EQ(notifier.authorizationStatus(), AlertNotifier::Authorization::authorized);
 
     QSignalSpy posted(&notifier, &AlertNotifier::didPost);
     notifier.post(mailFiring());
     EXPECT_EQ(posted.count(), 1);
     EXPECT_EQ(notifier.lastAlertDate(), clock.now());
-    ASSERT_TRUE(waitFor([&] { return !server.sent.empty(); }));
+    ASSERT_TRUE(alertNotifierWaitFor([&] { return !server.sent.empty(); }));
     const auto& sent = server.sent.front();
     EXPECT_EQ(sent.summary, "High CPU: Mail");
     EXPECT_TRUE(sent.actions.contains("Snooze 1 Hour"));
@@ -113,17 +113,17 @@ TEST(AlertNotifier, PostsToTheNotificationServiceAndBelievesOnlyItsAnswers)
 
     // From the server itself it is acted on.
     ASSERT_TRUE(serverBus.send(actionSignal(1, AlertNotifier::ignoreAction)));
-    ASSERT_TRUE(waitFor([&] { return actions.size() == 1; }));
+    ASSERT_TRUE(alertNotifierWaitFor([&] { return actions.size() == 1; }));
     EXPECT_EQ(actions[0].kind, ProcessMonitor::NotificationAction::Kind::ignore);
     EXPECT_EQ(actions[0].app, "Mail");
 
     ASSERT_TRUE(serverBus.send(actionSignal(1, AlertNotifier::snoozeAction)));
-    ASSERT_TRUE(waitFor([&] { return actions.size() == 2; }));
+    ASSERT_TRUE(alertNotifierWaitFor([&] { return actions.size() == 2; }));
     EXPECT_EQ(actions[1].kind, ProcessMonitor::NotificationAction::Kind::snooze);
     EXPECT_EQ(actions[1].alertKind, AlertKind::cpu);
 
     ASSERT_TRUE(serverBus.send(actionSignal(1, "default")));
-    ASSERT_TRUE(waitFor([&] { return reveals.size() == 1; }));
+    ASSERT_TRUE(alertNotifierWaitFor([&] { return reveals.size() == 1; }));
     EXPECT_EQ(reveals[0], 4321);
     for (const char* name : {"alert-test-notification-server", "alert-test-someone-else", "alert-test-app-side"})
         QDBusConnection::disconnectFromBus(name);

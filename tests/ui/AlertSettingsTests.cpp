@@ -94,7 +94,7 @@ TEST(AlertSettings, AlertWhenSavesLoadsAndRemovesOneMetric)
     EXPECT_TRUE(rig.monitor->alertRules().appRules.empty());
 }
 
-void renderAll(QWidget* widget, const std::string& name)
+void alertSettingsRenderAll(QWidget* widget, const std::string& name)
 {
     test::renderLooks(widget, name, {.settleFirst = true, .labelsFit = true});
 }
@@ -144,14 +144,14 @@ TEST(AlertsGallery, AlertSettings)
     log.append(f, rig.clock.now());
     pane.add(new AlertTestSection(notifier, log, [] {}));
     pane.resize(560, pane.sizeHint().height());
-    renderAll(&pane, "alert-settings");
+    alertSettingsRenderAll(&pane, "alert-settings");
 
     AlertWhenSheet cpu({"code", AppAlertRule::Metric::cpu}, *rig.monitor, nullptr);
     cpu.adjustSize();
-    renderAll(&cpu, "alert-when-cpu");
+    alertSettingsRenderAll(&cpu, "alert-when-cpu");
     AlertWhenSheet memory({"firefox-esr", AppAlertRule::Metric::memory}, *rig.monitor, nullptr);
     memory.adjustSize();
-    renderAll(&memory, "alert-when-memory");
+    alertSettingsRenderAll(&memory, "alert-when-memory");
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ MainWindow* mainWindow(const ZentrolApp& app)
     return qobject_cast<MainWindow*>(app.windows().window(AppWindows::mainID));
 }
 
-bool shown(const ZentrolApp& app)
+bool composedAppShown(const ZentrolApp& app)
 {
     const QWidget* w = app.windows().window(AppWindows::mainID);
     return w && w->isVisible();
@@ -264,14 +264,14 @@ TEST_F(ComposedApp, APaletteLinkAndTheGlobalShortcutOpenTheFloatingPalette)
     ASSERT_TRUE(instance.listen());
     ZentrolApp app({{}, {}, true});  // started at login: no window
     app.launch(instance);
-    ASSERT_FALSE(shown(app));
+    ASSERT_FALSE(composedAppShown(app));
 
     instance.handle(QJsonObject{{"open", QJsonArray{"zentrol://palette?q=python"}}}, [](QJsonObject) {});
     ASSERT_TRUE(test::waitUntil([] { return FloatingPalette::shared().isOpen(); }));
     CommandPaletteView* palette = floatingPaletteView();
     ASSERT_TRUE(palette);
     EXPECT_EQ(palette->query(), "python");
-    EXPECT_FALSE(shown(app)) << "a palette link opens no window";
+    EXPECT_FALSE(composedAppShown(app)) << "a palette link opens no window";
     EXPECT_TRUE(app.monitor().visibleSurfaces().contains(FloatingPalette::surfaceName));
     // Nothing here blends windows: the card fills the panel, cut to its corners, and no clear margin shows black.
     QWidget* panel = FloatingPalette::shared().panel();
@@ -299,7 +299,7 @@ TEST_F(ComposedApp, APaletteLinkAndTheGlobalShortcutOpenTheFloatingPalette)
     QTest::keyClick(palette->field(), Qt::Key_Return);
     EXPECT_FALSE(FloatingPalette::shared().isOpen());
     EXPECT_EQ(app.navigation().section(), ZentrolSection::timeline);
-    EXPECT_TRUE(shown(app));
+    EXPECT_TRUE(composedAppShown(app));
 }
 
 // --- A notification click -------------------------------------------------------
@@ -346,7 +346,7 @@ TEST_F(ComposedApp, ClickingACPUAlertOpensTheMainWindowOnTheProcessWithItsInspec
         ZentrolApp app(options);
         app.notifier().setAuthorization(AlertNotifier::Authorization::authorized);
         app.launch(instance);
-        ASSERT_FALSE(shown(app));
+        ASSERT_FALSE(composedAppShown(app));
 
         // The CPU alert the rule engine fires for the busy program, posted to
         // the desktop's notification service. (Which firings of a tick are
@@ -366,14 +366,14 @@ TEST_F(ComposedApp, ClickingACPUAlertOpensTheMainWindowOnTheProcessWithItsInspec
             return std::nullopt;
         };
         ASSERT_TRUE(test::waitUntil([&] { return posted().has_value(); }));
-        EXPECT_FALSE(shown(app));
+        EXPECT_FALSE(composedAppShown(app));
 
         // The user clicks it.
         QDBusMessage click = QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications",
                                                         "ActionInvoked");
         click << *posted() << QStringLiteral("default");
         ASSERT_TRUE(serverBus.send(click));
-        ASSERT_TRUE(test::waitUntil([&] { return shown(app); }));
+        ASSERT_TRUE(test::waitUntil([&] { return composedAppShown(app); }));
         EXPECT_EQ(app.navigation().section(), ZentrolSection::processes);
         EXPECT_EQ(app.navigation().selection(), busy.pid());
         EXPECT_TRUE(app.navigation().showInspector());

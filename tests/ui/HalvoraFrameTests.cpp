@@ -39,7 +39,7 @@ public:
     ~RegisteredApp() { HalvoraAppIdentity::registerIdentity(QStringLiteral("Zentrol"), QStringLiteral("zentrol")); }
 };
 
-QStringList titles(const QMenu& menu)
+QStringList halvoraFrameTitles(const QMenu& menu)
 {
     QStringList out;
     for (const QAction* a : menu.actions()) out << (a->isSeparator() ? QStringLiteral("—") : a->text());
@@ -107,13 +107,13 @@ TEST(HalvoraHelpMenu, BuildsTheHelpMenuAndOpensLinks)
     HalvoraHelpMenu::install(&help);
     const QStringList expected = {"Welcome to Zentrol", "—", "Zentrol Documentation", "Zentrol Guides",
                                   "Contact Support", "—", "Halvora Website", "Terms of Use", "Privacy Policy"};
-    EXPECT_EQ(titles(help), expected);
+    EXPECT_EQ(halvoraFrameTitles(help), expected);
 
     // Rebuilt from the identity registered when the menu opens.
     HalvoraAppIdentity::registerIdentity(QStringLiteral("Space Sweep"), QStringLiteral("spacesweep"));
     emit help.aboutToShow();
-    EXPECT_EQ(titles(help)[2], "Space Sweep Documentation");
-    EXPECT_EQ(titles(help).size(), expected.size());
+    EXPECT_EQ(halvoraFrameTitles(help)[2], "Space Sweep Documentation");
+    EXPECT_EQ(halvoraFrameTitles(help).size(), expected.size());
 
     OpenedURLs opened;
     help.actions()[3]->trigger();
@@ -125,7 +125,7 @@ TEST(HalvoraHelpMenu, BuildsTheHelpMenuAndOpensLinks)
     ASSERT_NE(item->menu(), nullptr);
     EXPECT_EQ(item->text(), "Help");
     EXPECT_EQ(item->menu()->title(), "Help");
-    EXPECT_EQ(titles(*item->menu()),
+    EXPECT_EQ(halvoraFrameTitles(*item->menu()),
               (QStringList{"Space Sweep Documentation", "Space Sweep Guides", "Contact Support", "—", "Halvora Website",
                            "Terms of Use", "Privacy Policy"}));
 

@@ -27,7 +27,7 @@ namespace {
 
 const std::string goodKey = Base64::encoded(std::string(32, '\x11'));
 
-PlistValue::Dictionary info(std::optional<std::string> feed, std::optional<PlistValue> key)
+PlistValue::Dictionary halvoraUpdaterInfo(std::optional<std::string> feed, std::optional<PlistValue> key)
 {
     PlistValue::Dictionary d;
     if (feed) d[std::string(UpdateFrameworkInfo::feedURLKey)] = PlistValue::string(*feed);
@@ -53,29 +53,29 @@ TEST(UpdaterSetup, ResolvesInOrderAndNamesTheFirstProblem)
     const std::string key33 = Base64::encoded(std::string(33, 'k'));
     const std::string broken = goodKey.substr(0, 20) + "\n" + goodKey.substr(20);
     const std::vector<Case> cases = {
-        {"no feed anywhere", std::nullopt, info(std::nullopt, text(goodKey)), UpdaterSetup::disabled(noFeed)},
-        {"feed key blank", std::nullopt, info(" \n", text(goodKey)), UpdaterSetup::disabled(noFeed)},
+        {"no feed anywhere", std::nullopt, halvoraUpdaterInfo(std::nullopt, text(goodKey)), UpdaterSetup::disabled(noFeed)},
+        {"feed key blank", std::nullopt, halvoraUpdaterInfo(" \n", text(goodKey)), UpdaterSetup::disabled(noFeed)},
         {"feed key not text", std::nullopt, [] {
-             auto d = info(std::nullopt, text(goodKey));
+             auto d = halvoraUpdaterInfo(std::nullopt, text(goodKey));
              d["UEFeedURL"] = PlistValue::integer(1);
              return d;
          }(), UpdaterSetup::disabled(noFeed)},
-        {"both missing: the feed wins", std::nullopt, info(std::nullopt, std::nullopt), UpdaterSetup::disabled(noFeed)},
-        {"plain http", QUrl("http://h/a"), info(std::nullopt, text(goodKey)),
+        {"both missing: the feed wins", std::nullopt, halvoraUpdaterInfo(std::nullopt, std::nullopt), UpdaterSetup::disabled(noFeed)},
+        {"plain http", QUrl("http://h/a"), halvoraUpdaterInfo(std::nullopt, text(goodKey)),
          UpdaterSetup::disabled("Feed URL must be https: http://h/a")},
-        {"no host", QUrl("https:///a"), info(std::nullopt, text(goodKey)),
+        {"no host", QUrl("https:///a"), halvoraUpdaterInfo(std::nullopt, text(goodKey)),
          UpdaterSetup::disabled("Feed URL must be https: https:///a")},
-        {"upper-case scheme", QUrl("HTTPS://h/a"), info(std::nullopt, text(goodKey)),
+        {"upper-case scheme", QUrl("HTTPS://h/a"), halvoraUpdaterInfo(std::nullopt, text(goodKey)),
          UpdaterSetup::ready(QUrl("HTTPS://h/a"))},
-        {"the argument wins", feed, info("http://elsewhere/x", text(goodKey)), UpdaterSetup::ready(feed)},
-        {"feed from Info.plist, trimmed", std::nullopt, info("  https://h/a\n", text(goodKey)), UpdaterSetup::ready(feed)},
-        {"no key", feed, info(std::nullopt, std::nullopt), UpdaterSetup::disabled(noKey)},
-        {"key not text", feed, info(std::nullopt, PlistValue::data(std::string(32, 'k'))), UpdaterSetup::disabled(noKey)},
-        {"31-byte key", feed, info(std::nullopt, text(key31)), UpdaterSetup::disabled(badKey)},
-        {"33-byte key", feed, info(std::nullopt, text(key33)), UpdaterSetup::disabled(badKey)},
-        {"placeholder", feed, info(std::nullopt, text("REPLACE_ME")), UpdaterSetup::disabled(badKey)},
-        {"line break inside", feed, info(std::nullopt, text(broken)), UpdaterSetup::disabled(badKey)},
-        {"spaces around", feed, info(std::nullopt, text("  " + goodKey + "\n")), UpdaterSetup::ready(feed)},
+        {"the argument wins", feed, halvoraUpdaterInfo("http://elsewhere/x", text(goodKey)), UpdaterSetup::ready(feed)},
+        {"feed from Info.plist, trimmed", std::nullopt, halvoraUpdaterInfo("  https://h/a\n", text(goodKey)), UpdaterSetup::ready(feed)},
+        {"no key", feed, halvoraUpdaterInfo(std::nullopt, std::nullopt), UpdaterSetup::disabled(noKey)},
+        {"key not text", feed, halvoraUpdaterInfo(std::nullopt, PlistValue::data(std::string(32, 'k'))), UpdaterSetup::disabled(noKey)},
+        {"31-byte key", feed, halvoraUpdaterInfo(std::nullopt, text(key31)), UpdaterSetup::disabled(badKey)},
+        {"33-byte key", feed, halvoraUpdaterInfo(std::nullopt, text(key33)), UpdaterSetup::disabled(badKey)},
+        {"placeholder", feed, halvoraUpdaterInfo(std::nullopt, text("REPLACE_ME")), UpdaterSetup::disabled(badKey)},
+        {"line break inside", feed, halvoraUpdaterInfo(std::nullopt, text(broken)), UpdaterSetup::disabled(badKey)},
+        {"spaces around", feed, halvoraUpdaterInfo(std::nullopt, text("  " + goodKey + "\n")), UpdaterSetup::ready(feed)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,7 +174,7 @@ TEST(HalvoraUpdater, DisabledSetupsLogOneLineAndMayBeRetried)
 {
     UpdaterHarness h;
     EXPECT_EQ(h.updater.disabledReason(), "Updater not started.");
-    h.updater.start(QUrl("http://h/a"), info(std::nullopt, text(goodKey)));
+    h.updater.start(QUrl("http://h/a"), halvoraUpdaterInfo(std::nullopt, text(goodKey)));
     EXPECT_FALSE(h.updater.isRunning());
     EXPECT_FALSE(h.updater.hasController());
     EXPECT_EQ(h.updater.disabledReason(), "Feed URL must be https: http://h/a");
@@ -187,11 +187,11 @@ TEST(HalvoraUpdater, DisabledSetupsLogOneLineAndMayBeRetried)
     h.updater.setAutomaticallyChecksForUpdates(true);
     EXPECT_FALSE(h.updater.automaticallyChecksForUpdates());
 
-    h.updater.start(QUrl("https://h/a"), info(std::nullopt, text(goodKey)));
+    h.updater.start(QUrl("https://h/a"), halvoraUpdaterInfo(std::nullopt, text(goodKey)));
     EXPECT_TRUE(h.updater.isRunning());
     EXPECT_FALSE(h.updater.disabledReason().has_value());
     EXPECT_EQ(h.feed->feedURLString(), "https://h/a");
-    h.updater.start(QUrl("https://other/b"), info(std::nullopt, text(goodKey)));
+    h.updater.start(QUrl("https://other/b"), halvoraUpdaterInfo(std::nullopt, text(goodKey)));
     EXPECT_EQ(h.made, 1) << "a second start changes nothing";
 }
 
@@ -201,7 +201,7 @@ TEST(HalvoraUpdater, LogsToTheJournalOrStderr)
     if (::access("/run/systemd/journal/socket", F_OK) == 0) GTEST_SKIP() << "a journal is running";
     HalvoraUpdater updater;
     testing::internal::CaptureStderr();
-    updater.start(QUrl("http://h/a"), info(std::nullopt, text(goodKey)));
+    updater.start(QUrl("http://h/a"), halvoraUpdaterInfo(std::nullopt, text(goodKey)));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("com.halvora.updates[updater]: Auto-updates disabled: Feed URL must be https: http://h/a\n"),
               std::string::npos)
@@ -212,21 +212,21 @@ TEST(HalvoraUpdater, AFailedFrameworkStartIsFinal)
 {
     UpdaterHarness h;
     h.startError = "The operation couldn’t be completed.";
-    h.updater.start(QUrl("https://h/a"), info(std::nullopt, text(goodKey)));
+    h.updater.start(QUrl("https://h/a"), halvoraUpdaterInfo(std::nullopt, text(goodKey)));
     EXPECT_FALSE(h.updater.isRunning());
     EXPECT_TRUE(h.updater.hasController());
     EXPECT_EQ(h.updater.disabledReason(), "UpdateEngine failed to start: The operation couldn’t be completed.");
     ASSERT_EQ(h.lines.size(), 1u);
     EXPECT_EQ(h.lines[0].first, HalvoraUpdater::LogLevel::error);
     EXPECT_EQ(h.lines[0].second, "UpdateEngine failed to start: The operation couldn’t be completed.");
-    h.updater.start(QUrl("https://h/a"), info(std::nullopt, text(goodKey)));
+    h.updater.start(QUrl("https://h/a"), halvoraUpdaterInfo(std::nullopt, text(goodKey)));
     EXPECT_EQ(h.made, 1);
 }
 
 TEST(HalvoraUpdater, MirrorsTheFrameworkThroughTheMainLoop)
 {
     UpdaterHarness h;
-    h.updater.start(QUrl("https://h/a"), info(std::nullopt, text(goodKey)));
+    h.updater.start(QUrl("https://h/a"), halvoraUpdaterInfo(std::nullopt, text(goodKey)));
     EXPECT_FALSE(h.updater.canCheckForUpdates()) << "values arrive through the main loop";
     QCoreApplication::processEvents();
     EXPECT_TRUE(h.updater.canCheckForUpdates());
@@ -257,7 +257,7 @@ TEST(HalvoraUpdater, MirrorsTheFrameworkThroughTheMainLoop)
 TEST(HalvoraUpdater, ScheduledUpdatesBecomeAQuietMarkerWithoutAnAppIcon)
 {
     UpdaterHarness h;
-    h.updater.start(QUrl("https://h/a"), info(std::nullopt, text(goodKey)));
+    h.updater.start(QUrl("https://h/a"), halvoraUpdaterInfo(std::nullopt, text(goodKey)));
     UpdateItem item;
     item.displayVersion = "2.4";
     bool icon = true;
@@ -296,7 +296,7 @@ TEST(UpdateViews, MenuItemsFollowTheUpdater)
     EXPECT_FALSE(item->isVisible());
     EXPECT_FALSE(app.actions()[3]->isVisible());
 
-    h.updater.start(QUrl("https://h/a"), info(std::nullopt, text(goodKey)));
+    h.updater.start(QUrl("https://h/a"), halvoraUpdaterInfo(std::nullopt, text(goodKey)));
     QCoreApplication::processEvents();
     EXPECT_TRUE(check->isEnabled());
     check->trigger();
@@ -328,7 +328,7 @@ TEST(UpdateViews, RowAndSettingsSection)
     EXPECT_EQ(settings.unavailableNote()->text(), "Updates aren't available in this build.");
     EXPECT_EQ(settings.unavailableNote()->toolTip(), "Updater not started.");
 
-    h.updater.start(QUrl("https://h/a"), info(std::nullopt, text(goodKey)));
+    h.updater.start(QUrl("https://h/a"), halvoraUpdaterInfo(std::nullopt, text(goodKey)));
     h.fake->last = Date::fromTimeIntervalSince1970(1'700'000'000);
     h.fake->changed();
     QCoreApplication::processEvents();
@@ -406,7 +406,7 @@ TEST(UpdateViews, Render)
     std::unique_ptr<QWidget> off(boxed(new UpdatesSettingsView(h.updater), 460));
     save(off.get(), QStringLiteral("updates-settings-off"));
 
-    h.updater.start(QUrl("https://h/a"), info(std::nullopt, text(goodKey)));
+    h.updater.start(QUrl("https://h/a"), halvoraUpdaterInfo(std::nullopt, text(goodKey)));
     h.fake->last = Date::fromTimeIntervalSince1970(1'714'557'600);
     h.fake->automatic = true;
     h.fake->changed();

@@ -95,7 +95,7 @@ struct DensityGuard {
     }
 };
 
-void renderAll(Stage& stage, const std::string& name)
+void hardwareGalleryRenderAll(Stage& stage, const std::string& name)
 {
     for (const Look& look : looks) {
         SCOPED_TRACE(look.name);
@@ -118,7 +118,7 @@ TEST(HardwareGallery, CoreBarsOfAHybridCPUAndBeforeTheFirstReading)
     test::MonitorRig rig;
     auto* waiting = new CoreBarsPanel(rig.monitor->hardware());
     Stage empty(waiting);
-    renderAll(empty, "corebars-measuring");
+    hardwareGalleryRenderAll(empty, "corebars-measuring");
 
     CPUDetail detail;
     detail.topology = CoreTopology::resolve(12, 8, 4, std::nullopt);
@@ -138,7 +138,7 @@ TEST(HardwareGallery, CoreBarsOfAHybridCPUAndBeforeTheFirstReading)
     EXPECT_EQ(CoreBarsPanel::barToolTip(clusters[1].bars[0]).toStdString(), "Core 1: 12%");
     auto* panel = new CoreBarsPanel(rig.monitor->hardware());
     Stage hybrid(panel);
-    renderAll(hybrid, "corebars-hybrid");
+    hardwareGalleryRenderAll(hybrid, "corebars-hybrid");
 
     // This machine, through the real sampler.
     test::MonitorRig live;
@@ -149,14 +149,14 @@ TEST(HardwareGallery, CoreBarsOfAHybridCPUAndBeforeTheFirstReading)
     ::usleep(200'000);
     applyHardware(live, sampler.sample(now + 1, SamplerDemand::cpuDetail(), std::nullopt));
     Stage machine(new CoreBarsPanel(live.monitor->hardware()));
-    renderAll(machine, "corebars-this-machine");
+    hardwareGalleryRenderAll(machine, "corebars-this-machine");
 }
 
 TEST(HardwareGallery, SensorsFromTheHwmonFixtureAndFromThisMachine)
 {
     test::MonitorRig rig;
     Stage reading(new SensorsPanel(rig.monitor->hardware()));
-    renderAll(reading, "sensors-reading");
+    hardwareGalleryRenderAll(reading, "sensors-reading");
 
     auto fixture = SensorReader::forLinux(test::fixturePath("hwmon/desktop"))->read();
     auto coretemp = SensorReader::forLinux(test::fixturePath("hwmon/coretemp-fan"))->read();
@@ -167,10 +167,10 @@ TEST(HardwareGallery, SensorsFromTheHwmonFixtureAndFromThisMachine)
     hw.sensors = fixture;
     applyHardware(rig, hw);
     Stage desktop(new SensorsPanel(rig.monitor->hardware(), true));
-    renderAll(desktop, "sensors-desktop-fixture");
+    hardwareGalleryRenderAll(desktop, "sensors-desktop-fixture");
     auto* collapsedPanel = new SensorsPanel(rig.monitor->hardware(), false);
     Stage collapsed(collapsedPanel);
-    renderAll(collapsed, "sensors-desktop-fixture-collapsed");
+    hardwareGalleryRenderAll(collapsed, "sensors-desktop-fixture-collapsed");
     // What assistive technology finds: the hottest figures, each fan row as
     // one element, and the group header as a button that opens the group.
     collapsedPanel->show();
@@ -198,7 +198,7 @@ TEST(HardwareGallery, SensorsFromTheHwmonFixtureAndFromThisMachine)
         EXPECT_EQ(collapsedPanel->fanRowHeight(), 20);
         EXPECT_EQ(regular - collapsedPanel->heightForWidth(400), static_cast<int>(fixture.fans.size()) * 7);
         Stage dense(new SensorsPanel(rig.monitor->hardware(), false));
-        renderAll(dense, "sensors-desktop-fixture-compact-density");
+        hardwareGalleryRenderAll(dense, "sensors-desktop-fixture-compact-density");
     }
 
     test::MonitorRig live;
@@ -206,7 +206,7 @@ TEST(HardwareGallery, SensorsFromTheHwmonFixtureAndFromThisMachine)
     real.sensors = SensorReader::forLinux()->read();
     applyHardware(live, real);
     Stage machine(new SensorsPanel(live.monitor->hardware()));
-    renderAll(machine, "sensors-this-machine");
+    hardwareGalleryRenderAll(machine, "sensors-this-machine");
 }
 
 class FixedHelperService final : public HelperService {
@@ -287,7 +287,7 @@ TEST(HardwareGallery, TheFanControlSitsUnderTheFanRowsOnlyWhileTheHelperIsEnable
     const QRect fanBlock = panel->fanControl()->geometry();
     EXPECT_GT(fanBlock.height(), 0);
     EXPECT_LE(fanBlock.bottom(), panel->height() - 12) << "inside the card's padding";
-    renderAll(stage, "sensors-with-fan-control");
+    hardwareGalleryRenderAll(stage, "sensors-with-fan-control");
 
     // A fan without a usable maximum is not offered; the block stays for the other.
     HardwareSnapshot oneUsable;
@@ -337,7 +337,7 @@ TEST(HardwareGallery, TheAwakeHeadlineNamesTheAppOnlyOnBattery)
     EXPECT_EQ(button->text()->toStdString(), "Video Editor is keeping your Mac awake (1 h 05 min).");
     EXPECT_TRUE(button->isHoldingDemand());
     stage.resize(520, button->sizeHint().height() + 32);
-    renderAll(stage, "awake-headline");
+    hardwareGalleryRenderAll(stage, "awake-headline");
 
     rig.timeline->setReplayDate(now);
     EXPECT_FALSE(button->text()) << "no line while a moment is replayed";
@@ -404,7 +404,7 @@ TEST(HardwareGallery, KeepingAwakeWithHoldersAndOnThisMachine)
     PowerAssertionStore store([] { return std::vector<PowerAssertion>{}; }, [&] { return now; },
                               [](int32_t) -> std::optional<Date> { return std::nullopt; });
     Stage checking(new KeepingAwakePanel(store, rig.monitor.get(), nullptr));
-    renderAll(checking, "awake-checking");
+    hardwareGalleryRenderAll(checking, "awake-checking");
 
     PowerAssertion video{10, "PreventUserIdleDisplaySleep", PowerAssertionEffect::preventsDisplaySleep, "Rendering video", {}};
     PowerAssertion backup{20, "PreventUserIdleSystemSleep", PowerAssertionEffect::preventsSystemSleep, "Backing up “Documents”", {}};
@@ -412,22 +412,22 @@ TEST(HardwareGallery, KeepingAwakeWithHoldersAndOnThisMachine)
     now = now + 3900;
     store.apply({video, backup});
     Stage holders(new KeepingAwakePanel(store, rig.monitor.get(), nullptr));
-    renderAll(holders, "awake-holders");
+    hardwareGalleryRenderAll(holders, "awake-holders");
     auto* compact = new KeepingAwakeList(store, rig.monitor.get(), nullptr, true);
     Stage compactStage(compact, 320);
-    renderAll(compactStage, "awake-compact");
+    hardwareGalleryRenderAll(compactStage, "awake-compact");
     auto* chip = new PreventsSleepChip(store, 10);
     Stage chipStage(chip, 200);
-    renderAll(chipStage, "awake-chip");
+    hardwareGalleryRenderAll(chipStage, "awake-chip");
 
     // This machine: no logind on a system bus here.
     PowerAssertionStore real(&PowerAssertionStore::readAssertions);
     real.apply(PowerAssertionStore::readAssertions());
     Stage machine(new KeepingAwakePanel(real, rig.monitor.get(), nullptr));
-    renderAll(machine, "awake-this-machine");
+    hardwareGalleryRenderAll(machine, "awake-this-machine");
 }
 
-VolumeInfo volume(const char* path, const char* name, const char* fs, double totalGB, double freeGB, bool root,
+VolumeInfo hardwareGalleryVolume(const char* path, const char* name, const char* fs, double totalGB, double freeGB, bool root,
                   bool internal, std::optional<double> freeWithoutPurgeableGB = {})
 {
     const auto bytes = [](double gb) { return static_cast<uint64_t>(gb * 1e9); };
@@ -485,15 +485,15 @@ TEST(HardwareGallery, VolumesAndDriveHealthFromFixturesAndFromThisMachine)
     }, settings, [](const DriveHealthStore::Notice&, std::function<void(bool)> done) { done(false); });
 
     HardwareSnapshot hw;
-    hw.volumes = std::vector<VolumeInfo>{volume("/", "Debian", "ext4", 994, 8.2, true, true),
-                                         volume("/home", "home", "btrfs", 1200, 402.5, false, true, 380.1),
-                                         volume("/media/me/STICK", "STICK", "vfat", 64, 12.4, false, false),
-                                         volume("/mnt/pool", "pool", "", 4000, 3100, false, true)};
+    hw.volumes = std::vector<VolumeInfo>{hardwareGalleryVolume("/", "Debian", "ext4", 994, 8.2, true, true),
+                                         hardwareGalleryVolume("/home", "home", "btrfs", 1200, 402.5, false, true, 380.1),
+                                         hardwareGalleryVolume("/media/me/STICK", "STICK", "vfat", 64, 12.4, false, false),
+                                         hardwareGalleryVolume("/mnt/pool", "pool", "", 4000, 3100, false, true)};
     hw.volumesComplete = true;
     Stage waitingVolumes(new VolumesPanel(rig.monitor->hardware(), &drives));
-    renderAll(waitingVolumes, "volumes-reading");
+    hardwareGalleryRenderAll(waitingVolumes, "volumes-reading");
     Stage waitingDrives(new DriveHealthPanel(rig.monitor->hardware(), drives));
-    renderAll(waitingDrives, "drives-reading");
+    hardwareGalleryRenderAll(waitingDrives, "drives-reading");
 
     applyHardware(rig, hw);
     std::vector<std::string> paths;
@@ -510,13 +510,13 @@ TEST(HardwareGallery, VolumesAndDriveHealthFromFixturesAndFromThisMachine)
     Stage volumes(volumesPanel);
     EXPECT_TRUE(volumesPanel->ejectButtonRect("/media/me/STICK"));
     EXPECT_EQ(VolumesPanel::purgeableNote(hw.volumes->at(1)).toStdString(), " (22.4 GB purgeable)");
-    renderAll(volumes, "volumes-fixture");
+    hardwareGalleryRenderAll(volumes, "volumes-fixture");
     auto* drivePanel = new DriveHealthPanel(rig.monitor->hardware(), drives);
     const auto listed = drivePanel->listedDrives();
     ASSERT_EQ(listed.size(), 2u) << "two volumes on one disk list the drive once";
     EXPECT_EQ(listed[0].id, "nvme0n1");
     Stage drivesStage(drivePanel);
-    renderAll(drivesStage, "drives-fixture");
+    hardwareGalleryRenderAll(drivesStage, "drives-fixture");
     // Each drive reads as one element and each figure as its own, with the
     // help text a pointer would show.
     QStringList driveNames, driveHelp;
@@ -554,9 +554,9 @@ TEST(HardwareGallery, VolumesAndDriveHealthFromFixturesAndFromThisMachine)
     for (const auto& v : *real.volumes) livePaths.push_back(v.path);
     liveDrives.apply(DriveHealthStore::read(livePaths, &DriveHealthStore::linuxDiskutil), livePaths);
     Stage liveVolumes(new VolumesPanel(live.monitor->hardware(), &liveDrives));
-    renderAll(liveVolumes, "volumes-this-machine");
+    hardwareGalleryRenderAll(liveVolumes, "volumes-this-machine");
     Stage liveDrivesStage(new DriveHealthPanel(live.monitor->hardware(), liveDrives));
-    renderAll(liveDrivesStage, "drives-this-machine");
+    hardwareGalleryRenderAll(liveDrivesStage, "drives-this-machine");
 }
 
 TEST(HardwareGallery, MemoryPressureSwapAndChargeHistory)
@@ -576,7 +576,7 @@ TEST(HardwareGallery, MemoryPressureSwapAndChargeHistory)
     EXPECT_EQ(PressureBandStrip::accessibilityText({}, TimelineZoom::day).toStdString(),
               "Memory pressure stayed normal in the last 24 h");
     Stage bandStage(band);
-    renderAll(bandStage, "pressure-band");
+    hardwareGalleryRenderAll(bandStage, "pressure-band");
 
     for (int i = 0; i < 40; ++i) {
         HardwareSnapshot hw;
@@ -584,11 +584,11 @@ TEST(HardwareGallery, MemoryPressureSwapAndChargeHistory)
         applyHardware(rig, hw);
     }
     Stage swap(new SwapPanel(rig.monitor->hardware()));
-    renderAll(swap, "swap-fixture");
+    hardwareGalleryRenderAll(swap, "swap-fixture");
 
     // Charge history before any session, and with sessions recorded.
     Stage noSessions(new BatteryChargeCards(rig.monitor->hardware()));
-    renderAll(noSessions, "charge-history-empty");
+    hardwareGalleryRenderAll(noSessions, "charge-history-empty");
     BatterySessionTracker tracker({{start, start + 4 * 3600, 100, 60, 4 * 3600}}, std::nullopt);
     const auto cards = BatteryChargeCards::cards(tracker);
     ASSERT_EQ(cards.size(), 2u);
@@ -603,7 +603,7 @@ TEST(HardwareGallery, MemoryPressureSwapAndChargeHistory)
     s.readings = s.readings.unionWith(HostReadings::power());
     rig.monitor->apply(s);
     Stage sessions(new BatteryChargeCards(rig.monitor->hardware()));
-    renderAll(sessions, "charge-history");
+    hardwareGalleryRenderAll(sessions, "charge-history");
 }
 
 TEST(HardwareGallery, AboutThisMacAndBluetoothDevices)
@@ -616,9 +616,9 @@ TEST(HardwareGallery, AboutThisMacAndBluetoothDevices)
     EXPECT_EQ(AboutThisMacDisclosure::systemFromOSRelease("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"),
               "Debian GNU/Linux 12 (bookworm)");
     Stage closed(new AboutThisMacDisclosure(false));
-    renderAll(closed, "about-collapsed");
+    hardwareGalleryRenderAll(closed, "about-collapsed");
     Stage open(new AboutThisMacDisclosure(true));
-    renderAll(open, "about-this-machine");
+    hardwareGalleryRenderAll(open, "about-this-machine");
 
     // The last row's value, cut short in a narrow card, shows in full as its tooltip.
     AboutThisMacDisclosure narrow(true);
@@ -643,10 +643,10 @@ TEST(HardwareGallery, AboutThisMacAndBluetoothDevices)
     full.show();
     QTest::qWait(50);
     ASSERT_EQ(store.devices().size(), 3u);
-    renderAll(full, "bluetooth-fixture");
+    hardwareGalleryRenderAll(full, "bluetooth-fixture");
     auto* compactPanel = new BluetoothDevicesPanel(store, settings, true);
     Stage compact(compactPanel, 300);
-    renderAll(compact, "bluetooth-compact");
+    hardwareGalleryRenderAll(compact, "bluetooth-compact");
 
     // The compact density of the appearance settings tightens the rows.
     const int regular = compactPanel->sizeHint().height();
@@ -655,9 +655,9 @@ TEST(HardwareGallery, AboutThisMacAndBluetoothDevices)
         EXPECT_EQ(fullPanel->rowHeight(), 20);
         EXPECT_EQ(regular - compactPanel->sizeHint().height(), 3 * 7) << "three rows, 27 → 20 points each";
         Stage dense(new BluetoothDevicesPanel(store, settings, true), 300);
-        renderAll(dense, "bluetooth-compact-density");
+        hardwareGalleryRenderAll(dense, "bluetooth-compact-density");
         Stage denseCard(new BluetoothDevicesPanel(store, settings));
-        renderAll(denseCard, "bluetooth-fixture-compact-density");
+        hardwareGalleryRenderAll(denseCard, "bluetooth-fixture-compact-density");
     }
     EXPECT_EQ(fullPanel->rowHeight(), 27);
 

@@ -41,7 +41,7 @@
 namespace zentrol {
 namespace {
 
-ProcessRow row(int32_t pid, std::string name, double cpu, uint32_t uid = 1000)
+ProcessRow mainWindowRow(int32_t pid, std::string name, double cpu, uint32_t uid = 1000)
 {
     ProcessRow r;
     r.sample.pid = pid;
@@ -63,7 +63,7 @@ struct WindowRig {
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<ZentrolCommands> commands;
 
-    explicit WindowRig(std::vector<ProcessRow> rows = {row(1, "init", 0.1, 0), row(300, "node", 42), row(301, "postgres", 7)})
+    explicit WindowRig(std::vector<ProcessRow> rows = {mainWindowRow(1, "init", 0.1, 0), mainWindowRow(300, "node", 42), mainWindowRow(301, "postgres", 7)})
     {
         settings = std::make_unique<PlistSettingsStore>(folder.filePath("settings.plist").toStdString());
         window = std::make_unique<MainWindow>(SectionContext{*rig.monitor, nav, *rig.timeline, *settings, windows});
@@ -131,14 +131,14 @@ TEST(MainWindow, AClosedOrMinimisedWindowsViewsWaitUntilItShowsAgain)
         {"closed", [&] { w.window->close(); }, [&] { w.show(); }},
         {"minimised", [&] { w.window->showMinimized(); }, [&] { w.window->showNormal(); }},
     };
-    std::vector<ProcessRow> rows{row(1, "init", 0.1, 0), row(300, "node", 42), row(301, "postgres", 7)};
+    std::vector<ProcessRow> rows{mainWindowRow(1, "init", 0.1, 0), mainWindowRow(300, "node", 42), mainWindowRow(301, "postgres", 7)};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t before = rows.size();
         c.leave();
         QApplication::processEvents();
         for (int tick = 0; tick < 3; ++tick) {
-            rows.push_back(row(400 + static_cast<int32_t>(rows.size()), "worker", 1));
+            rows.push_back(mainWindowRow(400 + static_cast<int32_t>(rows.size()), "worker", 1));
             w.apply(rows);
         }
         EXPECT_EQ(listed(), before) << "the list waited";
@@ -408,7 +408,7 @@ struct PaletteRig {
     int settingsOpened = 0;
     std::unique_ptr<CommandPaletteView> palette;
 
-    explicit PaletteRig(std::vector<ProcessRow> rows = {row(300, "node", 42), row(301, "postgres", 7)})
+    explicit PaletteRig(std::vector<ProcessRow> rows = {mainWindowRow(300, "node", 42), mainWindowRow(301, "postgres", 7)})
     {
         MonitorSnapshot s = rig.snapshot(0.3, std::move(rows));
         s.includesProcesses = true;
@@ -542,7 +542,7 @@ struct PaletteChild {
     }
     ProcessRow row(std::optional<Date> start) const
     {
-        ProcessRow r = zentrol::row(pid, "child", 1);
+        ProcessRow r = mainWindowRow(pid, "child", 1);
         r.sample.startTime = start;
         return r;
     }
@@ -618,7 +618,7 @@ TEST(MainWindow, ATickWithTheSameReadingsRepaintsOnlyTheTime)
     w.show();
     std::vector<ProcessRow> rows;
     for (int32_t i = 0; i < 80; ++i) {
-        ProcessRow r = row(100 + i, "worker" + std::to_string(i), 80.0 - i);
+        ProcessRow r = mainWindowRow(100 + i, "worker" + std::to_string(i), 80.0 - i);
         r.sample.startTime = Date::fromTimeIntervalSince1970(1'600'000'000);
         rows.push_back(r);
     }

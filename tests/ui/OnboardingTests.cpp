@@ -53,7 +53,7 @@ public slots:
     }
 };
 
-bool waitFor(const std::function<bool()>& done) { return test::waitOnBus(done, 500); }
+bool onboardingWaitFor(const std::function<bool()>& done) { return test::waitOnBus(done, 500); }
 
 // A private bus for the app's side, and another connection that may carry the stand-in service.
 struct BusRig {
@@ -122,14 +122,14 @@ TEST(OnboardingNotifications, AllowedOnlyWhenTheNotificationServiceAnswers)
     EXPECT_TRUE(row->spinner()->isVisibleTo(row));
     EXPECT_TRUE(row->allowButton()->isVisibleTo(row));
 
-    ASSERT_TRUE(waitFor([&] { return row->statusLabel() != "Checking…"; }));
+    ASSERT_TRUE(onboardingWaitFor([&] { return row->statusLabel() != "Checking…"; }));
     EXPECT_EQ(row->statusLabel(), "Not set") << "the service answers; the user was never asked";
     EXPECT_GE(bus.service.asked, 1);
     EXPECT_FALSE(row->spinner()->isVisibleTo(row));
     EXPECT_FALSE(rig.monitor.monitor->alertRules().rule(AlertKind::cpu).isEnabled);
 
     QTest::mouseClick(row->allowButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return row->statusLabel() == "Allowed"; }));
+    ASSERT_TRUE(onboardingWaitFor([&] { return row->statusLabel() == "Allowed"; }));
     EXPECT_EQ(row->status(), StatusRow::Status::ok);
     EXPECT_FALSE(row->allowButton()->isVisibleTo(row));
     EXPECT_FALSE(row->openSettingsButton()->isVisibleTo(row));
@@ -139,7 +139,7 @@ TEST(OnboardingNotifications, AllowedOnlyWhenTheNotificationServiceAnswers)
     // The service goes away; coming back to the app reads the permission again.
     bus.stopService();
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    ASSERT_TRUE(waitFor([&] { return row->statusLabel() == "Off"; }));
+    ASSERT_TRUE(onboardingWaitFor([&] { return row->statusLabel() == "Off"; }));
     EXPECT_EQ(row->status(), StatusRow::Status::warning);
     EXPECT_TRUE(row->openSettingsButton()->isVisibleTo(row));
     EXPECT_FALSE(row->allowButton()->isVisibleTo(row));
@@ -149,7 +149,7 @@ TEST(OnboardingNotifications, AllowedOnlyWhenTheNotificationServiceAnswers)
     OnboardingWindowHost::shared().finish();
     window = rig.open();
     row = WelcomeRig::row(window);
-    ASSERT_TRUE(waitFor([&] { return row->statusLabel() == "Allowed"; })) << row->statusLabel().toStdString();
+    ASSERT_TRUE(onboardingWaitFor([&] { return row->statusLabel() == "Allowed"; })) << row->statusLabel().toStdString();
 }
 
 TEST(OnboardingNotifications, OffWhenNoNotificationServiceRuns)
@@ -159,7 +159,7 @@ TEST(OnboardingNotifications, OffWhenNoNotificationServiceRuns)
     ASSERT_FALSE(bus.bus.address().isEmpty());
     WelcomeRig rig(bus.appSide);
     NotificationsRow* row = WelcomeRig::row(rig.open());
-    ASSERT_TRUE(waitFor([&] { return row->statusLabel() != "Checking…"; }));
+    ASSERT_TRUE(onboardingWaitFor([&] { return row->statusLabel() != "Checking…"; }));
     EXPECT_EQ(row->statusLabel(), "Off");
     EXPECT_TRUE(row->openSettingsButton()->isVisibleTo(row));
     EXPECT_EQ(row->openSettingsButton()->toolTip(),
@@ -245,7 +245,7 @@ TEST_F(WelcomeFromTheApp, TheHelpMenuOpensItWithNotificationsOffWithoutAService)
     QWidget* window = OnboardingWindowHost::shared().window();
     ASSERT_NE(window, nullptr);
     NotificationsRow* row = WelcomeRig::row(window);
-    ASSERT_TRUE(waitFor([&] { return row->statusLabel() != "Checking…"; }));
+    ASSERT_TRUE(onboardingWaitFor([&] { return row->statusLabel() != "Checking…"; }));
     EXPECT_EQ(row->statusLabel(), "Off");
     EXPECT_TRUE(row->openSettingsButton()->isVisibleTo(row));
 }

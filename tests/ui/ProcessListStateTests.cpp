@@ -10,7 +10,7 @@
 namespace zentrol {
 namespace {
 
-ProcessRow row(int32_t pid, int32_t ppid, std::string name, double cpu, uint32_t uid = 1000, int64_t threads = 2)
+ProcessRow processListStateRow(int32_t pid, int32_t ppid, std::string name, double cpu, uint32_t uid = 1000, int64_t threads = 2)
 {
     ProcessRow r;
     r.sample.pid = pid;
@@ -26,8 +26,8 @@ ProcessRow row(int32_t pid, int32_t ppid, std::string name, double cpu, uint32_t
 //          └─ sshd(20, root, unreadable)
 std::vector<ProcessRow> machine()
 {
-    std::vector<ProcessRow> rows = {row(1, 0, "init", 0.1, 0, 1), row(10, 1, "shell", 1.0), row(11, 10, "node", 40.0, 1000, 9),
-                                    row(12, 11, "worker", 15.0, 1000, 3), row(20, 1, "sshd", 0.5, 0)};
+    std::vector<ProcessRow> rows = {processListStateRow(1, 0, "init", 0.1, 0, 1), processListStateRow(10, 1, "shell", 1.0), processListStateRow(11, 10, "node", 40.0, 1000, 9),
+                                    processListStateRow(12, 11, "worker", 15.0, 1000, 3), processListStateRow(20, 1, "sshd", 0.5, 0)};
     rows[4].sample.accessDenied = true;
     rows[4].sample.threads.reset();
     return rows;

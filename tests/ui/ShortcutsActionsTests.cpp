@@ -18,7 +18,7 @@
 namespace zentrol {
 namespace {
 
-ProcessRow row(int32_t pid, std::string name, std::optional<double> cpu, std::optional<uint64_t> memory, uint32_t uid = 1000)
+ProcessRow shortcutsActionsRow(int32_t pid, std::string name, std::optional<double> cpu, std::optional<uint64_t> memory, uint32_t uid = 1000)
 {
     ProcessRow r;
     r.sample.pid = pid;
@@ -57,7 +57,7 @@ TEST(ShortcutsAnswers, TheBusiestAppAndTheHealth)
     IntentReadings readings;
     EXPECT_EQ(failure(ShortcutsAnswers::busiestApp(BusiestAppMetric::cpu, readings)),
               "Zentrol couldn't measure any app yet.");
-    readings.rows = {row(10, "Mail", 12.5, 100'000'000), row(11, "Slack", 3, 900'000'000)};
+    readings.rows = {shortcutsActionsRow(10, "Mail", 12.5, 100'000'000), shortcutsActionsRow(11, "Slack", 3, 900'000'000)};
     auto cpu = ShortcutsAnswers::busiestApp(BusiestAppMetric::cpu, readings);
     ASSERT_TRUE(cpu);
     EXPECT_EQ(cpu->dialog, "Mail, 12.5% CPU");
@@ -78,7 +78,7 @@ TEST(ShortcutsAnswers, PortsAreCheckedAndListenersListed)
     }
     EXPECT_FALSE(ShortcutsAnswers::portRefusal(65535));
     IntentReadings readings;
-    readings.rows = {row(10, "node", 1, 1), row(11, "postgres", 1, 1, 999), row(0, "kernel", 1, 1)};
+    readings.rows = {shortcutsActionsRow(10, "node", 1, 1), shortcutsActionsRow(11, "postgres", 1, 1, 999), shortcutsActionsRow(0, "kernel", 1, 1)};
     EXPECT_EQ(ShortcutsAnswers::portCandidates(readings, 1000), (std::vector<std::pair<int32_t, std::string>>{{10, "node"}}));
 
     EXPECT_EQ(ShortcutsAnswers::portAnswer(3000, {})->dialog, "Nothing of yours is listening on 3000.");
@@ -93,7 +93,7 @@ TEST(ShortcutsAnswers, PortsAreCheckedAndListenersListed)
 TEST(ShortcutsAnswers, AFreshSnapshotNamesProcessesAfterTheirApplications)
 {
     MonitorSnapshot snapshot;
-    snapshot.rows = {row(10, "gedit", 1, 1), row(11, "xterm", 1, 1)};
+    snapshot.rows = {shortcutsActionsRow(10, "gedit", 1, 1), shortcutsActionsRow(11, "xterm", 1, 1)};
     const auto readings = IntentReadings::fromSnapshot(
         snapshot, {{10, "Text Editor", RunningApplication::ActivationPolicy::regular, {}, {}}, {11, "", {}, {}, {}}}, {});
     EXPECT_EQ(readings.rows[0].sample.name, "Text Editor");
@@ -103,7 +103,7 @@ TEST(ShortcutsAnswers, AFreshSnapshotNamesProcessesAfterTheirApplications)
 TEST(ShortcutsAnswers, TheMonitorIsReusedForFifteenSeconds)
 {
     test::MonitorRig rig;
-    MonitorSnapshot s = rig.snapshot(0.3, {row(10, "Mail", 1, 1)});
+    MonitorSnapshot s = rig.snapshot(0.3, {shortcutsActionsRow(10, "Mail", 1, 1)});
     s.includesProcesses = true;
     rig.monitor->apply(s);
     const Date updated = *rig.monitor->lastUpdated();
@@ -236,7 +236,7 @@ TEST(QuitApp, ASampledProcessIsIdentifiedByItsRowNotByWhatHasThePidNow)
 {
     QuitRig rig;
     IntentReadings readings;
-    readings.rows = {row(600, "agentd", 0, 1)};
+    readings.rows = {shortcutsActionsRow(600, "agentd", 0, 1)};
     rig.fresh.push_back(readings);
     // Since the sample, pid 600 ended and a new process took it.
     rig.identities[600] = {Date::fromTimeIntervalSince1970(1'700'000'900), "agentd", std::nullopt, 1000};
@@ -248,7 +248,7 @@ TEST(QuitApp, ASampledBackgroundProcessGetsSigterm)
     test::ChildProcess child({"sleep", "300"});
     ASSERT_TRUE(child.started());
     QuitRig rig;
-    ProcessRow sleeper = row(child.pid(), "sleep", 0, 1, static_cast<uint32_t>(::getuid()));
+    ProcessRow sleeper = shortcutsActionsRow(child.pid(), "sleep", 0, 1, static_cast<uint32_t>(::getuid()));
     sleeper.sample.startTime = ProcessStartTime::shared().of(child.pid());
     IntentReadings readings;
     readings.rows = {sleeper};

@@ -10,7 +10,7 @@ namespace zentrol {
 namespace {
 
 const Date t0 = Date::fromTimeIntervalSince1970(1'700'000'000);
-Date at(double seconds) { return t0 + seconds; }
+Date alertEngineAt(double seconds) { return t0 + seconds; }
 
 AlertRuleSet withRules(std::vector<AlertRuleConfig> rules)
 {
@@ -21,7 +21,7 @@ AlertRuleSet withRules(std::vector<AlertRuleConfig> rules)
 
 // ---- per-process engine
 
-AlertInput process(int32_t pid, std::optional<double> cpu, std::optional<uint64_t> memory = std::nullopt,
+AlertInput alertEngineProcess(int32_t pid, std::optional<double> cpu, std::optional<uint64_t> memory = std::nullopt,
                    std::optional<double> disk = std::nullopt)
 {
     return {pid, "proc" + std::to_string(pid), "App", t0 + -1000, cpu, memory, disk};
@@ -33,7 +33,7 @@ TEST(AlertRuleEngineTest, CPUStreakFiresOnceAfterItsDuration)
     AlertRuleEngine engine;
     std::vector<double> fired;
     for (double s = 0; s <= 300; s += 5) {
-        for (const auto& f : engine.evaluate({process(7, 500)}, rules, at(s))) {
+        for (const auto& f : engine.evaluate({alertEngineProcess(7, 500)}, rules, alertEngineAt(s))) {
             fired.push_back(s);
             EXPECT_EQ(f.kind, AlertKind::cpu);
             EXPECT_EQ(f.app, "App");
@@ -48,12 +48,12 @@ TEST(AlertRuleEngineTest, StreakStartsNoEarlierThanTheProcess)
 {
     const auto rules = withRules({{AlertKind::cpu, true, 80, 5}});
     AlertRuleEngine engine;
-    engine.evaluate({}, rules, at(0));
-    AlertInput young = process(9, 200);
-    young.startTime = at(3);
-    EXPECT_TRUE(engine.evaluate({young}, rules, at(5)).empty());
-    EXPECT_EQ(engine.tracks.at(9).alerts.streaks.at(AlertKind::cpu), at(3));
-    EXPECT_EQ(engine.evaluate({young}, rules, at(8)).size(), 1u);
+    engine.evaluate({}, rules, alertEngineAt(0));
+    AlertInput young = alertEngineProcess(9, 200);
+    young.startTime = alertEngineAt(3);
+    EXPECT_TRUE(engine.evaluate({young}, rules, alertEngineAt(5)).empty());
+    EXPECT_EQ(engine.tracks.at(9).alerts.streaks.at(AlertKind::cpu), alertEngineAt(3));
+    EXPECT_EQ(engine.evaluate({young}, rules, alertEngineAt(8)).size(), 1u);
 }
 
 TEST(AlertRuleEngineTest, CooldownOutlivesTheStreak)
@@ -64,7 +64,7 @@ TEST(AlertRuleEngineTest, CooldownOutlivesTheStreak)
     // High until 100 s, one quiet tick at 105 s, high again afterwards.
     for (double s = 0; s <= 400; s += 5) {
         const double cpu = s == 105 ? 10 : 200;
-        if (!engine.evaluate({process(1, cpu)}, rules, at(s)).empty()) fired.push_back(s);
+        if (!engine.evaluate({alertEngineProcess(1, cpu)}, rules, alertEngineAt(s)).empty()) fired.push_back(s);
     }
     EXPECT_EQ(fired, (std::vector<double>{10, 310})) << "second firing waits for the 300 s cooldown";
 }
@@ -74,22 +74,22 @@ TEST(AlertRuleEngineTest, IgnoredOrSnoozedStillUsesUpTheStreak)
     auto rules = withRules({{AlertKind::cpu, true, 80, 5}, {AlertKind::diskWrite, true, 1048576, 5}});
     rules.ignore("APP");
     AlertRuleEngine engine;
-    engine.evaluate({process(1, 200)}, rules, at(0));
-    EXPECT_TRUE(engine.evaluate({process(1, 200)}, rules, at(5)).empty());
+    engine.evaluate({alertEngineProcess(1, 200)}, rules, alertEngineAt(0));
+    EXPECT_TRUE(engine.evaluate({alertEngineProcess(1, 200)}, rules, alertEngineAt(5)).empty());
     rules.unignore("app");
-    EXPECT_TRUE(engine.evaluate({process(1, 200)}, rules, at(10)).empty()) << "already counted as fired";
+    EXPECT_TRUE(engine.evaluate({alertEngineProcess(1, 200)}, rules, alertEngineAt(10)).empty()) << "already counted as fired";
 
     AlertRuleEngine byName;
     auto named = withRules({{AlertKind::cpu, true, 80, 5}});
     named.ignore("proc1");
-    byName.evaluate({process(1, 200)}, named, at(0));
-    EXPECT_TRUE(byName.evaluate({process(1, 200)}, named, at(5)).empty()) << "the process name counts too";
+    byName.evaluate({alertEngineProcess(1, 200)}, named, alertEngineAt(0));
+    EXPECT_TRUE(byName.evaluate({alertEngineProcess(1, 200)}, named, alertEngineAt(5)).empty()) << "the process name counts too";
 
     auto snoozed = withRules({{AlertKind::cpu, true, 80, 5}, {AlertKind::diskWrite, true, 1048576, 5}});
-    snoozed.snooze("app", AlertKind::cpu, at(0), 3600);
+    snoozed.snooze("app", AlertKind::cpu, alertEngineAt(0), 3600);
     AlertRuleEngine engine2;
-    engine2.evaluate({process(1, 200, std::nullopt, 5e6)}, snoozed, at(0));
-    const auto firings = engine2.evaluate({process(1, 200, std::nullopt, 5e6)}, snoozed, at(5));
+    engine2.evaluate({alertEngineProcess(1, 200, std::nullopt, 5e6)}, snoozed, alertEngineAt(0));
+    const auto firings = engine2.evaluate({alertEngineProcess(1, 200, std::nullopt, 5e6)}, snoozed, alertEngineAt(5));
     ASSERT_EQ(firings.size(), 1u);
     EXPECT_EQ(firings[0].kind, AlertKind::diskWrite) << "a cpu snooze silences cpu only";
 }
@@ -100,25 +100,25 @@ TEST(AlertRuleEngineTest, MemoryGrowthAgainstTheLowestLevel)
     const auto rules = withRules({{AlertKind::memoryGrowth, true, double(GiB), 600}});
     {
         AlertRuleEngine engine;
-        EXPECT_TRUE(engine.evaluate({process(1, 0, GiB)}, rules, at(0)).empty());
-        EXPECT_TRUE(engine.evaluate({process(1, 0, GiB + GiB / 2)}, rules, at(300)).empty());
-        const auto firings = engine.evaluate({process(1, 0, 2 * GiB + GiB / 4)}, rules, at(600));
+        EXPECT_TRUE(engine.evaluate({alertEngineProcess(1, 0, GiB)}, rules, alertEngineAt(0)).empty());
+        EXPECT_TRUE(engine.evaluate({alertEngineProcess(1, 0, GiB + GiB / 2)}, rules, alertEngineAt(300)).empty());
+        const auto firings = engine.evaluate({alertEngineProcess(1, 0, 2 * GiB + GiB / 4)}, rules, alertEngineAt(600));
         ASSERT_EQ(firings.size(), 1u);
         EXPECT_EQ(firings[0].value, double(GiB + GiB / 4));
         EXPECT_EQ(firings[0].sustainedSeconds, 600);
-        EXPECT_TRUE(engine.evaluate({process(1, 0, 3 * GiB)}, rules, at(605)).empty()) << "once until re-armed";
+        EXPECT_TRUE(engine.evaluate({alertEngineProcess(1, 0, 3 * GiB)}, rules, alertEngineAt(605)).empty()) << "once until re-armed";
     }
     {
         AlertRuleEngine engine;
-        engine.evaluate({process(1, 0, GiB)}, rules, at(0));
-        engine.evaluate({process(1, 0, GiB + GiB / 2)}, rules, at(300));
-        EXPECT_TRUE(engine.evaluate({process(1, 0, 2 * GiB + GiB / 4)}, rules, at(599)).empty()) << "watched < 600 s";
+        engine.evaluate({alertEngineProcess(1, 0, GiB)}, rules, alertEngineAt(0));
+        engine.evaluate({alertEngineProcess(1, 0, GiB + GiB / 2)}, rules, alertEngineAt(300));
+        EXPECT_TRUE(engine.evaluate({alertEngineProcess(1, 0, 2 * GiB + GiB / 4)}, rules, alertEngineAt(599)).empty()) << "watched < 600 s";
     }
     {
         AlertRuleEngine engine;
-        engine.evaluate({process(1, 0, 3 * GiB)}, rules, at(0));
-        engine.evaluate({process(1, 0, GiB)}, rules, at(100));
-        const auto firings = engine.evaluate({process(1, 0, 2 * GiB + 1)}, rules, at(600));
+        engine.evaluate({alertEngineProcess(1, 0, 3 * GiB)}, rules, alertEngineAt(0));
+        engine.evaluate({alertEngineProcess(1, 0, GiB)}, rules, alertEngineAt(100));
+        const auto firings = engine.evaluate({alertEngineProcess(1, 0, 2 * GiB + 1)}, rules, alertEngineAt(600));
         ASSERT_EQ(firings.size(), 1u) << "measured from the new low, not the first reading";
         EXPECT_EQ(firings[0].value, double(GiB + 1));
         EXPECT_EQ(firings[0].sustainedSeconds, 500);
@@ -130,19 +130,19 @@ TEST(AlertRuleEngineTest, TracksFollowTheInputs)
 {
     const auto rules = withRules({{AlertKind::cpu, true, 80, 5}});
     AlertRuleEngine engine;
-    engine.evaluate({process(1, 200)}, rules, at(0));
-    AlertInput reused = process(1, 200);
-    reused.startTime = at(-1);
-    engine.evaluate({reused}, rules, at(2));
-    EXPECT_EQ(engine.tracks.at(1).firstSeen, at(2)) << "another start time: a new track";
+    engine.evaluate({alertEngineProcess(1, 200)}, rules, alertEngineAt(0));
+    AlertInput reused = alertEngineProcess(1, 200);
+    reused.startTime = alertEngineAt(-1);
+    engine.evaluate({reused}, rules, alertEngineAt(2));
+    EXPECT_EQ(engine.tracks.at(1).firstSeen, alertEngineAt(2)) << "another start time: a new track";
 
-    EXPECT_TRUE(engine.evaluate({}, rules, at(4)).empty());
+    EXPECT_TRUE(engine.evaluate({}, rules, alertEngineAt(4)).empty());
     EXPECT_TRUE(engine.tracks.empty());
-    EXPECT_EQ(engine.lastTickDate, at(4));
+    EXPECT_EQ(engine.lastTickDate, alertEngineAt(4));
 
-    engine.evaluate({process(1, 200)}, withRules({{AlertKind::thermal, true, 2, 5}}), at(6));
+    engine.evaluate({alertEngineProcess(1, 200)}, withRules({{AlertKind::thermal, true, 2, 5}}), alertEngineAt(6));
     EXPECT_EQ(engine.tracks.size(), 1u) << "some rule enabled: the loop still runs";
-    engine.evaluate({process(1, 200)}, withRules({}), at(8));
+    engine.evaluate({alertEngineProcess(1, 200)}, withRules({}), alertEngineAt(8));
     EXPECT_TRUE(engine.tracks.empty());
 }
 
@@ -152,8 +152,8 @@ TEST(AlertRuleEngineTest, FiringOrder)
                                   {AlertKind::diskWrite, true, 1048576, 5},
                                   {AlertKind::memoryGrowth, true, 67108864, 5}});
     AlertRuleEngine engine;
-    engine.evaluate({process(2, 200, 1000, 5e6), process(1, 200, 1000, 5e6)}, rules, at(0));
-    const auto firings = engine.evaluate({process(2, 200, 1e9, 5e6), process(1, 200, 1e9, 5e6)}, rules, at(5));
+    engine.evaluate({alertEngineProcess(2, 200, 1000, 5e6), alertEngineProcess(1, 200, 1000, 5e6)}, rules, alertEngineAt(0));
+    const auto firings = engine.evaluate({alertEngineProcess(2, 200, 1e9, 5e6), alertEngineProcess(1, 200, 1e9, 5e6)}, rules, alertEngineAt(5));
     std::vector<std::pair<int32_t, AlertKind>> order;
     for (const auto& f : firings) order.emplace_back(f.pid, f.kind);
     EXPECT_EQ(order, (std::vector<std::pair<int32_t, AlertKind>>{{2, AlertKind::cpu},
@@ -197,10 +197,10 @@ TEST(SystemAlertEngineTest, StepsTwoSecondsApartFireAtTheFourthStep)
 {
     const auto rules = withRules({{AlertKind::thermal, true, 2, 5}});
     SystemAlertEngine engine;
-    EXPECT_TRUE(engine.step(hot(ThermalLevel::nominal), rules, at(0)).empty());
-    EXPECT_TRUE(engine.step(hot(), rules, at(2)).empty());
-    EXPECT_TRUE(engine.step(hot(), rules, at(4)).empty());
-    const auto firings = engine.step(hot(), rules, at(6));
+    EXPECT_TRUE(engine.step(hot(ThermalLevel::nominal), rules, alertEngineAt(0)).empty());
+    EXPECT_TRUE(engine.step(hot(), rules, alertEngineAt(2)).empty());
+    EXPECT_TRUE(engine.step(hot(), rules, alertEngineAt(4)).empty());
+    const auto firings = engine.step(hot(), rules, alertEngineAt(6));
     ASSERT_EQ(firings.size(), 1u);
     EXPECT_EQ(firings[0].sustainedSeconds, 6);
     EXPECT_EQ(firings[0].value, 3);
@@ -208,19 +208,19 @@ TEST(SystemAlertEngineTest, StepsTwoSecondsApartFireAtTheFourthStep)
     EXPECT_EQ(firings[0].app, "macOS");
     EXPECT_EQ(firings[0].pid, 0);
     EXPECT_EQ(firings[0].detail, std::nullopt);
-    EXPECT_TRUE(engine.step(hot(), rules, at(8)).empty());
+    EXPECT_TRUE(engine.step(hot(), rules, alertEngineAt(8)).empty());
 }
 
 TEST(SystemAlertEngineTest, FirstStepAndLongPauses)
 {
     const auto rules = withRules({{AlertKind::thermal, true, 2, 5}});
     SystemAlertEngine engine;
-    EXPECT_TRUE(engine.step(hot(), rules, at(0)).empty());
-    EXPECT_EQ(engine.step(hot(), rules, at(5)).size(), 1u) << "5 + 0.000001 reaches 5";
+    EXPECT_TRUE(engine.step(hot(), rules, alertEngineAt(0)).empty());
+    EXPECT_EQ(engine.step(hot(), rules, alertEngineAt(5)).size(), 1u) << "5 + 0.000001 reaches 5";
 
     SystemAlertEngine paused;
-    paused.step(hot(ThermalLevel::nominal), rules, at(0));
-    EXPECT_EQ(paused.step(hot(), rules, at(3600)).size(), 1u) << "the hour since the last step counts";
+    paused.step(hot(ThermalLevel::nominal), rules, alertEngineAt(0));
+    EXPECT_EQ(paused.step(hot(), rules, alertEngineAt(3600)).size(), 1u) << "the hour since the last step counts";
 }
 
 TEST(SystemAlertEngineTest, IgnoredMacOSStartsTheCooldown)
@@ -230,26 +230,26 @@ TEST(SystemAlertEngineTest, IgnoredMacOSStartsTheCooldown)
     SystemAlertEngine engine;
     auto input = hot();
     input.pressure = MemoryPressure::critical;
-    engine.step(input, rules, at(0));
-    EXPECT_TRUE(engine.step(input, rules, at(5)).empty());
-    EXPECT_EQ(engine.alerts.lastAlert.at(AlertKind::thermal), at(5));
+    engine.step(input, rules, alertEngineAt(0));
+    EXPECT_TRUE(engine.step(input, rules, alertEngineAt(5)).empty());
+    EXPECT_EQ(engine.alerts.lastAlert.at(AlertKind::thermal), alertEngineAt(5));
     rules.unignore("macOS");
-    engine.step(hot(ThermalLevel::nominal), rules, at(10));
-    EXPECT_TRUE(engine.step(hot(), rules, at(20)).empty()) << "cooling down since the suppressed firing";
-    EXPECT_EQ(engine.step(hot(), rules, at(305)).size(), 1u);
+    engine.step(hot(ThermalLevel::nominal), rules, alertEngineAt(10));
+    EXPECT_TRUE(engine.step(hot(), rules, alertEngineAt(20)).empty()) << "cooling down since the suppressed firing";
+    EXPECT_EQ(engine.step(hot(), rules, alertEngineAt(305)).size(), 1u);
 
     engine.reset();
-    engine.step(hot(), rules, at(306));
-    EXPECT_EQ(engine.step(hot(), rules, at(311)).size(), 1u) << "reset forgets the cooldowns";
+    engine.step(hot(), rules, alertEngineAt(306));
+    EXPECT_EQ(engine.step(hot(), rules, alertEngineAt(311)).size(), 1u) << "reset forgets the cooldowns";
 }
 
 TEST(SystemAlertEngineTest, SnoozeOfMacOS)
 {
     auto rules = withRules({{AlertKind::thermal, true, 2, 5}});
-    rules.snooze("macOS", std::nullopt, at(0), 5);
+    rules.snooze("macOS", std::nullopt, alertEngineAt(0), 5);
     SystemAlertEngine engine;
-    engine.step(hot(), rules, at(0));
-    EXPECT_EQ(engine.step(hot(), rules, at(5)).size(), 1u) << "a snooze ending at now no longer applies";
+    engine.step(hot(), rules, alertEngineAt(0));
+    EXPECT_EQ(engine.step(hot(), rules, alertEngineAt(5)).size(), 1u) << "a snooze ending at now no longer applies";
 }
 
 TEST(SystemAlertEngineTest, BreachesAndFiringFields)
@@ -279,9 +279,9 @@ TEST(SystemAlertEngineTest, BreachesAndFiringFields)
     all.topMemoryApp = "Safari";
     all.networkRate = 5e6;
     SystemAlertEngine engine;
-    engine.step(all, rules, at(0));
+    engine.step(all, rules, alertEngineAt(0));
     all.networkRate.reset();
-    const auto firings = engine.step(all, rules, at(5));
+    const auto firings = engine.step(all, rules, alertEngineAt(5));
     ASSERT_EQ(firings.size(), 3u);
     EXPECT_EQ(firings[0].kind, AlertKind::memoryPressure);
     EXPECT_EQ(firings[0].detail, "Safari uses the most memory.");
@@ -306,12 +306,12 @@ TEST(AppLimitEngineTest, BreachIsStrictlyAboveTheLimit)
     AlertRuleSet rules;
     rules.appRules = {{"Builder", AppAlertRule::Metric::cpu, 150, 5, true}};
     AppLimitEngine engine;
-    engine.step({{"builder", 1, 150.0, std::nullopt}}, rules, at(0));
-    EXPECT_TRUE(engine.step({{"builder", 1, 150.0, std::nullopt}}, rules, at(10)).empty());
+    engine.step({{"builder", 1, 150.0, std::nullopt}}, rules, alertEngineAt(0));
+    EXPECT_TRUE(engine.step({{"builder", 1, 150.0, std::nullopt}}, rules, alertEngineAt(10)).empty());
     EXPECT_TRUE(engine.alerts.streaks.empty());
-    EXPECT_TRUE(engine.step({{"BUILDER", 1, 150.1, std::nullopt}}, rules, at(12)).empty());
-    EXPECT_EQ(engine.alerts.streaks.at("builder|cpu"), at(10)) << "150.1 breaches, back-dated";
-    const auto firings = engine.step({{"BUILDER", 4, 153.2, std::nullopt}}, rules, at(15));
+    EXPECT_TRUE(engine.step({{"BUILDER", 1, 150.1, std::nullopt}}, rules, alertEngineAt(12)).empty());
+    EXPECT_EQ(engine.alerts.streaks.at("builder|cpu"), alertEngineAt(10)) << "150.1 breaches, back-dated";
+    const auto firings = engine.step({{"BUILDER", 4, 153.2, std::nullopt}}, rules, alertEngineAt(15));
     ASSERT_EQ(firings.size(), 1u);
     EXPECT_EQ(firings[0].detail, "Using 153.2% CPU (limit 150%)");
     EXPECT_EQ(firings[0].name, "BUILDER") << "the running app's spelling";
@@ -328,10 +328,10 @@ TEST(AppLimitEngineTest, MemoryLimitsAreClampedAndLaterUsagesWin)
     rules.appRules = {{"Mail", AppAlertRule::Metric::memory, 1, 5, true}};
     AppLimitEngine engine;
     const std::vector<AppUsage> usages{{"Mail", 1, std::nullopt, 1ULL << 30}, {"mail", 2, std::nullopt, 1000}};
-    engine.step(usages, rules, at(0));
-    EXPECT_TRUE(engine.step(usages, rules, at(5)).empty()) << "the later usage, 1000 B, is below 64 MiB";
+    engine.step(usages, rules, alertEngineAt(0));
+    EXPECT_TRUE(engine.step(usages, rules, alertEngineAt(5)).empty()) << "the later usage, 1000 B, is below 64 MiB";
     const std::vector<AppUsage> big{{"Mail", 1, std::nullopt, 1ULL << 30}};
-    const auto firings = engine.step(big, rules, at(10));
+    const auto firings = engine.step(big, rules, alertEngineAt(10));
     ASSERT_EQ(firings.size(), 1u);
     EXPECT_EQ(firings[0].detail, "Using 1.00 GB of memory (limit 64.0 MB)");
 }
@@ -341,13 +341,13 @@ TEST(AppLimitEngineTest, StreaksEndPerRule)
     const auto rules = appLimits({{"Mail", AppAlertRule::Metric::cpu, 100, 5, true},
                                   {"Mail", AppAlertRule::Metric::memory, 67108864, 5, true}});
     AppLimitEngine engine;
-    engine.step({{"Mail", 1, 200.0, 1ULL << 30}}, rules, at(0));
-    engine.step({{"Mail", 1, std::nullopt, 1ULL << 30}}, rules, at(5));
+    engine.step({{"Mail", 1, 200.0, 1ULL << 30}}, rules, alertEngineAt(0));
+    engine.step({{"Mail", 1, std::nullopt, 1ULL << 30}}, rules, alertEngineAt(5));
     EXPECT_FALSE(engine.alerts.streaks.contains("mail|cpu")) << "no CPU reading ends the CPU streak";
     EXPECT_TRUE(engine.alerts.streaks.contains("mail|memory"));
     EXPECT_TRUE(engine.alerts.alerted.contains("mail|memory"));
 
-    engine.step({}, rules, at(6));
+    engine.step({}, rules, alertEngineAt(6));
     EXPECT_TRUE(engine.alerts.streaks.empty()) << "the app quit";
     EXPECT_TRUE(engine.alerts.alerted.empty());
     EXPECT_EQ(engine.alerts.lastAlert.size(), 1u);
@@ -357,19 +357,19 @@ TEST(AppLimitEngineTest, IgnoreSnoozeAndFirstStep)
 {
     auto rules = appLimits({{"Mail", AppAlertRule::Metric::cpu, 100, 5, true}});
     AppLimitEngine engine;
-    EXPECT_TRUE(engine.step({{"Mail", 1, 200.0, std::nullopt}}, rules, at(0)).empty()) << "no previous step";
+    EXPECT_TRUE(engine.step({{"Mail", 1, 200.0, std::nullopt}}, rules, alertEngineAt(0)).empty()) << "no previous step";
 
-    rules.snooze("mail", AlertKind::cpu, at(0), 3600);
+    rules.snooze("mail", AlertKind::cpu, alertEngineAt(0), 3600);
     AppLimitEngine otherKind;
-    otherKind.step({{"Mail", 1, 200.0, std::nullopt}}, rules, at(0));
-    EXPECT_EQ(otherKind.step({{"Mail", 1, 200.0, std::nullopt}}, rules, at(5)).size(), 1u)
+    otherKind.step({{"Mail", 1, 200.0, std::nullopt}}, rules, alertEngineAt(0));
+    EXPECT_EQ(otherKind.step({{"Mail", 1, 200.0, std::nullopt}}, rules, alertEngineAt(5)).size(), 1u)
         << "a snooze of another kind does not silence limits";
 
     rules.ignore("MAIL");
     AppLimitEngine ignored;
-    ignored.step({{"Mail", 1, 200.0, std::nullopt}}, rules, at(0));
-    EXPECT_TRUE(ignored.step({{"Mail", 1, 200.0, std::nullopt}}, rules, at(5)).empty());
-    EXPECT_EQ(ignored.alerts.lastAlert.at("mail|cpu"), at(5));
+    ignored.step({{"Mail", 1, 200.0, std::nullopt}}, rules, alertEngineAt(0));
+    EXPECT_TRUE(ignored.step({{"Mail", 1, 200.0, std::nullopt}}, rules, alertEngineAt(5)).empty());
+    EXPECT_EQ(ignored.alerts.lastAlert.at("mail|cpu"), alertEngineAt(5));
 }
 
 // ---- idle development servers
@@ -433,7 +433,7 @@ TEST(DevIdleAlertEngineTest, SuppressedServersStayReported)
 
 // ---- the first form's CPU evaluator
 
-ProcessRow row(int32_t pid, std::optional<double> cpu, std::optional<Date> start = t0 + -100)
+ProcessRow alertEngineRow(int32_t pid, std::optional<double> cpu, std::optional<Date> start = t0 + -100)
 {
     ProcessRow r;
     r.sample.pid = pid;
@@ -450,7 +450,7 @@ TEST(CPUAlertEvaluatorTest, BackDatedStreakAndCooldown)
     std::vector<double> fired;
     for (double s = 0; s <= 400; s += 2) {
         const double cpu = s < 10 || s == 100 ? 80 : 120;
-        for (const auto& e : evaluator.evaluate({row(812, cpu)}, rule, at(s))) {
+        for (const auto& e : evaluator.evaluate({alertEngineRow(812, cpu)}, rule, alertEngineAt(s))) {
             fired.push_back(s);
             if (fired.size() == 1) {
                 EXPECT_EQ(e.sustainedSeconds, 30);
@@ -465,16 +465,16 @@ TEST(CPUAlertEvaluatorTest, FirstTickReusedPidAndRuleOff)
 {
     const auto rule = CPUAlertRule::make(true, 80, 1, 300);
     CPUAlertEvaluator evaluator;
-    EXPECT_TRUE(evaluator.evaluate({row(1, 200)}, rule, at(0)).empty());
-    EXPECT_EQ(evaluator.evaluate({row(1, 200)}, rule, at(2)).size(), 1u);
-    EXPECT_EQ(evaluator.evaluate({row(1, 200, t0 + 1)}, rule, at(4)).size(), 1u) << "a new process behind the pid";
+    EXPECT_TRUE(evaluator.evaluate({alertEngineRow(1, 200)}, rule, alertEngineAt(0)).empty());
+    EXPECT_EQ(evaluator.evaluate({alertEngineRow(1, 200)}, rule, alertEngineAt(2)).size(), 1u);
+    EXPECT_EQ(evaluator.evaluate({alertEngineRow(1, 200, t0 + 1)}, rule, alertEngineAt(4)).size(), 1u) << "a new process behind the pid";
 
-    EXPECT_TRUE(evaluator.evaluate({row(1, 200)}, CPUAlertRule::make(false, 80, 1, 300), at(6)).empty());
+    EXPECT_TRUE(evaluator.evaluate({alertEngineRow(1, 200)}, CPUAlertRule::make(false, 80, 1, 300), alertEngineAt(6)).empty());
     EXPECT_TRUE(evaluator.tracks.empty());
-    EXPECT_EQ(evaluator.lastTickDate, at(6));
-    evaluator.evaluate({row(2, 200, std::nullopt)}, rule, at(10));
-    EXPECT_EQ(evaluator.tracks.at(2).streakStart, at(6)) << "back-dated to the tick with the rule off";
-    evaluator.evaluate({row(2, std::nullopt, std::nullopt)}, rule, at(12));
+    EXPECT_EQ(evaluator.lastTickDate, alertEngineAt(6));
+    evaluator.evaluate({alertEngineRow(2, 200, std::nullopt)}, rule, alertEngineAt(10));
+    EXPECT_EQ(evaluator.tracks.at(2).streakStart, alertEngineAt(6)) << "back-dated to the tick with the rule off";
+    evaluator.evaluate({alertEngineRow(2, std::nullopt, std::nullopt)}, rule, alertEngineAt(12));
     EXPECT_TRUE(evaluator.tracks.contains(2)) << "kept for its cooldown";
 }
 

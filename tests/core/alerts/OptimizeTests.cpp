@@ -17,7 +17,7 @@ const auto& mac = OptimizeSafety::Profile::macOSProfile();
 const auto& linux = OptimizeSafety::Profile::linuxProfile();
 constexpr uint64_t GiB = 1ULL << 30;
 
-OptimizeProcess app(int32_t pid, std::string name, std::optional<uint64_t> memory = 2 * GiB)
+OptimizeProcess optimizeApp(int32_t pid, std::string name, std::optional<uint64_t> memory = 2 * GiB)
 {
     OptimizeProcess p;
     p.pid = pid;
@@ -43,7 +43,7 @@ std::vector<CPUPoint> steady(double percent, double span, double step = 10)
 
 OptimizeProcess background(int32_t pid, std::string name, double cpu, std::string path = "/Users/me/bin/worker")
 {
-    OptimizeProcess p = app(pid, std::move(name), GiB / 4);
+    OptimizeProcess p = optimizeApp(pid, std::move(name), GiB / 4);
     p.isGUIApp = false;
     p.path = std::move(path);
     p.cpuPercent = cpu;
@@ -60,7 +60,7 @@ OptimizePlan plan(const std::vector<OptimizeProcess>& apps, const std::vector<Op
 TEST(OptimizeProtectionTest, RulesInOrder)
 {
     const auto protection = [](auto change) {
-        OptimizeProcess p = app(4242, "Preview");
+        OptimizeProcess p = optimizeApp(4242, "Preview");
         change(p);
         return OptimizeSafety::protection(p, context, mac);
     };
@@ -140,11 +140,11 @@ TEST(OptimizePlannerTest, EmptyInputsGiveOnlyThePurge)
 
 TEST(OptimizePlannerTest, IdleApps)
 {
-    OptimizeProcess preview = app(4242, "Preview", GiB);
+    OptimizeProcess preview = optimizeApp(4242, "Preview", GiB);
     preview.memberPIDs = {4242, 4243};
     preview.memberStartTimes = {{4243, now + -10}};
-    OptimizeProcess small = app(10, "Small", GiB - 1);
-    OptimizeProcess hidden = app(11, "Hidden", 3 * GiB);
+    OptimizeProcess small = optimizeApp(10, "Small", GiB - 1);
+    OptimizeProcess hidden = optimizeApp(11, "Hidden", 3 * GiB);
     hidden.windowCount = 3;
     const auto result = plan({small, preview, hidden});
     ASSERT_EQ(result.proposals.size(), 3u);
@@ -170,7 +170,7 @@ TEST(OptimizePlannerTest, IdleApps)
 TEST(OptimizePlannerTest, IdleTestReasons)
 {
     const auto reasonFor = [](auto change) {
-        OptimizeProcess p = app(50, "App");
+        OptimizeProcess p = optimizeApp(50, "App");
         change(p);
         return OptimizePlanner::idleResult(p, {}, context).skipReason;
     };
@@ -189,16 +189,16 @@ TEST(OptimizePlannerTest, IdleTestReasons)
 
 TEST(OptimizePlannerTest, SkippedApps)
 {
-    OptimizeProcess front = app(20, "Front", 9 * GiB);
+    OptimizeProcess front = optimizeApp(20, "Front", 9 * GiB);
     front.isFrontmost = true;
-    OptimizeProcess self = app(own, "Zentrol", 8 * GiB);
-    OptimizeProcess paused = app(22, "Paused", 7 * GiB);
+    OptimizeProcess self = optimizeApp(own, "Zentrol", 8 * GiB);
+    OptimizeProcess paused = optimizeApp(22, "Paused", 7 * GiB);
     paused.isSuspended = true;
-    OptimizeProcess root = app(23, "Root", 6 * GiB);
+    OptimizeProcess root = optimizeApp(23, "Root", 6 * GiB);
     root.uid = 0;
-    OptimizeProcess other = app(24, "Other", 6 * GiB);
+    OptimizeProcess other = optimizeApp(24, "Other", 6 * GiB);
     other.uid = 502;
-    OptimizeProcess busy1 = app(25, "Busy1", 5 * GiB), busy2 = app(26, "Busy2", 4 * GiB), busy3 = app(27, "Busy3", 3 * GiB);
+    OptimizeProcess busy1 = optimizeApp(25, "Busy1", 5 * GiB), busy2 = optimizeApp(26, "Busy2", 4 * GiB), busy3 = optimizeApp(27, "Busy3", 3 * GiB);
     busy1.cpuPercent = busy2.cpuPercent = busy3.cpuPercent = 50;
     const auto result = plan({busy3, root, other, front, self, paused, busy1, busy2});
     std::vector<std::string> skipped;

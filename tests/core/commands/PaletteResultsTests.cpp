@@ -16,19 +16,19 @@ namespace {
 using D = PaletteDestination;
 using test::RowBuilder;
 
-PaletteProcess process(int32_t pid, std::string name, std::optional<double> cpu = std::nullopt, bool suspended = false)
+PaletteProcess paletteResultsProcess(int32_t pid, std::string name, std::optional<double> cpu = std::nullopt, bool suspended = false)
 {
     return {pid, std::move(name), cpu, suspended};
 }
 
-std::vector<std::string> titles(const std::vector<PaletteResult>& results)
+std::vector<std::string> paletteResultsTitles(const std::vector<PaletteResult>& results)
 {
     std::vector<std::string> out;
     for (const auto& r : results) out.push_back(r.title);
     return out;
 }
 
-std::vector<std::string> ids(const std::vector<PaletteResult>& results)
+std::vector<std::string> paletteResultsIds(const std::vector<PaletteResult>& results)
 {
     std::vector<std::string> out;
     for (const auto& r : results) out.push_back(r.id());
@@ -51,9 +51,9 @@ protected:
     }
 
     const std::vector<PaletteProcess> processes{
-        process(812, "nginx", 0.4),   process(4242, "Safari", 12.5), process(501, "node", 3.0),
-        process(502, "node", 3.0),    process(77, "node", 9.0, true), process(0, "kernel_task", 50.0),
-        process(70000, "launchd_sim"), process(9, "Google Chrome", 1.0),
+        paletteResultsProcess(812, "nginx", 0.4),   paletteResultsProcess(4242, "Safari", 12.5), paletteResultsProcess(501, "node", 3.0),
+        paletteResultsProcess(502, "node", 3.0),    paletteResultsProcess(77, "node", 9.0, true), paletteResultsProcess(0, "kernel_task", 50.0),
+        paletteResultsProcess(70000, "launchd_sim"), paletteResultsProcess(9, "Google Chrome", 1.0),
     };
 };
 
@@ -64,7 +64,7 @@ TEST_F(PaletteResults, EmptyQueryGivesTheSixSuggestionsAtAnyLimit)
     for (size_t limit : {size_t{0}, size_t{1}, size_t{12}})
         for (std::string_view query : {"", "   ", "\n"}) {
             const auto list = results(query, processes, limit);
-            EXPECT_EQ(titles(list), expected) << "limit " << limit;
+            EXPECT_EQ(paletteResultsTitles(list), expected) << "limit " << limit;
             for (const auto& r : list) {
                 EXPECT_EQ(r.score, 0);
                 EXPECT_EQ(r.subtitle, "");
@@ -88,7 +88,7 @@ TEST_F(PaletteResults, APortQueryGivesThePortAloneEvenWhenAPidMatches)
     EXPECT_EQ(list[0].title, "Show port 4242");
     EXPECT_EQ(list[0].subtitle, "Who is listening on 4242?");
     EXPECT_EQ(list[0].score, 2000);
-    EXPECT_EQ(titles(results("show port 5432", processes)), std::vector<std::string>{"Show port 5432"});
+    EXPECT_EQ(paletteResultsTitles(results("show port 5432", processes)), std::vector<std::string>{"Show port 5432"});
 }
 
 TEST_F(PaletteResults, PidQueriesScore1000)
@@ -111,8 +111,8 @@ TEST_F(PaletteResults, PidQueriesScore1000)
 
 TEST_F(PaletteResults, VerbsOfferOnlyTheProcessesTheyApplyTo)
 {
-    EXPECT_EQ(ids(results("resume node", processes)), std::vector<std::string>{"p-resume-77"});
-    EXPECT_EQ(ids(results("suspend node", processes)), (std::vector<std::string>{"p-suspend-501", "p-suspend-502"}));
+    EXPECT_EQ(paletteResultsIds(results("resume node", processes)), std::vector<std::string>{"p-resume-77"});
+    EXPECT_EQ(paletteResultsIds(results("suspend node", processes)), (std::vector<std::string>{"p-suspend-501", "p-suspend-502"}));
     const auto force = results("force quit safari", processes);
     ASSERT_EQ(force.size(), 1u);
     EXPECT_EQ(force[0].title, "Force Quit Safari");
@@ -129,13 +129,13 @@ TEST_F(PaletteResults, PidZeroIsNeverListed)
 
 TEST_F(PaletteResults, EqualScoresGoBusiestFirstThenLowerPid)
 {
-    const std::vector<PaletteProcess> nodes{process(30, "node"),      process(20, "node", 0.0),
-                                            process(12, "node", 2.0), process(11, "node", 2.0),
-                                            process(40, "node", std::numeric_limits<double>::quiet_NaN()),
-                                            process(10, "node", 5.0)};
-    EXPECT_EQ(ids(PaletteEngine::processResults(PaletteVerb::quit, "node", nodes, 12)),
+    const std::vector<PaletteProcess> nodes{paletteResultsProcess(30, "node"),      paletteResultsProcess(20, "node", 0.0),
+                                            paletteResultsProcess(12, "node", 2.0), paletteResultsProcess(11, "node", 2.0),
+                                            paletteResultsProcess(40, "node", std::numeric_limits<double>::quiet_NaN()),
+                                            paletteResultsProcess(10, "node", 5.0)};
+    EXPECT_EQ(paletteResultsIds(PaletteEngine::processResults(PaletteVerb::quit, "node", nodes, 12)),
               (std::vector<std::string>{"p-quit-10", "p-quit-11", "p-quit-12", "p-quit-20", "p-quit-30", "p-quit-40"}));
-    EXPECT_EQ(ids(PaletteEngine::processResults(PaletteVerb::quit, "node", nodes, 2)),
+    EXPECT_EQ(paletteResultsIds(PaletteEngine::processResults(PaletteVerb::quit, "node", nodes, 2)),
               (std::vector<std::string>{"p-quit-10", "p-quit-11"}));
 }
 
@@ -169,7 +169,7 @@ TEST_F(PaletteResults, GoOffersDestinationsOnly)
     EXPECT_EQ(gpu[0].subtitle, "graphics");
     EXPECT_EQ(gpu[0].score, 1500);
     EXPECT_EQ(gpu[0].id(), "go-gpu");
-    EXPECT_EQ(titles(results("open  Launch Agents ", processes)), std::vector<std::string>{"Go to Launch Agents"});
+    EXPECT_EQ(paletteResultsTitles(results("open  Launch Agents ", processes)), std::vector<std::string>{"Go to Launch Agents"});
 }
 
 TEST_F(PaletteResults, ADestinationNeedsAScoreOf100)
@@ -193,7 +193,7 @@ TEST_F(PaletteResults, SignalResultsKeepTheirProcessScores)
     EXPECT_EQ(list[0].score, 1000);
     EXPECT_EQ(list[0].id(), "s-hangup-812");
 
-    EXPECT_EQ(ids(results("kill -s usr1 node", processes)),
+    EXPECT_EQ(paletteResultsIds(results("kill -s usr1 node", processes)),
               (std::vector<std::string>{"s-user1-77", "s-user1-501", "s-user1-502"}));
 }
 
@@ -205,9 +205,9 @@ TEST_F(PaletteResults, AFilterQueryGivesNoPlainResults)
 TEST_F(PaletteResults, EqualScoresSortByComposedTitleCapitalsFirst)
 {
     // "z y" is a subsequence of each name: all score 102.
-    const std::vector<PaletteProcess> names{process(1, "E\u0301zy"), process(2, "Fzy"), process(3, "\u00C9zy"),
-                                            process(4, "bzy"), process(5, "Bzy")};
-    EXPECT_EQ(ids(results("z y", names)),
+    const std::vector<PaletteProcess> names{paletteResultsProcess(1, "E\u0301zy"), paletteResultsProcess(2, "Fzy"), paletteResultsProcess(3, "\u00C9zy"),
+                                            paletteResultsProcess(4, "bzy"), paletteResultsProcess(5, "Bzy")};
+    EXPECT_EQ(paletteResultsIds(results("z y", names)),
               (std::vector<std::string>{"p-inspect-5", "p-inspect-2", "p-inspect-4", "p-inspect-1", "p-inspect-3"}));
 }
 
@@ -215,8 +215,8 @@ TEST_F(PaletteResults, SubtitlesFollowTheDisplayUnitsAndNumberStyle)
 {
     DisplayUnits::setCurrent(DisplayUnits(CPUScale::perMac, NetworkUnit::bytes, TemperatureUnit::celsius, 4));
     NumberStyle::setCurrent(NumberStyle(",", NumberStyle::defaultByteUnits()));
-    const std::vector<PaletteProcess> list{process(4242, "Safari", 12.5), process(7, "Sandbox", -3.0),
-                                           process(8, "Sampler", std::numeric_limits<double>::infinity())};
+    const std::vector<PaletteProcess> list{paletteResultsProcess(4242, "Safari", 12.5), paletteResultsProcess(7, "Sandbox", -3.0),
+                                           paletteResultsProcess(8, "Sampler", std::numeric_limits<double>::infinity())};
     EXPECT_EQ(results("inspect 4242", list)[0].subtitle, "PID 4242 \u00B7 3,1% CPU");
     const auto all = PaletteEngine::processResults(PaletteVerb::inspect, "sa", list, 12);
     std::vector<std::string> subtitles;
@@ -241,7 +241,7 @@ protected:
 TEST_F(PaletteFilterResults, TermsSelectRowsBusiestFirst)
 {
     const auto list = PaletteEngine::filterResults("cpu>10", rows, {}, 12);
-    EXPECT_EQ(ids(list),
+    EXPECT_EQ(paletteResultsIds(list),
               (std::vector<std::string>{"p-inspect-101", "p-inspect-100", "p-inspect-300", "p-inspect-4242"}));
     std::vector<int> scores;
     for (const auto& r : list) scores.push_back(r.score);
@@ -250,23 +250,23 @@ TEST_F(PaletteFilterResults, TermsSelectRowsBusiestFirst)
     EXPECT_EQ(list[3].subtitle, "PID 4242 \u00B7 12.5% CPU \u00B7 1.5 MB");
     EXPECT_EQ(list[1].subtitle, "PID 100 \u00B7 40.0% CPU \u00B7 2 KB");
     EXPECT_EQ(list[0].subtitle, "PID 101 \u00B7 40.0% CPU \u00B7 \u2014");
-    EXPECT_EQ(ids(PaletteEngine::filterResults("cpu>10", rows, {}, 1)), std::vector<std::string>{"p-inspect-101"});
+    EXPECT_EQ(paletteResultsIds(PaletteEngine::filterResults("cpu>10", rows, {}, 1)), std::vector<std::string>{"p-inspect-101"});
 }
 
 TEST_F(PaletteFilterResults, FreeTextMatchesPidNameUserOrPath)
 {
     const auto ofDev = PaletteEngine::filterResults("cpu<100 dev", rows, {}, 12);
-    EXPECT_EQ(ids(ofDev), (std::vector<std::string>{"p-inspect-101", "p-inspect-100"}));
-    EXPECT_EQ(ids(PaletteEngine::filterResults("cpu>1 local", rows, {}, 12)),
+    EXPECT_EQ(paletteResultsIds(ofDev), (std::vector<std::string>{"p-inspect-101", "p-inspect-100"}));
+    EXPECT_EQ(paletteResultsIds(PaletteEngine::filterResults("cpu>1 local", rows, {}, 12)),
               std::vector<std::string>{"p-inspect-100"});
-    EXPECT_EQ(ids(PaletteEngine::filterResults("cpu>1 CAFE", rows, {}, 12)), std::vector<std::string>{"p-inspect-300"});
-    EXPECT_EQ(ids(PaletteEngine::filterResults("cpu>1 42", rows, {}, 12)), std::vector<std::string>{"p-inspect-4242"});
+    EXPECT_EQ(paletteResultsIds(PaletteEngine::filterResults("cpu>1 CAFE", rows, {}, 12)), std::vector<std::string>{"p-inspect-300"});
+    EXPECT_EQ(paletteResultsIds(PaletteEngine::filterResults("cpu>1 42", rows, {}, 12)), std::vector<std::string>{"p-inspect-4242"});
 }
 
 TEST_F(PaletteFilterResults, RowsWithoutAFigureComeLastWithAPlaceholder)
 {
     const auto list = PaletteEngine::filterResults("user:dev", rows, {}, 12);
-    EXPECT_EQ(ids(list), (std::vector<std::string>{"p-inspect-101", "p-inspect-100", "p-inspect-7"}));
+    EXPECT_EQ(paletteResultsIds(list), (std::vector<std::string>{"p-inspect-101", "p-inspect-100", "p-inspect-7"}));
     EXPECT_EQ(list[2].subtitle, "PID 7 \u00B7 \u2014% CPU \u00B7 \u2014");
 }
 

@@ -16,7 +16,7 @@ Date parisMay(int day, int hour, int minute, int second = 0) { return utc(2024, 
 
 const Date now = parisMay(1, 13, 0);
 
-std::optional<Date> parse(const char* text) { return ZentrolTimeParser::parse(text, now, paris); }
+std::optional<Date> zentrolTimeParserParse(const char* text) { return ZentrolTimeParser::parse(text, now, paris); }
 
 TEST(ZentrolTimeParser, TypedForms)
 {
@@ -69,7 +69,7 @@ TEST(ZentrolTimeParser, TypedForms)
         {"yesterday 25:00", std::nullopt},
         {"yesterdays", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(parse(c.text), c.expected) << '"' << c.text << '"';
+    for (const Case& c : cases) EXPECT_EQ(zentrolTimeParserParse(c.text), c.expected) << '"' << c.text << '"';
 }
 
 TEST(ZentrolTimeParser, MachineForms)
@@ -94,7 +94,7 @@ TEST(ZentrolTimeParser, MachineForms)
         {"2024-04-02T10:00:00Zjunk", std::nullopt},
         {"soon", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(parse(c.text), c.expected) << '"' << c.text << '"';
+    for (const Case& c : cases) EXPECT_EQ(zentrolTimeParserParse(c.text), c.expected) << '"' << c.text << '"';
 }
 
 TEST(ZentrolTimeParser, DaylightSavingRules)

@@ -11,7 +11,7 @@ constexpr double MiB = 1048576.0;
 constexpr uint64_t GiB = 1ULL << 30;
 const Date t0 = Date::fromTimeIntervalSince1970(1'700'000'000);
 
-HealthApp app(std::string name, std::optional<double> cpu = std::nullopt, std::optional<uint64_t> memory = std::nullopt,
+HealthApp healthDiagnosisApp(std::string name, std::optional<double> cpu = std::nullopt, std::optional<uint64_t> memory = std::nullopt,
               std::optional<double> read = std::nullopt, std::optional<double> write = std::nullopt)
 {
     return HealthApp{std::move(name), std::nullopt, cpu, memory, read, write};
@@ -130,27 +130,27 @@ TEST(HealthDiagnosis, Sentences)
     using L = StatusLevel;
     const HealthSnapshot plain = calmSnapshot();
     const SentenceCase cases[] = {
-        {"one core", C::cpuBusy, L::elevated, plain, app("Safari", 149), std::nullopt, "CPU is busy: Safari is using a full core."},
-        {"with duration", C::cpuBusy, L::elevated, plain, app("Safari", 150), 3660, "CPU is busy: Safari has used 2 cores for 1 h 1 min."},
-        {"mark too young", C::cpuBusy, L::elevated, plain, app("Safari", 150), 119, "CPU is busy: Safari is using 2 cores."},
-        {"mark at 120 s", C::cpuBusy, L::elevated, plain, app("Safari", 150), 120, "CPU is busy: Safari has used 2 cores for 2 min."},
-        {"below half a core", C::cpuBusy, L::elevated, with([](auto& s) { s.cpu = 0.86; }), app("Kernel", 49.9), std::nullopt,
+        {"one core", C::cpuBusy, L::elevated, plain, healthDiagnosisApp("Safari", 149), std::nullopt, "CPU is busy: Safari is using a full core."},
+        {"with duration", C::cpuBusy, L::elevated, plain, healthDiagnosisApp("Safari", 150), 3660, "CPU is busy: Safari has used 2 cores for 1 h 1 min."},
+        {"mark too young", C::cpuBusy, L::elevated, plain, healthDiagnosisApp("Safari", 150), 119, "CPU is busy: Safari is using 2 cores."},
+        {"mark at 120 s", C::cpuBusy, L::elevated, plain, healthDiagnosisApp("Safari", 150), 120, "CPU is busy: Safari has used 2 cores for 2 min."},
+        {"below half a core", C::cpuBusy, L::elevated, with([](auto& s) { s.cpu = 0.86; }), healthDiagnosisApp("Kernel", 49.9), std::nullopt,
          "CPU is busy: 86% in use."},
         {"no cpu figure", C::cpuBusy, L::elevated, plain, std::nullopt, std::nullopt, "CPU is busy: — in use."},
         {"hot, no app", C::runningHot, L::critical, plain, std::nullopt, std::nullopt, "Running hot: macOS is limiting performance."},
         {"warm, no app", C::runningHot, L::elevated, plain, std::nullopt, std::nullopt, "Running warm."},
-        {"warm with app", C::runningHot, L::elevated, plain, app("Editor", 400), std::nullopt, "Running warm: Editor is using 4 cores."},
-        {"hot with app", C::runningHot, L::critical, plain, app("Editor", 400), std::nullopt,
+        {"warm with app", C::runningHot, L::elevated, plain, healthDiagnosisApp("Editor", 400), std::nullopt, "Running warm: Editor is using 4 cores."},
+        {"hot with app", C::runningHot, L::critical, plain, healthDiagnosisApp("Editor", 400), std::nullopt,
          "Running hot: Editor is using 4 cores; performance is limited."},
-        {"hot for a while", C::runningHot, L::critical, plain, app("Editor", 400), 7200,
+        {"hot for a while", C::runningHot, L::critical, plain, healthDiagnosisApp("Editor", 400), 7200,
          "Running hot: Editor has used 4 cores for 2 h; performance is limited."},
         {"tight with app and swap", C::memoryTight, L::elevated, with([](auto& s) { s.swapUsedBytes = 3 * GiB; }),
-         app("Mail", std::nullopt, static_cast<uint64_t>(10.4 * GiB)), std::nullopt,
+         healthDiagnosisApp("Mail", std::nullopt, static_cast<uint64_t>(10.4 * GiB)), std::nullopt,
          "Memory is tight: Mail holds 10 GB and macOS is swapping (3.0 GB)."},
-        {"tight with app only", C::memoryTight, L::elevated, plain, app("Mail", std::nullopt, 512 * 1048576ULL), std::nullopt,
+        {"tight with app only", C::memoryTight, L::elevated, plain, healthDiagnosisApp("Mail", std::nullopt, 512 * 1048576ULL), std::nullopt,
          "Memory is tight: Mail holds 512 MB."},
         {"tight, swap only", C::memoryTight, L::critical, with([](auto& s) { s.swapUsedBytes = 2 * GiB; }),
-         app("Mail", std::nullopt, 0), std::nullopt, "Memory is tight: macOS is swapping (2.0 GB)."},
+         healthDiagnosisApp("Mail", std::nullopt, 0), std::nullopt, "Memory is tight: macOS is swapping (2.0 GB)."},
         {"tight, nothing", C::memoryTight, L::elevated, with([](auto& s) { s.swapUsedBytes = 0; }), std::nullopt, std::nullopt,
          "Memory is tight."},
         {"battery 7 %", C::batteryLow, L::critical, with([](auto& s) { s.power = onBattery(7); }), std::nullopt, std::nullopt,
@@ -159,16 +159,16 @@ TEST(HealthDiagnosis, Sentences)
         {"disk full", C::diskFull, L::critical, with([](auto& s) { s.startupVolume = volume(500'000'000'000, 4'200'000'000); }),
          std::nullopt, std::nullopt, "Startup disk is nearly full: 4.2 GB free on Macintosh HD."},
         {"disk full, no volume", C::diskFull, L::critical, plain, std::nullopt, std::nullopt, "Startup disk is nearly full."},
-        {"app writing", C::diskBusy, L::elevated, plain, app("Photos", std::nullopt, std::nullopt, 10 * MiB, 30 * MiB),
+        {"app writing", C::diskBusy, L::elevated, plain, healthDiagnosisApp("Photos", std::nullopt, std::nullopt, 10 * MiB, 30 * MiB),
          std::nullopt, "Disk is busy: Photos is writing 30 MB/s."},
-        {"app reading", C::diskBusy, L::elevated, plain, app("Spotlight", std::nullopt, std::nullopt, 2048 * MiB, 1 * MiB),
+        {"app reading", C::diskBusy, L::elevated, plain, healthDiagnosisApp("Spotlight", std::nullopt, std::nullopt, 2048 * MiB, 1 * MiB),
          std::nullopt, "Disk is busy: Spotlight is reading 2.0 GB/s."},
         {"mac reading", C::diskBusy, L::critical, with([](auto& s) { s.diskRead = 400 * MiB; s.diskWrite = 100 * MiB; }),
-         app("Photos", std::nullopt, std::nullopt, 5 * MiB, 5 * MiB), std::nullopt, "Disk is busy: 400 MB/s read."},
+         healthDiagnosisApp("Photos", std::nullopt, std::nullopt, 5 * MiB, 5 * MiB), std::nullopt, "Disk is busy: 400 MB/s read."},
         {"mac writing", C::diskBusy, L::elevated, with([](auto& s) { s.diskWrite = 90 * MiB; }), std::nullopt, std::nullopt,
          "Disk is busy: 90 MB/s written."},
         {"draining with app", C::batteryDraining, L::elevated, with([](auto& s) { s.power = onBattery(50, 27.6); }),
-         app("Music"), std::nullopt, "Battery is draining fast: 28 W, mostly Music."},
+         healthDiagnosisApp("Music"), std::nullopt, "Battery is draining fast: 28 W, mostly Music."},
         {"draining alone", C::batteryDraining, L::critical, with([](auto& s) { s.power = onBattery(50, 40); }), std::nullopt,
          std::nullopt, "Battery is draining fast: 40 W."},
     };
@@ -180,7 +180,7 @@ TEST(HealthDiagnosis, FocusAppAndMarks)
 {
     HealthSnapshot s = calmSnapshot();
     s.cpu = 0.95;
-    s.topCPU = app("Safari", 150);
+    s.topCPU = healthDiagnosisApp("Safari", 150);
     const HealthFocusMarks marks{{HealthCondition::cpuBusy, {"Safari", t0.addingTimeInterval(-3660)}}};
     HealthDiagnosis d = HealthPhrasing::diagnose(s, marks, allHealthConditionSet());
     EXPECT_EQ(d.sentence, "CPU is busy: Safari has used 2 cores for 1 h 1 min.");
@@ -193,15 +193,15 @@ TEST(HealthDiagnosis, FocusAppAndMarks)
     // Draining names the energy app, or the CPU app when none is known.
     HealthSnapshot drain = calmSnapshot();
     drain.power = onBattery(60, 25);
-    drain.topCPU = app("Compiler", 300);
+    drain.topCPU = healthDiagnosisApp("Compiler", 300);
     EXPECT_EQ(HealthPhrasing::diagnose(drain).focusApp->name, "Compiler");
-    drain.topEnergy = app("Game");
+    drain.topEnergy = healthDiagnosisApp("Game");
     EXPECT_EQ(HealthPhrasing::diagnose(drain).sentence, "Battery is draining fast: 25 W, mostly Game.");
 
     // Low battery and a full disk name nobody.
     HealthSnapshot low = calmSnapshot();
     low.power = onBattery(3);
-    low.topCPU = app("Safari", 150);
+    low.topCPU = healthDiagnosisApp("Safari", 150);
     EXPECT_EQ(HealthPhrasing::diagnose(low).focusApp, std::nullopt);
 }
 

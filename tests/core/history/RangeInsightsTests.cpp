@@ -21,7 +21,7 @@ TimelineOffenderSnapshot snap(Date date, float span, std::vector<TimelineOffende
     return TimelineOffenderSnapshot{date, span, std::move(offenders)};
 }
 
-std::vector<std::string> names(const std::vector<RangeApp>& apps)
+std::vector<std::string> rangeInsightsNames(const std::vector<RangeApp>& apps)
 {
     std::vector<std::string> out;
     for (const auto& a : apps) out.push_back(a.name);
@@ -66,7 +66,7 @@ TEST(RangeApp, TotalsRankAndCut)
     EXPECT_EQ(memory[0].peakMemory, 2'000'000'000u);
     EXPECT_EQ(memory[0].seconds, 60);
 
-    EXPECT_EQ(names(RangeApp::totals(snapshots, from, to, RangeAppMetric::cpu, 8)),
+    EXPECT_EQ(rangeInsightsNames(RangeApp::totals(snapshots, from, to, RangeAppMetric::cpu, 8)),
               (std::vector<std::string>{"Alpha", "Beta", "alpha"}))
         << "zero CPU is left out; equal values by code point";
     EXPECT_EQ(RangeApp::totals(snapshots, from, to, RangeAppMetric::cpu, 0).size(), 0u);
@@ -82,7 +82,7 @@ TEST(RangeApp, DamagedFiguresNeitherCrashNorWinRankings)
              {TimelineOffender("Huge", std::numeric_limits<float>::quiet_NaN(), UINT64_MAX, 0, 0)}),
         snap(from + 200, 60, {TimelineOffender("Normal", 10, 1, 0, 0)})};
     const auto cpu = RangeApp::totals(snapshots, from, to, RangeAppMetric::cpu, 8);
-    EXPECT_EQ(names(cpu), (std::vector<std::string>{"Normal"}));
+    EXPECT_EQ(rangeInsightsNames(cpu), (std::vector<std::string>{"Normal"}));
     const auto memory = RangeApp::totals(snapshots, from, to, RangeAppMetric::memory, 8);
     EXPECT_EQ(memory[0].averageMemory, UINT64_MAX) << "saturates instead of overflowing";
 }

@@ -11,9 +11,9 @@ namespace {
 using Key = TrafficLedger::Key;
 using Bytes = TrafficLedger::Bytes;
 
-Date at(double seconds) { return Date::fromTimeIntervalSince1970(seconds); }
+Date connectionTrackerAt(double seconds) { return Date::fromTimeIntervalSince1970(seconds); }
 // 2023-11-14 22:13:20 UTC plus whole minutes and seconds.
-Date minute(int64_t minutes, double seconds = 0) { return at(1'700'000'000.0 - 20 + minutes * 60.0 + seconds); }
+Date minute(int64_t minutes, double seconds = 0) { return connectionTrackerAt(1'700'000'000.0 - 20 + minutes * 60.0 + seconds); }
 
 NetworkConnection conn(int32_t pid, std::string name, std::string remote, uint64_t in, uint64_t out, uint16_t port = 5000)
 {
@@ -110,37 +110,37 @@ TEST(ConnectionTracker, FirstStepIsTheBaseline)
     ConnectionTracker tracker(TrafficLedger(4000));
     EXPECT_FALSE(tracker.hasBaseline());
     const auto out = tracker.update({conn(1, "a", "1.1.1.1", 10, 1), conn(2, "b", "", 0, 0), conn(3, "c", "::", 5, 5)},
-                                    at(100));
+                                    connectionTrackerAt(100));
     ASSERT_EQ(out.size(), 3u);
     for (const auto& t : out) {
         EXPECT_EQ(t.inPerSec, 0);
         EXPECT_EQ(t.outPerSec, 0);
-        EXPECT_EQ(t.firstSeen, at(100));
+        EXPECT_EQ(t.firstSeen, connectionTrackerAt(100));
     }
     EXPECT_TRUE(tracker.ledger().sinceStart().empty());
-    EXPECT_EQ(tracker.startedAt(), at(100));
+    EXPECT_EQ(tracker.startedAt(), connectionTrackerAt(100));
     EXPECT_TRUE(tracker.hasBaseline());
 }
 
 TEST(ConnectionTracker, RatesAndLedgerDeltas)
 {
     ConnectionTracker tracker(TrafficLedger(4000));
-    tracker.update({conn(812, "curl", "17.1.2.3", 1000, 5000)}, at(100));
-    auto out = tracker.update({conn(812, "curl", "17.1.2.3", 4000, 5000)}, at(102));
+    tracker.update({conn(812, "curl", "17.1.2.3", 1000, 5000)}, connectionTrackerAt(100));
+    auto out = tracker.update({conn(812, "curl", "17.1.2.3", 4000, 5000)}, connectionTrackerAt(102));
     EXPECT_EQ(out[0].inPerSec, 1500.0);
     EXPECT_EQ(out[0].outPerSec, 0.0);
     EXPECT_EQ(tracker.ledger().sinceStart().at(Key{{812, "curl"}, "17.1.2.3"}), (Bytes{3000, 0}));
 
     // A counter that went back counts from 0.
-    out = tracker.update({conn(812, "curl", "17.1.2.3", 4000, 200)}, at(106));
+    out = tracker.update({conn(812, "curl", "17.1.2.3", 4000, 200)}, connectionTrackerAt(106));
     EXPECT_EQ(out[0].outPerSec, 50.0);
     EXPECT_EQ(tracker.ledger().sinceStart().at(Key{{812, "curl"}, "17.1.2.3"}), (Bytes{3000, 200}));
-    EXPECT_EQ(out[0].firstSeen, at(100));
-    EXPECT_EQ(out[0].age(at(110)), 10);
-    EXPECT_EQ(out[0].age(at(50)), 0);
+    EXPECT_EQ(out[0].firstSeen, connectionTrackerAt(100));
+    EXPECT_EQ(out[0].age(connectionTrackerAt(110)), 10);
+    EXPECT_EQ(out[0].age(connectionTrackerAt(50)), 0);
 
     // The same date again: no rates, but the bytes still count.
-    out = tracker.update({conn(812, "curl", "17.1.2.3", 4100, 200)}, at(106));
+    out = tracker.update({conn(812, "curl", "17.1.2.3", 4100, 200)}, connectionTrackerAt(106));
     EXPECT_EQ(out[0].inPerSec, 0);
     EXPECT_EQ(tracker.ledger().sinceStart().at(Key{{812, "curl"}, "17.1.2.3"}).bytesIn, 3100u);
 }
@@ -148,23 +148,23 @@ TEST(ConnectionTracker, RatesAndLedgerDeltas)
 TEST(ConnectionTracker, IdentityNamesAndRemotes)
 {
     ConnectionTracker tracker(TrafficLedger(4000));
-    tracker.update({conn(500, "curl", "1.1.1.1", 100, 10)}, at(0));
+    tracker.update({conn(500, "curl", "1.1.1.1", 100, 10)}, connectionTrackerAt(0));
     // Another program under the same pid and endpoints: all its bytes are new.
-    auto out = tracker.update({conn(500, "ssh", "1.1.1.1", 150, 10)}, at(1));
+    auto out = tracker.update({conn(500, "ssh", "1.1.1.1", 150, 10)}, connectionTrackerAt(1));
     EXPECT_EQ(out[0].inPerSec, 150);
-    EXPECT_EQ(out[0].firstSeen, at(0));
+    EXPECT_EQ(out[0].firstSeen, connectionTrackerAt(0));
     EXPECT_EQ(tracker.ledger().sinceStart().at(Key{{500, "ssh"}, "1.1.1.1"}), (Bytes{150, 10}));
 
     // Gone for one reading: a new first-seen date and whole counters.
-    tracker.update({}, at(2));
-    out = tracker.update({conn(500, "ssh", "1.1.1.1", 160, 10)}, at(3));
-    EXPECT_EQ(out[0].firstSeen, at(3));
+    tracker.update({}, connectionTrackerAt(2));
+    out = tracker.update({conn(500, "ssh", "1.1.1.1", 160, 10)}, connectionTrackerAt(3));
+    EXPECT_EQ(out[0].firstSeen, connectionTrackerAt(3));
     EXPECT_EQ(tracker.ledger().sinceStart().at(Key{{500, "ssh"}, "1.1.1.1"}), (Bytes{310, 20}));
 
     // Zones go, wildcards and missing remotes count as no remote.
     tracker.update({conn(9, "z", "fe80::1%en0", 1, 0, 1), conn(9, "z", "0.0.0.0", 1, 0, 2), conn(9, "z", "*", 1, 0, 3),
                     conn(9, "z", "", 1, 0, 4)},
-                   at(4));
+                   connectionTrackerAt(4));
     EXPECT_EQ(tracker.ledger().sinceStart().at(Key{{9, "z"}, "fe80::1"}).bytesIn, 1u);
     EXPECT_EQ(tracker.ledger().sinceStart().at(Key{{9, "z"}, ""}).bytesIn, 3u);
 }
@@ -172,15 +172,15 @@ TEST(ConnectionTracker, IdentityNamesAndRemotes)
 TEST(ConnectionTracker, DuplicatesZeroCountersAndReset)
 {
     ConnectionTracker tracker(TrafficLedger(4000));
-    tracker.update({conn(1, "a", "1.1.1.1", 100, 0)}, at(0));
+    tracker.update({conn(1, "a", "1.1.1.1", 100, 0)}, connectionTrackerAt(0));
     // Both duplicates compare with the same previous reading; the later one stays.
-    tracker.update({conn(1, "a", "1.1.1.1", 150, 0), conn(1, "a", "1.1.1.1", 130, 0)}, at(1));
+    tracker.update({conn(1, "a", "1.1.1.1", 150, 0), conn(1, "a", "1.1.1.1", 130, 0)}, connectionTrackerAt(1));
     EXPECT_EQ(tracker.ledger().sinceStart().at(Key{{1, "a"}, "1.1.1.1"}).bytesIn, 80u);
-    auto out = tracker.update({conn(1, "a", "1.1.1.1", 140, 0)}, at(2));
+    auto out = tracker.update({conn(1, "a", "1.1.1.1", 140, 0)}, connectionTrackerAt(2));
     EXPECT_EQ(out[0].inPerSec, 10);
 
     // lsof readings carry no counters: nothing moves, also right after nettop's.
-    out = tracker.update({conn(1, "a", "1.1.1.1", 0, 0)}, at(3));
+    out = tracker.update({conn(1, "a", "1.1.1.1", 0, 0)}, connectionTrackerAt(3));
     EXPECT_EQ(out[0].inPerSec, 0);
     EXPECT_EQ(tracker.ledger().sinceStart().at(Key{{1, "a"}, "1.1.1.1"}).bytesIn, 90u);
 
@@ -188,7 +188,7 @@ TEST(ConnectionTracker, DuplicatesZeroCountersAndReset)
     EXPECT_FALSE(tracker.hasBaseline());
     EXPECT_TRUE(tracker.ledger().sinceStart().empty());
     EXPECT_EQ(tracker.startedAt(), std::nullopt);
-    tracker.update({conn(1, "a", "1.1.1.1", 500, 0)}, at(10));
+    tracker.update({conn(1, "a", "1.1.1.1", 500, 0)}, connectionTrackerAt(10));
     EXPECT_TRUE(tracker.ledger().sinceStart().empty()) << "a first step again";
 }
 

@@ -13,7 +13,7 @@
 namespace zentrol {
 namespace {
 
-std::string fixture(const std::string& name) { return test::readFile(test::fixturePath("network/" + name)); }
+std::string diagnosticsParserFixture(const std::string& name) { return test::readFile(test::fixturePath("network/" + name)); }
 
 TEST(ToolOutputLines, EveryLineBreakSplitsAndEmptyLinesGo)
 {
@@ -29,7 +29,7 @@ TEST(ToolOutputLines, EveryLineBreakSplitsAndEmptyLinesGo)
 
 TEST(ScutilDNSParser, UnscopedServersOnceWithoutMulticast)
 {
-    const auto dns = ScutilDNSParser::parse(fixture("scutil-dns-macos.txt"));
+    const auto dns = ScutilDNSParser::parse(diagnosticsParserFixture("scutil-dns-macos.txt"));
     EXPECT_EQ(dns.nameservers, (std::vector<std::string>{"192.168.1.1", "fe80::1%en0"}));
     EXPECT_EQ(dns.searchDomains, (std::vector<std::string>{"home.lan"}));
     EXPECT_EQ(ScutilDNSParser::parse(""), DNSConfiguration{});
@@ -37,7 +37,7 @@ TEST(ScutilDNSParser, UnscopedServersOnceWithoutMulticast)
 
 TEST(ScutilDNSParser, ScopedListsWhenTheUnscopedSectionHasNoServer)
 {
-    const auto dns = ScutilDNSParser::parse(fixture("scutil-dns-scoped-only-macos.txt"));
+    const auto dns = ScutilDNSParser::parse(diagnosticsParserFixture("scutil-dns-scoped-only-macos.txt"));
     EXPECT_EQ(dns.nameservers, (std::vector<std::string>{"10.0.0.53", "10.0.0.54"}));
     EXPECT_EQ(dns.searchDomains, (std::vector<std::string>{"corp.example"}));
 }
@@ -52,7 +52,7 @@ TEST(ScutilDNSParser, MulticastMarkAfterTheServersStillDropsThem)
 
 TEST(ScutilProxyParser, ReadsTheDictionary)
 {
-    const auto s = ScutilProxyParser::parse(fixture("scutil-proxy-macos.txt"));
+    const auto s = ScutilProxyParser::parse(diagnosticsParserFixture("scutil-proxy-macos.txt"));
     EXPECT_TRUE(s.httpEnabled);
     EXPECT_EQ(s.httpHost, "10.0.0.2");
     EXPECT_EQ(s.httpPort, 8080);
@@ -90,7 +90,7 @@ TEST(ScutilProxyParser, ValuesAndSummaries)
 
 TEST(ScutilNCParser, EnabledServicesWithStatusNameAndType)
 {
-    const auto services = ScutilNCParser::parse(fixture("scutil-nc-list-macos.txt"));
+    const auto services = ScutilNCParser::parse(diagnosticsParserFixture("scutil-nc-list-macos.txt"));
     ASSERT_EQ(services.size(), 4u);
     EXPECT_EQ(services[0], (VPNService{"Office", "Connected", "IPSec"}));
     EXPECT_TRUE(services[0].isConnected());
@@ -104,7 +104,7 @@ TEST(ScutilNCParser, EnabledServicesWithStatusNameAndType)
 
 TEST(RouteParser, GatewayAndInterface)
 {
-    EXPECT_EQ(RouteParser::parse(fixture("route-get-default-macos.txt")), (DefaultRoute{"192.168.1.1", "en0"}));
+    EXPECT_EQ(RouteParser::parse(diagnosticsParserFixture("route-get-default-macos.txt")), (DefaultRoute{"192.168.1.1", "en0"}));
     EXPECT_EQ(RouteParser::parse("gateway: fe80::1%en0").gateway, "fe80::1%en0");
     EXPECT_EQ(RouteParser::parse("   route to: default\n  interface: utun3\n"), (DefaultRoute{std::nullopt, "utun3"}));
     EXPECT_EQ(RouteParser::parse(""), DefaultRoute{});
@@ -123,7 +123,7 @@ TEST(PingParser, TargetsAndArguments)
 
 TEST(PingParser, Summaries)
 {
-    EXPECT_EQ(PingParser::parse(fixture("ping-macos.txt")), (PingResult{3, 2, 1.234, 2.345, 3.456}));
+    EXPECT_EQ(PingParser::parse(diagnosticsParserFixture("ping-macos.txt")), (PingResult{3, 2, 1.234, 2.345, 3.456}));
     const auto lost = PingParser::parse("3 packets transmitted, 0 packets received, 100.0% packet loss");
     ASSERT_TRUE(lost);
     EXPECT_EQ(*lost, (PingResult{3, 0, std::nullopt, std::nullopt, std::nullopt}));
@@ -143,7 +143,7 @@ TEST(PingParser, Summaries)
 
 TEST(NetworkSetupListParser, HardwarePorts)
 {
-    const auto ports = NetworkSetupListParser::parseHardwarePorts(fixture("networksetup-hardwareports-macos.txt"));
+    const auto ports = NetworkSetupListParser::parseHardwarePorts(diagnosticsParserFixture("networksetup-hardwareports-macos.txt"));
     EXPECT_EQ(ports, (std::vector<HardwarePort>{{"Ethernet", "en0"},
                                                 {"Wi-Fi", "en1"},
                                                 {"Thunderbolt Bridge", "bridge0"},
@@ -155,7 +155,7 @@ TEST(NetworkSetupListParser, HardwarePorts)
 
 TEST(NetworkSetupListParser, ServiceOrderAndLookup)
 {
-    const auto entries = NetworkSetupListParser::parseServiceOrder(fixture("networksetup-serviceorder-macos.txt"));
+    const auto entries = NetworkSetupListParser::parseServiceOrder(diagnosticsParserFixture("networksetup-serviceorder-macos.txt"));
     ASSERT_EQ(entries.size(), 5u);
     EXPECT_EQ(entries[0], (NetworkServiceOrderEntry{"Wi-Fi", "en1", true}));
     EXPECT_EQ(entries[1], (NetworkServiceOrderEntry{"Ethernet Old", "en0", false}));

@@ -25,7 +25,7 @@ std::vector<std::string> titles(const std::vector<DockerProject>& projects)
     return out;
 }
 
-std::vector<std::string> names(const DockerProject& project)
+std::vector<std::string> dockerGroupingNames(const DockerProject& project)
 {
     std::vector<std::string> out;
     for (const auto& x : project.containers) out.push_back(x.name);
@@ -56,7 +56,7 @@ TEST(DockerGrouping, RunningContainersFirstThenByDisplayName)
                                                     c("api", "p", "api", S::restarting), c("r2", "p", "worker"),
                                                     c("r3", "p", "worker", S::paused), c("alpha", "p", std::nullopt)});
     ASSERT_EQ(projects.size(), 1u);
-    EXPECT_EQ(names(projects[0]),
+    EXPECT_EQ(dockerGroupingNames(projects[0]),
               (std::vector<std::string>{"alpha", "api", "web", "r1", "r2", "zeta", "api-old", "r3"}));
     EXPECT_EQ(projects[0].runningCount(), 6);
 }

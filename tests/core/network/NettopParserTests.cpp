@@ -8,13 +8,13 @@
 namespace zentrol {
 namespace {
 
-std::string fixture(const std::string& name) { return test::readFile(test::fixturePath("network/" + name)); }
+std::string nettopParserFixture(const std::string& name) { return test::readFile(test::fixturePath("network/" + name)); }
 
 constexpr std::string_view header = "time,,interface,state,bytes_in,bytes_out,rtt_avg\n";
 
 TEST(NettopConnectionParser, TheFixtureRowByRow)
 {
-    const auto connections = NettopConnectionParser::parse(fixture("nettop-connections-macos.csv"));
+    const auto connections = NettopConnectionParser::parse(nettopParserFixture("nettop-connections-macos.csv"));
     ASSERT_EQ(connections.size(), 4u);
 
     const auto& curl = connections[0];
@@ -116,7 +116,7 @@ TEST(NettopConnectionParser, CountersRoundTripsAndBlankFields)
 
 TEST(NettopParser, ProcessCountersFromTheFixture)
 {
-    const auto records = NettopParser::parse(fixture("nettop-processes-macos.csv"));
+    const auto records = NettopParser::parse(nettopParserFixture("nettop-processes-macos.csv"));
     EXPECT_EQ(records, (std::vector<ProcessNetworkCounters>{
                            {512, "Safari", 105, 21}, {812, "net.demo.Agent", 7, 0}, {0, "kernel_task", 0, 0}}));
     EXPECT_EQ(NettopParser::arguments(),

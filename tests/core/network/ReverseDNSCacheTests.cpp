@@ -5,7 +5,7 @@
 namespace zentrol {
 namespace {
 
-Date at(double seconds) { return Date::fromTimeIntervalSince1970(1'000'000 + seconds); }
+Date reverseDNSCacheAt(double seconds) { return Date::fromTimeIntervalSince1970(1'000'000 + seconds); }
 
 std::vector<std::string> addresses(int count, int first = 1)
 {
@@ -18,16 +18,16 @@ TEST(ReverseDNSCache, BatchesRespectTheLookupsInFlight)
 {
     ReverseDNSCache cache;
     const auto ten = addresses(10);
-    EXPECT_EQ(cache.nextBatch(ten, at(0)), addresses(8));
-    EXPECT_TRUE(cache.nextBatch(ten, at(0)).empty());
+    EXPECT_EQ(cache.nextBatch(ten, reverseDNSCacheAt(0)), addresses(8));
+    EXPECT_TRUE(cache.nextBatch(ten, reverseDNSCacheAt(0)).empty());
     // No answers for 20 s: the same eight are due again, the last two still wait.
-    EXPECT_EQ(cache.nextBatch(ten, at(20)), addresses(8));
+    EXPECT_EQ(cache.nextBatch(ten, reverseDNSCacheAt(20)), addresses(8));
 
     ReverseDNSCache six;
-    six.nextBatch(addresses(6, 50), at(0));
-    EXPECT_EQ(six.nextBatch(addresses(5), at(1)), addresses(2));
+    six.nextBatch(addresses(6, 50), reverseDNSCacheAt(0));
+    EXPECT_EQ(six.nextBatch(addresses(5), reverseDNSCacheAt(1)), addresses(2));
     ReverseDNSCache once;
-    EXPECT_EQ(once.nextBatch({"192.0.2.1", "192.0.2.1", "192.0.2.1"}, at(0)), (std::vector<std::string>{"192.0.2.1"}));
+    EXPECT_EQ(once.nextBatch({"192.0.2.1", "192.0.2.1", "192.0.2.1"}, reverseDNSCacheAt(0)), (std::vector<std::string>{"192.0.2.1"}));
 }
 
 TEST(ReverseDNSCache, NeverLooksUpThisMachineOrWildcards)
@@ -35,35 +35,35 @@ TEST(ReverseDNSCache, NeverLooksUpThisMachineOrWildcards)
     ReverseDNSCache cache;
     const std::vector<std::string> skipped{"127.0.0.1", "127.12.0.9%lo0", "::1", "LOCALHOST", "::ffff:127.0.0.1",
                                            "0.0.0.0",   "::",             "*",   ""};
-    EXPECT_TRUE(cache.nextBatch(skipped, at(0)).empty());
-    EXPECT_EQ(cache.nextBatch({"fe80::1%en0"}, at(0)), (std::vector<std::string>{"fe80::1%en0"}));
+    EXPECT_TRUE(cache.nextBatch(skipped, reverseDNSCacheAt(0)).empty());
+    EXPECT_EQ(cache.nextBatch({"fe80::1%en0"}, reverseDNSCacheAt(0)), (std::vector<std::string>{"fe80::1%en0"}));
     EXPECT_EQ(cache.hostname("127.0.0.5"), "localhost");
 }
 
 TEST(ReverseDNSCache, AnswersFailuresAndTheirLifetimes)
 {
     ReverseDNSCache cache;
-    cache.record("192.0.2.7", "Web-Host.Corp.Lan.", at(0));
+    cache.record("192.0.2.7", "Web-Host.Corp.Lan.", reverseDNSCacheAt(0));
     EXPECT_EQ(cache.hostname("192.0.2.7"), "web-host.corp.lan");
-    EXPECT_TRUE(cache.nextBatch({"192.0.2.7"}, at(1799)).empty());
+    EXPECT_TRUE(cache.nextBatch({"192.0.2.7"}, reverseDNSCacheAt(1799)).empty());
     EXPECT_EQ(cache.hostname("192.0.2.7"), "web-host.corp.lan") << "a stale name still shows";
-    EXPECT_EQ(cache.nextBatch({"192.0.2.7"}, at(1800)).size(), 1u);
+    EXPECT_EQ(cache.nextBatch({"192.0.2.7"}, reverseDNSCacheAt(1800)).size(), 1u);
     EXPECT_EQ(cache.hostname("192.0.2.7"), std::nullopt) << "pending";
 
     for (const std::optional<std::string>& bad : {std::optional<std::string>("192.0.2.8"), std::optional<std::string>(""),
                                                    std::optional<std::string>()}) {
-        cache.record("192.0.2.8", bad, at(0));
+        cache.record("192.0.2.8", bad, reverseDNSCacheAt(0));
         EXPECT_TRUE(std::holds_alternative<ReverseDNSCache::Failed>(cache.entries().at("192.0.2.8")));
     }
-    EXPECT_TRUE(cache.nextBatch({"192.0.2.8"}, at(299)).empty());
-    EXPECT_EQ(cache.nextBatch({"192.0.2.8"}, at(300)).size(), 1u);
+    EXPECT_TRUE(cache.nextBatch({"192.0.2.8"}, reverseDNSCacheAt(299)).empty());
+    EXPECT_EQ(cache.nextBatch({"192.0.2.8"}, reverseDNSCacheAt(300)).size(), 1u);
     EXPECT_EQ(cache.resolvedNames().size(), 0u);
 }
 
 TEST(ReverseDNSCache, TrimKeepsTheNewestThreeQuarters)
 {
     ReverseDNSCache cache;
-    for (int i = 0; i < 4097; ++i) cache.record("a" + std::to_string(i), "h", at(i));
+    for (int i = 0; i < 4097; ++i) cache.record("a" + std::to_string(i), "h", reverseDNSCacheAt(i));
     cache.trim();
     ASSERT_EQ(cache.entries().size(), 3072u);
     EXPECT_FALSE(cache.entries().contains("a1024"));
@@ -74,9 +74,9 @@ TEST(ReverseDNSCache, TrimKeepsTheNewestThreeQuarters)
 TEST(RequestedHostIndex, RecordsAndCombinedNames)
 {
     RequestedHostIndex index;
-    index.record("API.Service.TEST", {"203.0.113.1", "203.0.113.2", "203.0.113.9"}, at(0));
+    index.record("API.Service.TEST", {"203.0.113.1", "203.0.113.2", "203.0.113.9"}, reverseDNSCacheAt(0));
     EXPECT_EQ(index.host("203.0.113.2"), "api.service.test");
-    index.record("other.test", {"203.0.113.1"}, at(1));
+    index.record("other.test", {"203.0.113.1"}, reverseDNSCacheAt(1));
     EXPECT_EQ(index.host("203.0.113.1"), "other.test");
     EXPECT_EQ(index.host("203.0.113.9"), "api.service.test");
 
@@ -87,7 +87,7 @@ TEST(RequestedHostIndex, RecordsAndCombinedNames)
 
     RequestedHostIndex small;
     small.maxEntries = 4;
-    for (int i = 0; i < 5; ++i) small.record("h", {"a" + std::to_string(i)}, at(i));
+    for (int i = 0; i < 5; ++i) small.record("h", {"a" + std::to_string(i)}, reverseDNSCacheAt(i));
     EXPECT_EQ(small.entries().size(), 3u);
     EXPECT_TRUE(small.entries().contains("a4"));
     EXPECT_FALSE(small.entries().contains("a1"));

@@ -7,7 +7,7 @@ namespace {
 
 Date at(double seconds) { return Date::fromTimeIntervalSince1970(seconds); }
 
-ProcessRow row(int32_t pid, std::optional<double> start, std::optional<uint64_t> footprint = std::nullopt,
+ProcessRow processLifecycleTrackerRow(int32_t pid, std::optional<double> start, std::optional<uint64_t> footprint = std::nullopt,
                std::string name = "worker")
 {
     ProcessRow r;
@@ -26,7 +26,7 @@ constexpr uint64_t MB = 1'000'000;
 TEST(ProcessLifecycleTracker, FirstUpdateOnlyFillsTheLiveRecords)
 {
     ProcessLifecycleTracker tracker;
-    EXPECT_FALSE(tracker.update({row(10, 1.0), row(11, 2.0)}, {}, at(100)));
+    EXPECT_FALSE(tracker.update({processLifecycleTrackerRow(10, 1.0), processLifecycleTrackerRow(11, 2.0)}, {}, at(100)));
     EXPECT_TRUE(tracker.ended().empty());
     EXPECT_EQ(tracker.liveCount(), 2u);
     EXPECT_EQ(tracker.lastDate(), at(100));
@@ -35,9 +35,9 @@ TEST(ProcessLifecycleTracker, FirstUpdateOnlyFillsTheLiveRecords)
 TEST(ProcessLifecycleTracker, AVanishedProcessBecomesTheNewestEndedRecord)
 {
     ProcessLifecycleTracker tracker;
-    tracker.update({row(10, 1.0, 5 * MB), row(11, 2.0)}, {{10, "Worker App"}}, at(100));
-    tracker.update({row(10, 1.0, 7 * MB), row(11, 2.0)}, {{10, "Worker App"}}, at(102));
-    EXPECT_TRUE(tracker.update({row(11, 2.0)}, {}, at(104)));
+    tracker.update({processLifecycleTrackerRow(10, 1.0, 5 * MB), processLifecycleTrackerRow(11, 2.0)}, {{10, "Worker App"}}, at(100));
+    tracker.update({processLifecycleTrackerRow(10, 1.0, 7 * MB), processLifecycleTrackerRow(11, 2.0)}, {{10, "Worker App"}}, at(102));
+    EXPECT_TRUE(tracker.update({processLifecycleTrackerRow(11, 2.0)}, {}, at(104)));
     ASSERT_EQ(tracker.ended().size(), 1u);
     const auto& gone = tracker.ended().front();
     EXPECT_EQ(gone.pid, 10);
@@ -47,15 +47,15 @@ TEST(ProcessLifecycleTracker, AVanishedProcessBecomesTheNewestEndedRecord)
     EXPECT_EQ(gone.peakMemory, 7 * MB);
     EXPECT_EQ(gone.appName, "Worker App");
     EXPECT_EQ(gone.lastCPU, 1.5);
-    EXPECT_EQ(gone.lastRow, row(10, 1.0, 7 * MB));
-    EXPECT_FALSE(tracker.update({row(11, 2.0)}, {}, at(106))) << "nothing new";
+    EXPECT_EQ(gone.lastRow, processLifecycleTrackerRow(10, 1.0, 7 * MB));
+    EXPECT_FALSE(tracker.update({processLifecycleTrackerRow(11, 2.0)}, {}, at(106))) << "nothing new";
 }
 
 TEST(ProcessLifecycleTracker, AReusedPidEndsTheOldProcess)
 {
     ProcessLifecycleTracker tracker;
-    tracker.update({row(10, 1.0, 300 * MB)}, {}, at(100));
-    EXPECT_TRUE(tracker.update({row(10, 6.0, 100 * MB)}, {}, at(105)));
+    tracker.update({processLifecycleTrackerRow(10, 1.0, 300 * MB)}, {}, at(100));
+    EXPECT_TRUE(tracker.update({processLifecycleTrackerRow(10, 6.0, 100 * MB)}, {}, at(105)));
     ASSERT_EQ(tracker.ended().size(), 1u);
     EXPECT_EQ(tracker.ended().front().endedAt, at(105));
     EXPECT_EQ(tracker.ended().front().startTime, at(1.0));
@@ -69,9 +69,9 @@ TEST(ProcessLifecycleTracker, AReusedPidEndsTheOldProcess)
 
 TEST(ProcessLifecycleTracker, CloseOrUnknownStartTimesContinueTheProcess)
 {
-    for (const auto& next : {row(10, 1.0005, 200 * MB), row(10, std::nullopt, 200 * MB)}) {
+    for (const auto& next : {processLifecycleTrackerRow(10, 1.0005, 200 * MB), processLifecycleTrackerRow(10, std::nullopt, 200 * MB)}) {
         ProcessLifecycleTracker tracker;
-        tracker.update({row(10, 1.0, 300 * MB)}, {}, at(100));
+        tracker.update({processLifecycleTrackerRow(10, 1.0, 300 * MB)}, {}, at(100));
         EXPECT_FALSE(tracker.update({next}, {}, at(105)));
         tracker.update({}, {}, at(110));
         ASSERT_EQ(tracker.ended().size(), 1u);
@@ -83,10 +83,10 @@ TEST(ProcessLifecycleTracker, CloseOrUnknownStartTimesContinueTheProcess)
 TEST(ProcessLifecycleTracker, PeakNeverFallsAndAbsentReadingsKeepIt)
 {
     ProcessLifecycleTracker tracker;
-    tracker.update({row(10, 1.0, 100 * MB)}, {}, at(1));
-    tracker.update({row(10, 1.0, 300 * MB)}, {}, at(2));
-    tracker.update({row(10, 1.0, 200 * MB)}, {}, at(3));
-    tracker.update({row(10, 1.0)}, {}, at(4));
+    tracker.update({processLifecycleTrackerRow(10, 1.0, 100 * MB)}, {}, at(1));
+    tracker.update({processLifecycleTrackerRow(10, 1.0, 300 * MB)}, {}, at(2));
+    tracker.update({processLifecycleTrackerRow(10, 1.0, 200 * MB)}, {}, at(3));
+    tracker.update({processLifecycleTrackerRow(10, 1.0)}, {}, at(4));
     tracker.update({}, {}, at(5));
     EXPECT_EQ(tracker.ended().front().peakMemory, 300 * MB);
 }
@@ -94,7 +94,7 @@ TEST(ProcessLifecycleTracker, PeakNeverFallsAndAbsentReadingsKeepIt)
 TEST(ProcessLifecycleTracker, IgnoresPidZeroAndBelowAndDropsAppNamesEqualToTheName)
 {
     ProcessLifecycleTracker tracker;
-    tracker.update({row(0, 1.0), row(-3, 1.0), row(7, 1.0)}, {{7, "worker"}}, at(1));
+    tracker.update({processLifecycleTrackerRow(0, 1.0), processLifecycleTrackerRow(-3, 1.0), processLifecycleTrackerRow(7, 1.0)}, {{7, "worker"}}, at(1));
     EXPECT_EQ(tracker.liveCount(), 1u);
     tracker.update({}, {}, at(2));
     ASSERT_EQ(tracker.ended().size(), 1u);
@@ -105,7 +105,7 @@ TEST(ProcessLifecycleTracker, KeepsAtMost200EndedRecords)
 {
     ProcessLifecycleTracker tracker;
     std::vector<ProcessRow> rows;
-    for (int32_t pid = 1; pid <= 201; ++pid) rows.push_back(row(pid, 1.0));
+    for (int32_t pid = 1; pid <= 201; ++pid) rows.push_back(processLifecycleTrackerRow(pid, 1.0));
     tracker.update(rows, {}, at(1));
     EXPECT_TRUE(tracker.update({}, {}, at(2)));
     EXPECT_EQ(tracker.ended().size(), ProcessLifecycleTracker::maxEnded);
@@ -114,7 +114,7 @@ TEST(ProcessLifecycleTracker, KeepsAtMost200EndedRecords)
 TEST(ProcessLifecycleTracker, EndedRecordsExpireAfter600Seconds)
 {
     ProcessLifecycleTracker tracker;
-    tracker.update({row(10, 1.0)}, {}, at(0));
+    tracker.update({processLifecycleTrackerRow(10, 1.0)}, {}, at(0));
     tracker.update({}, {}, at(1000));
     EXPECT_FALSE(tracker.update({}, {}, at(1600))) << "exactly 600 s old stays";
     EXPECT_EQ(tracker.ended().size(), 1u);
@@ -122,7 +122,7 @@ TEST(ProcessLifecycleTracker, EndedRecordsExpireAfter600Seconds)
     EXPECT_TRUE(tracker.ended().empty());
 
     // A clock set back keeps them until it passes the end again.
-    tracker.update({row(10, 1.0)}, {}, at(2000));
+    tracker.update({processLifecycleTrackerRow(10, 1.0)}, {}, at(2000));
     tracker.update({}, {}, at(2010));
     EXPECT_FALSE(tracker.expire(at(50)));
     EXPECT_TRUE(tracker.expire(at(2611)));
@@ -131,12 +131,12 @@ TEST(ProcessLifecycleTracker, EndedRecordsExpireAfter600Seconds)
 TEST(ProcessLifecycleTracker, ResetForgetsEverything)
 {
     ProcessLifecycleTracker tracker;
-    tracker.update({row(10, 1.0)}, {}, at(0));
+    tracker.update({processLifecycleTrackerRow(10, 1.0)}, {}, at(0));
     tracker.update({}, {}, at(1));
     tracker.reset();
     EXPECT_TRUE(tracker.ended().empty());
     EXPECT_FALSE(tracker.lastDate());
-    EXPECT_FALSE(tracker.update({row(11, 1.0)}, {}, at(2)));
+    EXPECT_FALSE(tracker.update({processLifecycleTrackerRow(11, 1.0)}, {}, at(2)));
 }
 
 TEST(EndedProcess, IdWritesTheShortestExactSeconds)

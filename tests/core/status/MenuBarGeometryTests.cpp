@@ -52,7 +52,7 @@ TEST(MenuBarWidth, TemplatesAndSteadyWidth)
     EXPECT_EQ(MenuBarWidth::resolved(50, {28, 41}), 50);
 }
 
-std::vector<std::pair<double, bool>> summary(const std::vector<MenuBarCoreBars::Bar>& bars)
+std::vector<std::pair<double, bool>> menuBarGeometrySummary(const std::vector<MenuBarCoreBars::Bar>& bars)
 {
     std::vector<std::pair<double, bool>> out;
     for (const auto& b : bars) out.emplace_back(b.usage, b.isEfficiency);
@@ -83,7 +83,7 @@ TEST(MenuBarCoreBars, FoldsRunsOfOneKind)
     EXPECT_EQ(MenuBarCoreBars::bars(std::vector<double>(20, 0.25), {}, 16).size(), 10u);
     // Kinds that run out part-way: a core without a kind never joins one with a kind.
     bars = MenuBarCoreBars::bars(std::vector<double>(6, 0.5), {K::efficiency, K::efficiency, K::efficiency}, 2);
-    EXPECT_EQ(summary(bars), (std::vector<std::pair<double, bool>>{{0.5, true}, {0.5, false}}));
+    EXPECT_EQ(menuBarGeometrySummary(bars), (std::vector<std::pair<double, bool>>{{0.5, true}, {0.5, false}}));
     EXPECT_EQ(MenuBarCoreBars::bars({std::numeric_limits<double>::quiet_NaN()}, {}, 4)[0].usage, 0);
     EXPECT_TRUE(MenuBarCoreBars::bars({}, {}, 4).empty());
     EXPECT_TRUE(MenuBarCoreBars::bars({0.5}, {}, 0).empty());

@@ -33,7 +33,7 @@ struct Settings {
     MenuBarLayoutMode inferred() const { return inferredMenuBarLayout(boolLookup(), stringLookup()); }
 };
 
-std::vector<std::string> ids(const std::vector<MenuBarItemID>& items)
+std::vector<std::string> menuBarSettingsIds(const std::vector<MenuBarItemID>& items)
 {
     std::vector<std::string> out;
     for (const auto& i : items) out.push_back(i.id());
@@ -58,7 +58,7 @@ TEST(MenuBarItemStyle, OfferedStylesDefaultsAndTitles)
 
 TEST(MenuBarItemID, IdsKeysAndOrder)
 {
-    EXPECT_EQ(ids(MenuBarItemID::all()),
+    EXPECT_EQ(menuBarSettingsIds(MenuBarItemID::all()),
               (std::vector<std::string>{"cpu", "memory", "network", "disk", "gpu", "battery", "dashboard"}));
     const auto dashboard = MenuBarItemID::dashboard();
     EXPECT_TRUE(dashboard.isDashboard());
@@ -76,7 +76,7 @@ TEST(MenuBarVisibility, NothingStoredIsCompactWithTheDashboard)
     const auto state = Settings{}.load();
     EXPECT_TRUE(state.master);
     EXPECT_EQ(state.layout, MenuBarLayoutMode::compact);
-    EXPECT_EQ(ids(state.visibleItems()), (std::vector<std::string>{"dashboard"}));
+    EXPECT_EQ(menuBarSettingsIds(state.visibleItems()), (std::vector<std::string>{"dashboard"}));
     EXPECT_EQ(state.shownMetrics(), (std::set<MenuBarMetric>{MenuBarMetric::cpu, MenuBarMetric::memory}));
     EXPECT_TRUE(DockIconPolicy::showsDockIcon(true, state.hasVisibleItem()));
     EXPECT_EQ(state.items.at(MenuBarItemID::dashboard()), true);
@@ -89,18 +89,18 @@ TEST(MenuBarVisibility, DetailedLayoutFollowsTheFlags)
     s.strings["zentrol.menubar.layout"] = "detailed";
     for (MenuBarMetric m : EnumCases<MenuBarMetric>::all) s.bools[visibleKey(m)] = false;
     auto state = s.load();
-    EXPECT_EQ(ids(state.visibleItems()), (std::vector<std::string>{"dashboard"}));
+    EXPECT_EQ(menuBarSettingsIds(state.visibleItems()), (std::vector<std::string>{"dashboard"}));
     EXPECT_TRUE(state.shownMetrics().empty());
 
     s.bools["zentrol.menubar.gpu.visible"] = true;
     s.bools["zentrol.menubar.dashboard.visible"] = false;
     state = s.load();
-    EXPECT_EQ(ids(state.visibleItems()), (std::vector<std::string>{"gpu"}));
+    EXPECT_EQ(menuBarSettingsIds(state.visibleItems()), (std::vector<std::string>{"gpu"}));
     EXPECT_EQ(state.shownMetrics(), (std::set<MenuBarMetric>{MenuBarMetric::gpu}));
 
     s.strings["zentrol.menubar.layout"] = "iconOnly";
     state = s.load();
-    EXPECT_EQ(ids(state.visibleItems()), (std::vector<std::string>{"dashboard"}));
+    EXPECT_EQ(menuBarSettingsIds(state.visibleItems()), (std::vector<std::string>{"dashboard"}));
     EXPECT_TRUE(state.shownMetrics().empty());
 }
 

@@ -129,7 +129,7 @@ TEST(MetricBar, SquareRootFillWithASliver)
         EXPECT_EQ(MetricBar::fraction(v, 100), 0);
 }
 
-ProcessRow row(int32_t pid, std::optional<double> cpu, std::optional<uint64_t> footprint = std::nullopt,
+ProcessRow statusLevelRow(int32_t pid, std::optional<double> cpu, std::optional<uint64_t> footprint = std::nullopt,
                std::optional<uint64_t> resident = std::nullopt)
 {
     ProcessRow r;
@@ -150,13 +150,13 @@ std::vector<int32_t> pids(const std::vector<ProcessRow>& rows)
 
 TEST(Contributors, HeaviestFirstTiesByLowerPid)
 {
-    std::vector<ProcessRow> rows = {row(30, 12), row(10, 50), row(20, 12), row(40, 0), row(50, std::nullopt),
-                                    row(60, nan)};
+    std::vector<ProcessRow> rows = {statusLevelRow(30, 12), statusLevelRow(10, 50), statusLevelRow(20, 12), statusLevelRow(40, 0), statusLevelRow(50, std::nullopt),
+                                    statusLevelRow(60, nan)};
     EXPECT_EQ(pids(Contributors::top(MenuBarMetric::cpu, rows, 10)), (std::vector<int32_t>{10, 20, 30}));
     EXPECT_EQ(pids(Contributors::top(MenuBarMetric::cpu, rows, 2)), (std::vector<int32_t>{10, 20}));
     EXPECT_TRUE(Contributors::top(MenuBarMetric::cpu, rows, 0).empty());
 
-    rows = {row(1, 1, 100, 900), row(2, 1, std::nullopt, 500), row(3, 1)};
+    rows = {statusLevelRow(1, 1, 100, 900), statusLevelRow(2, 1, std::nullopt, 500), statusLevelRow(3, 1)};
     EXPECT_EQ(pids(Contributors::top(MenuBarMetric::memory, rows, 5)), (std::vector<int32_t>{2, 1}));
 
     rows[0].ioRates = ProcessIORates{10, 5, 0, 0};

@@ -25,7 +25,7 @@ BluetoothBatteryDevice device(std::string id, std::string name, Kind kind, std::
     return {std::move(id), std::move(name), kind, std::move(parts)};
 }
 
-std::vector<std::string> names(const std::vector<BluetoothBatteryDevice>& devices)
+std::vector<std::string> bluetoothBatteryNames(const std::vector<BluetoothBatteryDevice>& devices)
 {
     std::vector<std::string> out;
     for (const auto& d : devices) out.push_back(d.name);
@@ -144,7 +144,7 @@ TEST(BluetoothBatteryParser, MergeByNameOnlyForNameIDs)
     const auto both = BluetoothBatteryParser::merge({desk}, {travel});
     ASSERT_EQ(both.size(), 2u);
     BluetoothLowBatteryTracker tracker;
-    EXPECT_EQ(names(tracker.update(both)), (std::vector<std::string>{"magic keyboard"}));
+    EXPECT_EQ(bluetoothBatteryNames(tracker.update(both)), (std::vector<std::string>{"magic keyboard"}));
 
     const auto unnamed = device("name:MAGIC KEYBOARD", "MAGIC KEYBOARD", Kind::keyboard, {main(7)});
     EXPECT_EQ(BluetoothBatteryParser::merge({desk}, {unnamed}), (std::vector{desk})) << "a name: id matches by name";
@@ -161,7 +161,7 @@ TEST(BluetoothBatteryParser, SortsByKindThenName)
          device("name:Mouse 2", "Mouse 2", Kind::mouse, {main(1)}),
          device("name:Alpha", "Alpha", Kind::other, {main(1)})},
         {device("name:Apple Keys", "apple Keys", Kind::keyboard, {main(1)})});
-    EXPECT_EQ(names(merged), (std::vector<std::string>{"apple Keys", "Zed Keys", "Mouse 2", "Mouse 10", "Alpha"}));
+    EXPECT_EQ(bluetoothBatteryNames(merged), (std::vector<std::string>{"apple Keys", "Zed Keys", "Mouse 2", "Mouse 10", "Alpha"}));
 }
 
 TEST(BluetoothBatteryDevice, Texts)
@@ -261,9 +261,9 @@ TEST(LinuxBluetoothBatteries, BlueZAsSystemProfilerReport)
     // Both routes together: the keyboard once, the low one announced once.
     const auto supplies = PowerSupplyReader::readFolder(test::fixturePath("system/bluetooth/power_supply-hid-batteries"));
     const auto merged = BluetoothBatteryParser::merge(registryDevices(supplies), BluetoothBatteryParser::parse(report));
-    EXPECT_EQ(names(merged), (std::vector<std::string>{"Keyboard K380", "Sam’s Headset", "MX Master 3"}));
+    EXPECT_EQ(bluetoothBatteryNames(merged), (std::vector<std::string>{"Keyboard K380", "Sam’s Headset", "MX Master 3"}));
     BluetoothLowBatteryTracker tracker;
-    EXPECT_EQ(names(tracker.update(merged)), (std::vector<std::string>{"Keyboard K380"}));
+    EXPECT_EQ(bluetoothBatteryNames(tracker.update(merged)), (std::vector<std::string>{"Keyboard K380"}));
 
     // Names that are not UTF-8 are replaced, not thrown on.
     LinuxBluetoothBatteries::ManagedObjects odd;

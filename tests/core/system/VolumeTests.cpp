@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint64_t GB = 1'000'000'000;
 
-VolumeInfo volume(const std::string& path, uint64_t total, uint64_t available,
+VolumeInfo volumeOf(const std::string& path, uint64_t total, uint64_t available,
                   std::optional<uint64_t> withoutPurgeable = std::nullopt)
 {
     return VolumeInfo(path, path, "APFS", total, available, withoutPurgeable, true, true, false, false, path == "/");
@@ -26,41 +26,41 @@ TEST(FreeSpaceStatus, Levels)
         {100 * GB, 4'999'999'999, StatusLevel::critical},
     };
     for (const auto& [total, available, level] : cases)
-        EXPECT_EQ(FreeSpaceStatus::level(volume("/v", total, available)), level) << total << " " << available;
+        EXPECT_EQ(FreeSpaceStatus::level(volumeOf("/v", total, available)), level) << total << " " << available;
     EXPECT_EQ(FreeSpaceStatus::level(std::nullopt), StatusLevel::normal);
-    EXPECT_EQ(FreeSpaceStatus::level(volume("/v", 0, 0)), StatusLevel::normal);
+    EXPECT_EQ(FreeSpaceStatus::level(volumeOf("/v", 0, 0)), StatusLevel::normal);
 }
 
 TEST(VolumeInfo, ClampsAndShares)
 {
-    const VolumeInfo over = volume("/v", 100, 150, 120);
+    const VolumeInfo over = volumeOf("/v", 100, 150, 120);
     EXPECT_EQ(over.availableBytes, 100u);
     EXPECT_EQ(over.freeWithoutPurgeableBytes, 100u);
     EXPECT_EQ(over.usedBytes(), 0u);
 
-    EXPECT_EQ(volume("/v", 100, 40).purgeableBytes(), 0u);
-    EXPECT_EQ(volume("/v", 100, 40, 60).purgeableBytes(), 0u) << "purgeable-free above available";
-    const VolumeInfo v = volume("/v", 100, 40, 30);
+    EXPECT_EQ(volumeOf("/v", 100, 40).purgeableBytes(), 0u);
+    EXPECT_EQ(volumeOf("/v", 100, 40, 60).purgeableBytes(), 0u) << "purgeable-free above available";
+    const VolumeInfo v = volumeOf("/v", 100, 40, 30);
     EXPECT_EQ(v.purgeableBytes(), 10u);
     const auto segments = v.capacitySegments();
     EXPECT_DOUBLE_EQ(segments[0], 0.6);
     EXPECT_DOUBLE_EQ(segments[1], 0.1);
     EXPECT_DOUBLE_EQ(segments[2], 0.3);
-    EXPECT_EQ(volume("/v", 0, 0).capacitySegments(), (std::array<double, 3>{0, 0, 0}));
-    EXPECT_EQ(volume("/v", 0, 0).freeFraction(), 0);
-    EXPECT_EQ(volume("/v", 20 * GB, 12'345'000'000).freeText(), "12.3 GB free");
+    EXPECT_EQ(volumeOf("/v", 0, 0).capacitySegments(), (std::array<double, 3>{0, 0, 0}));
+    EXPECT_EQ(volumeOf("/v", 0, 0).freeFraction(), 0);
+    EXPECT_EQ(volumeOf("/v", 20 * GB, 12'345'000'000).freeText(), "12.3 GB free");
 }
 
 TEST(VolumeInfo, External)
 {
-    VolumeInfo v = volume("/Volumes/Stick", GB, GB);
+    VolumeInfo v = volumeOf("/Volumes/Stick", GB, GB);
     v.isInternal = true;
     EXPECT_FALSE(v.isExternal());
     v.isRemovable = true;
     EXPECT_TRUE(v.isExternal());
     v.isRoot = true;
     EXPECT_FALSE(v.isExternal());
-    v = volume("/Volumes/Net", GB, GB);
+    v = volumeOf("/Volumes/Net", GB, GB);
     v.isInternal = false;
     EXPECT_TRUE(v.isExternal());
 }
@@ -76,9 +76,9 @@ TEST(VolumeFormat, DecimalBytes)
 
 TEST(VolumeList, FiltersAndOrders)
 {
-    VolumeInfo network = volume("/Volumes/Share", GB, GB);
+    VolumeInfo network = volumeOf("/Volumes/Share", GB, GB);
     network.isLocal = false;
-    VolumeInfo external10 = volume("/Volumes/Data 10", GB, GB);
+    VolumeInfo external10 = volumeOf("/Volumes/Data 10", GB, GB);
     external10.isInternal = false;
     external10.name = "Data 10";
     VolumeInfo external9 = external10;
@@ -90,9 +90,9 @@ TEST(VolumeList, FiltersAndOrders)
     VolumeInfo lower = upper;
     lower.path = "/Volumes/abc";
     lower.name = "abc";
-    VolumeInfo duplicate = volume("/System/Volumes/Data", 2 * GB, GB);
-    const std::vector<VolumeInfo> input{external10, lower, network, volume("/System/Volumes/Data", GB, GB),
-                                        volume("/Volumes/Empty", 0, 0), upper, duplicate, external9, volume("/", GB, GB)};
+    VolumeInfo duplicate = volumeOf("/System/Volumes/Data", 2 * GB, GB);
+    const std::vector<VolumeInfo> input{external10, lower, network, volumeOf("/System/Volumes/Data", GB, GB),
+                                        volumeOf("/Volumes/Empty", 0, 0), upper, duplicate, external9, volumeOf("/", GB, GB)};
 
     std::vector<std::string> paths;
     for (const VolumeInfo& v : VolumeList::listed(input, false)) paths.push_back(v.path);
@@ -104,11 +104,11 @@ TEST(VolumeList, FiltersAndOrders)
 
 TEST(VolumeList, StartupVolumeAndRefresh)
 {
-    VolumeInfo external = volume("/Volumes/X", GB, GB);
+    VolumeInfo external = volumeOf("/Volumes/X", GB, GB);
     external.isInternal = false;
-    const VolumeInfo internal = volume("/System/Volumes/Data", GB, GB);
+    const VolumeInfo internal = volumeOf("/System/Volumes/Data", GB, GB);
     EXPECT_EQ(VolumeList::startupVolume({external, internal})->path, "/System/Volumes/Data");
-    EXPECT_EQ(VolumeList::startupVolume({external, internal, volume("/", GB, GB)})->path, "/");
+    EXPECT_EQ(VolumeList::startupVolume({external, internal, volumeOf("/", GB, GB)})->path, "/");
     EXPECT_FALSE(VolumeList::startupVolume({}));
 
     const Date last = Date::fromTimeIntervalSince1970(1000);

@@ -12,15 +12,15 @@ namespace {
 
 using ordered = nlohmann::ordered_json;
 
-Date at(double seconds) { return Date::fromTimeIntervalSince1970(seconds); }
+Date exportAt(double seconds) { return Date::fromTimeIntervalSince1970(seconds); }
 
 // 2025-01-31T08:15:02.417Z
 constexpr double started = 1738311302.417;
 
-ProxyFlow flow(std::string method, ProxyTarget target, HTTPHeaders headers = {}, std::string body = {})
+ProxyFlow exportFlow(std::string method, ProxyTarget target, HTTPHeaders headers = {}, std::string body = {})
 {
     HTTPRequestHead head{std::move(method), target.path, "HTTP/1.1", std::move(headers)};
-    ProxyFlow f(7, std::move(target), std::move(head), FlowState::waiting(), at(started));
+    ProxyFlow f(7, std::move(target), std::move(head), FlowState::waiting(), exportAt(started));
     f.requestBodySize = static_cast<int64_t>(body.size());
     f.requestBody = SharedBytes(std::move(body));
     return f;
@@ -32,10 +32,10 @@ ProxyFlow completed(ProxyFlow f, HTTPResponseHead response, std::string body)
     f.responseBodySize = static_cast<int64_t>(body.size());
     f.responseBody = SharedBytes(std::move(body));
     f.state = FlowState::completed();
-    f.timings.upstreamConnected = at(started + 0.0123456);
-    f.timings.requestSent = at(started + 0.0133456);
-    f.timings.firstResponseByte = at(started + 0.1);
-    f.timings.end = at(started + 0.25);
+    f.timings.upstreamConnected = exportAt(started + 0.0123456);
+    f.timings.requestSent = exportAt(started + 0.0133456);
+    f.timings.firstResponseByte = exportAt(started + 0.1);
+    f.timings.end = exportAt(started + 0.25);
     return f;
 }
 
@@ -67,14 +67,14 @@ TEST(HARExporter, EmptyDocument)
                                  "  }\n"
                                  "}";
     EXPECT_EQ(HARExporter::exportFlows({}, "2.4.1"), expected);
-    EXPECT_EQ(HARExporter::exportFlows({flow("connect", ProxyTarget("https", "h", 443, ""))}, "2.4.1"), expected)
+    EXPECT_EQ(HARExporter::exportFlows({exportFlow("connect", ProxyTarget("https", "h", 443, ""))}, "2.4.1"), expected)
         << "tunnels are left out";
 }
 
 TEST(HARExporter, CompletedExchange)
 {
     ProxyFlow f = completed(
-        flow("post", ProxyTarget("https", "api.example", 8443, "/search?q=a+b&x"),
+        exportFlow("post", ProxyTarget("https", "api.example", 8443, "/search?q=a+b&x"),
              {{"Host", "api.example:8443"}, {"Content-Type", "application/x-www-form-urlencoded"},
               {"Cookie", "sid=1; theme=dark"}},
              "name=J%C3%BCrg&ok"),
@@ -126,8 +126,8 @@ TEST(HARExporter, CompletedExchange)
 
 TEST(HARExporter, PhasesAreWholeMicroseconds)
 {
-    ProxyFlow f = flow("GET", ProxyTarget("http", "h", 80, "/"));
-    f.timings.upstreamConnected = at(started + 0.0123456);
+    ProxyFlow f = exportFlow("GET", ProxyTarget("http", "h", 80, "/"));
+    f.timings.upstreamConnected = exportAt(started + 0.0123456);
     EXPECT_EQ(HARExporter::phaseMilliseconds("Connect", f), 12.346);
     EXPECT_EQ(HARExporter::phaseMilliseconds("Wait", f), 0) << "a missing phase";
     f.timings.reusedConnection = true;
@@ -136,7 +136,7 @@ TEST(HARExporter, PhasesAreWholeMicroseconds)
 
 TEST(HARExporter, FlowsWithoutResponses)
 {
-    ProxyFlow waiting = flow("GET", ProxyTarget("https", "h", 443, "/a"));
+    ProxyFlow waiting = exportFlow("GET", ProxyTarget("https", "h", 443, "/a"));
     const auto entry = HARExporter::entry(waiting);
     EXPECT_EQ(entry.response.status, 0);
     EXPECT_EQ(entry.response.statusText, "");
@@ -157,7 +157,7 @@ TEST(HARExporter, FlowsWithoutResponses)
 
 TEST(HARExporter, BinaryAndTruncatedBodies)
 {
-    ProxyFlow f = completed(flow("POST", ProxyTarget("http", "h", 80, "/up"), {{"Content-Type", "image/png"}},
+    ProxyFlow f = completed(exportFlow("POST", ProxyTarget("http", "h", 80, "/up"), {{"Content-Type", "image/png"}},
                                  std::string("\x89PNG\r\n\x1a\n\xff", 9)),
                             HTTPResponseHead("HTTP/1.1", 200, "OK", {}), std::string("\x1f\x8b\x08", 3));
     f.bodiesTruncated = true;
@@ -179,8 +179,8 @@ TEST(HARExporter, BinaryAndTruncatedBodies)
 
 TEST(HARExporter, NoNumberWithoutAJSONForm)
 {
-    ProxyFlow f = flow("GET", ProxyTarget("http", "h", 80, "/"));
-    f.timings.end = at(std::nan(""));
+    ProxyFlow f = exportFlow("GET", ProxyTarget("http", "h", 80, "/"));
+    f.timings.end = exportAt(std::nan(""));
     EXPECT_EQ(HARExporter::exportFlows({f}, "1"), std::nullopt);
 }
 
@@ -290,7 +290,7 @@ TEST(ComposeRequest, RawTextRoundTrips)
     ProxyFlow f(1, ProxyTarget("https", "h", 443, "/p?q=1"),
                 HTTPRequestHead{"post", "/p?q=1", "HTTP/1.1",
                                 {{"Host", "h"}, {"Content-Length", "3"}, {"Proxy-Connection", "keep-alive"}, {"Accept", "*/*"}}},
-                FlowState::completed(), at(0));
+                FlowState::completed(), exportAt(0));
     f.requestBody = SharedBytes(std::string("a\xFF" "b"));
     EXPECT_EQ(ComposeRequest::rawText(f), "POST https://h/p?q=1\nAccept: */*\n\na\uFFFDb");
     f.requestBody = SharedBytes(std::string("abc"));

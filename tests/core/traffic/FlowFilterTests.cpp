@@ -5,7 +5,7 @@
 namespace zentrol {
 namespace {
 
-ProxyFlow flow(int64_t id, std::string host, std::string method = "GET", std::optional<int64_t> status = 200)
+ProxyFlow flowFilterFlow(int64_t id, std::string host, std::string method = "GET", std::optional<int64_t> status = 200)
 {
     ProxyFlow f(id, ProxyTarget("https", host, 443, "/p" + std::to_string(id)), HTTPRequestHead{method, "/", "HTTP/1.1", {}},
                 FlowState::completed(), Date());
@@ -15,7 +15,7 @@ ProxyFlow flow(int64_t id, std::string host, std::string method = "GET", std::op
     return f;
 }
 
-std::vector<int64_t> ids(const std::vector<ProxyFlow>& flows)
+std::vector<int64_t> flowFilterIds(const std::vector<ProxyFlow>& flows)
 {
     std::vector<int64_t> out;
     for (const auto& f : flows) out.push_back(f.id);
@@ -24,8 +24,8 @@ std::vector<int64_t> ids(const std::vector<ProxyFlow>& flows)
 
 class FlowFilterTest : public ::testing::Test {
 protected:
-    std::vector<ProxyFlow> flows{flow(1, "shop.test"), flow(2, "API.shop.test", "post", 404), flow(3, "myshop.test"),
-                                 flow(4, "other.test", "GET", std::nullopt), flow(5, "x.test", "GET", 200)};
+    std::vector<ProxyFlow> flows{flowFilterFlow(1, "shop.test"), flowFilterFlow(2, "API.shop.test", "post", 404), flowFilterFlow(3, "myshop.test"),
+                                 flowFilterFlow(4, "other.test", "GET", std::nullopt), flowFilterFlow(5, "x.test", "GET", 200)};
     void SetUp() override
     {
         flows[0].appName = "Zed";
@@ -33,7 +33,7 @@ protected:
         flows[2].isPinned = true;
         flows[4].state = FlowState::failed("x");
     }
-    std::vector<int64_t> kept(const FlowFilter& filter) const { return ids(filter.apply(flows)); }
+    std::vector<int64_t> kept(const FlowFilter& filter) const { return flowFilterIds(filter.apply(flows)); }
 };
 
 TEST_F(FlowFilterTest, AnEmptyFilterKeepsEverything)
@@ -88,8 +88,8 @@ TEST_F(FlowFilterTest, TextSearchesTheAddressMethodStatusAppAndContentType)
 
 TEST_F(FlowFilterTest, OffersDistinctSortedChoices)
 {
-    flows.push_back(flow(6, "a.b.c.d"));
-    flows.push_back(flow(7, "e.b.c.d"));
+    flows.push_back(flowFilterFlow(6, "a.b.c.d"));
+    flows.push_back(flowFilterFlow(7, "e.b.c.d"));
     const auto facets = FlowFilter::facets(flows);
     EXPECT_EQ(facets.apps, (std::vector<std::string>{"Zed", "apple"}));
     EXPECT_EQ(facets.domains, (std::vector<std::string>{"c.d", "myshop.test", "other.test", "shop.test", "x.test"}));

@@ -14,11 +14,11 @@
 namespace zentrol {
 namespace {
 
-Date at(double seconds) { return Date::fromTimeIntervalSince1970(seconds); }
+Date widgetSnapshotAt(double seconds) { return Date::fromTimeIntervalSince1970(seconds); }
 
 ZentrolWidgetSnapshot small()
 {
-    return ZentrolWidgetSnapshot(at(1000.5), "ok", 0, {{"CPU", "64%", "all cores", 1, std::nullopt}},
+    return ZentrolWidgetSnapshot(widgetSnapshotAt(1000.5), "ok", 0, {{"CPU", "64%", "all cores", 1, std::nullopt}},
                                  {{"Xcode", 12.5}}, {0.5});
 }
 
@@ -32,7 +32,7 @@ TEST(WidgetSnapshotFile, EncodesCompactSortedJSON)
     EXPECT_EQ(WidgetSnapshotFile::encode(small()), smallJSON);
 
     ZentrolWidgetSnapshot s = small();
-    s.generated = at(1714557600);
+    s.generated = widgetSnapshotAt(1714557600);
     s.metrics[0].fraction = 0.64;
     s.metrics.push_back({"NET", "1.2 MB/s", "in \"\x01", 0, std::nullopt});
     s.topApps = {{"Xcode", 612}, {"tiny", 0.00001}, {"big", 1e16}, {"neg", -0.0}};
@@ -59,7 +59,7 @@ TEST(WidgetSnapshotFile, NegativeZeroIsWrittenAsZero)
     EXPECT_EQ(WidgetSnapshotFile::encode(*WidgetSnapshotFile::decode(*encoded)), encoded);
 
     ZentrolWidgetSnapshot s = small();
-    s.generated = at(-0.0);
+    s.generated = widgetSnapshotAt(-0.0);
     s.cpuHistory = {-0.0, 0.5};
     s.metrics[0].fraction = -0.0;
     s.topApps[0].cpuPercent = -0.0;
@@ -79,7 +79,7 @@ TEST(WidgetSnapshotFile, NonFiniteNumbersCannotBeEncoded)
     s.metrics[0].fraction = std::numeric_limits<double>::infinity();
     EXPECT_EQ(WidgetSnapshotFile::encode(s), std::nullopt);
     s = small();
-    s.generated = at(nan);
+    s.generated = widgetSnapshotAt(nan);
     EXPECT_EQ(WidgetSnapshotFile::encode(s), std::nullopt);
 }
 
@@ -96,7 +96,7 @@ TEST(WidgetSnapshotFile, MalformedTextStillMakesValidJSON)
 
 TEST(WidgetSnapshotFile, DecodesWhatItEncodes)
 {
-    const auto preview = ZentrolWidgetSnapshot::preview(at(1714557600.25));
+    const auto preview = ZentrolWidgetSnapshot::preview(widgetSnapshotAt(1714557600.25));
     EXPECT_EQ(WidgetSnapshotFile::decode(*WidgetSnapshotFile::encode(preview)), preview);
     EXPECT_EQ(WidgetSnapshotFile::decode(smallJSON), small());
 }
@@ -169,22 +169,22 @@ TEST(ZentrolWidgetSnapshot, InvariantsKeysAndStaleness)
     for (int i = 0; i < 7; ++i) apps.push_back({"app" + std::to_string(i), double(i)});
     std::vector<double> history;
     for (int i = 0; i < 75; ++i) history.push_back(i);
-    const ZentrolWidgetSnapshot s(at(0), "", 0, {}, apps, history);
+    const ZentrolWidgetSnapshot s(widgetSnapshotAt(0), "", 0, {}, apps, history);
     EXPECT_EQ(s.topApps.size(), 5u);
     EXPECT_EQ(s.topApps.back().name, "app4");
     ASSERT_EQ(s.cpuHistory.size(), 60u);
     EXPECT_EQ(s.cpuHistory.front(), 15);
-    EXPECT_EQ(s, ZentrolWidgetSnapshot(at(0), "", 0, {}, apps, history));
+    EXPECT_EQ(s, ZentrolWidgetSnapshot(widgetSnapshotAt(0), "", 0, {}, apps, history));
     EXPECT_TRUE(ZentrolWidgetSnapshot::empty().isEmpty());
     EXPECT_EQ(ZentrolWidgetSnapshot::empty().version, 1);
 
     const auto base = small();
-    EXPECT_FALSE(base.isStale(at(1600.5)));
-    EXPECT_TRUE(base.isStale(at(1600.501)));
-    EXPECT_FALSE(base.isStale(at(10)));
+    EXPECT_FALSE(base.isStale(widgetSnapshotAt(1600.5)));
+    EXPECT_TRUE(base.isStale(widgetSnapshotAt(1600.501)));
+    EXPECT_FALSE(base.isStale(widgetSnapshotAt(10)));
 
     auto other = base;
-    other.generated = at(5);
+    other.generated = widgetSnapshotAt(5);
     other.cpuHistory = {0.9};
     other.metrics[0].fraction = 0.3;
     EXPECT_EQ(other.displayKey(), base.displayKey());
@@ -197,8 +197,8 @@ TEST(ZentrolWidgetSnapshot, InvariantsKeysAndStaleness)
 
 TEST(ZentrolWidgetSnapshot, Preview)
 {
-    const auto p = ZentrolWidgetSnapshot::preview(at(42));
-    EXPECT_EQ(p.generated, at(42));
+    const auto p = ZentrolWidgetSnapshot::preview(widgetSnapshotAt(42));
+    EXPECT_EQ(p.generated, widgetSnapshotAt(42));
     EXPECT_EQ(p.metrics.size(), 4u);
     EXPECT_EQ(p.metric("NET")->fraction, std::nullopt);
     EXPECT_EQ(p.topApps.front().cpuPercent, 612);
@@ -214,27 +214,27 @@ TEST(WidgetSnapshotPolicy, WriteAndReloadThrottle)
     auto changed = small();
     changed.healthSentence = "changed";
 
-    EXPECT_TRUE(policy.shouldWrite(same, at(0)));
-    EXPECT_FALSE(policy.shouldWrite(changed, at(30)));
-    EXPECT_FALSE(policy.shouldWrite(same, at(61)));
-    EXPECT_EQ(policy.lastWrite, at(0));  // a refusal records nothing
-    EXPECT_TRUE(policy.shouldWrite(same, at(480)));
-    EXPECT_TRUE(policy.shouldWrite(changed, at(541)));
+    EXPECT_TRUE(policy.shouldWrite(same, widgetSnapshotAt(0)));
+    EXPECT_FALSE(policy.shouldWrite(changed, widgetSnapshotAt(30)));
+    EXPECT_FALSE(policy.shouldWrite(same, widgetSnapshotAt(61)));
+    EXPECT_EQ(policy.lastWrite, widgetSnapshotAt(0));  // a refusal records nothing
+    EXPECT_TRUE(policy.shouldWrite(same, widgetSnapshotAt(480)));
+    EXPECT_TRUE(policy.shouldWrite(changed, widgetSnapshotAt(541)));
 
     WidgetSnapshotPolicy back;  // the clock set back
-    back.lastWrite = at(110);
+    back.lastWrite = widgetSnapshotAt(110);
     back.lastWrittenKey = same.displayKey();
-    EXPECT_TRUE(back.isWriteDue(at(100)));
-    EXPECT_FALSE(back.shouldWrite(same, at(100)));
-    EXPECT_TRUE(back.shouldWrite(changed, at(100)));
+    EXPECT_TRUE(back.isWriteDue(widgetSnapshotAt(100)));
+    EXPECT_FALSE(back.shouldWrite(same, widgetSnapshotAt(100)));
+    EXPECT_TRUE(back.shouldWrite(changed, widgetSnapshotAt(100)));
 
     WidgetSnapshotPolicy reload;
-    EXPECT_TRUE(reload.shouldReload("a", at(0)));
-    EXPECT_FALSE(reload.shouldReload("b", at(299)));
-    EXPECT_TRUE(reload.shouldReload("b", at(300)));
-    EXPECT_FALSE(reload.shouldReload("b", at(779)));
-    EXPECT_TRUE(reload.shouldReload("b", at(780)));
-    EXPECT_TRUE(reload.shouldReload("c", at(700)));  // before the last reload: the clock went back
+    EXPECT_TRUE(reload.shouldReload("a", widgetSnapshotAt(0)));
+    EXPECT_FALSE(reload.shouldReload("b", widgetSnapshotAt(299)));
+    EXPECT_TRUE(reload.shouldReload("b", widgetSnapshotAt(300)));
+    EXPECT_FALSE(reload.shouldReload("b", widgetSnapshotAt(779)));
+    EXPECT_TRUE(reload.shouldReload("b", widgetSnapshotAt(780)));
+    EXPECT_TRUE(reload.shouldReload("c", widgetSnapshotAt(700)));  // before the last reload: the clock went back
 }
 
 TEST(ZentrolWidgetLink, Urls)

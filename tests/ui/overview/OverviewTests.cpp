@@ -51,7 +51,7 @@ struct Overview {
     }
 };
 
-ProcessRow appRow(int32_t pid, const std::string& name, double cpu, std::optional<double> wakeups = std::nullopt)
+ProcessRow overviewAppRow(int32_t pid, const std::string& name, double cpu, std::optional<double> wakeups = std::nullopt)
 {
     ProcessRow row;
     row.sample.pid = pid;
@@ -67,7 +67,7 @@ ProcessRow appRow(int32_t pid, const std::string& name, double cpu, std::optiona
     return row;
 }
 
-TimelineSample sampleAt(Date date, float cpu)
+TimelineSample overviewSampleAt(Date date, float cpu)
 {
     TimelineSample s;
     s.date = date;
@@ -158,9 +158,9 @@ TEST(TileReadings, ReplayChartsStopAtTheReplayDate)
     const Date now = rig.clock.now();
     TimelineState state;
     state.replayDate = now.addingTimeInterval(-100);
-    for (int i = 0; i < 20; ++i) state.series.push_back(sampleAt(now.addingTimeInterval(-190 + i * 10), 0.1f * (i % 10)));
+    for (int i = 0; i < 20; ++i) state.series.push_back(overviewSampleAt(now.addingTimeInterval(-190 + i * 10), 0.1f * (i % 10)));
     state.replayMoment = TimelineMoment{};
-    state.replayMoment->sample = sampleAt(*state.replayDate, 0.7f);
+    state.replayMoment->sample = overviewSampleAt(*state.replayDate, 0.7f);
     const auto cpu = TileReading::readings(*rig.monitor, state).front();
     EXPECT_EQ(cpu.value, "70");
     EXPECT_EQ(cpu.detail, "Peak 70%");
@@ -177,9 +177,9 @@ TEST(TimelineSeries, BucketsOverTheShownWindow)
     EXPECT_TRUE(timelineSeries(TileKind::cpu, state).values.empty());
     EXPECT_FALSE(timelineSeries(TileKind::cpu, state).maxValue);
 
-    state.series = {sampleAt(start.addingTimeInterval(-5), 0.1f), sampleAt(start.addingTimeInterval(25), 0.3f),
-                    sampleAt(start.addingTimeInterval(27), 0.4f), sampleAt(state.windowEnd, 0.9f),
-                    sampleAt(start.addingTimeInterval(-15), 0.8f)};
+    state.series = {overviewSampleAt(start.addingTimeInterval(-5), 0.1f), overviewSampleAt(start.addingTimeInterval(25), 0.3f),
+                    overviewSampleAt(start.addingTimeInterval(27), 0.4f), overviewSampleAt(state.windowEnd, 0.9f),
+                    overviewSampleAt(start.addingTimeInterval(-15), 0.8f)};
     const auto cpu = timelineSeries(TileKind::cpu, state);
     ASSERT_EQ(cpu.values.size(), 360u);
     EXPECT_NEAR(cpu.values[0], 10, 1e-4);  // less than a bucket before the start: truncated to 0
@@ -248,7 +248,7 @@ TileKind showAndClickTile(OverviewView& view, size_t index)
 TEST(OverviewView, ClickingATileOpensItsDetailAndEscCloses)
 {
     Overview o;
-    o.rig.apply({appRow(300, "builder", 40)});
+    o.rig.apply({overviewAppRow(300, "builder", 40)});
     OverviewView view(o.context);
     EXPECT_EQ(showAndClickTile(view, 1), TileKind::memory);
     ASSERT_EQ(o.nav.focusedTile(), TileKind::memory);
@@ -297,7 +297,7 @@ TEST(OverviewView, ReplayChangesTitlesAndHidesThePresent)
 TEST(OverviewView, TheNetworkDetailShowsTheNetworkContributors)
 {
     Overview o;
-    o.rig.apply({appRow(300, "builder", 40)});
+    o.rig.apply({overviewAppRow(300, "builder", 40)});
     OverviewView view(o.context);
     ASSERT_EQ(showAndClickTile(view, 3), TileKind::network);
     ASSERT_TRUE(view.detail());
@@ -347,7 +347,7 @@ TEST(SlowMoments, ClickingAMomentReplaysIt)
 {
     Overview o;
     o.inject();
-    SlowMoment moment{o.rig.clock.now().addingTimeInterval(-300), 1.0, sampleAt(o.rig.clock.now(), 0.9f)};
+    SlowMoment moment{o.rig.clock.now().addingTimeInterval(-300), 1.0, overviewSampleAt(o.rig.clock.now(), 0.9f)};
     o.history.slowMoments = {moment};
     SlowMomentsPanel panel(o.context.timeline);
     panel.refresh(o.history);
@@ -364,7 +364,7 @@ TEST(SlowMoments, ClickingAMomentReplaysIt)
 TEST(AppsBehind, RanksOpensAndHasNoRowsForNetwork)
 {
     Overview o;
-    o.rig.apply({appRow(300, "builder", 80), appRow(301, "idle", 0), appRow(302, "editor", 20)});
+    o.rig.apply({overviewAppRow(300, "builder", 80), overviewAppRow(301, "idle", 0), overviewAppRow(302, "editor", 20)});
     AppsBehindList cpu(o.context, MenuBarMetric::cpu, 6);
     cpu.refresh(o.context.state());
     cpu.resize(400, 200);
@@ -457,11 +457,11 @@ TEST(Explainers, LevelsAndTheSharedGlossaryFlag)
 TEST(UsingTheMost, MeasuringUntilSomethingRanks)
 {
     Overview o;
-    o.rig.apply({appRow(300, "a", 0), appRow(301, "b", 0)});
+    o.rig.apply({overviewAppRow(300, "a", 0), overviewAppRow(301, "b", 0)});
     UsingTheMostPanel panel(o.context, UsageKind::cpu, 6);
     EXPECT_TRUE(panel.showsMeasuring());
     ASSERT_TRUE(panel.windowChoice());
-    o.rig.apply({appRow(300, "a", 120), appRow(301, "b", 50), appRow(302, "c", 49.9)});
+    o.rig.apply({overviewAppRow(300, "a", 120), overviewAppRow(301, "b", 50), overviewAppRow(302, "c", 49.9)});
     panel.refresh();
     EXPECT_FALSE(panel.showsMeasuring());
     ASSERT_EQ(panel.lines().size(), 3u);
@@ -496,15 +496,15 @@ TEST(Wakeups, RankingAndRate)
     std::map<int32_t, RunningApplication> apps;
     apps[410] = RunningApplication{410, "Dock app", RunningApplication::ActivationPolicy::regular, {}, {}};
     apps[411] = RunningApplication{411, "Panel", RunningApplication::ActivationPolicy::accessory, {}, {}};
-    std::vector<ProcessRow> rows{appRow(400, "below", 0, 4.9), appRow(401, "at", 0, 5),   appRow(410, "dock", 0, 90),
-                                 appRow(411, "panel", 0, 7),   appRow(0, "kernel", 0, 50), appRow(402, "none", 0),
-                                 appRow(403, "busy", 0, 12.5), appRow(404, "tie", 0, 7)};
+    std::vector<ProcessRow> rows{overviewAppRow(400, "below", 0, 4.9), overviewAppRow(401, "at", 0, 5),   overviewAppRow(410, "dock", 0, 90),
+                                 overviewAppRow(411, "panel", 0, 7),   overviewAppRow(0, "kernel", 0, 50), overviewAppRow(402, "none", 0),
+                                 overviewAppRow(403, "busy", 0, 12.5), overviewAppRow(404, "tie", 0, 7)};
     const auto ranked = BackgroundWakeupsPanel::ranked(rows, apps, 5);
     std::vector<std::string> names;
     for (const auto& r : ranked) names.push_back(r.sample.name);
     EXPECT_EQ(names, (std::vector<std::string>{"busy", "panel", "tie", "at"}));
     EXPECT_EQ(BackgroundWakeupsPanel::rateText(rows[6]), "13/s");
-    EXPECT_EQ(BackgroundWakeupsPanel::rateText(appRow(1, "x", 0, 12.49)), "12/s");
+    EXPECT_EQ(BackgroundWakeupsPanel::rateText(overviewAppRow(1, "x", 0, 12.49)), "12/s");
     EXPECT_EQ(BackgroundWakeupsPanel::ranked(rows, apps, 2).size(), 2u);
 }
 
@@ -520,7 +520,7 @@ TEST(Wakeups, PressingASleepChildsRowShowsItInProcesses)
     ProcessRow row = rowOf(child.pid(), "sleep", 0);
     row.ioRates = ProcessIORates{};
     row.ioRates->idleWakeupsPerSec = 5;
-    o.rig.apply({appRow(400, "quiet", 0, 4.9), row});
+    o.rig.apply({overviewAppRow(400, "quiet", 0, 4.9), row});
     BackgroundWakeupsPanel panel(o.context, 5);
     panel.resize(360, 200);
     panel.show();
@@ -564,10 +564,10 @@ TEST(ShareCardSourceTests, MachineLineAndThermal)
 TEST(ShareCardSourceTests, AppsLiveAndReplayed)
 {
     Overview o;
-    o.rig.apply({appRow(300, "a", 0), appRow(301, "b", 0)});
+    o.rig.apply({overviewAppRow(300, "a", 0), overviewAppRow(301, "b", 0)});
     EXPECT_TRUE(ShareCardSource::apps(*o.rig.monitor, o.context.state()).empty());
-    o.rig.apply({appRow(300, "/opt/Google Chrome/chrome --type=renderer", 100), appRow(301, "b", 25),
-                 appRow(302, "c", 0.01)});
+    o.rig.apply({overviewAppRow(300, "/opt/Google Chrome/chrome --type=renderer", 100), overviewAppRow(301, "b", 25),
+                 overviewAppRow(302, "c", 0.01)});
     const auto live = ShareCardSource::apps(*o.rig.monitor, o.context.state());
     ASSERT_EQ(live.size(), 3u);
     EXPECT_EQ(live[0].name, "chrome");  // no folder names on the card
@@ -597,7 +597,7 @@ TEST(ShareCardSourceTests, AppsLiveAndReplayed)
 TEST(ShareCardExportTests, DefaultImageIsAnOpaqueRetinaPng)
 {
     Overview o;
-    o.rig.apply({appRow(300, "builder", 80)});
+    o.rig.apply({overviewAppRow(300, "builder", 80)});
     EXPECT_EQ(ShareCardExport::storedBackground(o.rig.settings), ShareCardBackground::dark);
     o.rig.settings.setString("zentrol.share.background", "Light");
     EXPECT_EQ(ShareCardExport::storedBackground(o.rig.settings), ShareCardBackground::dark);
