@@ -205,12 +205,6 @@ void ProcessListView::setExpanded(std::set<int32_t> expanded)
     recompute();
 }
 
-void ProcessListView::setEndedFilter(std::function<bool(const ProcessRow&)> include)
-{
-    if (!include) setEndedFilterMaker({});
-    else setEndedFilterMaker([include = std::move(include)] { return include; });
-}
-
 void ProcessListView::setEndedFilterMaker(std::function<std::function<bool(const ProcessRow&)>()> make)
 {
     endedFilter_ = std::move(make);

@@ -57,9 +57,9 @@ public:
     ProcessSortKey sortKey() const { return sortKey_; }
     void setExpanded(std::set<int32_t> expanded);
     const std::set<int32_t>& expanded() const { return expanded_; }
-    void setEndedFilter(std::function<bool(const ProcessRow&)> include);
-    // The same, the filter made afresh for each listing (once, not once per
-    // ended process: making one reads the settings and the filter's facts).
+    // Which ended processes the list shows: the filter is made afresh for
+    // each listing (once, not once per ended process: making one reads the
+    // settings and the filter's facts).
     void setEndedFilterMaker(std::function<std::function<bool(const ProcessRow&)>()> make);
 
     // --- Outputs -------------------------------------------------------------

@@ -518,7 +518,9 @@ TEST(ProcessListSection, EndedRecentlyCountsWhatPassesTheFilter)
     s.apply({makeRow(20, "keeper", 1)});
     ASSERT_EQ(s.rig.monitor->insights().ended().size(), 3u);
     EXPECT_EQ(s.list().endedAccessibleLabel(), "Ended recently, 3 processes");
-    s.list().setEndedFilter([](const ProcessRow& row) { return row.sample.name != "bravo"; });
+    s.list().setEndedFilterMaker([]() -> std::function<bool(const ProcessRow&)> {
+        return [](const ProcessRow& row) { return row.sample.name != "bravo"; };
+    });
     EXPECT_EQ(s.list().endedAccessibleLabel(), "Ended recently, 2 processes");
     EXPECT_FALSE(s.list().endedExpanded());
     s.section->show();
