@@ -20,8 +20,7 @@ cleanup() {
   rm -rf "$home"
 }
 trap cleanup EXIT
-start_display
-start_tray
+start_session
 
 ZENTROL_HOME="$home" ZENTROL_TRAY_SHOTS="$out" QT_QPA_PLATFORM=xcb \
   "$tests" --gtest_filter='MenuBarTray.*'

@@ -24,8 +24,7 @@ cleanup() {
   rm -rf "$home"
 }
 trap cleanup EXIT
-start_display
-start_tray
+start_session
 
 mkdir -p "$home/config"
 ZENTROL_HOME="$home" QT_QPA_PLATFORM=xcb "$app" \

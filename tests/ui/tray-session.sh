@@ -29,9 +29,30 @@ start_tray() {
   NO_AT_BRIDGE=1 trayer --edge top --align right --height 24 --widthtype request --tint 0xeeeeee \
     --transparent false >"$home/trayer.log" 2>&1 &
   tray=$!
-  if ! await 90 xdotool search --onlyvisible --class trayer >/dev/null 2>&1; then
+  await 90 tray_up_or_gone
+  if ! tray_up; then
     kill -0 "$tray" 2>/dev/null && echo "trayer showed no tray" || echo "trayer ended without a tray"
     cat "$home/trayer.log"
     return 1
   fi
+}
+tray_up() { xdotool search --onlyvisible --class trayer >/dev/null 2>&1; }
+tray_up_or_gone() { tray_up || ! kill -0 "$tray" 2>/dev/null; }
+
+# The display and its tray, started afresh up to three times: on a loaded
+# machine trayer has been seen to lose its display just after the server
+# answered, which a second start does not repeat.
+start_session() {
+  local attempt
+  for attempt in 1 2 3; do
+    if start_display && start_tray; then
+      return 0
+    fi
+    echo "tray session, attempt $attempt of 3, failed"
+    [ -n "${tray:-}" ] && kill "$tray" 2>/dev/null
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    tray=""
+    xvfb=""
+  done
+  return 1
 }
