@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "Zentrol/Common/QtText.h"
 #include "Zentrol/Hardware/DriveHealthStore.h"
 #include "Zentrol/Live/HardwareStore.h"
 #include "Zentrol/Hardware/VolumesPanel.h"
@@ -17,7 +18,6 @@
 namespace zentrol {
 namespace {
 
-QString driveHealthPanelText(const std::string& s) { return QString::fromStdString(s); }
 constexpr qreal headerHeight = 38;
 constexpr qreal cellsHeight = 44;
 constexpr qreal lineHeight = 18;
@@ -79,7 +79,7 @@ QString DriveHealthPanel::subtitle(const DriveHealth& d)
 
 QString DriveHealthPanel::statusToolTip(const DriveHealth& d)
 {
-    return d.smartStatus ? localizedFormat("S.M.A.R.T. status: %1", {driveHealthPanelText(*d.smartStatus)})
+    return d.smartStatus ? localizedFormat("S.M.A.R.T. status: %1", {qtText(*d.smartStatus)})
                          : localized("This drive doesn’t report S.M.A.R.T. status");
 }
 
@@ -91,12 +91,12 @@ QString DriveHealthPanel::emptyText() const
 std::vector<DriveHealthPanel::Cell> DriveHealthPanel::cells(const NVMeHealth& n)
 {
     return {
-        {localized("Wear"), driveHealthPanelText(DriveHealthFormat::percentText(n.percentageUsed)),
+        {localized("Wear"), qtText(DriveHealthFormat::percentText(n.percentageUsed)),
          localized("Share of rated endurance used (NVMe “Percentage Used”)")},
-        {localized("Written"), driveHealthPanelText(VolumeFormat::bytes(n.dataWrittenBytes)), localized("Data written over the drive’s life")},
-        {localized("Powered On"), driveHealthPanelText(DriveHealthFormat::hoursText(n.powerOnHours)),
+        {localized("Written"), qtText(VolumeFormat::bytes(n.dataWrittenBytes)), localized("Data written over the drive’s life")},
+        {localized("Powered On"), qtText(DriveHealthFormat::hoursText(n.powerOnHours)),
          n.powerOnHours ? localizedFormat("%1 hours", {QString::number(*n.powerOnHours)}) : localized("Not reported")},
-        {localized("Temperature"), driveHealthPanelText(SensorFormat::compactTemperatureText(n.temperatureCelsius)),
+        {localized("Temperature"), qtText(SensorFormat::compactTemperatureText(n.temperatureCelsius)),
          localized("Drive’s own temperature sensor")},
     };
 }
@@ -155,7 +155,7 @@ std::vector<PaintedElement> DriveHealthPanel::paintedElements() const
     if (rows.empty()) out.push_back({contentRect().toRect(), QAccessible::StaticText, emptyText(), {}, {}});
     for (const RowGeometry& g : rows) {
         const DriveHealth& d = g.drive;
-        QStringList parts{driveHealthPanelText(d.displayName()), subtitle(d), DriveHealthChip::text(d.level())};
+        QStringList parts{qtText(d.displayName()), subtitle(d), DriveHealthChip::text(d.level())};
         if (!d.nvme && d.level() == DriveHealthLevel::notReported) parts << localized("Not available on this drive.");
         for (const auto& r : d.reasons()) parts << localized(r);
         out.push_back({g.row.toRect(), QAccessible::StaticText, parts.join(", "), statusToolTip(d), {}});
@@ -227,7 +227,7 @@ void DriveHealthPanel::paintContent(QPainter& p, const HardwareStyle& s)
             statusLeft -= 5 + 7;
         }
         const qreal textLeft = left + 34;
-        paintText(p, QRectF(textLeft, y + 1, statusLeft - 8 - textLeft, 18), driveHealthPanelText(d.displayName()), nameFont, s.text);
+        paintText(p, QRectF(textLeft, y + 1, statusLeft - 8 - textLeft, 18), qtText(d.displayName()), nameFont, s.text);
         paintText(p, QRectF(textLeft, y + 20, statusLeft - 8 - textLeft, 16), subtitle(d), sub, s.textSecondary);
         y += headerHeight;
 

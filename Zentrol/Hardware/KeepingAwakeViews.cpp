@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include "Zentrol/Common/QtText.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Hardware/PowerAssertionStore.h"
@@ -22,7 +23,6 @@
 namespace zentrol {
 namespace {
 
-QString keepingAwakeViewsText(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr size_t fullLimit = 20;
 constexpr size_t compactLimit = 4;
@@ -253,7 +253,7 @@ void KeepingAwakeList::showInProcesses(int32_t pid)
 QString KeepingAwakeList::durationText(const AwakeHolder& holder, Date now) const
 {
     if (!holder.since) return {};
-    return keepingAwakeViewsText(AssertionSummary::durationText(std::max(0.0, now.timeIntervalSince(*holder.since))));
+    return qtText(AssertionSummary::durationText(std::max(0.0, now.timeIntervalSince(*holder.since))));
 }
 
 std::vector<PaintedElement> KeepingAwakeList::paintedElements() const
@@ -274,8 +274,8 @@ std::vector<PaintedElement> KeepingAwakeList::paintedElements() const
         auto* self = const_cast<KeepingAwakeList*>(this);
         if (row.showButton && row.holder.pid) {
             const int32_t pid = *row.holder.pid;
-            out.push_back({row.showButton->toRect(), QAccessible::Button, localizedFormat("Reveal %1", {keepingAwakeViewsText(row.holder.name)}),
-                           localizedFormat("Show %1 in Processes", {keepingAwakeViewsText(row.holder.name)}),
+            out.push_back({row.showButton->toRect(), QAccessible::Button, localizedFormat("Reveal %1", {qtText(row.holder.name)}),
+                           localizedFormat("Show %1 in Processes", {qtText(row.holder.name)}),
                            [self, pid] { self->showInProcesses(pid); }});
         }
         if (row.quitButton && row.quitPID) {
@@ -316,7 +316,7 @@ bool KeepingAwakeList::event(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         for (const Row& row : rows()) {
             QString tip;
-            if (row.showButton && row.showButton->contains(help->pos())) tip = localizedFormat("Show %1 in Processes", {keepingAwakeViewsText(row.holder.name)});
+            if (row.showButton && row.showButton->contains(help->pos())) tip = localizedFormat("Show %1 in Processes", {qtText(row.holder.name)});
             else if (row.holder.since && row.duration.contains(help->pos()))
                 tip = localizedFormat(
                     "Held since %1",

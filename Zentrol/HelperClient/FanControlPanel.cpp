@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Zentrol/Common/QtText.h"
 #include "Zentrol/HelperClient/FanController.h"
 #include "Zentrol/HelperClient/FanCurveEditor.h"
 #include "Zentrol/HelperClient/HelperManager.h"
@@ -26,7 +27,6 @@ namespace zentrol {
 
 namespace {
 
-QString fanControlPanelText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QColor criticalColor(bool dark) { return dark ? QColor(0xFF453A) : QColor(0xD70015); }
 QColor elevatedColor(bool dark) { return dark ? QColor(0xFFB340) : QColor(0xB25000); }
@@ -214,16 +214,16 @@ FanControlPanel::FanControlPanel(FanController& controller, HelperManager& helpe
     column->setSpacing(8);
 
     QStringList kinds;
-    for (FanModeKind k : EnumCases<FanModeKind>::all) kinds << fanControlPanelText(rawValue(k));
-    modePicker_ = new SoftSegmented(fanControlPanelText(rawValue(controller_.mode().kind())), kinds, [](const QString& raw) {
+    for (FanModeKind k : EnumCases<FanModeKind>::all) kinds << qtText(rawValue(k));
+    modePicker_ = new SoftSegmented(qtText(rawValue(controller_.mode().kind())), kinds, [](const QString& raw) {
         for (FanModeKind k : EnumCases<FanModeKind>::all)
-            if (fanControlPanelText(rawValue(k)) == raw) return fanControlPanelText(title(k));
+            if (qtText(rawValue(k)) == raw) return qtText(title(k));
         return raw;
     });
     modePicker_->setAccessibleName(QStringLiteral("Fan Mode"));
     connect(modePicker_, &SoftSegmented::selectionWritten, this, [this](const QString& raw) {
         for (FanModeKind k : EnumCases<FanModeKind>::all)
-            if (fanControlPanelText(rawValue(k)) == raw) controller_.select(k, usable_);
+            if (qtText(rawValue(k)) == raw) controller_.select(k, usable_);
         sync();
     });
     auto* title = new HalvoraLabel(QStringLiteral("Fan Control"), HalvoraType::font(HalvoraType::Style::headline));
@@ -279,17 +279,17 @@ void FanControlPanel::rebuild()
         drafts_.clear();
         for (const FanReading& fan : usable_) {
             const FanLimits limits = *FanLimits::from(fan);
-            auto* name = callout(fanControlPanelText(fan.name()));
+            auto* name = callout(qtText(fan.name()));
             name->setFixedWidth(52);
             auto* slider = new FanSpeedSlider(limits.minRPM, limits.maxRPM);
-            slider->setAccessibleName(fanControlPanelText(fan.name()) + QStringLiteral(" speed"));
+            slider->setAccessibleName(qtText(fan.name()) + QStringLiteral(" speed"));
             auto* value = callout({}, HalvoraLabel::Tone::primary, true);
             value->setFixedWidth(78);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             const auto show = [this, fan, slider, value] {
                 const double rpm = shownRPM(fan);
                 slider->setValue(rpm);
-                value->setText(fanControlPanelText(SensorFormat::rpmText(rpm)));
+                value->setText(qtText(SensorFormat::rpmText(rpm)));
             };
             connect(slider, &FanSpeedSlider::moved, this, [this, fan, show](double draft) {
                 drafts_[fan.index] = draft;
@@ -305,8 +305,8 @@ void FanControlPanel::rebuild()
             connect(&controller_, &FanController::changed, slider, show);
             show();
             auto* line = row({name, slider, value}, 12, 28);
-            line->setToolTip(fanControlPanelText(SensorFormat::rpmText(limits.minRPM)) + QStringLiteral(" to ") +
-                             fanControlPanelText(SensorFormat::rpmText(limits.maxRPM)));
+            line->setToolTip(qtText(SensorFormat::rpmText(limits.minRPM)) + QStringLiteral(" to ") +
+                             qtText(SensorFormat::rpmText(limits.maxRPM)));
             controls_->addWidget(line);
         }
         break;
@@ -352,18 +352,18 @@ void FanControlPanel::rebuild()
             const FanCurvePreset matched = matchingPreset(controller_.curve());
             QStringList options;
             for (FanCurvePreset preset : EnumCases<FanCurvePreset>::all)
-                if (preset != FanCurvePreset::custom || matched == FanCurvePreset::custom) options << fanControlPanelText(rawValue(preset));
+                if (preset != FanCurvePreset::custom || matched == FanCurvePreset::custom) options << qtText(rawValue(preset));
             SoftSegmented* current = *presets;
             if (current->options() != options) {
-                auto* replacement = new SoftSegmented(fanControlPanelText(rawValue(matched)), options, [](const QString& raw) {
+                auto* replacement = new SoftSegmented(qtText(rawValue(matched)), options, [](const QString& raw) {
                     for (FanCurvePreset p : EnumCases<FanCurvePreset>::all)
-                        if (fanControlPanelText(rawValue(p)) == raw) return fanControlPanelText(title(p));
+                        if (qtText(rawValue(p)) == raw) return qtText(title(p));
                     return raw;
                 });
                 replacement->setAccessibleName(QStringLiteral("Curve"));
                 connect(replacement, &SoftSegmented::selectionWritten, this, [this](const QString& raw) {
                     for (FanCurvePreset p : EnumCases<FanCurvePreset>::all)
-                        if (fanControlPanelText(rawValue(p)) == raw)
+                        if (qtText(rawValue(p)) == raw)
                             if (auto c = curve(p)) controller_.setCurve(*c);
                 });
                 delete topLine->replaceWidget(current, replacement);
@@ -371,10 +371,10 @@ void FanControlPanel::rebuild()
                 *presets = replacement;
                 current = replacement;
             }
-            current->setSelection(fanControlPanelText(rawValue(matched)));
+            current->setSelection(qtText(rawValue(matched)));
             const auto celsius = controller_.controlCelsius();
             following->setVisible(celsius.has_value());
-            if (celsius) following->setText(QStringLiteral("Following ") + fanControlPanelText(SensorFormat::compactTemperatureText(*celsius)));
+            if (celsius) following->setText(QStringLiteral("Following ") + qtText(SensorFormat::compactTemperatureText(*celsius)));
             editor->setCurve(controller_.curve());
             editor->setCelsius(celsius);
         };
@@ -398,7 +398,7 @@ void FanControlPanel::sync()
     content_->setVisible(shown);
     setVisible(shown);
     if (!shown) return;
-    modePicker_->setSelection(fanControlPanelText(rawValue(controller_.mode().kind())));
+    modePicker_->setSelection(qtText(rawValue(controller_.mode().kind())));
     const int kind = static_cast<int>(controller_.mode().kind());
     if (kind != shownKind_) {
         shownKind_ = kind;

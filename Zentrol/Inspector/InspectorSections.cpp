@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "Zentrol/Common/QtText.h"
 #include "Zentrol/Inspector/BrowserArgumentsLoader.h"
 #include "Zentrol/Inspector/InspectorTexts.h"
 #include "core/process/BrowserCatalog.h"
@@ -15,7 +16,6 @@
 namespace zentrol {
 namespace {
 
-QString inspectorSectionsText(const std::string& s) { return QString::fromStdString(s); }
 
 QFont numberFont(HalvoraType::Style style, std::optional<HalvoraFontWeight> weight = std::nullopt)
 {
@@ -43,10 +43,10 @@ CPUTimeSection::CPUTimeSection(const CPUTimeSplit& split, QWidget* parent)
 {
     const double total = split.total();
     auto* header = rowLayout(6);
-    header->addWidget(number(inspectorSectionsText(CPUTimeSplit::shortText(total)), HalvoraType::Style::title3, InspectorStyle::text),
+    header->addWidget(number(qtText(CPUTimeSplit::shortText(total)), HalvoraType::Style::title3, InspectorStyle::text),
                       0, Qt::AlignBottom);
     header->addStretch(1);
-    auto* clock = number(inspectorSectionsText(CPUTimeSplit::clockText(total)), HalvoraType::Style::subheadline, InspectorStyle::textTertiary);
+    auto* clock = number(qtText(CPUTimeSplit::clockText(total)), HalvoraType::Style::subheadline, InspectorStyle::textTertiary);
     clock->setToolTip(QStringLiteral("As ps -o time shows it"));
     header->addWidget(clock, 0, Qt::AlignBottom);
     content()->addLayout(header);
@@ -69,11 +69,11 @@ CPUTimeSection::CPUTimeSection(const CPUTimeSplit& split, QWidget* parent)
 
     const auto [user, system] = InspectorTexts::cpuTimeLegend(split);
     auto* legend = rowLayout(6);
-    legend->addWidget(number(inspectorSectionsText(user), HalvoraType::Style::subheadline, InspectorStyle::textSecondary));
+    legend->addWidget(number(qtText(user), HalvoraType::Style::subheadline, InspectorStyle::textSecondary));
     legend->addStretch(1);
-    legend->addWidget(number(inspectorSectionsText(system), HalvoraType::Style::subheadline, InspectorStyle::textSecondary));
+    legend->addWidget(number(qtText(system), HalvoraType::Style::subheadline, InspectorStyle::textSecondary));
     content()->addLayout(legend);
-    setAccessibleDescription(inspectorSectionsText(user + ", " + system));
+    setAccessibleDescription(qtText(user + ", " + system));
 }
 
 // --- Entitlements ----------------------------------------------------------
@@ -90,13 +90,13 @@ EntitlementsSection::EntitlementsSection(const std::vector<std::string>& keys, Q
     entries->setContentsMargins(0, 4, 0, 0);
     for (const auto& info : EntitlementCatalog::describe(keys_)) {
         auto* entry = columnLayout(0);
-        if (info.title) entry->addWidget(new InspectorText(inspectorSectionsText(*info.title), HalvoraType::Style::subheadline));
-        auto* key = new InspectorText(inspectorSectionsText(info.key), HalvoraType::Style::monoSmall,
+        if (info.title) entry->addWidget(new InspectorText(qtText(*info.title), HalvoraType::Style::subheadline));
+        auto* key = new InspectorText(qtText(info.key), HalvoraType::Style::monoSmall,
                                       info.title ? InspectorText::ColorFor(InspectorStyle::textTertiary)
                                                  : InspectorText::ColorFor(InspectorStyle::text));
         key->setSingleLine(Qt::ElideMiddle);
         key->setSelectable(true);
-        key->setToolTip(inspectorSectionsText(info.key));
+        key->setToolTip(qtText(info.key));
         entry->addWidget(key);
         entries->addLayout(entry);
     }
@@ -106,7 +106,7 @@ EntitlementsSection::EntitlementsSection(const std::vector<std::string>& keys, Q
     if (keys_.empty()) hide();
 }
 
-QString EntitlementsSection::summary() const { return inspectorSectionsText(InspectorTexts::entitlementSummary(keys_)); }
+QString EntitlementsSection::summary() const { return qtText(InspectorTexts::entitlementSummary(keys_)); }
 
 void EntitlementsSection::setExpanded(bool expanded)
 {
@@ -119,21 +119,21 @@ void EntitlementsSection::setExpanded(bool expanded)
 
 ChildrenSection::ChildrenSection(const std::vector<ProcessRow>& children, std::function<void(int32_t)> onSelect,
                                  QWidget* parent)
-    : InspectorSection(inspectorSectionsText(InspectorTexts::childrenTitle(children.size())), parent)
+    : InspectorSection(qtText(InspectorTexts::childrenTitle(children.size())), parent)
 {
     content()->setSpacing(2);
     const size_t shown = std::min(children.size(), InspectorTexts::childRowLimit);
     for (size_t i = 0; i < shown; ++i) {
         const ProcessRow& child = children[i];
-        auto* row = new ChildRow(inspectorSectionsText("↳ " + child.sample.name), inspectorSectionsText(ZentrolFormat::cpuPercent(child.cpuPercent) + "%"));
-        row->setToolTip(inspectorSectionsText("PID " + std::to_string(child.sample.pid) + ": select to inspect"));
+        auto* row = new ChildRow(qtText("↳ " + child.sample.name), qtText(ZentrolFormat::cpuPercent(child.cpuPercent) + "%"));
+        row->setToolTip(qtText("PID " + std::to_string(child.sample.pid) + ": select to inspect"));
         row->setObjectName(QStringLiteral("child-%1").arg(child.sample.pid));
         connect(row, &QAbstractButton::clicked, this, [onSelect, pid = child.sample.pid] { onSelect(pid); });
         content()->addWidget(row);
         ++rows_;
     }
     if (auto more = InspectorTexts::moreText(children.size(), InspectorTexts::childRowLimit)) {
-        more_ = inspectorSectionsText(*more);
+        more_ = qtText(*more);
         auto* line = new InspectorText(more_, HalvoraType::Style::footnote, InspectorStyle::textTertiary);
         content()->addWidget(line);
     }
@@ -257,8 +257,8 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setToolTip(inspectorSectionsText(InspectorTexts::browserSliceTooltip(slice_.processCount)));
-        setAccessibleName(inspectorSectionsText(std::string(title(slice_.role)) + ", " + std::to_string(slice_.processCount) +
+        setToolTip(qtText(InspectorTexts::browserSliceTooltip(slice_.processCount)));
+        setAccessibleName(qtText(std::string(title(slice_.role)) + ", " + std::to_string(slice_.processCount) +
                             (slice_.processCount == 1 ? " process" : " processes") + ", CPU " +
                             ZentrolFormat::cpuPercent(slice_.cpuPercent) + " percent, memory " +
                             ZentrolFormat::bytes(slice_.memoryBytes)));
@@ -290,7 +290,7 @@ protected:
         p.drawRoundedRect(QRectF(2, (height() - 8) / 2.0, 8, 8), 2, 2);
         const QFont titleFont = HalvoraType::font(HalvoraType::Style::callout);
         const QFont countFont = numberFont(HalvoraType::Style::footnote);
-        const QString name = inspectorSectionsText(std::string(title(slice_.role)));
+        const QString name = qtText(std::string(title(slice_.role)));
         p.setFont(titleFont);
         p.setPen(InspectorStyle::text(this));
         const int nameWidth = QFontMetrics(titleFont).horizontalAdvance(name);
@@ -305,10 +305,10 @@ protected:
         p.setPen(InspectorStyle::text(this));
         const int memLeft = width() - columns_[1];
         p.drawText(QRect(memLeft - 8 - columns_[0], 0, columns_[0], height()), Qt::AlignRight | Qt::AlignVCenter,
-                   inspectorSectionsText(ZentrolFormat::cpuPercent(slice_.cpuPercent) + "%"));
+                   qtText(ZentrolFormat::cpuPercent(slice_.cpuPercent) + "%"));
         p.setFont(memFont);
         p.drawText(QRect(memLeft, 0, columns_[1] - 2, height()), Qt::AlignRight | Qt::AlignVCenter,
-                   inspectorSectionsText(ZentrolFormat::bytes(slice_.memoryBytes)));
+                   qtText(ZentrolFormat::bytes(slice_.memoryBytes)));
     }
 
 private:
@@ -404,8 +404,8 @@ void BrowserBreakdownSection::rebuild()
     int cpuWidth = QFontMetrics(HalvoraType::font(HalvoraType::Style::sectionLabel)).horizontalAdvance("CPU");
     int memWidth = QFontMetrics(HalvoraType::font(HalvoraType::Style::sectionLabel)).horizontalAdvance("Memory");
     for (const auto& slice : breakdown_->slices) {
-        cpuWidth = std::max(cpuWidth, QFontMetrics(cpuFont).horizontalAdvance(inspectorSectionsText(ZentrolFormat::cpuPercent(slice.cpuPercent) + "%")));
-        memWidth = std::max(memWidth, QFontMetrics(memFont).horizontalAdvance(inspectorSectionsText(ZentrolFormat::bytes(slice.memoryBytes))));
+        cpuWidth = std::max(cpuWidth, QFontMetrics(cpuFont).horizontalAdvance(qtText(ZentrolFormat::cpuPercent(slice.cpuPercent) + "%")));
+        memWidth = std::max(memWidth, QFontMetrics(memFont).horizontalAdvance(qtText(ZentrolFormat::bytes(slice.memoryBytes))));
     }
     cpuWidth += 4;
     memWidth += 4;
@@ -424,7 +424,7 @@ void BrowserBreakdownSection::rebuild()
     grid->addLayout(header);
     for (const auto& slice : breakdown_->slices) {
         auto* row = new SliceRow(slice, {cpuWidth, memWidth});
-        row->setObjectName(inspectorSectionsText("slice-" + std::string(rawValue(slice.role))));
+        row->setObjectName(qtText("slice-" + std::string(rawValue(slice.role))));
         connect(row, &QAbstractButton::clicked, this, [this, pids = slice.pids] {
             if (!pids.empty()) onSelect_(pids.front());
         });

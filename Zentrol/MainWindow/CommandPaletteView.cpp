@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 
+#include "Zentrol/Common/QtText.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/ProcessList/FilterFactsProvider.h"
@@ -28,7 +29,6 @@ namespace zentrol {
 
 namespace {
 
-QString commandPaletteViewText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QColor commandPaletteViewFaded(QColor c, qreal opacity)
 {
@@ -108,7 +108,7 @@ protected:
                 p.drawRoundedRect(QRectF(r), 8, 8);
             }
             int x = r.left() + 10;
-            ViewSymbol::paint(p, commandPaletteViewText(result.systemImage), QRectF(x, r.top(), 18, r.height()), 13,
+            ViewSymbol::paint(p, qtText(result.systemImage), QRectF(x, r.top(), 18, r.height()), 13,
                               lit ? theme.accent() : theme.textSecondary());
             x += 18 + 10;
             int right = r.right() - 10;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "Zentrol/Common/QtText.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "Zentrol/MenuBar/MenuBarPanels.h"
@@ -20,12 +21,11 @@ namespace {
 
 constexpr std::string_view paletteKey = "zentrol.appearance.palette";
 
-QString menuBarControllerText(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // "42%", or "—" without a reading.
 QString menuBarControllerPercentText(std::optional<int> percent)
 {
-    return percent ? QString::number(*percent) + "%" : menuBarControllerText(ZentrolFormat::placeholder);
+    return percent ? QString::number(*percent) + "%" : qtText(ZentrolFormat::placeholder);
 }
 
 QString statusPhrase(StatusLevel level)

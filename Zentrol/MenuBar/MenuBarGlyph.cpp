@@ -1,4 +1,5 @@
 #include "Zentrol/MenuBar/MenuBarGlyph.h"
+#include "Zentrol/Common/QtText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -73,7 +74,6 @@ struct Label {};
 struct Graph {};
 using Part = std::variant<Value, Lines, Ring, Battery, Cores, Label, Graph>;
 
-QString menuBarGlyphText(const std::string& s) { return QString::fromStdString(s); }
 
 std::vector<std::string_view> ringSamples(MenuBarMetric metric)
 {
@@ -196,7 +196,7 @@ double reservedWidth(const QString& key, const std::vector<std::string_view>& sa
                      const MenuBarDrawOptions& options)
 {
     static std::map<QString, double> cache;
-    const QString full = key + "|" + menuBarGlyphText(options.cacheKey());
+    const QString full = key + "|" + qtText(options.cacheKey());
     if (const auto it = cache.find(full); it != cache.end()) return it->second;
     double widest = 0;
     for (auto s : samples) widest = std::max(widest, textWidth(QString::fromUtf8(s.data(), qsizetype(s.size())), font));
@@ -207,7 +207,7 @@ double reservedWidth(const QString& key, const std::vector<std::string_view>& sa
 double valueWidth(const QString& text, const QFont& font, MenuBarMetric metric, const MenuBarDrawOptions& options)
 {
     return std::max(textWidth(text, font),
-                    reservedWidth(menuBarGlyphText(std::string(rawValue(metric))) + ".value", MenuBarWidth::templates(metric), font,
+                    reservedWidth(qtText(std::string(rawValue(metric))) + ".value", MenuBarWidth::templates(metric), font,
                                   options));
 }
 
@@ -238,12 +238,12 @@ MenuBarImage image(MenuBarMetric metric, const MenuBarReading& reading, MenuBarI
     const QFont value = menuBarNumberFont(options.font, geo.valueFontSize, options.bold ? QFont::Bold : QFont::DemiBold);
     const QFont stack = menuBarNumberFont(options.font, geo.stackFontSize, options.bold ? QFont::Bold : QFont::DemiBold);
     const QString labelText = QString::fromUtf8(shortLabel(metric).data(), qsizetype(shortLabel(metric).size()));
-    const QString metricKey = menuBarGlyphText(std::string(rawValue(metric)));
+    const QString metricKey = qtText(std::string(rawValue(metric)));
     const auto& extras = reading.extras;
     const bool hasHistory = !reading.history.empty();
 
     const auto valuePart = [&] {
-        const QString text = menuBarGlyphText(reading.text);
+        const QString text = qtText(reading.text);
         return Value{text, valueWidth(text, value, metric, options)};
     };
     std::vector<Part> parts;
@@ -261,10 +261,10 @@ MenuBarImage image(MenuBarMetric metric, const MenuBarReading& reading, MenuBarI
     case MenuBarItemStyle::stacked: {
         Lines l;
         if (extras.lines) {
-            l.upper = menuBarGlyphText(extras.lines->first);
-            l.lower = menuBarGlyphText(extras.lines->second);
+            l.upper = qtText(extras.lines->first);
+            l.lower = qtText(extras.lines->second);
         } else {
-            l.upper = menuBarGlyphText(reading.text);
+            l.upper = qtText(reading.text);
         }
         l.reserved = std::max({textWidth(l.upper, stack), textWidth(l.lower, stack),
                                reservedWidth(metricKey + ".lines", MenuBarStackText::templates(metric), stack,
@@ -275,7 +275,7 @@ MenuBarImage image(MenuBarMetric metric, const MenuBarReading& reading, MenuBarI
     case MenuBarItemStyle::ring: {
         Ring r;
         r.fraction = extras.ringFraction.value_or(0);
-        r.text = menuBarGlyphText(extras.ringText.value_or(reading.text));
+        r.text = qtText(extras.ringText.value_or(reading.text));
         r.reserved = std::max(textWidth(r.text, value), reservedWidth(metricKey + ".ring", ringSamples(metric), value,
                                                                        options));
         parts = {Label{}, r};
@@ -387,7 +387,7 @@ MenuBarImage image(MenuBarMetric metric, const MenuBarReading& reading, MenuBarI
                     }
                     QFont digits = menuBarNumberFont(NumberFontChoice::system, bh - 3, options.bold ? QFont::Black
                                                                                             : QFont::Bold);
-                    const QString t = menuBarGlyphText(part.glyph.text);
+                    const QString t = qtText(part.glyph.text);
                     const double tw = metrics(digits).horizontalAdvance(t);
                     drawText(p, t, digits, body.center().x() - tw / 2, body.center().y() - textHeight(digits) / 2,
                              color);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Zentrol/Common/QtText.h"
 #include "Zentrol/Alerts/AlertNotifier.h"
 #include "Zentrol/Alerts/AlertSettingsViews.h"
 #include "Zentrol/Alerts/AlertsUI.h"
@@ -26,7 +27,6 @@ namespace zentrol {
 
 namespace {
 
-QString alertSettingsViewText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 const char* switchTitle(AlertKind kind)
 {
@@ -287,7 +287,7 @@ void AlertSettingsView::sync()
     snoozed_->setVisible(!rules.snoozes.empty());
     for (const AlertSnooze& snooze : rules.snoozes) {
         const QString what = QString::fromStdString(snooze.app) + QStringLiteral(" \u00B7 ") +
-                             (snooze.kind ? alertSettingsViewText(title(*snooze.kind)) : QStringLiteral("all alerts"));
+                             (snooze.kind ? qtText(title(*snooze.kind)) : QStringLiteral("all alerts"));
         const QDateTime until =
             QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(snooze.until.timeIntervalSince1970() * 1000));
         auto* when = settingsFootnote(QStringLiteral("until ") + QLocale().toString(until.time(), QLocale::ShortFormat));

@@ -61,15 +61,14 @@ std::set<std::string> fileLocalNames(const fs::path& file)
     return names;
 }
 
-// One entry per program or library whose sources share batches.
-std::vector<std::vector<std::string>> batchedPrograms(const fs::path& root)
+// The folder of each program or library whose sources share batches.
+std::vector<std::string> batchedPrograms(const fs::path& root)
 {
-    std::vector<std::vector<std::string>> programs = {
-        {"Zentrol"}, {"HalvoraUI"}, {"HalvoraUpdates"}, {"widgets"}, {"platform/desktop"}, {"bench/sidebyside"}};
+    std::vector<std::string> programs = {"Zentrol", "HalvoraUI", "HalvoraUpdates", "widgets", "platform/desktop", "bench/sidebyside"};
     for (const auto& entry : fs::directory_iterator(root / "tests")) {
         const std::string name = entry.path().filename().string();
         if (entry.is_directory() && name != "fixtures" && name != "fuzz")
-            programs.push_back({"tests/" + name});
+            programs.push_back("tests/" + name);
     }
     return programs;
 }
@@ -79,20 +78,18 @@ TEST(UnityBatches, NoTwoBatchedFilesOfOneProgramDefineAFileLocalFunctionOfOneNam
     const fs::path root = ZENTROL_SOURCE_DIR;
     const auto apart = apartFiles(root);
     ASSERT_FALSE(apart.empty()) << "cmake/unity-apart.txt was not read";
-    for (const auto& folders : batchedPrograms(root)) {
+    for (const auto& folder : batchedPrograms(root)) {
+        if (!fs::exists(root / folder))
+            continue;
         std::map<std::string, std::vector<std::string>> definedIn;
-        for (const auto& folder : folders) {
-            if (!fs::exists(root / folder))
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            if (entry.path().extension() != ".cpp")
                 continue;
-            for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
-                if (entry.path().extension() != ".cpp")
-                    continue;
-                const std::string relative = fs::relative(entry.path(), root).generic_string();
-                if (apart.count(relative))
-                    continue;
-                for (const auto& name : fileLocalNames(entry.path()))
-                    definedIn[name].push_back(relative);
-            }
+            const std::string relative = fs::relative(entry.path(), root).generic_string();
+            if (apart.count(relative))
+                continue;
+            for (const auto& name : fileLocalNames(entry.path()))
+                definedIn[name].push_back(relative);
         }
         for (const auto& [name, files] : definedIn) {
             // GoogleTest's printer hook: one overload per type by design.
