@@ -288,6 +288,8 @@ void ProxyServer::accept(tcp::socket socket, ProxyConnectionMachine::Context con
     options.clientIsLocal = clientIsLocal;
     // The store keeps only a flow's last report of a read.
     options.reportEveryHead = false;
+    // A body in flight is held once, by its recording.
+    options.sendRecordedSlices = true;
     ProxyConnectionMachine machine(std::move(context), config_.rules, options, [this] { return nextFlowID(); },
                                    clientPort);
     auto stream = tls ? std::make_unique<ProxyStream>(std::move(socket), *tls)

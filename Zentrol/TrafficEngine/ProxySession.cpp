@@ -90,7 +90,8 @@ void noDelay(tcp::socket& socket)
 void ProxySession::SendQueue::landed(ProxyServer& server)
 {
     sending = false;
-    for (auto& chunk : inFlight) server.keepBuffer(std::move(chunk));
+    for (auto& chunk : inFlight)
+        if (chunk.recorded.empty()) server.keepBuffer(std::move(chunk.owned));
     inFlight.clear();
     buffers.clear();
 }
@@ -329,8 +330,9 @@ void ProxySession::perform(Machine::Actions actions)
             continue;
         }
         if (auto* a = std::get_if<Machine::SendClient>(&action)) {
-            if (a->bytes.empty()) continue;
-            clientQueue_.push(std::move(a->bytes));
+            if (a->view().empty()) continue;
+            if (!a->recorded.empty()) clientQueue_.push(std::move(a->recorded));
+            else clientQueue_.push(std::move(a->bytes));
             clientDue = true;
             continue;
         }

@@ -14,6 +14,7 @@
 
 #include "Zentrol/TrafficEngine/ProxyStream.h"
 #include "core/traffic/ProxyConnectionMachine.h"
+#include "core/traffic/SharedBytes.h"
 
 namespace zentrol {
 
@@ -61,19 +62,31 @@ public:
         "Zentrol doesn’t let devices on the network reach this Mac’s local services.";
 
 private:
+    // Bytes for one side: a buffer of its own, or a slice of a recording.
+    struct Chunk {
+        std::string owned;
+        SharedBytes::Slice recorded;
+        std::string_view view() const { return recorded.empty() ? std::string_view(owned) : recorded.view(); }
+    };
+
     // Chunks waiting for one side, in order; at most one write is in
     // flight, carrying one chunk (when paced) or everything queued.
     struct SendQueue {
-        std::deque<std::string> chunks;
+        std::deque<Chunk> chunks;
         size_t bytes = 0;
         bool sending = false;
-        std::vector<std::string> inFlight;
+        std::vector<Chunk> inFlight;
         std::vector<asio::const_buffer> buffers;
 
         void push(std::string chunk)
         {
             bytes += chunk.size();
-            chunks.push_back(std::move(chunk));
+            chunks.push_back(Chunk{std::move(chunk), {}});
+        }
+        void push(SharedBytes::Slice slice)
+        {
+            bytes += slice.size();
+            chunks.push_back(Chunk{{}, std::move(slice)});
         }
         // Moves the next chunk, or all of them, into flight; their size.
         size_t take(bool all)
@@ -82,12 +95,12 @@ private:
             inFlight.clear();
             buffers.clear();
             do {
-                size += chunks.front().size();
+                size += chunks.front().view().size();
                 inFlight.push_back(std::move(chunks.front()));
                 chunks.pop_front();
             } while (all && !chunks.empty() && inFlight.size() < 64);
             bytes -= size;
-            for (const auto& chunk : inFlight) buffers.emplace_back(asio::buffer(chunk));
+            for (const auto& chunk : inFlight) buffers.emplace_back(asio::buffer(chunk.view()));
             return size;
         }
         // What the write in flight sends: a view, so that starting the

@@ -102,7 +102,17 @@ Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> HTTPMessageParse
             break;
         }
         if (!step) return Unexpected{step.error()};
-        if (*step == Step::stop) return events;
+        if (*step == Step::stop) {
+            // A read of a body passes through the buffer whole: once it is
+            // all taken, the room it needed is let go instead of being held
+            // by every connection for as long as it lasts.
+            if (readPos_ == buffer_.size() && buffer_.capacity() > keptBufferBytes) {
+                buffer_ = std::string();
+                readPos_ = 0;
+                searched_ = 0;
+            }
+            return events;
+        }
     }
 }
 

@@ -92,6 +92,9 @@ private:
     enum class Step { again, stop };
     using StepResult = Expected<Step, HTTPParseError>;
 
+    // The most room the buffer keeps once everything in it is taken.
+    static constexpr size_t keptBufferBytes = 16 * 1024;
+
     std::string_view pending() const { return std::string_view(buffer_).substr(readPos_); }
     void consume(size_t n);
     // Where the next search for `terminator` in the pending bytes starts: the

@@ -18,14 +18,17 @@ using Coding = ProxyExchange::Coding;
 constexpr std::string_view connectionEstablished = "HTTP/1.1 200 Connection Established\r\n\r\n";
 
 // Appends what fits under the recording limit; the rest is only counted.
-void record(SharedBytes& recorded, std::string_view piece, int64_t limit, bool& truncated)
+// Whether all of the piece fitted.
+bool record(SharedBytes& recorded, std::string_view piece, int64_t limit, bool& truncated)
 {
     const int64_t room = std::max<int64_t>(limit - static_cast<int64_t>(recorded.size()), 0);
-    if (static_cast<int64_t>(piece.size()) > room) {
+    const bool whole = static_cast<int64_t>(piece.size()) <= room;
+    if (!whole) {
         piece = piece.substr(0, static_cast<size_t>(room));
         truncated = true;
     }
     recorded.append(piece);
+    return whole;
 }
 
 SharedBytes firstBytes(std::string_view body, int64_t limit)
@@ -643,10 +646,13 @@ void ProxyConnectionMachine::responseBody(std::string bytes, Date now, Actions& 
     // A body of known length is recorded into room made for it once.
     exchange.flow.responseBody.reserveFresh(
         static_cast<size_t>(std::clamp<int64_t>(exchange.expectedResponseBody, 0, options_.maxRecordedBody)));
-    record(exchange.flow.responseBody, bytes, options_.maxRecordedBody, exchange.flow.bodiesTruncated);
+    const bool whole =
+        record(exchange.flow.responseBody, bytes, options_.maxRecordedBody, exchange.flow.bodiesTruncated);
     if (exchange.response != Response::holding) {
-        out.push_back(SendClient{exchange.responseCoding == Coding::chunked ? HTTPBodyEncoder::chunk(bytes)
-                                                                            : std::move(bytes)});
+        if (exchange.responseCoding == Coding::chunked) out.push_back(SendClient{HTTPBodyEncoder::chunk(bytes)});
+        else if (whole && options_.sendRecordedSlices && !bytes.empty())
+            out.push_back(SendClient{{}, exchange.flow.responseBody.tail(bytes.size())});
+        else out.push_back(SendClient{std::move(bytes)});
         return;
     }
     if (static_cast<int64_t>(exchange.heldBody.size() + bytes.size()) > options_.maxHeldBody) {

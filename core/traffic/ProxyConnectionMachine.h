@@ -47,6 +47,10 @@ public:
         // a head whose response ends within the same read is reported only
         // with that end, the one report the store keeps either way.
         bool reportEveryHead = true;
+        // A response body piece that is recorded whole and passes unchanged
+        // goes to the client as a slice of the recording, not as bytes of
+        // its own.
+        bool sendRecordedSlices = false;
         friend bool operator==(const Options&, const Options&) = default;
     };
 

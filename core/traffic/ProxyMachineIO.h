@@ -17,6 +17,7 @@
 #include "core/traffic/HTTPRequestHead.h"
 #include "core/traffic/HTTPResponseHead.h"
 #include "core/traffic/ProxyFlow.h"
+#include "core/traffic/SharedBytes.h"
 
 namespace zentrol {
 
@@ -113,8 +114,12 @@ struct SendUpstream {
     std::string bytes;
     friend bool operator==(const SendUpstream&, const SendUpstream&) = default;
 };
+// The bytes are in `bytes`, or, for a body piece the flow has recorded, in
+// `recorded`: a slice of the recording, so the piece is held once.
 struct SendClient {
     std::string bytes;
+    SharedBytes::Slice recorded;
+    std::string_view view() const { return recorded.empty() ? std::string_view(bytes) : recorded.view(); }
     friend bool operator==(const SendClient&, const SendClient&) = default;
 };
 // Connect to host:port at `addresses` (those Resolved reported for it),

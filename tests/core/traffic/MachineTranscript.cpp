@@ -55,7 +55,7 @@ std::string describe(const Machine::Action& action, bool hideDecryptedTag)
                 return fmt::format("connectUpstream {}:{}{}", a.host, a.port, a.tls ? " tls" : "");
             },
             [](const Machine::SendUpstream& a) { return "sendUpstream " + escaped(a.bytes); },
-            [](const Machine::SendClient& a) { return "sendClient " + escaped(a.bytes); },
+            [](const Machine::SendClient& a) { return "sendClient " + escaped(std::string(a.view())); },
             [](const Machine::StartTunnel& a) {
                 return fmt::format("startTunnel {}:{} @{} {}", a.host, a.port, fmt::join(a.addresses, ","),
                                    escaped(a.pending));

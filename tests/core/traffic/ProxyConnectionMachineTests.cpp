@@ -1,5 +1,7 @@
 // Transcripts of the connection machine: for each behaviour, the inputs in
 // order and the exact actions each must produce, in every capture mode.
+#include <optional>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -89,6 +91,73 @@ TEST_P(MachineTranscript, AChunkedResponseIsRelayedPieceByPieceWithoutTrailers)
         {upstreamData(head + "3\r\nabc\r\n"), {sendClient(head), flow(1, "Receiving", "200"), sendClient("3\r\nabc\r\n")}},
         {upstreamData("0\r\nX-Trailer: 1\r\n\r\n"), {sendClient("0\r\n\r\n"), flow(1, "Completed", "200")}},
     });
+}
+
+// The engine's machines send a recorded body piece as a slice of the
+// recording: the client gets the same bytes, and they are held once.
+TEST_P(MachineTranscript, RecordedSlicesCarryTheBodyTheRecordingHolds)
+{
+    Machine::Options options;
+    options.sendRecordedSlices = true;
+    options.maxRecordedBody = 4;
+    const std::string head6 = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";
+    const std::string chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const auto sentSlices = [](const Machine::Actions& actions) {
+        std::vector<Machine::SendClient> out;
+        for (const auto& action : actions)
+            if (const auto* send = std::get_if<Machine::SendClient>(&action); send && !send->recorded.empty())
+                out.push_back(*send);
+        return out;
+    };
+    {
+        SCOPED_TRACE("a body of known length, past the recording limit");
+        Machine machine = makeMachine(m, {}, options);
+        const auto actions = play(machine, getSent(m) + Steps{
+            {upstreamData(head6 + "ab"), {sendClient(head6), flow(1, "Receiving", "200"), sendClient("ab")}},
+            {upstreamData("cd"), {sendClient("cd")}},
+            {upstreamData("ef"), {sendClient("ef"), flow(1, "Completed", "200")}},
+        });
+        const auto slices = sentSlices(actions);
+        // The piece past the limit is not in the recording: it goes as bytes.
+        ASSERT_EQ(slices.size(), 2u);
+        const ProxyFlow done = lastFlow(actions, 1);
+        EXPECT_EQ(done.responseBody, "abcd");
+        EXPECT_TRUE(done.bodiesTruncated);
+        EXPECT_EQ(slices[0].view().data(), done.responseBody.view().data());
+        EXPECT_EQ(slices[1].view().data(), done.responseBody.view().data() + 2);
+        EXPECT_TRUE(slices[0].bytes.empty());
+    }
+    {
+        SCOPED_TRACE("a chunked body is sent rechunked, as bytes");
+        Machine machine = makeMachine(m, {}, options);
+        const auto actions = play(machine, getSent(m) + Steps{
+            {upstreamData(chunkedHead + "2\r\nab\r\n0\r\n\r\n"),
+             {sendClient(chunkedHead), flow(1, "Receiving", "200"), sendClient("2\r\nab\r\n"), sendClient("0\r\n\r\n"),
+              flow(1, "Completed", "200")}},
+        });
+        EXPECT_TRUE(sentSlices(actions).empty());
+    }
+}
+
+TEST(SharedBytes, SlicesKeepTheirBytesWhileTheValueGrowsMovesOrGoes)
+{
+    std::optional<SharedBytes> bytes(std::in_place);
+    bytes->reserveFresh(4);
+    bytes->append("ab");
+    const SharedBytes::Slice first = bytes->tail(2);
+    bytes->append("cd");
+    // Room was made for it: growing within it leaves the bytes in place.
+    EXPECT_EQ(bytes->view().data(), first.view().data());
+    bytes->append("ef");  // past the room, while a slice holds the storage
+    const SharedBytes::Slice last = bytes->tail(2);
+    const SharedBytes copy = *bytes;
+    bytes->append("gh");  // shared with a copy
+    EXPECT_EQ(copy, "abcdef");
+    bytes.reset();
+    EXPECT_EQ(first.view(), "ab");
+    EXPECT_EQ(last.view(), "ef");
+    EXPECT_EQ(copy.tail(10).view(), "abcdef");
+    EXPECT_TRUE(SharedBytes().tail(3).empty());
 }
 
 // The engine's machines report a head with the rest of its read: a response
