@@ -36,8 +36,11 @@ const TextCache::Fitted& TextCache::fit(const QFont& font, const QString& text, 
         fitted.laidOut.prepare(QTransform(), font);
         fitted.width = fitted.laidOut.size().width();
     };
+    const QFontMetricsF metrics(font);
+    fitted.ascent = metrics.ascent();
+    fitted.descent = metrics.descent();
     layOut(text);
-    if (limited && fitted.width > width) layOut(QFontMetricsF(font).elidedText(text, mode, width));
+    if (limited && fitted.width > width) layOut(metrics.elidedText(text, mode, width));
     return *entries_.insert(std::move(key), std::move(fitted));
 }
 
@@ -48,8 +51,7 @@ const TextCache::Fitted& TextCache::draw(QPainter& painter, const QRectF& box, Q
     qreal x = box.left();
     if (alignment & Qt::AlignRight) x = box.right() - fitted.width;
     else if (alignment & Qt::AlignHCenter) x = box.left() + (box.width() - fitted.width) / 2;
-    const QFontMetricsF metrics(font);
-    const qreal lineHeight = metrics.ascent() + metrics.descent();
+    const qreal lineHeight = fitted.ascent + fitted.descent;
     qreal y = box.top();
     if (alignment & Qt::AlignBottom) y = box.bottom() - lineHeight;
     else if (alignment & Qt::AlignVCenter) y = box.top() + (box.height() - lineHeight) / 2;

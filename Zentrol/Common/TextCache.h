@@ -21,6 +21,7 @@ public:
         QString text;    // as shown: elided to the width it was fitted to
         qreal width = 0;  // its advance
         QStaticText laidOut;
+        qreal ascent = 0, descent = 0;  // the font's, to place the line without asking it again
     };
     // `text` fitted to `width` with `mode`; an unlimited width never elides.
     const Fitted& fit(const QFont& font, const QString& text, qreal width = -1,

@@ -107,6 +107,10 @@ struct X11RunningApplications::WindowFacts {
     bool ordinary = true;  // a normal or dialog window, or of no stated type
     bool skipsTaskbar = false;
     bool takesDelete = false;
+    // The application's name and entry, found once: the entries are read at
+    // start and the window keeps its process.
+    std::optional<std::string> name;
+    std::optional<std::string> entryID;
 };
 
 std::unique_ptr<RunningApplications> X11RunningApplications::create(const DesktopEntries* entries)
@@ -161,7 +165,7 @@ std::vector<uint32_t> X11RunningApplications::topLevelWindows()
     return windows;
 }
 
-const X11RunningApplications::WindowFacts& X11RunningApplications::facts(uint32_t window)
+X11RunningApplications::WindowFacts& X11RunningApplications::facts(uint32_t window)
 {
     if (const auto it = windows_.find(window); it != windows_.end()) return it->second;
     WindowFacts facts;
@@ -214,14 +218,16 @@ std::vector<RunningApplication> X11RunningApplications::list()
     std::vector<RunningApplication> apps;
     std::map<int32_t, size_t> byPID;
     for (const uint32_t window : windows) {
-        const WindowFacts& f = facts(window);
+        WindowFacts& f = facts(window);
         if (!f.pid) continue;
         auto [it, added] = byPID.emplace(*f.pid, apps.size());
         if (added) {
             RunningApplication app;
             app.pid = *f.pid;
             app.activationPolicy = RunningApplication::ActivationPolicy::accessory;
-            app.localizedName = nameFor(f, *f.pid, &app.desktopEntryID);
+            if (!f.name) f.name = nameFor(f, *f.pid, &f.entryID);
+            app.localizedName = *f.name;
+            app.desktopEntryID = f.entryID;
             apps.push_back(std::move(app));
         }
         RunningApplication& app = apps[it->second];

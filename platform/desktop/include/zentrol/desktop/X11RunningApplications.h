@@ -47,7 +47,7 @@ private:
     struct Atoms;
 
     std::vector<uint32_t> topLevelWindows();
-    const WindowFacts& facts(uint32_t window);
+    WindowFacts& facts(uint32_t window);
     std::string nameFor(const WindowFacts& window, int32_t pid, std::optional<std::string>* entryID);
 
     xcb_connection_t* connection_;
