@@ -14,6 +14,7 @@
 #include "Zentrol/App/ZentrolApp.h"
 #include "Zentrol/App/ZentrolAppIcon.h"
 #include "Zentrol/TrafficEngine/SystemProxyLaunchRecovery.h"
+#include "core/common/CryptoLifetime.h"
 #include "core/common/ZentrolPaths.h"
 #include "halvora/HalvoraType.h"
 #include "halvora/HalvoraUpdateWindows.h"
@@ -22,6 +23,9 @@
 
 int main(int argc, char** argv)
 {
+    // First, before any OpenSSL use: its state must outlive the pool threads.
+    zentrol::keepCryptoUntilExit();
+
     // Before any start time is read: the pause journal of an earlier run
     // must compare start times computed from the same boot time.
     zentrol::ProcessStartTime::shared().keepBootTimeIn(zentrol::ZentrolPaths::bootTimeFile());

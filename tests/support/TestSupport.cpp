@@ -1,10 +1,12 @@
 #include "tests/support/TestSupport.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace zentrol::test {
@@ -69,6 +71,26 @@ void writeNetworkDevice(const std::string& sys, const std::string& name, int ifi
     writeFile(base + "/address", mac + "\n");
     if (physical) std::filesystem::create_directories(base + "/device");
     if (wireless) std::filesystem::create_directories(base + "/wireless");
+}
+
+void waitForThreadsNamedToEnd(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        bool found = false;
+        std::error_code error;
+        for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+            std::ifstream comm(task.path() / "comm");
+            std::string threadName;
+            if (std::getline(comm, threadName) && threadName == name) {
+                found = true;
+                break;
+            }
+        }
+        if (!found || std::chrono::steady_clock::now() > until) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 }  // namespace zentrol::test

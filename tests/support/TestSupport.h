@@ -49,6 +49,10 @@ private:
 std::string fixturePath(const std::string& relative);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+// Waits (up to a few seconds) until no thread of this process bears NAME.
+// Qt's pool threads are detached: waiting for the pool returns before they
+// have run their last steps, which must not overlap the program's exit.
+void waitForThreadsNamedToEnd(const std::string& name);
 // A network device under SYS/class/net as the kernel shows it.
 void writeNetworkDevice(const std::string& sys, const std::string& name, int ifindex, bool physical, bool wireless,
                         bool up, const std::string& mac);

@@ -24,8 +24,13 @@ public:
         static char* argv[] = {name, nullptr};
         app_ = new QCoreApplication(argc, argv);
     }
-    // Pool work left by a test finishes before the statics it uses go.
-    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+    // Pool work left by a test, and the pool's threads, end before the
+    // statics they use go.
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        waitForThreadsNamedToEnd("Thread (pooled)");
+    }
 
 private:
     QCoreApplication* app_ = nullptr;

@@ -23,6 +23,7 @@
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/SoftClock.h"
+#include "tests/support/TestSupport.h"
 
 // Fontconfig keeps its cache, and the D-Bus library the buffers of a
 // session-bus connection, for the life of the process; under the leak
@@ -46,8 +47,13 @@ public:
         SoftClock::instance().setManual(true);
     }
     // Work a test left on the shared pool (a tool still running for a store)
-    // must finish before the program's statics are destroyed under it.
-    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+    // must finish before the program's statics are destroyed under it, and
+    // so must the pool's threads themselves.
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        waitForThreadsNamedToEnd("Thread (pooled)");
+    }
 
 private:
     QApplication* app_ = nullptr;
