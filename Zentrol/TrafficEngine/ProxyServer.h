@@ -74,7 +74,7 @@ public:
     static constexpr int64_t maxRecordedBody = 8 * 1024 * 1024;
     // Freed memory the allocator keeps for the next buffers before it hands
     // any back to the system.
-    static constexpr size_t reuseReserveBytes = 2 * 1024 * 1024;
+    static constexpr size_t reuseReserveBytes = 8 * 1024 * 1024;
     // Hands the pages that freed bodies left between live blocks back to the
     // system, keeping the reuse reserve.
     static void returnFreedMemory();
