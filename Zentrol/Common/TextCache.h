@@ -1,9 +1,16 @@
 #pragma once
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
 #include <QStaticText>
 #include <QString>
+
+#include <QRawFont>
+
+#include <array>
+#include <cstdint>
+#include <memory>
 
 class QPainter;
 class QRectF;
@@ -20,7 +27,8 @@ public:
     struct Fitted {
         QString text;    // as shown: elided to the width it was fitted to
         qreal width = 0;  // its advance
-        QStaticText laidOut;
+        QStaticText laidOut;  // empty when `glyphs` holds the line
+        QGlyphRun glyphs;     // a figure, put together from glyphs shaped once
         qreal ascent = 0, descent = 0;  // the font's, to place the line without asking it again
     };
     // `text` fitted to `width` with `mode`; an unlimited width never elides.
@@ -44,12 +52,43 @@ private:
     };
     friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.font, key.text, key.quarterWidth, key.mode); }
 
+    // Figures change every tick, and shaping each new one costs more than
+    // drawing it. A line with a figure is put together instead: its numbers
+    // from a font's glyphs shaped one by one, its words shaped once each,
+    // wherever the font sets two neighbours as it sets them alone (no
+    // kerning or ligature between them), which is learnt the first time a
+    // pair is met.
+    static constexpr int asciiCharacters = 128;
+    struct Word {
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        qreal advance = 0, width = 0;  // where the next glyph goes; the line's width when it ends it
+        bool usable = false;
+    };
+    struct Glyphs {
+        QRawFont raw;
+        qreal ascent = 0, descent = 0, baseline = 0;
+        std::array<quint32, asciiCharacters> index{};
+        std::array<qreal, asciiCharacters> advance{};
+        std::array<qreal, asciiCharacters> overhang{};  // what a line ending with it is wider than its advance
+        std::array<int8_t, asciiCharacters * asciiCharacters> pairs{};  // 0 not known, 1 alike, -1 not
+        int8_t colonBetweenDigits = 0;
+        QHash<QString, Word> words;
+    };
+    Glyphs& glyphsOf(const QFont& font);
+    bool shapesAlike(const QFont& font, Glyphs& glyphs, const QString& text);
+    bool pairShapesAlike(const QFont& font, Glyphs& glyphs, char16_t a, char16_t b);
+    const Word& wordOf(const QFont& font, Glyphs& glyphs, const QString& word);
+    // `text` put together from glyphs; false when it has to be shaped whole.
+    bool assemble(const QFont& font, const QString& text, Fitted& fitted);
+
     // Figures change every tick: a full cache starts again rather than grow,
     // keeping what it held as the older generation, from which what is still
     // drawn (names, the figures that did not move) comes back unshaped.
     static constexpr qsizetype capacity = 4096;
     QHash<Key, Fitted> entries_;
     QHash<Key, Fitted> older_;
+    QHash<QFont, std::shared_ptr<Glyphs>> glyphs_;
 };
 
 }  // namespace zentrol

@@ -5,10 +5,13 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QStaticText>
 
 #include <functional>
 
 #include "Zentrol/Common/TextCache.h"
+#include "Zentrol/Views/HUDTheme.h"
+#include "halvora/HalvoraType.h"
 
 namespace zentrol {
 namespace {
@@ -54,6 +57,57 @@ TEST(TextCache, DrawsWhereDrawTextDoesAndElidesTheSameWay)
             const QImage drawn = render(scale, [&](QPainter& p) { cache.draw(p, box, c.alignment, font, text, c.mode); });
             EXPECT_EQ(drawn, expected);
         }
+}
+
+// Lines with figures are put together from glyphs and words shaped once; they
+// must be as wide and land pixel for pixel where shaping the whole line puts
+// them, in the list's and status bar's fonts too, kerned words and spaced
+// letters included.
+TEST(TextCache, FiguresPutTogetherFromGlyphsDrawAsShapedOnes)
+{
+    QFont plain;
+    plain.setPixelSize(13);
+    QFont tabular(HalvoraType::tabularFamily());
+    tabular.setPixelSize(12);
+    tabular.setWeight(QFont::Medium);
+    QFont bold;
+    bold.setPixelSize(11);
+    bold.setBold(true);
+    bold.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    const QFont status = HUDTheme().numberFont(HalvoraType::Style::subheadline);
+    const char* figures[] = {"127.3", "0 B/s",      "15.4 MB",        "4 KB/s",  "1,234",
+                             "100%",  "-12.5",      "0.0",            "1.2 GB",  "+3",
+                             "183 threads", "136 of 136 processes", "Updated 07:32:04", "(12) Wave", "AV 1 To"};
+    TextCache cache;
+    for (const QFont& font : {plain, tabular, bold, status})
+        for (const qreal scale : {1.0, 2.0})
+            for (const char* figure : figures)
+                for (const QPointF at : {QPointF(4, 4), QPointF(10.3, 6.6)}) {
+                    SCOPED_TRACE(std::string(figure) + " in " + font.family().toStdString() + " at " +
+                                 std::to_string(scale) + " from x " + std::to_string(at.x()));
+                    const QString text = QString::fromUtf8(figure);
+                    QStaticText shaped(text);
+                    shaped.setTextFormat(Qt::PlainText);
+                    shaped.prepare(QTransform(), font);
+                    const TextCache::Fitted& fitted = cache.fit(font, text);
+                    EXPECT_DOUBLE_EQ(fitted.width, shaped.size().width());
+                    if (fitted.glyphs.isEmpty()) continue;  // kerned where it was cut: shaped whole
+                    const QImage expected = render(scale, [&](QPainter& p) {
+                        p.setFont(font);
+                        p.drawStaticText(at, shaped);
+                    });
+                    const QImage drawn = render(scale, [&](QPainter& p) { p.drawGlyphRun(at, fitted.glyphs); });
+                    EXPECT_EQ(drawn, expected);
+                }
+    // The lines really took the short way: none was shaped whole.
+    EXPECT_FALSE(cache.fit(plain, QStringLiteral("127.3")).glyphs.isEmpty());
+    EXPECT_FALSE(cache.fit(status, QStringLiteral("183 threads")).glyphs.isEmpty());
+    // Text without a figure is shaped whole, and so is a figure too wide for
+    // its box, which is elided as before.
+    EXPECT_TRUE(cache.fit(plain, QStringLiteral("kworker/events")).glyphs.isEmpty());
+    const Qt::TextElideMode elide = Qt::ElideRight;
+    const QString wide = QStringLiteral("123456789.123 MB");
+    EXPECT_EQ(cache.fit(plain, wide, 40, elide).text, QFontMetricsF(plain).elidedText(wide, elide, 40));
 }
 
 }  // namespace
