@@ -56,7 +56,7 @@ public:
     };
 
     using BreakpointResolution = ProxyConnectionMachine::BreakpointResolution;
-    using FlowHandler = std::function<void(ProxyFlow)>;
+    using FlowHandler = std::function<void(ProxyFlow&&)>;
     using PausedHandler = std::function<void(int64_t flowID, BreakpointPhase phase)>;
     // Nothing when the listener is ready; the error's description when it fails.
     using StateHandler = std::function<void(const std::optional<std::string>& error)>;

@@ -202,7 +202,7 @@ private:
     void loadRules();
     void ingestOne(ProxyFlow flow);
     // Adds a reported flow to the batch (the lock held).
-    void collect(ProxyFlow flow);
+    void collect(ProxyFlow&& flow);
     void drainFlows();
     void accountBodies(int64_t flowID, int64_t bytes);
     void releaseFreedMemory(size_t ingested);

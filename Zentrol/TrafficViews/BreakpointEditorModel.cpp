@@ -57,7 +57,7 @@ void BreakpointEditorModel::loadTexts()
 {
     if (phase_ == BreakpointPhase::response && !flow_.response) return;
     const std::string head =
-        phase_ == BreakpointPhase::request ? flow_.request.serialized() : flow_.response->serialized();
+        phase_ == BreakpointPhase::request ? flow_.request->serialized() : flow_.response->serialized();
     headText = trimmedLines(Utf8::sanitized(head));
     const std::string_view body = recordedBody()->view();
     bodyReadOnly_ = !Utf8::isValid(body);

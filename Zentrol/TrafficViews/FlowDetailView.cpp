@@ -88,7 +88,7 @@ QFont statusFont()
 const HTTPHeaders& headersOf(const ProxyFlow& flow, FlowDetailView::Side side)
 {
     static const HTTPHeaders none;
-    if (side == FlowDetailView::Side::request) return flow.request.headers;
+    if (side == FlowDetailView::Side::request) return flow.request->headers;
     return flow.response ? flow.response->headers : none;
 }
 
@@ -277,8 +277,8 @@ void FlowDetailView::refresh()
 
 void FlowDetailView::refreshHeader()
 {
-    const bool connect = isMethod(flow_.request.method, "CONNECT");
-    method_->setText(QString::fromStdString(flow_.request.method).toUpper());
+    const bool connect = isMethod(flow_.request->method, "CONNECT");
+    method_->setText(QString::fromStdString(flow_.request->method).toUpper());
     const auto status = P::statusLine(flow_);
     status_->setText(QString::fromStdString(status.value_or("")));
     status_->setVisible(status.has_value());

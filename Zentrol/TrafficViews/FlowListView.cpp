@@ -249,7 +249,7 @@ void FlowListView::paintRow(QPainter& painter, const ProxyFlow& flow, QRectF rec
     if (!mark.symbol.empty())
         TrafficTheme::paintSymbol(painter, QString::fromStdString(mark.symbol), cells[0], 10,
                                   TrafficTheme::tone(mark.tone, this));
-    QString method = QString::fromStdString(flow.request.method).toUpper();
+    QString method = QString::fromStdString(flow.request->method).toUpper();
     text(cells[1], method, secondary, Qt::AlignLeft, methodFont());
     text(cells[2], QString::fromStdString(P::statusText(flow)), TrafficTheme::tone(P::statusTone(flow), this),
          Qt::AlignLeft, font);

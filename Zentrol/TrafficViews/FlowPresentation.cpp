@@ -54,7 +54,7 @@ Tone statusTone(const ProxyFlow& flow)
 
 std::pair<std::string, std::string> hostPath(const ProxyFlow& flow)
 {
-    if (isMethod(flow.request.method, "CONNECT")) return {flow.target.authority(), {}};
+    if (isMethod(flow.request->method, "CONNECT")) return {flow.target.authority(), {}};
     return {flow.target.authority(), flow.target.path};
 }
 
@@ -74,7 +74,7 @@ std::string timeText(const ProxyFlow& flow)
 
 std::string accessibleText(const ProxyFlow& flow)
 {
-    std::string method = flow.request.method;
+    std::string method = flow.request->method;
     std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return std::toupper(c); });
     return method + " " + flow.displayURL() + ", status " + statusText(flow);
 }

@@ -35,7 +35,7 @@ std::string breakpointPattern(const ProxyTarget& target)
 ProxyRuleSet addBreakpoint(ProxyRuleSet rules, const ProxyFlow& flow)
 {
     rules.breakpoints.emplace_back(UUID::random(), true, breakpointPattern(flow.target),
-                                   UnicodeText::uppercased(flow.request.method), true, false);
+                                   UnicodeText::uppercased(flow.request->method), true, false);
     return rules;
 }
 
@@ -45,7 +45,7 @@ std::vector<MenuItem> flowMenu(const ProxyFlow& flow, bool running)
     std::vector<MenuItem> items;
     items.push_back({A::togglePin, flow.isPinned ? "Unpin" : "Pin"});
     items.push_back({A::copyURL, "Copy URL"});
-    if (!isMethod(flow.request.method, "CONNECT")) {
+    if (!isMethod(flow.request->method, "CONNECT")) {
         items.push_back({A::copyCurl, "Copy as cURL"});
         items.push_back({A::repeat, "Repeat", running});
         items.push_back({A::exportHAR, "Export as HAR…"});

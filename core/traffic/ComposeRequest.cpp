@@ -55,8 +55,8 @@ std::vector<std::string_view> lines(std::string_view text)
 
 std::string ComposeRequest::rawText(const ProxyFlow& flow)
 {
-    std::string text = UnicodeText::uppercased(flow.request.method) + " " + flow.target.url() + "\n";
-    for (const auto& field : flow.request.headers) {
+    std::string text = UnicodeText::uppercased(flow.request->method) + " " + flow.target.url() + "\n";
+    for (const auto& field : flow.request->headers) {
         const std::string name = UnicodeText::lowercased(field.name);
         if (name == "host" || name == "content-length" || name == "proxy-connection") continue;
         text += field.name + ": " + field.value + "\n";

@@ -39,7 +39,7 @@ bool FlowFilter::matches(const ProxyFlow& flow) const
             return false;
     }
     if (statusClass && *statusClass != flow.statusClass()) return false;
-    if (method && UnicodeText::uppercased(flow.request.method) != UnicodeText::uppercased(*method)) return false;
+    if (method && UnicodeText::uppercased(flow.request->method) != UnicodeText::uppercased(*method)) return false;
     if (category && *category != flow.category()) return false;
 
     const std::string needle = UnicodeText::lowercased(UnicodeText::trimmingHorizontalSpace(text));

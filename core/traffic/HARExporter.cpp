@@ -108,16 +108,16 @@ HARExporter::Entry HARExporter::entry(const ProxyFlow& flow)
     if (flow.timings.end) e.time = milliseconds(*flow.timings.end - flow.timings.start);
 
     Request& request = e.request;
-    request.method = UnicodeText::uppercased(flow.request.method);
+    request.method = UnicodeText::uppercased(flow.request->method);
     request.url = flow.target.url();
-    request.httpVersion = flow.request.version;
-    request.cookies = CookieParser::requestCookies(flow.request.headers);
-    request.headers = fields(flow.request.headers);
+    request.httpVersion = flow.request->version;
+    request.cookies = CookieParser::requestCookies(flow.request->headers);
+    request.headers = fields(flow.request->headers);
     request.queryString = QueryParams::parse(flow.target.query());
     request.bodySize = flow.requestBodySize;
     if (!flow.requestBody.empty()) {
         PostData post;
-        post.mimeType = flow.request.headers.firstValue("Content-Type").value_or("application/octet-stream");
+        post.mimeType = flow.request->headers.firstValue("Content-Type").value_or("application/octet-stream");
         std::tie(post.text, post.encoding) = bodyText(flow.requestBody);
         if (UnicodeText::lowercased(post.mimeType).find("x-www-form-urlencoded") != std::string::npos)
             post.params = FormBody::parse(flow.requestBody);
@@ -157,7 +157,7 @@ std::optional<std::string> HARExporter::exportFlows(const std::vector<ProxyFlow>
 {
     json entries = json::array();
     for (const auto& flow : flows)
-        if (!flow.request.isConnect()) entries.push_back(toJSON(entry(flow)));
+        if (!flow.request->isConnect()) entries.push_back(toJSON(entry(flow)));
     const json document = {
         {"log",
          {{"version", version},

@@ -8,6 +8,11 @@
 
 namespace zentrol {
 
+std::string_view HTTPHeaders::trimmedPiece(std::string_view piece)
+{
+    return UnicodeText::trimmingHorizontalSpace(piece);
+}
+
 bool HTTPHeaders::namesEqual(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
@@ -42,24 +47,6 @@ std::vector<std::string> HTTPHeaders::values(std::string_view name) const
 
 namespace {
 
-// Calls `each` with every trimmed, non-empty comma-separated piece of the
-// fields named `name`, in order, until it returns false.
-template <class Each>
-void forEachPiece(const std::vector<HTTPHeaders::Field>& fields, std::string_view name, Each&& each)
-{
-    for (const auto& field : fields) {
-        if (!HTTPHeaders::namesEqual(field.name, name)) continue;
-        std::string_view rest = field.value;
-        while (!rest.empty()) {
-            const size_t comma = rest.find(',');
-            const std::string_view piece = UnicodeText::trimmingHorizontalSpace(rest.substr(0, comma));
-            if (!piece.empty() && !each(piece)) return;
-            if (comma == std::string_view::npos) break;
-            rest.remove_prefix(comma + 1);
-        }
-    }
-}
-
 // Whether the piece lower-cased is `lower`; ASCII is compared in place.
 bool pieceIs(std::string_view piece, std::string_view lower)
 {
@@ -72,7 +59,7 @@ bool pieceIs(std::string_view piece, std::string_view lower)
 bool HTTPHeaders::tokensName(std::string_view name, std::string_view fieldName) const
 {
     bool found = false;
-    forEachPiece(fields, name, [&](std::string_view piece) {
+    forEachPiece(name, [&](std::string_view piece) {
         found = UnicodeText::isAscii(piece) ? namesEqual(piece, fieldName)
                                             : namesEqual(UnicodeText::lowercased(piece), fieldName);
         return !found;
@@ -83,7 +70,7 @@ bool HTTPHeaders::tokensName(std::string_view name, std::string_view fieldName) 
 std::vector<std::string> HTTPHeaders::tokens(std::string_view name) const
 {
     std::vector<std::string> out;
-    forEachPiece(fields, name, [&](std::string_view piece) {
+    forEachPiece(name, [&](std::string_view piece) {
         out.push_back(UnicodeText::lowercased(piece));
         return true;
     });
@@ -93,7 +80,7 @@ std::vector<std::string> HTTPHeaders::tokens(std::string_view name) const
 bool HTTPHeaders::hasToken(std::string_view name, std::string_view lowerToken) const
 {
     bool found = false;
-    forEachPiece(fields, name, [&](std::string_view piece) {
+    forEachPiece(name, [&](std::string_view piece) {
         found = pieceIs(piece, lowerToken);
         return !found;
     });
@@ -103,7 +90,7 @@ bool HTTPHeaders::hasToken(std::string_view name, std::string_view lowerToken) c
 bool HTTPHeaders::lastTokenIs(std::string_view name, std::string_view lowerToken) const
 {
     std::string_view last;
-    forEachPiece(fields, name, [&](std::string_view piece) {
+    forEachPiece(name, [&](std::string_view piece) {
         last = piece;
         return true;
     });

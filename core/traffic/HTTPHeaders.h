@@ -40,6 +40,23 @@ public:
     bool lastTokenIs(std::string_view name, std::string_view lowerToken) const;
     // Whether one of those tokens is `fieldName`, compared as names are.
     bool tokensName(std::string_view name, std::string_view fieldName) const;
+    // Calls `each` with every trimmed, non-empty comma-separated piece of
+    // the fields named `name`, as written, in order, until it returns false.
+    template <class Each>
+    void forEachPiece(std::string_view name, Each&& each) const
+    {
+        for (const auto& field : fields) {
+            if (!namesEqual(field.name, name)) continue;
+            std::string_view rest = field.value;
+            while (!rest.empty()) {
+                const size_t comma = rest.find(',');
+                const std::string_view piece = trimmedPiece(rest.substr(0, comma));
+                if (!piece.empty() && !each(piece)) return;
+                if (comma == std::string_view::npos) break;
+                rest.remove_prefix(comma + 1);
+            }
+        }
+    }
     // Bytes the header lines take on the wire ("name: value" CRLF each).
     int64_t byteCount() const;
 
@@ -53,6 +70,8 @@ public:
     auto end() const { return fields.end(); }
 
     static bool namesEqual(std::string_view a, std::string_view b);
+    // A piece of a list value without the spaces and tabs around it.
+    static std::string_view trimmedPiece(std::string_view piece);
 
     friend bool operator==(const HTTPHeaders&, const HTTPHeaders&) = default;
 };

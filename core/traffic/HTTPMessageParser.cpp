@@ -19,6 +19,15 @@ bool hasLineBreak(std::string_view text)
     return text.find('\r') != std::string_view::npos || text.find('\n') != std::string_view::npos;
 }
 
+// The line feeds in the text, found with memchr: a head has few lines but
+// many bytes, and a byte-by-byte count is what the compiler makes of std::count.
+size_t lineFeeds(std::string_view text)
+{
+    size_t count = 0;
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) ++count;
+    return count;
+}
+
 size_t leadingLineBreaks(std::string_view text)
 {
     const size_t n = text.find_first_not_of("\r\n");
@@ -254,7 +263,7 @@ Expected<HTTPMessageParser::ParsedHead, HTTPParseError> HTTPMessageParser::parse
     const std::string_view startLine = text.substr(0, firstEnd);
 
     HTTPHeaders headers;
-    headers.fields.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+    headers.fields.reserve(lineFeeds(text));
     std::string_view rest = firstEnd == std::string_view::npos ? std::string_view() : text.substr(firstEnd + separator.size());
     bool more = firstEnd != std::string_view::npos;
     while (more) {

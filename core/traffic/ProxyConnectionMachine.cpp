@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/common/Overloaded.h"
+#include "core/common/UnicodeText.h"
 #include "core/traffic/HTTPBodyEncoder.h"
 
 namespace zentrol {
@@ -36,17 +37,47 @@ SharedBytes firstBytes(std::string_view body, int64_t limit)
     return SharedBytes(body.substr(0, static_cast<size_t>(std::max<int64_t>(limit, 0))));
 }
 
+// The field names a head's Connection field lists, read once per head
+// rather than once per field. The few ASCII names a head has are kept as
+// written; any other list is asked of the head for each field.
+class ConnectionNames {
+public:
+    explicit ConnectionNames(const HTTPHeaders& headers) : headers_(headers)
+    {
+        headers.forEachPiece("Connection", [&](std::string_view piece) {
+            if (count_ == names_.size() || !UnicodeText::isAscii(piece)) {
+                askEachTime_ = true;
+                return false;
+            }
+            names_[count_++] = piece;
+            return true;
+        });
+    }
+    bool contains(std::string_view fieldName) const
+    {
+        if (askEachTime_) return headers_.tokensName("Connection", fieldName);
+        return std::any_of(names_.begin(), names_.begin() + static_cast<ptrdiff_t>(count_),
+                           [&](std::string_view name) { return HTTPHeaders::namesEqual(name, fieldName); });
+    }
+
+private:
+    const HTTPHeaders& headers_;
+    std::array<std::string_view, 4> names_;
+    size_t count_ = 0;
+    bool askEachTime_ = false;
+};
+
 // The hop-by-hop fields and those the message's Connection field names
 // never travel on. Framing fields stay whatever Connection says: without
 // them the other side would read the body as the next message.
-bool isHopByHop(const HTTPHeaders::Field& field, const HTTPHeaders& headers)
+bool isHopByHop(const HTTPHeaders::Field& field, const ConnectionNames& connectionNames)
 {
     if (HTTPHeaders::namesEqual(field.name, "Transfer-Encoding") || HTTPHeaders::namesEqual(field.name, "Content-Length"))
         return false;
     const auto named = [&](std::string_view name) { return HTTPHeaders::namesEqual(field.name, name); };
     return std::any_of(ProxyConnectionMachine::hopByHopHeaders.begin(), ProxyConnectionMachine::hopByHopHeaders.end(),
                        named) ||
-           headers.tokensName("Connection", field.name);
+           connectionNames.contains(field.name);
 }
 
 // Calls `emit(name, value)` for each field of the head sent upstream for a
@@ -63,8 +94,9 @@ void forEachForwardedRequestField(const HTTPRequestHead& head, const ProxyTarget
     // The first Host field takes the target's authority and keeps its
     // place; later ones go.
     bool hostSent = false;
+    const ConnectionNames connectionNames(head.headers);
     for (const auto& field : head.headers) {
-        if (isHopByHop(field, head.headers)) continue;
+        if (isHopByHop(field, connectionNames)) continue;
         if (chunked && HTTPHeaders::namesEqual(field.name, "Content-Length")) continue;
         if (HTTPHeaders::namesEqual(field.name, "Host")) {
             if (!hostSent) emit(field.name, authority);
@@ -97,8 +129,9 @@ void forEachForwardedResponseField(const HTTPResponseHead& head, ForwardedRespon
 {
     const auto upgradeValue = head.headers.firstValue("Upgrade");
     const bool chunked = HTTPBodyFraming::endsChunked(head.headers);
+    const ConnectionNames connectionNames(head.headers);
     for (const auto& field : head.headers) {
-        if (isHopByHop(field, head.headers)) continue;
+        if (isHopByHop(field, connectionNames)) continue;
         if (chunked && HTTPHeaders::namesEqual(field.name, "Content-Length")) continue;
         emit(field.name, field.value);
     }
@@ -348,7 +381,7 @@ void ProxyConnectionMachine::beginExchange(HTTPRequestHead&& parsedHead, Date no
     exchange.closeAfter = route.closeAfter;
     exchange.allowedByAddressOnly = route.allowedByAddressOnly;
     exchange.requestCoding =
-        HTTPBodyFraming::endsChunked(exchange.flow.request.headers) ? Coding::chunked : Coding::asReceived;
+        HTTPBodyFraming::endsChunked(exchange.flow.request->headers) ? Coding::chunked : Coding::asReceived;
     exchange.response = route.holdResponse ? Response::awaitingToHold : Response::awaiting;
 
     switch (route.kind) {
@@ -485,7 +518,7 @@ void ProxyConnectionMachine::refuse(const ProxyReply& reply, Date now, Actions& 
 
 void ProxyConnectionMachine::useUpstream(const UpstreamEndpoint& endpoint, Date now, Actions& out)
 {
-    std::string method = current_ ? current_->flow.request.method : "GET";
+    std::string method = current_ ? current_->flow.request->method : "GET";
     if (upstream_ && upstream_->serves(endpoint)) {
         if (upstream_->connected() && current_) {
             current_->flow.timings.upstreamConnected = now;
@@ -621,7 +654,7 @@ void ProxyConnectionMachine::finalResponseHead(HTTPResponseHead head, Date now, 
     if (!exchange.flow.timings.firstResponseByte) exchange.flow.timings.firstResponseByte = now;
     exchange.flow.state = FlowState::receiving();
     exchange.response = exchange.holdsResponse() ? Response::holding : Response::relaying;
-    const auto framing = head.bodyFraming(exchange.flow.request.method);
+    const auto framing = head.bodyFraming(exchange.flow.request->method);
     exchange.responseCoding =
         framing && framing->kind == HTTPBodyFraming::Kind::chunked ? Coding::chunked : Coding::asReceived;
     exchange.expectedResponseBody =
@@ -766,7 +799,7 @@ void ProxyConnectionMachine::continueResponse(const ContinueResponse& r, Date no
     // for it would be read by the client as the start of the next response.
     const int64_t status = r.head.status;
     const bool interimOrNoContent = (status >= 100 && status <= 199) || status == 204;
-    const bool carriesBody = !interimOrNoContent && status != 304 && !isMethod(exchange.flow.request.method, "HEAD");
+    const bool carriesBody = !interimOrNoContent && status != 304 && !isMethod(exchange.flow.request->method, "HEAD");
     if (interimOrNoContent) client.headers.remove("Content-Length");
     else client.headers.set("Content-Length", std::to_string(r.body.size()));
     if (exchange.closeAfter) client.headers.set("Connection", "close");
@@ -782,7 +815,7 @@ void ProxyConnectionMachine::continueResponse(const ContinueResponse& r, Date no
 void ProxyConnectionMachine::continueRequest(const ContinueRequest& r, Date now, Actions& out)
 {
     Exchange& exchange = *current_;
-    if (r.head != exchange.flow.request || r.body != exchange.heldBody) exchange.flow.tags.insert(FlowTag::edited);
+    if (r.head != *exchange.flow.request || r.body != exchange.heldBody) exchange.flow.tags.insert(FlowTag::edited);
     // The body goes out whole with its length; the client's chunking is not
     // used again.
     HTTPRequestHead head = r.head;
@@ -829,7 +862,7 @@ void ProxyConnectionMachine::sendLocalResponse(HTTPResponseHead head, std::strin
     Exchange& exchange = *current_;
     // The answer to HEAD has no body, whatever its Content-Length says: the
     // client would read one as the next response.
-    if (isMethod(exchange.flow.request.method, "HEAD")) body.clear();
+    if (isMethod(exchange.flow.request->method, "HEAD")) body.clear();
     bytes += body;
     if (options.tagLocal) exchange.flow.tags.insert(FlowTag::local);
     exchange.flow.response = std::move(head);

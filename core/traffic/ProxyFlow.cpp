@@ -6,11 +6,11 @@
 
 namespace zentrol {
 
-std::string ProxyFlow::method() const { return UnicodeText::uppercased(request.method); }
+std::string ProxyFlow::method() const { return UnicodeText::uppercased(request->method); }
 
 std::string ProxyFlow::displayURL() const
 {
-    if (request.isConnect()) return fmt::format("{}:{}", target.host, target.port);
+    if (request->isConnect()) return fmt::format("{}:{}", target.host, target.port);
     return target.url();
 }
 

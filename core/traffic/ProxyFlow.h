@@ -13,16 +13,18 @@
 #include "core/traffic/HTTPResponseHead.h"
 #include "core/traffic/ProxyTarget.h"
 #include "core/traffic/SharedBytes.h"
+#include "core/traffic/SharedValue.h"
 #include "core/traffic/StatusClass.h"
 
 namespace zentrol {
 
-// The record of one proxied exchange. Copies share their body bytes.
+// The record of one proxied exchange. Copies share their body bytes and
+// their request head: a report of each step is a cheap copy.
 struct ProxyFlow {
     int64_t id = 0;
     ProxyTarget target;
     std::optional<std::string> originalURL;  // the address before a Map Remote rewrite
-    HTTPRequestHead request;
+    SharedValue<HTTPRequestHead> request;
     SharedBytes requestBody;                 // at most the recording limit
     int64_t requestBodySize = 0;             // every byte seen
     std::optional<HTTPResponseHead> response;

@@ -461,8 +461,8 @@ TEST_F(InspectorStore, RepeatsThroughTheRunningProxyOnly)
         return flow && flow->state == FlowState::completed();
     }));
     const auto flow = *store().flows().flow(1);
-    EXPECT_EQ(flow.request.headers.firstValue("X-Trace"), std::optional<std::string>("1"));
-    EXPECT_EQ(flow.request.headers.firstValue("Host"), std::optional<std::string>("127.0.0.1:" + std::to_string(origin.port())));
+    EXPECT_EQ(flow.request->headers.firstValue("X-Trace"), std::optional<std::string>("1"));
+    EXPECT_EQ(flow.request->headers.firstValue("Host"), std::optional<std::string>("127.0.0.1:" + std::to_string(origin.port())));
     // The app's own requests are never attributed to it.
     QCoreApplication::processEvents();
     EXPECT_FALSE(flow.pid);
@@ -485,10 +485,10 @@ TEST_F(InspectorStore, RepeatsThroughTheRunningProxyOnly)
     const auto posted = *store().flows().flow(2);
     EXPECT_EQ(posted.method(), "POST");
     EXPECT_EQ(posted.requestBody, "payload");
-    EXPECT_EQ(posted.request.headers.firstValue("Content-Length"), std::optional<std::string>("7"));
-    EXPECT_EQ(posted.request.headers.firstValue("Transfer-Encoding"), std::nullopt);
+    EXPECT_EQ(posted.request->headers.firstValue("Content-Length"), std::optional<std::string>("7"));
+    EXPECT_EQ(posted.request->headers.firstValue("Transfer-Encoding"), std::nullopt);
     std::string multi;
-    for (const auto& field : posted.request.headers.fields)
+    for (const auto& field : posted.request->headers.fields)
         if (field.name == "X-Multi") multi += (multi.empty() ? "" : ",") + field.value;
     EXPECT_NE(multi.find('a'), std::string::npos);
     EXPECT_NE(multi.find('b'), std::string::npos);

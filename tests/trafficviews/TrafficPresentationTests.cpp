@@ -392,8 +392,8 @@ proxy::ContinueRequest continued(const BreakpointEditorModel& model)
 ProxyFlow postFlow(std::string body)
 {
     ProxyFlow flow = makeFlow("POST", ProxyTarget("http", "shop.test", 80, "/upload"), FlowState::pausedRequest());
-    flow.request.target = "http://shop.test/upload";
-    flow.request.headers = {{"Host", "shop.test"},
+    flow.request.edit().target = "http://shop.test/upload";
+    flow.request.edit().headers = {{"Host", "shop.test"},
                             {"Content-Type", "application/octet-stream"},
                             {"Content-Length", std::to_string(body.size())}};
     flow.requestBody = SharedBytes(std::move(body));

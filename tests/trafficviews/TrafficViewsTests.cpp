@@ -343,8 +343,8 @@ TEST(TrafficViews, PausedFlowShowsTheBreakpointEditor)
     StoreRig rig;
     ProxyFlow flow = syntheticFlow(3, "POST", ProxyTarget("http", "shop.test", 80, "/api/cart"));
     flow.state = FlowState::pausedRequest();
-    flow.request.headers.add("Content-Type", "application/json");
-    flow.request.headers.add("Content-Length", "22");
+    flow.request.edit().headers.add("Content-Type", "application/json");
+    flow.request.edit().headers.add("Content-Length", "22");
     flow.requestBody = SharedBytes(std::string(R"({"item":1,"quantity":2})"));
     rig.store->ingest(flow);
     ASSERT_TRUE(waitFor([&] { return rig.store->flows().count() == 1; }));

@@ -173,7 +173,7 @@ TEST(HARExporter, BinaryAndTruncatedBodies)
     EXPECT_EQ(entry.response.content.size, 1000);
     EXPECT_EQ(entry.response.content.mimeType, "");
 
-    f.request.headers = {};
+    f.request.edit().headers = {};
     EXPECT_EQ(HARExporter::entry(f).request.postData->mimeType, "application/octet-stream");
 }
 

@@ -132,5 +132,25 @@ TEST(ProxyFlow, CopiesShareTheirBodies)
     EXPECT_EQ(copy.responseBody.size(), (1u << 20) + 1);
 }
 
+TEST(ProxyFlow, CopiesShareTheirRequestHeadUntilOneIsEdited)
+{
+    ProxyFlow original = flowTo(ProxyTarget("http", "h", 80, "/"));
+    original.request = HTTPRequestHead{"GET", "http://h/", "HTTP/1.1", {{"Host", "h"}}};
+    ProxyFlow copy = original;
+    EXPECT_EQ(&*copy.request, &*original.request);
+    copy.request.edit().headers.set("Host", "other");
+    EXPECT_EQ(original.request->headers.firstValue("Host"), std::optional<std::string>("h"));
+    EXPECT_EQ(copy.request->headers.firstValue("Host"), std::optional<std::string>("other"));
+    EXPECT_NE(copy, original);
+    // A head edited alone is edited where it lies.
+    const HTTPRequestHead* own = &*copy.request;
+    copy.request.edit().target = "http://other/";
+    EXPECT_EQ(&*copy.request, own);
+    // Equal heads compare equal whether shared or not.
+    copy.request = *original.request;
+    EXPECT_EQ(copy, original);
+    EXPECT_EQ(ProxyFlow().request, HTTPRequestHead());
+}
+
 }  // namespace
 }  // namespace zentrol

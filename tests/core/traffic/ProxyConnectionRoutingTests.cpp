@@ -208,14 +208,23 @@ TEST_P(RoutingTranscript, AnEditedRequestGoesOutWithItsNewLengthAndTarget)
         {clientData(m.request("POST", "/a", "Transfer-Encoding: chunked\r\n", "3\r\nabc\r\n0\r\n\r\n")),
          {flow(1, "Paused (request)", "breakpoint"), paused(1, "request")}},
     });
-    HTTPRequestHead edited = lastFlow(actions, 1).request;
+    const ProxyFlow held = lastFlow(actions, 1);
+    HTTPRequestHead edited = held.request;
     edited.target = "http://elsewhere:81/z";
-    play(machine, {
+    const auto resumed = play(machine, {
         {Machine::Resume{1, Machine::ContinueRequest{edited, "hello"}},
          {"connectUpstream elsewhere:81", flow(1, "Sending", "breakpoint edited")}},
         {upstreamConnected,
          {sendUpstream("POST /z HTTP/1.1\r\nHost: elsewhere:81\r\nContent-Length: 5\r\nX-Zentrol-Hop: 1\r\n\r\nhello")}},
     });
+    // Reports share their request head: the paused report keeps the head
+    // as the client sent it, the later one carries the edit.
+    EXPECT_EQ(held.request->target, m.decrypted() ? "/a" : "http://" + m.authority() + "/a");
+    EXPECT_EQ(held.request->headers.firstValue("Transfer-Encoding"), std::optional<std::string>("chunked"));
+    const ProxyFlow sent = lastFlow(resumed, 1);
+    EXPECT_EQ(sent.request->target, "http://elsewhere:81/z");
+    EXPECT_EQ(sent.request->headers.firstValue("Transfer-Encoding"), std::nullopt);
+    EXPECT_EQ(sent.request->headers.firstValue("Content-Length"), std::optional<std::string>("5"));
 }
 
 TEST_P(RoutingTranscript, AResponseBreakpointHoldsTheResponseUntilItIsResumed)
@@ -610,6 +619,16 @@ TEST(ProxyHeads, TheBytesWrittenStraightAreTheForwardedHeadsSerialized)
         {"a field Connection names in another case goes",
          {"GET", "/", "HTTP/1.1", HTTPHeaders({{"Connection", " X-SECRET ,"}, {"x-secret", "1"}, {"Host", "h"}})},
          ProxyTarget("http", "h", 80, "/"), "GET / HTTP/1.1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n"},
+        {"every field of a long list over several Connection fields goes",
+         {"GET", "/", "HTTP/1.1",
+          HTTPHeaders({{"Connection", "a, B"}, {"Connection", "c,d , e"}, {"A", "1"}, {"b", "2"}, {"C", "3"},
+                       {"D", "4"}, {"e", "5"}, {"F", "6"}, {"Host", "h"}})},
+         ProxyTarget("http", "h", 80, "/"), "GET / HTTP/1.1\r\nF: 6\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n"},
+        {"a name beyond ASCII goes when it matches lower-cased",
+         {"GET", "/", "HTTP/1.1",
+          HTTPHeaders({{"Connection", "X-\u00c4"}, {"x-\u00e4", "1"}, {"X-\u00c4", "2"}, {"Host", "h"}})},
+         ProxyTarget("http", "h", 80, "/"),
+         "GET / HTTP/1.1\r\nX-\u00c4: 2\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n"},
     };
     for (const auto& c : requests) {
         SCOPED_TRACE(c.name);
