@@ -2,12 +2,15 @@
 
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -118,6 +121,13 @@ std::unique_ptr<RunningApplications> X11RunningApplications::create(const Deskto
     if (auto* connection = qtConnection()) {
         auto apps = std::make_unique<X11RunningApplications>(connection, entries);
         if (const QScreen* screen = QGuiApplication::primaryScreen()) apps->setPixelsPerPoint(screen->devicePixelRatio());
+        // Qt reads the connection's events on the GUI thread, where the
+        // filter sees them; elsewhere the list is read at each call.
+        if (QThread::currentThread() == qGuiApp->thread()) {
+            apps->watchRoot();
+            qGuiApp->installNativeEventFilter(apps.get());
+            apps->filtering_ = true;
+        }
         return apps;
     }
     return std::make_unique<NoRunningApplications>();
@@ -137,7 +147,71 @@ X11RunningApplications::X11RunningApplications(xcb_connection_t* connection, con
     }
 }
 
-X11RunningApplications::~X11RunningApplications() = default;
+X11RunningApplications::~X11RunningApplications()
+{
+    if (filtering_ && QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+void X11RunningApplications::watchRoot()
+{
+    if (!root_) return;
+    watching_ = true;
+    auto attributes = own(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, root_), nullptr));
+    const uint32_t had = attributes ? attributes->your_event_mask : 0;
+    ownsSubstructureEvents_ = !(had & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    const uint32_t mask = had | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+}
+
+bool X11RunningApplications::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t") return false;
+    return notice(static_cast<const xcb_generic_event_t*>(message));
+}
+
+// The reports of a root's children share their first two windows' places.
+static_assert(offsetof(xcb_create_notify_event_t, parent) == offsetof(xcb_destroy_notify_event_t, event) &&
+              offsetof(xcb_create_notify_event_t, window) == offsetof(xcb_destroy_notify_event_t, window));
+static_assert(offsetof(xcb_configure_notify_event_t, window) == offsetof(xcb_destroy_notify_event_t, window) &&
+              offsetof(xcb_map_notify_event_t, window) == offsetof(xcb_destroy_notify_event_t, window) &&
+              offsetof(xcb_unmap_notify_event_t, window) == offsetof(xcb_destroy_notify_event_t, window) &&
+              offsetof(xcb_reparent_notify_event_t, window) == offsetof(xcb_destroy_notify_event_t, window) &&
+              offsetof(xcb_gravity_notify_event_t, window) == offsetof(xcb_destroy_notify_event_t, window) &&
+              offsetof(xcb_circulate_notify_event_t, window) == offsetof(xcb_destroy_notify_event_t, window));
+
+bool X11RunningApplications::notice(const xcb_generic_event_t* event)
+{
+    if (!event) return false;
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_PROPERTY_NOTIFY) {
+        const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (e->window == root_ && e->atom == (*atoms_)[clientList]) listed_.reset();
+        return false;
+    }
+    // What the root reports of its children (each of these events names the
+    // reporting window, then the child): a top-level window came, went or
+    // changed its map state. Without a window manager's list, the list is the
+    // root's mapped children.
+    switch (type) {
+    case XCB_CREATE_NOTIFY:
+    case XCB_DESTROY_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+    case XCB_MAP_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
+    case XCB_CONFIGURE_NOTIFY:
+    case XCB_GRAVITY_NOTIFY:
+    case XCB_CIRCULATE_NOTIFY: break;
+    default: return false;
+    }
+    const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+    if (e->event != root_ || e->window == root_) return false;
+    if (type == XCB_DESTROY_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_MAP_NOTIFY || type == XCB_REPARENT_NOTIFY)
+        listed_.reset();
+    // Nobody else on the connection asked for these: Qt would take a
+    // child's move for the root's own.
+    return ownsSubstructureEvents_;
+}
 
 std::vector<uint32_t> X11RunningApplications::topLevelWindows()
 {
@@ -210,6 +284,7 @@ std::string X11RunningApplications::nameFor(const WindowFacts& window, int32_t p
 
 std::vector<RunningApplication> X11RunningApplications::list()
 {
+    if (listed_) return *listed_;
     const std::vector<uint32_t> windows = topLevelWindows();
     // Windows that went away take their facts with them.
     std::unordered_set<uint32_t> live(windows.begin(), windows.end());
@@ -234,6 +309,7 @@ std::vector<RunningApplication> X11RunningApplications::list()
         app.windows.push_back(window);
         if (f.ordinary && !f.skipsTaskbar) app.activationPolicy = RunningApplication::ActivationPolicy::regular;
     }
+    if (watching_) listed_ = apps;
     return apps;
 }
 

@@ -68,6 +68,27 @@ public:
         windows_.push_back(id);
         return id;
     }
+    void unmap(uint32_t window)
+    {
+        xcb_unmap_window(connection_, window);
+        xcb_aux_sync();
+    }
+    void forgetClientList()
+    {
+        xcb_delete_property(connection_, root_, atom("_NET_CLIENT_LIST"));
+        xcb_aux_sync();
+    }
+    // Hands every event received so far to `reader`; how many it kept for itself.
+    int deliver(X11RunningApplications& reader)
+    {
+        int own = 0;
+        xcb_aux_sync();
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            own += reader.notice(event) ? 1 : 0;
+            std::free(event);
+        }
+        return own;
+    }
     void setAtoms(uint32_t window, const char* property, std::vector<const char*> values)
     {
         std::vector<xcb_atom_t> atoms;
@@ -134,6 +155,42 @@ TEST(X11Windows, SizesMapStateAndKindComeFromTheServer)
     // At two device pixels a point the sizes are halved.
     apps.setPixelsPerPoint(2);
     EXPECT_EQ(apps.windows().front().width, 320);
+}
+
+// The list is read again when the server reports a change to it (the window
+// manager's client list, or without one a top-level window mapped or
+// unmapped), not at every call.
+TEST(X11Windows, TheApplicationListIsReadAgainWhenTheServerReportsAChange)
+{
+    if (!test::onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+    XServer x;
+    ASSERT_TRUE(x.connection()) << "the private X server didn't start";
+    X11RunningApplications apps(x.connection(), nullptr);
+    apps.watchRoot();
+    const uint32_t first = x.window(300, 200, true);
+    x.publishClientList();
+    x.deliver(apps);
+    const auto windowsListed = [&] {
+        const auto list = apps.list();
+        return list.empty() ? std::vector<uint32_t>{} : list.front().windows;
+    };
+    EXPECT_EQ(windowsListed(), std::vector<uint32_t>{first});
+
+    // A new window: the list holds until the server's report arrives.
+    const uint32_t second = x.window(300, 200, true);
+    x.publishClientList();
+    EXPECT_EQ(windowsListed(), std::vector<uint32_t>{first});
+    x.deliver(apps);
+    EXPECT_EQ(windowsListed(), (std::vector<uint32_t>{first, second}));
+
+    // The window manager gone: the root's mapped children, whose map state is reported.
+    x.forgetClientList();
+    x.deliver(apps);
+    EXPECT_EQ(windowsListed(), (std::vector<uint32_t>{first, second}));
+    x.unmap(first);
+    // The reports of the root's children are the reader's alone.
+    EXPECT_GT(x.deliver(apps), 0);
+    EXPECT_EQ(windowsListed(), std::vector<uint32_t>{second});
 }
 
 }  // namespace

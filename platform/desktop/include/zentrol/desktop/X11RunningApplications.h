@@ -1,5 +1,9 @@
 #pragma once
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,7 +13,6 @@
 #include "platform/linux/DesktopEntries.h"
 #include "zentrol/desktop/RunningApplications.h"
 
-struct xcb_connection_t;
 class QWidget;
 
 namespace zentrol {
@@ -20,8 +23,11 @@ namespace zentrol {
 // manager keeps one; each window's _NET_WM_PID and WM_CLASS; names from the
 // desktop entry of the window class, or of GIO_LAUNCHED_DESKTOP_FILE in the
 // process's environment. Facts of a window are read once and kept while the
-// window lives.
-class X11RunningApplications final : public RunningApplications {
+// window lives. On the Qt application's own connection the list is read
+// again only after the server reports a change to it (the client list, or a
+// top-level window mapped, unmapped, reparented or destroyed), not at each
+// call: the sampling tick asks every second.
+class X11RunningApplications final : public RunningApplications, private QAbstractNativeEventFilter {
 public:
     // Uses the Qt application's X11 connection; `create` gives the stand-in
     // without applications when the app has no X11 display.
@@ -30,6 +36,14 @@ public:
     ~X11RunningApplications() override;
 
     std::vector<RunningApplication> list() override;
+    // Asks the server for the root window's reports of its client list and
+    // its children, on top of what the connection's other users asked for,
+    // and from then on keeps the list between calls until `notice` is
+    // handed an event that changes it. The caller hands in each event the
+    // connection receives.
+    void watchRoot();
+    // True for an event only this reader asked the server for.
+    bool notice(const xcb_generic_event_t* event);
     // Sizes from the server's geometry in device pixels, made points with
     // `pixelsPerPoint`; on screen while mapped and not hidden
     // (_NET_WM_STATE_HIDDEN, a minimised window under a window manager).
@@ -47,6 +61,7 @@ private:
     struct Atoms;
 
     std::vector<uint32_t> topLevelWindows();
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     WindowFacts& facts(uint32_t window);
     std::string nameFor(const WindowFacts& window, int32_t pid, std::optional<std::string>* entryID);
 
@@ -56,6 +71,10 @@ private:
     uint32_t root_ = 0;
     double pixelsPerPoint_ = 1;
     std::unordered_map<uint32_t, WindowFacts> windows_;
+    bool watching_ = false;
+    bool filtering_ = false;
+    bool ownsSubstructureEvents_ = false;
+    std::optional<std::vector<RunningApplication>> listed_;  // while watching and nothing changed
 };
 
 }  // namespace zentrol
