@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "Zentrol/Live/EnergyGuard.h"
 #include "Zentrol/Live/ProcessMonitor.h"
@@ -329,6 +330,7 @@ void ProcessListView::updateChangedLines(size_t linesBefore)
     const qreal top = painted_.scroll;
     const int first = std::max(0, static_cast<int>((top - M::listInset) / (h + M::rowSpacing)));
     const int last = static_cast<int>((area.bottom() + top - M::listInset) / (h + M::rowSpacing));
+    moveShiftedLines(first, last, h);
     const ProcessCellContext context = cellContext();
     QRegion dirty;
     for (int i = first; i <= last && i < static_cast<int>(lines_.size()); ++i) {
@@ -336,7 +338,7 @@ void ProcessListView::updateChangedLines(size_t linesBefore)
         const auto index = static_cast<size_t>(i);
         const auto now = ProcessRowPainter::signature(rect, rowInputs(lines_[index]), context, theme);
         if (index >= painted_.lines.size() || !painted_.lines[index]) dirty += rect.toAlignedRect();
-        else dirty += ProcessRowPainter::changedArea(rect, *painted_.lines[index], now, context);
+        else dirty += ProcessRowPainter::changedArea(rect, painted_.lines[index]->signature, now, context);
     }
     // Lines that came or went move what lies below them: the rest of the
     // list and the ended group. The group is drawn again whenever it shows.
@@ -344,6 +346,58 @@ void ProcessListView::updateChangedLines(size_t linesBefore)
     const qreal below = lines_.size() == linesBefore ? endedTop() - top : lineRect(static_cast<int>(changedFrom)).top();
     if (below < area.height()) dirty += QRect(0, std::max(0, static_cast<int>(std::floor(below))), area.width(), area.height());
     if (!dirty.isEmpty()) viewport()->update(dirty);
+}
+
+void ProcessListView::moveShiftedLines(int first, int last, qreal h)
+{
+    // Lines lie a whole number of pixels apart, so moved pixels land on a line's place.
+    const qreal pitch = h + M::rowSpacing;
+    if (pitch != std::floor(pitch)) return;
+    const int painted = static_cast<int>(painted_.lines.size());
+    std::unordered_map<int32_t, int> paintedAt;
+    for (int j = first; j <= last && j < painted; ++j)
+        if (const auto& line = painted_.lines[static_cast<size_t>(j)]) paintedAt.emplace(line->id, j);
+    if (paintedAt.empty()) return;
+    // Runs of lines now on screen that were painted on screen a same number
+    // of places away, in order.
+    struct Run {
+        int from, to, shift;  // lines [from, to] now, painted `shift` places higher
+    };
+    std::vector<Run> runs;
+    const int shown = std::min(last, static_cast<int>(lines_.size()) - 1);
+    for (int i = first; i <= shown; ++i) {
+        const auto found = paintedAt.find(lines_[static_cast<size_t>(i)].node->id());
+        if (found == paintedAt.end() || found->second == i) continue;
+        const int shift = i - found->second;
+        if (!runs.empty() && runs.back().to == i - 1 && runs.back().shift == shift) runs.back().to = i;
+        else runs.push_back({i, i, shift});
+    }
+    if (runs.empty()) return;
+    const auto before = painted_.lines;
+    painted_.lines.resize(std::max(painted_.lines.size(), static_cast<size_t>(runs.back().to) + 1));
+    std::vector<std::pair<int, int>> written;  // the lines moved pixels landed on, so far
+    std::vector<int> uncovered;                // lines a move left as they were, to be painted
+    for (const Run& run : runs) {
+        // A run shorter than its move would leave the lines it passes over to be painted.
+        if (run.to - run.from + 1 < std::abs(run.shift)) continue;
+        const int sourceFrom = run.from - run.shift;
+        const int sourceTo = run.to - run.shift;
+        // Its pixels must still be the ones painted there.
+        if (std::any_of(written.begin(), written.end(),
+                        [&](const auto& w) { return w.first <= sourceTo && sourceFrom <= w.second; }))
+            continue;
+        const int topLine = std::min(run.from, sourceFrom);
+        const int bottomLine = std::max(run.to, sourceTo);
+        const int y = static_cast<int>(M::listInset + topLine * pitch) - painted_.scroll;
+        const QRect span(0, y, viewport()->width(), static_cast<int>((bottomLine - topLine + 1) * pitch));
+        viewport()->scroll(0, static_cast<int>(run.shift * pitch), span);
+        written.emplace_back(run.from, run.to);
+        for (int i = run.from; i <= run.to; ++i) painted_.lines[static_cast<size_t>(i)] = before[static_cast<size_t>(i - run.shift)];
+        for (int j = sourceFrom; j <= sourceTo; ++j)
+            if (j < run.from || j > run.to) uncovered.push_back(j);
+    }
+    for (const int j : uncovered)
+        if (j < static_cast<int>(painted_.lines.size())) painted_.lines[static_cast<size_t>(j)].reset();
 }
 
 void ProcessListView::resizeEvent(QResizeEvent* event)
@@ -490,8 +544,9 @@ void ProcessListView::paintEvent(QPaintEvent* event)
         // drawn now.
         auto& known = painted_.lines[static_cast<size_t>(i)];
         auto now = ProcessRowPainter::signature(rect, in, context, theme);
-        const QRegion differs = known ? ProcessRowPainter::changedArea(rect, *known, now, context) : QRegion(pixels);
-        if ((differs & viewport()->rect()).subtracted(region).isEmpty()) known = std::move(now);
+        const QRegion differs =
+            known ? ProcessRowPainter::changedArea(rect, known->signature, now, context) : QRegion(pixels);
+        if ((differs & viewport()->rect()).subtracted(region).isEmpty()) known = PaintedLine{in.node->id(), std::move(now)};
         else known.reset();
     }
     paintEnded(painter, theme, visible);

@@ -158,6 +158,10 @@ private:
     void recompute(Repaint repaint = Repaint::all);
     void relayout(Repaint repaint = Repaint::all);
     void updateChangedLines(size_t linesBefore);
+    // Moves the painted pixels of lines that moved together by the same
+    // number of places (a process came, went or changed place above them)
+    // to where they show now, with what is known of them.
+    void moveShiftedLines(int first, int last, qreal h);
     // lineRect for lines `h` high (the theme read once for many lines).
     QRectF lineRect(int index, qreal h) const;
     void paintEnded(QPainter& painter, const ProcessListTheme& theme, const QRectF& visible);
@@ -193,13 +197,17 @@ private:
     // A selection made before its line could be shown (a window built for it).
     std::optional<int32_t> pendingCentre_;
     // What is on screen: the frame it was painted in and each line's
-    // signature there (none: not known whole).
+    // process and signature there (none: not known whole).
+    struct PaintedLine {
+        int32_t id = 0;
+        ProcessRowPainter::LineSignature signature;
+    };
     struct Painted {
         bool valid = false;
         int scroll = 0;
         QSize size;
         qreal lineHeight = 0;
-        std::vector<std::optional<ProcessRowPainter::LineSignature>> lines;
+        std::vector<std::optional<PaintedLine>> lines;
     } painted_;
     size_t laidOutLines_ = 0;
     bool endedPending_ = false;  // the ended group changed during a tick not yet applied whole

@@ -374,17 +374,38 @@ TEST(ProcessListSection, ATickRepaintsOnlyThePartsThatChanged)
     EXPECT_FALSE(painted.region.contains(QPoint(line5.left() + 30, line5.center().y()))) << "the icon";
     EXPECT_FALSE(painted.region.contains(cellRect(s, 5, ProcessColumnID::pid).toAlignedRect().center()));
 
-    // Two lines trade places: each shows another process, whose user is
-    // the same.
+    // Two lines trade places: the pixels of one move to the other's place,
+    // and the other is painted; nothing else.
     painted.region = {};
     std::swap(rows[9].cpuPercent, rows[10].cpuPercent);
     s.apply(rows);
     QApplication::processEvents();
     const QRect line9 = s.list().lineRect(9).toAlignedRect();
-    ASSERT_FALSE(cellRect(s, 9, ProcessColumnID::user).isEmpty());
-    EXPECT_TRUE(painted.region.contains(QPoint(line9.left() + 30, line9.center().y()))) << "the icon and name";
-    EXPECT_TRUE(painted.region.contains(cellRect(s, 9, ProcessColumnID::pid).toAlignedRect().center()));
-    EXPECT_FALSE(painted.region.contains(cellRect(s, 9, ProcessColumnID::user).toAlignedRect().center()));
+    const QRect line10 = s.list().lineRect(10).toAlignedRect();
+    EXPECT_FALSE(painted.region.isEmpty());
+    // With the spacing below them.
+    const QRect both(line9.topLeft(), line10.bottomRight() + QPoint(0, static_cast<int>(ProcessRowMetrics::rowSpacing)));
+    EXPECT_TRUE(painted.region.subtracted(both).isEmpty()) << "within the two lines";
+    EXPECT_FALSE(painted.region.contains(QPoint(line9.left() + 30, line9.center().y())) &&
+                 painted.region.contains(QPoint(line10.left() + 30, line10.center().y())))
+        << "one of the two names is moved, not painted";
+
+    // A process starts between two lines: the lines below it move down by
+    // one place without being painted again, and the new line is painted.
+    painted.region = {};
+    ProcessRow started = makeRow(500, "newcomer", 37.5);
+    started.sample.startTime = Date::fromTimeIntervalSince1970(1'600'000'000);
+    rows.insert(rows.begin() + 3, started);
+    s.apply(rows);
+    QApplication::processEvents();
+    ASSERT_EQ(s.shownPIDs()[3], 500);
+    const QRect line3 = s.list().lineRect(3).toAlignedRect();
+    EXPECT_TRUE(painted.region.contains(QPoint(line3.left() + 30, line3.center().y()))) << "the new line";
+    for (const int moved : {4, 8, 12}) {
+        SCOPED_TRACE(moved);
+        const QRect line = s.list().lineRect(moved).toAlignedRect();
+        EXPECT_FALSE(painted.region.contains(QPoint(line.left() + 30, line.center().y()))) << "a line that moved down";
+    }
 
     // Anything that moves the lines paints them all.
     painted.region = {};
@@ -430,6 +451,22 @@ TEST(ProcessListSection, PartlyRepaintedLinesShowWhatAWholeRepaintShows)
              rows[2].sample.threads = 9;
          }},
         {"two lines trade places", [&] { std::swap(rows[10].cpuPercent, rows[11].cpuPercent); }},
+        {"a process starts between two lines", [&] {
+             ProcessRow r = makeRow(300, "newcomer", 25.5);
+             r.sample.startTime = Date::fromTimeIntervalSince1970(1'600'000'000);
+             rows.push_back(r);
+         }},
+        {"a process near the top ends", [&] { rows.erase(rows.begin() + 3); }},
+        {"a line from the bottom climbs to the top", [&] { rows[20].cpuPercent = 29.5; }},
+        {"a busy line drops down the list", [&] { rows[1].cpuPercent = 12.25; }},
+        {"lines come, go and change places at once", [&] {
+             rows.erase(rows.begin() + 12);
+             ProcessRow r = makeRow(301, "another", 22.75);
+             r.sample.startTime = Date::fromTimeIntervalSince1970(1'600'000'000);
+             rows.push_back(r);
+             std::swap(rows[5].cpuPercent, rows[15].cpuPercent);
+             rows[8].cpuPercent = 1;
+         }},
         {"nothing but the trends", [] {}},
     };
     for (const Step& step : steps) {
