@@ -278,6 +278,8 @@ TEST(MainWindowAlerts, AlertWhenPickersKeepTheirMenusWhileTicksArrive)
     const QString halfHour = QString::fromStdString(ZentrolFormat::duration(1800));
     const QString eightGB = QString::fromStdString(ZentrolFormat::bytes(8'589'934'592ull));
     auto picker = [&](const QString& title) -> ChoiceButton* {
+        // A rebuilt sheet's new widgets are shown by calls the layout queues.
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (auto* button : sheet->findChildren<ChoiceButton*>())
             if (button->isVisible() && button->titles().contains(title)) return button;
