@@ -12,7 +12,7 @@ template <class T>
 class SharedValue {
 public:
     SharedValue() = default;
-    SharedValue(T value) : value_(std::make_shared<const T>(std::move(value))) {}
+    SharedValue(T value) : value_(std::make_shared<T>(std::move(value))) {}
 
     const T& get() const { return value_ ? *value_ : empty(); }
     const T& operator*() const { return get(); }
@@ -21,9 +21,9 @@ public:
 
     T& edit()
     {
-        if (!value_ || value_.use_count() > 1) value_ = std::make_shared<const T>(get());
+        if (!value_ || value_.use_count() > 1) value_ = std::make_shared<T>(get());
         // Only this copy holds the value now.
-        return const_cast<T&>(*value_);
+        return *value_;
     }
 
     friend bool operator==(const SharedValue& a, const SharedValue& b)
@@ -38,7 +38,9 @@ private:
         static const T value{};
         return value;
     }
-    std::shared_ptr<const T> value_;
+    // Not const inside, so that edit() may change a value it holds alone;
+    // every other way out hands it out const.
+    std::shared_ptr<T> value_;
 };
 
 }  // namespace zentrol
