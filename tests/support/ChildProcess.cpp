@@ -1,6 +1,7 @@
 #include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -72,7 +73,8 @@ OtherUsersProcess::~OtherUsersProcess()
     ::waitpid(pid_, nullptr, 0);
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::optional<std::string>& workingDirectory)
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::optional<std::string>& workingDirectory,
+                           int descriptor3)
 {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -82,6 +84,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::opti
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (descriptor3 >= 0) posix_spawn_file_actions_adddup2(&actions, descriptor3, 3);
     if (workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory->c_str());
     pid_t pid = -1;
     if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) pid_ = pid;
@@ -100,6 +103,24 @@ std::optional<int> ChildProcess::endingSignal()
     for (int i = 0; i < 800 && !exited(); ++i) ::usleep(25'000);
     if (!reaped_ || !WIFSIGNALED(status_)) return std::nullopt;
     return WTERMSIG(status_);
+}
+
+PrivateXvfb::PrivateXvfb(const std::string& screen)
+{
+    // Xvfb writes the number it took to descriptor 3 once it takes connections.
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) return;
+    server_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen}, std::nullopt,
+        pipe[1]);
+    ::close(pipe[1]);
+    std::string number;
+    char c = 0;
+    pollfd wait{pipe[0], POLLIN, 0};
+    while (server_->started() && ::poll(&wait, 1, 20'000) == 1 && ::read(pipe[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(pipe[0]);
+    if (c == '\n' && !number.empty()) display_ = ":" + number;
+    else server_.reset();
 }
 
 ChildProcess::~ChildProcess()

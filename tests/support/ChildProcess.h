@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,7 +18,9 @@ namespace zentrol::test {
 // away. Its output goes to /dev/null.
 class ChildProcess {
 public:
-    ChildProcess(const std::vector<std::string>& argv, const std::optional<std::string>& workingDirectory = {});
+    // `descriptor3`, when given, is what the program finds as its descriptor 3.
+    ChildProcess(const std::vector<std::string>& argv, const std::optional<std::string>& workingDirectory = {},
+                 int descriptor3 = -1);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -79,6 +82,20 @@ bool waitFor(ChildProcess& child, F ready)
     }
     return false;
 }
+
+// A private Xvfb on a display number it picks itself, so that servers started
+// at once by tests in parallel never share one. Empty `display()` when it did
+// not start.
+class PrivateXvfb {
+public:
+    explicit PrivateXvfb(const std::string& screen = "800x600x24");
+    const std::string& display() const { return display_; }
+    ChildProcess* process() const { return server_.get(); }
+
+private:
+    std::unique_ptr<ChildProcess> server_;
+    std::string display_;
+};
 
 }  // namespace zentrol::test
 

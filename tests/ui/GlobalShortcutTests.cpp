@@ -5,7 +5,6 @@
 
 #include <QTest>
 
-#include <filesystem>
 #include <set>
 #include <string>
 
@@ -145,19 +144,13 @@ class PrivateDisplay {
 public:
     PrivateDisplay()
     {
-        for (int n = 140 + ::getpid() % 40; n < 260 && !server_; ++n) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            name_ = ":" + std::to_string(n);
-            server_ = std::make_unique<test::ChildProcess>(
-                std::vector<std::string>{"Xvfb", name_, "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-            if (!server_->started()) server_.reset();
-        }
+        if (!server_.display().empty()) name_ = server_.display();
     }
     // Waits for the server to take connections.
     std::unique_ptr<X11GlobalKeyRegistry> registry()
     {
         std::unique_ptr<X11GlobalKeyRegistry> opened;
-        if (server_) test::waitFor(*server_, [&] { return (opened = X11GlobalKeyRegistry::open(name_)) != nullptr; });
+        if (!name_.empty()) test::waitFor(*server_.process(), [&] { return (opened = X11GlobalKeyRegistry::open(name_)) != nullptr; });
         return opened;
     }
     // Presses and lets go of keys the way a user would, through the server.
@@ -168,8 +161,8 @@ public:
     }
 
 private:
+    test::PrivateXvfb server_{"640x480x24"};
     std::string name_;
-    std::unique_ptr<test::ChildProcess> server_;
 };
 
 TEST(GlobalShortcuts, X11GrabsReachTheAppFromAnyWindow)

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "tests/support/ChildProcess.h"
@@ -22,23 +21,14 @@ class XServer {
 public:
     XServer()
     {
-        for (int n = 270 + ::getpid() % 40; n < 400 && !server_; ++n) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            const std::string name = ":" + std::to_string(n);
-            server_ = std::make_unique<test::ChildProcess>(
-                std::vector<std::string>{"Xvfb", name, "-nolisten", "tcp", "-screen", "0", "800x600x24"});
-            if (!server_->started()) {
-                server_.reset();
-                continue;
-            }
-            test::waitFor(*server_, [&] {
-                connection_ = xcb_connect(name.c_str(), nullptr);
-                if (!xcb_connection_has_error(connection_)) return true;
-                xcb_disconnect(connection_);
-                connection_ = nullptr;
-                return false;
-            });
-        }
+        if (server_.display().empty()) return;
+        test::waitFor(*server_.process(), [&] {
+            connection_ = xcb_connect(server_.display().c_str(), nullptr);
+            if (!xcb_connection_has_error(connection_)) return true;
+            xcb_disconnect(connection_);
+            connection_ = nullptr;
+            return false;
+        });
         if (connection_) root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     }
     ~XServer()
@@ -107,7 +97,7 @@ public:
 private:
     void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
 
-    std::unique_ptr<test::ChildProcess> server_;
+    test::PrivateXvfb server_;
     xcb_connection_t* connection_ = nullptr;
     uint32_t root_ = 0;
     std::vector<uint32_t> windows_;
