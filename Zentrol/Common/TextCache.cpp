@@ -53,20 +53,28 @@ TextCache::Glyphs& TextCache::glyphsOf(const QFont& font)
     const QFontMetricsF metrics(font);
     glyphs->ascent = metrics.ascent();
     glyphs->descent = metrics.descent();
-    for (char16_t c = u' '; c < asciiCharacters - 1; ++c) {
-        const auto [run, advance, width] = shapeLine(font, QString(QChar(c)));
-        if (run.glyphIndexes().size() != 1 || run.glyphIndexes().front() == 0) continue;  // shaped elsewhere, or missing
-        if (!glyphs->raw.isValid()) {
-            glyphs->raw = run.rawFont();
-            glyphs->baseline = run.positions().front().y();
-        } else if (run.rawFont() != glyphs->raw || run.positions().front().y() != glyphs->baseline) {
-            continue;  // from a fallback font
-        }
-        glyphs->index[c] = run.glyphIndexes().front();
-        glyphs->advance[c] = advance;
-        glyphs->overhang[c] = width - advance;
-    }
     return **glyphs_.insert(font, std::move(glyphs));
+}
+
+bool TextCache::hasGlyph(const QFont& font, Glyphs& glyphs, char16_t c)
+{
+    if (c < u' ' || c >= asciiCharacters - 1) return false;
+    int8_t& known = glyphs.known[c];
+    if (known != 0) return known > 0;
+    known = -1;
+    const auto [run, advance, width] = shapeLine(font, QString(QChar(c)));
+    if (run.glyphIndexes().size() != 1 || run.glyphIndexes().front() == 0) return false;  // shaped elsewhere, or missing
+    if (!glyphs.raw.isValid()) {
+        glyphs.raw = run.rawFont();
+        glyphs.baseline = run.positions().front().y();
+    } else if (run.rawFont() != glyphs.raw || run.positions().front().y() != glyphs.baseline) {
+        return false;  // from a fallback font
+    }
+    glyphs.index[c] = run.glyphIndexes().front();
+    glyphs.advance[c] = advance;
+    glyphs.overhang[c] = width - advance;
+    known = 1;
+    return true;
 }
 
 bool TextCache::shapesAlike(const QFont& font, Glyphs& glyphs, const QString& text)
@@ -76,7 +84,9 @@ bool TextCache::shapesAlike(const QFont& font, Glyphs& glyphs, const QString& te
     qreal x = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (run.glyphIndexes()[i] != glyphs.index[c] || run.positions()[i] != QPointF(x, glyphs.baseline)) return false;
+        if (!hasGlyph(font, glyphs, c) || run.glyphIndexes()[i] != glyphs.index[c] ||
+            run.positions()[i] != QPointF(x, glyphs.baseline))
+            return false;
         x += glyphs.advance[c];
     }
     return advance == x && width == x + glyphs.overhang[text.back().unicode()];
@@ -85,7 +95,10 @@ bool TextCache::shapesAlike(const QFont& font, Glyphs& glyphs, const QString& te
 bool TextCache::pairShapesAlike(const QFont& font, Glyphs& glyphs, char16_t a, char16_t b)
 {
     int8_t& known = glyphs.pairs[static_cast<size_t>(a) * asciiCharacters + b];
-    if (known == 0) known = glyphs.index[a] && glyphs.index[b] && shapesAlike(font, glyphs, QString(QChar(a)) + QChar(b)) ? 1 : -1;
+    if (known == 0)
+        known = hasGlyph(font, glyphs, a) && hasGlyph(font, glyphs, b) && shapesAlike(font, glyphs, QString(QChar(a)) + QChar(b))
+                    ? 1
+                    : -1;
     return known > 0;
 }
 
@@ -119,7 +132,8 @@ bool TextCache::assemble(const QFont& font, const QString& text, Fitted& fitted)
     }
     if (!digit) return false;
     Glyphs& glyphs = glyphsOf(font);
-    if (!glyphs.raw.isValid()) return false;
+    // A digit's glyph names the font the words are checked against.
+    if (!hasGlyph(font, glyphs, u'0')) return false;
 
     QList<quint32> indexes;
     QList<QPointF> positions;
@@ -138,7 +152,7 @@ bool TextCache::assemble(const QFont& font, const QString& text, Fitted& fitted)
         const char16_t c = text[at].unicode();
         if (at > 0 && !pairShapesAlike(font, glyphs, text[at - 1].unicode(), c)) return false;
         if (c == u' ' || figureCharacter(c)) {
-            if (!glyphs.index[c]) return false;
+            if (!hasGlyph(font, glyphs, c)) return false;
             if (c == u':' && at > 0 && at + 1 < text.size() && text[at - 1].isDigit() && text[at + 1].isDigit()) {
                 // Some fonts raise a colon between digits: ask for that once.
                 if (glyphs.colonBetweenDigits == 0)

@@ -3,10 +3,9 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QHash>
+#include <QRawFont>
 #include <QStaticText>
 #include <QString>
-
-#include <QRawFont>
 
 #include <array>
 #include <cstdint>
@@ -68,6 +67,7 @@ private:
     struct Glyphs {
         QRawFont raw;
         qreal ascent = 0, descent = 0, baseline = 0;
+        std::array<int8_t, asciiCharacters> known{};  // 0 not shaped yet, 1 shaped alone, -1 not of this font
         std::array<quint32, asciiCharacters> index{};
         std::array<qreal, asciiCharacters> advance{};
         std::array<qreal, asciiCharacters> overhang{};  // what a line ending with it is wider than its advance
@@ -76,6 +76,8 @@ private:
         QHash<QString, Word> words;
     };
     Glyphs& glyphsOf(const QFont& font);
+    // Whether `c` has a glyph of the font's own, shaped the first time it is asked for.
+    bool hasGlyph(const QFont& font, Glyphs& glyphs, char16_t c);
     bool shapesAlike(const QFont& font, Glyphs& glyphs, const QString& text);
     bool pairShapesAlike(const QFont& font, Glyphs& glyphs, char16_t a, char16_t b);
     const Word& wordOf(const QFont& font, Glyphs& glyphs, const QString& word);
