@@ -13,6 +13,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <vector>
@@ -79,6 +80,54 @@ void BM_FullTickEveryFile(benchmark::State& state)
     tick(state, engine);
 }
 BENCHMARK(BM_FullTickEveryFile)->Unit(benchmark::kMillisecond);
+
+// Ticks a second apart, as the app samples: most processes have not run
+// since the tick before, and those that did ran for a second. cpu_us is the
+// sampling thread's own CPU time per tick (kernel and user), which is also
+// ms/s at a one-second interval. --benchmark_min_time sets how many ticks.
+double threadMicroseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+void BM_TickEverySecond(benchmark::State& state)
+{
+    SamplingEngine engine;
+    engine.sample(HostReadings::all(), true);
+    double cpu = 0, processes = 0;
+    for (auto _ : state) {
+        ::usleep(1'000'000);
+        const double before = threadMicroseconds();
+        const auto snapshot = engine.sample(HostReadings::all(), true);
+        cpu += threadMicroseconds() - before;
+        processes += static_cast<double>(snapshot.rows.size());
+        benchmark::DoNotOptimize(snapshot.rows.data());
+    }
+    report(state, cpu, processes);
+}
+BENCHMARK(BM_TickEverySecond)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// Of that, the process reader's part alone.
+void BM_ReadingsEverySecond(benchmark::State& state)
+{
+    LinuxProcessReader reader;
+    for (const int32_t pid : reader.listAllPIDs()) benchmark::DoNotOptimize(reader.read(pid));
+    double cpu = 0, processes = 0;
+    for (auto _ : state) {
+        ::usleep(1'000'000);
+        const double before = threadMicroseconds();
+        for (const int32_t pid : reader.listAllPIDs()) {
+            auto reading = reader.read(pid);
+            benchmark::DoNotOptimize(reading);
+            processes += 1;
+        }
+        cpu += threadMicroseconds() - before;
+    }
+    report(state, cpu, processes);
+}
+BENCHMARK(BM_ReadingsEverySecond)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // The per-process readings alone.
 void readings(benchmark::State& state, LinuxProcessReader& reader)

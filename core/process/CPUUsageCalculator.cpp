@@ -12,17 +12,16 @@ PidMap<double> CPUUsageCalculator::update(const std::vector<ProcessSample>& samp
     const uint64_t elapsed = elapsedNs(clockNs);
     PidMap<double> result;
     result.reserve(samples.size());
-    PidMap<Previous> baselines;
-    baselines.reserve(samples.size());
+    beginStep();
 
     for (const auto& sample : samples) {
         if (!sample.cpuTimeNs) continue;
         const uint64_t cpu = *sample.cpuTimeNs;
-        baselines[sample.pid] = Previous{cpu, sample.startTime};
+        const Previous* baseline = replaceBaseline(sample, Previous{cpu, sample.startTime});
         if (fresh) continue;
 
         uint64_t used = 0;
-        if (const Previous* baseline = sameProcessBaseline(sample)) {
+        if (baseline) {
             if (cpu < baseline->cpuTimeNs) continue;  // a reset
             used = cpu - baseline->cpuTimeNs;
         } else if (bornDuringInterval(sample)) {
@@ -35,7 +34,7 @@ PidMap<double> CPUUsageCalculator::update(const std::vector<ProcessSample>& samp
         result[sample.pid] = percent < 0 ? 0 : percent;
     }
 
-    commit(std::move(baselines), clockNs, now, result);
+    commit(clockNs, now, result);
     return result;
 }
 

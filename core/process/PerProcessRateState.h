@@ -41,19 +41,34 @@ protected:
             const auto result = lastResult_.find(sample.pid);
             if (result == lastResult_.end()) continue;
             const auto baseline = previous_.find(sample.pid);
-            if (baseline == previous_.end() || !isSameProcess(baseline->second.startTime, sample.startTime)) continue;
+            if (baseline == previous_.end() || !isSameProcess(baseline->second.baseline.startTime, sample.startTime))
+                continue;
             cached[sample.pid] = result->second;
         }
         return cached;
     }
 
-    // The sample's baseline when it describes the same process; null when
-    // there is none or the pid was reused.
-    const Baseline* sameProcessBaseline(const ProcessSample& sample) const
+    // Begins a full step: baselines the step does not set are dropped when
+    // it is committed.
+    void beginStep() { ++step_; }
+
+    // Sets the pid's baseline for this step and hands back the one of the
+    // step before when it describes the same process; null when there is
+    // none or the pid was reused. Baselines are kept in place from step to
+    // step, so a tick allocates only for pids it has not seen.
+    const Baseline* replaceBaseline(const ProcessSample& sample, const Baseline& next)
     {
-        const auto baseline = previous_.find(sample.pid);
-        if (baseline == previous_.end() || !isSameProcess(baseline->second.startTime, sample.startTime)) return nullptr;
-        return &baseline->second;
+        auto [entry, added] = previous_.try_emplace(sample.pid);
+        Entry& kept = entry->second;
+        if (kept.step != step_) {
+            // The first sample of the pid in this step: what it had becomes the earlier step's.
+            kept.hadBefore = !added && kept.step + 1 == step_;
+            kept.before = std::move(kept.baseline);
+            kept.step = step_;
+        }
+        kept.baseline = next;
+        if (!kept.hadBefore || !isSameProcess(kept.before.startTime, sample.startTime)) return nullptr;
+        return &kept.before;
     }
 
     // A pid without a usable baseline counts whole when it began during the interval.
@@ -62,17 +77,25 @@ protected:
         return sample.startTime && lastDate_ && *sample.startTime >= *lastDate_;
     }
 
-    void commit(PidMap<Baseline>&& baselines, uint64_t clockNs, Date now, const PidMap<Result>& result)
+    void commit(uint64_t clockNs, Date now, const PidMap<Result>& result)
     {
-        previous_ = std::move(baselines);
+        std::erase_if(previous_, [this](const auto& entry) { return entry.second.step != step_; });
         lastMonotonicNs_ = clockNs;
         lastDate_ = now;
         lastResult_ = result;
     }
 
 private:
+    struct Entry {
+        Baseline baseline;
+        Baseline before;  // while a step sets `baseline`: the earlier step's
+        uint64_t step = 0;
+        bool hadBefore = false;
+    };
+
     uint64_t minimumIntervalNs_;
-    PidMap<Baseline> previous_;
+    uint64_t step_ = 0;
+    PidMap<Entry> previous_;
     std::optional<uint64_t> lastMonotonicNs_;
     std::optional<Date> lastDate_;
     PidMap<Result> lastResult_;

@@ -13,17 +13,16 @@ PidMap<ProcessIORates> ProcessIORateCalculator::update(const std::vector<Process
     const double seconds = static_cast<double>(elapsed) / 1'000'000'000.0;
     PidMap<ProcessIORates> result;
     result.reserve(samples.size());
-    PidMap<Previous> baselines;
-    baselines.reserve(samples.size());
+    beginStep();
 
     for (const auto& sample : samples) {
         if (!sample.io) continue;
         const ProcessIOCounters& current = *sample.io;
-        baselines[sample.pid] = Previous{current, sample.startTime};
+        const Previous* baseline = replaceBaseline(sample, Previous{current, sample.startTime});
         if (fresh) continue;
 
         ProcessIOCounters delta;
-        if (const Previous* baseline = sameProcessBaseline(sample)) {
+        if (baseline) {
             const ProcessIOCounters& before = baseline->counters;
             if (current.diskBytesRead < before.diskBytesRead || current.diskBytesWritten < before.diskBytesWritten ||
                 current.idleWakeups < before.idleWakeups || current.interruptWakeups < before.interruptWakeups)
@@ -47,7 +46,7 @@ PidMap<ProcessIORates> ProcessIORateCalculator::update(const std::vector<Process
         result[sample.pid] = rates;
     }
 
-    commit(std::move(baselines), clockNs, now, result);
+    commit(clockNs, now, result);
     return result;
 }
 
