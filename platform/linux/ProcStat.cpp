@@ -1,5 +1,8 @@
 #include "platform/linux/ProcStat.h"
 
+#include <string.h>
+
+#include <array>
 #include <charconv>
 
 #include "platform/linux/ProcFiles.h"
@@ -14,19 +17,28 @@ bool number(std::string_view text, T& value)
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+// What separates fields: a table, as every character of the line is looked at.
+constexpr auto blanks = [] {
+    std::array<bool, 256> table{};
+    table[' '] = table['\t'] = table['\n'] = true;
+    return table;
+}();
+
 }  // namespace
 
 std::optional<ProcStat> ProcStat::parse(std::string_view line)
 {
     const size_t open = line.find('(');
-    const size_t close = line.rfind(')');
+    // The last parenthesis: the name may hold any, so the line is searched from its end.
+    const auto* last = line.empty() ? nullptr : static_cast<const char*>(::memrchr(line.data(), ')', line.size()));
+    const size_t close = last ? static_cast<size_t>(last - line.data()) : std::string_view::npos;
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
     ProcStat stat;
     stat.name = std::string(line.substr(open + 1, close - open - 1));
 
     // Walk the fields after the name without building a list: field 3 first.
     // Fields 3 to 22 must be there; the later ones are read where present.
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    const auto blank = [](char c) { return blanks[static_cast<unsigned char>(c)]; };
     const char* at = line.data() + close + 1;
     const char* const end = line.data() + line.size();
     int field = 2;

@@ -1,5 +1,7 @@
 #include "platform/linux/ProcStatus.h"
 
+#include <cstring>
+
 #include "platform/linux/ProcFiles.h"
 
 namespace zentrol {
@@ -30,10 +32,24 @@ std::optional<uint32_t> effective(std::string_view value)
 ProcStatus ProcStatus::parse(std::string_view text)
 {
     ProcStatus status;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        const auto* newline = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+        const char* const lineEnd = newline ? newline : end;
+        const std::string_view line(at, static_cast<size_t>(lineEnd - at));
+        at = newline ? newline + 1 : end;
+        // Every key read begins with one of these: the other fifty-odd lines
+        // of the file are passed over at their first letter.
+        if (line.empty()) continue;
+        switch (line.front()) {
+        case 'U':
+        case 'V':
+        case 'R':
+        case 'T':
+        case 'v': break;
+        default: continue;
+        }
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         const std::string_view key = line.substr(0, colon);

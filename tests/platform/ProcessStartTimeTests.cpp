@@ -39,6 +39,14 @@ TEST(ProcStat, FieldsCountFromTheLastParenthesis)
     for (const char* bad : {"", "42 tool S 1", "42 (tool) S 1 0 0", "42 (tool) SS 1 0 0 0 0 0 0 0 0 0 1 1 0 0 0 0 1 0 5",
                             "42 (tool) S x 0 0 0 0 0 0 0 0 0 1 1 0 0 0 0 1 0 5"})
         EXPECT_FALSE(ProcStat::parse(bad)) << bad;
+    // Tabs and newlines part fields as spaces do; other control characters belong to a field.
+    const auto tabbed = ProcStat::parse("9 (a)\tR\t4\n0 0 0 0 0 0 0 0 0 1 2 0 0 0 0 1 0 77");
+    ASSERT_TRUE(tabbed);
+    EXPECT_EQ(tabbed->state, 'R');
+    EXPECT_EQ(tabbed->ppid, 4);
+    EXPECT_EQ(tabbed->startTicks, 77u);
+    EXPECT_FALSE(ProcStat::parse("9 (a) R\r 4 0 0 0 0 0 0 0 0 0 1 2 0 0 0 0 1 0 77"));
+    EXPECT_FALSE(ProcStat::parse("9 )a( R 4 0 0 0 0 0 0 0 0 0 1 2 0 0 0 0 1 0 77"));
 }
 
 TEST(ProcStatus, TheFieldsTheSamplerReads)
@@ -54,6 +62,13 @@ TEST(ProcStatus, TheFieldsTheSamplerReads)
     EXPECT_EQ(status.voluntarySwitches, 77u);
     EXPECT_EQ(ProcStatus::parse("Name:\tkthreadd\nUid:\t0\t0\t0\t0\n").footprintBytes(), std::nullopt)
         << "a kernel thread has no memory of its own";
+    // Blank lines, lines without a key, keys that only begin like the ones
+    // read, and a last line without its newline.
+    const auto odd = ProcStatus::parse("\nVm\nThreadsX:\t9\nnonvoluntary_ctxt_switches:\t5\nUidx:\t1\t2\n\n"
+                                       "Threads:\t3\nvoluntary_ctxt_switches:\t8");
+    EXPECT_EQ(odd.threads, 3);
+    EXPECT_EQ(odd.voluntarySwitches, 8u);
+    EXPECT_EQ(odd.effectiveUID, std::nullopt);
 }
 
 TEST(ProcessStartTime, BootTimeFromProcStat)
