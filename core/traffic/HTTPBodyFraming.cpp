@@ -1,7 +1,6 @@
 #include "core/traffic/HTTPBodyFraming.h"
 
 #include "core/common/Numeric.h"
-#include "core/common/UnicodeText.h"
 #include "core/traffic/HTTPHeaders.h"
 
 namespace zentrol {
@@ -17,7 +16,7 @@ Expected<std::optional<HTTPBodyFraming>, HTTPParseError> HTTPBodyFraming::conten
             const size_t comma = rest.find(',');
             const std::string_view piece = rest.substr(0, comma);
             if (!piece.empty()) {
-                const std::string_view value = UnicodeText::trimmingHorizontalSpace(piece);
+                const std::string_view value = HTTPHeaders::trimmedPiece(piece);
                 if (!first) first = value;
                 else if (value != *first) return Unexpected{HTTPParseError::badContentLength};
             }

@@ -8,21 +8,9 @@
 
 namespace zentrol {
 
-std::string_view HTTPHeaders::trimmedPiece(std::string_view piece)
+std::string_view HTTPHeaders::trimmedUnicodePiece(std::string_view piece)
 {
     return UnicodeText::trimmingHorizontalSpace(piece);
-}
-
-bool HTTPHeaders::namesEqual(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
 }
 
 std::optional<std::string> HTTPHeaders::firstValue(std::string_view name) const

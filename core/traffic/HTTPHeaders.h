@@ -69,11 +69,37 @@ public:
     auto begin() const { return fields.begin(); }
     auto end() const { return fields.end(); }
 
-    static bool namesEqual(std::string_view a, std::string_view b);
+    // Inline: most comparisons end at the lengths, and heads make many.
+    static bool namesEqual(std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const char x = a[i], y = b[i];
+            if (x == y) continue;
+            // Equal but for case only when both are letters.
+            const char lower = static_cast<char>(x | 0x20);
+            if (lower != static_cast<char>(y | 0x20) || lower < 'a' || lower > 'z') return false;
+        }
+        return true;
+    }
     // A piece of a list value without the spaces and tabs around it.
-    static std::string_view trimmedPiece(std::string_view piece);
+    static std::string_view trimmedPiece(std::string_view piece)
+    {
+        size_t from = 0, to = piece.size();
+        while (from < to && (piece[from] == ' ' || piece[from] == '\t')) ++from;
+        while (to > from && (piece[to - 1] == ' ' || piece[to - 1] == '\t')) --to;
+        piece = piece.substr(from, to - from);
+        // Other spaces than ASCII ones are looked up.
+        if (!piece.empty() && (static_cast<unsigned char>(piece.front()) >= 0x80 ||
+                               static_cast<unsigned char>(piece.back()) >= 0x80))
+            return trimmedUnicodePiece(piece);
+        return piece;
+    }
 
     friend bool operator==(const HTTPHeaders&, const HTTPHeaders&) = default;
+
+private:
+    static std::string_view trimmedUnicodePiece(std::string_view piece);
 };
 
 void to_json(nlohmann::json& json, const HTTPHeaders& headers);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "core/common/Numeric.h"
 #include "core/common/UnicodeText.h"
@@ -248,10 +249,98 @@ HTTPMessageParser::StepResult HTTPMessageParser::trailersStep(std::vector<Event>
     return Step::again;
 }
 
-Expected<HTTPMessageParser::ParsedHead, HTTPParseError> HTTPMessageParser::parseHead(std::string_view bytes)
+namespace {
+
+// The bytes of a head that its lines are read by.
+enum ByteClass : uint8_t { ordinary, colon, blank, carriageReturn, lineFeed };
+
+constexpr std::array<uint8_t, 256> byteClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    classes[':'] = colon;
+    classes[' '] = blank;
+    classes['\t'] = blank;
+    classes['\r'] = carriageReturn;
+    classes['\n'] = lineFeed;
+    return classes;
+}();
+
+// Whether every byte is ASCII, and how many line feeds there are, eight
+// bytes at a time.
+bool asciiLineFeeds(std::string_view text, size_t& lineFeeds)
 {
-    // Valid text, nearly every head, is read where it lies.
-    std::string repaired;
+    constexpr uint64_t highBits = 0x8080808080808080u;
+    constexpr uint64_t lowBits = 0x7F7F7F7F7F7F7F7Fu;
+    constexpr uint64_t feeds = 0x0A0A0A0A0A0A0A0Au;
+    uint64_t seen = 0;
+    size_t count = 0;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        seen |= word;
+        // A byte of `match` is zero exactly where the word holds a line feed.
+        const uint64_t match = word ^ feeds;
+        const uint64_t feedBits = ~(((match & lowBits) + lowBits) | match | lowBits);
+        // One in the low bit of each such byte, summed into the top byte.
+        count += static_cast<size_t>(((feedBits >> 7) * 0x0101010101010101u) >> 56);
+    }
+    for (; i < text.size(); ++i) {
+        seen |= static_cast<unsigned char>(text[i]);
+        count += text[i] == '\n';
+    }
+    lineFeeds = count;
+    return (seen & highBits) == 0;
+}
+
+// The usual head, read in one pass: ASCII, every line ending in CRLF, no
+// empty or folded line, every field a name without blanks, a colon and a
+// value. Anything else (false) is read by readHeadLines(), which says what
+// is wrong with it; what both accept they read alike.
+bool readPlainHeadLines(std::string_view text, std::string_view& startLine, HTTPHeaders& headers)
+{
+    size_t lineFeeds = 0;
+    if (!asciiLineFeeds(text, lineFeeds)) return false;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', text.size()));
+    if (!cr) {
+        if (lineFeeds > 0) return false;
+        startLine = text;
+        return true;
+    }
+    if (cr + 1 == end || cr[1] != '\n') return false;
+    startLine = std::string_view(p, static_cast<size_t>(cr - p));
+    headers.fields.reserve(lineFeeds);
+    size_t lineEnds = 1;
+    p = cr + 2;
+    while (p < end) {
+        const char* const name = p;
+        while (p < end && byteClasses[static_cast<unsigned char>(*p)] == ordinary) ++p;
+        if (p == end || *p != ':' || p == name) return false;
+        const size_t nameSize = static_cast<size_t>(p - name);
+        ++p;
+        while (p < end && (*p == ' ' || *p == '\t')) ++p;
+        const char* const value = p;
+        while (p < end && byteClasses[static_cast<unsigned char>(*p)] < carriageReturn) ++p;
+        const char* valueEnd = p;
+        while (valueEnd > value && (valueEnd[-1] == ' ' || valueEnd[-1] == '\t')) --valueEnd;
+        if (p < end) {
+            if (*p != '\r' || p + 1 == end || p[1] != '\n') return false;
+            p += 2;
+            ++lineEnds;
+        }
+        headers.fields.push_back(
+            {std::string(name, nameSize), std::string(value, static_cast<size_t>(valueEnd - value))});
+    }
+    // A line feed that ends no line is a stray one.
+    return lineEnds == lineFeeds;
+}
+
+// Any head: its start line and fields, or what is wrong with a field line.
+// `repaired` holds the text when it is not valid UTF-8.
+std::optional<HTTPParseError> readHeadLines(std::string_view bytes, std::string& repaired, std::string_view& startLine,
+                                            HTTPHeaders& headers)
+{
     std::string_view text = bytes;
     if (!Utf8::isValid(bytes)) {
         repaired = Utf8::sanitized(bytes);
@@ -260,9 +349,8 @@ Expected<HTTPMessageParser::ParsedHead, HTTPParseError> HTTPMessageParser::parse
     // Lines end in CRLF; a head without any ends them in bare LFs.
     const std::string_view separator = text.find(crlf) != std::string_view::npos ? crlf : std::string_view("\n");
     const size_t firstEnd = text.find(separator);
-    const std::string_view startLine = text.substr(0, firstEnd);
+    startLine = text.substr(0, firstEnd);
 
-    HTTPHeaders headers;
     headers.fields.reserve(lineFeeds(text));
     std::string_view rest = firstEnd == std::string_view::npos ? std::string_view() : text.substr(firstEnd + separator.size());
     bool more = firstEnd != std::string_view::npos;
@@ -273,16 +361,29 @@ Expected<HTTPMessageParser::ParsedHead, HTTPParseError> HTTPMessageParser::parse
         if (more) rest.remove_prefix(end + separator.size());
         if (line.empty()) continue;
         // A line break inside a field would split it in two further on.
-        if (line.front() == ' ' || line.front() == '\t' || hasLineBreak(line))
-            return Unexpected{HTTPParseError::malformedHeader};
+        if (line.front() == ' ' || line.front() == '\t' || hasLineBreak(line)) return HTTPParseError::malformedHeader;
         const size_t colon = line.find(':');
-        if (colon == std::string_view::npos) return Unexpected{HTTPParseError::malformedHeader};
+        if (colon == std::string_view::npos) return HTTPParseError::malformedHeader;
         const std::string_view name = line.substr(0, colon);
         // White space in a name ("Transfer-Encoding\t:") would let a lenient
         // server read a framing field the proxy did not see.
         if (name.empty() || std::ranges::any_of(name, [](char c) { return c == ' ' || c == '\t'; }))
-            return Unexpected{HTTPParseError::malformedHeader};
-        headers.add(std::string(name), std::string(UnicodeText::trimmingHorizontalSpace(line.substr(colon + 1))));
+            return HTTPParseError::malformedHeader;
+        headers.add(std::string(name), std::string(HTTPHeaders::trimmedPiece(line.substr(colon + 1))));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Expected<HTTPMessageParser::ParsedHead, HTTPParseError> HTTPMessageParser::parseHead(std::string_view bytes)
+{
+    std::string repaired;
+    std::string_view startLine;
+    HTTPHeaders headers;
+    if (!readPlainHeadLines(bytes, startLine, headers)) {
+        headers = HTTPHeaders();
+        if (const auto error = readHeadLines(bytes, repaired, startLine, headers)) return Unexpected{*error};
     }
 
     if (hasLineBreak(startLine)) return Unexpected{HTTPParseError::malformedStartLine};

@@ -9,6 +9,9 @@
 #include "core/traffic/HTTPBodyEncoder.h"
 
 namespace zentrol {
+
+using namespace std::string_view_literals;
+
 namespace {
 
 using Event = HTTPMessageParser::Event;
@@ -72,13 +75,33 @@ private:
 // them the other side would read the body as the next message.
 bool isHopByHop(const HTTPHeaders::Field& field, const ConnectionNames& connectionNames)
 {
-    if (HTTPHeaders::namesEqual(field.name, "Transfer-Encoding") || HTTPHeaders::namesEqual(field.name, "Content-Length"))
-        return false;
-    const auto named = [&](std::string_view name) { return HTTPHeaders::namesEqual(field.name, name); };
-    return std::any_of(ProxyConnectionMachine::hopByHopHeaders.begin(), ProxyConnectionMachine::hopByHopHeaders.end(),
-                       named) ||
-           connectionNames.contains(field.name);
+    const std::string_view name = field.name;
+    // The hop-by-hop names are told apart by their lengths first.
+    switch (name.size()) {
+    case 14:
+        if (HTTPHeaders::namesEqual(name, "Content-Length")) return false;
+        break;
+    case 17:
+        if (HTTPHeaders::namesEqual(name, "Transfer-Encoding")) return false;
+        break;
+    case 2:
+    case 7:
+    case 10:
+    case 16:
+    case 18:
+    case 19:
+        for (const std::string_view hop : ProxyConnectionMachine::hopByHopHeaders)
+            if (HTTPHeaders::namesEqual(name, hop)) return true;
+        break;
+    default: break;
+    }
+    return connectionNames.contains(name);
 }
+
+static_assert(std::ranges::all_of(ProxyConnectionMachine::hopByHopHeaders, [](std::string_view hop) {
+    return hop.size() == 2 || hop.size() == 7 || hop.size() == 10 || hop.size() == 16 || hop.size() == 18 ||
+           hop.size() == 19;
+}));
 
 // Calls `emit(name, value)` for each field of the head sent upstream for a
 // client's request, in order.
@@ -143,7 +166,15 @@ void forEachForwardedResponseField(const HTTPResponseHead& head, ForwardedRespon
 
 void appendField(std::string& out, std::string_view name, std::string_view value)
 {
-    out.append(name).append(": ").append(value).append("\r\n");
+    out.append(name).append(": "sv).append(value).append("\r\n"sv);
+}
+
+// A flow report made in its place among the actions: a flow record is
+// large, and each move of it costs.
+template <class Record>
+void reportFlow(ProxyConnectionMachine::Actions& out, Record&& flow)
+{
+    out.emplace_back(std::in_place_type<proxy::Flow>, std::forward<Record>(flow));
 }
 
 std::pair<HTTPResponseHead, std::string> localReply(const ProxyReply& reply)
@@ -325,7 +356,7 @@ void ProxyConnectionMachine::finishRequest(Date now, Actions& out)
     case Request::holding:
         exchange.request = Request::pausedAtBreakpoint;
         exchange.flow.state = FlowState::pausedRequest();
-        out.push_back(Flow{exchange.flow});
+        reportFlow(out, exchange.flow);
         out.push_back(Paused{exchange.flow.id, BreakpointPhase::request});
         return;
     case Request::readingForMapLocal:
@@ -372,7 +403,8 @@ void ProxyConnectionMachine::beginExchange(HTTPRequestHead&& parsedHead, Date no
     const int64_t id = nextID_();
     ProxyRoute route = routeRequest(parsedHead, context_, rules_,
                                     {.canDecrypt = options_.canDecrypt, .clientIsLocal = options_.clientIsLocal});
-    Exchange exchange;
+    // Made where it stays, not moved there.
+    Exchange& exchange = current_.emplace();
     // The flow keeps the head the parser made.
     exchange.flow = ProxyFlow(id, std::move(route.target), std::move(parsedHead), FlowState::sending(), now);
     exchange.flow.originalURL = std::move(route.originalURL);
@@ -388,7 +420,6 @@ void ProxyConnectionMachine::beginExchange(HTTPRequestHead&& parsedHead, Date no
     case ProxyRoute::Kind::noDestination:
     case ProxyRoute::Kind::refuse:
         exchange.request = Request::received;
-        current_ = std::move(exchange);
         refuse(*route.reply, now, out);
         return;
     case ProxyRoute::Kind::tunnel:
@@ -402,34 +433,29 @@ void ProxyConnectionMachine::beginExchange(HTTPRequestHead&& parsedHead, Date no
         // The engine takes the client connection over once it is accepted;
         // an upstream kept from an earlier request has no further use.
         dropUpstream(out);
-        current_ = std::move(exchange);
         out.push_back(ResolveHost{current_->flow.target.host, current_->flow.target.port});
         return;
     case ProxyRoute::Kind::answer:
         exchange.request = Request::discarding;
-        current_ = std::move(exchange);
         respondLocally(*route.reply, now, out);
         return;
     case ProxyRoute::Kind::mapLocal:
         // Nothing is emitted until the file answers at the end of the request.
         exchange.request = Request::readingForMapLocal;
         exchange.mapLocal = std::move(route.mapLocal);
-        current_ = std::move(exchange);
         return;
     case ProxyRoute::Kind::holdRequest:
         // The flow is emitted, paused, at the end of the request.
         exchange.request = Request::holding;
-        current_ = std::move(exchange);
         return;
     case ProxyRoute::Kind::forward: {
         exchange.request = Request::forwarding;
         // Timings that a reused connection sets show in later emissions.
         ProxyFlow emitted = exchange.flow;
-        current_ = std::move(exchange);
         if (refusedOnKeptUpstream(route.upstream, now, out)) return;
         useUpstream(route.upstream, now, out);
         forwardUpstream(forwardedRequestBytes(emitted.request, emitted.target), out);
-        out.push_back(Flow{std::move(emitted)});
+        reportFlow(out, std::move(emitted));
         return;
     }
     }
@@ -500,7 +526,7 @@ void ProxyConnectionMachine::acceptConnect(const std::vector<std::string>& addre
     exchange.flow.timings.end = now;
     exchange.flow.state = decrypt ? FlowState::completed() : FlowState::tunnelled();
     exchange.flow.tags.insert(decrypt ? FlowTag::decrypted : FlowTag::tunnel);
-    out.push_back(Flow{std::move(exchange.flow)});
+    reportFlow(out, std::move(exchange.flow));
     out.push_back(SendClient{std::string(connectionEstablished)});
     std::string pending = requestParser_.takeBuffer();
     if (decrypt) out.push_back(StartInterception{target.host, target.port, std::move(pending), addresses});
@@ -669,7 +695,7 @@ void ProxyConnectionMachine::finalResponseHead(HTTPResponseHead head, Date now, 
         heldHeadReport_ = HeldHeadReport{exchange.flow.id, out.size(), exchange.flow.bodiesTruncated};
         return;
     }
-    out.push_back(Flow{exchange.flow});
+    reportFlow(out, exchange.flow);
 }
 
 void ProxyConnectionMachine::responseBody(std::string bytes, Date now, Actions& out)
@@ -711,7 +737,7 @@ void ProxyConnectionMachine::pauseResponse(Actions& out)
 {
     current_->response = Response::pausedAtBreakpoint;
     current_->flow.state = FlowState::pausedResponse();
-    out.push_back(Flow{current_->flow});
+    reportFlow(out, current_->flow);
     out.push_back(Paused{current_->flow.id, BreakpointPhase::response});
 }
 
@@ -721,7 +747,7 @@ void ProxyConnectionMachine::upgrade(const HTTPResponseHead& head, std::vector<E
     current_->flow.state = FlowState::completed();
     current_->flow.timings.end = now;
     out.push_back(SendClient{forwardedResponseHead(head, {.keepUpgrade = true}).serialized()});
-    out.push_back(Flow{std::move(current_->flow)});
+    reportFlow(out, std::move(current_->flow));
     current_.reset();
     mode_ = Mode::raw;
     out.push_back(RelayRaw{});
@@ -839,7 +865,7 @@ void ProxyConnectionMachine::continueRequest(const ContinueRequest& r, Date now,
         exchange.flow.timings.requestSent = now;
         exchange.flow.state = FlowState::waiting();
     }
-    out.push_back(Flow{exchange.flow});
+    reportFlow(out, exchange.flow);
 }
 
 void ProxyConnectionMachine::failWithReply(std::string reason, const ProxyReply& reply, Date now, Actions& out)
@@ -880,7 +906,7 @@ void ProxyConnectionMachine::completeExchange(Date now, Actions& out)
     Exchange& exchange = *current_;
     if (exchange.flow.state.kind != FlowState::Kind::failed) exchange.flow.state = FlowState::completed();
     exchange.flow.timings.end = now;
-    out.push_back(Flow{std::move(exchange.flow)});
+    reportFlow(out, std::move(exchange.flow));
     const bool closeAfter = exchange.closeAfter;
     // The answer came before the whole request went out: the server is
     // still reading that body, so the next request must not follow it on
@@ -907,7 +933,7 @@ void ProxyConnectionMachine::endFailed(std::string text, Date now, Actions& out)
     if (!current_) return;
     current_->flow.state = FlowState::failed(std::move(text));
     current_->flow.timings.end = now;
-    out.push_back(Flow{std::move(current_->flow)});
+    reportFlow(out, std::move(current_->flow));
     current_.reset();
 }
 
@@ -953,10 +979,10 @@ std::string ProxyConnectionMachine::forwardedRequestBytes(const HTTPRequestHead&
     std::string out;
     out.reserve(head.method.size() + path.size() + version.size() + static_cast<size_t>(head.headers.byteCount()) +
                 target.host.size() + hopMarkerField.size() + hopMarkerValue.size() + 32);
-    out.append(head.method).append(" ").append(path).append(" ").append(version).append("\r\n");
+    out.append(head.method).append(" "sv).append(path).append(" "sv).append(version).append("\r\n"sv);
     forEachForwardedRequestField(head, target,
                                  [&](std::string_view name, std::string_view value) { appendField(out, name, value); });
-    out.append("\r\n");
+    out.append("\r\n"sv);
     return out;
 }
 
@@ -977,12 +1003,12 @@ std::string ProxyConnectionMachine::forwardedResponseBytes(const HTTPResponseHea
     std::string out;
     out.reserve(head.version.size() + statusText.size() + head.reason.size() +
                 static_cast<size_t>(head.headers.byteCount()) + 32);
-    out.append(head.version).append(" ").append(statusText).append(" ").append(head.reason).append("\r\n");
+    out.append(head.version).append(" "sv).append(statusText).append(" "sv).append(head.reason).append("\r\n"sv);
     forEachForwardedResponseField(head, {},
                                   [&](std::string_view name, std::string_view value) { appendField(out, name, value); });
     // Connection never passes, so this is its only one.
     if (close) appendField(out, "Connection", "close");
-    out.append("\r\n");
+    out.append("\r\n"sv);
     return out;
 }
 

@@ -1,6 +1,5 @@
 #include "core/traffic/ProxyTarget.h"
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "core/common/Numeric.h"
@@ -113,7 +112,7 @@ std::optional<ProxyTarget> ProxyTarget::fromRequest(const HTTPRequestHead& head,
 std::string ProxyTarget::authority() const
 {
     std::string out = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-    if (port != defaultPort()) out += fmt::format(":{}", port);
+    if (port != defaultPort()) out.append(":").append(std::to_string(port));
     return out;
 }
 

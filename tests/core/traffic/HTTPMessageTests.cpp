@@ -40,6 +40,31 @@ TEST(HTTPHeaders, LookupsIgnoreTheCaseOfNamesAndKeepOrderAndDuplicates)
     EXPECT_EQ(removed, headers({{"Connection", " Keep-Alive ,, Upgrade\t"}}));
 }
 
+TEST(HTTPHeaders, NamesAreEqualWhenOnlyTheCaseOfTheirLettersDiffers)
+{
+    struct Case {
+        std::string_view a, b;
+        bool equal;
+    };
+    // Pairs one bit apart that are not letters, and letters outside ASCII,
+    // stay apart.
+    const Case cases[] = {
+        {"X-Api-Key", "x-API-key", true}, {"te", "TE", true}, {"", "", true},
+        {"[", "{", false},                {"@", "`", false},  {"^", "~", false},
+        {"\xC3\x84", "\xC3\xA4", false}, {"ab", "a", false}, {"a1", "a2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + std::string(c.b));
+        EXPECT_EQ(HTTPHeaders::namesEqual(c.a, c.b), c.equal);
+        EXPECT_EQ(HTTPHeaders::namesEqual(c.b, c.a), c.equal);
+    }
+    // Pieces lose ASCII and other spaces around them alike.
+    EXPECT_EQ(HTTPHeaders::trimmedPiece(" \t keep-alive\t "), "keep-alive");
+    EXPECT_EQ(HTTPHeaders::trimmedPiece("\u00a0 close \u00a0"), "close");
+    EXPECT_EQ(HTTPHeaders::trimmedPiece(" caf\u00e9 "), "caf\u00e9");
+    EXPECT_EQ(HTTPHeaders::trimmedPiece(" \t "), "");
+}
+
 TEST(HTTPHeaders, EncodeAsAListOfNamedFields)
 {
     const nlohmann::json json = headers({{"A", "1"}, {"a", "2"}});
