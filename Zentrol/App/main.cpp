@@ -18,6 +18,7 @@
 #include "core/common/ZentrolPaths.h"
 #include "halvora/HalvoraType.h"
 #include "halvora/HalvoraUpdateWindows.h"
+#include "platform/linux/LinuxProcessReader.h"
 #include "platform/linux/ProcessStartTime.h"
 #include "zentrol/platform/LoginItem.h"
 
@@ -25,6 +26,9 @@ int main(int argc, char** argv)
 {
     // First, before any OpenSSL use: its state must outlive the pool threads.
     zentrol::keepCryptoUntilExit();
+
+    // Before the sampler keeps its /proc files open: room for every process's.
+    zentrol::LinuxProcessReader::raiseDescriptorLimit();
 
     // Before any start time is read: the pause journal of an earlier run
     // must compare start times computed from the same boot time.

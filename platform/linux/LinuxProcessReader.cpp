@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstring>
 
 #include "core/common/Utf8.h"
 #include "platform/linux/ProcFiles.h"
@@ -65,16 +66,6 @@ std::optional<uint64_t> field(std::string_view text, std::string_view key)
     return std::nullopt;
 }
 
-// "1234/name" into `path`.
-const char* entryPath(std::string& path, int32_t id, std::string_view name)
-{
-    char digits[16];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, id);
-    path.assign(digits, ec == std::errc() ? end : digits).push_back('/');
-    path.append(name);
-    return path.c_str();
-}
-
 }  // namespace
 
 // The whole of a kernel file from its start: 0, or the errno. A file of one
@@ -98,18 +89,6 @@ int LinuxProcessReader::Buffer::readFrom(int fd)
     }
     size = filled;
     return 0;
-}
-
-int LinuxProcessReader::Buffer::readAt(int folder, const char* name)
-{
-    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        size = 0;
-        return errno;
-    }
-    const int error = readFrom(fd);
-    ::close(fd);
-    return error;
 }
 
 LinuxProcessReader::LinuxProcessReader(std::string procRoot)
@@ -145,21 +124,37 @@ std::optional<uint64_t> LinuxProcessReader::processCPUClock(int32_t pid)
     return static_cast<uint64_t>(time.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(time.tv_nsec);
 }
 
+template <class Visit>
+void LinuxProcessReader::forEachNumericEntry(int folder, Visit visit)
+{
+    // The folder's one descriptor, read again from the start: a folder of
+    // /proc lists what is there at the time of the reading.
+    if (::lseek(folder, 0, SEEK_SET) != 0) return;
+    if (entries_.empty()) entries_.resize(32768);
+    while (true) {
+        const ssize_t n = ::getdents64(folder, entries_.data(), entries_.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries_.data() + at);
+            at += entry->d_reclen;
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+            if (const auto id = pidName(entry->d_name)) visit(*id);
+        }
+    }
+}
+
 std::vector<int32_t> LinuxProcessReader::listAllPIDs()
 {
     ++pass_;
     std::vector<int32_t> pids;
-    DIR* dir = ::opendir(procRoot_.c_str());
-    if (dir) {
-        pids.reserve(512);
-        while (const dirent* entry = ::readdir(dir)) {
-            if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-            if (const auto pid = pidName(entry->d_name)) pids.push_back(*pid);
-        }
-        ::closedir(dir);
+    if (procFolder_ >= 0) {
+        pids.reserve(listed_.size() + 64);
+        forEachNumericEntry(procFolder_, [&](int32_t pid) { pids.push_back(pid); });
     }
     listed_ = pids;
-    std::sort(listed_.begin(), listed_.end());
+    // /proc lists its processes in order already.
+    if (!std::is_sorted(listed_.begin(), listed_.end())) std::sort(listed_.begin(), listed_.end());
     for (auto it = known_.begin(); it != known_.end();) {
         if (std::binary_search(listed_.begin(), listed_.end(), it->first)) {
             ++it;
@@ -246,7 +241,7 @@ int LinuxProcessReader::openFolder(int32_t pid, Known& known)
     }
     if (fd < 0) return errno;
     known.folder = fd;
-    known.folderKept = mayKeepDescriptor();
+    known.folderKept = mayKeepDescriptor(descriptorBudget_);
     if (known.folderKept) ++descriptorsKept_;
     return 0;
 }
@@ -270,7 +265,7 @@ int LinuxProcessReader::readFile(Known& known, File file)
     const int error = buffer_.readFrom(fd);
     // A file is kept only beside its folder, so that a process with kept
     // files always has the folder that answers for it.
-    if (error == 0 && known.folderKept && mayKeepDescriptor()) {
+    if (error == 0 && known.folderKept && mayKeepDescriptor(fileShare())) {
         known.files[file] = fd;
         ++descriptorsKept_;
         return 0;
@@ -304,9 +299,9 @@ void LinuxProcessReader::releaseFolder(Known& known)
     known.folder = -1;
 }
 
-bool LinuxProcessReader::mayKeepDescriptor()
+bool LinuxProcessReader::mayKeepDescriptor(size_t share)
 {
-    if (descriptorsKept_ >= descriptorBudget_) return false;
+    if (descriptorsKept_ >= std::min(share, descriptorBudget_)) return false;
     if (descriptorsKeptInProgram.fetch_add(1) < descriptorBudget()) return true;
     descriptorsKeptInProgram.fetch_sub(1);
     return false;
@@ -314,6 +309,13 @@ bool LinuxProcessReader::mayKeepDescriptor()
 
 void LinuxProcessReader::close(Known& known)
 {
+    for (Thread& thread : known.threads) closeThread(thread);
+    if (known.taskFolder >= 0) {
+        ::close(known.taskFolder);
+        known.taskFolder = -1;
+        --descriptorsKept_;
+        descriptorsKeptInProgram.fetch_sub(1);
+    }
     for (int& fd : known.files) {
         if (fd < 0) continue;
         ::close(fd);
@@ -330,6 +332,17 @@ void LinuxProcessReader::close(Known& known)
         }
     }
     known.folderKept = false;
+}
+
+void LinuxProcessReader::closeThread(Thread& thread)
+{
+    for (int& fd : thread.files) {
+        if (fd < 0) continue;
+        ::close(fd);
+        fd = -1;
+        --descriptorsKept_;
+        descriptorsKeptInProgram.fetch_sub(1);
+    }
 }
 
 void LinuxProcessReader::forget(int32_t pid)
@@ -525,45 +538,99 @@ uint64_t LinuxProcessReader::otherThreadsSwitches(int32_t pid)
     return switches;
 }
 
-uint64_t LinuxProcessReader::threadSwitches(int32_t pid, Known& known)
+int LinuxProcessReader::readThreadFile(int taskFolder, Thread& thread, ThreadFile file, bool keep)
 {
-    const int folder = ::openat(known.folder, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return 0;
-    DIR* dir = ::fdopendir(folder);
-    if (!dir) {
-        ::close(folder);
+    static constexpr const char* names[] = {"schedstat", "status"};
+    int& kept = thread.files[file];
+    if (kept >= 0) return buffer_.readFrom(kept);
+    char path[32];
+    const auto [end, ec] = std::to_chars(path, path + 12, thread.tid);
+    if (ec != std::errc()) return EINVAL;
+    *end = '/';
+    std::strcpy(end + 1, names[file]);
+    const int fd = ::openat(taskFolder, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        buffer_.size = 0;
+        return errno;
+    }
+    const int error = buffer_.readFrom(fd);
+    if (error == 0 && keep && mayKeepDescriptor(threadShare())) {
+        kept = fd;
+        ++descriptorsKept_;
         return 0;
     }
-    std::vector<Thread> threads;
-    threads.reserve(known.threads.size());
-    uint64_t sum = 0;
-    std::string path;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        const auto tid = pidName(entry->d_name);
+    ::close(fd);
+    return error;
+}
+
+uint64_t LinuxProcessReader::threadSwitches(int32_t pid, Known& known)
+{
+    // The task folder and the threads' files are kept beside a kept folder
+    // only, like the process's own files.
+    int folder = known.taskFolder;
+    if (folder < 0) {
+        folder = ::openat(known.folder, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) return 0;
+        if (known.folderKept && mayKeepDescriptor(threadShare())) {
+            known.taskFolder = folder;
+            ++descriptorsKept_;
+        }
+    }
+    const bool keep = known.taskFolder >= 0;
+    tids_.clear();
+    forEachNumericEntry(folder, [&](int32_t tid) {
         // The leader's count came with the process's own file.
-        if (!tid || *tid == pid) continue;
-        Thread thread{*tid, std::nullopt, 0};
-        // A thread that has not run since it was read has switched no more.
-        if (buffer_.readAt(folder, entryPath(path, *tid, "schedstat")) == 0)
-            thread.runtimeNs = ProcFiles::leadingNumber(buffer_.text());
-        const auto cached = std::lower_bound(known.threads.begin(), known.threads.end(), *tid,
+        if (tid != pid) tids_.push_back(tid);
+    });
+    std::vector<Thread> threads;
+    threads.reserve(tids_.size());
+    uint64_t sum = 0;
+    for (const int32_t tid : tids_) {
+        Thread thread;
+        thread.tid = tid;
+        const auto cached = std::lower_bound(known.threads.begin(), known.threads.end(), tid,
                                              [](const Thread& t, int32_t id) { return t.tid < id; });
-        if (thread.runtimeNs && cached != known.threads.end() && cached->tid == *tid &&
-            cached->runtimeNs == thread.runtimeNs) {
-            thread.switches = cached->switches;
+        Thread* const earlier = cached != known.threads.end() && cached->tid == tid ? &*cached : nullptr;
+        if (earlier) thread.files = std::exchange(earlier->files, {-1, -1});
+        int error = readThreadFile(folder, thread, threadSchedstat, keep);
+        bool same = earlier != nullptr;
+        if (error != 0 && thread.files[threadSchedstat] >= 0) {
+            // A kept file of a thread that ended: the tid may name another one now.
+            closeThread(thread);
+            same = false;
+            error = readThreadFile(folder, thread, threadSchedstat, keep);
+        }
+        if (error == 0) thread.runtimeNs = ProcFiles::leadingNumber(buffer_.text());
+        // A thread that has not run since it was read has switched no more.
+        if (same && thread.runtimeNs && earlier->runtimeNs == thread.runtimeNs) {
+            thread.switches = earlier->switches;
         } else {
             // A thread that ended meanwhile adds nothing.
-            if (buffer_.readAt(folder, entryPath(path, *tid, "status")) != 0) continue;
+            if (readThreadFile(folder, thread, threadStatus, keep) != 0) {
+                closeThread(thread);
+                continue;
+            }
             thread.switches = voluntarySwitches(buffer_.text()).value_or(0);
         }
         sum += thread.switches;
         threads.push_back(thread);
     }
-    ::closedir(dir);
+    if (!keep) ::close(folder);
+    // The files of threads that ended.
+    for (Thread& gone : known.threads) closeThread(gone);
     std::sort(threads.begin(), threads.end(), [](const Thread& a, const Thread& b) { return a.tid < b.tid; });
     known.threads = std::move(threads);
     return sum;
+}
+
+void LinuxProcessReader::raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    const rlim_t wanted = limit.rlim_max == RLIM_INFINITY ? rlim_t{65536} : std::min<rlim_t>(limit.rlim_max, 65536);
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return;
+    limit.rlim_cur = wanted;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 std::optional<ProcArgs> LinuxProcessReader::arguments(int32_t pid)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,10 @@ struct ExecutableLink {
 // have, and read again from the start. A kept folder or file never shows
 // another process that later took the same pid (reads fail once its own
 // process is gone), so a process is skipped as unchanged only through one.
+// Folders come first, as only they let a process be skipped: files are kept
+// within three quarters of that share, and a process's task folder and its
+// threads' files within half of it. The listing of /proc and of each task
+// folder goes through a descriptor kept for it, read again from the start.
 class LinuxProcessReader final : public ProcessReader {
 public:
     // CPU time used so far by a process, all its threads, in nanoseconds;
@@ -81,6 +86,16 @@ public:
     // one, summed, as a pass reads them; 0 for a process that is gone.
     uint64_t otherThreadsSwitches(int32_t pid);
 
+    // Descriptors this reader keeps open between passes, and the most it may.
+    size_t descriptorsKept() const { return descriptorsKept_; }
+    void limitDescriptors(size_t budget) { descriptorBudget_ = std::min(descriptorBudget_, budget); }
+
+    // Raises the program's soft limit on open files to its hard limit (at
+    // most 65536), so that the readers may keep every process's files: at
+    // the usual 1024, a few hundred processes exhaust their share. For a
+    // program's start, before any reader is made.
+    static void raiseDescriptorLimit();
+
     // The CPU clock of a process of this machine.
     static std::optional<uint64_t> processCPUClock(int32_t pid);
     // read_bytes and write_bytes of /proc/PID/io; none without both.
@@ -99,10 +114,12 @@ public:
 
 private:
     enum File : uint8_t { statFile, statusFile, ioFile, statmFile, fileCount };
+    enum ThreadFile : uint8_t { threadSchedstat, threadStatus, threadFileCount };
     struct Thread {
         int32_t tid = 0;
         std::optional<uint64_t> runtimeNs;  // its schedstat CPU time when last read
         uint64_t switches = 0;
+        std::array<int, threadFileCount> files{-1, -1};  // kept only beside a kept task folder
     };
     // What the last full read of a process found.
     struct Known {
@@ -115,6 +132,7 @@ private:
         int folder = -1;          // /proc/PID, open
         bool folderKept = false;  // between passes; else closed when the read is over
         std::array<int, fileCount> files{-1, -1, -1, -1};  // kept only beside a kept folder
+        int taskFolder = -1;          // /proc/PID/task, kept only beside a kept folder
         std::vector<Thread> threads;  // but the main one, by tid
     };
 
@@ -128,9 +146,19 @@ private:
     // The whole file, through the open folder, into buffer_: 0, or the errno
     // of the failure. Kept open in `known` when there are descriptors to spare.
     int readFile(Known& known, File file);
+    // A thread's file through the task folder, kept in `thread` when `keep`
+    // and there are descriptors to spare: 0, or the errno.
+    int readThreadFile(int taskFolder, Thread& thread, ThreadFile file, bool keep);
+    void closeThread(Thread& thread);
+    // Each numeric entry of a folder, read again from its start.
+    template <class Visit>
+    void forEachNumericEntry(int folder, Visit visit);
     void releaseFolder(Known& known);
     void giveBackDescriptors(Known& current);
-    bool mayKeepDescriptor();
+    // Whether one more descriptor may be kept while fewer than `share` are.
+    bool mayKeepDescriptor(size_t share);
+    size_t fileShare() const { return descriptorBudget_ / 4 * 3; }
+    size_t threadShare() const { return descriptorBudget_ / 2; }
     uint64_t threadSwitches(int32_t pid, Known& known);
     void forget(int32_t pid);
     void close(Known& known);
@@ -145,13 +173,14 @@ private:
     uint32_t pass_ = 0;
     bool swapInUse_ = true;
     std::vector<int32_t> listed_;  // the last pass's pids, sorted
+    std::vector<char> entries_;    // a listing's directory entries
+    std::vector<int32_t> tids_;
     std::unordered_map<int32_t, Known> known_;
     struct Buffer {
         std::string bytes;
         size_t size = 0;
         std::string_view text() const { return {bytes.data(), size}; }
         int readFrom(int fd);
-        int readAt(int folder, const char* name);
     } buffer_;
 };
 

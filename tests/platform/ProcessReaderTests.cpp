@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -641,6 +642,92 @@ TEST(LinuxProcessReaderLive, AProcessThatEndedIsNotReadFromItsKeptFiles)
         ASSERT_TRUE(reader.read(pid));
     }
     EXPECT_EQ(reader.read(pid), std::nullopt);
+}
+
+size_t openDescriptors()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// What a reader keeps open for a process goes when the process does: its
+// folder, its files, its task folder and the files of each other thread.
+TEST(LinuxProcessReaderLive, AnEndedProcessGivesBackEveryDescriptorKeptForIt)
+{
+    LinuxProcessReader reader;
+    reader.listAllPIDs();
+    const size_t before = openDescriptors();
+    {
+        FourWaitingThreads child;  // holds one end of a pipe
+        ASSERT_GT(child.pid(), 0);
+        ASSERT_TRUE(until([&] { return child.waiting(); }));
+        reader.listAllPIDs();
+        const auto reading = reader.read(child.pid());
+        ASSERT_TRUE(reading && reading->sample.io);
+        EXPECT_EQ(reader.descriptorsKept(), 4u + 1u + 3u * 2u)
+            << "the folder, stat, status and io; the task folder; schedstat and status of three threads";
+        EXPECT_EQ(openDescriptors(), before + 1 + reader.descriptorsKept());
+    }
+    reader.listAllPIDs();
+    EXPECT_EQ(reader.descriptorsKept(), 0u);
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+// A reader held to a few descriptors keeps no more over every process of
+// the machine, and still reads each in full.
+TEST(LinuxProcessReaderLive, TheDescriptorsKeptStayWithinTheLimit)
+{
+    FourWaitingThreads child;
+    ASSERT_GT(child.pid(), 0);
+    ASSERT_TRUE(until([&] { return child.waiting(); }));
+    LinuxProcessReader reader;
+    reader.limitDescriptors(10);
+    const size_t before = openDescriptors();
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        size_t read = 0;
+        for (const int32_t pid : reader.listAllPIDs()) read += reader.read(pid).has_value();
+        EXPECT_GT(read, 10u);
+        EXPECT_LE(reader.descriptorsKept(), 10u);
+        EXPECT_LE(openDescriptors(), before + 10);
+    }
+    const auto limited = reader.read(child.pid());
+    const auto full = LinuxProcessReader("/proc", {}).read(child.pid());
+    ASSERT_TRUE(limited && full && limited->sample.io && full->sample.io);
+    EXPECT_EQ(limited->sample.threads, 4);
+    EXPECT_EQ(limited->sample.io->idleWakeups, full->sample.io->idleWakeups);
+}
+
+// The soft limit on open files goes up to the hard one, but no further than
+// the readers can use; one already as high stays.
+TEST(LinuxProcessReader, TheOpenFileLimitIsRaisedToTheHardOne)
+{
+    rlimit current{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &current), 0);
+    if (current.rlim_max == RLIM_INFINITY || current.rlim_max < 4096) GTEST_SKIP() << "no usable hard limit here";
+    const rlim_t hard = current.rlim_max;
+    struct Case {
+        rlim_t soft, hard, expected;
+    };
+    for (const Case c : {Case{256, 4096, 4096}, Case{1024, hard, std::min<rlim_t>(hard, 65536)}, Case{hard, hard, hard}}) {
+        SCOPED_TRACE(std::to_string(c.soft) + " of " + std::to_string(c.hard));
+        // In a child, so that this program's limit stays as it is.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit start{c.soft, c.hard};
+            if (::setrlimit(RLIMIT_NOFILE, &start) != 0) ::_exit(2);
+            LinuxProcessReader::raiseDescriptorLimit();
+            rlimit after{};
+            ::getrlimit(RLIMIT_NOFILE, &after);
+            ::_exit(after.rlim_cur == c.expected && after.rlim_max == c.hard ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the limits can't be set here";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 // A process started under a pid chosen by the test (root only: the kernel
