@@ -321,7 +321,11 @@ bool readPlainHeadLines(std::string_view text, std::string_view& startLine, HTTP
         ++p;
         while (p < end && (*p == ' ' || *p == '\t')) ++p;
         const char* const value = p;
-        while (p < end && byteClasses[static_cast<unsigned char>(*p)] < carriageReturn) ++p;
+        // A line feed before the line's end is caught by the count below.
+        if (p < end) {
+            const auto* lineEnd = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+            p = lineEnd ? lineEnd : end;
+        }
         const char* valueEnd = p;
         while (valueEnd > value && (valueEnd[-1] == ' ' || valueEnd[-1] == '\t')) --valueEnd;
         if (p < end) {

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 #include "core/common/Overloaded.h"
 #include "core/common/UnicodeText.h"
@@ -164,10 +166,48 @@ void forEachForwardedResponseField(const HTTPResponseHead& head, ForwardedRespon
     }
 }
 
-void appendField(std::string& out, std::string_view name, std::string_view value)
-{
-    out.append(name).append(": "sv).append(value).append("\r\n"sv);
-}
+// Writes a head into room made for it once, growing it only when the
+// estimate falls short: a head is many short pieces, and appending each
+// to a string costs more than copying it.
+class HeadWriter {
+public:
+    explicit HeadWriter(size_t estimate) : out_(estimate, '\0'), at_(0) {}
+    void put(std::string_view text)
+    {
+        if (text.empty()) return;
+        if (out_.size() - at_ < text.size()) out_.resize(std::max(2 * out_.size(), at_ + text.size()));
+        std::memcpy(out_.data() + at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    void put(char c)
+    {
+        if (at_ == out_.size()) out_.resize(2 * out_.size() + 1);
+        out_[at_++] = c;
+    }
+    // Two bytes: a separator or a line's end.
+    void put(char first, char second)
+    {
+        if (out_.size() - at_ < 2) out_.resize(2 * out_.size() + 2);
+        out_[at_++] = first;
+        out_[at_++] = second;
+    }
+    void field(std::string_view name, std::string_view value)
+    {
+        put(name);
+        put(':', ' ');
+        put(value);
+        put('\r', '\n');
+    }
+    std::string take()
+    {
+        out_.resize(at_);
+        return std::move(out_);
+    }
+
+private:
+    std::string out_;
+    size_t at_;
+};
 
 // A flow report made in its place among the actions: a flow record is
 // large, and each move of it costs.
@@ -976,14 +1016,18 @@ std::string ProxyConnectionMachine::forwardedRequestBytes(const HTTPRequestHead&
 {
     const std::string_view path = forwardedRequestTarget(target);
     const std::string_view version = forwardedRequestVersion(head);
-    std::string out;
-    out.reserve(head.method.size() + path.size() + version.size() + static_cast<size_t>(head.headers.byteCount()) +
-                target.host.size() + hopMarkerField.size() + hopMarkerValue.size() + 32);
-    out.append(head.method).append(" "sv).append(path).append(" "sv).append(version).append("\r\n"sv);
+    HeadWriter out(head.method.size() + path.size() + version.size() + static_cast<size_t>(head.headers.byteCount()) +
+                   target.host.size() + hopMarkerField.size() + hopMarkerValue.size() + 32);
+    out.put(head.method);
+    out.put(' ');
+    out.put(path);
+    out.put(' ');
+    out.put(version);
+    out.put('\r', '\n');
     forEachForwardedRequestField(head, target,
-                                 [&](std::string_view name, std::string_view value) { appendField(out, name, value); });
-    out.append("\r\n"sv);
-    return out;
+                                 [&](std::string_view name, std::string_view value) { out.field(name, value); });
+    out.put('\r', '\n');
+    return out.take();
 }
 
 HTTPResponseHead ProxyConnectionMachine::forwardedResponseHead(const HTTPResponseHead& head,
@@ -999,17 +1043,23 @@ HTTPResponseHead ProxyConnectionMachine::forwardedResponseHead(const HTTPRespons
 
 std::string ProxyConnectionMachine::forwardedResponseBytes(const HTTPResponseHead& head, bool close)
 {
-    const std::string statusText = std::to_string(head.status);
-    std::string out;
-    out.reserve(head.version.size() + statusText.size() + head.reason.size() +
-                static_cast<size_t>(head.headers.byteCount()) + 32);
-    out.append(head.version).append(" "sv).append(statusText).append(" "sv).append(head.reason).append("\r\n"sv);
+    std::array<char, 24> status{};
+    const auto written = std::to_chars(status.data(), status.data() + status.size(), head.status);
+    const std::string_view statusText(status.data(), static_cast<size_t>(written.ptr - status.data()));
+    HeadWriter out(head.version.size() + statusText.size() + head.reason.size() +
+                   static_cast<size_t>(head.headers.byteCount()) + 32);
+    out.put(head.version);
+    out.put(' ');
+    out.put(statusText);
+    out.put(' ');
+    out.put(head.reason);
+    out.put('\r', '\n');
     forEachForwardedResponseField(head, {},
-                                  [&](std::string_view name, std::string_view value) { appendField(out, name, value); });
+                                  [&](std::string_view name, std::string_view value) { out.field(name, value); });
     // Connection never passes, so this is its only one.
-    if (close) appendField(out, "Connection", "close");
-    out.append("\r\n"sv);
-    return out;
+    if (close) out.field("Connection", "close");
+    out.put('\r', '\n');
+    return out.take();
 }
 
 }  // namespace zentrol

@@ -26,6 +26,28 @@ int digitValue(char c, int base)
 // dots, each decimal, octal after a leading "0" or hexadecimal after "0x";
 // the last part fills the bytes the others left ("10.5" is 10.0.0.5,
 // "167772165" is 10.0.0.5 too).
+// Four decimal numbers up to 255 without leading zeros: the address is
+// written as addressText() would write it.
+bool isCanonicalIPv4(std::string_view text)
+{
+    size_t parts = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t start = i;
+        unsigned value = 0;
+        while (i < text.size() && i - start < 4 && text[i] >= '0' && text[i] <= '9')
+            value = value * 10 + static_cast<unsigned>(text[i++] - '0');
+        const size_t digits = i - start;
+        if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && text[start] == '0')) return false;
+        ++parts;
+        if (i == text.size()) break;
+        if (text[i] != '.' || parts == 4) return false;
+        ++i;
+        if (i == text.size()) return false;
+    }
+    return parts == 4;
+}
+
 std::optional<Address> readIPv4(std::string_view text)
 {
     std::array<uint32_t, 4> parts{};
@@ -115,7 +137,8 @@ std::optional<ProxyHost> ProxyHost::read(std::string_view written)
     std::string name = UnicodeText::lowercased(text);
     if (name.ends_with('.')) name.pop_back();
     if (name.empty()) return std::nullopt;
-    if (const auto address = readIPv4(name)) return ProxyHost{addressText(*address), address};
+    if (const auto address = readIPv4(name))
+        return ProxyHost{isCanonicalIPv4(name) ? std::move(name) : addressText(*address), address};
     return ProxyHost{std::move(name), std::nullopt};
 }
 

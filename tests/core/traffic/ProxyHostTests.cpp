@@ -18,6 +18,9 @@ TEST(ProxyHost, ReadsEverySpellingOfAnAddressAsTheResolverDoes)
              {"0x0a.0.0.05", "10.0.0.5"}, {"127.1", "127.0.0.1"}, {"2130706433", "127.0.0.1"},
              {"0x7f000001", "127.0.0.1"}, {"0x7f.1", "127.0.0.1"}, {"0", "0.0.0.0"},
              {"4294967295", "255.255.255.255"}, {"1.2.65535", "1.2.255.255"},
+             // Four plain parts keep their text; a leading zero reads octal.
+             {"0.0.0.0", "0.0.0.0"}, {"255.255.255.255", "255.255.255.255"}, {"192.168.100.9", "192.168.100.9"},
+             {"10.00.0.5", "10.0.0.5"}, {"1.2.3.010", "1.2.3.8"}, {"1.02.3.4", "1.2.3.4"},
              // A final dot does not make an address a name.
              {"10.0.0.5.", "10.0.0.5"},
              // IPv6 with or without brackets; IPv4-mapped as IPv4.
