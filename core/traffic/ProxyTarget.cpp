@@ -17,6 +17,16 @@ std::optional<int64_t> portNumber(std::string_view text)
     return value;
 }
 
+// The first of the bytes in `set` in the text: a loop over the text, where
+// find_first_of looks each byte up in the set.
+template <char... Set>
+size_t firstOf(std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+        if (((text[i] == Set) || ...)) return i;
+    return std::string_view::npos;
+}
+
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
     if (text.size() < prefix.size()) return false;
@@ -46,7 +56,7 @@ ProxyTarget::ProxyTarget(std::string_view scheme, std::string_view host, int64_t
 std::optional<std::pair<std::string, int64_t>> ProxyTarget::parseAuthority(std::string_view text, int64_t defaultPort)
 {
     text = UnicodeText::trimmingHorizontalSpace(text);
-    if (text.empty() || text.find_first_of("/@ ") != std::string_view::npos) return std::nullopt;
+    if (text.empty() || firstOf<'/', '@', ' '>(text) != std::string_view::npos) return std::nullopt;
     std::string_view host;
     std::optional<std::string_view> portText;
     if (text.front() == '[') {
@@ -88,7 +98,7 @@ std::optional<ProxyTarget> ProxyTarget::fromRequest(const HTTPRequestHead& head,
     if (https || startsWithIgnoringCase(target, "http://")) {
         const std::string_view targetScheme = https ? "https" : "http";
         const std::string_view rest = target.substr(targetScheme.size() + 3);
-        const size_t split = rest.find_first_of("/?");
+        const size_t split = firstOf<'/', '?'>(rest);
         std::string_view authorityText = rest.substr(0, split);
         std::string path(split == std::string_view::npos ? std::string_view() : rest.substr(split));
         const size_t at = authorityText.rfind('@');
