@@ -31,8 +31,11 @@ std::string HTTPRequestHead::serialized() const
 
 Expected<HTTPBodyFraming, HTTPParseError> HTTPRequestHead::bodyFraming() const
 {
-    if (HTTPBodyFraming::endsChunked(headers)) return HTTPBodyFraming::chunked();
-    if (headers.contains("Transfer-Encoding")) return Unexpected{HTTPParseError::unsupportedTransferEncoding};
+    // Most requests have no Transfer-Encoding: one look says so.
+    if (headers.contains("Transfer-Encoding")) {
+        if (HTTPBodyFraming::endsChunked(headers)) return HTTPBodyFraming::chunked();
+        return Unexpected{HTTPParseError::unsupportedTransferEncoding};
+    }
     auto declared = HTTPBodyFraming::contentLength(headers);
     if (!declared) return Unexpected{declared.error()};
     return declared->value_or(HTTPBodyFraming::noBody());

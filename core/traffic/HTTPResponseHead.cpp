@@ -33,8 +33,9 @@ Expected<HTTPBodyFraming, HTTPParseError> HTTPResponseHead::bodyFraming(std::str
     if (isMethod(requestMethod, "HEAD")) return HTTPBodyFraming::noBody();
     if ((status >= 100 && status <= 199) || status == 204 || status == 304) return HTTPBodyFraming::noBody();
     if (status >= 200 && status <= 299 && isMethod(requestMethod, "CONNECT")) return HTTPBodyFraming::noBody();
-    if (HTTPBodyFraming::endsChunked(headers)) return HTTPBodyFraming::chunked();
-    if (headers.contains("Transfer-Encoding")) return HTTPBodyFraming::untilClose();
+    // Most responses have no Transfer-Encoding: one look says so.
+    if (headers.contains("Transfer-Encoding"))
+        return HTTPBodyFraming::endsChunked(headers) ? HTTPBodyFraming::chunked() : HTTPBodyFraming::untilClose();
     auto declared = HTTPBodyFraming::contentLength(headers);
     if (!declared) return Unexpected{declared.error()};
     return declared->value_or(HTTPBodyFraming::untilClose());
