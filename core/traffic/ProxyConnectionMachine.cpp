@@ -171,23 +171,23 @@ void forEachForwardedResponseField(const HTTPResponseHead& head, ForwardedRespon
 // to a string costs more than copying it.
 class HeadWriter {
 public:
-    explicit HeadWriter(size_t estimate) : out_(estimate, '\0'), at_(0) {}
+    explicit HeadWriter(size_t estimate) : out_(estimate, '\0') {}
     void put(std::string_view text)
     {
         if (text.empty()) return;
-        if (out_.size() - at_ < text.size()) out_.resize(std::max(2 * out_.size(), at_ + text.size()));
+        if (out_.size() - at_ < text.size()) grow(text.size());
         std::memcpy(out_.data() + at_, text.data(), text.size());
         at_ += text.size();
     }
     void put(char c)
     {
-        if (at_ == out_.size()) out_.resize(2 * out_.size() + 1);
+        if (at_ == out_.size()) grow(1);
         out_[at_++] = c;
     }
     // Two bytes: a separator or a line's end.
     void put(char first, char second)
     {
-        if (out_.size() - at_ < 2) out_.resize(2 * out_.size() + 2);
+        if (out_.size() - at_ < 2) grow(2);
         out_[at_++] = first;
         out_[at_++] = second;
     }
@@ -205,9 +205,14 @@ public:
     }
 
 private:
+    // Kept out of the writes, so that they stay small enough to inline.
+    void grow(size_t needed);
+
     std::string out_;
-    size_t at_;
+    size_t at_ = 0;
 };
+
+void HeadWriter::grow(size_t needed) { out_.resize(std::max(2 * out_.size(), at_ + needed)); }
 
 // A flow report made in its place among the actions: a flow record is
 // large, and each move of it costs.
