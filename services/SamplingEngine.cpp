@@ -63,8 +63,8 @@ MonitorSnapshot SamplingEngine::sample(HostReadings readings, bool includeProces
         if (snapshot.restrictedCount > 0 && completion_ && completion_(samples) > 0)
             snapshot.restrictedCount = restricted();
 
-        const auto cpu = calculator_.update(samples, nowNs, snapshot.date);
-        const auto io = ioCalculator_.update(samples, nowNs, snapshot.date);
+        const auto& cpu = calculator_.update(samples, nowNs, snapshot.date);
+        const auto& io = ioCalculator_.update(samples, nowNs, snapshot.date);
         snapshot.rows = ProcessRow::rows(std::move(samples), cpu, io);
         snapshot.includesProcesses = true;
     }

@@ -4,14 +4,12 @@
 
 namespace zentrol {
 
-PidMap<double> CPUUsageCalculator::update(const std::vector<ProcessSample>& samples, uint64_t clockNs, Date now)
+const PidMap<double>& CPUUsageCalculator::update(const std::vector<ProcessSample>& samples, uint64_t clockNs, Date now)
 {
-    if (auto cached = cachedAnswer(samples, clockNs)) return std::move(*cached);
+    if (const auto* cached = cachedAnswer(samples, clockNs)) return *cached;
 
     const bool fresh = isFresh(clockNs);
     const uint64_t elapsed = elapsedNs(clockNs);
-    PidMap<double> result;
-    result.reserve(samples.size());
     beginStep();
 
     for (const auto& sample : samples) {
@@ -31,11 +29,10 @@ PidMap<double> CPUUsageCalculator::update(const std::vector<ProcessSample>& samp
         }
         const double percent = static_cast<double>(used) / static_cast<double>(elapsed) * 100.0;
         if (!std::isfinite(percent)) continue;
-        result[sample.pid] = percent < 0 ? 0 : percent;
+        setResult(sample.pid, percent < 0 ? 0 : percent);
     }
 
-    commit(clockNs, now, result);
-    return result;
+    return commit(clockNs, now);
 }
 
 }  // namespace zentrol

@@ -21,7 +21,8 @@ public:
 
     explicit CPUUsageCalculator(uint64_t minimumIntervalNs) : PerProcessRateState(minimumIntervalNs) {}
 
-    PidMap<double> update(const std::vector<ProcessSample>& samples, uint64_t clockNs, Date now);
+    // The answers stay valid until the next step.
+    const PidMap<double>& update(const std::vector<ProcessSample>& samples, uint64_t clockNs, Date now);
 };
 
 }  // namespace zentrol

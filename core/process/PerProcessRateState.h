@@ -24,6 +24,7 @@ public:
         lastMonotonicNs_.reset();
         lastDate_.reset();
         lastResult_.clear();
+        cached_.clear();
     }
 
 protected:
@@ -32,20 +33,21 @@ protected:
     uint64_t elapsedNs(uint64_t clockNs) const { return isFresh(clockNs) ? 0 : clockNs - *lastMonotonicNs_; }
 
     // The last full step's answers for the samples that are still the same
-    // processes, when this step comes too soon; nothing otherwise.
-    std::optional<PidMap<Result>> cachedAnswer(const std::vector<ProcessSample>& samples, uint64_t clockNs) const
+    // processes, when this step comes too soon; null otherwise. Valid until
+    // the next step.
+    const PidMap<Result>* cachedAnswer(const std::vector<ProcessSample>& samples, uint64_t clockNs)
     {
-        if (isFresh(clockNs) || clockNs - *lastMonotonicNs_ >= minimumIntervalNs_) return std::nullopt;
-        PidMap<Result> cached;
+        if (isFresh(clockNs) || clockNs - *lastMonotonicNs_ >= minimumIntervalNs_) return nullptr;
+        cached_.clear();
         for (const auto& sample : samples) {
             const auto result = lastResult_.find(sample.pid);
             if (result == lastResult_.end()) continue;
             const auto baseline = previous_.find(sample.pid);
             if (baseline == previous_.end() || !isSameProcess(baseline->second.baseline.startTime, sample.startTime))
                 continue;
-            cached[sample.pid] = result->second;
+            cached_[sample.pid] = result->second;
         }
-        return cached;
+        return &cached_;
     }
 
     // Begins a full step: baselines the step does not set are dropped when
@@ -77,12 +79,24 @@ protected:
         return sample.startTime && lastDate_ && *sample.startTime >= *lastDate_;
     }
 
-    void commit(uint64_t clockNs, Date now, const PidMap<Result>& result)
+    // The pid's answer of this step, whose baseline the step has set.
+    void setResult(int32_t pid, const Result& result)
+    {
+        lastResult_[pid] = result;
+        previous_.find(pid)->second.resultStep = step_;
+    }
+
+    // Ends a full step: its answers, kept in place like the baselines.
+    const PidMap<Result>& commit(uint64_t clockNs, Date now)
     {
         std::erase_if(previous_, [this](const auto& entry) { return entry.second.step != step_; });
+        std::erase_if(lastResult_, [this](const auto& entry) {
+            const auto baseline = previous_.find(entry.first);
+            return baseline == previous_.end() || baseline->second.resultStep != step_;
+        });
         lastMonotonicNs_ = clockNs;
         lastDate_ = now;
-        lastResult_ = result;
+        return lastResult_;
     }
 
 private:
@@ -90,6 +104,7 @@ private:
         Baseline baseline;
         Baseline before;  // while a step sets `baseline`: the earlier step's
         uint64_t step = 0;
+        uint64_t resultStep = 0;  // the step that last gave the pid an answer
         bool hadBefore = false;
     };
 
@@ -99,6 +114,7 @@ private:
     std::optional<uint64_t> lastMonotonicNs_;
     std::optional<Date> lastDate_;
     PidMap<Result> lastResult_;
+    PidMap<Result> cached_;
 };
 
 }  // namespace zentrol

@@ -4,15 +4,13 @@
 
 namespace zentrol {
 
-PidMap<ProcessIORates> ProcessIORateCalculator::update(const std::vector<ProcessSample>& samples, uint64_t clockNs, Date now)
+const PidMap<ProcessIORates>& ProcessIORateCalculator::update(const std::vector<ProcessSample>& samples, uint64_t clockNs, Date now)
 {
-    if (auto cached = cachedAnswer(samples, clockNs)) return std::move(*cached);
+    if (const auto* cached = cachedAnswer(samples, clockNs)) return *cached;
 
     const bool fresh = isFresh(clockNs);
     const uint64_t elapsed = elapsedNs(clockNs);
     const double seconds = static_cast<double>(elapsed) / 1'000'000'000.0;
-    PidMap<ProcessIORates> result;
-    result.reserve(samples.size());
     beginStep();
 
     for (const auto& sample : samples) {
@@ -43,11 +41,10 @@ PidMap<ProcessIORates> ProcessIORateCalculator::update(const std::vector<Process
         if (!std::isfinite(rates.diskReadBytesPerSec) || !std::isfinite(rates.diskWriteBytesPerSec) ||
             !std::isfinite(rates.idleWakeupsPerSec) || !std::isfinite(rates.interruptWakeupsPerSec))
             continue;
-        result[sample.pid] = rates;
+        setResult(sample.pid, rates);
     }
 
-    commit(clockNs, now, result);
-    return result;
+    return commit(clockNs, now);
 }
 
 }  // namespace zentrol

@@ -21,7 +21,8 @@ public:
 
     explicit ProcessIORateCalculator(uint64_t minimumIntervalNs) : PerProcessRateState(minimumIntervalNs) {}
 
-    PidMap<ProcessIORates> update(const std::vector<ProcessSample>& samples, uint64_t clockNs, Date now);
+    // The answers stay valid until the next step.
+    const PidMap<ProcessIORates>& update(const std::vector<ProcessSample>& samples, uint64_t clockNs, Date now);
 };
 
 }  // namespace zentrol

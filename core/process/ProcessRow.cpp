@@ -29,12 +29,11 @@ std::vector<ProcessRow> ProcessRow::rows(std::vector<ProcessSample>&& samples, c
     if (samples.empty()) return result;
     result.reserve(samples.size());
     for (auto& sample : samples) {
-        ProcessRow row;
+        ProcessRow& row = result.emplace_back();
         if (const auto it = cpuPercents.find(sample.pid); it != cpuPercents.end()) row.cpuPercent = it->second;
         if (const auto it = ioRates.find(sample.pid); it != ioRates.end()) row.ioRates = it->second;
         row.energyImpact = EnergyEstimator::estimate(row.cpuPercent, row.ioRates);
         row.sample = std::move(sample);
-        result.push_back(std::move(row));
     }
     samples.clear();
     return result;

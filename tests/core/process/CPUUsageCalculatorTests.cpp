@@ -72,6 +72,26 @@ TEST(CPUUsageCalculator, ASampleWithoutCpuTimeLeavesNoBaseline)
     EXPECT_TRUE(calc.update({cpuSample(1, 2 * second)}, 3 * second, t0 + 2).count(1));
 }
 
+// Baselines and answers are kept from step to step: a pid missing from a
+// step loses both, and an answer of an earlier step never stands for a step
+// that gave none.
+TEST(CPUUsageCalculator, EachStepAnswersForItsOwnSamplesOnly)
+{
+    CPUUsageCalculator calc(250'000'000);
+    calc.update({cpuSample(1, 0), cpuSample(2, 0)}, 10 * second, t0);
+    auto p = calc.update({cpuSample(1, second), cpuSample(2, second)}, 11 * second, t0 + 1);
+    EXPECT_EQ(p.size(), 2u);
+    p = calc.update({cpuSample(2, 2 * second)}, 12 * second, t0 + 2);
+    EXPECT_EQ(p, (PidMap<double>{{2, 100}})) << "pid 1 was not sampled";
+    p = calc.update({cpuSample(1, 9 * second), cpuSample(2, second)}, 13 * second, t0 + 3);
+    EXPECT_TRUE(p.empty()) << "pid 1 has no baseline left, pid 2 went back (a reset)";
+    p = calc.update({cpuSample(1, 9 * second + second / 4), cpuSample(2, second)}, 14 * second, t0 + 4);
+    EXPECT_EQ(p, (PidMap<double>{{1, 25}, {2, 0}}));
+    // Too soon: the last step's answers, for the samples still there.
+    EXPECT_EQ(calc.update({cpuSample(2, 5 * second)}, 14 * second + 1, t0 + 4), (PidMap<double>{{2, 0}}));
+    EXPECT_EQ(calc.update({cpuSample(1, 10 * second)}, 15 * second, t0 + 5), (PidMap<double>{{1, 75}}));
+}
+
 TEST(CPUUsageCalculator, AReusedPidBornBeforeTheLastStepGetsNothing)
 {
     CPUUsageCalculator calc(250'000'000);
