@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -100,6 +102,8 @@ LinuxProcessReader::LinuxProcessReader(std::string procRoot, ActivityClock activ
     : procRoot_(std::move(procRoot)), activity_(std::move(activity))
 {
     procFolder_ = ::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct statfs root {};
+    kernelProc_ = procFolder_ >= 0 && ::fstatfs(procFolder_, &root) == 0 && root.f_type == PROC_SUPER_MAGIC;
     if (const long page = ::sysconf(_SC_PAGESIZE); page > 0) pageSize_ = static_cast<uint64_t>(page);
     // Files are kept open for the passes that skip what didn't change; a
     // reader without that reads each file afresh.
@@ -241,6 +245,7 @@ int LinuxProcessReader::openFolder(int32_t pid, Known& known)
     }
     if (fd < 0) return errno;
     known.folder = fd;
+    known.folderAtEnd = false;
     known.folderKept = mayKeepDescriptor(descriptorBudget_);
     if (known.folderKept) ++descriptorsKept_;
     return 0;
@@ -385,14 +390,11 @@ bool LinuxProcessReader::readMemory(Known& known)
 {
     ProcessSample& sample = known.reading.sample;
     // A process whose memory isn't shown (restricted), or who has none (a
-    // kernel thread, a zombie), still has its file looked up through the
-    // kept folder: that it is found tells that the process is still the one
-    // it was, without having the kernel write the file out.
+    // kernel thread, a zombie), is still checked through the kept folder:
+    // that the folder stands tells that the process is still the one it
+    // was, without having the kernel write a file out.
     const bool shown = !sample.accessDenied && known.hasMemory;
-    if (!shown) {
-        struct stat info {};
-        return ::fstatat(known.folder, fileNames[statmFile], &info, 0) == 0;
-    }
+    if (!shown) return folderStands(known);
     if (!swapInUse_) {
         if (readFile(known, statmFile) != 0) return false;
         const auto memory = parseStatm(buffer_.text(), pageSize_);
@@ -408,6 +410,22 @@ bool LinuxProcessReader::readMemory(Known& known)
     sample.residentBytes = status.residentBytes.value_or(0);
     sample.footprintBytes = status.footprintBytes().value_or(0);
     return true;
+}
+
+bool LinuxProcessReader::folderStands(Known& known)
+{
+    if (kernelProc_) {
+        // Listed from past its end, a folder of /proc lists nothing while its
+        // process is there, a zombie included, and fails once it is gone:
+        // the kernel checks no more than that, with no file looked up.
+        if (!known.folderAtEnd) known.folderAtEnd = ::lseek(known.folder, 1 << 20, SEEK_SET) == 1 << 20;
+        if (known.folderAtEnd) {
+            alignas(dirent64) char entry[sizeof(dirent64) + 256];
+            return ::getdents64(known.folder, entry, sizeof entry) == 0;
+        }
+    }
+    struct stat info {};
+    return ::fstatat(known.folder, fileNames[statmFile], &info, 0) == 0;
 }
 
 ExecutableLink ExecutableLink::parse(std::string_view target)

@@ -131,6 +131,7 @@ private:
         uint32_t fullReadPass = 0;
         int folder = -1;          // /proc/PID, open
         bool folderKept = false;  // between passes; else closed when the read is over
+        bool folderAtEnd = false;  // its listing is placed past its end
         std::array<int, fileCount> files{-1, -1, -1, -1};  // kept only beside a kept folder
         int taskFolder = -1;          // /proc/PID/task, kept only beside a kept folder
         std::vector<Thread> threads;  // but the main one, by tid
@@ -141,6 +142,8 @@ private:
     // can't be read.
     bool readMemory(Known& known);
     bool parentStands(const Known& known) const;
+    // Whether the process of the open folder is still there (not yet reaped).
+    bool folderStands(Known& known);
     // Opens the process's folder unless it is open: 0, or the errno.
     int openFolder(int32_t pid, Known& known);
     // The whole file, through the open folder, into buffer_: 0, or the errno
@@ -167,6 +170,7 @@ private:
     std::string procRoot_;
     ActivityClock activity_;
     int procFolder_ = -1;
+    bool kernelProc_ = false;  // the root is the kernel's /proc, not a tree of files
     uint64_t pageSize_ = 4096;
     size_t descriptorBudget_ = 0;
     size_t descriptorsKept_ = 0;

@@ -644,6 +644,23 @@ TEST(LinuxProcessReaderLive, AProcessThatEndedIsNotReadFromItsKeptFiles)
     EXPECT_EQ(reader.read(pid), std::nullopt);
 }
 
+// A zombie has no memory to read again: while it looks idle, only its kept
+// folder tells that it is still there, and no longer once it is reaped.
+TEST(LinuxProcessReaderLive, AnIdleZombieIsGoneOnceReaped)
+{
+    LinuxProcessReader reader("/proc", [](int32_t) { return std::optional<uint64_t>(42); });
+    auto zombie = std::make_unique<Zombie>();
+    const pid_t pid = zombie->pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(until([&] { return test::processState(pid) == 'Z'; }));
+    for (int pass = 0; pass < 3; ++pass) {
+        reader.listAllPIDs();
+        ASSERT_TRUE(reader.read(pid)) << "pass " << pass;
+    }
+    zombie.reset();
+    EXPECT_EQ(reader.read(pid), std::nullopt);
+}
+
 size_t openDescriptors()
 {
     size_t n = 0;
