@@ -63,6 +63,25 @@ QString timeOfDay(const Date& date)
     return QLocale().toString(when.time(), format.trimmed());
 }
 
+// Everything of a line's inputs that its signature hashes.
+bool sameInputs(const ProcessRowInputs& a, const ProcessRowInputs& b)
+{
+    return a.node == b.node && a.depth == b.depth && a.isSelected == b.isSelected && a.isExpanded == b.isExpanded &&
+           a.barFraction == b.barFraction && a.suspended == b.suspended && a.history == b.history &&
+           a.icon.cacheKey() == b.icon.cacheKey() && a.icon.isNull() == b.icon.isNull() && a.isMine == b.isMine &&
+           a.isNew == b.isNew && a.restartLoop == b.restartLoop;
+}
+
+bool sameTheme(const ProcessListTheme& a, const ProcessListTheme& b)
+{
+    return a.dark == b.dark && a.increasedContrast == b.increasedContrast && a.compact == b.compact &&
+           a.background == b.background && a.surface == b.surface && a.elevated == b.elevated && a.text == b.text &&
+           a.textSecondary == b.textSecondary && a.textTertiary == b.textTertiary && a.accent == b.accent &&
+           a.stroke == b.stroke && a.levelColor(StatusLevel::elevated) == b.levelColor(StatusLevel::elevated) &&
+           a.levelColor(StatusLevel::critical) == b.levelColor(StatusLevel::critical) &&
+           a.levelColor(StatusLevel::normal) == b.levelColor(StatusLevel::normal);
+}
+
 const std::string_view endedNoteText =
     "Kept for 10 minutes. Exact while Zentrol's window is open; in the background, processes are checked once a minute.";
 
@@ -97,6 +116,9 @@ ProcessListView::ProcessListView(ProcessMonitor& monitor, ZentrolNavigation& nav
     // A list built for a selection (a window opened to reveal a process) shows it.
     pendingCentre_ = navigation_.selection();
     connect(&kinds_, &ProcessKindProvider::kindsChanged, viewport(), qOverload<>(&QWidget::update));
+    // Kinds and network rates are read by the cells, not held by a line's inputs.
+    connect(&kinds_, &ProcessKindProvider::kindsChanged, this, [this] { forgetCompared(); });
+    connect(&monitor_, &ProcessMonitor::processNetworkChanged, this, [this] { forgetCompared(); });
     // Sparklines stand still while the energy guard is engaged, and catch up when it lets go.
     connect(energyGuard_, &EnergyGuard::changed, viewport(), qOverload<>(&QWidget::update));
     // A scroll of the user's own stops a scroll to the selection.
@@ -307,6 +329,7 @@ qreal ProcessListView::contentHeight() const
 void ProcessListView::relayout(Repaint repaint)
 {
     endedPending_ = false;
+    forgetCompared();
     const size_t linesBefore = laidOutLines_;
     laidOutLines_ = lines_.size();
     const int total = static_cast<int>(std::ceil(contentHeight()));
@@ -333,12 +356,19 @@ void ProcessListView::updateChangedLines(size_t linesBefore)
     moveShiftedLines(first, last, h);
     const ProcessCellContext context = cellContext();
     QRegion dirty;
+    compared_.assign(lines_.size(), std::nullopt);
+    comparedColumns_ = context.columns;
+    comparedUpdated_ = context.lastUpdated;
+    comparedTheme_ = theme;
     for (int i = first; i <= last && i < static_cast<int>(lines_.size()); ++i) {
         const QRectF rect = lineRect(i, h);
         const auto index = static_cast<size_t>(i);
-        const auto now = ProcessRowPainter::signature(rect, rowInputs(lines_[index]), context, theme);
+        ProcessRowInputs in = rowInputs(lines_[index]);
+        auto now = ProcessRowPainter::signature(rect, in, context, theme);
+        ++signaturesMade_;
         if (index >= painted_.lines.size() || !painted_.lines[index]) dirty += rect.toAlignedRect();
         else dirty += ProcessRowPainter::changedArea(rect, painted_.lines[index]->signature, now, context);
+        compared_[index] = Compared{std::move(in), rect, std::move(now)};
     }
     // Lines that came or went move what lies below them: the rest of the
     // list and the ended group. The group is drawn again whenever it shows.
@@ -543,13 +573,37 @@ void ProcessListView::paintEvent(QPaintEvent* event)
         // may differ from what was there (as far as it is on screen) was
         // drawn now.
         auto& known = painted_.lines[static_cast<size_t>(i)];
-        auto now = ProcessRowPainter::signature(rect, in, context, theme);
+        auto now = paintedSignature(static_cast<size_t>(i), rect, in, context, theme);
         const QRegion differs =
             known ? ProcessRowPainter::changedArea(rect, known->signature, now, context) : QRegion(pixels);
         if ((differs & viewport()->rect()).subtracted(region).isEmpty()) known = PaintedLine{in.node->id(), std::move(now)};
         else known.reset();
     }
     paintEnded(painter, theme, visible);
+    // Kept for one paint: later changes may reach the lines without a comparison.
+    forgetCompared();
+}
+
+void ProcessListView::forgetCompared()
+{
+    compared_.clear();
+    comparedTheme_.reset();
+}
+
+ProcessRowPainter::LineSignature ProcessListView::paintedSignature(size_t index, const QRectF& rect,
+                                                                   const ProcessRowInputs& in,
+                                                                   const ProcessCellContext& context,
+                                                                   const ProcessListTheme& theme)
+{
+    if (index < compared_.size() && compared_[index] && comparedTheme_ && compared_[index]->rect == rect &&
+        context.columns == comparedColumns_ && context.lastUpdated == comparedUpdated_ &&
+        sameTheme(theme, *comparedTheme_) && sameInputs(in, compared_[index]->inputs)) {
+        ProcessRowPainter::LineSignature kept = std::move(compared_[index]->signature);
+        compared_[index].reset();
+        return kept;
+    }
+    ++signaturesMade_;
+    return ProcessRowPainter::signature(rect, in, context, theme);
 }
 
 ProcessListView::EndedRowLayout ProcessListView::endedRowLayout(const QRectF& row)

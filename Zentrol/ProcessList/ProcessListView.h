@@ -136,6 +136,10 @@ public:
     // The inputs of one visible line, as painted.
     ProcessRowInputs rowInputs(const ProcessTreeLine& line) const;
     ProcessCellContext cellContext() const;
+    // Line signatures worked out so far (each one the hash of a line's cells):
+    // a tick's comparison makes one per line on screen, and the paint that
+    // follows keeps those of the lines it draws instead of making them again.
+    uint64_t signaturesMade() const { return signaturesMade_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -209,6 +213,24 @@ private:
         qreal lineHeight = 0;
         std::vector<std::optional<PaintedLine>> lines;
     } painted_;
+    // What the last comparison of a tick found on screen, for the paint that
+    // follows: each line's inputs and signature there, kept while the paint
+    // finds the same inputs, frame and theme (none: not compared).
+    struct Compared {
+        ProcessRowInputs inputs;
+        QRectF rect;
+        ProcessRowPainter::LineSignature signature;
+    };
+    std::vector<std::optional<Compared>> compared_;
+    std::vector<ProcessColumnID> comparedColumns_;
+    std::optional<Date> comparedUpdated_;
+    std::optional<ProcessListTheme> comparedTheme_;
+    void forgetCompared();
+    // The signature of a line as the paint finds it: the compared one when
+    // nothing it hashes changed since.
+    ProcessRowPainter::LineSignature paintedSignature(size_t index, const QRectF& rect, const ProcessRowInputs& in,
+                                                      const ProcessCellContext& context, const ProcessListTheme& theme);
+    uint64_t signaturesMade_ = 0;
     size_t laidOutLines_ = 0;
     bool endedPending_ = false;  // the ended group changed during a tick not yet applied whole
     class OnScreenReader* presence_ = nullptr;

@@ -481,6 +481,65 @@ TEST(ProcessListSection, PartlyRepaintedLinesShowWhatAWholeRepaintShows)
     }
 }
 
+// A tick signs each line on screen once: the paint that follows keeps the
+// signatures the tick's comparison made, and signs again only a line whose
+// inputs changed in between; what it leaves on screen is what a whole
+// repaint shows.
+TEST(ProcessListSection, ATickSignsEachLineOnScreenOnce)
+{
+    SectionRig s;
+    // Without the trend, whose line grows with every tick of its first minute.
+    ProcessColumnLayout layout = ProcessColumnLayout::defaultLayout();
+    layout.setVisible(ProcessColumnID::trend, false);
+    s.columns.setLayout(layout);
+    std::vector<ProcessRow> rows;
+    for (int32_t i = 0; i < 40; ++i) {
+        ProcessRow r = makeRow(100 + i, "worker" + std::to_string(i), 40.0 - i);
+        r.sample.startTime = Date::fromTimeIntervalSince1970(1'600'000'000);
+        rows.push_back(r);
+    }
+    s.apply(rows);
+    QApplication::processEvents();
+    ProcessListView& list = s.list();
+    uint64_t onScreen = 0;
+    for (int i = 0; i < 40; ++i)
+        if (list.lineRect(i).top() <= list.viewport()->rect().bottom()) ++onScreen;
+    ASSERT_GT(onScreen, 5u);
+    ASSERT_LT(onScreen, 40u) << "more lines than fit";
+    const auto onScreenImage = [&] {
+        QApplication::processEvents();
+        return s.section->screen()->grabWindow(s.section->winId()).toImage();
+    };
+    PaintRecorder painted(list.viewport());
+
+    uint64_t before = list.signaturesMade();
+    rows[3].sample.residentBytes = uint64_t(900) << 20;
+    s.apply(rows);
+    QApplication::processEvents();
+    EXPECT_FALSE(painted.region.isEmpty());
+    EXPECT_EQ(list.signaturesMade() - before, onScreen) << "the comparison's, kept by the paint";
+
+    // The selection moves after the tick's comparison, before its paint.
+    before = list.signaturesMade();
+    rows[4].sample.residentBytes = uint64_t(800) << 20;
+    s.apply(rows);
+    s.navigation.setSelection(rows[6].sample.pid);
+    const QImage partly = onScreenImage();
+    EXPECT_EQ(list.signaturesMade() - before, onScreen + 1) << "the newly selected line is signed again";
+
+    // Kept for one paint: a later one signs what it draws afresh.
+    before = list.signaturesMade();
+    list.viewport()->repaint();
+    EXPECT_EQ(list.signaturesMade() - before, onScreen);
+    EXPECT_EQ(onScreenImage(), partly);
+
+    // And the next tick compares with what the paint really drew.
+    painted.region = {};
+    s.apply(rows);
+    QApplication::processEvents();
+    EXPECT_TRUE(painted.region.isEmpty()) << "the same figures";
+}
+
 // The per-process network readings (a walk of the kernel's socket table)
 // are taken at every tick only while lines on screen show them: a network
 // column, or the order of a network sort.
