@@ -281,7 +281,7 @@ void MainWindow::refreshList()
     statusBar_->setVisible(live);
     if (!live) return;
     const ProcessFilter filter = list_->makeFilter();
-    statusBar_->setFigures(list_->statusFigures(list_->visibleNodes(filter), filter));
+    statusBar_->setFigures(list_->statusFigures(filter));
 }
 
 bool MainWindow::inspectorShown() const

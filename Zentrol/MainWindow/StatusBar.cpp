@@ -57,6 +57,7 @@ void StatusBar::setFigures(const ProcessStatusFigures& figures)
     const std::vector<QRectF> framesBefore = frames(layoutBefore);
     figures_ = figures;
     items_ = {};
+    widths_ = {};
     // The time changes every tick; the layout hears only of a new size.
     if (const QSize hint = sizeHint(); hint != laidOutHint_) {
         laidOutHint_ = hint;
@@ -136,15 +137,32 @@ QStringList StatusBar::texts(Layout layout) const
     return out;
 }
 
+const std::vector<qreal>& StatusBar::widths(Layout layout, const QFont& font) const
+{
+    if (font != widthsFont_) {
+        widths_ = {};
+        widthsFont_ = font;
+    }
+    auto& kept = widths_[static_cast<size_t>(layout)];
+    if (!kept) {
+        kept.emplace();
+        for (const Item& item : items(layout))
+            kept->push_back(TextCache::shared().advance(font, item.text) +
+                            (item.symbol.isEmpty() ? 0 : symbolWidth + symbolGap));
+    }
+    return *kept;
+}
+
 qreal StatusBar::idealWidth(Layout layout) const
 {
     const QFont font = HUDTheme::of(this).numberFont(HalvoraType::Style::subheadline);
     const std::vector<Item>& list = items(layout);
+    const std::vector<qreal>& itemWidths = widths(layout, font);
     qreal width = 2 * horizontalPadding + minimumSpacer(layout);
     int leading = 0;
-    for (const Item& item : list) {
-        width += TextCache::shared().advance(font, item.text) + (item.symbol.isEmpty() ? 0 : symbolWidth + symbolGap);
-        if (!item.trailing) ++leading;
+    for (size_t i = 0; i < list.size(); ++i) {
+        width += itemWidths[i];
+        if (!list[i].trailing) ++leading;
     }
     if (leading > 1) width += spacing(layout) * (leading - 1);
     return width;
@@ -163,8 +181,10 @@ std::vector<QRectF> StatusBar::frames(Layout layout) const
     std::vector<QRectF> out;
     qreal x = horizontalPadding;
     const std::vector<Item>& list = items(layout);
-    for (const Item& item : list) {
-        const qreal w = TextCache::shared().advance(font, item.text) + (item.symbol.isEmpty() ? 0 : symbolWidth + symbolGap);
+    const std::vector<qreal>& itemWidths = widths(layout, font);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Item& item = list[i];
+        const qreal w = itemWidths[i];
         if (item.trailing) {
             out.emplace_back(width() - horizontalPadding - w, 0, w, height());
             continue;
@@ -232,7 +252,10 @@ bool StatusBar::event(QEvent* event)
         return true;
     }
     // The texts are the locale's.
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange) items_ = {};
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange) {
+        items_ = {};
+        widths_ = {};
+    }
     return QWidget::event(event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 
 #include <array>
@@ -54,8 +55,13 @@ private:
     // Where each item of the layout is drawn, for hit-testing tooltips.
     std::vector<QRectF> frames(Layout layout) const;
 
+    // The width each item of a layout takes in `font`, text and symbol.
+    const std::vector<qreal>& widths(Layout layout, const QFont& font) const;
+
     ProcessStatusFigures figures_;
     mutable std::array<std::optional<std::vector<Item>>, 3> items_;  // by layout, for figures_
+    mutable std::array<std::optional<std::vector<qreal>>, 3> widths_;  // by layout, for items_ in widthsFont_
+    mutable QFont widthsFont_;
     QSize laidOutHint_;
 };
 

@@ -206,7 +206,20 @@ ProcessStatusFigures ProcessListState::statusFigures(const std::vector<ProcessNo
         counting = [&filter](const ProcessNode& node) { return filter.matches(node.row); };
     else
         counting = [&filter](const ProcessNode& node) { return filter.scopeAllows(node.row); };
-    const ProcessListSummary summary = ProcessListSummary::count(nodes, counting);
+    return figuresOf(ProcessListSummary::count(nodes, counting));
+}
+
+ProcessStatusFigures ProcessListState::statusFigures(const ProcessFilter& filter) const
+{
+    if (viewMode() != ProcessViewMode::flat) return statusFigures(visibleNodes(filter), filter);
+    ProcessListSummary summary;
+    for (const ProcessRow& row : monitor_.rows())
+        if (filter.matches(row)) summary.add(row);
+    return figuresOf(summary);
+}
+
+ProcessStatusFigures ProcessListState::figuresOf(const ProcessListSummary& summary) const
+{
     ProcessStatusFigures figures;
     figures.shown = summary.shown;
     figures.threads = summary.threads;

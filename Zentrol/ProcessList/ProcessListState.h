@@ -107,6 +107,10 @@ public:
     ProcessSortContext sortContext(ProcessSortKey key) const;
     ProcessExpansion expansion(const std::vector<ProcessNode>& nodes, const ProcessFilter& filter) const;
     ProcessStatusFigures statusFigures(const std::vector<ProcessNode>& nodes, const ProcessFilter& filter) const;
+    // The same for the nodes `visibleNodes(filter)` gives, without building
+    // them where the counts need no nodes: the flat list holds the matching
+    // rows, only in another order.
+    ProcessStatusFigures statusFigures(const ProcessFilter& filter) const;
     // The live list as the search, scope, sort and view mode define it,
     // whatever section is shown: every process of every node at every depth,
     // parents before children, collapsed or not; app lines left out.
@@ -132,6 +136,7 @@ signals:
 
 private:
     void settingChanged(const std::string& key);
+    ProcessStatusFigures figuresOf(const ProcessListSummary& summary) const;
 
     ProcessMonitor& monitor_;
     SettingsStore& settings_;

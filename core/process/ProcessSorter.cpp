@@ -228,11 +228,16 @@ ProcessListSummary ProcessListSummary::count(const std::vector<ProcessNode>& nod
         if (node->children)
             for (const auto& child : *node->children) work.push_back(&child);
         if (node->isAppGroup() || !test(*node)) continue;
-        ++summary.shown;
-        summary.threads = Numeric::saturatingAdd(summary.threads, node->row.sample.threads.value_or(0));
-        if (node->row.sample.accessDenied) ++summary.restricted;
+        summary.add(node->row);
     }
     return summary;
+}
+
+void ProcessListSummary::add(const ProcessRow& row)
+{
+    ++shown;
+    threads = Numeric::saturatingAdd(threads, row.sample.threads.value_or(0));
+    if (row.sample.accessDenied) ++restricted;
 }
 
 }  // namespace zentrol

@@ -38,6 +38,8 @@ struct ProcessListSummary {
     int64_t restricted = 0;
 
     static ProcessListSummary count(const std::vector<ProcessNode>& nodes, const ProcessTree::NodeTest& test);
+    // Counts one more process.
+    void add(const ProcessRow& row);
     friend bool operator==(const ProcessListSummary&, const ProcessListSummary&) = default;
 };
 

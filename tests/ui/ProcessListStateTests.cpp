@@ -172,6 +172,33 @@ TEST(ProcessListState, TreeCountsOnlyMatchesNotTheAncestorsKeptForContext)
     EXPECT_EQ(everything.restricted, 1);
 }
 
+// The status bar's figures come from the filter alone (the flat list's
+// without building its nodes) and say what the listed nodes say, in every
+// view mode, scope and query.
+TEST(ProcessListState, FiguresFromTheFilterAloneAreThoseOfTheListedNodes)
+{
+    ListRig list;
+    for (const ProcessViewMode mode : {ProcessViewMode::flat, ProcessViewMode::tree, ProcessViewMode::apps}) {
+        for (const ProcessScope scope : {ProcessScope::all, ProcessScope::mine}) {
+            for (const char* search : {"", "worker", "cpu>99", "sh"}) {
+                SCOPED_TRACE(std::string(rawValue(mode)) + " " + std::string(rawValue(scope)) + " '" + search + "'");
+                list.state.setViewMode(mode);
+                list.state.setScope(scope);
+                list.state.setSearchText(search);
+                const ProcessFilter filter = list.state.makeFilter();
+                EXPECT_EQ(list.state.statusFigures(filter), list.state.statusFigures(list.state.visibleNodes(filter), filter));
+            }
+        }
+    }
+    list.state.setViewMode(ProcessViewMode::flat);
+    list.state.setScope(ProcessScope::all);
+    list.state.setSearchText("");
+    const ProcessStatusFigures figures = list.state.statusFigures(list.state.makeFilter());
+    EXPECT_EQ(figures.shown, 5);
+    EXPECT_EQ(figures.threads, 1 + 2 + 9 + 3);
+    EXPECT_EQ(figures.restricted, 1);
+}
+
 TEST(ProcessListState, ActiveQueryFixesEveryParentOpenAndClearingItRestoresTheUsersSet)
 {
     ListRig list;
