@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/HardwareStore.h"
@@ -101,11 +102,17 @@ public:
     {
         leaf_->setReason(monitor_.energyGuardPolicy().reason());
         const QFont name = HalvoraType::spec(HalvoraType::Style::headline).font(1);
-        const QFontMetricsF captionMetrics(HalvoraType::spec(HalvoraType::Style::caption).font(1));
-        const qreal top = 6 + 17 - (QFontMetricsF(name).height() + captionMetrics.height()) / 2;
-        const qreal lineY = top + QFontMetricsF(name).height() + captionMetrics.height() / 2;
-        const qreal leafX = 12 + 30 + 8 + 5 + 4 + captionMetrics.horizontalAdvance(liveText()) + 4;
-        leaf_->setGeometry(qRound(leafX), qRound(lineY - 5), 10, 10);
+        const QFont caption = HalvoraType::spec(HalvoraType::Style::caption).font(1);
+        const QString text = liveText();
+        // Measured again only when the text or its fonts changed: this runs every tick.
+        if (!leafPlace_ || leafPlace_->text != text || leafPlace_->name != name || leafPlace_->caption != caption) {
+            const QFontMetricsF captionMetrics(caption);
+            const qreal top = 6 + 17 - (QFontMetricsF(name).height() + captionMetrics.height()) / 2;
+            const qreal lineY = top + QFontMetricsF(name).height() + captionMetrics.height() / 2;
+            const qreal leafX = 12 + 30 + 8 + 5 + 4 + captionMetrics.horizontalAdvance(text) + 4;
+            leafPlace_ = LeafPlace{text, name, caption, QRect(qRound(leafX), qRound(lineY - 5), 10, 10)};
+        }
+        if (leaf_->geometry() != leafPlace_->geometry) leaf_->setGeometry(leafPlace_->geometry);
     }
 
     EnergyGuardLeaf* leaf() const { return leaf_; }
@@ -147,6 +154,13 @@ private:
     TimelineModel& timeline_;
     EnergyGuardLeaf* leaf_ = new EnergyGuardLeaf(this);
     bool drawnReplaying_ = false;
+    // Where the leaf goes after a text in these fonts.
+    struct LeafPlace {
+        QString text;
+        QFont name, caption;
+        QRect geometry;
+    };
+    std::optional<LeafPlace> leafPlace_;
 };
 
 }  // namespace

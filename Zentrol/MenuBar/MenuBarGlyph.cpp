@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <numbers>
 #include <variant>
@@ -436,8 +437,10 @@ MenuBarImage image(MenuBarMetric metric, const MenuBarReading& reading, MenuBarI
     return result;
 }
 
-MenuBarImage compactImage(std::optional<int> cpu, std::optional<int> memory, ThermalLevel thermal,
-                          const MenuBarDrawOptions& options, bool increaseContrast, qreal dpr)
+namespace {
+
+MenuBarImage drawCompactImage(std::optional<int> cpu, std::optional<int> memory, ThermalLevel thermal,
+                              const MenuBarDrawOptions& options, bool increaseContrast, qreal dpr)
 {
     const MenuBarCompactGeometry g(options.size);
     const CompactMetrics& m = compactMetrics(options);
@@ -466,6 +469,39 @@ MenuBarImage compactImage(std::optional<int> cpu, std::optional<int> memory, The
         p.drawText(QPointF(valueX + m.valueWidth - textWidth(v, m.valueFont), baseline), v);
     }
     return result;
+}
+
+}  // namespace
+
+MenuBarImage compactImage(std::optional<int> cpu, std::optional<int> memory, ThermalLevel thermal,
+                          const MenuBarDrawOptions& options, bool increaseContrast, qreal dpr)
+{
+    // The tray asks again whenever a figure moves, and figures come back
+    // often: the last few drawings are kept, the latest used first.
+    struct Drawn {
+        std::optional<int> cpu, memory;
+        ThermalLevel thermal;
+        MenuBarDrawOptions options;
+        bool increaseContrast;
+        qreal dpr;
+        MenuBarImage image;
+    };
+    static std::deque<Drawn> recent;
+    constexpr size_t kept = 32;
+    const auto found = std::find_if(recent.begin(), recent.end(), [&](const Drawn& d) {
+        return d.cpu == cpu && d.memory == memory && d.thermal == thermal && d.options == options &&
+               d.increaseContrast == increaseContrast && d.dpr == dpr;
+    });
+    if (found != recent.end()) {
+        Drawn hit = std::move(*found);
+        recent.erase(found);
+        recent.push_front(std::move(hit));
+        return recent.front().image;
+    }
+    recent.push_front({cpu, memory, thermal, options, increaseContrast, dpr,
+                       drawCompactImage(cpu, memory, thermal, options, increaseContrast, dpr)});
+    if (recent.size() > kept) recent.pop_back();
+    return recent.front().image;
 }
 
 MenuBarImage iconImage(ThermalLevel thermal, qreal dpr)

@@ -7,6 +7,7 @@
 #include "UiTestSupport.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/MenuBar/MenuBarController.h"
+#include "Zentrol/MenuBar/MenuBarGlyph.h"
 #include "Zentrol/MenuBar/MenuBarPanels.h"
 #include "Zentrol/MenuBar/MenuBarPopover.h"
 #include "halvora/SoftCapsuleButton.h"
@@ -206,6 +207,28 @@ TEST(MenuBarController, ItemsRedrawOnlyWhenTheirContentChanges)
     (void)rig.monitor.settings.setString(styleKey(MenuBarMetric::cpu), "nonsense");
     rig.settle();
     EXPECT_EQ(cpu->images, first + 2) << "an unknown style reads as both, the stored default";
+}
+
+// The compact tray icon changes with its figures, which come back often:
+// figures drawn lately give back that drawing, and forgotten ones are drawn
+// anew, pixel for pixel the same.
+TEST(MenuBarController, CompactIconsOfFiguresShownLatelyAreNotDrawnAgain)
+{
+    const MenuBarDrawOptions options;
+    const auto draw = [&](int cpu, int memory) {
+        return MenuBarGlyph::compactImage(cpu, memory, ThermalLevel::nominal, options, false, 2);
+    };
+    const MenuBarImage first = draw(17, 42);
+    EXPECT_NE(draw(18, 42).image, first.image);
+    EXPECT_EQ(draw(17, 42).image.cacheKey(), first.image.cacheKey()) << "the same drawing";
+    EXPECT_NE(MenuBarGlyph::compactImage(17, 42, ThermalLevel::serious, options, false, 2).image, first.image);
+    EXPECT_NE(MenuBarGlyph::compactImage(17, 42, ThermalLevel::nominal, options, true, 2).image, first.image);
+    for (int cpu = 0; cpu < 40; ++cpu) (void)draw(cpu, 1);
+    const MenuBarImage redrawn = draw(17, 42);
+    EXPECT_NE(redrawn.image.cacheKey(), first.image.cacheKey()) << "forgotten after many others";
+    EXPECT_EQ(redrawn.image, first.image);
+    EXPECT_EQ(redrawn.size, first.size);
+    EXPECT_EQ(redrawn.isTemplate, first.isTemplate);
 }
 
 TEST(MenuBarController, PerCoreStyleHoldsTheCPUDetailDemandWhileShown)
