@@ -210,7 +210,10 @@ void ProxyServer::stopNow()
     listenerFailure_.reset();
     auto sessions = std::move(sessions_);
     sessions_.clear();
-    for (auto& [_, session] : sessions) session->abandon();
+    for (auto& [_, session] : sessions) {
+        session->abandon();
+        if (onConnectionClosed) onConnectionClosed(session->machine().options().clientConnection);
+    }
     for (auto& [_, interceptor] : interceptors_) {
         asio::error_code ignored;
         interceptor->acceptor.close(ignored);
@@ -290,6 +293,7 @@ void ProxyServer::accept(tcp::socket socket, ProxyConnectionMachine::Context con
     options.reportEveryHead = false;
     // A body in flight is held once, by its recording.
     options.sendRecordedSlices = true;
+    options.clientConnection = ++lastClientConnection_;
     ProxyConnectionMachine machine(std::move(context), config_.rules, options, [this] { return nextFlowID(); },
                                    clientPort);
     auto stream = tls ? std::make_unique<ProxyStream>(std::move(socket), *tls)
@@ -300,7 +304,11 @@ void ProxyServer::accept(tcp::socket socket, ProxyConnectionMachine::Context con
     session->start();
 }
 
-void ProxyServer::sessionEnded(ProxySession* session) { sessions_.erase(session); }
+void ProxyServer::sessionEnded(ProxySession* session)
+{
+    if (onConnectionClosed) onConnectionClosed(session->machine().options().clientConnection);
+    sessions_.erase(session);
+}
 
 std::string ProxyServer::readBuffer(size_t size)
 {

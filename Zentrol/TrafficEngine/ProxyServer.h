@@ -61,6 +61,8 @@ public:
     // Nothing when the listener is ready; the error's description when it fails.
     using StateHandler = std::function<void(const std::optional<std::string>& error)>;
     using ResolvedHandler = std::function<void(const std::string& host, const std::vector<std::string>& addresses)>;
+    // A client connection ended, by the number its flows carry.
+    using ClosedHandler = std::function<void(uint64_t clientConnection)>;
     // Nothing when the listener is ready; the error when it could not listen.
     using Completion = std::function<void(std::optional<std::error_code> error)>;
 
@@ -90,6 +92,7 @@ public:
     PausedHandler onPaused;
     StateHandler onState;
     ResolvedHandler onUpstreamResolved;
+    ClosedHandler onConnectionClosed;
 
     // Stops whatever runs, then listens with the configuration. The
     // completion runs once, on the queue.
@@ -171,6 +174,7 @@ private:
     std::optional<TokenBucket> upBucket_;
     std::shared_ptr<asio::ssl::context> upstreamTLS_;
     std::atomic<int64_t> lastFlowID_{0};
+    uint64_t lastClientConnection_ = 0;  // on the queue
     std::vector<std::string> spareBuffers_;
 };
 

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Zentrol/TrafficEngine/CertificateAuthority.h"
@@ -171,8 +172,12 @@ public:
     // Sends the request again through the running proxy; the exchange shows
     // up as a new flow.
     void repeatRequest(const ProxyTarget& target, const HTTPRequestHead& request, const std::string& body);
-    void scheduleClientLookup(uint16_t clientPort, int64_t flowID);
+    // `clientConnection` (when not 0) is named along with the flow, and its
+    // later flows take that name without a lookup.
+    void scheduleClientLookup(uint16_t clientPort, int64_t flowID, uint64_t clientConnection = 0);
     void resolvePendingClients(int64_t proxyPort);
+    // Open connections whose client is named (their later flows need no lookup).
+    size_t namedConnectionCount() const { return connectionNames_.size(); }
 
 signals:
     void phaseChanged();
@@ -200,7 +205,7 @@ private:
     void setReadiness(DecryptionReadiness readiness);
     void setAppliedService(std::optional<std::string> service);
     void loadRules();
-    void ingestOne(ProxyFlow flow);
+    void ingestOne(ProxyFlow&& flow);
     // Adds a reported flow to the batch (the lock held).
     void collect(ProxyFlow&& flow);
     void drainFlows();
@@ -241,7 +246,11 @@ private:
     // Flows waiting for their client's name, by client port, in the order
     // they were first reported (a flow reported again in a row is listed
     // once; one listed twice is named once all the same).
-    std::map<uint16_t, std::vector<int64_t>> pidLookupPending_;
+    struct PendingClient {
+        std::vector<int64_t> flows;
+        std::vector<uint64_t> connections;  // the proxy's numbers of the connections on that port
+    };
+    std::map<uint16_t, PendingClient> pidLookupPending_;
     bool pidLookupScheduled_ = false;
     // The named client connections, by port, each with its socket's inode.
     struct NamedClient {
@@ -250,10 +259,17 @@ private:
         std::string appName;
     };
     std::unordered_map<uint16_t, NamedClient> clientNames_;
+    // The same by the proxy's number of each open connection: its later
+    // flows are named as they come in. Connections waiting for a lookup are
+    // in `awaitingName_` until it finishes or they close, so a closed one is
+    // never named after it is forgotten.
+    std::unordered_map<uint64_t, NamedClient> connectionNames_;
+    std::unordered_set<uint64_t> awaitingName_;
 
     // Flows reported on the server's thread, handed over in batches.
     std::mutex incomingLock_;
     std::vector<ProxyFlow> incoming_;
+    std::vector<uint64_t> closedConnections_;  // since the last batch
     // The room of the batch before the last, emptied: it takes the place of
     // the list a drain takes, so the server's thread never grows one.
     std::vector<ProxyFlow> spareIncoming_;

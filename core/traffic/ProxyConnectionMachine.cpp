@@ -454,7 +454,10 @@ void ProxyConnectionMachine::beginExchange(HTTPRequestHead&& parsedHead, Date no
     exchange.flow = ProxyFlow(id, std::move(route.target), std::move(parsedHead), FlowState::sending(), now);
     exchange.flow.originalURL = std::move(route.originalURL);
     exchange.flow.tags = route.tags;
-    if (route.kind != ProxyRoute::Kind::noDestination) exchange.flow.clientPort = clientPort_;
+    if (route.kind != ProxyRoute::Kind::noDestination) {
+        exchange.flow.clientPort = clientPort_;
+        exchange.flow.clientConnection = options_.clientConnection;
+    }
     exchange.closeAfter = route.closeAfter;
     exchange.allowedByAddressOnly = route.allowedByAddressOnly;
     exchange.requestCoding =

@@ -51,6 +51,8 @@ public:
         // goes to the client as a slice of the recording, not as bytes of
         // its own.
         bool sendRecordedSlices = false;
+        // Stamped on each flow with the client port (0: none).
+        uint64_t clientConnection = 0;
         friend bool operator==(const Options&, const Options&) = default;
     };
 

@@ -35,6 +35,9 @@ struct ProxyFlow {
     FlowTimings timings;
     FlowTags tags;
     std::optional<uint16_t> clientPort;
+    // The proxy's own number for the client's connection, never reused while
+    // it runs (a port is); 0 where unknown.
+    uint64_t clientConnection = 0;
     std::optional<int32_t> pid;
     std::optional<std::string> appName;
     bool isPinned = false;

@@ -291,6 +291,63 @@ TEST_F(InspectorStore, NamesAKeptAliveConnectionOnce)
     EXPECT_EQ(store().flows().flow(1)->clientPort, store().flows().flow(2)->clientPort);
 }
 
+// A connection that ends takes its name along: another one from the same
+// port, held by another process, is named afresh.
+TEST_F(InspectorStore, AClosedConnectionsNameIsNotGivenToTheNextOnItsPort)
+{
+    test::TestOrigin origin({}, [](const std::string&) { return std::string("done"); });
+    const int64_t port = startManual();
+    const int64_t clientPort = freePort();
+    const std::string target = "http://127.0.0.1:" + std::to_string(origin.port()) + "/again";
+    const std::string host = "127.0.0.1:" + std::to_string(origin.port());
+    const std::string script = "import socket, sys, time\n"
+                               "s = socket.socket()\n"
+                               "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+                               "s.bind(('127.0.0.1', " + std::to_string(clientPort) + "))\n"
+                               "s.connect(('127.0.0.1', " + std::to_string(port) + "))\n"
+                               "def ask(close):\n"
+                               "    s.sendall(b'GET " + target + " HTTP/1.1\\r\\nHost: " + host + "\\r\\n' +\n"
+                               "              (b'Connection: close\\r\\n' if close else b'') + b'\\r\\n')\n"
+                               "    got = b''\n"
+                               "    while b'done' not in got: got += s.recv(4096)\n"
+                               "if sys.argv[1] == 'first':\n"
+                               "    ask(False)\n"
+                               "    time.sleep(1)\n"
+                               "    ask(True)\n"
+                               "    while s.recv(4096): pass\n"
+                               "    s.close()\n"
+                               "else:\n"
+                               "    ask(False)\n"
+                               "    time.sleep(60)\n";
+    test::ChildProcess first({"python3", "-c", script, "first"});
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(waitFor([&] {
+        const auto flow = store().flows().flow(1);
+        return flow && flow->pid;
+    }));
+    const int scans = owners.processScans();
+    ASSERT_TRUE(waitFor([&] {
+        const auto flow = store().flows().flow(2);
+        return flow && flow->state == FlowState::completed() && flow->pid;
+    }));
+    EXPECT_EQ(store().flows().flow(2)->pid, std::optional<int32_t>(first.pid()));
+    EXPECT_EQ(owners.processScans(), scans) << "the connection's second exchange took its first one's name";
+    // The proxy closes the connection after the second exchange.
+    ASSERT_TRUE(waitFor([&] { return store().namedConnectionCount() == 0; }));
+
+    test::ChildProcess second({"python3", "-c", script, "second"});
+    ASSERT_TRUE(second.started());
+    ASSERT_TRUE(waitFor([&] {
+        const auto flow = store().flows().flow(3);
+        return flow && flow->pid;
+    }));
+    const auto flow = *store().flows().flow(3);
+    EXPECT_EQ(flow.clientPort, store().flows().flow(1)->clientPort);
+    EXPECT_EQ(flow.pid, std::optional<int32_t>(second.pid()));
+    EXPECT_NE(flow.pid, std::optional<int32_t>(first.pid()));
+    EXPECT_EQ(store().namedConnectionCount(), 1u);
+}
+
 TEST_F(InspectorStore, ABurstOfFlowsCostsOneClientLookup)
 {
     int runs = 0;
