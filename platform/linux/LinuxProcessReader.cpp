@@ -479,14 +479,35 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     }
     const bool refresh = isNew || pass_ - known.fullReadPass >= slowRefreshPasses;
 
-    if (readFile(known, statusFile) != 0) {
-        forget(pid);
-        return std::nullopt;
+    // A process refused last time (another user's) is most likely refused
+    // again, and then status would tell no more than its user: its io is
+    // asked first, and on a refusal the user comes from the owner of its
+    // folder, which the kernel gives as the effective user of the process
+    // (the one ps reads). Looked at before the refusal shows the process
+    // still there.
+    std::optional<uint32_t> folderUID;
+    int ioError = -1;
+    if (kernelProc_ && !isNew && known.reading.sample.accessDenied) {
+        struct stat info {};
+        if (::fstat(known.folder, &info) == 0) {
+            const int error = readFile(known, ioFile);
+            if (error == EACCES || error == EPERM) {
+                folderUID = info.st_uid;
+                ioError = error;
+            }
+        }
     }
-    const ProcStatus status = ProcStatus::parse(buffer_.text());
-    if (!status.effectiveUID) {
-        forget(pid);
-        return std::nullopt;
+    ProcStatus status;
+    if (!folderUID) {
+        if (readFile(known, statusFile) != 0) {
+            forget(pid);
+            return std::nullopt;
+        }
+        status = ProcStatus::parse(buffer_.text());
+        if (!status.effectiveUID) {
+            forget(pid);
+            return std::nullopt;
+        }
     }
 
     ProcessReading reading;
@@ -494,7 +515,7 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     reading.kernelName = !isNew && stat->name == known.stat.name ? known.reading.kernelName : Utf8::sanitized(stat->name);
     sample.pid = pid;
     sample.ppid = stat->ppid;
-    sample.uid = *status.effectiveUID;
+    sample.uid = folderUID ? *folderUID : *status.effectiveUID;
     if (stat->isKernelThread()) {
         // Its exe link never resolves; asking would only cost the lookup.
     } else if (refresh || stat->mayHaveExecutedAnotherProgram(known.stat)) {
@@ -515,13 +536,14 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     known.stat = *stat;
     known.activity = activity;
     known.fullReadPass = pass_;
-    known.hasMemory = status.residentBytes.has_value();
+    // Only a process whose memory is shown (not refused) needs to know.
+    if (!folderUID) known.hasMemory = status.residentBytes.has_value();
     if (refresh) known.threads.clear();
 
     // The task counters stand or fall with /proc/PID/io, the one file the
     // kernel keeps from other users: refused means restricted, missing means
     // the process ended while it was read.
-    const int ioError = readFile(known, ioFile);
+    if (!folderUID) ioError = readFile(known, ioFile);
     known.complete = ioError == 0 || ioError == EACCES || ioError == EPERM;
     if (ioError == EACCES || ioError == EPERM) {
         sample.accessDenied = true;

@@ -747,6 +747,36 @@ TEST(LinuxProcessReader, TheOpenFileLimitIsRaisedToTheHardOne)
     }
 }
 
+// Read as an ordinary user, with every process taken to have run: a
+// process refused before is refused again without its status being read,
+// and its reading is what a reader new to it gives, its user included.
+TEST(LinuxProcessReaderLive, ARefusedProcessReadAgainKeepsItsReading)
+{
+    test::ChildProcess sleeper({"sleep", "30"});
+    ASSERT_TRUE(sleeper.started());
+    const pid_t target = test::anotherUsersProcess(sleeper.pid());
+    const auto agreed = test::asOrdinaryUser([&] {
+        uint64_t tick = 0;
+        LinuxProcessReader reader("/proc", [&](int32_t) { return std::optional<uint64_t>(++tick); });
+        int compared = 0;
+        for (int pass = 0; pass < 3; ++pass) {
+            for (const int32_t pid : reader.listAllPIDs()) {
+                const auto again = reader.read(pid);
+                const auto fresh = LinuxProcessReader("/proc", {}).read(pid);
+                if (!again || !fresh || !again->sample.accessDenied || !fresh->sample.accessDenied) continue;
+                if (again->sample.startTime != fresh->sample.startTime) continue;  // the pid was taken again
+                if (describe(again->sample) != describe(fresh->sample) || again->kernelName != fresh->kernelName)
+                    return false;
+                if (pass > 0) ++compared;
+            }
+        }
+        const auto targetReading = reader.read(target);
+        return compared > 0 && targetReading && targetReading->sample.accessDenied && targetReading->sample.uid == 0;
+    });
+    if (!agreed) GTEST_SKIP() << "can't become an ordinary user here";
+    EXPECT_TRUE(*agreed);
+}
+
 // A process started under a pid chosen by the test (root only: the kernel
 // is told the pid it last gave out). Runs `tail -f /dev/null`; killed and
 // reaped when the value goes. Not started when other processes of the
