@@ -322,18 +322,27 @@ void ProcessMonitor::applyProcesses(const MonitorSnapshot& snapshot)
     desktopApps_.windowOwners.clear();
     for (const auto& [pid, app] : runningApps_) desktopApps_.windowOwners.insert(pid);
 
-    std::vector<ProcessRow> rows = snapshot.rows;
-    for (ProcessRow& row : rows)
+    // Assigned over the last tick's rows, which lends each row the room its
+    // strings had: most processes are the same from tick to tick.
+    rows_ = snapshot.rows;
+    for (ProcessRow& row : rows_)
         if (const auto it = runningApps_.find(row.sample.pid); it != runningApps_.end() && !it->second.localizedName.empty())
             row.sample.name = it->second.localizedName;
 
     const std::optional<Date> previousFullSample = lastFullSample_;
     lastFullSample_ = date;
 
-    rowsByPID_.clear();
-    rowsByPID_.reserve(rows.size());
-    for (const ProcessRow& row : rows) rowsByPID_[row.sample.pid] = row;
-    rows_ = std::move(rows);
+    // The same in the table by pid, where the processes that ended are dropped.
+    std::vector<int32_t> pids;
+    pids.reserve(rows_.size());
+    for (const ProcessRow& row : rows_) {
+        rowsByPID_[row.sample.pid] = row;
+        pids.push_back(row.sample.pid);
+    }
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+    if (rowsByPID_.size() != pids.size())
+        std::erase_if(rowsByPID_, [&](const auto& entry) { return !std::binary_search(pids.begin(), pids.end(), entry.first); });
     ++rowsGeneration_;
     changed(&ProcessMonitor::rowsChanged);
     assign(restrictedCount_, snapshot.restrictedCount, &ProcessMonitor::restrictedCountChanged);

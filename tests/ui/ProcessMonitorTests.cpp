@@ -327,6 +327,49 @@ TEST(MonitorApply, RowsTakeTheNamesOfRunningApplications)
     EXPECT_TRUE(rig.monitor->desktopApps().windowOwners.contains(10));
 }
 
+// Each process sample replaces the rows whole: a process that ended is gone
+// from the rows and from the table by pid, one still running shows its new
+// figures, and one that started is there, however the counts change.
+TEST(MonitorApply, EachSampleReplacesTheRowsAndTheTableByPid)
+{
+    MonitorRig rig;
+    auto& m = *rig.monitor;
+    const auto apply = [&](std::vector<ProcessRow> rows) {
+        MonitorSnapshot s = rig.snapshot(0.5, std::move(rows));
+        s.includesProcesses = true;
+        m.apply(s);
+    };
+    const auto pids = [&] {
+        std::vector<int32_t> out;
+        for (const ProcessRow& row : m.rows()) out.push_back(row.sample.pid);
+        return out;
+    };
+    apply({busyRow(10, "alpha", 30), busyRow(11, "beta", 10), busyRow(12, "gamma", 5)});
+    ASSERT_EQ(m.rowsByPID().size(), 3u);
+    apply({busyRow(11, "beta-renamed", 20), busyRow(13, "delta", 1)});
+    EXPECT_EQ(pids(), (std::vector<int32_t>{11, 13}));
+    EXPECT_EQ(m.rowsByPID().size(), 2u);
+    EXPECT_EQ(m.row(10), nullptr);
+    EXPECT_EQ(m.row(12), nullptr);
+    ASSERT_NE(m.row(11), nullptr);
+    EXPECT_EQ(m.row(11)->sample.name, "beta-renamed");
+    EXPECT_EQ(m.row(11)->cpuPercent, m.rows()[0].cpuPercent);
+    ASSERT_NE(m.row(13), nullptr);
+    EXPECT_EQ(m.row(13)->sample.name, "delta");
+    apply({busyRow(13, "delta", 2), busyRow(14, "epsilon", 3), busyRow(15, "zeta", 4), busyRow(16, "eta", 5)});
+    EXPECT_EQ(pids(), (std::vector<int32_t>{13, 14, 15, 16}));
+    EXPECT_EQ(m.rowsByPID().size(), 4u);
+    EXPECT_EQ(m.row(11), nullptr);
+    for (const ProcessRow& row : m.rows()) {
+        SCOPED_TRACE(row.sample.pid);
+        ASSERT_NE(m.row(row.sample.pid), nullptr);
+        EXPECT_EQ(m.row(row.sample.pid)->sample.name, row.sample.name);
+    }
+    apply({});
+    EXPECT_TRUE(m.rows().empty());
+    EXPECT_TRUE(m.rowsByPID().empty());
+}
+
 // --- Settings owned by the monitor --------------------------------------------
 
 TEST(MonitorSettings, StoredIntervalsReadAsOneTwoOrFive)
