@@ -60,6 +60,12 @@ void keepLargeBuffersForReuse()
 
 void ProxyServer::returnFreedMemory() { ::malloc_trim(reuseReserveBytes); }
 
+void ProxyServer::releaseOffThread(std::vector<SharedBytes> bodies)
+{
+    if (bodies.empty()) return;
+    asio::post(files_, [bodies = std::move(bodies)] {});
+}
+
 ProxyServer::ProxyServer(CertificateAuthority& authority)
     : authority_(authority), work_(asio::make_work_guard(io_)), thread_([this] { io_.run(); })
 {

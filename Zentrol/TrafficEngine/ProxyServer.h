@@ -80,6 +80,10 @@ public:
     // Hands the pages that freed bodies left between live blocks back to the
     // system, keeping the reuse reserve.
     static void returnFreedMemory();
+    // Lets go of bodies on the file thread rather than the caller's: giving
+    // megabytes back to the system stalls the thread that does it, and the
+    // caller is the one that takes finished flows in (and draws them).
+    void releaseOffThread(std::vector<SharedBytes> bodies);
     static constexpr size_t relayRecordLimit = 4096;
 
     explicit ProxyServer(CertificateAuthority& authority = CertificateAuthority::shared());

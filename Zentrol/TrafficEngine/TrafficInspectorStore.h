@@ -237,6 +237,8 @@ private:
     std::deque<int64_t> bodyOrder_;
     std::unordered_map<int64_t, int64_t> bodyBytes_;
     int64_t bodyTotal_ = 0;
+    // Bodies the budget took from stored flows, let go of off this thread.
+    std::vector<SharedBytes> droppedBodies_;
     // Flows taken in since the allocator last gave freed memory back.
     size_t flowsSinceTrim_ = 0;
     std::chrono::steady_clock::time_point lastTrim_{};

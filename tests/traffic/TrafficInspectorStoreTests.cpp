@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <atomic>
 #include <thread>
 
@@ -486,6 +488,46 @@ TEST_F(InspectorStore, DropsTheOldestBodiesBeyondTheBudget)
     EXPECT_TRUE(oldest.bodiesTruncated);
     EXPECT_EQ(oldest.responseBodySize, static_cast<int64_t>(body.size()));
     EXPECT_EQ(store().flows().flow(count)->responseBody.size(), body.size());
+}
+
+// Bodies the budget drops are let go of on the server's file thread: giving
+// a megabyte back to the system stalls the thread that does it, and this one
+// takes the flows in. The allocator's count of mapped bytes shows when the
+// dropped body goes.
+TEST_F(InspectorStore, LetsGoOfDroppedBodiesOnTheFileThread)
+{
+    if (::dlsym(RTLD_DEFAULT, "__asan_init") != nullptr)
+        GTEST_SKIP() << "the sanitizers' allocator keeps no such count";
+    const auto mapped = [] { return ::mallinfo2().hblkhd; };
+    const std::string body(1024 * 1024, 'b');
+    const int64_t fit = TrafficInspectorStore::maxBodyBytes / static_cast<int64_t>(body.size());
+    for (int64_t id = 1; id <= fit; ++id) {
+        auto flow = syntheticFlow(id);
+        flow.responseBody = SharedBytes(body);
+        flow.responseBodySize = static_cast<int64_t>(body.size());
+        store().ingest(flow);
+    }
+
+    // The file thread waits until the flow that drops the oldest body is in.
+    std::promise<void> ingested;
+    std::promise<void> waiting;
+    asio::post(store().server().fileQueue(), [&] {
+        waiting.set_value();
+        ingested.get_future().wait();
+    });
+    waiting.get_future().wait();
+    auto flow = syntheticFlow(fit + 1);
+    flow.responseBody = SharedBytes(body);
+    flow.responseBodySize = static_cast<int64_t>(body.size());
+    const size_t before = mapped();
+    store().ingest(flow);
+    EXPECT_TRUE(store().flows().find(1)->responseBody.empty());
+    EXPECT_GE(mapped(), before);  // still held for the file thread
+    ingested.set_value();
+    std::promise<void> released;
+    asio::post(store().server().fileQueue(), [&] { released.set_value(); });
+    released.get_future().wait();
+    EXPECT_LE(mapped() + body.size(), before);
 }
 
 TEST_F(InspectorStore, ExportsHARWithATimestampedName)
