@@ -72,9 +72,14 @@ std::string takeRead(std::string& buffer, size_t size)
 
 // A read that filled a buffer shorter than the full size makes the reads
 // after it full-sized.
+bool growsAfterFill(size_t readSizeNow, size_t size)
+{
+    return readSizeNow < ProxySession::readSize && size >= readSizeNow;
+}
+
 void growAfterFill(std::string& buffer, size_t& readSizeNow, size_t size)
 {
-    if (readSizeNow >= ProxySession::readSize || size < readSizeNow) return;
+    if (!growsAfterFill(readSizeNow, size)) return;
     readSizeNow = ProxySession::readSize;
     buffer = std::string();
 }
@@ -135,13 +140,26 @@ void ProxySession::handshakeClient()
     });
 }
 
+namespace {
+
+Date wallClockNow()
+{
+    return Date::fromTimeIntervalSince1970(
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
 void ProxySession::feed(Machine::Input input)
 {
     if (ended_) return;
-    perform(machine_.handle(std::move(input), Date::fromTimeIntervalSince1970(
-                                                  std::chrono::duration<double>(
-                                                      std::chrono::system_clock::now().time_since_epoch())
-                                                      .count())));
+    perform(machine_.handle(std::move(input), wallClockNow()));
+}
+
+void ProxySession::feedClientBytes(std::string_view bytes)
+{
+    if (ended_) return;
+    perform(machine_.handleClientBytes(bytes, wallClockNow()));
 }
 
 // MARK: Client
@@ -156,7 +174,11 @@ void ProxySession::readClient()
     client_->readSome(asio::buffer(clientBuffer_), [self = shared_from_this()](asio::error_code error, size_t size) {
         self->clientReading_ = false;
         if (self->ended_ || self->closing_) return;
-        if (size > 0) {
+        if (size > 0 && !self->relay_ && size < readSize / 2 && !growsAfterFill(self->clientReadSize_, size)) {
+            // A short read is parsed where it lies, and the buffer stays for
+            // the next one.
+            self->feedClientBytes(std::string_view(self->clientBuffer_.data(), size));
+        } else if (size > 0) {
             std::string bytes = takeRead(self->clientBuffer_, size);
             growAfterFill(self->clientBuffer_, self->clientReadSize_, size);
             if (self->relay_) {

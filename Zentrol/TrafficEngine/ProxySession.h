@@ -47,6 +47,7 @@ public:
     void start();
     void perform(Machine::Actions actions);
     void feed(Machine::Input input);
+    void feedClientBytes(std::string_view bytes);
     // Ends the session: every connection is closed and the server forgets it.
     void end();
     // The server's stop: closes everything without telling anyone.

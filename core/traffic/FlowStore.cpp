@@ -27,7 +27,7 @@ const ProxyFlow* FlowStore::find(int64_t id) const
     return slots_[it->second].get();
 }
 
-void FlowStore::upsert(ProxyFlow flow)
+void FlowStore::upsert(ProxyFlow&& flow)
 {
     const auto it = index_.find(flow.id);
     if (it != index_.end() && slots_[it->second]) {

@@ -25,7 +25,8 @@ public:
     const ProxyFlow* find(int64_t id) const;
     // Stores a new flow or replaces the stored one; pins and a resolved
     // process survive the machine's reports.
-    void upsert(ProxyFlow flow);
+    void upsert(ProxyFlow&& flow);
+    void upsert(const ProxyFlow& flow) { upsert(ProxyFlow(flow)); }
     void setPinned(int64_t id, bool pinned);
     void setProcess(int64_t id, std::optional<int32_t> pid, std::optional<std::string> appName);
     void clear(bool keepingPinned);

@@ -168,6 +168,7 @@ HTTPMessageParser::StepResult HTTPMessageParser::headStep(std::vector<Event>& ev
                          parsed->event.response().status <= 199 && parsed->event.response().status != 101;
     const bool connect = isRequest && parsed->event.request().isConnect();
     const HTTPBodyFraming framing = parsed->framing;
+    parsed->event.framing_ = framing;
     events.push_back(std::move(parsed->event));
     if (interim) return Step::again;
     if (connect) {

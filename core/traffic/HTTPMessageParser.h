@@ -39,6 +39,8 @@ public:
         HTTPResponseHead& response() { return std::get<HTTPResponseHead>(value_); }
         const std::string& bytes() const { return std::get<Body>(value_).bytes; }
         std::string& bytes() { return std::get<Body>(value_).bytes; }
+        // How the body after a head is delimited, as the parser reads it.
+        const HTTPBodyFraming& framing() const { return framing_; }
 
         friend bool operator==(const Event&, const Event&) = default;
 
@@ -55,6 +57,8 @@ public:
         {
         }
         std::variant<HTTPRequestHead, HTTPResponseHead, Body, End> value_;
+        HTTPBodyFraming framing_;
+        friend class HTTPMessageParser;
     };
 
     static constexpr size_t maxHeadBytes = 65536;

@@ -279,7 +279,7 @@ void ProxyConnectionMachine::recycle(Actions&& performed)
     spares.push_back(std::move(performed));
 }
 
-ProxyConnectionMachine::Actions ProxyConnectionMachine::handle(Input input, Date now)
+ProxyConnectionMachine::Actions ProxyConnectionMachine::freshActions()
 {
     Actions out;
     auto& spares = spareActionLists();
@@ -289,6 +289,20 @@ ProxyConnectionMachine::Actions ProxyConnectionMachine::handle(Input input, Date
     }
     // A request or an answer makes a few actions: grown once, not moved.
     out.reserve(actionsRoom);
+    return out;
+}
+
+ProxyConnectionMachine::Actions ProxyConnectionMachine::handleClientBytes(std::string_view bytes, Date now)
+{
+    if (mode_ != Mode::http) return handle(ClientData{std::string(bytes)}, now);
+    Actions out = freshActions();
+    receiveRequestBytes(bytes, now, out);
+    return out;
+}
+
+ProxyConnectionMachine::Actions ProxyConnectionMachine::handle(Input input, Date now)
+{
+    Actions out = freshActions();
     std::visit(Overloaded{
                    [&](ClientData& data) {
                        if (mode_ == Mode::http) receiveRequestBytes(data.bytes, now, out);
@@ -705,14 +719,14 @@ void ProxyConnectionMachine::readResponse(std::string bytes, Date now, Actions& 
                 break;
             }
             if (head.status == 101) {
-                finalResponseHead(HTTPResponseHead(head), now, out);
+                finalResponseHead(HTTPResponseHead(head), event.framing(), now, out);
                 std::vector<Event> rest(std::make_move_iterator(events.begin() + static_cast<ptrdiff_t>(i) + 1),
                                         std::make_move_iterator(events.end()));
                 upgrade(head, rest, now, out);
                 return;
             }
             // The flow keeps the head the parser made.
-            finalResponseHead(std::move(event.response()), now, out);
+            finalResponseHead(std::move(event.response()), event.framing(), now, out);
             break;
         }
         case Event::Type::body: responseBody(std::move(event.bytes()), now, out); break;
@@ -722,17 +736,16 @@ void ProxyConnectionMachine::readResponse(std::string bytes, Date now, Actions& 
     }
 }
 
-void ProxyConnectionMachine::finalResponseHead(HTTPResponseHead head, Date now, Actions& out)
+void ProxyConnectionMachine::finalResponseHead(HTTPResponseHead head, HTTPBodyFraming framing, Date now,
+                                               Actions& out)
 {
     Exchange& exchange = *current_;
     if (!exchange.flow.timings.firstResponseByte) exchange.flow.timings.firstResponseByte = now;
     exchange.flow.state = FlowState::receiving();
     exchange.response = exchange.holdsResponse() ? Response::holding : Response::relaying;
-    const auto framing = head.bodyFraming(exchange.flow.request->method);
-    exchange.responseCoding =
-        framing && framing->kind == HTTPBodyFraming::Kind::chunked ? Coding::chunked : Coding::asReceived;
-    exchange.expectedResponseBody =
-        framing && framing->kind == HTTPBodyFraming::Kind::length ? framing->length : 0;
+    // Framed once, by the parser that reads the body.
+    exchange.responseCoding = framing.kind == HTTPBodyFraming::Kind::chunked ? Coding::chunked : Coding::asReceived;
+    exchange.expectedResponseBody = framing.kind == HTTPBodyFraming::Kind::length ? framing.length : 0;
     if (head.headers.hasToken("Connection", "close") || upstream_->readsUntilClose()) exchange.closeAfter = true;
     const bool relayHead = head.status != 101 && exchange.response == Response::relaying;
     if (relayHead) out.push_back(SendClient{forwardedResponseBytes(head, exchange.closeAfter)});

@@ -112,6 +112,9 @@ public:
     // The actions one input calls for, in the order the engine must perform
     // them.
     Actions handle(Input input, Date now);
+    // The same for ClientData whose bytes the caller keeps: a request is read
+    // from them where they lie.
+    Actions handleClientBytes(std::string_view bytes, Date now);
 
     // Hands a performed list back so the next `handle` on this thread fills
     // its storage again: an action is large enough that every fresh list is
@@ -176,7 +179,9 @@ private:
     // in the same read reported it already.
     void reportHeldHead(Actions& out);
     bool awaitsAnswer() const;
-    void finalResponseHead(HTTPResponseHead head, Date now, Actions& out);
+    // `framing`: how the parser delimits the body that follows.
+    Actions freshActions();
+    void finalResponseHead(HTTPResponseHead head, HTTPBodyFraming framing, Date now, Actions& out);
     void responseBody(std::string bytes, Date now, Actions& out);
     void responseEnd(Date now, Actions& out);
     void upgrade(const HTTPResponseHead& head, std::vector<HTTPMessageParser::Event>& rest, Date now, Actions& out);
