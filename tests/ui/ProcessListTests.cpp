@@ -316,21 +316,29 @@ QRectF cellRect(SectionRig& s, int line, ProcessColumnID column)
     return {header.left(), row.top(), header.width(), row.height()};
 }
 
+// A section of long-running workers (no "New"), more than fit, busiest
+// first, without the trend, whose line grows with every tick of its first
+// minute.
+std::vector<ProcessRow> longRunningWorkersWithoutTrend(SectionRig& s, int32_t count)
+{
+    ProcessColumnLayout layout = ProcessColumnLayout::defaultLayout();
+    layout.setVisible(ProcessColumnID::trend, false);
+    s.columns.setLayout(layout);
+    std::vector<ProcessRow> rows;
+    for (int32_t i = 0; i < count; ++i) {
+        ProcessRow r = makeRow(100 + i, "worker" + std::to_string(i), count - i);
+        r.sample.startTime = Date::fromTimeIntervalSince1970(1'600'000'000);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
 // A tick paints again only the parts of lines whose figures changed: the
 // same figures paint nothing, one changed figure paints its cell.
 TEST(ProcessListSection, ATickRepaintsOnlyThePartsThatChanged)
 {
     SectionRig s;
-    // Without the trend, whose line grows with every tick of its first minute.
-    ProcessColumnLayout layout = ProcessColumnLayout::defaultLayout();
-    layout.setVisible(ProcessColumnID::trend, false);
-    s.columns.setLayout(layout);
-    std::vector<ProcessRow> rows;
-    for (int32_t i = 0; i < 40; ++i) {
-        ProcessRow r = makeRow(100 + i, "worker" + std::to_string(i), 40.0 - i);
-        r.sample.startTime = Date::fromTimeIntervalSince1970(1'600'000'000);  // long running: no "New"
-        rows.push_back(r);
-    }
+    std::vector<ProcessRow> rows = longRunningWorkersWithoutTrend(s, 40);
     s.apply(rows);
     QApplication::processEvents();
     ASSERT_GT(s.list().lineRect(30).top(), s.list().viewport()->height()) << "more lines than fit";
@@ -488,16 +496,7 @@ TEST(ProcessListSection, PartlyRepaintedLinesShowWhatAWholeRepaintShows)
 TEST(ProcessListSection, ATickSignsEachLineOnScreenOnce)
 {
     SectionRig s;
-    // Without the trend, whose line grows with every tick of its first minute.
-    ProcessColumnLayout layout = ProcessColumnLayout::defaultLayout();
-    layout.setVisible(ProcessColumnID::trend, false);
-    s.columns.setLayout(layout);
-    std::vector<ProcessRow> rows;
-    for (int32_t i = 0; i < 40; ++i) {
-        ProcessRow r = makeRow(100 + i, "worker" + std::to_string(i), 40.0 - i);
-        r.sample.startTime = Date::fromTimeIntervalSince1970(1'600'000'000);
-        rows.push_back(r);
-    }
+    std::vector<ProcessRow> rows = longRunningWorkersWithoutTrend(s, 40);
     s.apply(rows);
     QApplication::processEvents();
     ProcessListView& list = s.list();
