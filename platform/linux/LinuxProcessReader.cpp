@@ -27,7 +27,7 @@
 namespace zentrol {
 namespace {
 
-constexpr const char* fileNames[] = {"stat", "status", "io", "statm"};
+constexpr const char* fileNames[] = {"stat", "status", "io", "statm", "schedstat"};
 
 // Descriptors kept open by every reader of the program together: at most
 // half of what the program may open, so the rest of it never runs short.
@@ -105,6 +105,18 @@ LinuxProcessReader::LinuxProcessReader(std::string procRoot, ActivityClock activ
     struct statfs root {};
     kernelProc_ = procFolder_ >= 0 && ::fstatfs(procFolder_, &root) == 0 && root.f_type == PROC_SUPER_MAGIC;
     if (const long page = ::sysconf(_SC_PAGESIZE); page > 0) pageSize_ = static_cast<uint64_t>(page);
+    // Only in the first pid namespace does every task made on the machine
+    // take a pid that /proc/loadavg's last one shows; and only where this
+    // /proc is that namespace's, showing this process by its own pid.
+    if (kernelProc_) {
+        struct stat ns {};
+        char self[16] = {};
+        const ssize_t n = ::readlinkat(procFolder_, "self", self, sizeof self - 1);
+        const bool ours = n > 0 && std::string_view(self, static_cast<size_t>(n)) == std::to_string(::getpid());
+        constexpr ino_t firstPidNamespace = 0xEFFFFFFCu;
+        if (ours && ::fstatat(procFolder_, "self/ns/pid", &ns, 0) == 0 && ns.st_ino == firstPidNamespace)
+            loadFile_ = ::openat(procFolder_, "loadavg", O_RDONLY | O_CLOEXEC);
+    }
     // Files are kept open for the passes that skip what didn't change; a
     // reader without that reads each file afresh.
     if (activity_) descriptorBudget_ = descriptorBudget();
@@ -113,6 +125,7 @@ LinuxProcessReader::LinuxProcessReader(std::string procRoot, ActivityClock activ
 LinuxProcessReader::~LinuxProcessReader()
 {
     for (auto& [pid, known] : known_) close(known);
+    if (loadFile_ >= 0) ::close(loadFile_);
     if (procFolder_ >= 0) ::close(procFolder_);
 }
 
@@ -148,9 +161,35 @@ void LinuxProcessReader::forEachNumericEntry(int folder, Visit visit)
     }
 }
 
+std::optional<std::pair<uint64_t, uint64_t>> LinuxProcessReader::taskCounts()
+{
+    if (loadFile_ < 0 || buffer_.readFrom(loadFile_) != 0) return std::nullopt;
+    // "0.20 0.18 0.12 1/80 11206": the tasks there are, after the slash,
+    // and the last pid handed out, at the end.
+    const std::string_view text = buffer_.text();
+    const size_t slash = text.find('/');
+    const size_t space = slash == std::string_view::npos ? slash : text.find(' ', slash);
+    if (space == std::string_view::npos) return std::nullopt;
+    const auto tasks = ProcFiles::leadingNumber(text.substr(slash + 1));
+    const auto lastPid = ProcFiles::leadingNumber(text.substr(space + 1));
+    if (!tasks || !lastPid) return std::nullopt;
+    return std::pair{*tasks, *lastPid};
+}
+
 std::vector<int32_t> LinuxProcessReader::listAllPIDs()
 {
     ++pass_;
+    // No task was made since the last listing when no pid was handed out
+    // (every task has one here), and then none was reaped when as many are
+    // there: /proc lists what it listed then. Read before the listing, so
+    // that whatever comes after it shows at the next pass.
+    const auto tasks = taskCounts();
+    if (tasks && tasks == listedTasks_ && pass_ - listedPass_ < slowRefreshPasses) {
+        swapInUse_ = swapInUse();
+        return listed_;
+    }
+    listedTasks_ = tasks;
+    listedPass_ = pass_;
     std::vector<int32_t> pids;
     if (procFolder_ >= 0) {
         pids.reserve(listed_.size() + 64);
@@ -497,8 +536,32 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
             }
         }
     }
+    // A process of several threads whose main thread has not run since its
+    // status was read (its own CPU time stands, read first) has the same
+    // user and voluntary switches in it as then: only its memory is read,
+    // from statm where no swap is in use. Its creds change only by its own
+    // doing, and an exec or its end changes its CPU time, name or layout.
+    std::optional<uint64_t> leaderRuntime;
+    if (kernelProc_ && !folderUID && stat->threads > 1 && readFile(known, schedstatFile) == 0)
+        leaderRuntime = ProcFiles::leadingNumber(buffer_.text());
+    const bool leaderIdle = leaderRuntime && !isNew && !refresh && !swapInUse_ && known.complete &&
+                            !known.reading.sample.accessDenied &&
+                            known.hasMemory && known.leaderSwitches && known.leaderRuntimeNs == leaderRuntime &&
+                            known.stat.threads > 1 && stat->state != 'R' && stat->state != 'Z' &&
+                            known.stat.state != 'R' && !stat->mayHaveExecutedAnotherProgram(known.stat);
     ProcStatus status;
-    if (!folderUID) {
+    if (leaderIdle) {
+        const auto memory = readFile(known, statmFile) == 0 ? parseStatm(buffer_.text(), pageSize_) : std::nullopt;
+        if (!memory) {
+            forget(pid);
+            return std::nullopt;
+        }
+        status.effectiveUID = known.reading.sample.uid;
+        status.residentBytes = memory->first;
+        status.anonymousBytes = memory->second;
+        status.voluntarySwitches = known.leaderSwitches;
+        ++statusReadsSpared_;
+    } else if (!folderUID) {
         if (readFile(known, statusFile) != 0) {
             forget(pid);
             return std::nullopt;
@@ -509,6 +572,8 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
             return std::nullopt;
         }
     }
+    known.leaderRuntimeNs = leaderRuntime;
+    known.leaderSwitches = folderUID ? std::nullopt : status.voluntarySwitches;
 
     ProcessReading reading;
     ProcessSample& sample = reading.sample;
@@ -537,7 +602,7 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     known.activity = activity;
     known.fullReadPass = pass_;
     // Only a process whose memory is shown (not refused) needs to know.
-    if (!folderUID) known.hasMemory = status.residentBytes.has_value();
+    if (!folderUID && !leaderIdle) known.hasMemory = status.residentBytes.has_value();
     if (refresh) known.threads.clear();
 
     // The task counters stand or fall with /proc/PID/io, the one file the

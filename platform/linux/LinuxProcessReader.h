@@ -45,7 +45,9 @@ struct ExecutableLink {
 // the next pass. A process that ran is read in full, but its
 // executable path is looked up again only when its name or the place of its
 // code and stack in stat say it may run another program now, and a thread's
-// status only when its own CPU time in schedstat moved. Every process is
+// status only when its own CPU time in schedstat moved: the main thread's
+// too, whose status holds the user and memory, so a process that ran on
+// other threads alone has its memory read from statm without swap in use. Every process is
 // read in full at least every `slowRefreshPasses` passes all the same, and
 // when its parent is gone (it was given a new one).
 //
@@ -77,6 +79,7 @@ public:
     LinuxProcessReader& operator=(const LinuxProcessReader&) = delete;
 
     // Begins a pass: what is kept of processes that are gone is dropped.
+    // /proc is listed again only when a task was made or reaped since.
     std::vector<int32_t> listAllPIDs() override;
     std::optional<ProcessReading> read(int32_t pid) override;
     std::optional<ProcArgs> arguments(int32_t pid) override;
@@ -88,6 +91,9 @@ public:
 
     // Descriptors this reader keeps open between passes, and the most it may.
     size_t descriptorsKept() const { return descriptorsKept_; }
+    // Full reads that took a process's user, memory and main thread's
+    // wake-ups from what was known, as its main thread had not run.
+    size_t statusReadsSpared() const { return statusReadsSpared_; }
     void limitDescriptors(size_t budget) { descriptorBudget_ = std::min(descriptorBudget_, budget); }
 
     // Raises the program's soft limit on open files to its hard limit (at
@@ -113,7 +119,7 @@ public:
                                    std::string& buffer);
 
 private:
-    enum File : uint8_t { statFile, statusFile, ioFile, statmFile, fileCount };
+    enum File : uint8_t { statFile, statusFile, ioFile, statmFile, schedstatFile, fileCount };
     enum ThreadFile : uint8_t { threadSchedstat, threadStatus, threadFileCount };
     struct Thread {
         int32_t tid = 0;
@@ -132,9 +138,13 @@ private:
         int folder = -1;          // /proc/PID, open
         bool folderKept = false;  // between passes; else closed when the read is over
         bool folderAtEnd = false;  // its listing is placed past its end
-        std::array<int, fileCount> files{-1, -1, -1, -1};  // kept only beside a kept folder
+        std::array<int, fileCount> files{-1, -1, -1, -1, -1};  // kept only beside a kept folder
         int taskFolder = -1;          // /proc/PID/task, kept only beside a kept folder
         std::vector<Thread> threads;  // but the main one, by tid
+        // The main thread's CPU time (its schedstat, read before its status)
+        // and voluntary context switches at the last read of its status.
+        std::optional<uint64_t> leaderRuntimeNs;
+        std::optional<uint64_t> leaderSwitches;
     };
 
     std::optional<ProcessReading> fullRead(int32_t pid, std::optional<uint64_t> activity);
@@ -166,6 +176,8 @@ private:
     void forget(int32_t pid);
     void close(Known& known);
     bool swapInUse() const;
+    // The number of tasks of the machine and the last pid handed out.
+    std::optional<std::pair<uint64_t, uint64_t>> taskCounts();
 
     std::string procRoot_;
     ActivityClock activity_;
@@ -175,8 +187,12 @@ private:
     size_t descriptorBudget_ = 0;
     size_t descriptorsKept_ = 0;
     uint32_t pass_ = 0;
+    size_t statusReadsSpared_ = 0;
     bool swapInUse_ = true;
-    std::vector<int32_t> listed_;  // the last pass's pids, sorted
+    std::vector<int32_t> listed_;  // the last listing's pids, sorted
+    int loadFile_ = -1;            // /proc/loadavg, where it tells every task made
+    std::optional<std::pair<uint64_t, uint64_t>> listedTasks_;  // tasks and last pid before that listing
+    uint32_t listedPass_ = 0;
     std::vector<char> entries_;    // a listing's directory entries
     std::vector<int32_t> tids_;
     std::unordered_map<int32_t, Known> known_;

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -604,6 +605,134 @@ TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverythingOnThisMachine)
     EXPECT_GT(bounded, 4);
 }
 
+// Each listing shows a process made since the one before, still there as a
+// zombie, and no longer once it is reaped, even when nothing else changed.
+TEST(LinuxProcessReaderLive, AListingShowsWhatWasMadeOrReapedSinceTheLastOne)
+{
+    LinuxProcessReader reader;
+    const auto listed = [&](pid_t pid) {
+        const auto pids = reader.listAllPIDs();
+        return std::find(pids.begin(), pids.end(), pid) != pids.end();
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        reader.listAllPIDs();
+        auto zombie = std::make_unique<Zombie>();
+        const pid_t pid = zombie->pid();
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(listed(pid)) << "made";
+        ASSERT_TRUE(until([&] { return test::processState(pid) == 'Z'; }));
+        EXPECT_TRUE(listed(pid)) << "a zombie";
+        EXPECT_TRUE(listed(pid)) << "a zombie, listed twice";
+        zombie.reset();
+        EXPECT_FALSE(listed(pid)) << "reaped";
+        EXPECT_FALSE(listed(pid)) << "reaped, listed twice";
+    }
+}
+
+// A forked child whose second thread runs a little each time it is poked
+// while its main thread waits, or has ended (its leader is then a zombie).
+class AnotherThreadRuns {
+public:
+    explicit AnotherThreadRuns(bool mainThreadEnds)
+    {
+        int gate[2], poke[2], done[2];
+        if (::pipe(gate) != 0 || ::pipe(poke) != 0 || ::pipe(done) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            std::thread([=] {
+                pid_t tid = static_cast<pid_t>(::syscall(SYS_gettid));
+                [[maybe_unused]] auto w = ::write(done[1], &tid, sizeof tid);
+                char c;
+                while (::read(poke[0], &c, 1) > 0) {
+                    volatile uint64_t sum = 0;
+                    for (uint64_t i = 0; i < 200000; ++i) sum = sum + i;
+                    w = ::write(done[1], &tid, sizeof tid);
+                }
+                ::_exit(0);
+            }).detach();
+            // The main thread alone ends, without unwinding anything.
+            if (mainThreadEnds) ::syscall(SYS_exit, 0);
+            char c;
+            while (::read(gate[0], &c, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(gate[0]);
+        ::close(poke[0]);
+        ::close(done[1]);
+        gate_ = gate[1], poke_ = poke[1], done_ = done[0];
+        if (::read(done_, &tid_, sizeof tid_) != sizeof tid_) tid_ = -1;
+    }
+    ~AnotherThreadRuns()
+    {
+        for (const int fd : {gate_, poke_, done_})
+            if (fd >= 0) ::close(fd);
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    AnotherThreadRuns(const AnotherThreadRuns&) = delete;
+    AnotherThreadRuns& operator=(const AnotherThreadRuns&) = delete;
+    pid_t pid() const { return pid_; }
+    bool started() const { return pid_ > 0 && tid_ > 0; }
+    // The second thread runs once, then waits again.
+    bool poke()
+    {
+        pid_t tid = 0;
+        return ::write(poke_, "x", 1) == 1 && ::read(done_, &tid, sizeof tid) == sizeof tid &&
+               until([&] { return threadState(tid_) == 'S'; });
+    }
+    char threadState(pid_t tid) const
+    {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(tid) + "/stat");
+        std::string text;
+        std::getline(in, text);
+        const auto close = text.rfind(')');
+        return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+    }
+    char mainThreadState() const { return threadState(pid_); }
+
+private:
+    pid_t pid_ = -1, tid_ = -1;
+    int gate_ = -1, poke_ = -1, done_ = -1;
+};
+
+// A process that ran on another thread alone while its main thread waited
+// is read without its status (its user, memory and main thread's wake-ups
+// come from what was known) and reads as a reader new to it reads it, pass
+// after pass. One whose main thread has ended is read in full.
+TEST(LinuxProcessReaderLive, AProcessThatRanOnAnotherThreadAloneReadsAsAFullReadDoes)
+{
+    for (const bool mainThreadEnds : {false, true}) {
+        SCOPED_TRACE(mainThreadEnds ? "the main thread ended" : "the main thread waits");
+        AnotherThreadRuns child(mainThreadEnds);
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(until([&] { return child.mainThreadState() == (mainThreadEnds ? 'Z' : 'S'); }));
+        LinuxProcessReader skipping;
+        skipping.listAllPIDs();
+        ASSERT_TRUE(skipping.read(child.pid()));
+        int compared = 0;
+        for (int pass = 0; pass < 10; ++pass) {
+            SCOPED_TRACE("pass " + std::to_string(pass));
+            const auto clock = LinuxProcessReader::processCPUClock(child.pid());
+            ASSERT_TRUE(child.poke());
+            ASSERT_NE(LinuxProcessReader::processCPUClock(child.pid()), clock) << "it ran";
+            skipping.listAllPIDs();
+            LinuxProcessReader everything("/proc", {});
+            const Sandwich read = Sandwich::read(skipping, everything, child.pid());
+            ASSERT_TRUE(read.complete());
+            if (!read.steady()) continue;
+            EXPECT_EQ(describe(read.skipped->sample), describe(read.full->sample));
+            EXPECT_EQ(read.skipped->kernelName, read.full->kernelName);
+            ++compared;
+        }
+        EXPECT_GE(compared, 5);
+        if (mainThreadEnds) EXPECT_EQ(skipping.statusReadsSpared(), 0u);
+        else EXPECT_GE(skipping.statusReadsSpared(), 5u);
+    }
+}
+
 // A process of four threads that all wait: its wake-ups, read again with
 // the threads' counts kept, are those of a full read.
 TEST(LinuxProcessReaderLive, IdleThreadsKeepTheirCounts)
@@ -682,8 +811,8 @@ TEST(LinuxProcessReaderLive, AnEndedProcessGivesBackEveryDescriptorKeptForIt)
         reader.listAllPIDs();
         const auto reading = reader.read(child.pid());
         ASSERT_TRUE(reading && reading->sample.io);
-        EXPECT_EQ(reader.descriptorsKept(), 4u + 1u + 3u * 2u)
-            << "the folder, stat, status and io; the task folder; schedstat and status of three threads";
+        EXPECT_EQ(reader.descriptorsKept(), 5u + 1u + 3u * 2u)
+            << "the folder, stat, status, io and schedstat; the task folder; schedstat and status of three threads";
         EXPECT_EQ(openDescriptors(), before + 1 + reader.descriptorsKept());
     }
     reader.listAllPIDs();
