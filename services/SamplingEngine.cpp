@@ -52,8 +52,11 @@ MonitorSnapshot SamplingEngine::sample(HostReadings readings, bool includeProces
         std::vector<ProcessSample> samples;
         const auto pids = processes_.listAllPIDs();
         samples.reserve(pids.size());
+        ++pass_;
         for (const int32_t pid : pids)
             if (auto sample = readProcess(pid)) samples.push_back(std::move(*sample));
+        // The names of processes that are gone.
+        std::erase_if(names_, [&](const auto& entry) { return entry.second.pass != pass_; });
 
         const auto restricted = [&] {
             return static_cast<int64_t>(
@@ -83,9 +86,17 @@ std::optional<ProcessSample> SamplingEngine::readProcess(int32_t pid)
     auto reading = processes_.read(pid);
     if (!reading) return std::nullopt;
     ProcessSample& sample = reading->sample;
+    KnownName& known = names_[pid];
+    known.pass = pass_;
+    sample.userName = userNameLocked(sample.uid);
+    if (!known.name.empty() && known.start == sample.startTime && known.executableGone == reading->executableGone &&
+        known.kernelName == reading->kernelName && known.path == sample.path) {
+        sample.name = known.name;
+        return std::move(reading->sample);
+    }
     // Built once: the profile's folder list would be built for every process of every pass.
     static const ProcessNaming::Profile profile = ProcessNaming::Profile::linuxProfile();
-    const std::optional<std::string> kernelName = std::move(reading->kernelName);
+    const std::optional<std::string> kernelName = reading->kernelName;
     if (reading->executableGone) {
         // Its link names no file (a program run from memory, a deleted one):
         // the command it was started as, as ps lists it, else the kernel's name.
@@ -96,7 +107,11 @@ std::optional<ProcessSample> SamplingEngine::readProcess(int32_t pid)
         const auto command = commandNameLocked(pid, sample.path, sample.startTime);
         sample.name = ProcessNaming::displayName(std::nullopt, sample.path, kernelName, kernelName, pid, command, profile);
     }
-    sample.userName = userNameLocked(sample.uid);
+    known.start = sample.startTime;
+    known.path = sample.path;
+    known.kernelName = std::move(reading->kernelName);
+    known.executableGone = reading->executableGone;
+    known.name = sample.name;
     return std::move(reading->sample);
 }
 
@@ -119,7 +134,11 @@ std::optional<std::string> SamplingEngine::firstArgumentLocked(int32_t pid, std:
     if (const auto cached = versionNamedCommands_.find(pid);
         cached != versionNamedCommands_.end() && cached->second.start == startTime)
         return cached->second.name;
-    if (versionNamedCommands_.size() > maxVersionNamedCommands) versionNamedCommands_.clear();
+    if (versionNamedCommands_.size() > maxVersionNamedCommands) {
+        // Names made from these are made again, from the commands read anew.
+        versionNamedCommands_.clear();
+        for (auto& [id, known] : names_) known.name.clear();
+    }
     std::optional<std::string> name;
     if (const auto args = processes_.arguments(pid); args && !args->executablePath.empty() && !args->arguments.empty())
         name = args->arguments.front();

@@ -98,6 +98,18 @@ private:
     };
     // By pid: the processes whose first argument names them.
     std::unordered_map<int32_t, CommandName> versionNamedCommands_;
+    // By pid: each process's name and what it was made from, made again
+    // only when any of that changes (a rename, an exec, another process).
+    struct KnownName {
+        std::optional<Date> start;
+        std::optional<std::string> path;
+        std::string kernelName;
+        bool executableGone = false;
+        std::string name;
+        uint64_t pass = 0;
+    };
+    std::unordered_map<int32_t, KnownName> names_;
+    uint64_t pass_ = 0;
     HardwareSampler hardware_;
     bool hasBattery_ = true;
 };

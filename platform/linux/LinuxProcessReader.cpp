@@ -53,19 +53,20 @@ std::optional<int32_t> pidName(const char* name)
     return pid;
 }
 
-// The value after "key:" on its own line.
+// The value after "key:" at the start of a line, the first such line's.
+// The key is searched for, not each line: a thread's status has some sixty.
 std::optional<uint64_t> field(std::string_view text, std::string_view key)
 {
+    const auto keyed = [&](size_t at) { return at + key.size() < text.size() && text[at + key.size()] == ':'; };
     size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find('\n', at);
-        const std::string_view line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
-        if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == ':')
-            return ProcFiles::leadingNumber(line.substr(key.size() + 1));
-        if (end == std::string_view::npos) break;
-        at = end + 1;
+    if (!text.starts_with(key) || !keyed(0)) {
+        do {
+            at = text.find(key, at + 1);
+            if (at == std::string_view::npos) return std::nullopt;
+        } while (text[at - 1] != '\n' || !keyed(at));
     }
-    return std::nullopt;
+    // The number stops at the end of its line.
+    return ProcFiles::leadingNumber(text.substr(at + key.size() + 1));
 }
 
 }  // namespace

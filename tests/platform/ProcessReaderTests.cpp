@@ -121,6 +121,20 @@ TEST(LinuxProcessReader, ParsesIOAndSwitches)
     EXPECT_EQ(LinuxProcessReader::parseIO("rchar: 1\nread_bytes: 4096\n"), std::nullopt);
     EXPECT_EQ(LinuxProcessReader::parseIO("xread_bytes: 1\nwrite_bytes: 2\n"), std::nullopt);
     EXPECT_EQ(LinuxProcessReader::voluntarySwitches("nonvoluntary_ctxt_switches:\t9\nvoluntary_ctxt_switches:\t4\n"), 4u);
+    // A key at the very start, one without its colon, one that ends the text, one without a number.
+    const std::vector<std::pair<std::string, std::optional<uint64_t>>> switches{
+        {"voluntary_ctxt_switches:\t7\nnonvoluntary_ctxt_switches:\t9\n", 7u},
+        {"voluntary_ctxt_switches\t8\nvoluntary_ctxt_switches: 5\n", 5u},
+        {"Name:\tx\nvoluntary_ctxt_switches", std::nullopt},
+        {"Name:\tx\nvoluntary_ctxt_switches:", std::nullopt},
+        {"voluntary_ctxt_switches: \n6\nvoluntary_ctxt_switches: 3\n", std::nullopt},
+        {"Name:\tvoluntary_ctxt_switches: 2\nvoluntary_ctxt_switches:\t3", 3u},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, count] : switches) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(LinuxProcessReader::voluntarySwitches(text), count);
+    }
 }
 
 TEST(LinuxProcessReaderLive, ThisProcess)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -211,6 +212,62 @@ TEST_F(EngineFixture, VersionNamedToolsAreNamedByTheirCommandOncePerStart)
     EXPECT_EQ(engine.commandName(1, "/usr/bin/python3", std::nullopt), std::nullopt);
     EXPECT_EQ(engine.processSample(777)->name, "claude");
     EXPECT_EQ(engine.processSample(4), std::nullopt);
+}
+
+// A process's name is kept from pass to pass, and made again whenever
+// anything it is made from changes: a rename, an exec, another process
+// under the same pid. Each pass names it as an engine new to it does.
+TEST_F(EngineFixture, ANameIsMadeAgainWhenAnythingItIsMadeFromChanges)
+{
+    processes.processes = {process(5)};
+    ProcessReading& p = processes.processes[0];
+    struct Step {
+        std::string what;
+        std::function<void(ProcessReading&)> change;
+        std::string name;
+    };
+    const std::vector<Step> steps{
+        {"as it started", [](ProcessReading&) {}, "p5"},
+        {"unchanged", [](ProcessReading&) {}, "p5"},
+        {"without a path", [](ProcessReading& r) { r.sample.path.reset(); }, "p5"},
+        {"renamed", [](ProcessReading& r) { r.kernelName = "worker"; }, "worker"},
+        {"an exec into a version-named tool",
+         [this](ProcessReading& r) {
+             r.sample.path = "/opt/tool/versions/2.1.3";
+             processes.args[5] = ProcArgs{"/opt/tool/versions/2.1.3", {"tool", "--serve"}};
+         },
+         "tool"},
+        {"another process under the pid",
+         [this](ProcessReading& r) {
+             r.sample.startTime = Date::fromTimeIntervalSince1970(9000);
+             processes.args[5].arguments = {"other-tool"};
+         },
+         "other-tool"},
+        {"its executable deleted",
+         [this](ProcessReading& r) {
+             r.executableGone = true;
+             r.sample.path = "/usr/bin/gone";
+             r.sample.startTime = Date::fromTimeIntervalSince1970(9500);
+             processes.args[5] = ProcArgs{"/usr/bin/gone", {"/usr/bin/from-memory"}};
+         },
+         "from-memory"},
+        {"its executable back", [](ProcessReading& r) { r.executableGone = false; }, "gone"},
+        {"renamed again", [](ProcessReading& r) { r.kernelName = "other"; }, "gone"},
+    };
+    SamplingEngine engine(processes, system, clock, {}, demands);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(p);
+        const auto pass = engine.sample(HostReadings::none(), true);
+        ASSERT_EQ(pass.rows.size(), 1u);
+        EXPECT_EQ(pass.rows[0].sample.name, step.name);
+        FakeProcessReader fresh = processes;
+        SamplingEngine newEngine(fresh, system, clock, {}, demands);
+        EXPECT_EQ(newEngine.sample(HostReadings::none(), true).rows[0].sample.name, step.name) << "new to it";
+    }
+    const int reads = processes.argumentReads;
+    engine.sample(HostReadings::none(), true);
+    EXPECT_EQ(processes.argumentReads, reads) << "a name kept asks nothing again";
 }
 
 TEST(SamplingEngineFixtureProc, HostCPUSharesBetweenTwoPasses)
