@@ -499,7 +499,14 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
         error = openFolder(pid, entry->second);
         if (error == 0) error = readFile(entry->second, statFile);
     }
-    const auto stat = error == 0 ? ProcStat::parse(buffer_.text()) : std::nullopt;
+    // A process that ran for less than a clock tick, without a page fault,
+    // often writes its stat out as it did before: what it says is known.
+    const bool statAsBefore = error == 0 && !isNew && !entry->second.statText.empty() &&
+                              buffer_.text() == std::string_view(entry->second.statText);
+    if (error == 0 && !statAsBefore) statText_.assign(buffer_.text());
+    const auto stat = error != 0 ? std::nullopt
+                      : statAsBefore ? std::optional<ProcStat>(entry->second.stat)
+                                     : ProcStat::parse(buffer_.text());
     if (!stat) {
         forget(pid);
         return std::nullopt;
@@ -599,7 +606,10 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     sample.startTime = isNew ? ProcessStartTime::forRoot(procRoot_).fromTicks(stat->startTicks)
                              : known.reading.sample.startTime;
 
-    known.stat = *stat;
+    if (!statAsBefore) {
+        known.stat = *stat;
+        known.statText.swap(statText_);
+    }
     known.activity = activity;
     known.fullReadPass = pass_;
     // Only a process whose memory is shown (not refused) needs to know.

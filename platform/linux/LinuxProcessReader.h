@@ -130,6 +130,7 @@ private:
     // What the last full read of a process found.
     struct Known {
         ProcStat stat;
+        std::string statText;  // the stat file it was read from
         ProcessReading reading;
         std::optional<uint64_t> activity;  // the CPU clock before that read
         bool hasMemory = false;            // a kernel thread or a zombie has none
@@ -195,6 +196,7 @@ private:
     uint32_t listedPass_ = 0;
     std::vector<char> entries_;    // a listing's directory entries
     std::vector<int32_t> tids_;
+    std::string statText_;  // a stat file read, until its process keeps it
     std::unordered_map<int32_t, Known> known_;
     struct Buffer {
         std::string bytes;
