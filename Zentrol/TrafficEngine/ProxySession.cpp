@@ -162,6 +162,12 @@ void ProxySession::feedClientBytes(std::string_view bytes)
     perform(machine_.handleClientBytes(bytes, wallClockNow()));
 }
 
+void ProxySession::feedUpstreamBytes(std::string_view bytes)
+{
+    if (ended_) return;
+    perform(machine_.handleUpstreamBytes(bytes, wallClockNow()));
+}
+
 // MARK: Client
 
 void ProxySession::readClient()
@@ -574,7 +580,11 @@ void ProxySession::readUpstream()
                                                                     asio::error_code error, size_t size) {
         upstream->reading = false;
         if (self->ended_ || self->upstream_ != upstream) return;
-        if (size > 0) {
+        if (size > 0 && size < readSize / 2 && !growsAfterFill(upstream->readSizeNow, size)) {
+            // As with the client's: parsed where it lies. The upstream is
+            // held, so its buffer outlives the call.
+            self->feedUpstreamBytes(std::string_view(upstream->buffer.data(), size));
+        } else if (size > 0) {
             std::string bytes = takeRead(upstream->buffer, size);
             growAfterFill(upstream->buffer, upstream->readSizeNow, size);
             self->feed(Machine::UpstreamData{std::move(bytes)});

@@ -48,6 +48,7 @@ public:
     void perform(Machine::Actions actions);
     void feed(Machine::Input input);
     void feedClientBytes(std::string_view bytes);
+    void feedUpstreamBytes(std::string_view bytes);
     // Ends the session: every connection is closed and the server forgets it.
     void end();
     // The server's stop: closes everything without telling anyone.

@@ -300,6 +300,15 @@ ProxyConnectionMachine::Actions ProxyConnectionMachine::handleClientBytes(std::s
     return out;
 }
 
+ProxyConnectionMachine::Actions ProxyConnectionMachine::handleUpstreamBytes(std::string_view bytes, Date now)
+{
+    if (mode_ != Mode::http) return handle(UpstreamData{std::string(bytes)}, now);
+    Actions out = freshActions();
+    readResponse(bytes, now, out);
+    reportHeldHead(out);
+    return out;
+}
+
 ProxyConnectionMachine::Actions ProxyConnectionMachine::handle(Input input, Date now)
 {
     Actions out = freshActions();
@@ -464,8 +473,13 @@ void ProxyConnectionMachine::beginExchange(HTTPRequestHead&& parsedHead, Date no
                                     {.canDecrypt = options_.canDecrypt, .clientIsLocal = options_.clientIsLocal});
     // Made where it stays, not moved there.
     Exchange& exchange = current_.emplace();
-    // The flow keeps the head the parser made.
-    exchange.flow = ProxyFlow(id, std::move(route.target), std::move(parsedHead), FlowState::sending(), now);
+    // The flow keeps the head the parser made; its parts are moved in once,
+    // into the fresh record.
+    exchange.flow.id = id;
+    exchange.flow.target = std::move(route.target);
+    exchange.flow.request = std::move(parsedHead);
+    exchange.flow.state = FlowState::sending();
+    exchange.flow.timings = FlowTimings(now);
     exchange.flow.originalURL = std::move(route.originalURL);
     exchange.flow.tags = route.tags;
     if (route.kind != ProxyRoute::Kind::noDestination) {
@@ -678,11 +692,10 @@ void ProxyConnectionMachine::reportHeldHead(Actions& out)
     // The flow as its head left it: the body that came with the head is
     // reported with the rest, and a report sharing it would make the next
     // piece copy the whole recording.
-    Flow report{current_->flow};
-    report.flow.responseBody = SharedBytes();
-    report.flow.responseBodySize = 0;
-    report.flow.bodiesTruncated = held.bodiesTruncated;
-    out.push_back(std::move(report));
+    ProxyFlow& report = std::get<Flow>(out.emplace_back(std::in_place_type<Flow>, current_->flow)).flow;
+    report.responseBody = SharedBytes();
+    report.responseBodySize = 0;
+    report.bodiesTruncated = held.bodiesTruncated;
 }
 
 void ProxyConnectionMachine::readResponse(std::string bytes, Date now, Actions& out)
@@ -692,7 +705,21 @@ void ProxyConnectionMachine::readResponse(std::string bytes, Date now, Actions& 
         dropUpstream(out);
         return;
     }
-    auto parsed = upstream_->read(std::move(bytes));
+    readResponseEvents(upstream_->read(std::move(bytes)), now, out);
+}
+
+void ProxyConnectionMachine::readResponse(std::string_view bytes, Date now, Actions& out)
+{
+    if (!upstream_ || !awaitsAnswer()) {
+        dropUpstream(out);
+        return;
+    }
+    readResponseEvents(upstream_->read(bytes), now, out);
+}
+
+void ProxyConnectionMachine::readResponseEvents(Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> parsed,
+                                                Date now, Actions& out)
+{
     if (!parsed) {
         failCurrent(fmt::format("The server sent a response Zentrol couldn’t read ({}).", rawValue(parsed.error())),
                     now, out);

@@ -115,6 +115,8 @@ public:
     // The same for ClientData whose bytes the caller keeps: a request is read
     // from them where they lie.
     Actions handleClientBytes(std::string_view bytes, Date now);
+    // The same for UpstreamData.
+    Actions handleUpstreamBytes(std::string_view bytes, Date now);
 
     // Hands a performed list back so the next `handle` on this thread fills
     // its storage again: an action is large enough that every fresh list is
@@ -175,6 +177,9 @@ private:
     // Responses.
     void receiveResponse(std::string bytes, Date now, Actions& out);
     void readResponse(std::string bytes, Date now, Actions& out);
+    void readResponse(std::string_view bytes, Date now, Actions& out);
+    void readResponseEvents(Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> parsed, Date now,
+                            Actions& out);
     // Reports the flow whose head was read, unless what followed the head
     // in the same read reported it already.
     void reportHeldHead(Actions& out);

@@ -65,6 +65,10 @@ public:
     {
         return parser_.parseTaking(std::move(bytes));
     }
+    Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> read(std::string_view bytes)
+    {
+        return parser_.parse(bytes);
+    }
     // The answer in progress has neither a length nor chunks: it ends when
     // the server closes.
     bool readsUntilClose() const { return parser_.readsUntilClose(); }

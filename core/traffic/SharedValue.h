@@ -12,7 +12,8 @@ template <class T>
 class SharedValue {
 public:
     SharedValue() = default;
-    SharedValue(T value) : value_(std::make_shared<T>(std::move(value))) {}
+    SharedValue(const T& value) : value_(std::make_shared<T>(value)) {}
+    SharedValue(T&& value) : value_(std::make_shared<T>(std::move(value))) {}
 
     const T& get() const { return value_ ? *value_ : empty(); }
     const T& operator*() const { return get(); }
