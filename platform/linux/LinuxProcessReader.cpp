@@ -550,7 +550,8 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     // from statm where no swap is in use. Its creds change only by its own
     // doing, and an exec or its end changes its CPU time, name or layout.
     std::optional<uint64_t> leaderRuntime;
-    if (kernelProc_ && !folderUID && stat->threads > 1 && readFile(known, schedstatFile) == 0)
+    // With swap in use only status tells the footprint: not worth asking then.
+    if (kernelProc_ && !folderUID && !swapInUse_ && stat->threads > 1 && readFile(known, schedstatFile) == 0)
         leaderRuntime = ProcFiles::leadingNumber(buffer_.text());
     const bool leaderIdle = leaderRuntime && !isNew && !refresh && !swapInUse_ && known.complete &&
                             !known.reading.sample.accessDenied &&

@@ -644,6 +644,16 @@ TEST(LinuxProcessReaderLive, AListingShowsWhatWasMadeOrReapedSinceTheLastOne)
     }
 }
 
+// Whether a swap area is on: /proc/swaps lists more than its header.
+bool swapInUse()
+{
+    std::ifstream in("/proc/swaps");
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) lines += !line.empty();
+    return lines > 1;
+}
+
 // A forked child whose second thread runs a little each time it is poked
 // while its main thread waits, or has ended (its leader is then a zombie).
 class AnotherThreadRuns {
@@ -742,7 +752,8 @@ TEST(LinuxProcessReaderLive, AProcessThatRanOnAnotherThreadAloneReadsAsAFullRead
             ++compared;
         }
         EXPECT_GE(compared, 5);
-        if (mainThreadEnds) EXPECT_EQ(skipping.statusReadsSpared(), 0u);
+        // With swap in use only status tells the footprint.
+        if (mainThreadEnds || swapInUse()) EXPECT_EQ(skipping.statusReadsSpared(), 0u);
         else EXPECT_GE(skipping.statusReadsSpared(), 5u);
     }
 }
@@ -825,8 +836,9 @@ TEST(LinuxProcessReaderLive, AnEndedProcessGivesBackEveryDescriptorKeptForIt)
         reader.listAllPIDs();
         const auto reading = reader.read(child.pid());
         ASSERT_TRUE(reading && reading->sample.io);
-        EXPECT_EQ(reader.descriptorsKept(), 5u + 1u + 3u * 2u)
-            << "the folder, stat, status, io and schedstat; the task folder; schedstat and status of three threads";
+        EXPECT_EQ(reader.descriptorsKept(), (swapInUse() ? 4u : 5u) + 1u + 3u * 2u)
+            << "the folder, stat, status, io and (without swap) schedstat; the task folder; schedstat and status of "
+               "three threads";
         EXPECT_EQ(openDescriptors(), before + 1 + reader.descriptorsKept());
     }
     reader.listAllPIDs();
