@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -132,6 +133,10 @@ public:
     // whole read doesn't clear its bytes first.
     std::string readBuffer(size_t size);
     void keepBuffer(std::string buffer);
+    // Where a plain connection reads once it is readable, so that a waiting
+    // one holds no buffer; what lands here is used up before the reading
+    // handler returns.
+    std::span<char> readRoom();
     // Where Map Local files are read, off the queue.
     asio::thread_pool& fileQueue() { return files_; }
 
@@ -180,6 +185,7 @@ private:
     std::atomic<int64_t> lastFlowID_{0};
     uint64_t lastClientConnection_ = 0;  // on the queue
     std::vector<std::string> spareBuffers_;
+    std::unique_ptr<char[]> readRoom_;
 };
 
 }  // namespace zentrol

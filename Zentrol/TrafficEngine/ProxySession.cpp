@@ -2,8 +2,10 @@
 
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -84,10 +86,78 @@ void growAfterFill(std::string& buffer, size_t& readSizeNow, size_t size)
     buffer = std::string();
 }
 
+// The same for a read into the server's shared room (`buffer` null) or into
+// a connection's own buffer.
+std::string takeRead(std::string* buffer, std::string_view bytes)
+{
+    return buffer ? takeRead(*buffer, bytes.size()) : std::string(bytes);
+}
+
+void growAfterFill(std::string* buffer, size_t& readSizeNow, size_t size)
+{
+    std::string none;
+    growAfterFill(buffer ? *buffer : none, readSizeNow, size);
+}
+
 void noDelay(tcp::socket& socket)
 {
     asio::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
+}
+
+// One read of a plain socket that holds no buffer while it waits: once the
+// socket has something to say (bytes, its end or an error) up to `limit`
+// bytes are read into `room`, and `done` gets them, valid until it returns.
+// A socket is first asked without waiting, since readiness it showed before
+// is not announced again; either way `done` runs later, never before the
+// caller returns.
+template <class Done>
+struct PlainRead {
+    tcp::socket* socket;
+    std::span<char> room;
+    size_t limit;
+    Done done;
+
+    static void start(PlainRead read)
+    {
+        char probe = 0;
+        const ssize_t peeked = ::recv(read.socket->native_handle(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+        const bool waits = peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        tcp::socket& socket = *read.socket;
+        if (waits) {
+            socket.async_wait(tcp::socket::wait_read,
+                              [read = std::move(read)](asio::error_code error) mutable { ready(std::move(read), error); });
+        } else {
+            asio::post(socket.get_executor(),
+                       [read = std::move(read)]() mutable { ready(std::move(read), asio::error_code()); });
+        }
+    }
+
+    static void ready(PlainRead read, asio::error_code error)
+    {
+        if (!error && !read.socket->is_open()) error = asio::error::operation_aborted;
+        if (error) {
+            read.done(error, std::string_view());
+            return;
+        }
+        const ssize_t got = ::recv(read.socket->native_handle(), read.room.data(), std::min(read.limit, read.room.size()),
+                                   MSG_DONTWAIT);
+        if (got > 0) {
+            read.done(asio::error_code(), std::string_view(read.room.data(), static_cast<size_t>(got)));
+        } else if (got == 0) {
+            read.done(asio::error::eof, std::string_view());
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+            start(std::move(read));
+        } else {
+            read.done(asio::error_code(errno, asio::error::get_system_category()), std::string_view());
+        }
+    }
+};
+
+template <class Done>
+void readPlain(tcp::socket& socket, std::span<char> room, size_t limit, Done&& done)
+{
+    PlainRead<std::decay_t<Done>>::start({&socket, room, limit, std::forward<Done>(done)});
 }
 
 }  // namespace
@@ -175,29 +245,44 @@ void ProxySession::readClient()
     if (ended_ || closing_ || clientReading_ || !clientReady_) return;
     // Back-pressure: hold the client while the other side has a backlog.
     if ((relay_ ? relayQueue_.bytes : upstreamQueue_.bytes) > backlogLimit) return;
-    if (clientBuffer_.empty()) clientBuffer_ = server_.readBuffer(clientReadSize_);
     clientReading_ = true;
+    if (!client_->isTLS()) {
+        readPlain(client_->socket(), server_.readRoom(), clientReadSize_,
+                  [self = shared_from_this()](asio::error_code error, std::string_view bytes) {
+                      self->clientRead(error, bytes, nullptr);
+                  });
+        return;
+    }
+    // A TLS stream may hold bytes it has already taken off the socket: it
+    // reads into a buffer of its own.
+    if (clientBuffer_.empty()) clientBuffer_ = server_.readBuffer(clientReadSize_);
     client_->readSome(asio::buffer(clientBuffer_), [self = shared_from_this()](asio::error_code error, size_t size) {
-        self->clientReading_ = false;
-        if (self->ended_ || self->closing_) return;
-        if (size > 0 && !self->relay_ && size < readSize / 2 && !growsAfterFill(self->clientReadSize_, size)) {
-            // A short read is parsed where it lies, and the buffer stays for
-            // the next one.
-            self->feedClientBytes(std::string_view(self->clientBuffer_.data(), size));
-        } else if (size > 0) {
-            std::string bytes = takeRead(self->clientBuffer_, size);
-            growAfterFill(self->clientBuffer_, self->clientReadSize_, size);
-            if (self->relay_) {
-                self->relayQueue_.push(std::move(bytes));
-                self->pumpRelay();
-            } else {
-                self->feed(Machine::ClientData{std::move(bytes)});
-            }
-        }
-        if (self->ended_) return;
-        if (!error) self->readClient();
-        else self->clientGone();
+        self->clientRead(error, std::string_view(self->clientBuffer_.data(), size), &self->clientBuffer_);
     });
+}
+
+void ProxySession::clientRead(asio::error_code error, std::string_view bytes, std::string* buffer)
+{
+    clientReading_ = false;
+    if (ended_ || closing_) return;
+    const size_t size = bytes.size();
+    if (size > 0 && !relay_ && size < readSize / 2 && !growsAfterFill(clientReadSize_, size)) {
+        // A short read is parsed where it lies, and the buffer stays for
+        // the next one.
+        feedClientBytes(bytes);
+    } else if (size > 0) {
+        std::string taken = takeRead(buffer, bytes);
+        growAfterFill(buffer, clientReadSize_, size);
+        if (relay_) {
+            relayQueue_.push(std::move(taken));
+            pumpRelay();
+        } else {
+            feed(Machine::ClientData{std::move(taken)});
+        }
+    }
+    if (ended_) return;
+    if (!error) readClient();
+    else clientGone();
 }
 
 void ProxySession::clientGone()
@@ -574,30 +659,45 @@ void ProxySession::readUpstream()
     const auto upstream = upstream_;
     if (ended_ || !upstream || !upstream->ready || upstream->reading) return;
     if (clientQueue_.bytes > backlogLimit) return;
-    if (upstream->buffer.empty()) upstream->buffer = server_.readBuffer(upstream->readSizeNow);
     upstream->reading = true;
+    if (!upstream->stream->isTLS()) {
+        readPlain(upstream->stream->socket(), server_.readRoom(), upstream->readSizeNow,
+                  [self = shared_from_this(), upstream](asio::error_code error, std::string_view bytes) {
+                      self->upstreamRead(upstream, error, bytes, nullptr);
+                  });
+        return;
+    }
+    if (upstream->buffer.empty()) upstream->buffer = server_.readBuffer(upstream->readSizeNow);
     upstream->stream->readSome(asio::buffer(upstream->buffer), [self = shared_from_this(), upstream](
                                                                     asio::error_code error, size_t size) {
-        upstream->reading = false;
-        if (self->ended_ || self->upstream_ != upstream) return;
-        if (size > 0 && size < readSize / 2 && !growsAfterFill(upstream->readSizeNow, size)) {
-            // As with the client's: parsed where it lies. The upstream is
-            // held, so its buffer outlives the call.
-            self->feedUpstreamBytes(std::string_view(upstream->buffer.data(), size));
-        } else if (size > 0) {
-            std::string bytes = takeRead(upstream->buffer, size);
-            growAfterFill(upstream->buffer, upstream->readSizeNow, size);
-            self->feed(Machine::UpstreamData{std::move(bytes)});
-        }
-        if (self->ended_ || self->upstream_ != upstream) return;
-        if (!error) {
-            self->readUpstream();
-            return;
-        }
-        self->upstream_.reset();
-        upstream->stream->close();
-        self->feed(Machine::UpstreamClosed{});
+        self->upstreamRead(upstream, error, std::string_view(upstream->buffer.data(), size), &upstream->buffer);
     });
+}
+
+void ProxySession::upstreamRead(const std::shared_ptr<Upstream>& upstream, asio::error_code error,
+                                std::string_view bytes, std::string* buffer)
+{
+    upstream->reading = false;
+    if (ended_ || upstream_ != upstream) return;
+    const size_t size = bytes.size();
+    if (size > 0 && size < readSize / 2 && !growsAfterFill(upstream->readSizeNow, size)) {
+        // As with the client's: parsed where it lies. The upstream is held
+        // and nothing reads into the shared room meanwhile, so the bytes
+        // outlive the call.
+        feedUpstreamBytes(bytes);
+    } else if (size > 0) {
+        std::string taken = takeRead(buffer, bytes);
+        growAfterFill(buffer, upstream->readSizeNow, size);
+        feed(Machine::UpstreamData{std::move(taken)});
+    }
+    if (ended_ || upstream_ != upstream) return;
+    if (!error) {
+        readUpstream();
+        return;
+    }
+    upstream_.reset();
+    upstream->stream->close();
+    feed(Machine::UpstreamClosed{});
 }
 
 void ProxySession::pumpUpstream()
@@ -796,22 +896,22 @@ void ProxySession::readRelay()
     const auto relay = relay_;
     if (ended_ || closing_ || !relay || !relay->ready || relay->reading || closeAfterSends_) return;
     if (clientQueue_.bytes > backlogLimit) return;
-    if (relay->buffer.empty()) relay->buffer = server_.readBuffer(relay->readSizeNow);
     relay->reading = true;
-    relay->socket.async_read_some(asio::buffer(relay->buffer), [self = shared_from_this(), relay](asio::error_code error,
-                                                                                                  size_t size) {
-        relay->reading = false;
-        if (self->ended_) return;
-        // Paced like everything else sent to the client, and in order: the
-        // end of the stream goes only after the last paced bytes.
-        if (size > 0) {
-            self->clientQueue_.push(takeRead(relay->buffer, size));
-            growAfterFill(relay->buffer, relay->readSizeNow, size);
-        }
-        if (error) self->closeAfterSends_ = true;
-        self->pumpClient();
-        if (!error) self->readRelay();
-    });
+    readPlain(relay->socket, server_.readRoom(), relay->readSizeNow,
+              [self = shared_from_this(), relay](asio::error_code error, std::string_view bytes) {
+                  relay->reading = false;
+                  if (self->ended_) return;
+                  // Paced like everything else sent to the client, and in
+                  // order: the end of the stream goes only after the last
+                  // paced bytes.
+                  if (!bytes.empty()) {
+                      self->clientQueue_.push(std::string(bytes));
+                      growAfterFill(nullptr, relay->readSizeNow, bytes.size());
+                  }
+                  if (error) self->closeAfterSends_ = true;
+                  self->pumpClient();
+                  if (!error) self->readRelay();
+              });
 }
 
 // MARK: Map Local

@@ -33,7 +33,7 @@ public:
     static constexpr size_t readSize = 64 * 1024;
     // A client, upstream or relay connection reads this much at once until
     // a read fills it: most only ever carry heads and small bodies, and a
-    // waiting read holds its buffer.
+    // waiting TLS read holds its buffer.
     static constexpr size_t firstReadSize = 8 * 1024;
     // Reading from one side pauses while this much waits to go to the other.
     static constexpr size_t backlogLimit = 128 * 1024;
@@ -121,6 +121,7 @@ private:
         asio::ip::tcp::resolver resolver;
         std::unique_ptr<ProxyStream> stream;
         asio::steady_timer delay;
+        // Only a TLS connection reads into a buffer of its own.
         std::string buffer;
         size_t readSizeNow = firstReadSize;
         explicit Upstream(asio::io_context& io) : resolver(io), delay(io) {}
@@ -132,7 +133,6 @@ private:
         asio::ip::tcp::socket socket;
         asio::steady_timer retry;
         std::optional<uint16_t> recordedPort;
-        std::string buffer;
         size_t readSizeNow = firstReadSize;
         explicit Relay(asio::io_context& io) : socket(io), retry(io) {}
     };
@@ -142,6 +142,9 @@ private:
     // Client side.
     void handshakeClient();
     void readClient();
+    // What a read of the client brought; `buffer` is the client's own one
+    // it lies in, or null when it lies in the server's shared room.
+    void clientRead(asio::error_code error, std::string_view bytes, std::string* buffer);
     void clientGone();
     void pumpClient();
     void writeClientNow();
@@ -156,6 +159,8 @@ private:
     void upstreamReady(const std::shared_ptr<Upstream>& upstream);
     void upstreamFailed(const std::shared_ptr<Upstream>& upstream, const std::string& text);
     void readUpstream();
+    void upstreamRead(const std::shared_ptr<Upstream>& upstream, asio::error_code error, std::string_view bytes,
+                      std::string* buffer);
     void pumpUpstream();
     void writeUpstreamNow();
     void closeUpstream();
