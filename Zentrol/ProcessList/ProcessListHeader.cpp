@@ -139,13 +139,19 @@ std::optional<ProcessColumnID> ProcessListHeader::resizeStripAt(const QPointF& p
     return std::nullopt;
 }
 
-void ProcessListHeader::paintEvent(QPaintEvent*)
+void ProcessListHeader::paintEvent(QPaintEvent* event)
 {
     const ProcessListTheme theme = ProcessListTheme::of(this, settings_);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.fillRect(rect(), theme.surface);
     p.fillRect(QRectF(0, height - 1, width(), 1), theme.stroke);
+    // The top of the list's scroll bar lies over this strip, which is
+    // painted again beneath the bar whenever the list's length changes: it
+    // holds no label.
+    const QRect strip(width() - trailingMargin_, 0, trailingMargin_, static_cast<int>(height));
+    if (trailingMargin_ > 0 && strip.contains(event->region().boundingRect())) return;
+    ++labelPaints_;
 
     const QFont font = labelFont();
     const QFontMetricsF fm(font);

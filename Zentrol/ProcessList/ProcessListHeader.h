@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -54,6 +55,9 @@ public:
 
     QSize sizeHint() const override;
 
+    // How often the labels were drawn.
+    uint64_t labelPaints() const { return labelPaints_; }
+
 signals:
     // The user asked for this order.
     void sortRequested(ProcessSortKey key, bool ascending);
@@ -86,6 +90,7 @@ private:
     QPointF pressPoint_;
     std::optional<ProcessColumnID> resizing_;
     std::optional<double> resizeStart_;
+    uint64_t labelPaints_ = 0;
 };
 
 }  // namespace zentrol

@@ -422,6 +422,50 @@ TEST(ProcessListSection, ATickRepaintsOnlyThePartsThatChanged)
     EXPECT_EQ(painted.region, QRegion(s.list().viewport()->rect()));
 }
 
+// The top of the list's scroll bar lies over the header's trailing strip,
+// which is painted again beneath the bar whenever the list's length changes:
+// the header's labels are not.
+TEST(ProcessListSection, ATickThatChangesTheListsLengthPaintsNoHeaderLabels)
+{
+    SectionRig s;
+    std::vector<ProcessRow> rows = longRunningWorkersWithoutTrend(s, 40);
+    s.apply(rows);
+    QApplication::processEvents();
+    ProcessListHeader& header = s.list().header();
+    QScrollBar* bar = s.list().verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QRect strip(header.width() - bar->width(), 0, bar->width(), static_cast<int>(ProcessListHeader::height));
+    ASSERT_TRUE(bar->mapTo(s.section.get(), QPoint()).x() >= header.mapTo(s.section.get(), strip.topLeft()).x())
+        << "the bar's top lies over the header";
+    PaintRecorder painted(&header);
+    PaintRecorder barPainted(bar);
+    const uint64_t labels = header.labelPaints();
+
+    rows[3].sample.residentBytes = uint64_t(900) << 20;
+    s.apply(rows);
+    QApplication::processEvents();
+    EXPECT_TRUE(painted.region.isEmpty()) << "a changed figure";
+
+    rows.pop_back();
+    s.apply(rows);
+    rows.pop_back();
+    s.apply(rows);
+    QApplication::processEvents();
+    const QImage partly = s.section->screen()->grabWindow(s.section->winId()).toImage();
+    EXPECT_FALSE(barPainted.region.isEmpty()) << "a shorter list";
+    EXPECT_TRUE(painted.region.subtracted(strip).isEmpty()) << "at most the strip over the bar";
+    EXPECT_EQ(header.labelPaints(), labels);
+    header.repaint();
+    EXPECT_GT(header.labelPaints(), labels);
+    EXPECT_EQ(s.section->screen()->grabWindow(s.section->winId()).toImage(), partly)
+        << "what a whole repaint of the header shows";
+
+    painted.region = {};
+    QTest::mouseClick(&header, Qt::LeftButton, {}, header.cellRect(ProcessColumnID::memory).center().toPoint());
+    QApplication::processEvents();
+    EXPECT_EQ(painted.region, QRegion(header.rect())) << "a new sort order";
+}
+
 // Ticks that paint only parts of lines (a cell, the stretch a bar grew or
 // shrank by) leave on screen exactly what painting the whole list again
 // shows: figures, bars, trends, a line whose process changed place, and a
