@@ -10,6 +10,7 @@
 #include <cmath>
 #include <optional>
 
+#include "Zentrol/Common/TextCache.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/HardwareStore.h"
 #include "Zentrol/Live/TimelineModel.h"
@@ -279,20 +280,21 @@ void SidebarSectionRow::paintEvent(QPaintEvent*)
     font.setPixelSize(12);
     font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
     qreal right = width() - 10;
+    // The process count changes at most ticks: its figure and the name
+    // beside it are drawn from text shaped once.
+    TextCache& texts = TextCache::shared();
     if (!badge_.isEmpty()) {
         const QFont badgeFont = theme.numberFont(HalvoraType::Style::caption);
-        const qreal w = QFontMetricsF(badgeFont).horizontalAdvance(badge_);
-        p.setFont(badgeFont);
+        const qreal w = texts.advance(badgeFont, badge_);
         p.setPen(theme.textTertiary());
-        p.drawText(QRectF(right - w, 0, w + 1, height()), Qt::AlignRight | Qt::AlignVCenter, badge_);
+        texts.draw(p, QRectF(right - w, 0, w + 1, height()), Qt::AlignRight | Qt::AlignVCenter, badgeFont, badge_,
+                   Qt::ElideNone);
         right -= w + 4;
     }
     const qreal textX = 10 + 18 + 9;
-    const QString name = localized(title(section_));
-    p.setFont(font);
     p.setPen(selected ? theme.text() : theme.textSecondary());
-    p.drawText(QRectF(textX, 0, right - textX, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(font).elidedText(name, Qt::ElideRight, right - textX));
+    texts.draw(p, QRectF(textX, 0, right - textX, height()), Qt::AlignLeft | Qt::AlignVCenter, font,
+               localized(title(section_)), Qt::ElideRight);
 }
 
 // --- Sidebar -----------------------------------------------------------------------

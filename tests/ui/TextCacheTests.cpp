@@ -110,5 +110,50 @@ TEST(TextCache, FiguresPutTogetherFromGlyphsDrawAsShapedOnes)
     EXPECT_EQ(cache.fit(plain, wide, 40, elide).text, QFontMetricsF(plain).elidedText(wide, elide, 40));
 }
 
+// The sidebar's process count, right-aligned at its measured width, and the
+// section name elided beside it.
+TEST(TextCache, SidebarCountsAndNamesDrawWhereDrawTextDoes)
+{
+    const QFont count = HUDTheme().numberFont(HalvoraType::Style::caption);
+    QFont name = HalvoraType::spec(HalvoraType::Style::body).font(1);
+    name.setPixelSize(12);
+    QFont selected = name;
+    selected.setWeight(QFont::DemiBold);
+    TextCache cache;
+    for (const qreal scale : {1.0, 2.0})
+        for (const char* figure : {"7", "150", "1024", "31337"}) {
+            SCOPED_TRACE(std::string(figure) + " at " + std::to_string(scale));
+            const QString text = QString::fromUtf8(figure);
+            const qreal right = 200;
+            const qreal w = QFontMetricsF(count).horizontalAdvance(text);
+            EXPECT_DOUBLE_EQ(cache.advance(count, text), w);
+            const QImage expected = render(scale, [&](QPainter& p) {
+                p.setFont(count);
+                p.drawText(QRectF(right - w, 4, w + 1, 28), Qt::AlignRight | Qt::AlignVCenter, text);
+            });
+            const QImage drawn = render(scale, [&](QPainter& p) {
+                cache.draw(p, QRectF(right - w, 4, w + 1, 28), Qt::AlignRight | Qt::AlignVCenter, count, text,
+                           Qt::ElideNone);
+            });
+            EXPECT_EQ(drawn, expected);
+        }
+    for (const QFont& font : {name, selected})
+        for (const qreal scale : {1.0, 2.0})
+            for (const qreal width : {160.0, 141.37, 40.5}) {
+                SCOPED_TRACE(std::to_string(font.weight()) + " in " + std::to_string(width) + " at " +
+                             std::to_string(scale));
+                const QString text = QStringLiteral("Launch Agents");
+                const QRectF box(37, 4, width, 28);
+                const QImage expected = render(scale, [&](QPainter& p) {
+                    p.setFont(font);
+                    p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                               QFontMetricsF(font).elidedText(text, Qt::ElideRight, width));
+                });
+                const QImage drawn = render(
+                    scale, [&](QPainter& p) { cache.draw(p, box, Qt::AlignLeft | Qt::AlignVCenter, font, text); });
+                EXPECT_EQ(drawn, expected);
+            }
+}
+
 }  // namespace
 }  // namespace zentrol
