@@ -27,8 +27,10 @@ std::vector<AlertFiring> ProcessInsights::update(const std::vector<ProcessRow>& 
         emit endedChanged();
     }
 
-    // Loops are looked for only while something ended or a loop is known.
-    if (!lifecycle_.ended().empty() || !restartLoops_.empty()) {
+    // Loops are looked for only while something ended or a loop is known,
+    // and again only once what they are found from changed.
+    if ((!lifecycle_.ended().empty() || !restartLoops_.empty()) && loopsFoundFrom_ != lifecycle_.loopInputs()) {
+        loopsFoundFrom_ = lifecycle_.loopInputs();
         std::map<std::string, RestartLoop> loops;
         for (auto& loop : lifecycle_.restartLoops()) loops.emplace(loop.key, std::move(loop));
         if (loops != restartLoops_) {

@@ -98,6 +98,7 @@ private:
     std::map<std::string, RestartLoop> restartLoops_;
     int64_t devRevision_ = 0;
     ProcessLifecycleTracker lifecycle_;
+    std::optional<uint64_t> loopsFoundFrom_;  // the tracker's loop inputs `restartLoops_` were found from
     DevIdleTracker devIdle_;
     SystemAlertEngine systemEngine_;
     AppLimitEngine appEngine_;

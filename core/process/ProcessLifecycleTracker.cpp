@@ -9,11 +9,12 @@ bool ProcessLifecycleTracker::update(const std::vector<ProcessRow>& rows, const 
     PidMap<Live> next;
     next.reserve(rows.size());
     bool changed = false;
+    bool runsChanged = false;
 
     for (const auto& row : rows) {
         const int32_t pid = row.sample.pid;
         if (pid <= 0) continue;
-        const Live* old = nullptr;
+        Live* old = nullptr;
         if (const auto it = live_.find(pid); it != live_.end()) old = &it->second;
         // The pid now names another process: the old one has ended.
         if (old && old->row.sample.startTime && row.sample.startTime &&
@@ -22,8 +23,19 @@ bool ProcessLifecycleTracker::update(const std::vector<ProcessRow>& rows, const 
             changed = true;
             old = nullptr;
         }
+        const ProcessSample& s = row.sample;
+        if (!old || old->row.sample.name != s.name || old->row.sample.path != s.path || old->row.sample.uid != s.uid ||
+            old->row.sample.startTime != s.startTime)
+            runsChanged = true;
 
-        Live record{row, std::nullopt, old ? old->peak : std::nullopt, now, old ? old->firstSeen : now};
+        // A process seen before keeps its record, whose texts take the new
+        // row's without being made again.
+        Live record = old ? std::move(*old) : Live{};
+        record.row = row;
+        record.appName.reset();
+        if (!old) record.peak.reset();
+        record.lastSeen = now;
+        if (!old) record.firstSeen = now;
         if (const auto name = appNames.find(pid); name != appNames.end() && name->second != row.sample.name)
             record.appName = name->second;
         if (const auto memory = row.memoryBytes()) record.peak = record.peak ? std::max(*record.peak, *memory) : *memory;
@@ -37,10 +49,12 @@ bool ProcessLifecycleTracker::update(const std::vector<ProcessRow>& rows, const 
             changed = true;
         }
     }
+    if (live_.size() != next.size()) runsChanged = true;
 
     live_ = std::move(next);
     lastDate_ = now;
     const bool expired = expire(now);
+    if (changed || expired || runsChanged) ++loopInputs_;
     return changed || expired;
 }
 

@@ -25,7 +25,12 @@ public:
     static constexpr int64_t maxOverlap = 2;
 
     ProcessLifecycleTracker() = default;
-    void reset() { *this = ProcessLifecycleTracker(); }
+    void reset()
+    {
+        const uint64_t inputs = loopInputs_;
+        *this = ProcessLifecycleTracker();
+        loopInputs_ = inputs + 1;
+    }
 
     // Takes one sample's rows, the app name of each member pid and the
     // sample's date; true when the ended list gained or lost records.
@@ -42,6 +47,9 @@ public:
     // point at stay valid until the next update or reset.
     std::vector<RestartLoop::Running> liveRuns() const;
     std::vector<RestartLoop> restartLoops() const;
+    // Moves on whenever what `restartLoops` reads changes: the ended records,
+    // or the live processes, their names, paths, users and starts.
+    uint64_t loopInputs() const { return loopInputs_; }
     std::map<std::string, int64_t> relaunchCountsByName() const;
 
     size_t liveCount() const { return live_.size(); }
@@ -61,6 +69,7 @@ private:
     PidMap<Live> live_;
     std::vector<EndedProcess> ended_;  // newest first
     std::optional<Date> lastDate_;
+    uint64_t loopInputs_ = 0;
 };
 
 }  // namespace zentrol

@@ -139,6 +139,41 @@ TEST(ProcessLifecycleTracker, ResetForgetsEverything)
     EXPECT_FALSE(tracker.update({processLifecycleTrackerRow(11, 1.0)}, {}, at(2)));
 }
 
+TEST(ProcessLifecycleTracker, LoopInputsMoveOnOnlyWhenWhatLoopsAreFoundFromChanges)
+{
+    ProcessLifecycleTracker tracker;
+    std::vector<ProcessRow> rows{processLifecycleTrackerRow(10, 1.0, 5 * MB), processLifecycleTrackerRow(11, 2.0)};
+    uint64_t inputs = tracker.loopInputs();
+    const auto step = [&](const char* what, bool moves) {
+        SCOPED_TRACE(what);
+        tracker.update(rows, {}, at(100 + static_cast<double>(tracker.loopInputs())));
+        EXPECT_EQ(tracker.loopInputs() != inputs, moves);
+        inputs = tracker.loopInputs();
+    };
+    step("the first processes", true);
+    rows[0].cpuPercent = 80;
+    rows[0].sample.footprintBytes = 9 * MB;
+    step("new figures", false);
+    rows[1].sample.name = "renamed";
+    step("a process renamed by what it runs", true);
+    rows[1].sample.path = "/opt/renamed";
+    step("a new path", true);
+    rows[1].sample.uid = 0;
+    step("a new user", true);
+    rows.push_back(processLifecycleTrackerRow(12, 3.0));
+    step("a process starts", true);
+    rows.erase(rows.begin());
+    step("a process ends", true);
+    rows[0].sample.startTime = at(50);
+    step("a pid taken by another process", true);
+    step("nothing", false);
+    ASSERT_EQ(tracker.ended().size(), 2u);
+    EXPECT_EQ(tracker.ended()[1].peakMemory, 9 * MB) << "the record kept its peak";
+    const uint64_t before = tracker.loopInputs();
+    tracker.reset();
+    EXPECT_NE(tracker.loopInputs(), before);
+}
+
 TEST(EndedProcess, IdWritesTheShortestExactSeconds)
 {
     EndedProcess e;
