@@ -150,6 +150,11 @@ struct LoadLocalFile {
 // Publish the flow; later emissions of the same id replace it.
 struct Flow {
     ProxyFlow flow;
+    // Constructors, so a report can be made in its place among the actions
+    // with compilers that lack parenthesised aggregate initialisation.
+    Flow() = default;
+    Flow(const ProxyFlow& flow) : flow(flow) {}
+    Flow(ProxyFlow&& flow) : flow(std::move(flow)) {}
     friend bool operator==(const Flow&, const Flow&) = default;
 };
 struct Paused {

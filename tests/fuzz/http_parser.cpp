@@ -67,7 +67,11 @@ void checkReparse(Parser::Kind kind, const Event& event, const std::vector<std::
     auto events = again.parse(written);
     FUZZ_CHECK(events.hasValue());
     FUZZ_CHECK(!events->empty());
-    FUZZ_CHECK(events->front() == event);
+    const Event& first = events->front();
+    // A request's framing comes from its head alone; a response's depends on
+    // the request it answers, which the second reading stands in for.
+    if (event.type() == Event::Type::requestHead) FUZZ_CHECK(first == event);
+    else FUZZ_CHECK(first.type() == event.type() && first.response() == event.response());
 }
 
 }  // namespace
