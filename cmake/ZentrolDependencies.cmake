@@ -17,7 +17,10 @@ pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 add_library(zentrol_asio INTERFACE)
 target_include_directories(zentrol_asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
-target_compile_definitions(zentrol_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# Handlers of different sizes take turns on the proxy thread: a larger cache
+# of recycled handler memory lets each find a block that fits instead of
+# going back to the allocator.
+target_compile_definitions(zentrol_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_RECYCLING_ALLOCATOR_CACHE_SIZE=8)
 target_link_libraries(zentrol_asio INTERFACE Threads::Threads)
 
 if(ZENTROL_BUILD_TESTS)

@@ -98,6 +98,9 @@ public:
     StateHandler onState;
     ResolvedHandler onUpstreamResolved;
     ClosedHandler onConnectionClosed;
+    // Bodies being recorded grew by another `recordingNoticeBytes` in all;
+    // called on the queue.
+    std::function<void()> onRecordingGrew;
 
     // Stops whatever runs, then listens with the configuration. The
     // completion runs once, on the queue.
@@ -137,6 +140,17 @@ public:
     // one holds no buffer; what lands here is used up before the reading
     // handler returns.
     std::span<char> readRoom();
+    // Body bytes the live sessions hold for exchanges still under way; read
+    // from any thread.
+    int64_t recordingBytes() const { return recordingBytes_.load(std::memory_order_relaxed); }
+    static constexpr int64_t recordingNoticeBytes = 4 * 1024 * 1024;
+    // On the queue.
+    void addRecording(int64_t delta)
+    {
+        const int64_t total = recordingBytes_.fetch_add(delta, std::memory_order_relaxed) + delta;
+        if (delta > 0 && onRecordingGrew && total / recordingNoticeBytes != (total - delta) / recordingNoticeBytes)
+            onRecordingGrew();
+    }
     // Where Map Local files are read, off the queue.
     asio::thread_pool& fileQueue() { return files_; }
 
@@ -183,6 +197,7 @@ private:
     std::optional<TokenBucket> upBucket_;
     std::shared_ptr<asio::ssl::context> upstreamTLS_;
     std::atomic<int64_t> lastFlowID_{0};
+    std::atomic<int64_t> recordingBytes_{0};
     uint64_t lastClientConnection_ = 0;  // on the queue
     std::vector<std::string> spareBuffers_;
     std::unique_ptr<char[]> readRoom_;

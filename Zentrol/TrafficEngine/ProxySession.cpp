@@ -108,9 +108,9 @@ void noDelay(tcp::socket& socket)
 // One read of a plain socket that holds no buffer while it waits: once the
 // socket has something to say (bytes, its end or an error) up to `limit`
 // bytes are read into `room`, and `done` gets them, valid until it returns.
-// A socket is first asked without waiting, since readiness it showed before
-// is not announced again; either way `done` runs later, never before the
-// caller returns.
+// `done` runs later, never before the caller returns. Readiness the socket
+// showed before is announced again when the wait starts, so bytes that came
+// in meanwhile are not missed.
 template <class Done>
 struct PlainRead {
     tcp::socket* socket;
@@ -120,17 +120,9 @@ struct PlainRead {
 
     static void start(PlainRead read)
     {
-        char probe = 0;
-        const ssize_t peeked = ::recv(read.socket->native_handle(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-        const bool waits = peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         tcp::socket& socket = *read.socket;
-        if (waits) {
-            socket.async_wait(tcp::socket::wait_read,
-                              [read = std::move(read)](asio::error_code error) mutable { ready(std::move(read), error); });
-        } else {
-            asio::post(socket.get_executor(),
-                       [read = std::move(read)]() mutable { ready(std::move(read), asio::error_code()); });
-        }
+        socket.async_wait(tcp::socket::wait_read,
+                          [read = std::move(read)](asio::error_code error) mutable { ready(std::move(read), error); });
     }
 
     static void ready(PlainRead read, asio::error_code error)
@@ -179,7 +171,7 @@ ProxySession::ProxySession(ProxyServer& server, std::unique_ptr<ProxyStream> cli
 {
 }
 
-ProxySession::~ProxySession() = default;
+ProxySession::~ProxySession() { server_.addRecording(-recording_); }
 
 double ProxySession::uptime()
 {
@@ -476,6 +468,10 @@ void ProxySession::perform(Machine::Actions actions)
     // pumps do nothing once it has).
     settle();
     Machine::recycle(std::move(actions));
+    if (const int64_t recording = machine_.recordingBytes(); recording != recording_) {
+        server_.addRecording(recording - recording_);
+        recording_ = recording;
+    }
 }
 
 bool ProxySession::refusesLocalTarget(const std::string& host) const

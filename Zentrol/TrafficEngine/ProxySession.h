@@ -215,6 +215,9 @@ private:
     bool endAfterRelaySends_ = false;
     std::optional<uint16_t> clientPort_;
     bool clientIsLocal_ = false;
+    // What this session last added to the server's count of bodies being
+    // recorded.
+    int64_t recording_ = 0;
 };
 
 }  // namespace zentrol

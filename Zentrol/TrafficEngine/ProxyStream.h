@@ -1,7 +1,14 @@
 #pragma once
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include <asio.hpp>
 #include <asio/ssl.hpp>
@@ -29,11 +36,58 @@ public:
         else plain_->async_read_some(buffer, std::forward<Handler>(handler));
     }
 
-    template <class Buffers, class Handler>
-    void write(const Buffers& buffers, Handler&& handler)
+    // Writes every byte of `buffers`, then calls `handler` with the count;
+    // never before the caller returns.
+    template <class Handler>
+    void write(std::span<const asio::const_buffer> buffers, Handler&& handler)
     {
-        if (tls_) asio::async_write(*tls_, buffers, std::forward<Handler>(handler));
-        else asio::async_write(*plain_, buffers, std::forward<Handler>(handler));
+        if (tls_) {
+            asio::async_write(*tls_, buffers, std::forward<Handler>(handler));
+            return;
+        }
+        // A plain socket nearly always takes a whole write at once: sent
+        // here, it needs none of the machinery a waiting write does.
+        size_t total = 0;
+        iovec pieces[maxPieces];
+        const size_t count = std::min(buffers.size(), maxPieces);
+        for (size_t i = 0; i < count; ++i) {
+            pieces[i] = {const_cast<void*>(buffers[i].data()), buffers[i].size()};
+            total += buffers[i].size();
+        }
+        msghdr message{};
+        message.msg_iov = pieces;
+        message.msg_iovlen = count;
+        const ssize_t sent = count == buffers.size() ? ::sendmsg(plain_->native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT)
+                                                     : 0;
+        if (sent >= 0 && static_cast<size_t>(sent) == total) {
+            asio::post(plain_->get_executor(), [handler = std::forward<Handler>(handler), total]() mutable {
+                handler(asio::error_code(), total);
+            });
+            return;
+        }
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            asio::post(plain_->get_executor(),
+                       [handler = std::forward<Handler>(handler), error = asio::error_code(errno, asio::error::get_system_category())]() mutable {
+                           handler(error, 0);
+                       });
+            return;
+        }
+        // The rest waits until the socket takes more.
+        const size_t done = sent > 0 ? static_cast<size_t>(sent) : 0;
+        std::vector<asio::const_buffer> rest;
+        size_t skip = done;
+        for (const auto& buffer : buffers) {
+            if (skip >= buffer.size()) {
+                skip -= buffer.size();
+                continue;
+            }
+            rest.push_back(buffer + skip);
+            skip = 0;
+        }
+        asio::async_write(*plain_, std::move(rest),
+                          [handler = std::forward<Handler>(handler), done](asio::error_code error, size_t size) mutable {
+                              handler(error, done + size);
+                          });
     }
 
     void close()
@@ -43,6 +97,7 @@ public:
     }
 
 private:
+    static constexpr size_t maxPieces = 64;
     std::optional<Socket> plain_;
     std::optional<TLSStream> tls_;
 };

@@ -210,6 +210,10 @@ private:
     void collect(ProxyFlow&& flow);
     void drainFlows();
     void accountBodies(int64_t flowID, int64_t bytes);
+    // Drops the oldest stored bodies while they and the bodies still being
+    // recorded are over the budget; `newest`, the flow just taken in, keeps
+    // its own.
+    void keepBodiesWithinBudget(std::optional<int64_t> newest);
     void releaseFreedMemory(size_t ingested);
     void listenerDone(uint64_t run, std::optional<std::error_code> error);
     void stopThen(std::function<void()> then);

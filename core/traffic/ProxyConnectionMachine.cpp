@@ -257,6 +257,13 @@ std::optional<int64_t> ProxyConnectionMachine::pausedFlowID() const
     return current_->flow.id;
 }
 
+int64_t ProxyConnectionMachine::recordingBytes() const
+{
+    if (!current_) return 0;
+    return static_cast<int64_t>(current_->flow.requestBody.size() + current_->flow.responseBody.size() +
+                                current_->heldBody.size());
+}
+
 namespace {
 
 constexpr size_t actionsRoom = 6;

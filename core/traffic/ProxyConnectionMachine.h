@@ -132,6 +132,9 @@ public:
     Mode mode() const { return mode_; }
     bool isDone() const { return mode_ == Mode::done; }
     std::optional<int64_t> pausedFlowID() const;
+    // Body bytes the exchange under way holds: recorded so far or held at a
+    // breakpoint.
+    int64_t recordingBytes() const;
     const std::optional<Exchange>& current() const { return current_; }
     const std::optional<Upstream>& upstream() const { return upstream_; }
 

@@ -490,6 +490,67 @@ TEST_F(InspectorStore, DropsTheOldestBodiesBeyondTheBudget)
     EXPECT_EQ(store().flows().flow(count)->responseBody.size(), body.size());
 }
 
+// A body still arriving through the proxy holds memory as a stored one
+// does: as downloads grow, the oldest stored bodies give way, before any
+// further flow comes in.
+TEST_F(InspectorStore, BodiesStillArrivingTakeTheirShareOfTheBudget)
+{
+    const std::string body(1024 * 1024, 'b');
+    const int64_t stored = TrafficInspectorStore::maxBodyBytes / static_cast<int64_t>(body.size()) - 8;
+    for (int64_t id = 1000; id < 1000 + stored; ++id) {
+        auto flow = syntheticFlow(id);
+        flow.responseBody = SharedBytes(body);
+        flow.responseBodySize = static_cast<int64_t>(body.size());
+        store().ingest(flow);
+    }
+    ASSERT_FALSE(store().flows().flow(1000)->bodiesTruncated);
+
+    // Four bodies of an eighth of the budget each, none past what one flow
+    // records.
+    const int64_t each = TrafficInspectorStore::maxBodyBytes / 8;
+    ASSERT_LE(each, ProxyServer::maxRecordedBody);
+    const int64_t port = startManual();
+    // An origin that sends all but the last byte of each body and waits,
+    // and clients that read whatever comes, through the proxy.
+    const std::string script = "import socket, sys, threading, time\n"
+                               "n, proxy = int(sys.argv[1]), int(sys.argv[2])\n"
+                               "srv = socket.socket(); srv.bind(('127.0.0.1', 0)); srv.listen(8)\n"
+                               "port = srv.getsockname()[1]\n"
+                               "def answer(c):\n"
+                               "    got = b''\n"
+                               "    while b'\\r\\n\\r\\n' not in got: got += c.recv(4096)\n"
+                               "    c.sendall(b'HTTP/1.1 200 OK\\r\\nContent-Length: %d\\r\\n\\r\\n' % n)\n"
+                               "    c.sendall(b'x' * (n - 1)); time.sleep(120)\n"
+                               "def origin():\n"
+                               "    while True: threading.Thread(target=answer, args=(srv.accept()[0],), daemon=True).start()\n"
+                               "def client():\n"
+                               "    cl = socket.create_connection(('127.0.0.1', proxy))\n"
+                               "    cl.sendall(b'GET http://127.0.0.1:%d/big HTTP/1.1\\r\\nHost: x\\r\\n\\r\\n' % port)\n"
+                               "    while cl.recv(1 << 20): pass\n"
+                               "threading.Thread(target=origin, daemon=True).start()\n"
+                               "for _ in range(4): threading.Thread(target=client, daemon=True).start()\n"
+                               "time.sleep(120)\n";
+    test::ChildProcess python({"python3", "-c", script, std::to_string(each), std::to_string(port)});
+    ASSERT_TRUE(python.started());
+    ASSERT_TRUE(waitFor([&] { return store().server().recordingBytes() == 4 * (each - 1); }))
+        << store().server().recordingBytes();
+
+    EXPECT_TRUE(waitFor([&] { return store().flows().flow(1000)->bodiesTruncated; }));
+    EXPECT_TRUE(store().flows().flow(1000)->responseBody.empty());
+    EXPECT_EQ(store().flows().flow(1000 + stored - 1)->responseBody.size(), body.size());
+    // What is stored and what is arriving fit the budget again, give or
+    // take the growth since the last notice.
+    const auto held = [&] {
+        int64_t kept = store().server().recordingBytes();
+        for (int64_t id = 1000; id < 1000 + stored; ++id)
+            kept += static_cast<int64_t>(store().flows().flow(id)->responseBody.size());
+        return kept;
+    };
+    EXPECT_TRUE(waitFor([&] {
+        return held() <= TrafficInspectorStore::maxBodyBytes + ProxyServer::recordingNoticeBytes;
+    })) << held();
+}
+
 // Bodies the budget drops are let go of on the server's file thread: giving
 // a megabyte back to the system stalls the thread that does it, and this one
 // takes the flows in. The allocator's count of mapped bytes shows when the
