@@ -338,12 +338,6 @@ void ProxyServer::keepBuffer(std::string buffer)
     spareBuffers_.push_back(std::move(buffer));
 }
 
-std::span<char> ProxyServer::readRoom()
-{
-    if (!readRoom_) readRoom_ = std::make_unique_for_overwrite<char[]>(ProxySession::readSize);
-    return {readRoom_.get(), ProxySession::readSize};
-}
-
 Expected<std::shared_ptr<InterceptListener>, CertificateAuthority::Failure> ProxyServer::interceptListener(
     const std::string& host, int64_t port)
 {

@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -136,10 +135,6 @@ public:
     // whole read doesn't clear its bytes first.
     std::string readBuffer(size_t size);
     void keepBuffer(std::string buffer);
-    // Where a plain connection reads once it is readable, so that a waiting
-    // one holds no buffer; what lands here is used up before the reading
-    // handler returns.
-    std::span<char> readRoom();
     // Body bytes the live sessions hold for exchanges still under way; read
     // from any thread.
     int64_t recordingBytes() const { return recordingBytes_.load(std::memory_order_relaxed); }
@@ -200,7 +195,6 @@ private:
     std::atomic<int64_t> recordingBytes_{0};
     uint64_t lastClientConnection_ = 0;  // on the queue
     std::vector<std::string> spareBuffers_;
-    std::unique_ptr<char[]> readRoom_;
 };
 
 }  // namespace zentrol

@@ -72,84 +72,27 @@ std::string takeRead(std::string& buffer, size_t size)
     return bytes;
 }
 
-// A read that filled a buffer shorter than the full size makes the reads
-// after it full-sized.
 bool growsAfterFill(size_t readSizeNow, size_t size)
 {
     return readSizeNow < ProxySession::readSize && size >= readSizeNow;
 }
 
-void growAfterFill(std::string& buffer, size_t& readSizeNow, size_t size)
+// A read that filled a buffer shorter than the full size makes the reads
+// after it full-sized; one that a first-sized buffer would have held makes
+// them first-sized again, so a connection that waits holds a small buffer.
+void resizeAfterRead(std::string& buffer, size_t& readSizeNow, size_t size)
 {
-    if (!growsAfterFill(readSizeNow, size)) return;
-    readSizeNow = ProxySession::readSize;
+    if (growsAfterFill(readSizeNow, size)) readSizeNow = ProxySession::readSize;
+    else if (readSizeNow > ProxySession::firstReadSize && size < ProxySession::firstReadSize)
+        readSizeNow = ProxySession::firstReadSize;
+    else return;
     buffer = std::string();
-}
-
-// The same for a read into the server's shared room (`buffer` null) or into
-// a connection's own buffer.
-std::string takeRead(std::string* buffer, std::string_view bytes)
-{
-    return buffer ? takeRead(*buffer, bytes.size()) : std::string(bytes);
-}
-
-void growAfterFill(std::string* buffer, size_t& readSizeNow, size_t size)
-{
-    std::string none;
-    growAfterFill(buffer ? *buffer : none, readSizeNow, size);
 }
 
 void noDelay(tcp::socket& socket)
 {
     asio::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
-}
-
-// One read of a plain socket that holds no buffer while it waits: once the
-// socket has something to say (bytes, its end or an error) up to `limit`
-// bytes are read into `room`, and `done` gets them, valid until it returns.
-// `done` runs later, never before the caller returns. Readiness the socket
-// showed before is announced again when the wait starts, so bytes that came
-// in meanwhile are not missed.
-template <class Done>
-struct PlainRead {
-    tcp::socket* socket;
-    std::span<char> room;
-    size_t limit;
-    Done done;
-
-    static void start(PlainRead read)
-    {
-        tcp::socket& socket = *read.socket;
-        socket.async_wait(tcp::socket::wait_read,
-                          [read = std::move(read)](asio::error_code error) mutable { ready(std::move(read), error); });
-    }
-
-    static void ready(PlainRead read, asio::error_code error)
-    {
-        if (!error && !read.socket->is_open()) error = asio::error::operation_aborted;
-        if (error) {
-            read.done(error, std::string_view());
-            return;
-        }
-        const ssize_t got = ::recv(read.socket->native_handle(), read.room.data(), std::min(read.limit, read.room.size()),
-                                   MSG_DONTWAIT);
-        if (got > 0) {
-            read.done(asio::error_code(), std::string_view(read.room.data(), static_cast<size_t>(got)));
-        } else if (got == 0) {
-            read.done(asio::error::eof, std::string_view());
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-            start(std::move(read));
-        } else {
-            read.done(asio::error_code(errno, asio::error::get_system_category()), std::string_view());
-        }
-    }
-};
-
-template <class Done>
-void readPlain(tcp::socket& socket, std::span<char> room, size_t limit, Done&& done)
-{
-    PlainRead<std::decay_t<Done>>::start({&socket, room, limit, std::forward<Done>(done)});
 }
 
 }  // namespace
@@ -238,33 +181,27 @@ void ProxySession::readClient()
     // Back-pressure: hold the client while the other side has a backlog.
     if ((relay_ ? relayQueue_.bytes : upstreamQueue_.bytes) > backlogLimit) return;
     clientReading_ = true;
-    if (!client_->isTLS()) {
-        readPlain(client_->socket(), server_.readRoom(), clientReadSize_,
-                  [self = shared_from_this()](asio::error_code error, std::string_view bytes) {
-                      self->clientRead(error, bytes, nullptr);
-                  });
-        return;
-    }
-    // A TLS stream may hold bytes it has already taken off the socket: it
-    // reads into a buffer of its own.
+    // Read into a buffer of the connection's own: a socket that has nothing
+    // more is then left to announce its next bytes, with no call to ask.
     if (clientBuffer_.empty()) clientBuffer_ = server_.readBuffer(clientReadSize_);
     client_->readSome(asio::buffer(clientBuffer_), [self = shared_from_this()](asio::error_code error, size_t size) {
-        self->clientRead(error, std::string_view(self->clientBuffer_.data(), size), &self->clientBuffer_);
+        self->clientRead(error, size);
     });
 }
 
-void ProxySession::clientRead(asio::error_code error, std::string_view bytes, std::string* buffer)
+void ProxySession::clientRead(asio::error_code error, size_t size)
 {
     clientReading_ = false;
     if (ended_ || closing_) return;
-    const size_t size = bytes.size();
     if (size > 0 && !relay_ && size < readSize / 2 && !growsAfterFill(clientReadSize_, size)) {
         // A short read is parsed where it lies, and the buffer stays for
         // the next one.
-        feedClientBytes(bytes);
+        feedClientBytes(std::string_view(clientBuffer_.data(), size));
+        // Unless what it set off already reads into it again.
+        if (!clientReading_) resizeAfterRead(clientBuffer_, clientReadSize_, size);
     } else if (size > 0) {
-        std::string taken = takeRead(buffer, bytes);
-        growAfterFill(buffer, clientReadSize_, size);
+        std::string taken = takeRead(clientBuffer_, size);
+        resizeAfterRead(clientBuffer_, clientReadSize_, size);
         if (relay_) {
             relayQueue_.push(std::move(taken));
             pumpRelay();
@@ -656,34 +593,25 @@ void ProxySession::readUpstream()
     if (ended_ || !upstream || !upstream->ready || upstream->reading) return;
     if (clientQueue_.bytes > backlogLimit) return;
     upstream->reading = true;
-    if (!upstream->stream->isTLS()) {
-        readPlain(upstream->stream->socket(), server_.readRoom(), upstream->readSizeNow,
-                  [self = shared_from_this(), upstream](asio::error_code error, std::string_view bytes) {
-                      self->upstreamRead(upstream, error, bytes, nullptr);
-                  });
-        return;
-    }
     if (upstream->buffer.empty()) upstream->buffer = server_.readBuffer(upstream->readSizeNow);
     upstream->stream->readSome(asio::buffer(upstream->buffer), [self = shared_from_this(), upstream](
                                                                     asio::error_code error, size_t size) {
-        self->upstreamRead(upstream, error, std::string_view(upstream->buffer.data(), size), &upstream->buffer);
+        self->upstreamRead(upstream, error, size);
     });
 }
 
-void ProxySession::upstreamRead(const std::shared_ptr<Upstream>& upstream, asio::error_code error,
-                                std::string_view bytes, std::string* buffer)
+void ProxySession::upstreamRead(const std::shared_ptr<Upstream>& upstream, asio::error_code error, size_t size)
 {
     upstream->reading = false;
     if (ended_ || upstream_ != upstream) return;
-    const size_t size = bytes.size();
     if (size > 0 && size < readSize / 2 && !growsAfterFill(upstream->readSizeNow, size)) {
-        // As with the client's: parsed where it lies. The upstream is held
-        // and nothing reads into the shared room meanwhile, so the bytes
-        // outlive the call.
-        feedUpstreamBytes(bytes);
+        // As with the client's: parsed where it lies. The upstream is held,
+        // so its buffer outlives the call.
+        feedUpstreamBytes(std::string_view(upstream->buffer.data(), size));
+        if (!upstream->reading) resizeAfterRead(upstream->buffer, upstream->readSizeNow, size);
     } else if (size > 0) {
-        std::string taken = takeRead(buffer, bytes);
-        growAfterFill(buffer, upstream->readSizeNow, size);
+        std::string taken = takeRead(upstream->buffer, size);
+        resizeAfterRead(upstream->buffer, upstream->readSizeNow, size);
         feed(Machine::UpstreamData{std::move(taken)});
     }
     if (ended_ || upstream_ != upstream) return;
@@ -893,21 +821,21 @@ void ProxySession::readRelay()
     if (ended_ || closing_ || !relay || !relay->ready || relay->reading || closeAfterSends_) return;
     if (clientQueue_.bytes > backlogLimit) return;
     relay->reading = true;
-    readPlain(relay->socket, server_.readRoom(), relay->readSizeNow,
-              [self = shared_from_this(), relay](asio::error_code error, std::string_view bytes) {
-                  relay->reading = false;
-                  if (self->ended_) return;
-                  // Paced like everything else sent to the client, and in
-                  // order: the end of the stream goes only after the last
-                  // paced bytes.
-                  if (!bytes.empty()) {
-                      self->clientQueue_.push(std::string(bytes));
-                      growAfterFill(nullptr, relay->readSizeNow, bytes.size());
-                  }
-                  if (error) self->closeAfterSends_ = true;
-                  self->pumpClient();
-                  if (!error) self->readRelay();
-              });
+    if (relay->buffer.empty()) relay->buffer = server_.readBuffer(relay->readSizeNow);
+    relay->socket.async_read_some(asio::buffer(relay->buffer), [self = shared_from_this(), relay](asio::error_code error,
+                                                                                                  size_t size) {
+        relay->reading = false;
+        if (self->ended_) return;
+        // Paced like everything else sent to the client, and in order: the
+        // end of the stream goes only after the last paced bytes.
+        if (size > 0) {
+            self->clientQueue_.push(takeRead(relay->buffer, size));
+            resizeAfterRead(relay->buffer, relay->readSizeNow, size);
+        }
+        if (error) self->closeAfterSends_ = true;
+        self->pumpClient();
+        if (!error) self->readRelay();
+    });
 }
 
 // MARK: Map Local

@@ -32,8 +32,9 @@ public:
     // Bytes read at once from any connection.
     static constexpr size_t readSize = 64 * 1024;
     // A client, upstream or relay connection reads this much at once until
-    // a read fills it: most only ever carry heads and small bodies, and a
-    // waiting TLS read holds its buffer.
+    // a read fills it, and again after a read this size would have held:
+    // most only ever carry heads and small bodies, and a waiting read holds
+    // its buffer.
     static constexpr size_t firstReadSize = 8 * 1024;
     // Reading from one side pauses while this much waits to go to the other.
     static constexpr size_t backlogLimit = 128 * 1024;
@@ -121,7 +122,6 @@ private:
         asio::ip::tcp::resolver resolver;
         std::unique_ptr<ProxyStream> stream;
         asio::steady_timer delay;
-        // Only a TLS connection reads into a buffer of its own.
         std::string buffer;
         size_t readSizeNow = firstReadSize;
         explicit Upstream(asio::io_context& io) : resolver(io), delay(io) {}
@@ -133,6 +133,7 @@ private:
         asio::ip::tcp::socket socket;
         asio::steady_timer retry;
         std::optional<uint16_t> recordedPort;
+        std::string buffer;
         size_t readSizeNow = firstReadSize;
         explicit Relay(asio::io_context& io) : socket(io), retry(io) {}
     };
@@ -142,9 +143,8 @@ private:
     // Client side.
     void handshakeClient();
     void readClient();
-    // What a read of the client brought; `buffer` is the client's own one
-    // it lies in, or null when it lies in the server's shared room.
-    void clientRead(asio::error_code error, std::string_view bytes, std::string* buffer);
+    // What a read of the client brought into its buffer.
+    void clientRead(asio::error_code error, size_t size);
     void clientGone();
     void pumpClient();
     void writeClientNow();
@@ -159,8 +159,7 @@ private:
     void upstreamReady(const std::shared_ptr<Upstream>& upstream);
     void upstreamFailed(const std::shared_ptr<Upstream>& upstream, const std::string& text);
     void readUpstream();
-    void upstreamRead(const std::shared_ptr<Upstream>& upstream, asio::error_code error, std::string_view bytes,
-                      std::string* buffer);
+    void upstreamRead(const std::shared_ptr<Upstream>& upstream, asio::error_code error, size_t size);
     void pumpUpstream();
     void writeUpstreamNow();
     void closeUpstream();
