@@ -214,8 +214,14 @@ TEST(NetworkConnectionsStoreLive, ShowsALocalDownloadWithItsRateConnectionAndHos
     ASSERT_TRUE(download.ready());
     auto store = liveConnectionsStore();
     refreshOnce(*store);  // the baseline
-    QTest::qWait(1500);
-    refreshOnce(*store);
+    // curl paces itself in bursts, and a loaded machine can hold the server
+    // back for a moment: a few more refreshes until bytes have moved.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        QTest::qWait(1500);
+        refreshOnce(*store);
+        const NetworkTrafficRow* moving = rowWithPID(store->apps(), download.clientPID());
+        if (moving && moving->inPerSec > 0) break;
+    }
     ASSERT_FALSE(store->failed());
     EXPECT_EQ(store->source(), ConnectionsSource::nettop);
 
