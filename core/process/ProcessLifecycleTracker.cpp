@@ -33,7 +33,6 @@ bool ProcessLifecycleTracker::update(const std::vector<ProcessRow>& rows, const 
         Live record = old ? std::move(*old) : Live{};
         record.row = row;
         record.appName.reset();
-        if (!old) record.peak.reset();
         record.lastSeen = now;
         if (!old) record.firstSeen = now;
         if (const auto name = appNames.find(pid); name != appNames.end() && name->second != row.sample.name)

@@ -187,8 +187,9 @@ private:
     // in the same read reported it already.
     void reportHeldHead(Actions& out);
     bool awaitsAnswer() const;
-    // `framing`: how the parser delimits the body that follows.
+    // An empty action list, made from a recycled one where there is one.
     Actions freshActions();
+    // `framing`: how the parser delimits the body that follows.
     void finalResponseHead(HTTPResponseHead head, HTTPBodyFraming framing, Date now, Actions& out);
     void responseBody(std::string bytes, Date now, Actions& out);
     void responseEnd(Date now, Actions& out);
