@@ -513,6 +513,7 @@ ProcessCellContext ProcessListView::cellContext() const
     context.lastUpdated = monitor_.lastUpdated();
     context.network = &monitor_.processNetwork();
     context.kinds = &kinds_.kinds();
+    context.pixelRatio = viewport()->devicePixelRatioF();
     return context;
 }
 

@@ -274,24 +274,35 @@ qreal paintLifecycleBadge(QPainter& painter, qreal x, qreal centerY, bool isNew,
     return paintCapsule(painter, x, centerY, *text, color, theme.dark ? 0.22 : 0.16, captionFont());
 }
 
-void paintTrend(QPainter& painter, const QRectF& rect, const std::vector<double>& values, const QColor& color)
+std::vector<QPointF> trendLine(const QSizeF& box, const std::vector<double>& values, qreal pixelRatio)
 {
-    if (values.size() < 2 || rect.width() <= 0 || rect.height() <= 0) return;
+    std::vector<QPointF> line;
+    if (values.size() < 2 || box.width() <= 0 || box.height() <= 0) return line;
     double largest = 0;
     for (double v : values) {
         if (std::isfinite(v)) largest = std::max(largest, v);
     }
     const double top = ChartGeometry::niceCeiling(largest, 25);
-    const auto points = ChartGeometry::points(values, 60, rect.width(), rect.height(), top, 1);
-    if (points.size() < 2) return;
+    const auto points = ChartGeometry::points(values, 60, box.width(), box.height(), top, 1);
+    if (points.size() < 2) return line;
+    const double steps = 8 * std::max<qreal>(pixelRatio, 1);
+    line.reserve(points.size());
+    for (const ChartPoint& p : points) line.emplace_back(p.x, std::round(p.y * steps) / steps);
+    return line;
+}
+
+void paintTrend(QPainter& painter, const QRectF& rect, const std::vector<QPointF>& line, const QColor& color)
+{
+    if (line.size() < 2 || rect.width() <= 0 || rect.height() <= 0) return;
     QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
     fill.setColorAt(0, alpha(color, 0.35));
     fill.setColorAt(1, alpha(color, 0.04));
+    const QPointF origin = rect.topLeft();
     // A level trend (most rows: an idle process) is a line over a band;
     // drawn as such it skips building and filling two paths.
-    if (std::all_of(points.begin(), points.end(), [&](const auto& p) { return p.y == points.front().y; })) {
-        const QPointF from(rect.left() + points.front().x, rect.top() + points.front().y);
-        const QPointF to(rect.left() + points.back().x, from.y());
+    if (std::all_of(line.begin(), line.end(), [&](const QPointF& p) { return p.y() == line.front().y(); })) {
+        const QPointF from = origin + line.front();
+        const QPointF to(origin.x() + line.back().x(), from.y());
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         if (from.y() < rect.bottom()) painter.drawRect(QRectF(from, QPointF(to.x(), rect.bottom())));
@@ -300,19 +311,21 @@ void paintTrend(QPainter& painter, const QRectF& rect, const std::vector<double>
         painter.drawLine(from, to);
         return;
     }
-    QPainterPath line;
-    line.moveTo(rect.left() + points.front().x, rect.top() + points.front().y);
-    for (size_t i = 1; i < points.size(); ++i) line.lineTo(rect.left() + points[i].x, rect.top() + points[i].y);
-    QPainterPath area = line;
-    area.lineTo(rect.left() + points.back().x, rect.bottom());
-    area.lineTo(rect.left() + points.front().x, rect.bottom());
-    area.closeSubpath();
+    std::vector<QPointF> outline;
+    outline.reserve(line.size() + 2);
+    for (const QPointF& p : line) outline.push_back(origin + p);
+    outline.emplace_back(outline.back().x(), rect.bottom());
+    outline.emplace_back(outline.front().x(), rect.bottom());
+    // The band's top edge lies under the line, which smooths it: filled
+    // without antialiasing it costs a third.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawPath(area);
+    painter.drawPolygon(outline.data(), static_cast<int>(outline.size()));
+    painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(color, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(line);
+    painter.drawPolyline(outline.data(), static_cast<int>(line.size()));
 }
 
 void paintChevron(QPainter& painter, const QRectF& box, qreal rotationDegrees, const QColor& color, qreal size)
@@ -545,6 +558,13 @@ QRectF cellInk(ProcessColumnID column, const QRectF& box)
     return column == ProcessColumnID::trend ? box.adjusted(0, 0, 2, 0) : box;
 }
 
+// The trend's chart in its cell: inset on the leading side, centred.
+QRectF trendBox(const QRectF& cell, const ProcessListTheme& theme)
+{
+    const qreal h = theme.compact ? 12 : 19;
+    return {cell.left() + 8, cell.center().y() - h / 2, std::max<qreal>(0, cell.width() - 8), h};
+}
+
 // Where the name, its icon and its badges end: at the cells, or past them
 // for badges too wide for the name's room.
 qreal nameEnd(qreal cellsLeft, const NameLayout& layout, qreal badges)
@@ -585,6 +605,7 @@ LineSignature signature(const QRectF& rect, const ProcessRowInputs& row, const P
     sig.add(theme.increasedContrast);
     sig.add(theme.accent);
     sig.add(theme.text);
+    sig.add(context.pixelRatio);
     sig.add(row.isSelected);
     line.cells.reserve(context.columns.size());
     for (ProcessColumnID column : context.columns) {
@@ -597,8 +618,13 @@ LineSignature signature(const QRectF& rect, const ProcessRowInputs& row, const P
         if (c.kind != ProcessCell::Kind::trend) {
             part.add(c.text);
         } else {
-            part.add(row.history.size());
-            for (const double v : row.history) part.addExact(v);
+            const QRectF chart = trendBox(QRectF(0, rect.top(), context.width(column), rect.height()), theme);
+            const std::vector<QPointF> line = trendLine(chart.size(), row.history, context.pixelRatio);
+            part.add(line.size());
+            for (const QPointF& p : line) {
+                part.addExact(p.x());
+                part.addExact(p.y());
+            }
         }
         line.cells.push_back(part.value());
     }
@@ -728,9 +754,8 @@ void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row
         if (!shows(cellInk(column, box))) continue;
         const ProcessCell c = cell(column, node, level, context, theme);
         if (c.kind == ProcessCell::Kind::trend) {
-            const qreal h = theme.compact ? 12 : 19;
-            const qreal tw = std::max<qreal>(0, w - 8);
-            paintTrend(painter, QRectF(box.left() + 8, cy - h / 2, tw, h), row.history, c.color);
+            const QRectF chart = trendBox(box, theme);
+            paintTrend(painter, chart, trendLine(chart.size(), row.history, context.pixelRatio), c.color);
             continue;
         }
         if (c.text.isEmpty()) continue;

@@ -47,6 +47,7 @@ struct ProcessCellContext {
     std::optional<Date> lastUpdated;
     const ProcessNetworkStore* network = nullptr;
     const PidMap<ProcessKind>* kinds = nullptr;
+    qreal pixelRatio = 1;  // of the device the lines are painted on
 
     double width(ProcessColumnID column) const;
     double totalWidth() const;
@@ -140,8 +141,13 @@ qreal paintLifecycleBadge(QPainter& painter, qreal x, qreal centerY, bool isNew,
                           const ProcessListTheme& theme);
 qreal lifecycleBadgeWidth(bool isNew, const std::optional<RestartLoop>& restart);
 
-// A small area chart of `values` (CPU per cent) against a nice scale.
-void paintTrend(QPainter& painter, const QRectF& rect, const std::vector<double>& values, const QColor& color);
+// The line of a small area chart of `values` (CPU per cent) against a nice
+// scale, in a box of `box`'s size: its heights snapped to an eighth of a
+// device pixel, so that readings far below the scale (an idle process's
+// hundredths of a percent) move nothing, and lines that snap alike draw alike.
+std::vector<QPointF> trendLine(const QSizeF& box, const std::vector<double>& values, qreal pixelRatio);
+// That chart, `line` placed at `rect`'s top left.
+void paintTrend(QPainter& painter, const QRectF& rect, const std::vector<QPointF>& line, const QColor& color);
 
 // Glyphs the kit has no outline for.
 void paintChevron(QPainter& painter, const QRectF& box, qreal rotationDegrees, const QColor& color, qreal size = 9);

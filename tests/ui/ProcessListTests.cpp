@@ -466,6 +466,40 @@ TEST(ProcessListSection, ATickThatChangesTheListsLengthPaintsNoHeaderLabels)
     EXPECT_EQ(painted.region, QRegion(header.rect())) << "a new sort order";
 }
 
+// An idle process's trend moves by thousandths of a percent on a scale of at
+// least 25: no pixel of it changes, so a tick paints nothing; a reading that
+// moves its line paints the trend's cell.
+TEST(ProcessListSection, ATrendIsPaintedAgainOnlyWhenItsLineMoves)
+{
+    SectionRig s;
+    ProcessColumnLayout layout = ProcessColumnLayout::defaultLayout();
+    layout.setVisible(ProcessColumnID::trend, true);
+    s.columns.setLayout(layout);
+    // A busy line sets the bars' scale; the others' bars stay at their least.
+    std::vector<ProcessRow> rows{makeRow(99, "busy", 50)};
+    // More than fit, so nothing but lines is on screen.
+    for (int32_t i = 0; i < 30; ++i) rows.push_back(makeRow(100 + i, "idler" + std::to_string(i), 0.001));
+    for (ProcessRow& r : rows) r.sample.startTime = Date::fromTimeIntervalSince1970(1'600'000'000);
+    // A trend of fewer than 60 readings grows along its cell at each tick.
+    for (int i = 0; i < 61; ++i) s.apply(rows);
+    QApplication::processEvents();
+    PaintRecorder painted(s.list().viewport());
+    for (const double jitter : {0.002, 0.001, 0.003}) {
+        for (size_t i = 1; i < rows.size(); ++i) rows[i].cpuPercent = jitter * static_cast<double>(i) / 10;
+        s.apply(rows);
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(painted.region.isEmpty()) << "thousandths of a percent";
+
+    rows[2].cpuPercent = 20;
+    s.apply(rows);
+    QApplication::processEvents();
+    const std::vector<int32_t> shown = s.shownPIDs();
+    const int line = static_cast<int>(std::find(shown.begin(), shown.end(), rows[2].sample.pid) - shown.begin());
+    ASSERT_LT(line, static_cast<int>(shown.size()));
+    EXPECT_TRUE(painted.region.intersects(cellRect(s, line, ProcessColumnID::trend).toAlignedRect()));
+}
+
 // Ticks that paint only parts of lines (a cell, the stretch a bar grew or
 // shrank by) leave on screen exactly what painting the whole list again
 // shows: figures, bars, trends, a line whose process changed place, and a
