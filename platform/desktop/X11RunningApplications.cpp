@@ -187,6 +187,7 @@ bool X11RunningApplications::notice(const xcb_generic_event_t* event)
     if (type == XCB_PROPERTY_NOTIFY) {
         const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
         if (e->window == root_ && e->atom == (*atoms_)[clientList]) listed_.reset();
+        if (e->window == root_ && e->atom == (*atoms_)[activeWindow]) active_.reset();
         return false;
     }
     // What the root reports of its children (each of these events names the
@@ -349,9 +350,13 @@ std::vector<DesktopWindow> X11RunningApplications::windows()
 std::optional<int32_t> X11RunningApplications::frontmostPID()
 {
     if (!root_) return std::nullopt;
-    const auto active = cardinals(connection_, root_, (*atoms_)[activeWindow], XCB_ATOM_WINDOW, 1);
-    if (active.empty() || active[0] == 0) return std::nullopt;
-    return facts(active[0]).pid;
+    if (!active_) {
+        const auto active = cardinals(connection_, root_, (*atoms_)[activeWindow], XCB_ATOM_WINDOW, 1);
+        const uint32_t window = active.empty() ? 0 : active[0];
+        if (!watching_) return window == 0 ? std::nullopt : facts(window).pid;
+        active_ = window;
+    }
+    return *active_ == 0 ? std::nullopt : facts(*active_).pid;
 }
 
 Expected<void, std::string> X11RunningApplications::terminate(const RunningApplication& app, std::optional<Date> startTime)

@@ -86,6 +86,13 @@ public:
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_ATOM, 32,
                             static_cast<uint32_t>(atoms.size()), atoms.data());
     }
+    // Marks `window` (0: none) active, as a window manager does.
+    void activate(uint32_t window)
+    {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
+                            &window);
+        xcb_aux_sync();
+    }
     // Lists the windows made so far, as a window manager keeps them.
     void publishClientList()
     {
@@ -181,6 +188,32 @@ TEST(X11Windows, TheApplicationListIsReadAgainWhenTheServerReportsAChange)
     // The reports of the root's children are the reader's alone.
     EXPECT_GT(x.deliver(apps), 0);
     EXPECT_EQ(windowsListed(), std::vector<uint32_t>{second});
+}
+
+// The frontmost application is asked of the server again only once it
+// reports another active window.
+TEST(X11Windows, TheFrontmostApplicationIsReadAgainWhenTheActiveWindowChanges)
+{
+    if (!test::onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+    XServer x;
+    ASSERT_TRUE(x.connection()) << "the private X server didn't start";
+    X11RunningApplications apps(x.connection(), nullptr);
+    apps.watchRoot();
+    EXPECT_EQ(apps.frontmostPID(), std::nullopt) << "no window is active";
+    const uint32_t window = x.window(300, 200, true);
+    x.activate(window);
+    EXPECT_EQ(apps.frontmostPID(), std::nullopt) << "until the report arrives";
+    x.deliver(apps);
+    EXPECT_EQ(apps.frontmostPID(), ::getpid());
+    x.activate(0);
+    x.deliver(apps);
+    EXPECT_EQ(apps.frontmostPID(), std::nullopt);
+
+    // A reader that doesn't watch the root asks each time.
+    X11RunningApplications unwatched(x.connection(), nullptr);
+    EXPECT_EQ(unwatched.frontmostPID(), std::nullopt);
+    x.activate(window);
+    EXPECT_EQ(unwatched.frontmostPID(), ::getpid());
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ namespace zentrol {
 // window lives. On the Qt application's own connection the list is read
 // again only after the server reports a change to it (the client list, or a
 // top-level window mapped, unmapped, reparented or destroyed), not at each
-// call: the sampling tick asks every second.
+// call: the sampling tick asks every second. So is the active window, until
+// the root reports another.
 class X11RunningApplications final : public RunningApplications, private QAbstractNativeEventFilter {
 public:
     // Uses the Qt application's X11 connection; `create` gives the stand-in
@@ -75,6 +76,7 @@ private:
     bool filtering_ = false;
     bool ownsSubstructureEvents_ = false;
     std::optional<std::vector<RunningApplication>> listed_;  // while watching and nothing changed
+    std::optional<uint32_t> active_;  // the active window (0 for none), while watching and it stands
 };
 
 }  // namespace zentrol
