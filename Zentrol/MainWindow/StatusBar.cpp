@@ -58,6 +58,7 @@ void StatusBar::setFigures(const ProcessStatusFigures& figures)
     figures_ = figures;
     items_ = {};
     widths_ = {};
+    time_.reset();
     // The time changes every tick; the layout hears only of a new size.
     if (const QSize hint = sizeHint(); hint != laidOutHint_) {
         laidOutHint_ = hint;
@@ -99,6 +100,13 @@ const std::vector<StatusBar::Item>& StatusBar::items(Layout layout) const
     return *kept;
 }
 
+const QString& StatusBar::updatedTime() const
+{
+    // Shared by the layouts, which are all measured at each tick.
+    if (!time_) time_ = figures_.lastUpdated ? timeText(*figures_.lastUpdated) : QString();
+    return *time_;
+}
+
 std::vector<StatusBar::Item> StatusBar::makeItems(Layout layout) const
 {
     const ProcessStatusFigures& f = figures_;
@@ -115,13 +123,13 @@ std::vector<StatusBar::Item> StatusBar::makeItems(Layout layout) const
             out.push_back({localizedFormat("%1 suspended", {count(f.suspended)}), QStringLiteral("pause.fill"),
                            suspendedTip(), true});
         if (f.lastUpdated)
-            out.push_back({localizedFormat("Updated %1", {timeText(*f.lastUpdated)}), {}, {}, false, true});
+            out.push_back({localizedFormat("Updated %1", {updatedTime()}), {}, {}, false, true});
         break;
     case Layout::medium:
         out.push_back({localizedFormat("%1 of %2", {count(f.shown), count(f.total)}), {}, summaryTip});
         if (f.restricted > 0) out.push_back({count(f.restricted), QStringLiteral("lock"), restrictedTip()});
         if (f.suspended > 0) out.push_back({count(f.suspended), QStringLiteral("pause.fill"), suspendedTip(), true});
-        if (f.lastUpdated) out.push_back({timeText(*f.lastUpdated), {}, localized("Last updated"), false, true});
+        if (f.lastUpdated) out.push_back({updatedTime(), {}, localized("Last updated"), false, true});
         break;
     case Layout::compact:
         out.push_back({localizedFormat("%1 of %2", {count(f.shown), count(f.total)}), {}, summaryTip});
@@ -255,6 +263,7 @@ bool StatusBar::event(QEvent* event)
     if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange) {
         items_ = {};
         widths_ = {};
+        time_.reset();
     }
     return QWidget::event(event);
 }

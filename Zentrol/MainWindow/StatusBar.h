@@ -51,6 +51,7 @@ private:
     // a tick asks for them many times (its sizes, what changed, the paint).
     const std::vector<Item>& items(Layout layout) const;
     std::vector<Item> makeItems(Layout layout) const;
+    const QString& updatedTime() const;
     qreal idealWidth(Layout layout) const;
     // Where each item of the layout is drawn, for hit-testing tooltips.
     std::vector<QRectF> frames(Layout layout) const;
@@ -62,6 +63,7 @@ private:
     mutable std::array<std::optional<std::vector<Item>>, 3> items_;  // by layout, for figures_
     mutable std::array<std::optional<std::vector<qreal>>, 3> widths_;  // by layout, for items_ in widthsFont_
     mutable QFont widthsFont_;
+    mutable std::optional<QString> time_;  // of figures_.lastUpdated
     QSize laidOutHint_;
 };
 
