@@ -17,10 +17,10 @@ ProcessInsights::~ProcessInsights()
 }
 
 std::vector<AlertFiring> ProcessInsights::update(const std::vector<ProcessRow>& rows, const AppGroupingResult& grouping,
-                                                 const std::unordered_map<int32_t, std::string>& appNames,
+                                                 std::unordered_map<int32_t, std::string> appNames,
                                                  const AlertRuleSet& rules, uint32_t uid, Date now)
 {
-    appNames_ = appNames;
+    appNames_ = std::move(appNames);
 
     if (lifecycle_.update(rows, appNames_, now) && ended_ != lifecycle_.ended()) {
         ended_ = lifecycle_.ended();
@@ -90,13 +90,25 @@ std::vector<AlertFiring> ProcessInsights::update(const std::vector<ProcessRow>& 
 
 bool ProcessInsights::isDevServer(const ProcessRow& row)
 {
+    // Asked of the same processes at every tick: a pid's answer stands
+    // while its name and path do.
+    auto [known, isNew] = devByPID_.try_emplace(row.sample.pid);
+    DevGuess& guess = known->second;
+    if (!isNew && guess.name == row.sample.name && guess.path == row.sample.path) return guess.server;
     std::string key = row.sample.path.value_or("");
     key.push_back('\0');
     key += row.sample.name;
-    if (const auto it = devPathCache_.find(key); it != devPathCache_.end()) return it->second;
-    const bool server = DevServerClassifier::classify(row.sample.name, row.sample.path, {}).has_value();
-    if (devPathCache_.size() > devPathCacheLimit) devPathCache_.clear();
-    devPathCache_.emplace(std::move(key), server);
+    bool server = false;
+    if (const auto it = devPathCache_.find(key); it != devPathCache_.end()) {
+        server = it->second;
+    } else {
+        server = DevServerClassifier::classify(row.sample.name, row.sample.path, {}).has_value();
+        if (devPathCache_.size() > devPathCacheLimit) devPathCache_.clear();
+        devPathCache_.emplace(std::move(key), server);
+    }
+    guess = {row.sample.name, row.sample.path, server};
+    // Pids of processes long gone: start again rather than grow.
+    if (devByPID_.size() > devPathCacheLimit) devByPID_.clear();
     return server;
 }
 

@@ -71,7 +71,7 @@ public:
     // The process pass of a tick with processes: the per-app limit firings,
     // then those of idle development servers.
     std::vector<AlertFiring> update(const std::vector<ProcessRow>& rows, const AppGroupingResult& grouping,
-                                    const std::unordered_map<int32_t, std::string>& appNames, const AlertRuleSet& rules,
+                                    std::unordered_map<int32_t, std::string> appNames, const AlertRuleSet& rules,
                                     uint32_t uid, Date now);
     // The machine-wide pass of every tick.
     std::vector<AlertFiring> systemAlerts(const ProcessMonitor& monitor, Date now);
@@ -107,6 +107,12 @@ private:
     std::optional<std::string> topCPUApp_;
     std::optional<std::string> topMemoryApp_;
     std::unordered_map<std::string, bool> devPathCache_;
+    struct DevGuess {
+        std::string name;
+        std::optional<std::string> path;
+        bool server = false;
+    };
+    std::unordered_map<int32_t, DevGuess> devByPID_;  // the last answer for each pid
     std::optional<Date> postedDate_;
     int64_t postedCount_ = 0;
     UUID sensorDemandToken_;

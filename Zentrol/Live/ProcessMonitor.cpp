@@ -365,14 +365,15 @@ void ProcessMonitor::applyProcesses(const MonitorSnapshot& snapshot)
     const AppGroupingResult& grouped = grouping();
     std::unordered_map<int32_t, std::string> appNames;
     std::vector<OffenderInput> inputs;
+    inputs.reserve(grouped.groups.size() + grouped.ungrouped.size());
     for (const AppGroup& group : grouped.groups) {
         for (const ProcessRow& member : group.members) appNames[member.sample.pid] = group.name;
-        const auto rowInputs =
-            OffenderInput::inputs({group.members.size() == 1 ? group.members.front() : group.combinedRow()});
-        inputs.insert(inputs.end(), rowInputs.begin(), rowInputs.end());
+        auto input = group.members.size() == 1 ? OffenderInput::of(group.members.front())
+                                               : OffenderInput::of(group.combinedRow());
+        if (input) inputs.push_back(std::move(*input));
     }
-    const auto ungroupedInputs = OffenderInput::inputs(grouped.ungrouped);
-    inputs.insert(inputs.end(), ungroupedInputs.begin(), ungroupedInputs.end());
+    for (const ProcessRow& row : grouped.ungrouped)
+        if (auto input = OffenderInput::of(row)) inputs.push_back(std::move(*input));
     std::optional<double> seconds;
     if (previousFullSample) seconds = std::clamp(date.timeIntervalSince(*previousFullSample), 0.25, 120.0);
     inputs = processNetwork_->apply(rows_, std::move(inputs), seconds);
@@ -399,7 +400,7 @@ void ProcessMonitor::applyProcesses(const MonitorSnapshot& snapshot)
             AlertInput::fromRow(row, name == appNames.end() ? std::nullopt : std::optional<std::string>(name->second)));
     }
     std::vector<AlertFiring> firings = alertEngine_.evaluate(alertInputs, alertRules_, date);
-    for (auto& firing : insights_->update(rows_, grouped, appNames, alertRules_, currentUID_, date))
+    for (auto& firing : insights_->update(rows_, grouped, std::move(appNames), alertRules_, currentUID_, date))
         firings.push_back(std::move(firing));
     insights_->post(firings, date, notificationsPerTick);
 

@@ -23,22 +23,35 @@ uint64_t saturatingAdd(uint64_t a, uint64_t b)
 
 }  // namespace
 
+std::optional<OffenderInput> OffenderInput::of(const ProcessRow& row)
+{
+    const std::optional<uint64_t> memory = row.memoryBytes();
+    if (!row.cpuPercent && !memory) return std::nullopt;
+    OffenderInput input;
+    input.name = row.sample.name;
+    input.cpuPercent = row.cpuPercent;
+    input.memoryBytes = memory;
+    input.diskReadRate = row.diskReadRate();
+    input.diskWriteRate = row.diskWriteRate();
+    return input;
+}
+
 std::vector<OffenderInput> OffenderInput::inputs(const std::vector<ProcessRow>& rows)
 {
     std::vector<OffenderInput> out;
     out.reserve(rows.size());
-    for (const ProcessRow& row : rows) {
-        const std::optional<uint64_t> memory = row.memoryBytes();
-        if (!row.cpuPercent && !memory) continue;
-        OffenderInput input;
-        input.name = row.sample.name;
-        input.cpuPercent = row.cpuPercent;
-        input.memoryBytes = memory;
-        input.diskReadRate = row.diskReadRate();
-        input.diskWriteRate = row.diskWriteRate();
-        out.push_back(std::move(input));
-    }
+    for (const ProcessRow& row : rows)
+        if (auto input = of(row)) out.push_back(std::move(*input));
     return out;
+}
+
+const OffenderAccumulator::Named& OffenderAccumulator::named(const std::string& name)
+{
+    if (const auto it = names_.find(name); it != names_.end()) return it->second;
+    if (names_.size() >= nameMemoLimit) names_.clear();
+    std::string clipped = TimelineCodec::clippedName(name);
+    std::string key = AppNameKey::of(clipped);
+    return names_.try_emplace(name, Named{std::move(clipped), std::move(key)}).first->second;
 }
 
 void OffenderAccumulator::add(const std::vector<OffenderInput>& inputs, double seconds)
@@ -46,14 +59,15 @@ void OffenderAccumulator::add(const std::vector<OffenderInput>& inputs, double s
     if (!(seconds > 0) || !std::isfinite(seconds)) return;
     seconds_ += seconds;
 
-    // Processes of one app add up within the interval.
-    std::unordered_map<std::string, Acc> combined;
+    // Processes of one app add up within the interval. The same names come
+    // at every tick: each is clipped and folded once.
+    std::unordered_map<std::string_view, Acc> combined;
+    combined.reserve(inputs.size());
     for (const OffenderInput& input : inputs) {
-        std::string name = TimelineCodec::clippedName(input.name);
-        std::string key = AppNameKey::of(name);
-        auto [it, inserted] = combined.try_emplace(std::move(key));
+        const Named& name = named(input.name);
+        auto [it, inserted] = combined.try_emplace(name.key);
         Acc& c = it->second;
-        if (inserted) c.name = std::move(name);
+        if (inserted) c.name = name.clipped;
         c.cpu += reading(input.cpuPercent);
         c.read += reading(input.diskReadRate);
         c.write += reading(input.diskWriteRate);
@@ -62,7 +76,9 @@ void OffenderAccumulator::add(const std::vector<OffenderInput>& inputs, double s
         c.memory = saturatingAdd(c.memory, input.memoryBytes.value_or(0));
     }
     for (auto& [key, c] : combined) {
-        auto [it, inserted] = accs_.try_emplace(key);
+        auto it = accs_.find(key);
+        const bool inserted = it == accs_.end();
+        if (inserted) it = accs_.try_emplace(std::string(key)).first;
         Acc& a = it->second;
         if (inserted) a.name = std::move(c.name);
         a.cpu += c.cpu * seconds;

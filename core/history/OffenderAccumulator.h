@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct OffenderInput {
     std::optional<double> networkInRate;
     std::optional<double> networkOutRate;
 
+    // The input of a row that has a CPU or a memory reading.
+    static std::optional<OffenderInput> of(const ProcessRow& row);
     // One input per row that has a CPU or a memory reading, in row order.
     static std::vector<OffenderInput> inputs(const std::vector<ProcessRow>& rows);
 
@@ -53,7 +56,20 @@ private:
         double netIn = 0;
         double netOut = 0;
     };
-    std::unordered_map<std::string, Acc> accs_;  // by the name's normal form
+    // A name as kept (clipped) and its normal form.
+    struct Named {
+        std::string clipped;
+        std::string key;
+    };
+    const Named& named(const std::string& name);
+    static constexpr size_t nameMemoLimit = 4096;
+
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    std::unordered_map<std::string, Acc, KeyHash, std::equal_to<>> accs_;  // by the name's normal form
+    std::unordered_map<std::string, Named> names_;  // by the name given
     double seconds_ = 0;
 };
 

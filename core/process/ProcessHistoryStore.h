@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -29,8 +30,12 @@ public:
 
 private:
     int64_t capacity_;
-    std::unordered_map<int32_t, RingBuffer<ProcessHistoryPoint>> buffers_;
-    std::unordered_map<int32_t, Date> startTimes_;
+    struct Entry {
+        std::optional<RingBuffer<ProcessHistoryPoint>> points;  // from the first reading on
+        std::optional<Date> start;
+        int64_t seen = 0;  // the last recording that listed the pid
+    };
+    std::unordered_map<int32_t, Entry> entries_;
     int64_t tick_ = 0;
 };
 

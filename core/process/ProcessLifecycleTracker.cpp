@@ -6,51 +6,53 @@ namespace zentrol {
 
 bool ProcessLifecycleTracker::update(const std::vector<ProcessRow>& rows, const PidMap<std::string>& appNames, Date now)
 {
-    PidMap<Live> next;
-    next.reserve(rows.size());
     bool changed = false;
     bool runsChanged = false;
+    ++pass_;
 
+    // Each process seen before keeps its record in place, whose texts take
+    // the new row's without being made again.
     for (const auto& row : rows) {
         const int32_t pid = row.sample.pid;
         if (pid <= 0) continue;
-        Live* old = nullptr;
-        if (const auto it = live_.find(pid); it != live_.end()) old = &it->second;
+        auto [it, isNew] = live_.try_emplace(pid);
+        Live& record = it->second;
         // The pid now names another process: the old one has ended.
-        if (old && old->row.sample.startTime && row.sample.startTime &&
-            !isSameProcess(old->row.sample.startTime, row.sample.startTime)) {
-            insertEnded(endedFrom(*old, now));
+        if (!isNew && record.row.sample.startTime && row.sample.startTime &&
+            !isSameProcess(record.row.sample.startTime, row.sample.startTime)) {
+            insertEnded(endedFrom(record, now));
             changed = true;
-            old = nullptr;
+            record = Live{};
+            isNew = true;
         }
         const ProcessSample& s = row.sample;
-        if (!old || old->row.sample.name != s.name || old->row.sample.path != s.path || old->row.sample.uid != s.uid ||
-            old->row.sample.startTime != s.startTime)
+        if (isNew || record.row.sample.name != s.name || record.row.sample.path != s.path ||
+            record.row.sample.uid != s.uid || record.row.sample.startTime != s.startTime)
             runsChanged = true;
 
-        // A process seen before keeps its record, whose texts take the new
-        // row's without being made again.
-        Live record = old ? std::move(*old) : Live{};
         record.row = row;
         record.appName.reset();
         record.lastSeen = now;
-        if (!old) record.firstSeen = now;
+        record.seenPass = pass_;
+        if (isNew) record.firstSeen = now;
         if (const auto name = appNames.find(pid); name != appNames.end() && name->second != row.sample.name)
             record.appName = name->second;
         if (const auto memory = row.memoryBytes()) record.peak = record.peak ? std::max(*record.peak, *memory) : *memory;
-        next.insert_or_assign(pid, std::move(record));
     }
 
-    if (lastDate_) {
-        for (const auto& [pid, record] : live_) {
-            if (next.count(pid)) continue;
-            insertEnded(endedFrom(record, now));
+    for (auto it = live_.begin(); it != live_.end();) {
+        if (it->second.seenPass == pass_) {
+            ++it;
+            continue;
+        }
+        if (lastDate_) {
+            insertEnded(endedFrom(it->second, now));
             changed = true;
         }
+        it = live_.erase(it);
+        runsChanged = true;
     }
-    if (live_.size() != next.size()) runsChanged = true;
 
-    live_ = std::move(next);
     lastDate_ = now;
     const bool expired = expire(now);
     if (changed || expired || runsChanged) ++loopInputs_;

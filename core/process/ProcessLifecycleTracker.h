@@ -61,6 +61,7 @@ private:
         std::optional<uint64_t> peak;
         Date lastSeen;
         Date firstSeen;
+        uint64_t seenPass = 0;  // the last update that listed it
     };
 
     static EndedProcess endedFrom(const Live& record, Date now);
@@ -70,6 +71,7 @@ private:
     std::vector<EndedProcess> ended_;  // newest first
     std::optional<Date> lastDate_;
     uint64_t loopInputs_ = 0;
+    uint64_t pass_ = 0;  // updates so far
 };
 
 }  // namespace zentrol
