@@ -100,7 +100,9 @@ LinuxProcessReader::LinuxProcessReader(std::string procRoot)
 }
 
 LinuxProcessReader::LinuxProcessReader(std::string procRoot, ActivityClock activity)
-    : procRoot_(std::move(procRoot)), activity_(std::move(activity))
+    : procRoot_(std::move(procRoot)),
+      activity_(std::move(activity)),
+      swaps_(procRoot_ + "/swaps", KeptFile::Records::many)
 {
     procFolder_ = ::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct statfs root {};
@@ -118,6 +120,7 @@ LinuxProcessReader::LinuxProcessReader(std::string procRoot, ActivityClock activ
         if (ours && ::fstatat(procFolder_, "self/ns/pid", &ns, 0) == 0 && ns.st_ino == firstPidNamespace)
             loadFile_ = ::openat(procFolder_, "loadavg", O_RDONLY | O_CLOEXEC);
     }
+    swaps_.open();  // read at every listing, so held from the start like the folder
     // Files are kept open for the passes that skip what didn't change; a
     // reader without that reads each file afresh.
     if (activity_) descriptorBudget_ = descriptorBudget();
@@ -211,12 +214,12 @@ std::vector<int32_t> LinuxProcessReader::listAllPIDs()
     return pids;
 }
 
-bool LinuxProcessReader::swapInUse() const
+bool LinuxProcessReader::swapInUse()
 {
     // Only the header line when no swap area is on (one being turned off is
     // listed until it is off). Unreadable: assume there is swap.
-    std::string text;
-    if (ProcFiles::read(procRoot_ + "/swaps", text) != 0) return true;
+    if (swaps_.read(swapsText_) != 0) return true;
+    const std::string& text = swapsText_;
     const size_t header = text.find('\n');
     return header == std::string::npos || text.find_first_not_of(" \t\n", header) != std::string::npos;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/KeptFiles.h"
 #include "platform/linux/ProcStat.h"
 #include "zentrol/platform/ProcessReader.h"
 
@@ -176,7 +177,7 @@ private:
     uint64_t threadSwitches(int32_t pid, Known& known);
     void forget(int32_t pid);
     void close(Known& known);
-    bool swapInUse() const;
+    bool swapInUse();
     // The number of tasks of the machine and the last pid handed out.
     std::optional<std::pair<uint64_t, uint64_t>> taskCounts();
 
@@ -192,6 +193,8 @@ private:
     bool swapInUse_ = true;
     std::vector<int32_t> listed_;  // the last listing's pids, sorted
     int loadFile_ = -1;            // /proc/loadavg, where it tells every task made
+    KeptFile swaps_;
+    std::string swapsText_;
     std::optional<std::pair<uint64_t, uint64_t>> listedTasks_;  // tasks and last pid before that listing
     uint32_t listedPass_ = 0;
     std::vector<char> entries_;    // a listing's directory entries

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 
@@ -94,12 +95,30 @@ std::string unescapedLabel(std::string_view name)
 
 LinuxSystemReader::LinuxSystemReader() : LinuxSystemReader(Roots{}) {}
 
-LinuxSystemReader::LinuxSystemReader(Roots roots) : roots_(std::move(roots)) {}
+LinuxSystemReader::LinuxSystemReader(Roots roots)
+    : roots_(std::move(roots)),
+      meminfo_(roots_.proc + "/meminfo"),
+      stat_(roots_.proc + "/stat"),
+      pressure_(roots_.proc + "/pressure/memory"),
+      diskstats_(roots_.proc + "/diskstats", KeptFile::Records::many),
+      swaps_(roots_.proc + "/swaps", KeptFile::Records::many),
+      blockFolder_(roots_.sys + "/block"),
+      thermalFolder_(roots_.sys + "/class/thermal"),
+      drmFolder_(roots_.sys + "/class/drm"),
+      network_(roots_.sys)
+{
+}
 
 std::optional<std::string> LinuxSystemReader::readText(const std::string& path)
 {
     if (ProcFiles::read(path, buffer_) != 0) return std::nullopt;
     return buffer_;
+}
+
+std::optional<std::string_view> LinuxSystemReader::readKept(KeptFile& file)
+{
+    if (file.read(buffer_) != 0) return std::nullopt;
+    return std::string_view(buffer_);
 }
 
 uint64_t LinuxSystemReader::pageSize()
@@ -110,29 +129,31 @@ uint64_t LinuxSystemReader::pageSize()
 
 uint64_t LinuxSystemReader::physicalMemory()
 {
-    if (const auto meminfo = readText(roots_.proc + "/meminfo"))
+    if (const auto meminfo = readKept(meminfo_))
         if (const auto total = LinuxMemoryParser::meminfoBytes(*meminfo, "MemTotal")) return *total;
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     return pages > 0 ? static_cast<uint64_t>(pages) * pageSize() : 0;
 }
 
-std::optional<HostCPUTicks> LinuxSystemReader::hostCPUTicks() { return HostCPUReader::read(roots_.proc); }
+std::optional<HostCPUTicks> LinuxSystemReader::hostCPUTicks()
+{
+    if (stat_.read(buffer_) != 0) return std::nullopt;
+    return HostCPUReader::parse(buffer_);
+}
 
 std::optional<MemorySnapshot> LinuxSystemReader::memory(uint64_t pageSize, uint64_t totalBytes)
 {
-    const auto meminfo = readText(roots_.proc + "/meminfo");
+    const auto meminfo = readKept(meminfo_);
     if (!meminfo) return std::nullopt;
     return LinuxMemoryParser::snapshot(*meminfo, pageSize, totalBytes);
 }
 
 MemoryPressure LinuxSystemReader::memoryPressure()
 {
-    const auto psi = readText(roots_.proc + "/pressure/memory");
-    return memoryPressureFromKernelLevel(
-        LinuxMemoryParser::pressureLevel(psi ? std::optional<std::string_view>(*psi) : std::nullopt));
+    return memoryPressureFromKernelLevel(LinuxMemoryParser::pressureLevel(readKept(pressure_)));
 }
 
-DeviceCounterMap LinuxSystemReader::interfaceCounters() { return NetworkDeviceReader::byteCounters(roots_.sys); }
+DeviceCounterMap LinuxSystemReader::interfaceCounters() { return network_.read(); }
 
 std::optional<std::string> LinuxSystemReader::diskInterconnect(std::string_view device)
 {
@@ -174,25 +195,61 @@ DeviceCounterMap LinuxSystemReader::parseDiskStats(std::string_view diskstats,
 
 DeviceCounterMap LinuxSystemReader::blockStorageCounters()
 {
-    const auto text = readText(roots_.proc + "/diskstats");
+    const auto text = readKept(diskstats_);
     if (!text) return {};
-    // Whole disks are the entries of /sys/block, where "/" in a name is "!".
+    // Whole disks are the entries of /sys/block, where "/" in a name is "!";
+    // listed once a device needs it.
+    bool listed = false;
     return parseDiskStats(*text, [&](std::string_view device) {
-        std::string name(device);
-        std::replace(name.begin(), name.end(), '/', '!');
-        return exists(roots_.sys + "/block/" + name);
+        if (!listed) {
+            blockFolder_.list(blockDevices_);
+            listed = true;
+        }
+        return std::any_of(blockDevices_.begin(), blockDevices_.end(), [&](const KeptFolder::Entry& entry) {
+            return std::equal(entry.name.begin(), entry.name.end(), device.begin(), device.end(),
+                              [](char kept, char named) { return kept == (named == '/' ? '!' : named); });
+        });
     });
+}
+
+bool LinuxSystemReader::cardsChanged() const
+{
+    size_t listed = 0;
+    for (const KeptFolder::Entry& entry : entries_) {
+        if (!isNumbered(entry.name, "card")) continue;
+        const auto kept = cards_.find(entry.name);
+        if (kept == cards_.end() || kept->second.inode != entry.inode) return true;
+        ++listed;
+    }
+    return listed != cards_.size();
 }
 
 std::optional<double> LinuxSystemReader::gpuUtilization()
 {
     std::optional<double> busiest;
-    const std::string folder = roots_.sys + "/class/drm";
-    for (const std::string& card : entries(folder)) {
-        if (!isNumbered(card, "card")) continue;
-        const auto text = readText(folder + "/" + card + "/device/gpu_busy_percent");
-        if (!text) continue;
-        const auto percent = exactNumber<int64_t>(*text);
+    if (drmFolder_.list(entries_) != 0) {
+        cards_.clear();
+        return busiest;
+    }
+    if (cardsChanged()) {
+        // Every card is asked again, also those that had no busy percentage.
+        std::unordered_map<std::string, KeptCard> cards;
+        for (const KeptFolder::Entry& entry : entries_) {
+            if (!isNumbered(entry.name, "card")) continue;
+            KeptCard card{entry.inode, KeptFile(drmFolder_.path() + "/" + entry.name + "/device/gpu_busy_percent")};
+            if (const auto kept = cards_.find(entry.name); kept != cards_.end() && kept->second.inode == entry.inode)
+                card.busy = std::move(kept->second.busy);
+            cards.emplace(entry.name, std::move(card));
+        }
+        cards_ = std::move(cards);
+    }
+    for (auto& [name, card] : cards_) {
+        if (card.missing) continue;
+        if (const int error = card.busy.read(buffer_); error != 0) {
+            card.missing = error == ENOENT || error == ENOTDIR;
+            continue;
+        }
+        const auto percent = exactNumber<int64_t>(buffer_);
         if (!percent) continue;
         const auto utilization = GPUStatistics::utilization(GPUStatistics::statisticsFromBusyPercent(*percent));
         if (utilization && std::isfinite(*utilization) && (!busiest || *utilization > *busiest)) busiest = utilization;
@@ -200,32 +257,63 @@ std::optional<double> LinuxSystemReader::gpuUtilization()
     return busiest;
 }
 
+bool LinuxSystemReader::readKeptTrips(KeptZone& zone, std::vector<ThermalZone::TripPoint>& trips)
+{
+    trips.clear();
+    for (KeptTrip& trip : zone.trips) {
+        if (trip.temp.reread(buffer_) != 0) return false;
+        const auto milli = exactNumber<int64_t>(buffer_);
+        if (!milli) continue;
+        trips.push_back({trip.type, static_cast<double>(*milli) / 1000});
+    }
+    return true;
+}
+
+void LinuxSystemReader::findTrips(const std::string& zoneFolder, KeptZone& zone,
+                                  std::vector<ThermalZone::TripPoint>& trips)
+{
+    zone.trips.clear();
+    trips.clear();
+    for (int i = 0;; ++i) {
+        const std::string trip = zoneFolder + "/trip_point_" + std::to_string(i);
+        const auto type = readText(trip + "_type");
+        if (!type) break;
+        KeptTrip kept{firstLine(*type), KeptFile(trip + "_temp")};
+        const auto temp = readKept(kept.temp);
+        if (const auto milli = temp ? exactNumber<int64_t>(*temp) : std::nullopt)
+            trips.push_back({kept.type, static_cast<double>(*milli) / 1000});
+        zone.trips.push_back(std::move(kept));
+    }
+    zone.tripsKnown = true;
+}
+
 ThermalLevel LinuxSystemReader::thermalState()
 {
     std::vector<ThermalZone> zones;
-    const std::string folder = roots_.sys + "/class/thermal";
-    for (const std::string& name : entries(folder)) {
-        if (!isNumbered(name, "thermal_zone")) continue;
-        const std::string base = folder + "/" + name;
-        const auto temp = readText(base + "/temp");
+    if (thermalFolder_.list(entries_) != 0) {
+        zones_.clear();
+        return ThermalZone::level(zones);
+    }
+    const uint64_t listing = ++thermalListings_;
+    for (const KeptFolder::Entry& entry : entries_) {
+        if (!isNumbered(entry.name, "thermal_zone")) continue;
+        const auto folder = [&] { return thermalFolder_.path() + "/" + entry.name; };
+        auto [it, isNew] = zones_.try_emplace(entry.name);
+        KeptZone& kept = it->second;
+        // A zone made anew under a gone one's name has trips of its own.
+        if (isNew || kept.inode != entry.inode) kept = KeptZone{entry.inode, 0, KeptFile(folder() + "/temp")};
+        kept.listed = listing;
+        const auto temp = readKept(kept.temp);
         const auto milli = temp ? exactNumber<int64_t>(*temp) : std::nullopt;
         if (!milli) continue;
         ThermalZone zone;
         zone.celsius = static_cast<double>(*milli) / 1000;
-        for (int i = 0;; ++i) {
-            const std::string trip = base + "/trip_point_" + std::to_string(i);
-            const auto type = readText(trip + "_type");
-            if (!type) break;
-            ThermalZone::TripPoint point;
-            point.type = firstLine(*type);
-            const auto tripTemp = readText(trip + "_temp");
-            const auto tripMilli = tripTemp ? exactNumber<int64_t>(*tripTemp) : std::nullopt;
-            if (!tripMilli) continue;
-            point.celsius = static_cast<double>(*tripMilli) / 1000;
-            zone.trips.push_back(std::move(point));
-        }
+        // A trip that can't be read through its kept file may be gone, or
+        // back: the zone's trips are found again as a fresh reader would.
+        if (!kept.tripsKnown || !readKeptTrips(kept, zone.trips)) findTrips(folder(), kept, zone.trips);
         zones.push_back(std::move(zone));
     }
+    std::erase_if(zones_, [&](const auto& item) { return item.second.listed != listing; });
     return ThermalZone::level(zones);
 }
 
@@ -238,7 +326,9 @@ PowerSourceReading LinuxSystemReader::powerSources()
 
 std::optional<std::vector<HostCPUTicks>> LinuxSystemReader::perCoreTicks()
 {
-    return HostCPUReader::readPerCore(roots_.proc);
+    const auto stat = readKept(stat_);
+    if (!stat) return std::nullopt;
+    return HostCPUReader::parsePerCore(*stat);
 }
 
 CoreTopology LinuxSystemReader::coreTopology(int64_t coreCount)
@@ -312,9 +402,9 @@ bool LinuxSystemReader::isEncryptedSwap(std::string_view swaps)
 
 std::optional<SwapUsage> LinuxSystemReader::swap()
 {
-    const auto swaps = readText(roots_.proc + "/swaps");
-    const bool encrypted = swaps && isEncryptedSwap(*swaps);
-    const auto meminfo = readText(roots_.proc + "/meminfo");
+    // Apart from buffer_, which isEncryptedSwap reads other files into.
+    const bool encrypted = swaps_.read(swapsText_) == 0 && isEncryptedSwap(swapsText_);
+    const auto meminfo = readKept(meminfo_);
     if (!meminfo) return std::nullopt;
     return LinuxMemoryParser::swap(*meminfo, encrypted);
 }

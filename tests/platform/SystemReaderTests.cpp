@@ -1,6 +1,9 @@
 // The machine-wide readings, on a fixture machine and on this one.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "tests/support/TestSupport.h"
 #include "core/system/PowerStatus.h"
 #include "platform/linux/NetworkDeviceReader.h"
@@ -97,6 +100,184 @@ TEST(LinuxSystemReader, CoresLoadBootAndVolumes)
     ASSERT_EQ(all.size(), 2u) << "the EFI partition too; proc and tmpfs are no volumes";
     EXPECT_EQ(all[1].name, "EFI");
     EXPECT_FALSE(all[1].isRoot);
+}
+
+namespace fs = std::filesystem;
+
+// The laptop's tree in a folder of its own, to change between readings of
+// one reader. Files are rewritten where they are, as the kernel's change
+// under a descriptor kept on them.
+class ChangingLaptop {
+public:
+    ChangingLaptop()
+    {
+        fs::copy(laptop, dir_.path(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    LinuxSystemReader reader() const { return LinuxSystemReader({path("proc"), path("sys"), path("dev")}); }
+    std::string path(const std::string& relative) const { return dir_.file(relative); }
+    void write(const std::string& relative, const std::string& bytes) const { test::writeFile(path(relative), bytes); }
+    void edit(const std::string& relative, const std::string& from, const std::string& to) const
+    {
+        std::string text = test::readFile(path(relative));
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        write(relative, text.replace(at, from.size(), to));
+    }
+    // A new folder in the place of `relative`: another device that took the
+    // name of a gone one. Made before the old one goes, so it has an inode
+    // of its own.
+    void replaceFolder(const std::string& relative, const std::function<void(const std::string&)>& fill) const
+    {
+        const std::string fresh = path(relative) + ".new";
+        fill(fresh);
+        fs::remove_all(path(relative));
+        fs::rename(fresh, path(relative));
+    }
+
+private:
+    test::TempDir dir_;
+};
+
+TEST(LinuxSystemReaderKept, ARepeatedReadingShowsTheFilesAsTheyAreNow)
+{
+    ChangingLaptop machine;
+    auto reader = machine.reader();
+    const uint64_t total = reader.physicalMemory();
+    ASSERT_EQ(reader.memory(4096, total)->free, 2'000'000ull * 1024 / 4096);
+    ASSERT_TRUE(reader.swap()->isEncrypted);
+    ASSERT_EQ(reader.memoryPressure(), MemoryPressure::warning);
+    ASSERT_EQ(reader.hostCPUTicks()->user, 1000u);
+    ASSERT_EQ(reader.blockStorageCounters().size(), 2u);
+
+    machine.edit("proc/meminfo", "MemFree:         2000000 kB", "MemFree:         1000000 kB");
+    machine.edit("proc/meminfo", "SwapFree:        7000000 kB", "SwapFree:        6000000 kB");
+    machine.write("proc/swaps", "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n");
+    machine.write("proc/pressure/memory", "some avg10=0.00 avg60=0.00 avg300=0.00 total=0\n");
+    machine.edit("proc/stat", "cpu  1000 ", "cpu  2500 ");
+    machine.edit("proc/diskstats", "sda 100 0 1000 10 50 0 3000", "sda 100 0 1500 10 50 0 3500");
+    machine.write("proc/diskstats", test::readFile(machine.path("proc/diskstats")) +
+                                        "   8      16 sdb 1 0 8 1 1 0 16 1 0 1 1 0 0 0 0 0 0\n");
+    fs::create_directories(machine.path("sys/block/sdb"));
+    fs::remove_all(machine.path("sys/block/nvme0n1"));
+
+    EXPECT_EQ(reader.memory(4096, total)->free, 1'000'000ull * 1024 / 4096);
+    const auto swap = reader.swap();
+    ASSERT_TRUE(swap);
+    EXPECT_EQ(swap->usedBytes, 2'000'000ull * 1024);
+    EXPECT_FALSE(swap->isEncrypted) << "no swap area listed now";
+    EXPECT_EQ(reader.memoryPressure(), MemoryPressure::normal);
+    EXPECT_EQ(reader.hostCPUTicks()->user, 2500u);
+    EXPECT_EQ(reader.perCoreTicks()->size(), 8u);
+    EXPECT_EQ(reader.blockStorageCounters(),
+              (DeviceCounterMap{{"sda", {1500 * 512, 3500 * 512}}, {"sdb", {8 * 512, 16 * 512}}}))
+        << "a disk gone from /sys/block no longer counts, a new one does";
+}
+
+// An Ethernet interface's files in `folder`, backed by a device or not.
+void writeInterface(const std::string& folder, bool hasDevice, uint64_t rx, uint64_t tx)
+{
+    test::writeFile(folder + "/type", "1\n");
+    test::writeFile(folder + "/flags", "0x1003\n");
+    if (hasDevice) fs::create_directories(folder + "/device");
+    test::writeFile(folder + "/statistics/rx_bytes", std::to_string(rx) + "\n");
+    test::writeFile(folder + "/statistics/tx_bytes", std::to_string(tx) + "\n");
+}
+
+TEST(LinuxSystemReaderKept, DevicesThatComeAndGoAreFollowed)
+{
+    ChangingLaptop machine;
+    auto reader = machine.reader();
+    ASSERT_EQ(reader.interfaceCounters(), (DeviceCounterMap{{"enp3s0", {1000, 2000}}, {"wlp2s0", {30000, 4000}}}));
+    ASSERT_EQ(reader.thermalState(), ThermalLevel::fair);
+    ASSERT_EQ(reader.gpuUtilization(), 0.7);
+
+    const std::string net = "sys/class/net/";
+    machine.write(net + "enp3s0/statistics/rx_bytes", "5000\n");
+    fs::remove_all(machine.path(net + "wlp2s0"));
+    machine.replaceFolder(net + "veth9f3a", [](const std::string& folder) { writeInterface(folder, true, 7, 8); });
+    writeInterface(machine.path(net + "enp5s0"), true, 9, 10);
+    EXPECT_EQ(reader.interfaceCounters(),
+              (DeviceCounterMap{{"enp3s0", {5000, 2000}}, {"enp5s0", {9, 10}}, {"veth9f3a", {7, 8}}}))
+        << "a device-backed interface under a virtual one's name counts";
+    machine.replaceFolder(net + "enp3s0", [](const std::string& folder) { writeInterface(folder, false, 1, 2); });
+    EXPECT_EQ(reader.interfaceCounters(), (DeviceCounterMap{{"enp5s0", {9, 10}}, {"veth9f3a", {7, 8}}}))
+        << "a virtual interface under a counted one's name doesn't";
+
+    const std::string thermal = "sys/class/thermal/";
+    machine.write(thermal + "thermal_zone1/temp", "96000\n");
+    EXPECT_EQ(reader.thermalState(), ThermalLevel::serious) << "96 °C is past the passive trip at 95 °C";
+    machine.write(thermal + "thermal_zone1/trip_point_0_temp", "120000\n");
+    EXPECT_EQ(reader.thermalState(), ThermalLevel::nominal) << "the trip moved up";
+    machine.replaceFolder(thermal + "thermal_zone1", [](const std::string& folder) {
+        test::writeFile(folder + "/temp", "50000\n");
+        test::writeFile(folder + "/trip_point_0_type", "critical\n");
+        test::writeFile(folder + "/trip_point_0_temp", "40000\n");
+    });
+    EXPECT_EQ(reader.thermalState(), ThermalLevel::critical) << "a new zone under the name, with trips of its own";
+    fs::remove_all(machine.path(thermal + "thermal_zone1"));
+    EXPECT_EQ(reader.thermalState(), ThermalLevel::nominal) << "zone0 alone, at 45 °C";
+
+    const std::string drm = "sys/class/drm/";
+    machine.write(drm + "card1/device/gpu_busy_percent", "10\n");
+    EXPECT_EQ(reader.gpuUtilization(), 0.2) << "card0 is the busiest now";
+    fs::create_directories(machine.path(drm + "card2/device"));
+    EXPECT_EQ(reader.gpuUtilization(), 0.2) << "card2 has no busy percentage";
+    machine.write(drm + "card2/device/gpu_busy_percent", "90\n");
+    fs::remove_all(machine.path(drm + "card1"));
+    EXPECT_EQ(reader.gpuUtilization(), 0.9) << "with the cards changed, card2 is asked again";
+    fs::remove_all(machine.path("sys/class/drm"));
+    EXPECT_EQ(reader.gpuUtilization(), std::nullopt);
+}
+
+// Counters read through one reader twice lie between those of fresh readers
+// made just before and just after, over the same devices.
+TEST(LinuxSystemReaderLive, RepeatedReadingsAgreeWithFreshReaders)
+{
+    const auto between = [](const DeviceCounterMap& before, const DeviceCounterMap& kept,
+                            const DeviceCounterMap& after) {
+        if (before.size() != kept.size() || kept.size() != after.size()) return false;
+        for (const auto& [name, counters] : kept) {
+            const auto low = before.find(name);
+            const auto high = after.find(name);
+            if (low == before.end() || high == after.end()) return false;
+            if (counters.inBytes < low->second.inBytes || counters.inBytes > high->second.inBytes) return false;
+            if (counters.outBytes < low->second.outBytes || counters.outBytes > high->second.outBytes) return false;
+        }
+        return true;
+    };
+    LinuxSystemReader reader;
+    const uint64_t page = reader.pageSize();
+    const uint64_t total = reader.physicalMemory();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto ticksBefore = LinuxSystemReader().hostCPUTicks();
+        const auto ticks = reader.hostCPUTicks();
+        const auto ticksAfter = LinuxSystemReader().hostCPUTicks();
+        ASSERT_TRUE(ticksBefore && ticks && ticksAfter);
+        EXPECT_TRUE(ticksBefore->user <= ticks->user && ticks->user <= ticksAfter->user);
+        EXPECT_TRUE(ticksBefore->idle <= ticks->idle && ticks->idle <= ticksAfter->idle);
+
+        const auto netBefore = LinuxSystemReader().interfaceCounters();
+        const auto net = reader.interfaceCounters();
+        EXPECT_TRUE(between(netBefore, net, LinuxSystemReader().interfaceCounters()));
+        const auto disksBefore = LinuxSystemReader().blockStorageCounters();
+        const auto disks = reader.blockStorageCounters();
+        EXPECT_TRUE(between(disksBefore, disks, LinuxSystemReader().blockStorageCounters()));
+
+        const auto memory = reader.memory(page, total);
+        ASSERT_TRUE(memory);
+        EXPECT_EQ(memory->totalBytes, LinuxSystemReader().memory(page, total)->totalBytes);
+        const auto swap = reader.swap();
+        const auto freshSwap = LinuxSystemReader().swap();
+        ASSERT_TRUE(swap && freshSwap);
+        EXPECT_EQ(swap->totalBytes, freshSwap->totalBytes);
+        EXPECT_EQ(swap->isEncrypted, freshSwap->isEncrypted);
+        EXPECT_EQ(reader.perCoreTicks()->size(), LinuxSystemReader().perCoreTicks()->size());
+        EXPECT_EQ(reader.gpuUtilization().has_value(), LinuxSystemReader().gpuUtilization().has_value());
+        const ThermalLevel thermalBefore = LinuxSystemReader().thermalState();
+        const ThermalLevel thermal = reader.thermalState();
+        EXPECT_TRUE(thermal == thermalBefore || thermal == LinuxSystemReader().thermalState());
+    }
 }
 
 // Each reading once against this machine: present where every Linux has it.
