@@ -102,7 +102,8 @@ LinuxProcessReader::LinuxProcessReader(std::string procRoot)
 LinuxProcessReader::LinuxProcessReader(std::string procRoot, ActivityClock activity)
     : procRoot_(std::move(procRoot)),
       activity_(std::move(activity)),
-      swaps_(procRoot_ + "/swaps", KeptFile::Records::many)
+      swaps_(procRoot_ + "/swaps", KeptFile::Records::many),
+      vmstat_(procRoot_ + "/vmstat")
 {
     procFolder_ = ::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct statfs root {};
@@ -120,7 +121,9 @@ LinuxProcessReader::LinuxProcessReader(std::string procRoot, ActivityClock activ
         if (ours && ::fstatat(procFolder_, "self/ns/pid", &ns, 0) == 0 && ns.st_ino == firstPidNamespace)
             loadFile_ = ::openat(procFolder_, "loadavg", O_RDONLY | O_CLOEXEC);
     }
-    swaps_.open();  // read at every listing, so held from the start like the folder
+    // Read at every listing, so held from the start like the folder.
+    swaps_.open();
+    vmstat_.open();
     // Files are kept open for the passes that skip what didn't change; a
     // reader without that reads each file afresh.
     if (activity_) descriptorBudget_ = descriptorBudget();
@@ -190,6 +193,7 @@ std::vector<int32_t> LinuxProcessReader::listAllPIDs()
     const auto tasks = taskCounts();
     if (tasks && tasks == listedTasks_ && pass_ - listedPass_ < slowRefreshPasses) {
         swapInUse_ = swapInUse();
+        noteMemoryEvents();
         return listed_;
     }
     listedTasks_ = tasks;
@@ -211,7 +215,41 @@ std::vector<int32_t> LinuxProcessReader::listAllPIDs()
         it = known_.erase(it);
     }
     swapInUse_ = swapInUse();
+    noteMemoryEvents();
     return pids;
+}
+
+std::optional<uint64_t> LinuxProcessReader::memoryEventCount(std::string_view vmstat)
+{
+    // What changes a process's memory without its running: reclaim
+    // (pgsteal_kswapd, _direct, _khugepaged, _proactive, _anon, _file),
+    // discarded lazily freed pages, pages swapped out or in (swapoff brings
+    // them back), and khugepaged filling in a huge page.
+    uint64_t sum = 0;
+    bool counted = false;
+    while (!vmstat.empty()) {
+        const size_t end = vmstat.find('\n');
+        const std::string_view line = vmstat.substr(0, end);
+        vmstat.remove_prefix(end == std::string_view::npos ? vmstat.size() : end + 1);
+        const size_t space = line.find(' ');
+        if (space == std::string_view::npos) continue;
+        const std::string_view key = line.substr(0, space);
+        if (!key.starts_with("pgsteal_") && key != "pglazyfreed" && key != "pswpout" && key != "pswpin" &&
+            key != "zswpout" && key != "zswpin" && key != "thp_collapse_alloc")
+            continue;
+        const auto value = ProcFiles::leadingNumber(line.substr(space + 1));
+        if (!value) return std::nullopt;
+        sum += *value;
+        counted = true;
+    }
+    return counted ? std::optional<uint64_t>(sum) : std::nullopt;
+}
+
+void LinuxProcessReader::noteMemoryEvents()
+{
+    const auto events = vmstat_.read(vmstatText_) == 0 ? memoryEventCount(vmstatText_) : std::nullopt;
+    idleMemoryStands_ = events && memoryEvents_ && *events == *memoryEvents_;
+    memoryEvents_ = events;
 }
 
 bool LinuxProcessReader::swapInUse()
@@ -437,7 +475,9 @@ bool LinuxProcessReader::readMemory(Known& known)
     // that the folder stands tells that the process is still the one it
     // was, without having the kernel write a file out.
     const bool shown = !sample.accessDenied && known.hasMemory;
-    if (!shown) return folderStands(known);
+    // Nor need it be read again when the kernel did nothing since the last
+    // pass that changes a process's memory behind its back.
+    if (!shown || idleMemoryStands_) return folderStands(known);
     if (!swapInUse_) {
         if (readFile(known, statmFile) != 0) return false;
         const auto memory = parseStatm(buffer_.text(), pageSize_);

@@ -40,7 +40,9 @@ struct ExecutableLink {
 // last read; one that didn't has the same CPU time, counters, threads, name,
 // path and user as then, so only its memory, which the kernel may reclaim
 // under it, is read again (statm, the cheapest file that holds it, or status
-// where swap is in use). The kernel adds a running thread's time at each
+// where swap is in use), and that only when /proc/vmstat's counters of
+// reclaim, swapping and huge pages filled in moved since the last pass;
+// otherwise it too is as then. The kernel adds a running thread's time at each
 // scheduler tick and when it stops, so a process seen running is read in
 // full, and one that woke within the last tick shows what it did then at
 // the next pass. A process that ran is read in full, but its
@@ -85,6 +87,11 @@ public:
     std::optional<ProcessReading> read(int32_t pid) override;
     std::optional<ProcArgs> arguments(int32_t pid) override;
     std::optional<std::string> userName(uint32_t uid) override;
+
+    // The sum of /proc/vmstat's counters of what changes a process's memory
+    // while it doesn't run (reclaim, swapping, huge pages filled in); none
+    // when it has none of them or one is unreadable.
+    static std::optional<uint64_t> memoryEventCount(std::string_view vmstat);
 
     // The voluntary context switches of a process's threads but its main
     // one, summed, as a pass reads them; 0 for a process that is gone.
@@ -178,6 +185,7 @@ private:
     void forget(int32_t pid);
     void close(Known& known);
     bool swapInUse();
+    void noteMemoryEvents();
     // The number of tasks of the machine and the last pid handed out.
     std::optional<std::pair<uint64_t, uint64_t>> taskCounts();
 
@@ -195,6 +203,12 @@ private:
     int loadFile_ = -1;            // /proc/loadavg, where it tells every task made
     KeptFile swaps_;
     std::string swapsText_;
+    KeptFile vmstat_;
+    std::string vmstatText_;
+    std::optional<uint64_t> memoryEvents_;  // memoryEventCount at the last listing
+    // The kernel changed no process's memory behind its back between the
+    // last two listings, as far as /proc/vmstat tells.
+    bool idleMemoryStands_ = false;
     std::optional<std::pair<uint64_t, uint64_t>> listedTasks_;  // tasks and last pid before that listing
     uint32_t listedPass_ = 0;
     std::vector<char> entries_;    // a listing's directory entries

@@ -280,6 +280,53 @@ TEST(LinuxProcessReaderPasses, AProcessThatDidNotRunKeepsItsCountersAndHasItsMem
     EXPECT_EQ(ran->residentBytes, 1600u * 1024);
 }
 
+// Memory changes under a process that doesn't run only when the kernel
+// reclaims, swaps or fills in huge pages, which /proc/vmstat counts: while
+// its counters stand, an idle process's memory is as it was, with or
+// without swap; once they move, it is read again.
+TEST(LinuxProcessReaderPasses, AnIdleProcessHasItsMemoryReadAgainOnlyAfterTheKernelTouchedMemory)
+{
+    for (const bool swapInUse : {false, true}) {
+        SCOPED_TRACE(swapInUse ? "swap in use" : "no swap");
+        ChangingProc proc;
+        proc.swap(swapInUse);
+        const auto vmstat = [&](uint64_t steal, uint64_t swappedOut) {
+            test::writeFile(proc.dir.file("vmstat"), "pgfault 90210\npgsteal_kswapd " + std::to_string(steal) +
+                                                         "\npgsteal_direct 3\npswpout " + std::to_string(swappedOut) +
+                                                         "\nthp_collapse_alloc 0\n");
+        };
+        vmstat(10, 0);
+        ChangingProc::Process p;
+        proc.write(p);
+        proc.clocks[50] = 1000;
+        ASSERT_TRUE(proc.pass(50));
+        ASSERT_TRUE(proc.pass(50));
+
+        p.residentKB = 1600;
+        p.anonymousKB = 1000;
+        proc.write(p);
+        const auto standing = proc.pass(50);
+        ASSERT_TRUE(standing);
+        EXPECT_EQ(standing->footprintBytes, 1200u * 1024) << "nothing was reclaimed";
+
+        vmstat(11, 0);
+        const auto reclaimed = proc.pass(50);
+        ASSERT_TRUE(reclaimed);
+        EXPECT_EQ(reclaimed->footprintBytes, 1000u * 1024);
+
+        p.anonymousKB = 800;
+        proc.write(p);
+        vmstat(11, 4);
+        const auto swapped = proc.pass(50);
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ(swapped->footprintBytes, 800u * 1024) << "pages swapped out";
+    }
+    EXPECT_EQ(LinuxProcessReader::memoryEventCount("pgfault 5\npgsteal_anon 2\npgsteal_file 3\nzswpin 1\n"), 6u);
+    EXPECT_EQ(LinuxProcessReader::memoryEventCount("pgfault 5\nnr_free_pages 7\n"), std::nullopt)
+        << "a kernel that counts none of them";
+    EXPECT_EQ(LinuxProcessReader::memoryEventCount("pgsteal_kswapd x\n"), std::nullopt);
+}
+
 TEST(LinuxProcessReaderPasses, WithSwapInUseTheFootprintOfAnIdleProcessComesFromStatus)
 {
     ChangingProc proc;
