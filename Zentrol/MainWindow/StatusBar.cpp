@@ -52,22 +52,24 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent)
 void StatusBar::setFigures(const ProcessStatusFigures& figures)
 {
     if (figures == figures_) return;
-    const Layout layoutBefore = currentLayout();
+    // The theme's font once for all the measuring below.
+    const QFont font = numberFont();
+    const Layout layoutBefore = layoutFor(width(), font);
     const std::vector<Item> before = items(layoutBefore);
-    const std::vector<QRectF> framesBefore = frames(layoutBefore);
+    const std::vector<QRectF> framesBefore = frames(layoutBefore, font);
     figures_ = figures;
     items_ = {};
     widths_ = {};
     time_.reset();
     // The time changes every tick; the layout hears only of a new size.
-    if (const QSize hint = sizeHint(); hint != laidOutHint_) {
+    if (const QSize hint = sizeHint(font); hint != laidOutHint_) {
         laidOutHint_ = hint;
         updateGeometry();
     }
     // Only the items whose text or place changed are drawn again.
-    const Layout layout = currentLayout();
+    const Layout layout = layoutFor(width(), font);
     const std::vector<Item>& now = items(layout);
-    const std::vector<QRectF> framesNow = frames(layout);
+    const std::vector<QRectF> framesNow = frames(layout, font);
     if (layout != layoutBefore || now.size() != before.size()) {
         update();
         return;
@@ -161,9 +163,10 @@ const std::vector<qreal>& StatusBar::widths(Layout layout, const QFont& font) co
     return *kept;
 }
 
-qreal StatusBar::idealWidth(Layout layout) const
+QFont StatusBar::numberFont() const { return HUDTheme::of(this).numberFont(HalvoraType::Style::subheadline); }
+
+qreal StatusBar::idealWidth(Layout layout, const QFont& font) const
 {
-    const QFont font = HUDTheme::of(this).numberFont(HalvoraType::Style::subheadline);
     const std::vector<Item>& list = items(layout);
     const std::vector<qreal>& itemWidths = widths(layout, font);
     qreal width = 2 * horizontalPadding + minimumSpacer(layout);
@@ -176,16 +179,17 @@ qreal StatusBar::idealWidth(Layout layout) const
     return width;
 }
 
-StatusBar::Layout StatusBar::layoutFor(int width) const
+StatusBar::Layout StatusBar::layoutFor(int width) const { return layoutFor(width, numberFont()); }
+
+StatusBar::Layout StatusBar::layoutFor(int width, const QFont& font) const
 {
-    if (idealWidth(Layout::full) <= width) return Layout::full;
-    if (idealWidth(Layout::medium) <= width) return Layout::medium;
+    if (idealWidth(Layout::full, font) <= width) return Layout::full;
+    if (idealWidth(Layout::medium, font) <= width) return Layout::medium;
     return Layout::compact;
 }
 
-std::vector<QRectF> StatusBar::frames(Layout layout) const
+std::vector<QRectF> StatusBar::frames(Layout layout, const QFont& font) const
 {
-    const QFont font = HUDTheme::of(this).numberFont(HalvoraType::Style::subheadline);
     std::vector<QRectF> out;
     qreal x = horizontalPadding;
     const std::vector<Item>& list = items(layout);
@@ -203,10 +207,12 @@ std::vector<QRectF> StatusBar::frames(Layout layout) const
     return out;
 }
 
-QSize StatusBar::sizeHint() const
+QSize StatusBar::sizeHint() const { return sizeHint(numberFont()); }
+
+QSize StatusBar::sizeHint(const QFont& font) const
 {
-    const QFontMetricsF metrics(HUDTheme::of(this).numberFont(HalvoraType::Style::subheadline));
-    return {static_cast<int>(std::ceil(idealWidth(Layout::full))),
+    const QFontMetricsF metrics(font);
+    return {static_cast<int>(std::ceil(idealWidth(Layout::full, font))),
             static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding)) + 1};
 }
 
@@ -222,10 +228,10 @@ void StatusBar::paintEvent(QPaintEvent* event)
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), theme.surface());
     p.fillRect(QRectF(0, 0, width(), 1), theme.stroke());
-    const Layout layout = currentLayout();
-    const std::vector<Item>& list = items(layout);
-    const std::vector<QRectF> rects = frames(layout);
     const QFont font = theme.numberFont(HalvoraType::Style::subheadline);
+    const Layout layout = layoutFor(width(), font);
+    const std::vector<Item>& list = items(layout);
+    const std::vector<QRectF> rects = frames(layout, font);
     for (size_t i = 0; i < list.size(); ++i) {
         const Item& item = list[i];
         if (!event->region().intersects(inkOf(rects[i]))) continue;
@@ -247,9 +253,10 @@ bool StatusBar::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const Layout layout = currentLayout();
+        const QFont font = numberFont();
+        const Layout layout = layoutFor(width(), font);
         const std::vector<Item>& list = items(layout);
-        const std::vector<QRectF> rects = frames(layout);
+        const std::vector<QRectF> rects = frames(layout, font);
         for (size_t i = 0; i < list.size(); ++i)
             if (rects[i].contains(help->pos()) && !list[i].tooltip.isEmpty()) {
                 QToolTip::showText(help->globalPos(), list[i].tooltip, this);

@@ -52,9 +52,13 @@ private:
     const std::vector<Item>& items(Layout layout) const;
     std::vector<Item> makeItems(Layout layout) const;
     const QString& updatedTime() const;
-    qreal idealWidth(Layout layout) const;
+    // The theme's font of the figures; a tick measures with it once.
+    QFont numberFont() const;
+    Layout layoutFor(int width, const QFont& font) const;
+    QSize sizeHint(const QFont& font) const;
+    qreal idealWidth(Layout layout, const QFont& font) const;
     // Where each item of the layout is drawn, for hit-testing tooltips.
-    std::vector<QRectF> frames(Layout layout) const;
+    std::vector<QRectF> frames(Layout layout, const QFont& font) const;
 
     // The width each item of a layout takes in `font`, text and symbol.
     const std::vector<qreal>& widths(Layout layout, const QFont& font) const;
