@@ -108,21 +108,27 @@ std::set<int32_t> ProcessMonitor::suspendedPIDs() const
 
 const AppGroupingResult& ProcessMonitor::grouping() const
 {
-    if (!groupedCache_ || groupedCache_->rowsGeneration != rowsGeneration_) {
-        GroupCache cache;
+    if (groupedCache_.rowsGeneration != rowsGeneration_) {
+        // Made again over the last sample's grouping, whose rows lend theirs
+        // their strings' room.
+        static const AppGrouping::Profile profile = AppGrouping::Profile::linuxProfile();
+        GroupCache& cache = groupedCache_;
         cache.rowsGeneration = rowsGeneration_;
-        cache.grouping = AppGrouping::groups(rows_, AppGrouping::Profile::linuxProfile(), desktopApps_);
-        for (const AppGroup& group : cache.grouping.groups)
-            cache.rows.push_back(group.members.size() == 1 ? group.members.front() : group.combinedRow());
-        groupedCache_ = std::move(cache);
+        AppGrouping::regroup(cache.grouping, rows_, profile, desktopApps_);
+        cache.rows.resize(cache.grouping.groups.size());
+        for (size_t i = 0; i < cache.grouping.groups.size(); ++i) {
+            const AppGroup& group = cache.grouping.groups[i];
+            if (group.members.size() == 1) cache.rows[i] = group.members.front();
+            else cache.rows[i] = group.combinedRow();
+        }
     }
-    return groupedCache_->grouping;
+    return groupedCache_.grouping;
 }
 
 const std::vector<ProcessRow>& ProcessMonitor::appGroups() const
 {
     (void)grouping();
-    return groupedCache_->rows;
+    return groupedCache_.rows;
 }
 
 int32_t ProcessMonitor::mainPID(const ProcessRow& row) const
@@ -349,7 +355,6 @@ void ProcessMonitor::applyProcesses(const MonitorSnapshot& snapshot)
 
     processHistory_.record(rows_, date);
     changed(&ProcessMonitor::processHistoryChanged);
-    groupedCache_.reset();
 
     // A paused pid that ended, or that names another process now, is not ours any more.
     if (!paused_.empty()) {

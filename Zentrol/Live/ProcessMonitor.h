@@ -299,7 +299,7 @@ private:
         AppGroupingResult grouping;
         std::vector<ProcessRow> rows;
     };
-    mutable std::optional<GroupCache> groupedCache_;
+    mutable GroupCache groupedCache_;  // of rows_ at rowsGeneration
 };
 
 }  // namespace zentrol

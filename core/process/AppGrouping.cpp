@@ -416,17 +416,38 @@ AppGroupingResult AppGrouping::groups(const std::vector<ProcessRow>& rows) { ret
 
 AppGroupingResult AppGrouping::groups(const std::vector<ProcessRow>& rows, const Profile& profile, const DesktopApps& desktop)
 {
-    GroupingPlan planned = plan(rows, profile, desktop);
     AppGroupingResult result;
-    result.ungrouped.reserve(planned.ungrouped.size());
-    for (size_t i : planned.ungrouped) result.ungrouped.push_back(rows[i]);
-    for (PlannedGroup& g : planned.groups) {
-        AppGroup group{g.id, std::move(g.bundlePath), std::move(g.name), g.mainPID, {}};
-        group.members.reserve(g.members.size());
-        for (size_t i : g.members) group.members.push_back(rows[i]);
-        result.groups.push_back(std::move(group));
-    }
+    regroup(result, rows, profile, desktop);
     return result;
+}
+
+namespace {
+
+// Assigned over what `into` held, each row lends its strings' room: from one
+// sample to the next most processes and apps are the same.
+void assignRows(std::vector<ProcessRow>& into, const std::vector<ProcessRow>& rows, const std::vector<size_t>& positions)
+{
+    into.resize(positions.size());
+    for (size_t k = 0; k < positions.size(); ++k) into[k] = rows[positions[k]];
+}
+
+}  // namespace
+
+void AppGrouping::regroup(AppGroupingResult& result, const std::vector<ProcessRow>& rows, const Profile& profile,
+                          const DesktopApps& desktop)
+{
+    GroupingPlan planned = plan(rows, profile, desktop);
+    assignRows(result.ungrouped, rows, planned.ungrouped);
+    result.groups.resize(planned.groups.size());
+    for (size_t k = 0; k < planned.groups.size(); ++k) {
+        PlannedGroup& g = planned.groups[k];
+        AppGroup& group = result.groups[k];
+        group.id = g.id;
+        group.bundlePath = std::move(g.bundlePath);
+        group.name = std::move(g.name);
+        group.mainPID = g.mainPID;
+        assignRows(group.members, rows, g.members);
+    }
 }
 
 ProcessRow AppGroup::combinedRow() const

@@ -77,6 +77,10 @@ struct AppGrouping {
 
     static AppGroupingResult groups(const std::vector<ProcessRow>& rows);
     static AppGroupingResult groups(const std::vector<ProcessRow>& rows, const Profile& profile, const DesktopApps& desktop);
+    // The same into `result`, over what it held (a caller that groups every
+    // sample keeps its rows' storage).
+    static void regroup(AppGroupingResult& result, const std::vector<ProcessRow>& rows, const Profile& profile,
+                        const DesktopApps& desktop);
 
     // The outermost ".app" bundle of an absolute executable path.
     static std::optional<std::string> bundlePath(std::string_view executable);

@@ -165,6 +165,40 @@ TEST(AppGroupingLinux, DesktopAppsGatherTheirDescendantsInTheirFolder)
     EXPECT_EQ(pids(byEntry.groups[1].members), (std::vector<int32_t>{100, 101, 102, 104})) << "a desktop entry names every instance";
 }
 
+// Grouping sample after sample over the last result gives what grouping
+// each afresh gives: apps that come and go, grow and shrink, and processes
+// that change app.
+TEST(AppGroupingLinux, RegroupingOverTheLastResultGivesAFreshGrouping)
+{
+    const auto row = [](int32_t pid, const char* name, int32_t ppid, const char* path) {
+        return ProcessRow(RowBuilder(pid, name, ppid).path(path));
+    };
+    const ProcessRow systemd = row(1, "systemd", 0, "/usr/lib/systemd/systemd");
+    const ProcessRow firefox = row(100, "firefox-esr", 1, "/usr/lib/firefox-esr/firefox-esr");
+    const ProcessRow content = row(101, "Web Content", 100, "/usr/lib/firefox-esr/firefox-esr");
+    const ProcessRow xterm = row(200, "xterm", 1, "/usr/bin/xterm");
+    const ProcessRow shell = row(201, "bash", 200, "/usr/bin/bash");
+    const ProcessRow foo = row(300, "Foo", 1, fooMain.c_str());
+    const std::vector<std::vector<ProcessRow>> samples{
+        {systemd, firefox, content, xterm, shell},
+        {systemd, firefox, content, row(102, "Web Content", 100, "/usr/lib/firefox-esr/firefox-esr"), xterm, shell, foo},
+        {systemd, xterm, shell},
+        {systemd, firefox, row(201, "firefox-esr", 100, "/usr/lib/firefox-esr/firefox-esr"), foo},
+        {},
+        {systemd, firefox, content, xterm, shell},
+    };
+    AppGrouping::DesktopApps desktop;
+    desktop.windowOwners = {100, 200};
+    AppGroupingResult kept;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(i);
+        AppGrouping::regroup(kept, samples[i], AppGrouping::Profile::linuxProfile(), desktop);
+        const AppGroupingResult fresh = AppGrouping::groups(samples[i], AppGrouping::Profile::linuxProfile(), desktop);
+        EXPECT_EQ(kept.groups, fresh.groups);
+        EXPECT_EQ(kept.ungrouped, fresh.ungrouped);
+    }
+}
+
 TEST(AppGroupingLinux, ParentLoopsEndTheWalk)
 {
     const std::vector<ProcessRow> rows{RowBuilder(300, "a", 301).path("/opt/a/a"), RowBuilder(301, "b", 300).path("/opt/a/b")};
