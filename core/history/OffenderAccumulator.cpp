@@ -48,45 +48,60 @@ std::vector<OffenderInput> OffenderInput::inputs(const std::vector<ProcessRow>& 
 const OffenderAccumulator::Named& OffenderAccumulator::named(const std::string& name)
 {
     if (const auto it = names_.find(name); it != names_.end()) return it->second;
-    if (names_.size() >= nameMemoLimit) names_.clear();
     std::string clipped = TimelineCodec::clippedName(name);
     std::string key = AppNameKey::of(clipped);
-    return names_.try_emplace(name, Named{std::move(clipped), std::move(key)}).first->second;
+    const auto [slot, isNew] = slotOfKey_.try_emplace(std::move(key), slots_.size());
+    if (isNew) slots_.push_back(Slot{slot->first});
+    return names_.try_emplace(name, Named{std::move(clipped), slot->second}).first->second;
 }
 
 void OffenderAccumulator::add(const std::vector<OffenderInput>& inputs, double seconds)
 {
     if (!(seconds > 0) || !std::isfinite(seconds)) return;
     seconds_ += seconds;
+    ++adds_;
+    // The same names come at every tick: each is clipped and folded once,
+    // and its app's sums have a place of their own. Many names gone: start
+    // the memo again rather than grow.
+    if (names_.size() >= nameMemoLimit) {
+        names_.clear();
+        slotOfKey_.clear();
+        slots_.clear();
+    }
 
-    // Processes of one app add up within the interval. The same names come
-    // at every tick: each is clipped and folded once.
-    std::unordered_map<std::string_view, Acc> combined;
-    combined.reserve(inputs.size());
+    // Processes of one app add up within the interval.
+    touched_.clear();
     for (const OffenderInput& input : inputs) {
         const Named& name = named(input.name);
-        auto [it, inserted] = combined.try_emplace(name.key);
-        Acc& c = it->second;
-        if (inserted) c.name = name.clipped;
-        c.cpu += reading(input.cpuPercent);
-        c.read += reading(input.diskReadRate);
-        c.write += reading(input.diskWriteRate);
-        c.netIn += reading(input.networkInRate);
-        c.netOut += reading(input.networkOutRate);
-        c.memory = saturatingAdd(c.memory, input.memoryBytes.value_or(0));
+        Slot& c = slots_[name.slot];
+        if (c.added != adds_) {
+            c.added = adds_;
+            c.firstName = &name.clipped;
+            c.sum = Acc{};
+            touched_.push_back(name.slot);
+        }
+        c.sum.cpu += reading(input.cpuPercent);
+        c.sum.read += reading(input.diskReadRate);
+        c.sum.write += reading(input.diskWriteRate);
+        c.sum.netIn += reading(input.networkInRate);
+        c.sum.netOut += reading(input.networkOutRate);
+        c.sum.memory = saturatingAdd(c.sum.memory, input.memoryBytes.value_or(0));
     }
-    for (auto& [key, c] : combined) {
-        auto it = accs_.find(key);
-        const bool inserted = it == accs_.end();
-        if (inserted) it = accs_.try_emplace(std::string(key)).first;
-        Acc& a = it->second;
-        if (inserted) a.name = std::move(c.name);
-        a.cpu += c.cpu * seconds;
-        a.read += c.read * seconds;
-        a.write += c.write * seconds;
-        a.netIn += c.netIn * seconds;
-        a.netOut += c.netOut * seconds;
-        a.memory = std::max(a.memory, c.memory);
+    for (const size_t slot : touched_) {
+        Slot& c = slots_[slot];
+        if (!c.acc || c.drained != drains_) {
+            const auto [it, inserted] = accs_.try_emplace(c.key);
+            if (inserted) it->second.name = *c.firstName;
+            c.acc = &it->second;
+            c.drained = drains_;
+        }
+        Acc& a = *c.acc;
+        a.cpu += c.sum.cpu * seconds;
+        a.read += c.sum.read * seconds;
+        a.write += c.sum.write * seconds;
+        a.netIn += c.sum.netIn * seconds;
+        a.netOut += c.sum.netOut * seconds;
+        a.memory = std::max(a.memory, c.sum.memory);
     }
 }
 
@@ -109,6 +124,7 @@ std::vector<TimelineOffender> OffenderAccumulator::drain(size_t perMetric, size_
         }
     }
     accs_.clear();
+    ++drains_;
     seconds_ = 0;
     if (all.empty()) return {};
 

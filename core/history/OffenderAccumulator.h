@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -56,20 +55,31 @@ private:
         double netIn = 0;
         double netOut = 0;
     };
-    // A name as kept (clipped) and its normal form.
+    // A name as kept (clipped), and the place of its app's sums.
     struct Named {
         std::string clipped;
+        size_t slot = 0;
+    };
+    // One app (a name's normal form): its sums within the current add, and
+    // its entry among the sums since the last drain.
+    struct Slot {
         std::string key;
+        uint64_t added = 0;  // the add whose sums these are
+        const std::string* firstName = nullptr;  // that add's first name for it
+        Acc sum;
+        Acc* acc = nullptr;
+        uint64_t drained = 0;  // the drains before `acc` was found
     };
     const Named& named(const std::string& name);
     static constexpr size_t nameMemoLimit = 4096;
 
-    struct KeyHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-    };
-    std::unordered_map<std::string, Acc, KeyHash, std::equal_to<>> accs_;  // by the name's normal form
+    std::unordered_map<std::string, Acc> accs_;  // by the name's normal form
     std::unordered_map<std::string, Named> names_;  // by the name given
+    std::unordered_map<std::string, size_t> slotOfKey_;
+    std::vector<Slot> slots_;
+    std::vector<size_t> touched_;  // the slots of the current add
+    uint64_t adds_ = 0;
+    uint64_t drains_ = 0;
     double seconds_ = 0;
 };
 

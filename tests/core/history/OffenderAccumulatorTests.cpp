@@ -49,6 +49,28 @@ TEST(OffenderAccumulator, SumsProcessesOfOneAppAndKeepsPeakMemory)
     EXPECT_TRUE(acc.drain(5, 12).empty()) << "a second drain finds nothing";
 }
 
+// An app's sums start again after each drain, and stay right while
+// thousands of other names come and go between two drains.
+TEST(OffenderAccumulator, SumsStartAgainAfterADrainWhateverNamesCameBetween)
+{
+    OffenderAccumulator acc;
+    acc.add({app("Safari", 10, 100)}, 1);
+    EXPECT_EQ(acc.drain(5, 12).at(0).cpuPercent, 10.0f);
+    acc.add({app("Safari", 20, 50)}, 1);
+    ASSERT_EQ(acc.drain(5, 12).size(), 1u);
+
+    for (int round = 0; round < 10; ++round) {
+        std::vector<OffenderInput> inputs{app("Caf\xC3\xA9", 30, 400), app("Cafe\xCC\x81", 10, 100)};
+        for (int i = 0; i < 1000; ++i) inputs.push_back(app("worker-" + std::to_string(round * 1000 + i), 0));
+        acc.add(inputs, 1);
+    }
+    const auto drained = acc.drain(5, 12);
+    ASSERT_FALSE(drained.empty());
+    EXPECT_EQ(drained[0].name, "Caf\xC3\xA9");
+    EXPECT_EQ(drained[0].cpuPercent, 40.0f) << "both spellings are one app";
+    EXPECT_EQ(drained[0].memoryBytes, 500u);
+}
+
 TEST(OffenderAccumulator, AveragesOverAllAccumulatedTime)
 {
     OffenderAccumulator acc;
