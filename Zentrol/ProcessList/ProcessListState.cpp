@@ -171,11 +171,14 @@ std::vector<ProcessNode> ProcessListState::visibleNodes(const ProcessFilter& fil
     const std::vector<ProcessRow>& rows = monitor_.rows();
     switch (viewMode()) {
     case ProcessViewMode::flat: {
-        std::vector<ProcessRow> shown = filter.apply(rows);
-        ProcessSorter::sortRows(shown, key, up, context);
+        // Ordered as positions, so that each shown row is copied once, into its line.
+        std::vector<const ProcessRow*> shown;
+        shown.reserve(rows.size());
+        for (const ProcessRow& row : rows)
+            if (filter.matches(row)) shown.push_back(&row);
         std::vector<ProcessNode> nodes;
         nodes.reserve(shown.size());
-        for (ProcessRow& row : shown) nodes.emplace_back(std::move(row), std::nullopt, std::nullopt);
+        for (const size_t i : ProcessSorter::order(shown, key, up, context)) nodes.emplace_back(*shown[i]);
         return nodes;
     }
     case ProcessViewMode::tree:
