@@ -274,6 +274,53 @@ qreal paintLifecycleBadge(QPainter& painter, qreal x, qreal centerY, bool isNew,
     return paintCapsule(painter, x, centerY, *text, color, theme.dark ? 0.22 : 0.16, captionFont());
 }
 
+namespace {
+
+// The outline of a polyline of `count` points drawn `width` wide, to be
+// filled with the winding rule: each side offset by half the width, mitred
+// where it turns gently and bevelled where it turns sharply, so a spike
+// keeps its width; the sides' overlaps inside a sharp turn fill as one.
+std::vector<QPointF> lineOutline(const QPointF* points, size_t count, qreal width)
+{
+    const qreal half = width / 2;
+    std::vector<QPointF> normals(count - 1);
+    for (size_t i = 0; i + 1 < count; ++i) {
+        const QPointF d = points[i + 1] - points[i];
+        const qreal length = std::hypot(d.x(), d.y());
+        normals[i] = length > 0 ? QPointF(-d.y() / length, d.x() / length) : QPointF(0, 1);
+    }
+    std::vector<QPointF> left, right;
+    left.reserve(2 * count);
+    right.reserve(2 * count);
+    for (size_t i = 0; i < count; ++i) {
+        if (i == 0 || i + 1 == count) {
+            const QPointF offset = normals[i == 0 ? 0 : count - 2] * half;
+            left.push_back(points[i] + offset);
+            right.push_back(points[i] - offset);
+            continue;
+        }
+        const QPointF a = normals[i - 1], b = normals[i];
+        const QPointF sum = a + b;
+        const qreal length = std::hypot(sum.x(), sum.y());
+        // The cosine of half the turn.
+        const qreal cosine = length > 1e-9 ? (sum.x() * b.x() + sum.y() * b.y()) / length : 0;
+        if (cosine >= 0.7) {
+            const QPointF offset = sum / length * (half / cosine);
+            left.push_back(points[i] + offset);
+            right.push_back(points[i] - offset);
+        } else {
+            left.push_back(points[i] + a * half);
+            left.push_back(points[i] + b * half);
+            right.push_back(points[i] - a * half);
+            right.push_back(points[i] - b * half);
+        }
+    }
+    left.insert(left.end(), right.rbegin(), right.rend());
+    return left;
+}
+
+}  // namespace
+
 std::vector<QPointF> trendLine(const QSizeF& box, const std::vector<double>& values, qreal pixelRatio)
 {
     std::vector<QPointF> line;
@@ -323,9 +370,18 @@ void paintTrend(QPainter& painter, const QRectF& rect, const std::vector<QPointF
     painter.setBrush(fill);
     painter.drawPolygon(outline.data(), static_cast<int>(outline.size()));
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(color, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(outline.data(), static_cast<int>(line.size()));
+    if (painter.device()->devicePixelRatioF() <= 1) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(color, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(outline.data(), static_cast<int>(line.size()));
+        return;
+    }
+    // A pen wider than a device pixel has its line built by the stroker, at
+    // several times the cost of filling the line's outline.
+    const std::vector<QPointF> band = lineOutline(outline.data(), line.size(), 1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPolygon(band.data(), static_cast<int>(band.size()), Qt::WindingFill);
 }
 
 void paintChevron(QPainter& painter, const QRectF& box, qreal rotationDegrees, const QColor& color, qreal size)
@@ -558,6 +614,47 @@ QRectF cellInk(ProcessColumnID column, const QRectF& box)
     return column == ProcessColumnID::trend ? box.adjusted(0, 0, 2, 0) : box;
 }
 
+}  // namespace
+
+void fillRoundedBand(QPainter& painter, const QRectF& band, qreal radius, const QColor& color, const QRegion* area)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const auto onPixel = [&](qreal at) { return std::fabs(at * ratio - std::round(at * ratio)) < 1e-6; };
+    // The straight middle, from device pixel to device pixel.
+    const qreal left = std::ceil((band.left() + radius) * ratio) / ratio;
+    const qreal right = std::floor((band.right() - radius) * ratio) / ratio;
+    if (right <= left || ratio != std::round(ratio) || !onPixel(band.top()) || !onPixel(band.bottom())) {
+        painter.drawRoundedRect(band, radius, radius);
+        return;
+    }
+    // Drawn the same way whatever is painted of it, so a part painted again
+    // matches the rest.
+    const QRegion within = area ? *area & band.toAlignedRect() : QRegion(band.toAlignedRect());
+    bool leftEnd = false, rightEnd = false;
+    for (const QRect& r : within) {
+        const QRectF part = QRectF(r) & band;
+        const QRectF middle(QPointF(std::max(part.left(), left), part.top()),
+                            QPointF(std::min(part.right(), right), part.bottom()));
+        if (middle.width() > 0) painter.fillRect(middle, color);
+        leftEnd = leftEnd || part.left() < left;
+        rightEnd = rightEnd || part.right() > right;
+    }
+    // The ends reach to the pixels the band's edges cross.
+    const QRectF pixels = band.toAlignedRect();
+    for (const auto& [needed, end] : {std::pair{leftEnd, QRectF(pixels.topLeft(), QPointF(left, pixels.bottom()))},
+                                      std::pair{rightEnd, QRectF(QPointF(right, pixels.top()), pixels.bottomRight())}}) {
+        if (!needed) continue;
+        painter.save();
+        painter.setClipRect(end, Qt::IntersectClip);
+        painter.drawRoundedRect(band, radius, radius);
+        painter.restore();
+    }
+}
+
+namespace {
+
 // The trend's chart in its cell: inset on the leading side, centred.
 QRectF trendBox(const QRectF& cell, const ProcessListTheme& theme)
 {
@@ -676,17 +773,12 @@ void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row
     const QRectF highlight = rect.adjusted(M::outerInset, 0, -M::outerInset, 0);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
-    if (row.isSelected) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(alpha(theme.accent, theme.dark ? 0.16 : 0.12));
-        painter.drawRoundedRect(highlight, 5, 5);
-    }
-    if (const QRectF bar = barRect(highlight, row.barFraction); !bar.isEmpty()) {
+    if (row.isSelected && shows(highlight))
+        fillRoundedBand(painter, highlight, 5, alpha(theme.accent, theme.dark ? 0.16 : 0.12), area);
+    if (const QRectF bar = barRect(highlight, row.barFraction); !bar.isEmpty() && shows(bar)) {
         const qreal radius = std::min<qreal>(bar.width() / 2, 4);
         const QColor color = level == StatusLevel::critical ? theme.levelColor(StatusLevel::critical) : theme.accent;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(alpha(color, theme.dark ? 0.13 : 0.10));
-        painter.drawRoundedRect(bar, radius, radius);
+        fillRoundedBand(painter, bar, radius, alpha(color, theme.dark ? 0.13 : 0.10), area);
     }
 
     const NameLayout l = nameLayout(rect, row, context, theme);

@@ -149,6 +149,14 @@ std::vector<QPointF> trendLine(const QSizeF& box, const std::vector<double>& val
 // That chart, `line` placed at `rect`'s top left.
 void paintTrend(QPainter& painter, const QRectF& rect, const std::vector<QPointF>& line, const QColor& color);
 
+// A rounded band (the selection's highlight, a bar) filled within `area`
+// (whole without one): where the area lies clear of its rounded ends, as
+// plain rectangles, which cover the pixels the rounded shape covers wholly
+// there; only an end is drawn as the shape, clipped to it. Rasterizing the
+// shape costs as much as its whole size, however little of it is painted.
+void fillRoundedBand(QPainter& painter, const QRectF& band, qreal radius, const QColor& color,
+                     const QRegion* area = nullptr);
+
 // Glyphs the kit has no outline for.
 void paintChevron(QPainter& painter, const QRectF& box, qreal rotationDegrees, const QColor& color, qreal size = 9);
 void paintPause(QPainter& painter, const QRectF& box, const QColor& color);

@@ -237,6 +237,69 @@ TEST(ProcessCells, TheCopiedStandInIconMatchesTheDrawnOne)
     }
 }
 
+// A selected, busy line painted through pieces of the area a tick repaints
+// (its bar and highlight filled in plain stretches where their rounded ends
+// are not, its trend's line filled as an outline past one device pixel)
+// shows what it shows painted whole with the plain shapes.
+TEST(ProcessCells, ALinePaintedInPiecesShowsWhatItShowsPaintedWhole)
+{
+    DisplayUnits::setCurrent(DisplayUnits::defaultUnits());
+    const ProcessListTheme theme = ProcessListTheme::make(false, false, false);
+    ProcessCellContext context;
+    context.columns = {ProcessColumnID::cpu, ProcessColumnID::memory, ProcessColumnID::trend};
+    const ProcessNode node(makeRow(70, "worker", 61.5));
+    ProcessRowInputs in;
+    in.node = &node;
+    in.isSelected = true;
+    in.barFraction = 0.83;
+    for (int i = 0; i < 60; ++i) in.history.push_back(30 + 25 * std::sin(i * 0.4));
+    const QRectF line(0, 4, 600, ProcessRowMetrics::height(false));
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        context.pixelRatio = ratio;
+        const auto render = [&](const QRegion* area) {
+            QImage image(QSize(600, 40) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(theme.background);
+            QPainter painter(&image);
+            if (area) painter.setClipRegion(*area);
+            ProcessRowPainter::paintRow(painter, line, in, context, theme, area);
+            return image;
+        };
+        // Pieces that cut through the bar's middle and reach both its ends.
+        QRegion pieces;
+        for (const QRect& piece : {QRect(0, 0, 3, 40), QRect(3, 0, 150, 40), QRect(153, 0, 330, 40), QRect(483, 0, 117, 40)})
+            pieces += piece;
+        EXPECT_EQ(render(&pieces), render(nullptr));
+
+        // The band alone is the rounded shape, but for rounding at its ends.
+        const auto band = [&](bool plain) {
+            QImage image(QSize(300, 40) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            const QRectF box(4, 4, 250.3, 27);
+            const QColor color(200, 40, 40, 40);
+            if (plain) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(color);
+                painter.drawRoundedRect(box, 4, 4);
+            } else {
+                ProcessRowPainter::fillRoundedBand(painter, box, 4, color);
+            }
+            return image;
+        };
+        const QImage plain = band(true), filled = band(false);
+        int largest = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                largest = std::max({largest, std::abs(qRed(plain.pixel(x, y)) - qRed(filled.pixel(x, y))),
+                                    std::abs(qGreen(plain.pixel(x, y)) - qGreen(filled.pixel(x, y)))});
+        EXPECT_LE(largest, 2);
+    }
+}
+
 TEST(ProcessCells, AppGroupLinesLeavePIDAndUserEmpty)
 {
     DisplayUnits::setCurrent(DisplayUnits::defaultUnits());  // CPU per core
