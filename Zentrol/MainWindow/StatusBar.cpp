@@ -253,10 +253,9 @@ bool StatusBar::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QFont font = numberFont();
-        const Layout layout = layoutFor(width(), font);
+        const Layout layout = currentLayout();
         const std::vector<Item>& list = items(layout);
-        const std::vector<QRectF> rects = frames(layout, font);
+        const std::vector<QRectF> rects = frames(layout, numberFont());
         for (size_t i = 0; i < list.size(); ++i)
             if (rects[i].contains(help->pos()) && !list[i].tooltip.isEmpty()) {
                 QToolTip::showText(help->globalPos(), list[i].tooltip, this);
