@@ -157,13 +157,23 @@ TEST(X11Windows, SizesMapStateAndKindComeFromTheServer)
 // The list is read again when the server reports a change to it (the window
 // manager's client list, or without one a top-level window mapped or
 // unmapped), not at every call.
-TEST(X11Windows, TheApplicationListIsReadAgainWhenTheServerReportsAChange)
-{
-    if (!test::onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+// A reader on a private X server that watches its root, as the app's does.
+class WatchedX11 : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!test::onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+        ASSERT_TRUE(x.connection()) << "the private X server didn't start";
+        reader = std::make_unique<X11RunningApplications>(x.connection(), nullptr);
+        reader->watchRoot();
+    }
     XServer x;
-    ASSERT_TRUE(x.connection()) << "the private X server didn't start";
-    X11RunningApplications apps(x.connection(), nullptr);
-    apps.watchRoot();
+    std::unique_ptr<X11RunningApplications> reader;
+};
+
+TEST_F(WatchedX11, TheApplicationListIsReadAgainWhenTheServerReportsAChange)
+{
+    X11RunningApplications& apps = *reader;
     const uint32_t first = x.window(300, 200, true);
     x.publishClientList();
     x.deliver(apps);
@@ -192,13 +202,9 @@ TEST(X11Windows, TheApplicationListIsReadAgainWhenTheServerReportsAChange)
 
 // The frontmost application is asked of the server again only once it
 // reports another active window.
-TEST(X11Windows, TheFrontmostApplicationIsReadAgainWhenTheActiveWindowChanges)
+TEST_F(WatchedX11, TheFrontmostApplicationIsReadAgainWhenTheActiveWindowChanges)
 {
-    if (!test::onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
-    XServer x;
-    ASSERT_TRUE(x.connection()) << "the private X server didn't start";
-    X11RunningApplications apps(x.connection(), nullptr);
-    apps.watchRoot();
+    X11RunningApplications& apps = *reader;
     EXPECT_EQ(apps.frontmostPID(), std::nullopt) << "no window is active";
     const uint32_t window = x.window(300, 200, true);
     x.activate(window);
