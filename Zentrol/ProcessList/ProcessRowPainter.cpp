@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <type_traits>
 #include <unordered_map>
 
@@ -319,6 +318,9 @@ std::vector<QPointF> lineOutline(const QPointF* points, size_t count, qreal widt
     return left;
 }
 
+// A trend's heights are snapped to this many steps a point.
+qreal trendSteps(qreal pixelRatio) { return 8 * std::max<qreal>(pixelRatio, 1); }
+
 }  // namespace
 
 std::vector<QPointF> trendLine(const QSizeF& box, const std::vector<double>& values, qreal pixelRatio)
@@ -332,7 +334,7 @@ std::vector<QPointF> trendLine(const QSizeF& box, const std::vector<double>& val
     const double top = ChartGeometry::niceCeiling(largest, 25);
     const auto points = ChartGeometry::points(values, 60, box.width(), box.height(), top, 1);
     if (points.size() < 2) return line;
-    const double steps = 8 * std::max<qreal>(pixelRatio, 1);
+    const qreal steps = trendSteps(pixelRatio);
     line.reserve(points.size());
     for (const ChartPoint& p : points) line.emplace_back(p.x, std::round(p.y * steps) / steps);
     return line;
@@ -585,13 +587,6 @@ public:
     void add(const QColor& color) { add(color.rgba64()); }
     // Positions to a sixty-fourth of a point: finer than any device pixel.
     void add(qreal coordinate) { add(static_cast<int64_t>(std::llround(coordinate * 64))); }
-    // A reading exactly, whatever it is.
-    void addExact(double value)
-    {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        add(bits);
-    }
     uint64_t value() const { return hash_; }
 
 private:
@@ -717,11 +712,11 @@ LineSignature signature(const QRectF& rect, const ProcessRowInputs& row, const P
         } else {
             const QRectF chart = trendBox(QRectF(0, rect.top(), context.width(column), rect.height()), theme);
             const std::vector<QPointF> line = trendLine(chart.size(), row.history, context.pixelRatio);
+            // The points' places along the cell follow from their count and
+            // the cell's width; their heights are whole steps.
             part.add(line.size());
-            for (const QPointF& p : line) {
-                part.addExact(p.x());
-                part.addExact(p.y());
-            }
+            const qreal steps = trendSteps(context.pixelRatio);
+            for (const QPointF& p : line) part.add(static_cast<int32_t>(std::lround(p.y() * steps)));
         }
         line.cells.push_back(part.value());
     }
