@@ -179,7 +179,7 @@ void GroupDetailView::rebuild()
     actions->addStretch(1);
     bottom_->addLayout(actions);
 
-    if (QWidget* content = scroll_->widget()) content->layout()->activate();
+    if (QWidget* content = scroll_->widget()) layOutInspectorPane(content);
     scroll_->verticalScrollBar()->setValue(scrollValue);
 }
 

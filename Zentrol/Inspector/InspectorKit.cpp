@@ -1,5 +1,7 @@
 #include "Zentrol/Inspector/InspectorKit.h"
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -363,7 +365,9 @@ InspectorValue::InspectorValue(const QString& text, HalvoraType::Style style, in
     if (maxLines_ > 0) {
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        // Its layout gives it the height for its width; a fixed height set
+        // at the last width would hold the next measure to that width's.
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
     }
@@ -420,17 +424,6 @@ void InspectorValue::paintEvent(QPaintEvent* event)
 {
     applyColor();
     QPlainTextEdit::paintEvent(event);
-}
-
-void InspectorValue::resizeEvent(QResizeEvent* event)
-{
-    QPlainTextEdit::resizeEvent(event);
-    if (maxLines_ > 0) {
-        const int h = heightForWidth(width());
-        if (h != height()) {
-            setFixedHeight(h);
-        }
-    }
 }
 
 // --- Section ---------------------------------------------------------------
@@ -829,6 +822,18 @@ void clearInspectorLayout(QLayout* layout)
         if (QWidget* w = item->widget()) delete w;
         if (QLayout* inner = item->layout()) clearInspectorLayout(inner);
         delete item;
+    }
+}
+
+void layOutInspectorPane(QWidget* box)
+{
+    for (QWidget* w = box; w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+            QEvent request(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(area, &request);
+            return;
+        }
+        if (QLayout* layout = w->layout()) layout->activate();
     }
 }
 

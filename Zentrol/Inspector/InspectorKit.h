@@ -93,7 +93,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyColor();
@@ -239,5 +238,10 @@ QHBoxLayout* rowLayout(int spacing = 6);
 QVBoxLayout* columnLayout(int spacing = 6);
 // Removes and deletes every item of a layout.
 void clearInspectorLayout(QLayout* layout);
+// Lays out `box` and each box around it now, up to the scroll area holding
+// them, which then measures them again. Left to Qt, each box waits a round
+// of events for the one inside it, and the pane can be painted between them
+// with a section that grew squeezed into the height it had before.
+void layOutInspectorPane(QWidget* box);
 
 }  // namespace zentrol

@@ -294,7 +294,9 @@ void ProcessDetailView::rebuild()
         sections_->setEnabled(true);
     }
     if (auto* more = findChild<InspectorMoreMenu*>()) more->setProcess(row_, facts.bundlePath);
-    if (QWidget* content = scroll_->widget()) content->layout()->activate();
+    // Laid out and measured before the scroll position is put back, so it
+    // is kept in what is shown now.
+    layOutInspectorPane(sections_);
     scroll_->verticalScrollBar()->setValue(scrollValue);
     emit contentChanged();
 }

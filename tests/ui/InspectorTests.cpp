@@ -640,5 +640,60 @@ TEST(InspectorShell, ChoosesTheContentAndStartsAfreshForAReusedPid)
     rig.monitor.reset();
 }
 
+// Counts the paints of the Identity section that found it shorter than its
+// content needs at its width, or its command line over the field below.
+struct SqueezeWatch : QObject {
+    int paints = 0;
+    int squeezed = 0;
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* section = qobject_cast<InspectorSection*>(object);
+        if (event->type() != QEvent::Paint || !section || section->title() != "Identity") return false;
+        ++paints;
+        bool overlaps = section->height() < section->heightForWidth(section->width());
+        if (auto* command = section->findChild<QWidget*>("commandLine")) {
+            const int bottom = command->mapTo(section, QPoint(0, command->height())).y();
+            for (QWidget* label : section->findChildren<QWidget*>("fieldLabel")) {
+                const int top = label->mapTo(section, QPoint(0, 0)).y();
+                const int commandTop = command->mapTo(section, QPoint(0, 0)).y();
+                if (top > commandTop && top < bottom) overlaps = true;
+            }
+            if (command->height() < command->heightForWidth(command->width())) overlaps = true;
+        }
+        squeezed += overlaps ? 1 : 0;
+        return false;
+    }
+};
+
+TEST(InspectorDetail, ALongCommandLineIsLaidOutBeforeItIsPaintedAtEveryWidth)
+{
+    Child child;
+    test::MonitorRig rig({}, nullptr, nullptr, ::getuid());
+    nextTick(rig, {child.row()});
+    InspectorDetails details;
+    details.commandLine = "/usr/bin/python3 -m http.server --bind 127.0.0.1 --directory /srv/www/public 8080";
+    details.workingDirectory = "/srv/www/public/assets/images/thumbnails/large";
+    SqueezeWatch watch;
+    qApp->installEventFilter(&watch);
+    for (int height : {640, 700, 760}) {
+        SCOPED_TRACE(height);
+        ZentrolNavigation navigation;
+        InspectorView view(*rig.monitor, navigation);
+        view.setReaders(instantReaders(details));
+        view.resize(340, height);
+        view.show();
+        navigation.setSelection(child.pid);
+        settle();
+        for (int width : {330, 300, 280, 320, 400, 340}) {
+            view.resize(width, height);
+            settle();
+        }
+    }
+    qApp->removeEventFilter(&watch);
+    EXPECT_GT(watch.paints, 0);
+    EXPECT_EQ(watch.squeezed, 0);
+    rig.monitor.reset();
+}
+
 }  // namespace
 }  // namespace zentrol
