@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/MainWindow/CommandPaletteView.h"
@@ -71,6 +73,11 @@ TEST(MainWindowGallery, ProcessesWithTheInspectorBeside)
     g.nav.setSection(ZentrolSection::processes);
     g.nav.setSelection(g.rig.monitor->rows().front().sample.pid);
     g.nav.setShowInspector(true);
+    // Every look shows the inspector with its details read.
+    for (int i = 0; i < 10; ++i) {
+        QThreadPool::globalInstance()->waitForDone(2000);
+        QCoreApplication::processEvents();
+    }
     renderAll(&g.window, "main-processes");
     EXPECT_TRUE(g.window.inspectorPlacement().beside);
     EXPECT_EQ(g.window.statusBar()->figures().total, static_cast<int64_t>(g.rig.monitor->rows().size()));
