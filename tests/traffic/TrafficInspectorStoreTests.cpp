@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <dlfcn.h>
@@ -62,8 +63,14 @@ ProxyFlow syntheticFlow(int64_t id, FlowState state = FlowState::completed())
 
 class InspectorStore : public testing::Test {
 protected:
-    // The quit hook holds this test's controller and store.
-    void TearDown() override { SystemProxyLaunchRecovery::resetForTesting(); }
+    // The quit hook holds this test's controller and store. A client lookup
+    // still running on the pool reads `owners`, so it ends before they go.
+    void TearDown() override
+    {
+        SystemProxyLaunchRecovery::resetForTesting();
+        store_.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
 
     std::unique_ptr<TrafficInspectorStore> makeStore()
     {
