@@ -405,12 +405,16 @@ struct ExecFixture : ::testing::Test {
         EXPECT_EQ(tick(shell.pid())->path, before->path) << "an idle tick";
         shell.go();
         // The name alone can't tell an exec into a program of the same name:
-        // wait until the kernel shows the new program as well.
+        // wait until the kernel shows the new program as well, and it waits
+        // again. Until a process that woke leaves the CPU (or the scheduler's
+        // next tick), the kernel has not counted the time it ran, and it
+        // reads as one that didn't run: it shows its exec a tick later.
         const std::string exe = "/proc/" + std::to_string(shell.pid()) + "/exe";
         ASSERT_TRUE(eventually([&] {
             std::error_code error;
             return kernelName(shell.pid()) == kernelNameAfter &&
-                   std::filesystem::read_symlink(exe, error).string() == path;
+                   std::filesystem::read_symlink(exe, error).string() == path &&
+                   test::processState(shell.pid()) == 'S';
         }));
         const auto after = tick(shell.pid());
         ASSERT_TRUE(after);
@@ -498,7 +502,8 @@ TEST_F(ExecFixture, AProcessThatTakesAnotherUserShowsItByTheNextTick)
     EXPECT_EQ(before->uid, 0u);
     EXPECT_EQ(tick(perl.pid())->uid, 0u) << "an idle tick";
     perl.go();
-    ASSERT_TRUE(eventually([&] { return effectiveUID(perl.pid()) == 65534u; }));
+    // And waiting again, its time on the CPU counted (as for an exec).
+    ASSERT_TRUE(eventually([&] { return effectiveUID(perl.pid()) == 65534u && test::processState(perl.pid()) == 'S'; }));
     const auto after = tick(perl.pid());
     ASSERT_TRUE(after);
     EXPECT_EQ(after->uid, 65534u);
