@@ -34,16 +34,15 @@ public:
     // none is kept. For a caller that must know its file is the one it
     // opened before; the descriptor is closed when the read fails.
     int reread(std::string& into);
-    // Closes what is kept and opens the path afresh.
-    int reopen(std::string& into);
     // Opens the path unless a descriptor is kept, for a reader that holds
     // its files from the start: 0, or the errno.
     int open();
 
     const std::string& path() const { return path_; }
-    bool isOpen() const { return fd_ >= 0; }
 
 private:
+    // Closes what is kept and opens the path afresh.
+    int reopen(std::string& into);
     void close();
 
     std::string path_;
