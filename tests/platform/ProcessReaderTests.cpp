@@ -963,13 +963,25 @@ TEST(LinuxProcessReaderLive, ARefusedProcessReadAgainKeepsItsReading)
         int compared = 0;
         for (int pass = 0; pass < 3; ++pass) {
             for (const int32_t pid : reader.listAllPIDs()) {
-                const auto again = reader.read(pid);
-                const auto fresh = LinuxProcessReader("/proc", {}).read(pid);
-                if (!again || !fresh || !again->sample.accessDenied || !fresh->sample.accessDenied) continue;
-                if (again->sample.startTime != fresh->sample.startTime) continue;  // the pid was taken again
-                if (describe(again->sample) != describe(fresh->sample) || again->kernelName != fresh->kernelName)
-                    return false;
-                if (pass > 0) ++compared;
+                const auto same = [](const ProcessReading& a, const ProcessReading& b) {
+                    return describe(a.sample) == describe(b.sample) && a.kernelName == b.kernelName;
+                };
+                // Another program's process can change as it is read (one
+                // that execs or takes another user, a kernel worker naming
+                // the work it took up): it is read again, and the readings
+                // must agree in one of a few tries.
+                bool refused = false, agreed = false;
+                for (int attempt = 0; attempt < 5 && !agreed; ++attempt) {
+                    const auto before = LinuxProcessReader("/proc", {}).read(pid);
+                    const auto again = reader.read(pid);
+                    const auto fresh = LinuxProcessReader("/proc", {}).read(pid);
+                    refused = before && again && fresh && again->sample.accessDenied && fresh->sample.accessDenied &&
+                              again->sample.startTime == fresh->sample.startTime;  // else the pid was taken again
+                    if (!refused) break;
+                    agreed = same(*before, *fresh) && same(*again, *fresh);
+                }
+                if (refused && !agreed) return false;
+                if (refused && pass > 0) ++compared;
             }
         }
         const auto targetReading = reader.read(target);
