@@ -670,6 +670,10 @@ TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverythingOnThisMachine)
 // zombie, and no longer once it is reaped, even when nothing else changed.
 TEST(LinuxProcessReaderLive, AListingShowsWhatWasMadeOrReapedSinceTheLastOne)
 {
+    // Not while another test hands out a pid of its choosing again and
+    // again, which can leave the count of tasks and the last pid handed out
+    // as they were across a reap.
+    const test::TestLock choosing("chosen-pids");
     LinuxProcessReader reader;
     const auto listed = [&](pid_t pid) {
         const auto pids = reader.listAllPIDs();
@@ -788,7 +792,9 @@ TEST(LinuxProcessReaderLive, AProcessThatRanOnAnotherThreadAloneReadsAsAFullRead
             SCOPED_TRACE("pass " + std::to_string(pass));
             const auto clock = LinuxProcessReader::processCPUClock(child.pid());
             ASSERT_TRUE(child.poke());
-            ASSERT_NE(LinuxProcessReader::processCPUClock(child.pid()), clock) << "it ran";
+            // A thread shows as waiting a moment before the scheduler has
+            // counted the time it ran.
+            ASSERT_TRUE(until([&] { return LinuxProcessReader::processCPUClock(child.pid()) != clock; })) << "it ran";
             skipping.listAllPIDs();
             LinuxProcessReader everything("/proc", {});
             const Sandwich read = Sandwich::read(skipping, everything, child.pid());
@@ -1035,6 +1041,7 @@ private:
 TEST(LinuxProcessReaderLive, APidTakenByAnotherProcessNeverShowsTheEarlierOnesFacts)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "choosing a pid takes root";
+    const test::TestLock choosing("chosen-pids");
     for (const bool zombie : {false, true}) {
         SCOPED_TRACE(zombie ? "a zombie" : "a sleeping process");
         LinuxProcessReader reader("/proc", [](int32_t) { return std::optional<uint64_t>(42); });

@@ -138,13 +138,13 @@ ChildProcess::~ChildProcess()
 
 namespace zentrol::test {
 
-PortLock::PortLock(uint16_t port)
+TestLock::TestLock(const std::string& name)
 {
-    fd_ = ::open(("/tmp/zentrol-test-port-" + std::to_string(port) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = ::open(("/tmp/zentrol-test-" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ >= 0) ::flock(fd_, LOCK_EX);
 }
 
-PortLock::~PortLock()
+TestLock::~TestLock()
 {
     if (fd_ >= 0) ::close(fd_);
 }

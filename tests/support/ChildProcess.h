@@ -101,17 +101,23 @@ private:
 
 namespace zentrol::test {
 
-// Holds a fixed test port for this process until it goes: tests that run in
-// parallel processes take turns on it.
-class PortLock {
+// Held by one test process of the machine at a time until it goes, for
+// tests in parallel processes that must take turns on something they share.
+class TestLock {
 public:
-    explicit PortLock(uint16_t port);
-    ~PortLock();
-    PortLock(const PortLock&) = delete;
-    PortLock& operator=(const PortLock&) = delete;
+    explicit TestLock(const std::string& name);
+    ~TestLock();
+    TestLock(const TestLock&) = delete;
+    TestLock& operator=(const TestLock&) = delete;
 
 private:
     int fd_ = -1;
+};
+
+// A fixed test port.
+class PortLock : public TestLock {
+public:
+    explicit PortLock(uint16_t port) : TestLock("port-" + std::to_string(port)) {}
 };
 
 }  // namespace zentrol::test
