@@ -4,9 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/linux/ProcFiles.h"
 #include "platform/linux/ProcStat.h"
@@ -144,9 +147,54 @@ TestLock::TestLock(const std::string& name)
     if (fd_ >= 0) ::flock(fd_, LOCK_EX);
 }
 
+std::unique_ptr<TestLock> TestLock::tryTake(const std::string& name)
+{
+    std::unique_ptr<TestLock> lock(new TestLock);
+    lock->fd_ = ::open(("/tmp/zentrol-test-" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock->fd_ < 0 || ::flock(lock->fd_, LOCK_EX | LOCK_NB) != 0) return nullptr;
+    return lock;
+}
+
 TestLock::~TestLock()
 {
     if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
+
+bool nothingListensOn(uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    // Without SO_REUSEADDR, so a port with connections still closing is passed over too.
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+}  // namespace
+
+uint16_t freePort()
+{
+    static std::mutex mutex;
+    static std::vector<std::unique_ptr<TestLock>> kept;
+    // Clear of the fixed ports tests take near 30000 and of the outgoing range from 32768.
+    constexpr uint16_t first = 20000;
+    constexpr uint16_t count = 9000;
+    const std::lock_guard guard(mutex);
+    const auto start = static_cast<uint16_t>((::getpid() * 7919u + kept.size() * 131u) % count);
+    for (uint16_t i = 0; i < count; ++i) {
+        const auto port = static_cast<uint16_t>(first + (start + i) % count);
+        auto lock = TestLock::tryTake(PortLock::name(port));
+        if (!lock || !nothingListensOn(port)) continue;
+        kept.push_back(std::move(lock));
+        return port;
+    }
+    return 0;
 }
 
 }  // namespace zentrol::test

@@ -106,18 +106,28 @@ namespace zentrol::test {
 class TestLock {
 public:
     explicit TestLock(const std::string& name);
+    // Not waiting: empty when another test process holds it.
+    static std::unique_ptr<TestLock> tryTake(const std::string& name);
     ~TestLock();
     TestLock(const TestLock&) = delete;
     TestLock& operator=(const TestLock&) = delete;
 
 private:
+    TestLock() = default;
     int fd_ = -1;
 };
 
 // A fixed test port.
 class PortLock : public TestLock {
 public:
-    explicit PortLock(uint16_t port) : TestLock("port-" + std::to_string(port)) {}
+    explicit PortLock(uint16_t port) : TestLock(name(port)) {}
+    static std::string name(uint16_t port) { return "port-" + std::to_string(port); }
 };
+
+// A loopback port nothing listens on, kept for this test process until it
+// ends. It lies below the kernel's range for outgoing connections, so no
+// connection of another test takes it as its own end, and the port's test
+// lock keeps it from the other test processes asking for one.
+uint16_t freePort();
 
 }  // namespace zentrol::test

@@ -13,6 +13,7 @@
 #include "Zentrol/TrafficEngine/ProxySession.h"
 #include "core/common/UUID.h"
 #include "core/traffic/X509Builder.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/traffic/TrafficTestSupport.h"
 
 namespace zentrol {
@@ -282,11 +283,7 @@ TEST_F(ProxyEngine, MapLocalServesTheFile)
 
 TEST_F(ProxyEngine, UpstreamThatRefusesBecomesA502WithItsReason)
 {
-    // A port nothing listens on: bind one and let it go.
-    asio::io_context io;
-    asio::ip::tcp::acceptor probe(io, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-    const auto closed = std::to_string(probe.local_endpoint().port());
-    probe.close();
+    const auto closed = std::to_string(test::freePort());
     const uint16_t port = start();
     const auto result = runProgram("curl", {"-sS", "-x", proxy(port), "-w", "\n%{http_code}",
                                             "http://127.0.0.1:" + closed + "/"});

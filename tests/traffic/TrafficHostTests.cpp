@@ -31,13 +31,6 @@ std::optional<std::string> defaultInterface()
     return std::nullopt;
 }
 
-std::string freePort()
-{
-    asio::io_context io;
-    asio::ip::tcp::acceptor probe(io, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-    return std::to_string(probe.local_endpoint().port());
-}
-
 class ScopedEnvironment {
 public:
     ScopedEnvironment(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
@@ -77,7 +70,7 @@ protected:
     // at a proxy that is gone, and the journal says what they were.
     void crashWhileCapturing()
     {
-        const std::string port = freePort();
+        const std::string port = std::to_string(test::freePort());
         const std::string ready = dir.file("ready");
         test::ChildProcess capture({host(), "--port", port, "--ready", ready});
         ASSERT_TRUE(test::waitFor(capture, [&] { return std::filesystem::exists(ready); }));
@@ -124,7 +117,7 @@ TEST_F(TrafficHost, TheAppRestoresTheProxiesAsItLaunches)
 
 TEST_F(TrafficHost, QuittingRestoresTheProxies)
 {
-    const std::string port = freePort();
+    const std::string port = std::to_string(test::freePort());
     const std::string ready = dir.file("ready");
     test::ChildProcess capture({host(), "--port", port, "--ready", ready});
     ASSERT_TRUE(test::waitFor(capture, [&] { return std::filesystem::exists(ready); }));

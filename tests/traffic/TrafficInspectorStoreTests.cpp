@@ -39,16 +39,9 @@ namespace zentrol {
 namespace {
 
 using Phase = TrafficInspectorStore::Phase;
+using test::freePort;
 using test::runProgram;
 using test::waitFor;
-
-// A port nothing listens on right now.
-int64_t freePort()
-{
-    asio::io_context io;
-    asio::ip::tcp::acceptor probe(io, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-    return probe.local_endpoint().port();
-}
 
 ProxyFlow syntheticFlow(int64_t id, FlowState state = FlowState::completed())
 {

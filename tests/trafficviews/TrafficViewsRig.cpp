@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -21,13 +20,6 @@ bool waitFor(const std::function<bool()>& done, int ms)
         QThread::msleep(5);
     }
     return true;
-}
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 WebServer::WebServer(std::string bindAddress) : address(std::move(bindAddress))

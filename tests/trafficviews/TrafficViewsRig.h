@@ -6,15 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace zentrol::test {
 
 // Processes events until `done` holds or `ms` have passed.
 bool waitFor(const std::function<bool()>& done, int ms = 15000);
-
-// A loopback port nobody listens on right now.
-int freePort();
 
 // python3's web server over a folder of sample files, on one loopback address.
 class WebServer {

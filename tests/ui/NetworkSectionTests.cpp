@@ -88,19 +88,6 @@ bool waitFor(Done done, double seconds)
     return true;
 }
 
-int freePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 bool accepts(int port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -141,7 +128,7 @@ public:
         std::filesystem::create_directories(folder_);
         { std::ofstream touch(folder_ / "big.bin"); }
         std::filesystem::resize_file(folder_ / "big.bin", 512ull << 20);
-        port_ = freePort();
+        port_ = test::freePort();
         server_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{
             "python3", "-m", "http.server", std::to_string(port_), "--bind", "127.0.0.1", "--directory",
             folder_.string()});
