@@ -44,9 +44,7 @@ std::optional<std::vector<HostCPUTicks>> HostCPUReader::parsePerCore(std::string
 {
     std::vector<HostCPUTicks> cores;
     while (!text.empty()) {
-        const size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::string_view line = ProcFiles::nextLine(text);
         if (line.size() < 4 || !line.starts_with("cpu") || line[3] < '0' || line[3] > '9') continue;
         const size_t space = line.find(' ');
         if (space == std::string_view::npos) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/common/AsciiText.h"
+#include "platform/linux/ProcFiles.h"
 
 namespace zentrol {
 namespace {
@@ -14,13 +15,8 @@ std::string_view trimmed(std::string_view s) { return AsciiText::trimmed(s, " \t
 template <class F>
 void eachLine(std::string_view text, F f)
 {
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        if (f(line)) return;
-        if (end == std::string_view::npos) return;
-        text.remove_prefix(end + 1);
-    }
+    while (!text.empty())
+        if (f(ProcFiles::nextLine(text))) return;
 }
 
 uint64_t saturatingMultiply(uint64_t a, uint64_t b)

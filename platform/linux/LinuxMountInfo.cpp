@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "platform/linux/ProcFiles.h"
+
 namespace zentrol {
 namespace {
 
@@ -50,9 +52,7 @@ std::vector<LinuxMountInfo::Mount> LinuxMountInfo::parse(std::string_view mounti
 {
     std::vector<Mount> out;
     while (!mountinfo.empty()) {
-        const size_t end = mountinfo.find('\n');
-        const auto f = fields(mountinfo.substr(0, end));
-        mountinfo.remove_prefix(end == std::string_view::npos ? mountinfo.size() : end + 1);
+        const auto f = fields(ProcFiles::nextLine(mountinfo));
         // id parent major:minor root mountpoint options [optional…] - fstype source superoptions
         size_t dash = 6;
         while (dash < f.size() && f[dash] != "-") ++dash;

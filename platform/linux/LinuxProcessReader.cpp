@@ -228,9 +228,7 @@ std::optional<uint64_t> LinuxProcessReader::memoryEventCount(std::string_view vm
     uint64_t sum = 0;
     bool counted = false;
     while (!vmstat.empty()) {
-        const size_t end = vmstat.find('\n');
-        const std::string_view line = vmstat.substr(0, end);
-        vmstat.remove_prefix(end == std::string_view::npos ? vmstat.size() : end + 1);
+        const std::string_view line = ProcFiles::nextLine(vmstat);
         const size_t space = line.find(' ');
         if (space == std::string_view::npos) continue;
         const std::string_view key = line.substr(0, space);

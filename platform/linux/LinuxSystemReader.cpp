@@ -168,9 +168,7 @@ DeviceCounterMap LinuxSystemReader::parseDiskStats(std::string_view diskstats,
     constexpr uint64_t sectorBytes = 512;
     DeviceCounterMap counters;
     while (!diskstats.empty()) {
-        const size_t end = diskstats.find('\n');
-        std::string_view line = diskstats.substr(0, end);
-        diskstats.remove_prefix(end == std::string_view::npos ? diskstats.size() : end + 1);
+        std::string_view line = ProcFiles::nextLine(diskstats);
         // major minor name reads merged sectorsRead msRead writes merged sectorsWritten …
         std::string_view fields[10];
         size_t count = 0;
@@ -384,9 +382,7 @@ bool LinuxSystemReader::isEncryptedSwap(std::string_view swaps)
     // "Filename Type Size Used Priority"; a partition on dm-crypt is encrypted.
     std::vector<std::string> devices;
     while (!swaps.empty()) {
-        const size_t end = swaps.find('\n');
-        const std::string_view line = swaps.substr(0, end);
-        swaps.remove_prefix(end == std::string_view::npos ? swaps.size() : end + 1);
+        const std::string_view line = ProcFiles::nextLine(swaps);
         if (!line.starts_with("/dev/")) continue;
         devices.emplace_back(line.substr(0, line.find_first_of(" \t")));
     }

@@ -28,6 +28,15 @@ struct ProcFiles {
 
     // The unsigned decimal number at the start of `text`, after spaces and tabs.
     static std::optional<uint64_t> leadingNumber(std::string_view text);
+
+    // The first line of `text`, without its newline, taken off `text`.
+    static std::string_view nextLine(std::string_view& text)
+    {
+        const size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        return line;
+    }
 };
 
 }  // namespace zentrol
