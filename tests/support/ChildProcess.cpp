@@ -141,17 +141,21 @@ ChildProcess::~ChildProcess()
 
 namespace zentrol::test {
 
-TestLock::TestLock(const std::string& name)
+TestLock::TestLock(const std::string& name) : TestLock(name, LOCK_EX) {}
+
+TestLock::TestLock(const std::string& name, int operation)
 {
     fd_ = ::open(("/tmp/zentrol-test-" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    if (fd_ >= 0 && ::flock(fd_, operation) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 std::unique_ptr<TestLock> TestLock::tryTake(const std::string& name)
 {
-    std::unique_ptr<TestLock> lock(new TestLock);
-    lock->fd_ = ::open(("/tmp/zentrol-test-" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock->fd_ < 0 || ::flock(lock->fd_, LOCK_EX | LOCK_NB) != 0) return nullptr;
+    std::unique_ptr<TestLock> lock(new TestLock(name, LOCK_EX | LOCK_NB));
+    if (lock->fd_ < 0) return nullptr;
     return lock;
 }
 

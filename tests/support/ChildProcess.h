@@ -113,7 +113,7 @@ public:
     TestLock& operator=(const TestLock&) = delete;
 
 private:
-    TestLock() = default;
+    TestLock(const std::string& name, int operation);
     int fd_ = -1;
 };
 

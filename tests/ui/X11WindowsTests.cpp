@@ -154,9 +154,6 @@ TEST(X11Windows, SizesMapStateAndKindComeFromTheServer)
     EXPECT_EQ(apps.windows().front().width, 320);
 }
 
-// The list is read again when the server reports a change to it (the window
-// manager's client list, or without one a top-level window mapped or
-// unmapped), not at every call.
 // A reader on a private X server that watches its root, as the app's does.
 class WatchedX11 : public testing::Test {
 protected:
@@ -171,6 +168,9 @@ protected:
     std::unique_ptr<X11RunningApplications> reader;
 };
 
+// The list is read again when the server reports a change to it (the window
+// manager's client list, or without one a top-level window mapped or
+// unmapped), not at every call.
 TEST_F(WatchedX11, TheApplicationListIsReadAgainWhenTheServerReportsAChange)
 {
     X11RunningApplications& apps = *reader;
