@@ -179,6 +179,55 @@ bool PeerCheck::holdsOwnDescriptor(int32_t pid, uint64_t socketInode, const std:
     return found;
 }
 
+std::string PeerCheck::extraCodeVariable(std::string_view environment)
+{
+    // The loader's own ways in, the converters iconv loads, and the folders
+    // Qt takes its plugins from. Empty values load nothing.
+    static constexpr std::string_view loading[] = {"LD_PRELOAD",     "LD_AUDIT",       "LD_LIBRARY_PATH",
+                                                   "GCONV_PATH",     "QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH"};
+    while (!environment.empty()) {
+        const size_t end = environment.find('\0');
+        const std::string_view entry = environment.substr(0, end);
+        environment.remove_prefix(end == std::string_view::npos ? environment.size() : end + 1);
+        const size_t equals = entry.find('=');
+        if (equals == std::string_view::npos || equals + 1 == entry.size()) continue;
+        const std::string_view name = entry.substr(0, equals);
+        if (std::find(std::begin(loading), std::end(loading), name) != std::end(loading)) return std::string(name);
+    }
+    return {};
+}
+
+std::optional<bool> PeerCheck::traced(int32_t pid, const std::string& procRoot)
+{
+    // A tracer may hold any one thread, and through it the whole process.
+    const std::string tasks = ProcFiles::pidFolder(procRoot, pid) + "/task";
+    DIR* folder = ::opendir(tasks.c_str());
+    if (!folder) return std::nullopt;
+    std::optional<bool> result = false;
+    std::string status;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.') continue;
+        // A thread that ended meanwhile has nothing to say.
+        if (const int error = ProcFiles::read(tasks + "/" + entry->d_name + "/status", status)) {
+            if (error == ENOENT || error == ESRCH) continue;
+            result = std::nullopt;
+            break;
+        }
+        const size_t at = status.find("\nTracerPid:");
+        const auto tracer = at == std::string::npos ? std::nullopt : ProcFiles::leadingNumber(std::string_view(status).substr(at + 11));
+        if (!tracer) {
+            result = std::nullopt;
+            break;
+        }
+        if (*tracer != 0) {
+            result = true;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return result;
+}
+
 Expected<void, PeerRefusal> PeerCheck::checkSender(const PeerCredentials& sender, uint64_t peerInode,
                                                    const PeerRequirement& requirement)
 {
@@ -190,6 +239,11 @@ Expected<void, PeerRefusal> PeerCheck::checkSender(const PeerCredentials& sender
     const auto before = ProcStat::read(sender.pid, requirement.procRoot);
     const auto exe = ProcFiles::link(ProcFiles::pidFolder(requirement.procRoot, sender.pid) + "/exe");
     const bool holds = holdsOwnDescriptor(sender.pid, peerInode, requirement.procRoot);
+    // The environment the program started with, as the loader read it.
+    std::string environment;
+    const int environmentError =
+        ProcFiles::read(ProcFiles::pidFolder(requirement.procRoot, sender.pid) + "/environ", environment);
+    const auto isTraced = traced(sender.pid, requirement.procRoot);
     const auto after = ProcStat::read(sender.pid, requirement.procRoot);
     const int alive = static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd.get(), 0, nullptr, 0));
     if (!before || !after || before->startTicks != after->startTicks || after->mayHaveExecutedAnotherProgram(*before) ||
@@ -198,6 +252,9 @@ Expected<void, PeerRefusal> PeerCheck::checkSender(const PeerCredentials& sender
     if (!exe || requirement.executable.empty() || *exe != requirement.executable)
         return Unexpected{PeerRefusal::wrongExecutable};
     if (!holds) return Unexpected{PeerRefusal::foreignSocket};
+    if (environmentError != 0 || !isTraced) return Unexpected{PeerRefusal::noCredentials};
+    if (!extraCodeVariable(environment).empty()) return Unexpected{PeerRefusal::extraCode};
+    if (*isTraced) return Unexpected{PeerRefusal::traced};
     return {};
 }
 

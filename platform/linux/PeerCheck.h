@@ -33,7 +33,9 @@ struct PeerRequirement {
 // `foreignSocket`: the sender does not hold its end of the connection as a
 // descriptor it opened itself (close-on-exec): it got it from a process that
 // then ran another program, or it is not the connection's process at all.
-enum class PeerRefusal { noCredentials, wrongUser, wrongExecutable, foreignSocket };
+// `extraCode`: its environment has the loader or the toolkit load code of
+// the user's choosing into it. `traced`: a debugger holds one of its threads.
+enum class PeerRefusal { noCredentials, wrongUser, wrongExecutable, foreignSocket, extraCode, traced };
 
 // One chunk of bytes read from a connection whose messages the kernel stamps
 // with their sender. A read never joins bytes of two senders.
@@ -59,8 +61,10 @@ struct PeerCheck {
     // The inode of the other end of a connected Unix socket (sock_diag).
     static std::optional<uint64_t> peerSocketInode(int socketFD);
     // Whether the sender of a chunk may be answered: the right user, running
-    // the required program, and holding the far end of this connection
-    // (`peerInode`) as a descriptor it opened itself. The process is held
+    // the required program, holding the far end of this connection
+    // (`peerInode`) as a descriptor it opened itself, started without
+    // anything in its environment that loads other code into it, and traced
+    // by nobody. The process is held
     // through a pidfd while it is looked at, and its start time must not
     // change meanwhile, so a pid that is reused or a program that is swapped
     // for another during the look is caught.
@@ -69,6 +73,12 @@ struct PeerCheck {
     // Whether the process holds the socket of this inode in a descriptor
     // marked close-on-exec; false when its descriptors can't be read.
     static bool holdsOwnDescriptor(int32_t pid, uint64_t socketInode, const std::string& procRoot = "/proc");
+    // The first variable of a /proc/PID/environ text (NUL-separated) that has
+    // the dynamic loader or Qt load code from where it says; empty when none.
+    static std::string extraCodeVariable(std::string_view environment);
+    // Whether a thread of the process is traced; none when its threads can't
+    // be read.
+    static std::optional<bool> traced(int32_t pid, const std::string& procRoot = "/proc");
 
     // The primary group of the user's password entry, or a group that lists
     // the user as a member.

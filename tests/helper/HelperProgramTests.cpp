@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 
 #include "core/process/HelperTaskInfoCodec.h"
 #include "helper/HelperListener.h"
+#include "platform/linux/PeerCheck.h"
 #include "tests/helper/HelperTestClient.h"
 #include "tests/helper/ServiceRig.h"
 #include "tests/support/TestSupport.h"
@@ -30,6 +33,140 @@ namespace {
         for (;;) ::pause();
     return false;
 }();
+
+// Started by the group-member tests as the app: asks the helper at
+// $ZENTROL_TEST_ASK_HELPER for 5000 rpm on fan 0 (once a tracer holds it,
+// with $ZENTROL_TEST_AWAIT_TRACER) and writes what came back.
+[[maybe_unused]] const bool askingAsTheApp = [] {
+    const char* path = std::getenv("ZENTROL_TEST_ASK_HELPER");
+    if (!path) return false;
+    if (std::getenv("ZENTROL_TEST_AWAIT_TRACER"))
+        for (int i = 0; i < 800 && PeerCheck::traced(::getpid()) != true; ++i) ::usleep(25'000);
+    test::HelperTestClient app(path);
+    const auto reply = app.connected() ? app.ask(HelperRequest::SetFan{0, 5000, 30}) : std::nullopt;
+    std::string said = "refused";
+    if (reply)
+        if (const auto* fan = std::get_if<HelperReply::SetFan>(&reply->body))
+            said = "answered " + std::to_string(fan->status) + " " + std::to_string(static_cast<int>(fan->appliedRPM));
+    (void)!::write(1, said.data(), said.size());
+    ::_exit(0);
+}();
+
+std::string hexOf(const std::vector<uint8_t>& bytes)
+{
+    std::string hex;
+    for (uint8_t byte : bytes) {
+        hex += "0123456789abcdef"[byte >> 4];
+        hex += "0123456789abcdef"[byte & 15];
+    }
+    return hex;
+}
+
+// This program run by the user nobody, whose group is nogroup, through
+// setpriv, with `environment` added to the test's own (less anything that
+// loads code): a member of the
+// helper's group starting the allowed program as it likes.
+class GroupMember {
+public:
+    explicit GroupMember(const std::vector<std::string>& environment)
+    {
+        std::vector<std::string> variables = environment;
+        for (char** v = environ; *v; ++v)
+            if (PeerCheck::extraCodeVariable(*v).empty()) variables.emplace_back(*v);
+        std::vector<char*> envp;
+        for (auto& v : variables) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        std::string program = test::thisProgram();
+        std::vector<std::string> arguments{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program};
+        std::vector<char*> argv;
+        for (auto& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            ::execve("/usr/bin/setpriv", argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        out_ = out[0];
+    }
+    ~GroupMember()
+    {
+        if (out_ >= 0) ::close(out_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    // Waits (up to 20 s) until it runs this program, setpriv done.
+    bool runsTheApp() const
+    {
+        const std::string exe = "/proc/" + std::to_string(pid_) + "/exe";
+        for (int i = 0; i < 800; ++i) {
+            if (ProcFiles::link(exe) == test::thisProgram()) return true;
+            ::usleep(25'000);
+        }
+        return false;
+    }
+    // All it wrote, once it has closed its output.
+    std::string said()
+    {
+        std::string text;
+        char buffer[256];
+        for (pollfd wait{out_, POLLIN, 0}; ::poll(&wait, 1, 30'000) == 1;) {
+            const ssize_t n = ::read(out_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        return text;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+// A process of the user nobody that traces `pid` until it is killed.
+class Tracer {
+public:
+    explicit Tracer(pid_t pid)
+    {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+            // Until its exec is through, the program still counts as
+            // setpriv's, which changed user and may not be traced.
+            bool seized = false;
+            for (int i = 0; i < 800 && !seized; ++i) {
+                seized = ::ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) == 0;
+                if (!seized) ::usleep(25'000);
+            }
+            if (!seized) ::_exit(1);
+            (void)!::write(ready[1], "t", 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        attached_ = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~Tracer()
+    {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    bool attached() const { return attached_; }
+
+private:
+    pid_t pid_ = -1;
+    bool attached_ = false;
+};
 
 // A program that is not the app: for each connection it has a child
 // connect, waits until the child has become the app (exec), then sends the
@@ -220,6 +357,58 @@ TEST_F(HelperProgram, OnlyTheAppItselfIsAnsweredNotWhoeverSharesItsSocket)
     const auto stillServed = app.ask(HelperRequest::SetFan{0, 3000, 30});
     ASSERT_TRUE(stillServed) << test::readFile(log);
     EXPECT_EQ(stillServed->body, HelperReply::Body(HelperReply::SetFan{0, 3000.0}));
+    ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);
+    EXPECT_EQ(daemon.exitStatus(), 0);
+}
+
+// The group is who may drive the fans; the allowed program started by a
+// member with code of its own loaded into it, or under a tracer, is not the
+// program that was allowed, and gets no answer.
+TEST_F(HelperProgram, AGroupMembersAppWithCodeLoadedIntoItOrTracedGetsNoAnswer)
+{
+    if (::geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    const auto listener = HelperListener::bind(socket, 65534u);
+    ASSERT_TRUE(listener);
+    Daemon daemon({"--app", test::thisProgram(), "--group", "nogroup", "--smc", "simulated"}, *listener, log);
+    ::close(*listener);
+
+    const std::string library = ZENTROL_INJECTED_LIBRARY;
+    const std::vector<std::string> injecting{
+        "ZENTROL_TEST_INJECT_INTO=" + test::thisProgram(), "ZENTROL_TEST_INJECT_SOCKET=" + socket,
+        "ZENTROL_TEST_INJECT_FRAME=" + hexOf(HelperProtocol::frame(HelperRequest{1, HelperRequest::SetFan{0, 5000, 30}}.encode())),
+        // The sanitizers' runtime wants to be loaded first; here it is not.
+        "ASAN_OPTIONS=verify_asan_link_order=0"};
+    auto with = [&](std::vector<std::string> variables) {
+        variables.insert(variables.end(), injecting.begin(), injecting.end());
+        variables.push_back("ZENTROL_TEST_ASK_HELPER=" + socket);
+        return variables;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> environment;
+        bool traced;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a library preloaded", with({"LD_PRELOAD=" + library}), false, "injected refused"},
+        {"an auditing library", with({"LD_AUDIT=" + library}), false, "injected refused"},
+        {"a library folder of its own", with({"LD_LIBRARY_PATH=" + dir.path()}), false, "refused"},
+        {"Qt plugins of its own", with({"QT_PLUGIN_PATH=" + dir.path()}), false, "refused"},
+        {"traced", with({"ZENTROL_TEST_AWAIT_TRACER=1"}), true, "refused"},
+        {"as it is", with({}), false, "answered 0 5000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupMember member(c.environment);
+        std::unique_ptr<Tracer> tracer;
+        if (c.traced) {
+            ASSERT_TRUE(member.runsTheApp());
+            tracer = std::make_unique<Tracer>(member.pid());
+            ASSERT_TRUE(tracer->attached());
+        }
+        EXPECT_EQ(member.said(), c.said) << test::readFile(log);
+    }
     ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);
     EXPECT_EQ(daemon.exitStatus(), 0);
 }
