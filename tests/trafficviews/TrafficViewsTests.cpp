@@ -632,8 +632,36 @@ TEST(TrafficViews, KeyValueRowsAreBuiltAsTheyComeIntoView)
     renderAll(&list, "key-value-large-end");
 
 
-    // Copying from a row copies that row's pair.
-    EXPECT_EQ(KeyValueList::copyLineText(pairs[19'999]), "field19999: v19999");
+    // Each item of a row's menu copies that row's pair, from its name and from its value.
+    struct Case {
+        const char* item;
+        bool onTheName;
+        std::string copied;
+    };
+    const Case cases[] = {
+        {"Copy Value", false, "v19999"},
+        {"Copy \xE2\x80\x9CName: Value\xE2\x80\x9D", true, "field19999: v19999"},
+        {"Copy \xE2\x80\x9CName: Value\xE2\x80\x9D", false, "field19999: v19999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + (c.onTheName ? " on the name" : " on the value"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QLabel* label = c.onTheName ? built.back().name : built.back().value;
+        QStringList offered;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* action : menu->actions()) {
+                offered << action->text();
+                if (action->text() == QString::fromUtf8(c.item)) menu->setActiveAction(action);
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(4, 4), label->mapToGlobal(QPoint(4, 4)));
+        QCoreApplication::sendEvent(label, &click);
+        EXPECT_EQ(offered, QStringList({"Copy Value", "Copy \u201CName: Value\u201D"}));
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), c.copied);
+    }
 }
 
 // A form of 20,000 fields sent through the proxy shows in the detail's

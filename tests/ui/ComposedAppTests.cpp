@@ -5,6 +5,9 @@
 // test has a home of its own (ZENTROL_HOME). Set ZENTROL_UI_SNAPSHOT_DIR to
 // keep the images of the Kind column, the floating palette and the
 // inspector's Network section.
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
@@ -35,6 +38,8 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/linux/ProcFiles.h"
+#include "core/system/ZentrolFormat.h"
 #include "Zentrol/Alerts/AlertNotifier.h"
 #include "Zentrol/App/AppInstance.h"
 #include "Zentrol/App/ZentrolApp.h"
@@ -391,6 +396,24 @@ TEST_F(ComposedApp, ClickingACPUAlertOpensTheMainWindowOnTheProcessWithItsInspec
 
 TEST_F(ComposedApp, TheKindColumnShowsEachProcessArchitectureAndSortsByIt)
 {
+    // A program whose file now holds a universal binary for Intel and Apple
+    // silicon (put in its place once it runs): a second kind among this
+    // machine's processes, so the column's order can be seen.
+    test::TempDir folder;
+    const std::string program = folder.file("sleep");
+    std::filesystem::copy_file("/bin/sleep", program);
+    ::chmod(program.c_str(), 0755);
+    test::ChildProcess universal({program, "600"});
+    ASSERT_TRUE(universal.started());
+    ASSERT_TRUE(test::waitFor(universal, [&] {
+        return ProcFiles::link("/proc/" + std::to_string(universal.pid()) + "/exe") == program;
+    }));
+    {
+        std::string fat = std::string("\xCA\xFE\xBA\xBE\0\0\0\x02", 8);
+        for (const char* cpu : {"\x01\0\0\x07", "\x01\0\0\x0C"}) fat += std::string(cpu, 4) + std::string(16, '\0');
+        test::writeFile(program + ".new", fat);
+        std::filesystem::rename(program + ".new", program);
+    }
     storeBeforeLaunch([](PlistSettingsStore& settings) {
         ProcessColumnLayout layout = ProcessColumnLayout::defaultLayout();
         layout.setVisible(ProcessColumnID::kind, true);
@@ -428,14 +451,40 @@ TEST_F(ComposedApp, TheKindColumnShowsEachProcessArchitectureAndSortsByIt)
     ProcessListHeader& header = list.header();
     const QRectF kindCell = header.cellRect(ProcessColumnID::kind);
     ASSERT_FALSE(kindCell.isEmpty()) << "the column fits the window";
+    // The Kind column as the list shows it, top to bottom, each cell with
+    // the help that names its kind in full.
+    const auto shownKinds = [&] {
+        std::vector<QString> kinds;
+        for (const ProcessNode& node : list.nodes())
+            kinds.push_back(ProcessRowPainter::cell(ProcessColumnID::kind, node, StatusLevel::normal, list.cellContext(), theme).help);
+        return kinds;
+    };
+    // The column's order: Apple silicon, then Intel, then translated, each
+    // plain before universal; processes without a kind last.
+    const QStringList order{"Apple silicon", "Universal · Apple silicon", "Intel", "Universal · Intel",
+                            "Intel (Rosetta)", "Universal · Intel (Rosetta)"};
+    const auto rank = [&](const QString& kind) { return order.contains(kind) ? order.indexOf(kind) : order.size(); };
+    const auto inOrder = [&](bool ascending) {
+        const auto kinds = shownKinds();
+        for (size_t i = 1; i < kinds.size(); ++i)
+            if (ascending ? rank(kinds[i - 1]) > rank(kinds[i]) : rank(kinds[i - 1]) < rank(kinds[i])) return false;
+        return true;
+    };
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto kinds = shownKinds();
+        return std::count(kinds.begin(), kinds.end(), QStringLiteral("Universal · Intel")) == 1;
+    })) << "the universal program is listed with its kind";
+    ASSERT_FALSE(inOrder(true)) << "sorted by name, the kinds are mixed";
     QTest::mouseClick(&header, Qt::LeftButton, {}, kindCell.center().toPoint());
     EXPECT_EQ(window->listState().sortKey(), ProcessSortKey::kind);
     EXPECT_TRUE(window->listState().ascending());
-    const ProcessListState& state = window->listState();
-    const std::vector<ProcessNode> nodes = state.visibleNodes(state.makeFilter());
-    const ProcessSortContext context = state.sortContext(ProcessSortKey::kind);
-    for (size_t i = 1; i < nodes.size(); ++i)
-        EXPECT_LE(context.kindRank(nodes[i - 1].id()), context.kindRank(nodes[i].id())) << i;
+    EXPECT_TRUE(test::waitUntil([&] { return inOrder(true); })) << "ascending by kind";
+    EXPECT_EQ(shownKinds().front(), expectedHelp);
+    QTest::mouseClick(&header, Qt::LeftButton, {}, kindCell.center().toPoint());
+    EXPECT_FALSE(window->listState().ascending());
+    EXPECT_TRUE(test::waitUntil([&] { return inOrder(false); })) << "descending by kind";
+    EXPECT_EQ(shownKinds().back(), expectedHelp);
+    QTest::mouseClick(&header, Qt::LeftButton, {}, kindCell.center().toPoint());
 
     renderInAppearances(window, "processes-kind-column");
 
@@ -526,6 +575,7 @@ TEST_F(ComposedApp, TheInspectorOfAProcessWithATCPConnectionShowsItsNetworkSecti
 
 TEST_F(ComposedApp, AnEndedProcessOpensInTheInspectorUnderTheExitedBanner)
 {
+    const QDateTime spawned = QDateTime::currentDateTime();
     test::ChildProcess sleeper({"sleep", "600"});
     ASSERT_TRUE(sleeper.started());
     AppInstance instance;
@@ -540,6 +590,7 @@ TEST_F(ComposedApp, AnEndedProcessOpensInTheInspectorUnderTheExitedBanner)
     const Date started = *app.monitor().row(sleeper.pid())->sample.startTime;
 
     // It goes while Zentrol watches: the group under the live rows lists it.
+    const QDateTime killed = QDateTime::currentDateTime();
     ::kill(sleeper.pid(), SIGKILL);
     ASSERT_TRUE(test::waitUntil([&] { return sleeper.exited(); }));
     const auto listedAt = [&]() -> std::optional<int> {
@@ -576,7 +627,12 @@ TEST_F(ComposedApp, AnEndedProcessOpensInTheInspectorUnderTheExitedBanner)
     const EndedProcess* ended = app.monitor().insights().endedProcess(sleeper.pid());
     ASSERT_TRUE(ended);
     ASSERT_EQ(ended->startTime, started) << "the start the list showed";
-    test::expectExitedBannerTexts(*banner, *ended);
+    // It ran from its spawn until the last tick before it was killed, give
+    // or take the second of a start time the kernel counts in clock ticks.
+    QStringList ranFor;
+    for (qint64 s = std::max<qint64>(0, spawned.secsTo(killed) - 4); s <= spawned.secsTo(killed) + 2; ++s)
+        ranFor << QString::fromStdString(ZentrolFormat::duration(static_cast<double>(s)));
+    test::expectExitedBannerTexts(*banner, killed, QDateTime::currentDateTime(), ranFor);
     renderInAppearances(window, "inspector-ended-process");
 }
 

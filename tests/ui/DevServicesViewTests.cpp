@@ -20,11 +20,15 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -199,21 +203,74 @@ TEST(PortsView, StopActsOnTheProcessTheScanListedEvenIfThePidChangedHands)
               "The process has exited, and its PID now belongs to another process.");
 }
 
+// A /proc of one process listening on one TCP port, for the scan. A held
+// one's socket table is a pipe: reading it waits until the test lets go.
+class ScanRoot {
+public:
+    ScanRoot(int32_t pid, uint16_t port, uint64_t inode, bool held)
+    {
+        const std::string fd = dir_.file(std::to_string(pid) + "/fd");
+        fs::create_directories(fd);
+        fs::create_directories(dir_.file("net"));
+        fs::create_symlink("socket:[" + std::to_string(inode) + "]", fd + "/3");
+        table_ = QStringLiteral("  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+                                "   0: 0100007F:%1 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 %2 1\n")
+                     .arg(port, 4, 16, QLatin1Char('0'))
+                     .toUpper()
+                     .arg(inode)
+                     .toStdString();
+        if (held) ::mkfifo(dir_.file("net/tcp").c_str(), 0600);
+        else test::writeFile(dir_.file("net/tcp"), table_);
+        held_ = held;
+    }
+    ~ScanRoot() { release(); }
+    const std::string& path() const { return dir_.path(); }
+    // The held read gets its table and the scan goes on.
+    void release()
+    {
+        if (!held_) return;
+        held_ = false;
+        const int fd = ::open(dir_.file("net/tcp").c_str(), O_WRONLY);
+        if (fd < 0) return;
+        (void)!::write(fd, table_.data(), table_.size());
+        ::close(fd);
+    }
+
+private:
+    test::TempDir dir_;
+    std::string table_;
+    bool held_ = false;
+};
+
 // Overlapping scans both publish in the order they finish: the last to
 // finish stays, and the first to finish already ends the scanning state.
 TEST(PortScanner, TheScanThatFinishesLastStays)
 {
+    test::MonitorRig rig;
+    MonitorSnapshot sample = rig.snapshot(0.1, {test::userAppRow(10, "node", 1, 1 << 20), test::userAppRow(11, "ruby", 1, 1 << 20)});
+    sample.includesProcesses = true;
+    rig.monitor->apply(sample);
+    ASSERT_EQ(rig.monitor->rows().size(), 2u);
+
     PortScanner scanner;
-    const ListeningSocket a{10, "node", 3000, SocketProtocol::tcp, "127.0.0.1", false};
-    const ListeningSocket b{11, "ruby", 4000, SocketProtocol::tcp, "*", false};
-    scanner.beginScan();
-    scanner.beginScan();
+    ScanRoot slow(10, 3000, 7001, true), quick(11, 4000, 7002, false);
+    bool slowDone = false, quickDone = false;
+    scanner.setProcRoot(slow.path());
+    scanner.scan(*rig.monitor, [&] { slowDone = true; });
+    scanner.setProcRoot(quick.path());
+    scanner.scan(*rig.monitor, [&] { quickDone = true; });
     EXPECT_TRUE(scanner.isScanning());
-    scanner.publish({{b}, {}, {}});  // the newer scan finishes first
-    EXPECT_FALSE(scanner.isScanning());
-    scanner.publish({{a}, {}, {}});  // the older one finishes last
-    EXPECT_EQ(scanner.sockets(), (std::vector<ListeningSocket>{a}));
-    EXPECT_TRUE(scanner.lastScan().has_value());
+    ASSERT_TRUE(spinUntil([&] { return quickDone; }));
+    EXPECT_FALSE(slowDone);
+    EXPECT_FALSE(scanner.isScanning()) << "the first to finish ends the scanning state";
+    ASSERT_EQ(scanner.sockets().size(), 1u);
+    EXPECT_EQ(scanner.sockets()[0].port, 4000);
+
+    slow.release();
+    ASSERT_TRUE(spinUntil([&] { return slowDone; }));
+    ASSERT_EQ(scanner.sockets().size(), 1u);
+    EXPECT_EQ(scanner.sockets()[0].port, 3000) << "the scan that finished last";
+    EXPECT_EQ(scanner.sockets()[0].processName, "node");
 }
 
 // ---- launch agents --------------------------------------------------------
@@ -257,20 +314,70 @@ TEST(LaunchAgentsView, AnEnabledOverrideBeatsDisabledInTheFileAndBinaryListsAreR
     EXPECT_EQ(view.sections().size(), 1u);
 }
 
+// Reload pressed twice: the first load is slow, the second quick. The
+// spinner goes with the first to finish, and the list the last one read.
 TEST(LaunchAgentsView, TheLoadThatFinishesLastStays)
 {
-    test::TempDir root;
     test::MonitorRig rig;
-    LaunchAgentsView view(*rig.monitor, fixtureLoader(root.path()));
+    std::mutex lock;
+    std::condition_variable letGo;
+    bool released = false;
+    // 0: the loads of the view's start; 1: the next load waits for the test; 2: the loads after it.
+    std::atomic<int> phase = 0;
+    std::atomic<int> held = 0;
+    LaunchAgentsView view(*rig.monitor, [&](const std::vector<LaunchItemDomain>&, uint32_t) {
+        int expected = 1;
+        if (phase.compare_exchange_strong(expected, 2)) {
+            ++held;
+            std::unique_lock waiting(lock);
+            letGo.wait(waiting, [&] { return released; });
+            return std::vector<LaunchItem>{{"old.job", "/x/old.plist"}};
+        }
+        if (phase == 0) return std::vector<LaunchItem>{};
+        return std::vector<LaunchItem>{{"new.job", "/x/new.plist"}};
+    });
+    auto release = [&] {
+        std::lock_guard held(lock);
+        released = true;
+        letGo.notify_all();
+    };
+    struct Releaser {
+        std::function<void()> f;
+        ~Releaser() { f(); }
+    } releaseAtTheEnd{release};
+    view.resize(760, 360);
+    view.show();
     ASSERT_TRUE(spinUntil([&] { return !view.isLoading(); }));
-    LaunchItem older{"old.job", "/x/old.plist"}, newer{"new.job", "/x/new.plist"};
-    view.beginLoad();
-    view.beginLoad();
-    view.publish({newer});
-    EXPECT_FALSE(view.isLoading()) << "the first to finish ends the loading state";
-    view.publish({older});
-    ASSERT_EQ(view.items().size(), 1u);
-    EXPECT_EQ(view.items()[0].label, "old.job");
+    QAbstractButton* reload = nullptr;
+    for (auto* button : view.findChildren<QAbstractButton*>())
+        if (button->accessibleName() == "Reload") reload = button;
+    ASSERT_TRUE(reload);
+    // The bar's spinner, beside the button (a Spinner has no meta-object of its own).
+    Spinner* spinner = nullptr;
+    for (auto* widget : reload->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto* found = dynamic_cast<Spinner*>(widget)) spinner = found;
+    ASSERT_TRUE(spinner);
+    auto listed = [&] {
+        std::vector<std::string> labels;
+        for (const auto& section : view.sections())
+            for (const auto* row : section.second) labels.push_back(row->item().label);
+        return labels;
+    };
+
+    phase = 1;
+    reload->click();
+    ASSERT_TRUE(spinUntil([&] { return held == 1; }));
+    EXPECT_TRUE(spinner->isVisible()) << "loading";
+    reload->click();
+    ASSERT_TRUE(spinUntil([&] { return !listed().empty(); }));
+    EXPECT_EQ(listed(), std::vector<std::string>{"new.job"});
+    EXPECT_FALSE(spinner->isVisible()) << "the first to finish ends the loading state";
+
+
+
+    release();
+    ASSERT_TRUE(spinUntil([&] { return listed() != std::vector<std::string>{"new.job"}; }));
+    EXPECT_EQ(listed(), std::vector<std::string>{"old.job"}) << "the load that finished last";
 }
 
 // The header of the section under the top edge stays pinned there while
@@ -966,11 +1073,31 @@ TEST(IdleStopSheet, TitlesFollowTheChecksAndTheRowsNameTheirProjects)
     sheet.setChecked(4821, false);
     EXPECT_EQ(sheet.stopButtonTitle(), "Stop 0 Servers\xE2\x80\xA6");
 
-    // Nothing recorded for the checked server: it is named, not signalled.
-    sheet.setChecked(4821, true);
-    sheet.stopChecked();
-    EXPECT_EQ(sheet.errorText(), "Not stopped: node");
-    renderAll(&sheet, "idle-stop-sheet-error");
+}
+
+// A server of the user's, alive and a development server, is stopped only
+// with the identity the scan recorded when it listed it: with none recorded
+// it is named, not signalled; with it, it gets its SIGTERM.
+TEST(IdleStopSheet, AServerWithNothingRecordedIsNamedAndNotSignalled)
+{
+    if (!test::onPath("python3")) GTEST_SKIP() << "no python3";
+    const uint16_t port = test::freePort();
+    test::ChildProcess server({"python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"});
+    ASSERT_TRUE(test::waitFor(server, [&] { return listensOn(server.pid(), port); }));
+    const DevProcess python{server.pid(), "python3", DevServerKind::python, {}, {port}, 0.0, 20'000'000, {}};
+    const uint32_t uid = static_cast<uint32_t>(::geteuid());
+
+    IdleStopSheet unrecorded({python}, {}, {}, uid, ::getpid());
+    unrecorded.stopChecked();
+    EXPECT_EQ(unrecorded.errorText(), "Not stopped: python3");
+    renderAll(&unrecorded, "idle-stop-sheet-error");
+    QTest::qWait(200);
+    EXPECT_FALSE(server.exited()) << "no signal without a recorded identity";
+
+    IdleStopSheet recorded({python}, {}, {{server.pid(), *LiveProcessIdentity::read(server.pid())}}, uid, ::getpid());
+    recorded.stopChecked();
+    EXPECT_EQ(server.endingSignal(), SIGTERM) << "the same server, its identity recorded";
+    EXPECT_EQ(recorded.errorText(), "");
 }
 
 // The banner offers the user's own servers that sat idle past the threshold;

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <fstream>
 
+#include "core/system/ZentrolFormat.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Inspector/InspectorView.h"
 #include "Zentrol/Inspector/ProcessDetailView.h"
@@ -234,18 +235,21 @@ TEST(InspectorGallery, EndedProcessAndEmptyPane)
     renderAll(&view, "inspector-empty");
     navigation.setSelection(4400);
     settle();
+    const Date seen = rig.clock.now();
     nextTick(rig, {});
     settle();
+    const Date gone = rig.clock.now();
     // The process ended while watched: its last details stay, under the banner.
     ASSERT_EQ(view.content(), InspectorView::Content::process);
     ASSERT_TRUE(view.processDetail()->isEnded());
     auto* banner = view.processDetail()->findChild<ExitedBanner*>();
     ASSERT_TRUE(banner);
     EXPECT_TRUE(banner->isVisible());
-    const EndedProcess* ended = rig.monitor->insights().endedProcess(4400);
-    ASSERT_TRUE(ended);
-    ASSERT_TRUE(ended->startTime);
-    test::expectExitedBannerTexts(*banner, *ended);
+    // It was last seen at the tick before it went, and had started then
+    // as the row said.
+    const auto at = [](Date date) { return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.timeIntervalSince1970() * 1000)); };
+    test::expectExitedBannerTexts(*banner, at(seen), at(gone),
+                                  {QString::fromStdString(ZentrolFormat::duration(seen.timeIntervalSince(*row.sample.startTime)))});
     renderAll(&view, "inspector-ended");
     rig.monitor.reset();
 }

@@ -143,14 +143,21 @@ struct MonitorRig {
 
     // `prepare` may store settings before the monitor reads them.
     // `currentUID` is the user the monitor runs as.
+    // `recording`, when given, is the timeline's recorder instead of one
+    // that only keeps what it is given (`recorder` is then null).
     explicit MonitorRig(const std::function<void(InMemorySettingsStore&)>& prepare = {},
                         AlertDelivery* delivery = nullptr, WidgetSnapshotWriter* writer = nullptr,
-                        uint32_t currentUID = 1000)
+                        uint32_t currentUID = 1000,
+                        const std::function<std::unique_ptr<TimelineRecording>(const Clock&)>& recording = {})
     {
         if (prepare) prepare(settings);
-        auto recording = std::make_unique<RecordingTimeline>();
-        recorder = recording.get();
-        timeline = std::make_unique<TimelineModel>(settings, std::move(recording));
+        if (recording) {
+            timeline = std::make_unique<TimelineModel>(settings, recording(clock), clock);
+        } else {
+            auto keeping = std::make_unique<RecordingTimeline>();
+            recorder = keeping.get();
+            timeline = std::make_unique<TimelineModel>(settings, std::move(keeping));
+        }
         auto tickSource = std::make_unique<FakeTickSource>();
         source = tickSource.get();
         monitor = std::make_unique<ProcessMonitor>(ProcessMonitor::Dependencies{

@@ -1,6 +1,7 @@
 // The lists of apps behind the network reading: live from the monitor's
 // per-process store, or recorded near a replayed moment.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -11,6 +12,10 @@
 #include "Zentrol/Network/NetworkContributorLists.h"
 #include "Zentrol/Network/NetworkStyle.h"
 #include "Zentrol/Live/TimelineModel.h"
+#include "Zentrol/Live/TimelineRecorder.h"
+#include "Zentrol/Overview/OverviewTile.h"
+#include "Zentrol/Overview/OverviewView.h"
+#include "Zentrol/Overview/TileDetailView.h"
 #include "core/system/DisplayUnits.h"
 #include "tests/ui/MonitorFakes.h"
 #include "tests/ui/UiTestSupport.h"
@@ -52,35 +57,104 @@ std::vector<QString> names(const std::vector<NetworkContributorLine>& lines)
     return out;
 }
 
+// The Overview on a monitor whose timeline records into the app's own
+// recorder (in memory) and reads a replayed moment back from it.
+struct ReplayRig {
+    TimelineRecorder* recorder = nullptr;  // set as the rig is made
+    test::MonitorRig rig{{}, nullptr, nullptr, 1000, [this](const Clock& clock) {
+                             auto owned = std::make_unique<TimelineRecorder>(
+                                 std::nullopt, TimelinePolicy::standard(TimelineRetention::week), clock);
+                             recorder = owned.get();
+                             return owned;
+                         }};
+    ZentrolNavigation navigation;
+    OverviewContext context{*rig.monitor, navigation, *rig.timeline, rig.settings, {}};
+    std::unique_ptr<OverviewView> view;
+
+    // A minute of samples up to `at`, with the heaviest apps at `at`.
+    void record(Date at, std::vector<TimelineOffender> offenders)
+    {
+        for (int s = 60; s >= 0; s -= 10)
+            recorder->record(TimelineSample(at + -double(s), 10, 0.3f, 0.3f, 0.5f, 1, 0, std::nullopt, 1e4, 1e4, 0, 0,
+                                            std::nullopt));
+        recorder->record(TimelineOffenderSnapshot{at, 60, std::move(offenders)});
+    }
+    // The user clicks the network tile, then replays `at`.
+    void openNetworkTileAt(Date at)
+    {
+        if (!view) {
+            view = std::make_unique<OverviewView>(context);
+            view->resize(1000, 900);
+            view->show();
+            QApplication::processEvents();
+            for (OverviewTile* tile : view->grid()->tiles())
+                if (tile->reading().kind == TileKind::network)
+                    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        }
+        rig.timeline->setReplayDate(at);
+    }
+    // What the network detail paints, once it shows what `ready` waits for.
+    QStringList painted(const std::function<bool(const QStringList&)>& ready)
+    {
+        QStringList texts;
+        test::waitUntil([&] {
+            auto* detail = view ? view->detail() : nullptr;
+            auto* tile = detail ? detail->findChild<NetworkTileContributors*>() : nullptr;
+            texts = tile ? test::paintedStrings(tile) : QStringList();
+            return ready(texts);
+        });
+        return texts;
+    }
+};
+
+// Only the recorded names, in the order they are painted.
+QStringList namesAmong(const QStringList& painted, const QStringList& recorded)
+{
+    QStringList out;
+    for (const QString& text : painted)
+        if (recorded.contains(text)) out << text;
+    return out;
+}
+
 TEST(NetworkContributorLists, SayWhatIsMeasuredLiveAndWhatWasRecorded)
 {
     test::MonitorRig rig;
     ZentrolNavigation navigation;
-    std::optional<TimelineMoment> moment;
-    NetworkAppsList list(5, *rig.monitor, rig.timeline.get(), navigation, [&] { return moment; });
+    NetworkAppsList list(5, *rig.monitor, rig.timeline.get(), navigation);
+    list.resize(320, 200);
     EXPECT_TRUE(list.lines().empty());
-    EXPECT_EQ(list.message(), QStringLiteral("Measuring…"));
+    EXPECT_TRUE(test::paintedStrings(&list).contains(QStringLiteral("Measuring…"))) << "before the first reading";
 
     InspectorNetworkTraffic inspector(42, *rig.monitor);
     EXPECT_FALSE(inspector.texts());  // no reading yet: no section
 
-    rig.timeline->setReplayDate(rig.clock.now());
-    EXPECT_EQ(list.message(), QStringLiteral("No network use was recorded near this moment."));
-
-    TimelineMoment recorded;
-    recorded.date = rig.clock.now();
-    TimelineOffenderSnapshot offenders;
-    offenders.date = recorded.date;
-    offenders.offenders = {TimelineOffender("Mail", 1, 0, 0, 0, 100, 0), TimelineOffender("Safari", 1, 0, 0, 0, 400, 0),
-                           TimelineOffender("Idle", 1, 0, 0, 0, 0, 0)};
-    recorded.offenders = offenders;
-    moment = recorded;
-    const auto lines = list.lines();
-    ASSERT_EQ(lines.size(), 2u);  // the one without traffic is left out
-    EXPECT_EQ(lines[0].name, QStringLiteral("Safari"));
+    // Replayed in the Overview's network tile: the apps that moved bytes
+    // then, the one without traffic left out, and no buttons.
+    ReplayRig replay;
+    const Date then = replay.rig.clock.now() + -600;
+    replay.record(then, {TimelineOffender("Mail", 1, 0, 0, 0, 100, 0), TimelineOffender("Safari", 1, 0, 0, 0, 400, 0),
+                         TimelineOffender("Idle", 1, 0, 0, 0, 0, 0)});
+    replay.openNetworkTileAt(then);
+    const QStringList recorded{"Mail", "Safari", "Idle"};
+    const auto shown = replay.painted([&](const QStringList& t) { return namesAmong(t, recorded).size() == 2; });
+    EXPECT_TRUE(shown.contains(QStringLiteral("Network users then"))) << shown.join(" | ").toStdString();
+    EXPECT_EQ(namesAmong(shown, recorded).join(", ").toStdString(), "Safari, Mail") << shown.join(" | ").toStdString();
+    auto* tile = replay.view->detail()->findChild<NetworkTileContributors*>();
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(tile->findChildren<QAbstractButton*>().empty()) << "replayed rows are not buttons";
+    auto* apps = tile->findChild<NetworkAppsList*>();
+    ASSERT_TRUE(apps);
+    const auto lines = apps->lines();
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_DOUBLE_EQ(lines[0].fraction, 1.0);
     EXPECT_DOUBLE_EQ(lines[1].fraction, 0.5);  // a quarter of the traffic, half the bar
-    EXPECT_FALSE(lines[0].enabled);  // replayed rows are not buttons
+
+    // A moment with nothing recorded near it says so.
+    replay.openNetworkTileAt(then + -7200);
+    const QString none = QStringLiteral("No network use was recorded near this moment.");
+    const auto empty = replay.painted([&](const QStringList& t) { return t.contains(none); });
+    EXPECT_TRUE(empty.contains(none)) << empty.join(" | ").toStdString();
+    EXPECT_TRUE(namesAmong(empty, recorded).isEmpty());
 
     // A tap on an id the monitor does not hold changes nothing.
     list.openInProcesses(999999);
@@ -89,22 +163,19 @@ TEST(NetworkContributorLists, SayWhatIsMeasuredLiveAndWhatWasRecorded)
 
 TEST(NetworkContributorLists, ReplayedTileShowsAtMostFiveUsersInTotalOrder)
 {
-    test::MonitorRig rig;
-    ZentrolNavigation navigation;
-    TimelineMoment recorded;
-    recorded.date = rig.clock.now();
-    TimelineOffenderSnapshot offenders;
-    offenders.date = recorded.date;
-    for (const char* name : {"g", "f", "e", "d", "c", "b", "a"})
-        offenders.offenders.push_back(TimelineOffender(name, 1, 0, 0, 0, 50, 50));
-    offenders.offenders.push_back(TimelineOffender("heavy", 1, 0, 0, 0, 900, 100));
-    recorded.offenders = offenders;
-    rig.timeline->setReplayDate(rig.clock.now());
-    NetworkAppsList tile(6, *rig.monitor, rig.timeline.get(), navigation, [&] { return recorded; });
+    ReplayRig replay;
+    const Date then = replay.rig.clock.now() + -300;
+    std::vector<TimelineOffender> offenders;
+    for (const char* name : {"g", "f", "e", "d", "c", "b", "a"}) offenders.push_back(TimelineOffender(name, 1, 0, 0, 0, 50, 50));
+    offenders.push_back(TimelineOffender("heavy", 1, 0, 0, 0, 2048, 1024));
+    replay.record(then, offenders);
+    replay.openNetworkTileAt(then);
+    const QStringList recorded{"a", "b", "c", "d", "e", "f", "g", "heavy"};
+    const auto shown = replay.painted([&](const QStringList& t) { return namesAmong(t, recorded).size() >= 5; });
     // Equal totals are ordered by name; the moment keeps five users although the tile asks for six.
-    EXPECT_EQ(names(tile.lines()), (std::vector<QString>{"heavy", "a", "b", "c", "d"}));
-    const QString fifty = QString::fromStdString(DisplayUnits::currentCompactRateText(50));
-    EXPECT_EQ(tile.lines()[1].valueText, "↓ " + fifty + "  ↑ " + fifty);
+    EXPECT_EQ(namesAmong(shown, recorded).join(", ").toStdString(), "heavy, a, b, c, d") << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("↓ 2K  ↑ 1K"))) << shown.join(" | ").toStdString();
+
 }
 
 TEST(NetworkContributorLists, LiveRowsComeFromTheStoreInItsOrder)

@@ -833,14 +833,9 @@ TEST(NetworkAppsView, EachLineReadsAsOneElementAndFollowsTheDensity)
         names << line->text(QAccessible::Name);
         selected.push_back(line->state().selected);
     }
-    ASSERT_EQ(names.size(), 2);
-    const auto rows = view.visibleRows();
-    const QString zero = QString::fromStdString(DisplayUnits::currentRateText(0));
-    for (int i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(names[i], NetworkAppsView::accessibilityLabel(rows[static_cast<size_t>(i)]));
-        EXPECT_EQ(names[i], QString::fromStdString(rows[static_cast<size_t>(i)].name) + ", download " + zero +
-                                ", upload " + zero + ", 1 connections");
-    }
+    // Each line in the order shown, named as it reads.
+    EXPECT_EQ(names, QStringList({"curl, download 0 B/s, upload 0 B/s, 1 connections",
+                                  "python3, download 0 B/s, upload 0 B/s, 1 connections"}));
     for (int i = 0; i < names.size(); ++i)
         EXPECT_EQ(selected[static_cast<size_t>(i)], names[i].startsWith(QStringLiteral("curl, "))) << names[i].toStdString();
     EXPECT_EQ(view.table()->minimumHeight(), 2 * (NetworkStyle::regularLineHeight + 1));
@@ -928,10 +923,20 @@ TEST(NetworkHostsView, OpenRowsWrapNamesAndAddressesAndTheAddressesCanBeSelected
     auto* label = view.list()->findChild<QLabel*>();
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
-    const auto lines = NetworkStyle::wrapped(QString(200, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("ab ")),
-                                             NetworkStyle::font(HalvoraType::Style::subheadline), 100, 3);
-    EXPECT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines.back().endsWith(QStringLiteral("…")));
+    // The forty names, as painted under the open row: three lines, the
+    // last cut, each a run of whole names from the first on.
+    QStringList nameLines;
+    for (const QString& text : test::paintedStrings(view.list()))
+        if (text.contains(QStringLiteral(".cdn.example.net"))) nameLines << text;
+    ASSERT_EQ(nameLines.size(), 3) << nameLines.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(nameLines[0].startsWith(QStringLiteral("edge-0.cdn.example.net"))) << nameLines[0].toStdString();
+    EXPECT_TRUE(nameLines.back().endsWith(QStringLiteral("…"))) << nameLines.back().toStdString();
+    const QFontMetricsF metrics(NetworkStyle::font(HalvoraType::Style::subheadline));
+    for (const QString& line : nameLines) EXPECT_LE(metrics.horizontalAdvance(line), view.list()->width()) << line.toStdString();
+    view.toggleExpanded(id);
+    for (const QString& text : test::paintedStrings(view.list()))
+        EXPECT_FALSE(text.contains(QStringLiteral(".cdn.example.net"))) << "a closed row shows no names: " << text.toStdString();
+    view.toggleExpanded(id);
     EXPECT_EQ(paintedAccessibleChildren(view.list()).size(), 1u);
     test::renderLooks(&view, "network-hosts-wrapped");
     view.setQuery(QStringLiteral("zzz"));

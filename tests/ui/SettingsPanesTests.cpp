@@ -51,6 +51,8 @@
 #include "platform/linux/LinuxToolRunner.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "Zentrol/MenuBar/MenuBarController.h"
+#include "tests/ui/RecordingStatusBarHost.h"
 #include "tests/support/ChildProcess.h"
 #include "platform/linux/ProcessStartTime.h"
 #include "tests/support/TestSupport.h"
@@ -364,29 +366,78 @@ TEST(MenuBarSettings, ThePreviewDrawsTheMenuBarsOwnImages)
     (void)s.setBool(visibleKey(MenuBarMetric::memory), true);
     (void)s.setString(styleKey(MenuBarMetric::memory), "value");
     MenuBarSettingsView pane(rig.context);
+    // The menu bar itself, on the same monitor and settings.
+    ZentrolNavigation navigation;
+    test::RecordingStatusBarHost tray;
+    MenuBarController menuBar({*rig.monitor.monitor, *rig.monitor.timeline, navigation, s, tray, rig.monitor.demands,
+                               rig.monitor.clock, nullptr, [] { return std::optional<Date>(); }, [](bool) {},
+                               [] { return false; }});
+    const auto trayImages = [&] {
+        QCoreApplication::processEvents();
+        menuBar.redrawAll();
+        std::vector<MenuBarImage> images;
+        for (const char* id : {"dashboard", "cpu", "memory"})
+            if (const auto* item = tray.item(id); item && item->visible) images.push_back(item->image);
+        return images;
+    };
+    // The tray draws at 2x whatever the screen; the preview at its own
+    // ratio. The same image in points, its marks where the tray has them.
+    const auto expectTheTraysImages = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const auto preview = pane.previewImages();
+        const auto shown = trayImages();
+        ASSERT_EQ(preview.size(), shown.size());
+        for (size_t i = 0; i < preview.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(preview[i].size, shown[i].size);
+            // The tray's pixels brought down to the preview's: every mark of
+            // each has one of the other within a pixel (1x hinting moves
+            // marks by as much), and the two carry as much ink.
+            const QImage mine = preview[i].image.convertToFormat(QImage::Format_ARGB32);
+            const QImage theirs = shown[i].image.scaled(mine.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                      .convertToFormat(QImage::Format_ARGB32);
+            const auto marked = [](const QImage& image, int x, int y) { return image.valid(x, y) && qAlpha(image.pixel(x, y)) > 12; };
+            const auto matched = [&](const QImage& from, const QImage& to) {
+                int marks = 0, found = 0;
+                for (int y = 0; y < from.height(); ++y)
+                    for (int x = 0; x < from.width(); ++x) {
+                        if (!marked(from, x, y)) continue;
+                        ++marks;
+                        bool near = false;
+                        for (int dy = -1; dy <= 1 && !near; ++dy)
+                            for (int dx = -1; dx <= 1 && !near; ++dx) near = marked(to, x + dx, y + dy);
+                        found += near ? 1 : 0;
+                    }
+                return std::pair(marks, found);
+            };
+            const auto [ownMarks, ownFound] = matched(mine, theirs);
+            const auto [trayMarks, trayFound] = matched(theirs, mine);
+            EXPECT_GT(ownMarks, 0) << "the preview's image has marks";
+            EXPECT_GE(ownFound, ownMarks * 0.9) << "the preview's marks lie where the tray's do";
+            EXPECT_GE(trayFound, trayMarks * 0.9) << "the tray's marks lie where the preview's do";
+            EXPECT_LT(std::abs(ownMarks - trayMarks), std::max(ownMarks, trayMarks) * 0.3 + 2) << ownMarks << " " << trayMarks;
+        }
+    };
     auto images = pane.previewImages();
     ASSERT_EQ(images.size(), 3u) << "the dashboard, then CPU and memory";
-    const MenuBarDrawOptions options;
-    const MenuBarImage cpu =
-        MenuBarGlyph::image(MenuBarMetric::cpu, MenuBarMonitorReadings::reading(MenuBarMetric::cpu, *rig.monitor.monitor),
-                            MenuBarItemStyle::graph, MenuBarPalette::standard, options, 1,
-                            MenuBarMonitorReadings::chartCapacity(*rig.monitor.monitor));
-    EXPECT_EQ(images[1].image, cpu.image);
-    EXPECT_EQ(images[0].image, MenuBarGlyph::iconImage(rig.monitor.monitor->thermal(), 1).image);
+    expectTheTraysImages("detailed");
 
-    // Another number font draws the memory value anew.
+    // Another number font draws the memory value anew, in the menu bar as in the preview.
     const QImage system = images[2].image;
     (void)s.setString("zentrol.appearance.numberFont", "mono");
     images = pane.previewImages();
     EXPECT_NE(images[2].image, system);
+    expectTheTraysImages("mono digits");
     (void)s.setString(SettingsKeys::menuBarSize, "large");
     EXPECT_GT(pane.previewImages()[2].size.height(), images[2].size.height());
+    expectTheTraysImages("large");
 
     // Compact: the dashboard with CPU and memory beside it; nothing shown: "No items".
     (void)s.setString(SettingsKeys::menuBarLayout, "compact");
     images = pane.previewImages();
     ASSERT_EQ(images.size(), 1u);
     EXPECT_GT(images[0].size.width(), MenuBarGlyph::iconImage(ThermalLevel::nominal).size.width());
+    expectTheTraysImages("compact");
     (void)s.setString(SettingsKeys::menuBarLayout, "detailed");
     (void)s.setBool(SettingsKeys::menuBarDashboardVisible, false);
     for (MenuBarMetric m : EnumCases<MenuBarMetric>::all) (void)s.setBool(visibleKey(m), false);

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QPaintEngine>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QTest>
 #include <QThread>
@@ -12,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -181,21 +184,110 @@ void activate(QWidget* window)
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
-void expectExitedBannerTexts(const ExitedBanner& banner, const EndedProcess& ended)
+void expectExitedBannerTexts(ExitedBanner& banner, const QDateTime& earliest, const QDateTime& latest,
+                             const QStringList& ranFor)
 {
-    const QTime at =
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ended.endedAt.timeIntervalSince1970() * 1000)).time();
-    EXPECT_TRUE(banner.title().startsWith("Exited at ")) << banner.title().toStdString();
-    EXPECT_TRUE(banner.title().contains(
-        QStringLiteral("%1:%2").arg(at.minute(), 2, 10, QLatin1Char('0')).arg(at.second(), 2, 10, QLatin1Char('0'))))
-        << banner.title().toStdString();
-    if (!ended.startTime) {
-        EXPECT_EQ(banner.detail(), "Last-known details below.");
-        return;
+    const QStringList painted = paintedStrings(&banner);
+    ASSERT_EQ(painted.size(), 2) << painted.join(" | ").toStdString();
+    const QString& title = painted[0];
+    EXPECT_TRUE(title.startsWith("Exited at ")) << title.toStdString();
+    // Whatever the locale's order: hours, minutes and seconds, maybe AM or PM.
+    static const QRegularExpression clock(QStringLiteral("(\\d{1,2}):(\\d{2}):(\\d{2})(?:\\s*([AaPp])\\.?[Mm])?"));
+    const auto match = clock.match(title);
+    ASSERT_TRUE(match.hasMatch()) << "the time to the second: " << title.toStdString();
+    int hour = match.captured(1).toInt();
+    if (!match.captured(4).isEmpty()) hour = hour % 12 + (match.captured(4).toUpper() == "P" ? 12 : 0);
+    QDateTime shown(earliest.date(), QTime(hour, match.captured(2).toInt(), match.captured(3).toInt()));
+    const QDateTime from = earliest.addMSecs(-earliest.time().msec());
+    if (shown < from) shown = shown.addDays(1);
+    EXPECT_GE(shown, from) << title.toStdString();
+    EXPECT_LE(shown, latest) << title.toStdString() << " " << latest.toString().toStdString();
+
+    QStringList details;
+    for (const QString& ran : ranFor) details << "Ran for " + ran + ". Last-known details below.";
+    EXPECT_TRUE(details.contains(painted[1])) << painted[1].toStdString() << " not one of " << details.join(" / ").toStdString();
+}
+
+namespace {
+
+// Keeps the texts it is asked to draw and draws nothing.
+class TextCatchingEngine final : public QPaintEngine {
+public:
+    TextCatchingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& state) override
+    {
+        if (state.state() & QPaintEngine::DirtyTransform) transform_ = state.transform();
     }
-    const double ran = std::max(0.0, ended.lastSeen.timeIntervalSince(*ended.startTime));
-    EXPECT_EQ(banner.detail(),
-              QString::fromStdString("Ran for " + ZentrolFormat::duration(ran) + ". Last-known details below."));
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF& at, const QTextItem& item) override
+    {
+        // What falls outside the widget's clip (a row below a list's
+        // bottom edge) is not seen.
+        const QRectF box(at.x(), at.y() - item.ascent(), std::max<qreal>(item.width(), 1), item.ascent() + item.descent());
+        if (painter() && painter()->hasClipping() && !painter()->clipRegion().intersects(box.toAlignedRect())) return;
+        if (!systemClip().isEmpty() && !systemClip().intersects(transform_.mapRect(box).toAlignedRect())) return;
+        const QFont font = item.font();
+        const qreal size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+        texts.push_back({item.text(), transform_.map(at), size});
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+    std::vector<PaintedText> texts;
+
+private:
+    QTransform transform_;
+};
+
+class TextCatchingDevice final : public QPaintDevice {
+public:
+    explicit TextCatchingDevice(QSize size) : size_(size) {}
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable TextCatchingEngine engine;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
+        case PdmWidthMM: return size_.width() * 254 / 960;
+        case PdmHeightMM: return size_.height() * 254 / 960;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    QSize size_;
+};
+
+}  // namespace
+
+std::vector<PaintedText> paintedTexts(QWidget* widget)
+{
+    widget->show();
+    QCoreApplication::processEvents();
+    TextCatchingDevice device(widget->size());
+    widget->render(&device);
+    return device.engine.texts;
+}
+
+QStringList paintedStrings(QWidget* widget)
+{
+    QStringList out;
+    for (const auto& text : paintedTexts(widget)) out << text.text;
+    return out;
 }
 
 }  // namespace zentrol::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
 #include <QEvent>
 #include <QImage>
 #include <QPaintEvent>
@@ -8,12 +9,15 @@
 #include <QString>
 #include <QWidget>
 
+#include <QPointF>
+#include <QStringList>
+
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zentrol {
 class ExitedBanner;
-struct EndedProcess;
 }  // namespace zentrol
 
 namespace zentrol::test {
@@ -86,9 +90,25 @@ int distance(const QColor& a, const QColor& b);
 QColor colorAt(const QImage& image, QPointF point);
 // Shows `window` and makes it the active one, so its widgets can take focus.
 void activate(QWidget* window);
-// The banner over an ended process says when it went, to the second, and
-// how long it had run.
-void expectExitedBannerTexts(const ExitedBanner& banner, const EndedProcess& ended);
+// The banner over an ended process, as painted: "Exited at " a time to the
+// second, no earlier than `earliest` and no later than `latest`, and "Ran for
+// " one of `ranFor` (the ways the run may be told), ". Last-known details below.".
+void expectExitedBannerTexts(ExitedBanner& banner, const QDateTime& earliest, const QDateTime& latest,
+                             const QStringList& ranFor);
+
+// A text as painted: what the user reads, where its baseline starts (in the
+// rendered widget's coordinates), and the size of its font in pixels.
+struct PaintedText {
+    QString text;
+    QPointF at;
+    qreal pixelSize = 0;
+};
+// Every text `widget` and the children it shows paint, in paint order, as
+// the paint engine receives it: painted views are read as the user reads
+// them, not through the functions that feed them.
+std::vector<PaintedText> paintedTexts(QWidget* widget);
+// Only the texts, one per painted run.
+QStringList paintedStrings(QWidget* widget);
 
 // What a widget is asked to paint, gathered.
 class PaintRecorder : public QObject {
