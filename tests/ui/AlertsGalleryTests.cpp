@@ -111,11 +111,13 @@ TEST(AlertsGallery, OptimizeFlow)
     section.resize(820, 900);
     section.flow()->setThresholdsExpanded(true);
     renderAll(&section, "optimize-idle");
+    test::expectPainted(&section, {"Thresholds", "Idle apps larger than", "1.00 GB", "Runaway: CPU above", "80%"});
 
     service.restore({{OptimizeService::PhaseKind::scanning, {}}, std::nullopt, {}, std::nullopt, {}, {}, {}, {}});
     QApplication::processEvents();
     section.resize(820, 260);
     renderAll(&section, "optimize-scanning");
+    test::expectPainted(&section, {"Looking for idle apps and runaway processes…"});
 
     const OptimizePlan plan = realisticPlan(now);
     service.restore({{OptimizeService::PhaseKind::ready, {}}, plan, plan.defaultSelection(), now, {}, {}, {}, {}});
@@ -123,6 +125,7 @@ TEST(AlertsGallery, OptimizeFlow)
     section.flow()->setLeftAloneExpanded(true);
     section.resize(820, 1000);
     renderAll(&section, "optimize-ready");
+    test::expectPainted(&section, {"Slack", "1.6 GB · idle for 2 h · no windows on screen", "node", "104% CPU for 2+ min", "chrome_crashpad_handler", "Left alone (3)", "firefox-esr", "· the app you're using"});
 
     const std::vector<OptimizeOutcome> outcomes{
         {plan.proposals[0].id(), OptimizeActionKind::quitIdleApp, "Slack", OptimizeOutcome::Status::done()},
@@ -132,6 +135,7 @@ TEST(AlertsGallery, OptimizeFlow)
     QApplication::processEvents();
     section.resize(820, 300);
     renderAll(&section, "optimize-applying");
+    test::expectPainted(&section, {"Pausing node…", "Quit Slack"});
 
     const std::vector<OptimizeOutcome> all{
         outcomes[0],
@@ -147,10 +151,12 @@ TEST(AlertsGallery, OptimizeFlow)
     QApplication::processEvents();
     section.resize(820, 480);
     renderAll(&section, "optimize-done");
+    test::expectPainted(&section, {"2 of 4 actions done.", "Memory used 9.13 GB → 7.50 GB (1.63 GB less)", "Quit Slack", "Paused node", "chrome_crashpad_handler: 1 couldn't be closed", "Free inactive memory: cancelled"});
 
     // The sheet shows the same service, with its own Done.
     OptimizeSheet sheet(service);
     renderAll(&sheet, "optimize-sheet-done");
+    test::expectPainted(&sheet, {"2 of 4 actions done.", "Memory used 9.13 GB → 7.50 GB (1.63 GB less)"});
 }
 
 TEST(OptimizeFlow, TextsAndConfirmation)

@@ -405,6 +405,7 @@ TEST(HardwareGallery, KeepingAwakeWithHoldersAndOnThisMachine)
                               [](int32_t) -> std::optional<Date> { return std::nullopt; });
     Stage checking(new KeepingAwakePanel(store, rig.monitor.get(), nullptr));
     hardwareGalleryRenderAll(checking, "awake-checking");
+    test::expectPainted(&checking, {"Keeping this Mac awake", "Nothing is keeping your Mac awake."});
 
     PowerAssertion video{10, "PreventUserIdleDisplaySleep", PowerAssertionEffect::preventsDisplaySleep, "Rendering video", {}};
     PowerAssertion backup{20, "PreventUserIdleSystemSleep", PowerAssertionEffect::preventsSystemSleep, "Backing up “Documents”", {}};
@@ -413,18 +414,27 @@ TEST(HardwareGallery, KeepingAwakeWithHoldersAndOnThisMachine)
     store.apply({video, backup});
     Stage holders(new KeepingAwakePanel(store, rig.monitor.get(), nullptr));
     hardwareGalleryRenderAll(holders, "awake-holders");
+    // The app by its name with a way to quit it, the daemon without; each
+    // with what it prevents, why, and for how long (65 minutes).
+    test::expectPainted(&holders, {"Video Editor", "Prevents display sleep · Rendering video",
+                                   "Prevents system sleep · Backing up “Documents”", "1 h 05 min"},
+                        {"Nothing is keeping your Mac awake."});
+    EXPECT_EQ(test::paintedStrings(&holders).count("Quit…"), 1) << "only the user's app can be quit";
     auto* compact = new KeepingAwakeList(store, rig.monitor.get(), nullptr, true);
     Stage compactStage(compact, 320);
     hardwareGalleryRenderAll(compactStage, "awake-compact");
+    test::expectPainted(&compactStage, {"Video Editor", "Prevents display sleep · Rendering video", "1 h 05 min"}, {"Quit…"});
     auto* chip = new PreventsSleepChip(store, 10);
     Stage chipStage(chip, 200);
     hardwareGalleryRenderAll(chipStage, "awake-chip");
+    test::expectPainted(&chipStage, {"Prevents sleep"});
 
     // This machine: no logind on a system bus here.
     PowerAssertionStore real(&PowerAssertionStore::readAssertions);
     real.apply(PowerAssertionStore::readAssertions());
     Stage machine(new KeepingAwakePanel(real, rig.monitor.get(), nullptr));
     hardwareGalleryRenderAll(machine, "awake-this-machine");
+    test::expectPainted(&machine, {"Keeping this Mac awake"});
 }
 
 VolumeInfo hardwareGalleryVolume(const char* path, const char* name, const char* fs, double totalGB, double freeGB, bool root,

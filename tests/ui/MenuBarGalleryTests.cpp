@@ -352,10 +352,16 @@ TEST(MenuBarGallery, DashboardGridAndDetailInLightAndDark)
         DashboardPanel widget(panel.context());
         setEnvironment(&widget, look.dark);
         saveSnapshot(render(&widget, look.ratio), QStringLiteral("menubar-dashboard-%1.png").arg(look.name));
+        // Every tile with its reading, then the busiest apps.
+        expectPainted(&widget, {"CPU", "Memory", "11.13", "Disk", "Network", "GPU", "Thermal", "Battery", "Busiest apps",
+                                "cc1plus", "firefox-esr"});
         widget.showDetail(MenuBarMetric::memory);
         QCoreApplication::processEvents();
         widget.adjustSize();
         saveSnapshot(render(&widget, look.ratio), QStringLiteral("menubar-dashboard-memory-%1.png").arg(look.name));
+        // The memory tile's detail in the grid's place.
+        expectPainted(&widget, {"Memory", "11.13 GB of 16.00 GB · pressure normal", "Apps behind this number", "cc1plus"},
+                      {"Busiest apps", "Thermal"});
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Network/NetworkContributorLists.h"
 #include "Zentrol/Network/NetworkStyle.h"
@@ -334,7 +336,7 @@ TEST(NetworkContributorListsGallery, TileDropdownAndInspectorInEveryLook)
         bool dark;
         qreal ratio;
     } looks[] = {{"light-1x", false, 1}, {"dark-1x", true, 1}, {"light-2x", false, 2}, {"dark-2x", true, 2}};
-    const auto shoot = [&](const char* state) {
+    const auto shoot = [&](const char* state, const std::function<void(QWidget*)>& expect) {
         for (const auto& look : looks) {
             Backdrop card;
             card.setFixedWidth(340);
@@ -351,16 +353,27 @@ TEST(NetworkContributorListsGallery, TileDropdownAndInspectorInEveryLook)
             card.adjustSize();
             test::saveSnapshot(test::render(&card, look.ratio),
                                QStringLiteral("network-contributors-%1-%2.png").arg(state, look.name));
+            expect(&card);
         }
     };
-    shoot("measuring");
+    shoot("measuring", [](QWidget* card) {
+        test::expectPainted(card, {"Apps behind this number", "Measuring…"}, {"firefox-esr"});
+    });
     answerWithTraffic(rig, rows, live);
-    shoot("live");
+    shoot("live", [](QWidget* card) {
+        test::expectPainted(card, {"firefox-esr", "↓ 2.3M  ↑ 176K", "a-process-with-a-rather-long-name-indeed",
+                                   "↓ 2.3 MB/s", "↑ 176 KB/s"},
+                            {"Measuring…"});
+    });
     rig.timeline->setReplayDate(rig.clock.now());
-    shoot("replay");
+    shoot("replay", [](QWidget* card) {
+        test::expectPainted(card, {"Network users then", "firefox-esr", "↓ 1.7M  ↑ 88K", "apt-get", "ssh"}, {"code", "pipewire"});
+    });
     rig.timeline->setReplayDate(std::nullopt);
     answerWithTraffic(rig, rows, std::nullopt);
-    shoot("unavailable");
+    shoot("unavailable", [](QWidget* card) {
+        test::expectPainted(card, {"Who is listening", "Show Listening Ports"}, {"firefox-esr"});
+    });
 }
 
 }  // namespace

@@ -290,4 +290,16 @@ QStringList paintedStrings(QWidget* widget)
     return out;
 }
 
+void expectPainted(QWidget* widget, const QStringList& texts, const QStringList& absent)
+{
+    const QStringList painted = paintedStrings(widget);
+    const auto shown = [&](const QString& text) {
+        return std::any_of(painted.begin(), painted.end(), [&](const QString& run) { return run.contains(text); });
+    };
+    for (const QString& text : texts)
+        EXPECT_TRUE(shown(text)) << "\"" << text.toStdString() << "\" among: " << painted.join(" | ").toStdString();
+    for (const QString& text : absent)
+        EXPECT_FALSE(shown(text)) << "\"" << text.toStdString() << "\" among: " << painted.join(" | ").toStdString();
+}
+
 }  // namespace zentrol::test

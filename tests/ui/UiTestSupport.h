@@ -109,6 +109,9 @@ struct PaintedText {
 std::vector<PaintedText> paintedTexts(QWidget* widget);
 // Only the texts, one per painted run.
 QStringList paintedStrings(QWidget* widget);
+// Each of `texts` is painted by `widget`, whole or within a painted run;
+// `absent` are not.
+void expectPainted(QWidget* widget, const QStringList& texts, const QStringList& absent = {});
 
 // What a widget is asked to paint, gathered.
 class PaintRecorder : public QObject {

@@ -578,7 +578,10 @@ TEST(OverviewHardware, TheMenuBarBatteryDetailListsAwakeHoldersAndDevices)
     delete panel;
 }
 
-TEST(OverviewHardware, DetailPagesWithFixtureReadings)
+// Each detail page shows the fixture machine's readings: its core
+// clusters, swap, volumes and drives, sensors and fan, battery, charge
+// history and Bluetooth devices.
+TEST(OverviewHardware, DetailPagesShowTheFixtureReadings)
 {
     HardwareRig h;
     h.fillWithFixtures();
@@ -587,11 +590,27 @@ TEST(OverviewHardware, DetailPagesWithFixtureReadings)
     view.show();
     view.refresh();
     shoot(&view, "overview-hw-page", QSize(1000, 900));
-    for (TileKind kind : {TileKind::cpu, TileKind::memory, TileKind::disk, TileKind::thermal, TileKind::battery}) {
-        view.openTile(kind);
-        if (kind == TileKind::cpu) view.detail()->aboutThisMac()->setExpanded(true);
-        shoot(&view, QString("overview-hw-") + QString::fromLatin1(rawValue(kind).data()), QSize(1000, 2000));
-        shoot(&view, QString("overview-hw-narrow-") + QString::fromLatin1(rawValue(kind).data()), QSize(620, 2400));
+    const struct {
+        TileKind kind;
+        QStringList shows;
+    } pages[] = {
+        {TileKind::cpu, {"8 P · 4 E", "Performance", "Efficiency", "About This Mac"}},
+        {TileKind::memory, {"Swap used", "1.10 GB of 3.73 GB"}},
+        {TileKind::disk,
+         {"Debian", "ext4 · 182.2 GB free of 994.0 GB", "btrfs · 402.5 GB free of 1.20 TB", "vfat · 12.4 GB free of 64.0 GB",
+          "Samsung SSD 980 PRO 1TB", "SanDisk Ultra", "Verified"}},
+        {TileKind::thermal, {"Fan 1", "1500 rpm", "45°"}},
+        {TileKind::battery,
+         {"Battery 64% · 7.9 W", "3h 0m", "100% → 55%", "Keyboard K380", "Sam’s Buds", "L 80% · R 75%"}},
+    };
+    for (const auto& page : pages) {
+        const QString name = QString::fromLatin1(rawValue(page.kind).data());
+        SCOPED_TRACE(name.toStdString());
+        view.openTile(page.kind);
+        if (page.kind == TileKind::cpu) view.detail()->aboutThisMac()->setExpanded(true);
+        shoot(&view, "overview-hw-" + name, QSize(1000, 2000));
+        expectPainted(&view, page.shows);
+        shoot(&view, "overview-hw-narrow-" + name, QSize(620, 2400));
     }
 }
 
