@@ -1094,7 +1094,9 @@ TEST(IdleStopSheet, AServerWithNothingRecordedIsNamedAndNotSignalled)
     QTest::qWait(200);
     EXPECT_FALSE(server.exited()) << "no signal without a recorded identity";
 
-    IdleStopSheet recorded({python}, {}, {{server.pid(), *LiveProcessIdentity::read(server.pid())}}, uid, ::getpid());
+    const auto identity = LiveProcessIdentity::read(server.pid());
+    ASSERT_TRUE(identity) << "the server still runs";
+    IdleStopSheet recorded({python}, {}, {{server.pid(), *identity}}, uid, ::getpid());
     recorded.stopChecked();
     EXPECT_EQ(server.endingSignal(), SIGTERM) << "the same server, its identity recorded";
     EXPECT_EQ(recorded.errorText(), "");
