@@ -21,8 +21,6 @@
 #include <gtest/gtest.h>
 
 #include "Zentrol/ProcessList/ExitedBanner.h"
-#include "core/process/EndedProcess.h"
-#include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/SoftClock.h"
