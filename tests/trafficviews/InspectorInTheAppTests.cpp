@@ -100,6 +100,7 @@ protected:
             store->clearFlows();
             store->setRules({});
             store->setSelection(std::nullopt);
+            store->setFilter({});
         }
         HalvoraThemeStore::shared().setMode(HalvoraAppearanceMode::system);
         app.reset();
