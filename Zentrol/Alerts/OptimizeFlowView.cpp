@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QGridLayout>
 
+#include <algorithm>
+
 #include "Zentrol/Alerts/AlertsUI.h"
 #include "Zentrol/Alerts/OptimizeService.h"
 #include "Zentrol/Live/ProcessMonitor.h"
@@ -19,6 +21,7 @@
 #include "Zentrol/Live/SectionContext.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraMessageBox.h"
 #include "halvora/HalvoraScrollBars.h"
 #include "zentrol/platform/SettingsStore.h"
 
@@ -198,9 +201,14 @@ void OptimizeFlowView::requestApply()
     auto* box = new QMessageBox(QMessageBox::Question, title, title, QMessageBox::NoButton, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(confirmationMessage(selected));
-    QPushButton* apply = box->addButton(tr("Apply"), QMessageBox::AcceptRole);
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(apply);
+    // Quitting or pausing processes ends or stops what they were doing.
+    const bool ends = std::any_of(selected.begin(), selected.end(), [](const auto& p) {
+        return p.kind == OptimizeActionKind::quitIdleApp || p.kind == OptimizeActionKind::quitOrphanedHelpers ||
+               p.kind == OptimizeActionKind::pauseRunaway;
+    });
+    QAbstractButton* apply = HalvoraMessageBox::addButton(*box, tr("Apply"), ends ? QMessageBox::DestructiveRole
+                                                                                  : QMessageBox::AcceptRole);
+    HalvoraMessageBox::addButton(*box, tr("Cancel"), QMessageBox::RejectRole);
     connect(box, &QMessageBox::buttonClicked, this, [this, apply](QAbstractButton* clicked) {
         if (clicked == apply) service_.applySelected();
     });

@@ -39,6 +39,7 @@
 #include "core/network/ports/DevIdleTracker.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraMessageBox.h"
 #include "platform/linux/DesktopEntries.h"
 #include "zentrol/platform/ProcessIntrospection.h"
 #include "Zentrol/Views/ViewReaders.h"
@@ -882,9 +883,9 @@ void DockerContainersSection::handle(DockerContainerAction action, const DockerC
     box->setWindowModality(Qt::WindowModal);
     box->setText(confirmationTitle(*pending_));
     box->setInformativeText(confirmationMessage(*pending_));
-    auto* go = box->addButton(verb(action), QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    connect(go, &QPushButton::clicked, this, &DockerContainersSection::confirm);
+    auto* go = HalvoraMessageBox::addButton(*box, verb(action), QMessageBox::DestructiveRole);
+    HalvoraMessageBox::addButton(*box, QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    connect(go, &QAbstractButton::clicked, this, &DockerContainersSection::confirm);
     connect(box, &QObject::destroyed, this, [this] { confirmation_ = nullptr; });
     confirmation_ = box;
     box->open();
@@ -979,9 +980,9 @@ IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<Dev
         box->setWindowModality(Qt::WindowModal);
         box->setText(confirmationTitle());
         box->setInformativeText(confirmationMessage());
-        auto* go = box->addButton(QStringLiteral("Stop"), QMessageBox::DestructiveRole);
-        box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        connect(go, &QPushButton::clicked, this, &IdleStopSheet::stopChecked);
+        auto* go = HalvoraMessageBox::addButton(*box, QStringLiteral("Stop"), QMessageBox::DestructiveRole);
+        HalvoraMessageBox::addButton(*box, QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        connect(go, &QAbstractButton::clicked, this, &IdleStopSheet::stopChecked);
         confirmation_ = box;
         box->open();
     });

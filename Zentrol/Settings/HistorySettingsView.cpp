@@ -10,6 +10,7 @@
 #include "Zentrol/Live/TimelineModel.h"
 #include "core/history/TimelinePolicy.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraMessageBox.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraToggle.h"
 
@@ -143,10 +144,10 @@ void HistorySettingsView::confirmClear()
         dialog.setIcon(QMessageBox::Warning);
         dialog.setText(QStringLiteral("Clear all recorded history?"));
         dialog.setInformativeText(QStringLiteral("The timeline starts again from now. This can't be undone."));
-        std::vector<QPushButton*> pushed;
+        std::vector<QAbstractButton*> pushed;
         for (const QString& title : buttons)
-            pushed.push_back(dialog.addButton(title, title == QLatin1String("Cancel") ? QMessageBox::RejectRole
-                                                                                     : QMessageBox::DestructiveRole));
+            pushed.push_back(HalvoraMessageBox::addButton(
+                dialog, title, title == QLatin1String("Cancel") ? QMessageBox::RejectRole : QMessageBox::DestructiveRole));
         dialog.setEscapeButton(pushed.back());
         dialog.exec();
         for (size_t i = 0; i < pushed.size(); ++i)

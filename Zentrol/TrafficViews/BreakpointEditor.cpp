@@ -90,13 +90,15 @@ BreakpointEditor::BreakpointEditor(TrafficInspectorStore& store, const ProxyFlow
     auto* heading = new QLabel(QString::fromStdString(model_.title()));
     heading->setFont(spec.font(1));
     title->addWidget(heading);
-    auto* abort = new HalvoraButton(QStringLiteral("Abort"), HalvoraButton::Kind::quiet);
+    auto* abort = new HalvoraButton(QStringLiteral("Abort"), HalvoraButton::Kind::destructive);
     resume_ = new HalvoraButton(QStringLiteral("Continue"), HalvoraButton::Kind::prominent);
     connect(abort, &QAbstractButton::clicked, this, &BreakpointEditor::abortFlow);
     connect(resume_, &QAbstractButton::clicked, this, &BreakpointEditor::continueFlow);
-    // Continue is the window's default action; the editors keep Return for
-    // new lines, and Ctrl+Return continues from them.
-    answerReturn(this, resume_, Qt::WindowShortcut);
+    // Return continues only from within this editor: a field elsewhere in
+    // the window (the flow filter, the port) keeps its own Return, so typing
+    // there never releases a held flow. The text editors keep Return for new
+    // lines, and Ctrl+Return continues from them.
+    answerReturn(this, resume_, Qt::WidgetWithChildrenShortcut);
     title->addTrailingWidget(abort);
     title->addTrailingWidget(resume_);
     column->addWidget(titleRow);

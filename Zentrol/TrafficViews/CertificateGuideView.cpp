@@ -19,6 +19,7 @@
 #include "Zentrol/TrafficViews/SymbolButton.h"
 #include "Zentrol/TrafficViews/TrafficTheme.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraMessageBox.h"
 
 namespace zentrol {
 
@@ -87,11 +88,10 @@ bool ask(QWidget* parent, const QString& title, const QString& message, const QS
     box.setWindowTitle(title);
     box.setText(title);
     if (!message.isEmpty()) box.setInformativeText(message);
-    // The title is shown as written: an "&" in it is no accelerator.
-    QString shown = action;
-    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    QPushButton* confirm = box.addButton(shown, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-    box.addButton(QMessageBox::Cancel);
+    // The kit's buttons show the title as written: an "&" in it is no accelerator.
+    QAbstractButton* confirm =
+        HalvoraMessageBox::addButton(box, action, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    HalvoraMessageBox::addButton(box, QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box.exec();
     return box.clickedButton() == confirm;
 }

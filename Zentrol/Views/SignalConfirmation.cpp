@@ -175,6 +175,9 @@ ConfirmationAlert::ConfirmationAlert(const QString& title, const QString& messag
 {
     setWindowTitle(title);
     setModal(true);
+    // The owner window's palette follows the appearance; so do the texts here
+    // when it changes while the alert is open.
+    setAttribute(Qt::WA_WindowPropagation);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(8);
@@ -196,8 +199,12 @@ ConfirmationAlert::ConfirmationAlert(const QString& title, const QString& messag
     row->addStretch(1);
     for (size_t i = 0; i < buttons_.size(); ++i) {
         const bool last = i + 1 == buttons_.size();
-        auto* button = new HalvoraButton(buttons_[i].title,
-                                         last ? HalvoraButton::Kind::prominent : HalvoraButton::Kind::quiet, this);
+        // A choice that ends or loses something reads as such, never as the
+        // inviting accent button, even where it is the one Return presses.
+        const auto kind = buttons_[i].destructive ? HalvoraButton::Kind::destructive
+                          : last                  ? HalvoraButton::Kind::prominent
+                                                  : HalvoraButton::Kind::quiet;
+        auto* button = new HalvoraButton(buttons_[i].title, kind, this);
         button->setObjectName(QStringLiteral("alertButton%1").arg(i));
         if (last) button->setFocus();
         connect(button, &QAbstractButton::clicked, this, [this, i] { press(static_cast<int>(i)); });

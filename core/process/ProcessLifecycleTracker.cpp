@@ -25,6 +25,13 @@ bool ProcessLifecycleTracker::update(const std::vector<ProcessRow>& rows, const 
             record = Live{};
             isNew = true;
         }
+        // Dead and not yet reaped: its last full reading stands for it (the
+        // name, path, app and figures it had while it ran), and it was last
+        // seen running then.
+        if (!isNew && row.sample.exited) {
+            record.seenPass = pass_;
+            continue;
+        }
         const ProcessSample& s = row.sample;
         if (isNew || record.row.sample.name != s.name || record.row.sample.path != s.path ||
             record.row.sample.uid != s.uid || record.row.sample.startTime != s.startTime)

@@ -630,9 +630,15 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     reading.kernelName = !isNew && stat->name == known.stat.name ? known.reading.kernelName : Utf8::sanitized(stat->name);
     sample.pid = pid;
     sample.ppid = stat->ppid;
+    sample.exited = stat->state == 'Z';
     sample.uid = folderUID ? *folderUID : *status.effectiveUID;
     if (stat->isKernelThread()) {
         // Its exe link never resolves; asking would only cost the lookup.
+    } else if (sample.exited && !isNew) {
+        // A process that died and waits to be reaped has lost its exe link
+        // with its memory: it is still the program it was read as running.
+        sample.path = known.reading.sample.path;
+        reading.executableGone = known.reading.executableGone;
     } else if (refresh || stat->mayHaveExecutedAnotherProgram(known.stat)) {
         char target[PATH_MAX];
         const ssize_t n = ::readlinkat(known.folder, "exe", target, sizeof target);

@@ -868,6 +868,33 @@ TEST(LinuxProcessReaderLive, AnIdleZombieIsGoneOnceReaped)
     EXPECT_EQ(reader.read(pid), std::nullopt);
 }
 
+// A process killed and not yet reaped has lost its exe link: read before
+// it died, it keeps the path it ran from, and reads as one that has exited.
+TEST(LinuxProcessReaderLive, AKilledProcessLeftUnreapedKeepsThePathItRanFrom)
+{
+    LinuxProcessReader reader;
+    test::ChildProcess child({"sleep", "600"});
+    ASSERT_TRUE(child.started());
+    std::optional<ProcessReading> running;
+    ASSERT_TRUE(until([&] {
+        reader.listAllPIDs();
+        running = reader.read(child.pid());
+        return running && running->sample.path && running->sample.path->ends_with("/sleep");
+    }));
+    EXPECT_FALSE(running->sample.exited);
+    ASSERT_EQ(::kill(child.pid(), SIGKILL), 0);
+    ASSERT_TRUE(until([&] { return test::processState(child.pid()) == 'Z'; }));
+    reader.listAllPIDs();
+    const auto zombie = reader.read(child.pid());
+    ASSERT_TRUE(zombie);
+    EXPECT_TRUE(zombie->sample.exited);
+    EXPECT_EQ(zombie->sample.path, running->sample.path);
+    EXPECT_EQ(zombie->kernelName, running->kernelName);
+    const auto first = LinuxProcessReader("/proc", {}).read(child.pid());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->sample.exited) << "first read as a zombie";
+}
+
 size_t openDescriptors()
 {
     size_t n = 0;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QTest>
 
 #include "Zentrol/App/AppInstance.h"
@@ -22,7 +23,9 @@
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/Network/NetworkSectionView.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
+#include "Zentrol/TrafficViews/BreakpointEditor.h"
 #include "Zentrol/TrafficViews/FlowDetailView.h"
+#include "Zentrol/TrafficViews/FlowFilterBar.h"
 #include "Zentrol/TrafficViews/FlowListView.h"
 #include "Zentrol/TrafficViews/FlowPresentation.h"
 #include "Zentrol/TrafficViews/RuleListViews.h"
@@ -97,6 +100,7 @@ protected:
             store->clearFlows();
             store->setRules({});
             store->setSelection(std::nullopt);
+            store->setFilter({});
         }
         HalvoraThemeStore::shared().setMode(HalvoraAppearanceMode::system);
         app.reset();
@@ -178,6 +182,47 @@ QStringList titles(const QMenu* menu)
     for (const QAction* action : menu->actions())
         if (!action->isSeparator()) out << action->text();
     return out;
+}
+
+// The fault: Return typed in the flow filter pressed the breakpoint's
+// Continue, and a request held for editing went on unseen. A curl request
+// through the proxy is held; Return in the filter releases nothing, the
+// editor's Continue does.
+TEST_F(InspectorInTheApp, ReturnInTheFilterFieldLeavesAHeldRequestHeld)
+{
+    test::WebServer server;
+    ProxyRuleSet rules;
+    rules.breakpoints = {{UUID::random(), true, "http://127.0.0.1:*/api/*", std::nullopt, true, false}};
+    store->setRules(rules);
+    startCapture();
+    QProcess client;
+    client.start("curl", {"-sS", "-o", "/dev/null", "-w", "%{http_code}", "-x",
+                          QString("http://127.0.0.1:%1").arg(store->port()),
+                          QString::fromStdString(server.url("/api/items.json"))});
+    ASSERT_TRUE(waitFor([&] { return store->paused().size() == 1; })) << "the request is held";
+    FlowListView* list = inspector->flowList();
+    ASSERT_TRUE(waitFor([&] { return list->shown().size() == 1; }));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(0).center());
+    ASSERT_TRUE(waitFor([&] { return inspector->detail() && inspector->detail()->breakpointEditor(); }));
+
+    QLineEdit* filter = inspector->filterBar()->searchField();
+    QTest::mouseClick(filter, Qt::LeftButton);
+    ASSERT_TRUE(filter->hasFocus());
+    QTest::keyClicks(filter, "items");
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+    // Long enough for a released request to come back from the origin.
+    waitFor([&] { return client.state() == QProcess::NotRunning; }, 1500);
+    EXPECT_EQ(store->paused().size(), 1u) << "Return in the filter released the request";
+    EXPECT_EQ(client.state(), QProcess::Running);
+    EXPECT_EQ(filter->text(), "items");
+
+    BreakpointEditor* editor = inspector->detail()->breakpointEditor();
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(editor->continueButton(), Qt::LeftButton);
+    EXPECT_TRUE(store->paused().empty());
+    ASSERT_TRUE(waitFor([&] { return client.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(client.readAllStandardOutput(), "200") << "the request went on";
 }
 
 // The fault: the menu opened for the row above the one clicked, and the first

@@ -461,8 +461,9 @@ TEST(TrafficViews, KeyValueListAndTimingView)
 
 
 // A curl request held at a breakpoint in the composed inspector: Return
-// continues it unless a text editor has the focus (there it makes a new
-// line); Ctrl+Return continues from the editor too.
+// within its editor continues it, unless a text editor has the focus (there
+// it makes a new line); Ctrl+Return continues from the editor too. Outside
+// the editor Return leaves it held.
 TEST(TrafficViews, ReturnContinuesAPausedRequest)
 {
     StoreRig rig;
@@ -499,8 +500,12 @@ TEST(TrafficViews, ReturnContinuesAPausedRequest)
     QTest::keyClick(view.windowHandle(), Qt::Key_Return);
     EXPECT_EQ(editor->headEditor()->blockCount(), lines + 1);
     EXPECT_EQ(rig.store->paused().size(), 1u);
-    // Anywhere else it continues.
+    // Outside the editor it is the focused widget's own: nothing continues.
     view.flowList()->setFocus();
+    QTest::keyClick(view.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(rig.store->paused().size(), 1u) << "Return outside the editor continued";
+    // Within the editor, off its text, it continues.
+    editor->continueButton()->setFocus();
     QTest::keyClick(view.windowHandle(), Qt::Key_Return);
     EXPECT_TRUE(rig.store->paused().empty());
     EXPECT_TRUE(finished(first)) << "the request went on";
@@ -557,6 +562,8 @@ TEST(TrafficViews, CertificateGuideNoteEndsWithItsOperation)
     EXPECT_TRUE(guide->workingNote()->isHidden());
 
     QString confirmation;
+    QKeySequence accelerator;
+    std::optional<HalvoraButton::Kind> drawnAs;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_TRUE(box);
@@ -564,12 +571,15 @@ TEST(TrafficViews, CertificateGuideNoteEndsWithItsOperation)
         for (QAbstractButton* button : box->buttons())
             if (box->buttonRole(button) == QMessageBox::DestructiveRole) {
                 confirmation = button->text();
+                accelerator = button->shortcut();
+                if (auto* kit = qobject_cast<HalvoraButton*>(button)) drawnAs = kit->kind();
                 button->click();
             }
     });
     QTest::mouseClick(guide->removeButton(), Qt::LeftButton);
-    EXPECT_EQ(confirmation, QStringLiteral("Remove Certificate && Restore")) << "shown as Remove Certificate & Restore";
-    EXPECT_TRUE(QKeySequence::mnemonic(confirmation).isEmpty());
+    EXPECT_EQ(confirmation, QStringLiteral("Remove Certificate & Restore"));
+    EXPECT_TRUE(accelerator.isEmpty());
+    EXPECT_EQ(drawnAs, HalvoraButton::Kind::destructive) << "drawn as the kit's destructive button";
     EXPECT_FALSE(guide->workingNote()->isHidden()) << "shown while the removal runs";
     ASSERT_TRUE(waitFor([&] { return guide->workingNote()->isHidden(); }));
     EXPECT_EQ(rig.store->readiness(), DecryptionReadiness::noCertificate);

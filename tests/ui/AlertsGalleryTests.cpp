@@ -3,6 +3,8 @@
 // person to look at; checks that kit labels get the width their text needs.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QApplication>
 #include <QTest>
 
@@ -226,7 +228,17 @@ TEST(OptimizeFlow, ApplyAsksInASheetThatSurvivesARebuild)
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(flow.confirmation());
-    QAbstractButton* cancel = flow.confirmation()->button(QMessageBox::Cancel);
+    // Applying pauses a process: drawn as the kit's destructive choice.
+    QAbstractButton* cancel = nullptr;
+    std::map<QString, HalvoraButton::Kind> drawn;
+    for (QAbstractButton* button : flow.confirmation()->buttons()) {
+        auto* kit = qobject_cast<HalvoraButton*>(button);
+        drawn[button->text()] = kit ? kit->kind() : HalvoraButton::Kind::prominent;
+        if (flow.confirmation()->buttonRole(button) == QMessageBox::RejectRole) cancel = button;
+    }
+    EXPECT_EQ(drawn, (std::map<QString, HalvoraButton::Kind>{{"Apply", HalvoraButton::Kind::destructive},
+                                                             {"Cancel", HalvoraButton::Kind::quiet}}));
+    test::renderLooks(flow.confirmation(), "optimize-apply-confirmation");
     ASSERT_TRUE(cancel);
     QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
     QApplication::processEvents();

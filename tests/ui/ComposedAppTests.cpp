@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "platform/linux/ProcFiles.h"
@@ -64,9 +65,11 @@
 #include "Zentrol/ProcessList/ProcessListView.h"
 #include "Zentrol/ProcessList/ProcessSearchSupport.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "core/alerts/AlertFiring.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/system/DisplayUnits.h"
+#include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/ProcessFactsReader.h"
@@ -571,6 +574,81 @@ TEST_F(ComposedApp, TheInspectorOfAProcessWithATCPConnectionShowsItsNetworkSecti
     renderInAppearances(window, "inspector-network-section");
 }
 
+// --- Destructive choices ---------------------------------------------------------
+
+// The confirmation shown once the user chooses an action in the inspector
+// draws each choice that stops or ends the process with the kit's red
+// destructive button, never the accent default; Resume confirms with the
+// accent button. Read from the dialog the user sees.
+TEST_F(ComposedApp, ConfirmationsDrawWhatStopsOrEndsAProcessAsDestructive)
+{
+    test::ChildProcess sleeper({"sleep", "600"});
+    ASSERT_TRUE(sleeper.started());
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    ASSERT_TRUE(showProcesses(app));
+    MainWindow* window = mainWindow(app);
+    ASSERT_TRUE(test::waitUntil([&] { return listShows(app, sleeper.pid()); }));
+    app.navigation().setSelection(sleeper.pid());
+    app.navigation().setShowInspector(true);
+    auto* inspector = qobject_cast<InspectorView*>(window->inspector());
+    ASSERT_TRUE(inspector);
+    const auto actionButton = [&](const char* name) -> QAbstractButton* {
+        ProcessDetailView* detail = inspector->processDetail();
+        auto* button = detail ? detail->findChild<QAbstractButton*>(name) : nullptr;
+        return button && button->isVisible() ? button : nullptr;
+    };
+    const auto shownConfirmation = [] () -> ConfirmationAlert* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* alert = qobject_cast<ConfirmationAlert*>(w); alert && alert->isVisible()) return alert;
+        return nullptr;
+    };
+    const auto drawnButton = [](ConfirmationAlert* alert, const QString& title) -> HalvoraButton* {
+        for (HalvoraButton* button : alert->findChildren<HalvoraButton*>())
+            if (button->text() == title && button->isVisible()) return button;
+        return nullptr;
+    };
+
+    struct Case {
+        const char* name;
+        const char* action;  // the inspector's button
+        QString confirm;
+        HalvoraButton::Kind drawnAs;
+        bool confirms;  // else Cancel
+        char stateAfter;
+    };
+    const Case cases[] = {
+        {"Suspend", "suspend", "Suspend", HalvoraButton::Kind::destructive, true, 'T'},
+        {"Resume", "resume", "Resume", HalvoraButton::Kind::prominent, true, 'S'},
+        {"Quit", "quit", "Quit", HalvoraButton::Kind::destructive, false, 'S'},
+        {"Force Quit", "forceQuit", "Force Quit", HalvoraButton::Kind::destructive, false, 'S'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test::waitUntil([&] { return actionButton(c.action) != nullptr; }, 30000));
+        QTest::mouseClick(actionButton(c.action), Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return shownConfirmation() != nullptr; }));
+        ConfirmationAlert* alert = shownConfirmation();
+        HalvoraButton* confirm = drawnButton(alert, c.confirm);
+        HalvoraButton* cancel = drawnButton(alert, QStringLiteral("Cancel"));
+        ASSERT_TRUE(confirm && cancel);
+        EXPECT_EQ(confirm->kind(), c.drawnAs);
+        EXPECT_EQ(cancel->kind(), HalvoraButton::Kind::quiet);
+        if (c.drawnAs == HalvoraButton::Kind::destructive) {
+            // Red words on the quiet fill, as the kit draws a destructive choice.
+            EXPECT_EQ(confirm->look().fill, cancel->look().fill);
+            EXPECT_GT(confirm->look().text.red(), 180);
+            EXPECT_LT(confirm->look().text.green(), 90);
+            renderInAppearances(alert, std::string("confirmation-") + c.action);
+        }
+        QTest::mouseClick(c.confirms ? confirm : cancel, Qt::LeftButton);
+        EXPECT_TRUE(test::waitUntil([&] { return shownConfirmation() == nullptr; }));
+        EXPECT_TRUE(test::waitFor(sleeper, [&] { return test::processState(sleeper.pid()) == c.stateAfter; }));
+    }
+}
+
 // --- An ended process ----------------------------------------------------------
 
 TEST_F(ComposedApp, AnEndedProcessOpensInTheInspectorUnderTheExitedBanner)
@@ -634,6 +712,105 @@ TEST_F(ComposedApp, AnEndedProcessOpensInTheInspectorUnderTheExitedBanner)
         ranFor << QString::fromStdString(ZentrolFormat::duration(static_cast<double>(s)));
     test::expectExitedBannerTexts(*banner, killed, QDateTime::currentDateTime(), ranFor);
     renderInAppearances(window, "inspector-ended-process");
+}
+
+// An app's helper whose program name is longer than the kernel keeps (15
+// bytes) is killed and left unreaped for a few ticks, then its app: the
+// zombie has no executable, memory or counters and only the cut name, yet
+// the list and the ended rows name what ran, with its path, its app and its
+// last figures.
+TEST_F(ComposedApp, AKilledProcessLeftUnreapedEndsUnderTheNameAndPathItRanAs)
+{
+    test::TempDir dir;
+    const std::string bundle = dir.file("B68Editor.app");
+    const std::string mainPath = bundle + "/Contents/MacOS/B68Editor";
+    const std::string helperPath = bundle + "/Contents/Frameworks/B68Editor Helper.app/Contents/MacOS/B68Editor Helper";
+    for (const std::string& path : {mainPath, helperPath}) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::filesystem::copy_file("/bin/sleep", path);
+    }
+    test::ChildProcess editor({mainPath, "600"});
+    test::ChildProcess helper({helperPath, "600"});
+    ASSERT_TRUE(editor.started() && helper.started());
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    ProcessListView* shownList = showProcesses(app);
+    ASSERT_TRUE(shownList);
+    ProcessListView& list = *shownList;
+    const auto shownRow = [&](pid_t pid) -> std::optional<ProcessRow> {
+        for (const ProcessNode& node : list.nodes())
+            if (node.id() == pid) return node.row;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(test::waitUntil([&] {
+        const ProcessRow* row = app.monitor().row(helper.pid());
+        return row && row->sample.path == helperPath && shownRow(helper.pid()) && shownRow(editor.pid());
+    }, 30000));
+    const std::string helperName = app.monitor().row(helper.pid())->sample.name;
+    const std::string editorName = app.monitor().row(editor.pid())->sample.name;
+    ASSERT_GT(helperName.size(), 15u) << helperName;
+    // Refresh Now, as often as asked, each applied before the next.
+    const auto ticks = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            bool done = false;
+            app.monitor().tick(true, [&] { done = true; });
+            ASSERT_TRUE(test::waitUntil([&] { return done; }, 30000));
+        }
+    };
+    ticks(1);
+
+    struct Case {
+        const char* name;
+        test::ChildProcess& process;
+        std::string shownName;
+        std::string path;
+        std::optional<std::string> app;
+    };
+    const Case cases[] = {{"the app's helper", helper, helperName, helperPath, editorName},
+                          {"the app itself", editor, editorName, mainPath, std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t pid = c.process.pid();
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        ASSERT_TRUE(test::waitUntil([&] { return test::processState(pid) == 'Z'; }));
+        ticks(3);
+        const std::optional<ProcessRow> zombie = shownRow(pid);
+        ASSERT_TRUE(zombie) << "listed until it is reaped";
+        EXPECT_TRUE(zombie->sample.exited);
+        EXPECT_EQ(zombie->sample.name, c.shownName);
+        EXPECT_EQ(zombie->sample.path, c.path);
+
+        ASSERT_TRUE(c.process.exited());
+        ticks(1);
+        const EndedProcess* ended = app.monitor().insights().endedProcess(pid);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(ended->name, c.shownName);
+        EXPECT_EQ(ended->path, c.path);
+        EXPECT_EQ(ended->appName, c.app);
+        // Its last row is the last one read while it ran, figures and all.
+        EXPECT_FALSE(ended->lastRow.sample.exited);
+        EXPECT_EQ(ended->lastRow.sample.path, c.path);
+        EXPECT_GT(ended->lastRow.sample.residentBytes.value_or(0), 0u);
+        EXPECT_TRUE(ended->lastRow.sample.io.has_value());
+        const auto listed = list.listedEnded();
+        ASSERT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const EndedProcess* e) { return e->pid == pid; }));
+        EXPECT_TRUE(ProcessListView::endedRowAccessibleLabel(*ended).startsWith(QString::fromStdString(c.shownName + ", ended at ")));
+        const QRectF row(0, 0, 900, 32);
+        EXPECT_EQ(ProcessListView::endedHelp(*ended, row, ProcessListView::endedRowLayout(row).name.center()),
+                  QString::fromStdString(c.path));
+    }
+
+    // The user opens the group and sees both, as they ran.
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    if (!list.endedExpanded()) {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.endedHeaderRect().center().toPoint());
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+    }
+    renderInAppearances(mainWindow(app), "ended-app-and-helper");
 }
 
 }  // namespace

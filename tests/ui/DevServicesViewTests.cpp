@@ -55,6 +55,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/MonitorFakes.h"
 #include "tests/ui/UiTestSupport.h"
+#include "halvora/HalvoraButton.h"
 
 namespace zentrol {
 namespace {
@@ -63,6 +64,20 @@ namespace fs = std::filesystem;
 
 
 void renderAll(QWidget* widget, const std::string& name) { test::renderLooks(widget, "dev-" + name); }
+
+// The choices of a shown message box as the kit draws them, in the box's order.
+std::vector<std::pair<QString, HalvoraButton::Kind>> drawnKinds(const QMessageBox& box)
+{
+    std::vector<std::pair<QString, HalvoraButton::Kind>> kinds;
+    for (QAbstractButton* button : box.buttons()) {
+        auto* kit = qobject_cast<HalvoraButton*>(button);
+        kinds.emplace_back(button->text(), kit ? kit->kind() : HalvoraButton::Kind::prominent);
+    }
+    std::sort(kinds.begin(), kinds.end(), [&](const auto& a, const auto& b) {
+        return a.second == HalvoraButton::Kind::destructive && b.second != HalvoraButton::Kind::destructive;
+    });
+    return kinds;
+}
 
 // Runs the event loop until `ready` holds (20 s at most).
 template <class F>
@@ -796,6 +811,10 @@ TEST(DockerLive, AComposeProjectShowsAsOneCardWithStatsActionsAndPortTags)
     rowFor(*worker)->trigger("Stop\u2026");
     ASSERT_NE(section->confirmation(), nullptr);
     EXPECT_EQ(section->confirmation()->text(), "Stop worker?");
+    EXPECT_EQ(drawnKinds(*section->confirmation()), (std::vector<std::pair<QString, HalvoraButton::Kind>>{
+                                                       {"Stop", HalvoraButton::Kind::destructive},
+                                                       {"Cancel", HalvoraButton::Kind::quiet}}));
+    renderAll(section->confirmation(), "docker-stop-confirmation");
     section->confirm();
     EXPECT_TRUE(monitor.isBusy(*worker));
     ASSERT_NE(rowFor(*worker), nullptr);
@@ -1069,6 +1088,10 @@ TEST(IdleStopSheet, TitlesFollowTheChecksAndTheRowsNameTheirProjects)
     QTest::keyClick(&sheet, Qt::Key_Return);
     ASSERT_NE(sheet.confirmation(), nullptr);
     EXPECT_EQ(sheet.confirmation()->text(), "Stop 1 dev server?");
+    EXPECT_EQ(drawnKinds(*sheet.confirmation()), (std::vector<std::pair<QString, HalvoraButton::Kind>>{
+                                                     {"Stop", HalvoraButton::Kind::destructive},
+                                                     {"Cancel", HalvoraButton::Kind::quiet}}));
+    renderAll(sheet.confirmation(), "idle-stop-confirmation");
     sheet.confirmation()->close();
     sheet.setChecked(4821, false);
     EXPECT_EQ(sheet.stopButtonTitle(), "Stop 0 Servers\xE2\x80\xA6");

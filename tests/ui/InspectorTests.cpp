@@ -25,6 +25,7 @@
 #include "Zentrol/Inspector/InspectorView.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "core/process/CodeSignatureSummary.h"
+#include "halvora/HalvoraButton.h"
 #include "platform/linux/LinuxProcessReader.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
 
@@ -231,6 +232,17 @@ TEST(QuitWatch, AnAppStillRunningIsOfferedForceQuitWhichEndsItAndItsHelpers)
     EXPECT_EQ(offer->buttonTitle(0), "Wait");
     EXPECT_EQ(offer->buttonTitle(1), "Force Quit");
     EXPECT_TRUE(offer->isDestructive(1));
+    // Drawn as the kit's red destructive button, not the accent default.
+    auto* wait = offer->findChild<HalvoraButton*>("alertButton0");
+    auto* force = offer->findChild<HalvoraButton*>("alertButton1");
+    ASSERT_TRUE(wait && force);
+    EXPECT_EQ(wait->text(), "Wait");
+    EXPECT_EQ(wait->kind(), HalvoraButton::Kind::quiet);
+    EXPECT_EQ(force->text(), "Force Quit");
+    EXPECT_EQ(force->kind(), HalvoraButton::Kind::destructive);
+    EXPECT_EQ(force->look().fill, wait->look().fill);
+    EXPECT_NE(force->look().text, wait->look().text);
+    test::renderLooks(offer, "quit-watch-offer");
     offer->press(1);
     EXPECT_EQ(r.app.endedBySignal(), SIGKILL);
     EXPECT_EQ(r.helper.endedBySignal(), SIGKILL);

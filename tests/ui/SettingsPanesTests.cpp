@@ -7,8 +7,13 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+
+#include <map>
 
 #include <filesystem>
 #include <fstream>
@@ -677,6 +682,28 @@ TEST(HistorySettings, ShowsTheRecordedHistoryAndClearsItThroughTheTimeline)
     EXPECT_EQ(pane.retentionPicker()->currentData().toInt(), 30);
     pane.recordToggle()->click();
     EXPECT_TRUE(pane.retentionPicker()->isEnabled());
+
+    // The user's click asks first, in a message box whose clearing choice is
+    // drawn as the kit's destructive button; Cancel there leaves the history.
+    std::map<QString, HalvoraButton::Kind> drawn;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        test::renderLooks(box, "settings-history-clear-confirmation");
+        QAbstractButton* cancel = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            auto* kit = qobject_cast<HalvoraButton*>(button);
+            drawn[button->text()] = kit ? kit->kind() : HalvoraButton::Kind::prominent;
+            if (button->text() == QStringLiteral("Cancel")) cancel = button;
+        }
+        if (cancel) cancel->click();
+        else box->reject();
+    });
+    clearButton->click();
+    EXPECT_EQ(drawn, (std::map<QString, HalvoraButton::Kind>{{"Clear History", HalvoraButton::Kind::destructive},
+                                                             {"Cancel", HalvoraButton::Kind::quiet}}));
+    rig.drain();
+    EXPECT_TRUE(fs::exists(rig.file));
 
     // Cancel leaves the history; the alert log is offered only with entries.
     QStringList offered;

@@ -51,6 +51,33 @@ TEST(ProcessLifecycleTracker, AVanishedProcessBecomesTheNewestEndedRecord)
     EXPECT_FALSE(tracker.update({processLifecycleTrackerRow(11, 2.0)}, {}, at(106))) << "nothing new";
 }
 
+// A process that died and is not yet reaped reads as the kernel keeps a
+// zombie: its 15-byte name, no path, no figures, and its app lost with them.
+// It ends under its last full reading, seen last while it ran.
+TEST(ProcessLifecycleTracker, AProcessLeftUnreapedEndsAsItsLastFullReading)
+{
+    ProcessLifecycleTracker tracker;
+    const ProcessRow running = processLifecycleTrackerRow(10, 1.0, 9 * MB, "B68Editor Helper");
+    ProcessRow zombie = processLifecycleTrackerRow(10, 1.0, 0, "B68Editor Helpe");
+    zombie.sample.path.reset();
+    zombie.sample.exited = true;
+    zombie.cpuPercent.reset();
+    tracker.update({running}, {{10, "B68Editor"}}, at(100));
+    EXPECT_FALSE(tracker.update({zombie}, {}, at(102))) << "listed until it is reaped";
+    EXPECT_FALSE(tracker.update({zombie}, {}, at(104)));
+    EXPECT_TRUE(tracker.update({}, {}, at(106)));
+    ASSERT_EQ(tracker.ended().size(), 1u);
+    const EndedProcess& gone = tracker.ended().front();
+    EXPECT_EQ(gone.name, "B68Editor Helper");
+    EXPECT_EQ(gone.path, "/usr/bin/B68Editor Helper");
+    EXPECT_EQ(gone.appName, "B68Editor");
+    EXPECT_EQ(gone.lastCPU, 1.5);
+    EXPECT_EQ(gone.peakMemory, 9 * MB);
+    EXPECT_EQ(gone.lastRow, running);
+    EXPECT_EQ(gone.lastSeen, at(100));
+    EXPECT_EQ(gone.endedAt, at(106));
+}
+
 TEST(ProcessLifecycleTracker, AReusedPidEndsTheOldProcess)
 {
     ProcessLifecycleTracker tracker;
