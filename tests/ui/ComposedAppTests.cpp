@@ -189,12 +189,29 @@ TEST_F(ComposedApp, CtrlKOpensThePaletteWhoseFilterWordsFindWhatTheSearchFieldFi
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(FilterFactsProvider::shared().isRunning()) << "nothing asks for the facts any more";
 
-    // Clicking into the empty search field offers the filter words.
+    // The filter words come as the user types, not when the field merely
+    // takes the focus: neither on a click into it nor when the window comes
+    // back with the focus still in it, where they would cover the columns.
     QLineEdit* search = window->toolbar()->searchField();
-    search->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(window->searchSupport());
-    EXPECT_TRUE(window->searchSupport()->isOffering());
+    search->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(window->searchSupport()->isOffering()) << "not on a click into the field";
+    window->close();
+    QCoreApplication::processEvents();
+    app.windows().openWindow(AppWindows::mainID);
+    test::activate(window);
+    ASSERT_TRUE(search->hasFocus());
+    EXPECT_FALSE(window->searchSupport()->isOffering()) << "not when the window comes back";
+    QTest::keyClick(search, Qt::Key_Down);
+    EXPECT_TRUE(window->searchSupport()->isOffering()) << "the Down key asks for them";
+    QTest::keyClick(window->searchSupport()->completer().popup(), Qt::Key_Escape);
+    EXPECT_FALSE(window->searchSupport()->isOffering());
+    QTest::keyClicks(search, "cpu>1");
+    EXPECT_FALSE(window->searchSupport()->isOffering()) << "not while a word is typed";
+    QTest::keyClick(search, Qt::Key_Space);
+    EXPECT_TRUE(window->searchSupport()->isOffering()) << "a space after a word offers the next";
     renderInAppearances(window->searchSupport()->completer().popup(), "search-suggestions");
+    search->clear();
     search->setFocus(Qt::MouseFocusReason);
     QTest::keyClicks(search, "is:unsigned");
     EXPECT_FALSE(window->searchSupport()->isOffering()) << "not while a word is typed";
