@@ -44,6 +44,8 @@
 #include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/Live/GlobalShortcuts.h"
 #include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/TimelineModel.h"
+#include "Zentrol/Live/TimelineRecorder.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/MainWindow/CommandPaletteView.h"
 #include "Zentrol/MainWindow/MainToolbar.h"
@@ -61,6 +63,7 @@
 #include "Zentrol/ProcessList/ProcessesSection.h"
 #include "core/alerts/AlertFiring.h"
 #include "core/common/ZentrolPaths.h"
+#include "core/history/TimelineStore.h"
 #include "core/system/DisplayUnits.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "platform/linux/PlistSettingsStore.h"
@@ -232,6 +235,83 @@ TEST_F(ComposedApp, CtrlKOpensThePaletteWhoseFilterWordsFindWhatTheSearchFieldFi
     ASSERT_FALSE(offered.empty()) << "not “No match”";
     EXPECT_EQ(offered.size(), std::min<size_t>(listedPIDs.size(), CommandPaletteView::resultLimit));
     for (int32_t pid : offered) EXPECT_TRUE(listedPIDs.contains(pid)) << pid;
+}
+
+// --- The replayed Overview -------------------------------------------------------
+
+// A past moment's network tile, on a page taller than the window (the
+// history's charts above it), as a user replays it: under "Network users
+// then" the users recorded then, or the sentence that none were, never an
+// empty card.
+TEST_F(ComposedApp, TheReplayedNetworkDetailSaysWhoUsedTheNetworkThenOnAScrollingPage)
+{
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    MainWindow* window = mainWindow(app);
+    ASSERT_TRUE(window);
+    window->resize(1000, 460);
+    test::activate(window);
+    ASSERT_TRUE(test::waitUntil([&] { return app.monitor().row(::getpid()) != nullptr; }));
+
+    // Half an hour of history, a minute apart, and who used the network ten minutes ago.
+    const Date now = app.monitor().clock().now();
+    TimelineModel& timeline = app.timeline();
+    for (int i = 30; i >= 1; --i)
+        timeline.recorder()->record(TimelineSample(now + -60.0 * i, 60, 0.3f, std::nullopt, 0.5f, 1, 0, std::nullopt,
+                                                   400'000, 20'000, 0, 0, std::nullopt));
+    timeline.recorder()->record(TimelineOffenderSnapshot{
+        now + -600.0, 60,
+        {TimelineOffender("curl", 5, 1 << 20, 0, 0, 40'000, 2'000), TimelineOffender("rsync", 2, 1 << 20, 0, 0, 0, 9'000),
+         TimelineOffender("builder", 90, 1 << 28, 0, 0, 0, 0)}});
+    bool written = false;
+    QObject context;
+    timeline.historyRecorder()->query([](TimelineStore&) { return 0; }, &context, [&](int) { written = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written; }, 10000));
+    timeline.reload();
+    ASSERT_TRUE(test::waitUntil([&] { return timeline.series().size() >= 30; }));
+
+    struct Case {
+        const char* name;
+        double secondsAgo;
+        std::vector<std::string> rows;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"users recorded then", 600, {"curl", "rsync"}, nullptr},
+        {"nobody recorded then", 1500, {}, "No network use was recorded near this moment."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        timeline.setReplayDate(now + -c.secondsAgo);
+        app.navigation().setSection(ZentrolSection::overview);
+        app.navigation().setFocusedTile(TileKind::network);
+        NetworkAppsList* list = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            list = nullptr;
+            for (NetworkAppsList* shown : window->findChildren<NetworkAppsList*>())
+                if (shown->isVisible()) list = shown;
+            return list && timeline.replayMoment() && list->lines().size() == c.rows.size();
+        })) << (list ? list->lines().size() : 0) << " lines";
+        std::vector<std::string> names;
+        for (const auto& line : list->lines()) names.push_back(line.name.toStdString());
+        EXPECT_EQ(names, c.rows);
+        EXPECT_EQ(list->message().value_or(QString()).toStdString(), c.message ? c.message : "");
+        QScrollArea* area = nullptr;
+        for (QWidget* w = list->parentWidget(); w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea*>(w);
+        ASSERT_TRUE(area);
+        area->ensureWidgetVisible(list);
+        QCoreApplication::processEvents();
+        EXPECT_GT(area->widget()->height(), area->viewport()->height()) << "the page scrolls";
+        // Each row, or the sentence, has its height on the page and is in view.
+        EXPECT_GE(list->height(), c.rows.empty() ? 20 : static_cast<int>(c.rows.size()) * 28) << list->height();
+        EXPECT_EQ(list->visibleRegion().boundingRect().height(), list->height());
+        QTest::qWait(400);  // the page has faded in
+        renderInAppearances(window, std::string("overview-network-replayed-") + (c.rows.empty() ? "nobody" : "users"));
+        app.navigation().setFocusedTile(std::nullopt);
+    }
+    timeline.goLive();
 }
 
 // --- The File menu --------------------------------------------------------------
