@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -397,6 +398,75 @@ TEST_F(ComposedApp, APaletteLinkAndTheGlobalShortcutOpenTheFloatingPalette)
     EXPECT_FALSE(FloatingPalette::shared().isOpen());
     EXPECT_EQ(app.navigation().section(), ZentrolSection::timeline);
     EXPECT_TRUE(composedAppShown(app));
+}
+
+// Typing into the floating palette a key at a time, as a user does, over
+// several openings: after each key the panel is the card's height, the query
+// field stays on its row beside the icon, above the hairline, and the results
+// follow right below it. On an X display (tests/ui/floating-palette.sh) the
+// keys come from the X server (xdotool) and the panel's size is the server's.
+TEST_F(ComposedApp, TheFloatingPaletteKeepsItsLayoutAtEveryKeyInEveryOpening)
+{
+    const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (onX && (!test::onPath("xdotool") || !test::onPath("xwininfo"))) GTEST_SKIP() << "needs xdotool and xwininfo";
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, true});  // started at login: no window
+    app.launch(instance);
+    ASSERT_TRUE(test::waitUntil([&] { return app.monitor().row(::getpid()) != nullptr; }));
+
+    // The panel's height as the X server has it, or as Qt has it offscreen.
+    const auto shownHeight = [&](QWidget* panel) {
+        if (!onX) return panel->height();
+        QProcess info;
+        info.start("xwininfo", {"-id", QString::number(panel->winId())});
+        info.waitForFinished(5000);
+        const QString text = QString::fromLocal8Bit(info.readAllStandardOutput());
+        const qsizetype at = text.indexOf("Height:");
+        return at < 0 ? -1 : text.mid(at + 7).section('\n', 0, 0).trimmed().toInt();
+    };
+    const auto press = [&](CommandPaletteView* palette, const QString& key) {
+        if (onX) QProcess::execute("xdotool", {"key", "--clearmodifiers", key});
+        else if (key == "Escape") QTest::keyClick(palette->field(), Qt::Key_Escape);
+        else QTest::keyClicks(palette->field(), key);
+    };
+    const QString word = "port";
+    for (int opening = 1; opening <= 8; ++opening) {
+        SCOPED_TRACE("opening " + std::to_string(opening));
+        ASSERT_TRUE(GlobalShortcuts::shared().fire(GlobalShortcuts::palette));
+        ASSERT_TRUE(FloatingPalette::shared().isOpen());
+        QWidget* panel = FloatingPalette::shared().panel();
+        CommandPaletteView* palette = floatingPaletteView();
+        ASSERT_TRUE(panel && palette);
+        ASSERT_TRUE(test::waitUntil([&] { return palette->field()->hasFocus() && panel->isActiveWindow(); }));
+        QTest::qWait(50);
+        const QPoint cardAt = palette->pos();
+        const int fieldTop = palette->field()->mapTo(palette, QPoint()).y();
+        const int firstRowTop = palette->rowRect(0).top();
+        const int top = panel->y();
+        const int margins = panel->layout()->contentsMargins().top() + panel->layout()->contentsMargins().bottom();
+        for (qsizetype typed = 1; typed <= word.size(); ++typed) {
+            const QString prefix = word.left(typed);
+            SCOPED_TRACE("after \"" + prefix.toStdString() + "\"");
+            press(palette, word.mid(typed - 1, 1));
+            ASSERT_TRUE(test::waitUntil([&] { return palette->query() == prefix; })) << palette->query().toStdString();
+            // What a late layout pass or the server's reply would change has come in.
+            QTest::qWait(150);
+            const int cardHeight = palette->sizeHint().height();
+            EXPECT_EQ(palette->height(), cardHeight) << "the card is its own height, not stretched";
+            EXPECT_EQ(palette->pos(), cardAt);
+            EXPECT_EQ(palette->field()->mapTo(palette, QPoint()).y(), fieldTop) << "the field stays on its row";
+            EXPECT_EQ(palette->rowRect(0).top(), firstRowTop) << "the results start below the hairline";
+            EXPECT_EQ(panel->y(), top) << "the top edge stays where it was placed";
+            const int wanted = std::max(cardHeight + margins, FloatingPalette::panelMinimumHeight);
+            EXPECT_TRUE(test::waitUntil([&] { return shownHeight(panel) == wanted; }, 3000))
+                << "panel " << shownHeight(panel) << " high for a card of " << cardHeight;
+        }
+        if (opening == 1) renderInAppearances(panel, "floating-palette-port");
+        press(palette, "Escape");
+        ASSERT_TRUE(test::waitUntil([] { return !FloatingPalette::shared().isOpen(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // --- A notification click -------------------------------------------------------
