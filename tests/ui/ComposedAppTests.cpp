@@ -450,17 +450,22 @@ TEST_F(ComposedApp, TheFloatingPaletteKeepsItsLayoutAtEveryKeyInEveryOpening)
             SCOPED_TRACE("after \"" + prefix.toStdString() + "\"");
             press(palette, word.mid(typed - 1, 1));
             ASSERT_TRUE(test::waitUntil([&] { return palette->query() == prefix; })) << palette->query().toStdString();
-            // What a late layout pass or the server's reply would change has come in.
+            // What a late layout pass or the server's reply would change has
+            // come in (a tick may change the results meanwhile: the sizes
+            // are read together).
             QTest::qWait(150);
-            const int cardHeight = palette->sizeHint().height();
-            EXPECT_EQ(palette->height(), cardHeight) << "the card is its own height, not stretched";
+            const auto settled = [&] {
+                const int card = palette->sizeHint().height();
+                return palette->height() == card &&
+                       shownHeight(panel) == std::max(card + margins, FloatingPalette::panelMinimumHeight);
+            };
+            EXPECT_TRUE(test::waitUntil(settled, 3000))
+                << "card " << palette->height() << " high for its " << palette->sizeHint().height() << ", panel "
+                << shownHeight(panel);
             EXPECT_EQ(palette->pos(), cardAt);
             EXPECT_EQ(palette->field()->mapTo(palette, QPoint()).y(), fieldTop) << "the field stays on its row";
             EXPECT_EQ(palette->rowRect(0).top(), firstRowTop) << "the results start below the hairline";
             EXPECT_EQ(panel->y(), top) << "the top edge stays where it was placed";
-            const int wanted = std::max(cardHeight + margins, FloatingPalette::panelMinimumHeight);
-            EXPECT_TRUE(test::waitUntil([&] { return shownHeight(panel) == wanted; }, 3000))
-                << "panel " << shownHeight(panel) << " high for a card of " << cardHeight;
         }
         if (opening == 1) renderInAppearances(panel, "floating-palette-port");
         press(palette, "Escape");
