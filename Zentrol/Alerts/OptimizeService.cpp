@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <limits>
+#include <set>
 
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/HardwareStore.h"
@@ -295,8 +296,7 @@ OptimizeService::Collected OptimizeService::collectProcesses(const std::map<int3
         return found == counts.end() ? int64_t(0) : found->second;
     };
 
-    for (const auto& group : monitor_.grouping().groups) {
-        if (!group.mainPID || !regular.contains(*group.mainPID)) continue;
+    const auto describe = [&](const AppGroup& group) {
         const int32_t main = *group.mainPID;
         if (!group.bundlePath.empty()) collected.appBundlePaths.insert(group.bundlePath);
         OptimizeProcess app;
@@ -337,6 +337,30 @@ OptimizeService::Collected OptimizeService::collectProcesses(const std::map<int3
         const auto& activated = activity_->lastActivated();
         if (auto found = activated.find(main); found != activated.end()) app.lastActivated = found->second;
         collected.apps.push_back(std::move(app));
+    };
+
+    // A group holds one app: another app that owns windows of its own (a
+    // program of its own run from the same folder) is no helper of it, and
+    // is described by itself, or the scan would never see it.
+    std::set<int32_t> described;
+    for (const auto& group : monitor_.grouping().groups) {
+        if (!group.mainPID || !regular.contains(*group.mainPID)) continue;
+        AppGroup own = group;
+        std::erase_if(own.members,
+                      [&](const ProcessRow& r) { return r.sample.pid != *group.mainPID && regular.contains(r.sample.pid); });
+        describe(own);
+        described.insert(*group.mainPID);
+    }
+    for (const auto& entry : regular) {
+        const int32_t pid = entry.first;
+        if (described.contains(pid)) continue;
+        const auto row = monitor_.rowsByPID().find(pid);
+        if (row == monitor_.rowsByPID().end()) continue;
+        AppGroup alone;
+        alone.name = row->second.sample.name;
+        alone.mainPID = pid;
+        alone.members = {row->second};
+        describe(alone);
     }
 
     for (const auto& row : monitor_.rows()) {

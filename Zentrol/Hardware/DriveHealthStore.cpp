@@ -173,24 +173,18 @@ void DriveHealthStore::notifyFailingDrives()
     for (const auto& [id, drive] : drives_)
         if (drive.level() == DriveHealthLevel::failing) failing.push_back(&drive);
     if (failing.empty()) return;
-    const std::set<std::string> already = notified();
-    for (const DriveHealth* drive : failing) {
-        const std::string key = noticeKey(*drive);
-        if (already.contains(key) || inFlight_.contains(key)) continue;
-        inFlight_.insert(key);
-        QPointer<DriveHealthStore> self(this);
-        notifier_(notice(*drive), [self, key](bool accepted) {
-            if (!self) return;
-            self->inFlight_.erase(key);
-            // Only a notice the service took counts; a refused one is tried after the next read.
-            if (!accepted) return;
-            std::set<std::string> keys = self->notified();
-            if (!keys.insert(key).second) return;
-            PlistValue::Array array;
-            for (const std::string& k : keys) array.push_back(PlistValue::string(k));
-            (void)self->settings_.set(notifiedKey, PlistValue::array(std::move(array)));
-        });
-    }
+    std::set<std::string> keys = notified();
+    std::vector<const DriveHealth*> fresh;
+    for (const DriveHealth* drive : failing)
+        if (keys.insert(noticeKey(*drive)).second) fresh.push_back(drive);
+    if (fresh.empty()) return;
+    // Recorded before the notice goes out: a drive whose notice could not be
+    // shown (no notification service, notices turned off) is not announced
+    // again at every read.
+    PlistValue::Array array;
+    for (const std::string& k : keys) array.push_back(PlistValue::string(k));
+    (void)settings_.set(notifiedKey, PlistValue::array(std::move(array)));
+    for (const DriveHealth* drive : fresh) notifier_(notice(*drive));
 }
 
 }  // namespace zentrol

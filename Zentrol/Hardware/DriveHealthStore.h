@@ -26,9 +26,8 @@ class SettingsStore;
 // background (lsblk and smartctl rendered as the disk utility's dictionaries)
 // every six hours, over the local volumes it lists itself, and more often
 // while the drive-health panel asks. After each read a failing drive is
-// announced once, remembered by model and disk identifier; it counts as
-// announced only when the notification service took the notification. GUI
-// thread only.
+// announced once, remembered by model and disk identifier before its notice
+// is posted, whether or not a notification service shows it. GUI thread only.
 class DriveHealthStore : public QObject {
     Q_OBJECT
 public:
@@ -49,8 +48,8 @@ public:
     };
     // Runs "diskutil info -plist ARGUMENT" (or its stand-in); nothing on any failure.
     using Diskutil = std::function<std::optional<PlistValue::Dictionary>(const std::string& argument)>;
-    // Posts one notice; `accepted` is called once with whether the service took it.
-    using Notifier = std::function<void(const Notice&, std::function<void(bool accepted)> accepted)>;
+    // Posts one notice.
+    using Notifier = std::function<void(const Notice&)>;
 
     DriveHealthStore(Diskutil diskutil, SettingsStore& settings, Notifier notifier, std::function<Date()> now = {},
                      QObject* parent = nullptr);
@@ -98,7 +97,6 @@ private:
     bool loading_ = false;
     std::optional<Date> lastRefresh_;
     std::vector<std::string> lastPaths_;
-    std::set<std::string> inFlight_;  // notices posted and not yet answered
     QTimer* timer_ = nullptr;
     std::unique_ptr<SerialQueue> queue_;
 };

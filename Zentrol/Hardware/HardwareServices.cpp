@@ -16,9 +16,8 @@ std::unique_ptr<HardwareServices> HardwareServices::start(SettingsStore& setting
     const auto q = [](const std::string& s) { return QString::fromStdString(s); };
     services->drives = std::make_unique<DriveHealthStore>(
         &DriveHealthStore::linuxDiskutil, settings,
-        [=](const DriveHealthStore::Notice& notice, std::function<void(bool)> accepted) {
-            postHardwareNotice(q(notice.title), q(notice.body), q(notice.identifier), noticesAllowed(),
-                               std::move(accepted));
+        [=](const DriveHealthStore::Notice& notice) {
+            postHardwareNotice(q(notice.title), q(notice.body), q(notice.identifier), noticesAllowed());
         });
     services->drives->start(&DriveHealthStore::localVolumes);
 

@@ -268,16 +268,23 @@ void HelperManager::install()
     if (working_) return;
     setWorking(true);
     setError(std::nullopt);
+    const HelperService::Status before = service_.status();
+    bool failed = false;
     if (auto registered = service_.registerService(); !registered) {
-        // Waiting for the group to take effect is not a failure; nor is a
-        // dismissed prompt.
-        if (!registered.error().cancelled && service_.status() != HelperService::Status::requiresApproval)
+        // A registration that ends waiting for the group to take effect is
+        // not a failure, nor is a dismissed prompt; one that left the helper
+        // needing approval as it was (pkexec missing, say) is.
+        const bool nowAwaitsApproval = service_.status() == HelperService::Status::requiresApproval &&
+                                       before != HelperService::Status::requiresApproval;
+        if (!registered.error().cancelled && !nowAwaitsApproval) {
             setError(registered.error().message);
+            failed = true;
+        }
     }
     setWorking(false);
     refresh();
     // Where a Mac opens its approval pane, say what is left to do here.
-    if (state_ == State::needsApproval)
+    if (state_ == State::needsApproval && !failed)
         if (auto step = service_.approvalStep()) setError(std::move(step));
 }
 

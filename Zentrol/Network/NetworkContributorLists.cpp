@@ -130,7 +130,11 @@ NetworkAppsList::NetworkAppsList(int count, ProcessMonitor& monitor, TimelineMod
     // The live lines need a reading at every tick while they are on screen.
     new OnScreenReader(this, [this, store = &monitor_.processNetwork()](bool onScreen) { store->setShown(this, onScreen); });
     connect(&navigation_, &ZentrolNavigation::selectionChanged, this, changed);
-    if (timeline_) connect(timeline_, &TimelineModel::replayDateChanged, this, changed);
+    if (timeline_) {
+        connect(timeline_, &TimelineModel::replayDateChanged, this, changed);
+        // The moment's offenders are read after its date is set.
+        connect(timeline_, &TimelineModel::replayMomentChanged, this, changed);
+    }
 }
 
 bool NetworkAppsList::replaying() const { return timeline_ && timeline_->isReplaying(); }
@@ -219,6 +223,8 @@ QSize NetworkAppsList::sizeHint() const
     const auto n = lines().size();
     return QSize(280, n ? static_cast<int>(n) * lineHeight : 22);
 }
+
+QSize NetworkAppsList::minimumSizeHint() const { return QSize(120, sizeHint().height()); }
 
 int NetworkAppsList::lineAt(QPoint pos) const
 {

@@ -44,6 +44,8 @@ public:
     std::optional<QString> message() const;
     void openInProcesses(int32_t id);
     QSize sizeHint() const override;
+    // Its lines are never squeezed: a scrolling page gives it their height.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -80,10 +80,15 @@ void FloatingPalette::show(const std::string& query)
     panel->setAttribute(Qt::WA_TranslucentBackground, seeThrough);
     if (seeThrough) layout->setContentsMargins(24, 24, 24, 36);
     else layout->setContentsMargins(0, 0, 0, 0);
+    // The panel follows the palette's height (fitToContent), not the
+    // layout: a top-level's layout only ever grows it, and the palette,
+    // stretched to a taller panel, would spread its query row and results
+    // over the card. Held at the top, it keeps its own height whatever the panel's.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     QWidget* content = factory_(query, *panelNav_, panel);
-    layout->addWidget(content);
+    layout->addWidget(content, 0, Qt::AlignTop);
     panel->installEventFilter(this);
-    if (!seeThrough) content->installEventFilter(this);
+    content->installEventFilter(this);
     panel_ = panel;
     content_ = content;
     // The palette's dismissal clears showPalette: that ends it with hand-off.
@@ -141,9 +146,21 @@ bool FloatingPalette::panelIsSeeThrough() const
     return panel_ && panel_->testAttribute(Qt::WA_TranslucentBackground);
 }
 
+void FloatingPalette::fitToContent()
+{
+    if (!panel_ || !content_ || !panel_->layout()) return;
+    const QSize fitting = content_->sizeHint().grownBy(panel_->layout()->contentsMargins());
+    const QSize size(std::max(fitting.width(), panelWidth), std::max(fitting.height(), panelMinimumHeight));
+    if (panel_->size() != size) panel_->resize(size);
+}
+
 bool FloatingPalette::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == content_ && panel_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+    if (panel_ && ((watched == panel_ && event->type() == QEvent::LayoutRequest) ||
+                   (watched == content_ && event->type() == QEvent::Resize)))
+        fitToContent();
+    if (watched == content_ && panel_ && !panelIsSeeThrough() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         QPainterPath card;
         card.addRoundedRect(QRectF(content_->geometry()), contentCornerRadius, contentCornerRadius);
         panel_->setMask(QRegion(card.toFillPolygon().toPolygon()));

@@ -70,6 +70,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The panel takes the palette's own height as its results come and go,
+    // its top edge where it was placed.
+    void fitToContent();
     ProcessMonitor* monitor_ = nullptr;
     ZentrolNavigation* navigation_ = nullptr;
     AppWindows* windows_ = nullptr;

@@ -3,7 +3,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QEvent>
-#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStandardItemModel>
@@ -93,6 +93,9 @@ ProcessSearchSupport::ProcessSearchSupport(QLineEdit& field, ProcessMonitor& mon
         choose(index.data(Qt::UserRole + 2).toString().toStdString());
     });
     connect(&field, &QLineEdit::textChanged, this, &ProcessSearchSupport::textChanged);
+    // Only the user's own typing brings the words up; a text set for them
+    // (a link, a chosen word) only takes them down when they no longer fit.
+    connect(&field, &QLineEdit::textEdited, this, &ProcessSearchSupport::offer);
     field.installEventFilter(this);
     textChanged(field.text());
 }
@@ -136,17 +139,18 @@ void ProcessSearchSupport::offer()
 void ProcessSearchSupport::textChanged(const QString& text)
 {
     FilterFactsProvider::shared().run(ProcessFilterQuery(text.toStdString()).needs(), monitor_);
-    offer();
+    if (suggestions(text.toStdString()).empty()) completer_->popup()->hide();
 }
 
 bool ProcessSearchSupport::eventFilter(QObject* watched, QEvent* event)
 {
-    // Clicking into the field offers the words at once.
-    // (Not when the suggestions themselves hand the focus back.)
+    // The words come as the user types, or asks with the Down key; never
+    // when the field merely takes the focus, as it does again each time its
+    // window comes back, where the list would cover the columns.
     // The event type first: while the field is being destroyed it still gets
     // events, and it is no longer a line edit to compare with.
-    if (event->type() == QEvent::FocusIn && watched == field_ &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+    if (event->type() == QEvent::KeyPress && watched == field_ &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && !isOffering())
         offer();
     return QObject::eventFilter(watched, event);
 }

@@ -15,8 +15,8 @@ namespace zentrol {
 class ProcessMonitor;
 
 // What accompanies the process search field: the filter words offered as
-// suggestions while the field is empty or ends with a space (shown as the
-// word, its hint beside it), and the gathering of the facts the typed words
+// suggestions when the typing leaves the field empty or ending with a space,
+// or on the Down key (shown as the word, its hint beside it), and the gathering of the facts the typed words
 // need, kept going only for them and only while the field exists.
 class ProcessSearchSupport : public QObject {
     Q_OBJECT

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -50,6 +51,8 @@
 #include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/Live/GlobalShortcuts.h"
 #include "Zentrol/Live/ProcessMonitor.h"
+#include "Zentrol/Live/TimelineModel.h"
+#include "Zentrol/Live/TimelineRecorder.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/MainWindow/CommandPaletteView.h"
 #include "Zentrol/MainWindow/MainToolbar.h"
@@ -68,6 +71,7 @@
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "core/alerts/AlertFiring.h"
 #include "core/common/ZentrolPaths.h"
+#include "core/history/TimelineStore.h"
 #include "core/system/DisplayUnits.h"
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraThemeStore.h"
@@ -197,12 +201,29 @@ TEST_F(ComposedApp, CtrlKOpensThePaletteWhoseFilterWordsFindWhatTheSearchFieldFi
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(FilterFactsProvider::shared().isRunning()) << "nothing asks for the facts any more";
 
-    // Clicking into the empty search field offers the filter words.
+    // The filter words come as the user types, not when the field merely
+    // takes the focus: neither on a click into it nor when the window comes
+    // back with the focus still in it, where they would cover the columns.
     QLineEdit* search = window->toolbar()->searchField();
-    search->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(window->searchSupport());
-    EXPECT_TRUE(window->searchSupport()->isOffering());
+    search->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(window->searchSupport()->isOffering()) << "not on a click into the field";
+    window->close();
+    QCoreApplication::processEvents();
+    app.windows().openWindow(AppWindows::mainID);
+    test::activate(window);
+    ASSERT_TRUE(search->hasFocus());
+    EXPECT_FALSE(window->searchSupport()->isOffering()) << "not when the window comes back";
+    QTest::keyClick(search, Qt::Key_Down);
+    EXPECT_TRUE(window->searchSupport()->isOffering()) << "the Down key asks for them";
+    QTest::keyClick(window->searchSupport()->completer().popup(), Qt::Key_Escape);
+    EXPECT_FALSE(window->searchSupport()->isOffering());
+    QTest::keyClicks(search, "cpu>1");
+    EXPECT_FALSE(window->searchSupport()->isOffering()) << "not while a word is typed";
+    QTest::keyClick(search, Qt::Key_Space);
+    EXPECT_TRUE(window->searchSupport()->isOffering()) << "a space after a word offers the next";
     renderInAppearances(window->searchSupport()->completer().popup(), "search-suggestions");
+    search->clear();
     search->setFocus(Qt::MouseFocusReason);
     QTest::keyClicks(search, "is:unsigned");
     EXPECT_FALSE(window->searchSupport()->isOffering()) << "not while a word is typed";
@@ -223,6 +244,83 @@ TEST_F(ComposedApp, CtrlKOpensThePaletteWhoseFilterWordsFindWhatTheSearchFieldFi
     ASSERT_FALSE(offered.empty()) << "not “No match”";
     EXPECT_EQ(offered.size(), std::min<size_t>(listedPIDs.size(), CommandPaletteView::resultLimit));
     for (int32_t pid : offered) EXPECT_TRUE(listedPIDs.contains(pid)) << pid;
+}
+
+// --- The replayed Overview -------------------------------------------------------
+
+// A past moment's network tile, on a page taller than the window (the
+// history's charts above it), as a user replays it: under "Network users
+// then" the users recorded then, or the sentence that none were, never an
+// empty card.
+TEST_F(ComposedApp, TheReplayedNetworkDetailSaysWhoUsedTheNetworkThenOnAScrollingPage)
+{
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    MainWindow* window = mainWindow(app);
+    ASSERT_TRUE(window);
+    window->resize(1000, 460);
+    test::activate(window);
+    ASSERT_TRUE(test::waitUntil([&] { return app.monitor().row(::getpid()) != nullptr; }));
+
+    // Half an hour of history, a minute apart, and who used the network ten minutes ago.
+    const Date now = app.monitor().clock().now();
+    TimelineModel& timeline = app.timeline();
+    for (int i = 30; i >= 1; --i)
+        timeline.recorder()->record(TimelineSample(now + -60.0 * i, 60, 0.3f, std::nullopt, 0.5f, 1, 0, std::nullopt,
+                                                   400'000, 20'000, 0, 0, std::nullopt));
+    timeline.recorder()->record(TimelineOffenderSnapshot{
+        now + -600.0, 60,
+        {TimelineOffender("curl", 5, 1 << 20, 0, 0, 40'000, 2'000), TimelineOffender("rsync", 2, 1 << 20, 0, 0, 0, 9'000),
+         TimelineOffender("builder", 90, 1 << 28, 0, 0, 0, 0)}});
+    bool written = false;
+    QObject context;
+    timeline.historyRecorder()->query([](TimelineStore&) { return 0; }, &context, [&](int) { written = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written; }, 10000));
+    timeline.reload();
+    ASSERT_TRUE(test::waitUntil([&] { return timeline.series().size() >= 30; }));
+
+    struct Case {
+        const char* name;
+        double secondsAgo;
+        std::vector<std::string> rows;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"users recorded then", 600, {"curl", "rsync"}, nullptr},
+        {"nobody recorded then", 1500, {}, "No network use was recorded near this moment."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        timeline.setReplayDate(now + -c.secondsAgo);
+        app.navigation().setSection(ZentrolSection::overview);
+        app.navigation().setFocusedTile(TileKind::network);
+        NetworkAppsList* list = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            list = nullptr;
+            for (NetworkAppsList* shown : window->findChildren<NetworkAppsList*>())
+                if (shown->isVisible()) list = shown;
+            return list && timeline.replayMoment() && list->lines().size() == c.rows.size();
+        })) << (list ? list->lines().size() : 0) << " lines";
+        std::vector<std::string> names;
+        for (const auto& line : list->lines()) names.push_back(line.name.toStdString());
+        EXPECT_EQ(names, c.rows);
+        EXPECT_EQ(list->message().value_or(QString()).toStdString(), c.message ? c.message : "");
+        QScrollArea* area = nullptr;
+        for (QWidget* w = list->parentWidget(); w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea*>(w);
+        ASSERT_TRUE(area);
+        area->ensureWidgetVisible(list);
+        QCoreApplication::processEvents();
+        EXPECT_GT(area->widget()->height(), area->viewport()->height()) << "the page scrolls";
+        // Each row, or the sentence, has its height on the page and is in view.
+        EXPECT_GE(list->height(), c.rows.empty() ? 20 : static_cast<int>(c.rows.size()) * 28) << list->height();
+        EXPECT_EQ(list->visibleRegion().boundingRect().height(), list->height());
+        QTest::qWait(400);  // the page has faded in
+        renderInAppearances(window, std::string("overview-network-replayed-") + (c.rows.empty() ? "nobody" : "users"));
+        app.navigation().setFocusedTile(std::nullopt);
+    }
+    timeline.goLive();
 }
 
 // --- The File menu --------------------------------------------------------------
@@ -308,6 +406,80 @@ TEST_F(ComposedApp, APaletteLinkAndTheGlobalShortcutOpenTheFloatingPalette)
     EXPECT_FALSE(FloatingPalette::shared().isOpen());
     EXPECT_EQ(app.navigation().section(), ZentrolSection::timeline);
     EXPECT_TRUE(composedAppShown(app));
+}
+
+// Typing into the floating palette a key at a time, as a user does, over
+// several openings: after each key the panel is the card's height, the query
+// field stays on its row beside the icon, above the hairline, and the results
+// follow right below it. On an X display (tests/ui/floating-palette.sh) the
+// keys come from the X server (xdotool) and the panel's size is the server's.
+TEST_F(ComposedApp, TheFloatingPaletteKeepsItsLayoutAtEveryKeyInEveryOpening)
+{
+    const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (onX && (!test::onPath("xdotool") || !test::onPath("xwininfo"))) GTEST_SKIP() << "needs xdotool and xwininfo";
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, true});  // started at login: no window
+    app.launch(instance);
+    ASSERT_TRUE(test::waitUntil([&] { return app.monitor().row(::getpid()) != nullptr; }));
+
+    // The panel's height as the X server has it, or as Qt has it offscreen.
+    const auto shownHeight = [&](QWidget* panel) {
+        if (!onX) return panel->height();
+        QProcess info;
+        info.start("xwininfo", {"-id", QString::number(panel->winId())});
+        info.waitForFinished(5000);
+        const QString text = QString::fromLocal8Bit(info.readAllStandardOutput());
+        const qsizetype at = text.indexOf("Height:");
+        return at < 0 ? -1 : text.mid(at + 7).section('\n', 0, 0).trimmed().toInt();
+    };
+    const auto press = [&](CommandPaletteView* palette, const QString& key) {
+        if (onX) QProcess::execute("xdotool", {"key", "--clearmodifiers", key});
+        else if (key == "Escape") QTest::keyClick(palette->field(), Qt::Key_Escape);
+        else QTest::keyClicks(palette->field(), key);
+    };
+    const QString word = "port";
+    for (int opening = 1; opening <= 8; ++opening) {
+        SCOPED_TRACE("opening " + std::to_string(opening));
+        ASSERT_TRUE(GlobalShortcuts::shared().fire(GlobalShortcuts::palette));
+        ASSERT_TRUE(FloatingPalette::shared().isOpen());
+        QWidget* panel = FloatingPalette::shared().panel();
+        CommandPaletteView* palette = floatingPaletteView();
+        ASSERT_TRUE(panel && palette);
+        ASSERT_TRUE(test::waitUntil([&] { return palette->field()->hasFocus() && panel->isActiveWindow(); }));
+        QTest::qWait(50);
+        const QPoint cardAt = palette->pos();
+        const int fieldTop = palette->field()->mapTo(palette, QPoint()).y();
+        const int firstRowTop = palette->rowRect(0).top();
+        const int top = panel->y();
+        const int margins = panel->layout()->contentsMargins().top() + panel->layout()->contentsMargins().bottom();
+        for (qsizetype typed = 1; typed <= word.size(); ++typed) {
+            const QString prefix = word.left(typed);
+            SCOPED_TRACE("after \"" + prefix.toStdString() + "\"");
+            press(palette, word.mid(typed - 1, 1));
+            ASSERT_TRUE(test::waitUntil([&] { return palette->query() == prefix; })) << palette->query().toStdString();
+            // What a late layout pass or the server's reply would change has
+            // come in (a tick may change the results meanwhile: the sizes
+            // are read together).
+            QTest::qWait(150);
+            const auto settled = [&] {
+                const int card = palette->sizeHint().height();
+                return palette->height() == card &&
+                       shownHeight(panel) == std::max(card + margins, FloatingPalette::panelMinimumHeight);
+            };
+            EXPECT_TRUE(test::waitUntil(settled, 3000))
+                << "card " << palette->height() << " high for its " << palette->sizeHint().height() << ", panel "
+                << shownHeight(panel);
+            EXPECT_EQ(palette->pos(), cardAt);
+            EXPECT_EQ(palette->field()->mapTo(palette, QPoint()).y(), fieldTop) << "the field stays on its row";
+            EXPECT_EQ(palette->rowRect(0).top(), firstRowTop) << "the results start below the hairline";
+            EXPECT_EQ(panel->y(), top) << "the top edge stays where it was placed";
+        }
+        if (opening == 1) renderInAppearances(panel, "floating-palette-port");
+        press(palette, "Escape");
+        ASSERT_TRUE(test::waitUntil([] { return !FloatingPalette::shared().isOpen(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // --- A notification click -------------------------------------------------------

@@ -46,7 +46,6 @@ struct Rig {
     std::map<std::string, PlistValue::Dictionary> answers;
     std::vector<std::string> asked;
     std::vector<DriveHealthStore::Notice> posted;
-    std::vector<std::function<void(bool)>> pendingAnswers;
     Date now = t0;
     DriveHealthStore store{[this](const std::string& argument) -> std::optional<PlistValue::Dictionary> {
                                asked.push_back(argument);
@@ -55,10 +54,7 @@ struct Rig {
                                return it->second;
                            },
                            settings,
-                           [this](const DriveHealthStore::Notice& notice, std::function<void(bool)> accepted) {
-                               posted.push_back(notice);
-                               pendingAnswers.push_back(std::move(accepted));
-                           },
+                           [this](const DriveHealthStore::Notice& notice) { posted.push_back(notice); },
                            [this] { return now; }};
 
     void read(std::vector<std::string> paths)
@@ -98,7 +94,7 @@ TEST(DriveHealthStore, TwoVolumesOnOneDiskListTheDriveOnceAndAVirtualVolumeIsNot
     EXPECT_FALSE(rig.store.level("/never-read"));
 }
 
-TEST(DriveHealthStore, AFailingDriveIsRecordedOnlyOnceTheNotificationWasTaken)
+TEST(DriveHealthStore, AFailingDriveIsRecordedAsItsNoticeGoesOutAndAnnouncedOnce)
 {
     Rig rig;
     rig.answers["/"] = volumeOn("sda1", {"sda1"});
@@ -108,26 +104,17 @@ TEST(DriveHealthStore, AFailingDriveIsRecordedOnlyOnceTheNotificationWasTaken)
     EXPECT_EQ(rig.posted[0].title, "Internal Drive Is Failing");
     EXPECT_EQ(rig.posted[0].body, "S.M.A.R.T. reports the drive is failing. Back up your data now.");
     EXPECT_EQ(rig.posted[0].identifier, "zentrol.drive.sda");
-
-    rig.read({"/"});
-    EXPECT_EQ(rig.posted.size(), 1u) << "not posted twice while the first is unanswered";
-    rig.pendingAnswers[0](false);  // notifications not allowed
-    EXPECT_TRUE(rig.notified().empty()) << "a notice nobody saw does not count as sent";
-
-    rig.read({"/"});
-    ASSERT_EQ(rig.posted.size(), 2u) << "tried again after the next read";
-    rig.pendingAnswers[1](true);
     EXPECT_EQ(rig.notified(), std::vector<std::string>{"  |sda"}) << "the raw model, \"|\" and the disk";
+
     rig.read({"/"});
-    EXPECT_EQ(rig.posted.size(), 2u) << "announced once";
+    EXPECT_EQ(rig.posted.size(), 1u) << "announced once";
 
     // Another model and identifier pair is another drive, whatever its serial number.
     rig.answers["/"] = volumeOn("sdb1", {"sdb1"});
     rig.answers["sdb"] = disk("sdb", "Backup Disk", "Failing", "S3YJNX0K");
     rig.read({"/"});
-    ASSERT_EQ(rig.posted.size(), 3u);
-    EXPECT_EQ(rig.posted[2].title, "Backup Disk Is Failing");
-    rig.pendingAnswers[2](true);
+    ASSERT_EQ(rig.posted.size(), 2u);
+    EXPECT_EQ(rig.posted[1].title, "Backup Disk Is Failing");
     EXPECT_EQ(rig.notified(), (std::vector<std::string>{"  |sda", "Backup Disk|sdb"}));
 }
 

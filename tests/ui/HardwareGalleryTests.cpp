@@ -492,7 +492,7 @@ TEST(HardwareGallery, VolumesAndDriveHealthFromFixturesAndFromThisMachine)
     DriveHealthStore drives([&](const std::string& a) -> std::optional<PlistValue::Dictionary> {
         const auto it = answers.find(a);
         return it == answers.end() ? std::nullopt : std::optional(it->second);
-    }, settings, [](const DriveHealthStore::Notice&, std::function<void(bool)> done) { done(false); });
+    }, settings, [](const DriveHealthStore::Notice&) {});
 
     HardwareSnapshot hw;
     hw.volumes = std::vector<VolumeInfo>{hardwareGalleryVolume("/", "Debian", "ext4", 994, 8.2, true, true),
@@ -559,7 +559,7 @@ TEST(HardwareGallery, VolumesAndDriveHealthFromFixturesAndFromThisMachine)
     real.volumesComplete = true;
     applyHardware(live, real);
     DriveHealthStore liveDrives(&DriveHealthStore::linuxDiskutil, settings,
-                                [](const DriveHealthStore::Notice&, std::function<void(bool)> done) { done(false); });
+                                [](const DriveHealthStore::Notice&) {});
     std::vector<std::string> livePaths;
     for (const auto& v : *real.volumes) livePaths.push_back(v.path);
     liveDrives.apply(DriveHealthStore::read(livePaths, &DriveHealthStore::linuxDiskutil), livePaths);

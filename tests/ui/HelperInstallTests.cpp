@@ -16,6 +16,7 @@
 #include <QDBusConnection>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "Zentrol/Live/CommandLineToolInstaller.h"
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraLabel.h"
 #include "platform/linux/ProcFiles.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "tests/support/ChildProcess.h"
@@ -244,8 +246,35 @@ TEST(HelperInstall, ApprovingInstallsTheUnitsForThisCopy)
     EXPECT_EQ(rig.manager.errorMessage(), std::nullopt);
     qunsetenv("STANDIN_PKEXEC");
 
+    // Without pkexec nothing can be approved, and the pane says why, as
+    // Uninstall does.
+    {
+        const QByteArray path = qgetenv("PATH");
+        fs::rename(rig.machine.dir.file("bin/pkexec"), rig.machine.dir.file("pkexec.away"));
+        qputenv("PATH", QByteArray::fromStdString(rig.machine.dir.file("bin")));
+        rig.action->click();
+        qputenv("PATH", path);
+        fs::rename(rig.machine.dir.file("pkexec.away"), rig.machine.dir.file("bin/pkexec"));
+        EXPECT_EQ(rig.manager.state(), HelperManager::State::needsApproval);
+        QTest::qWait(5);
+        const auto labels = rig.pane.findChildren<HalvoraLabel*>();
+        const bool shown = std::any_of(labels.begin(), labels.end(), [](HalvoraLabel* label) {
+            return label->isVisible() && label->text() == QStringLiteral("pkexec isn't available.");
+        });
+        EXPECT_TRUE(shown) << "no visible \"pkexec isn't available.\" under the row";
+        for (bool dark : {false, true})
+            for (qreal ratio : {1.0, 2.0}) {
+                test::setEnvironment(&rig.pane, dark);
+                test::saveSnapshot(test::render(&rig.pane, ratio),
+                                   QStringLiteral("settings-helper-approve-without-pkexec-%1-%2x.png")
+                                       .arg(dark ? "dark" : "light")
+                                       .arg(ratio));
+            }
+    }
+
     rig.action->click();
     EXPECT_EQ(rig.manager.state(), HelperManager::State::enabled) << rig.machine.commands();
+    EXPECT_EQ(rig.manager.errorMessage(), std::nullopt);
     EXPECT_NE(rig.installedService().find(ours), std::string::npos);
 }
 

@@ -99,7 +99,7 @@ struct HardwareRig {
             return it == disks.end() ? std::nullopt : std::optional(it->second);
         };
         services.drives = std::make_unique<DriveHealthStore>(
-            disk, rig.settings, [](const DriveHealthStore::Notice&, std::function<void(bool)> done) { done(false); });
+            disk, rig.settings, [](const DriveHealthStore::Notice&) {});
         services.bluetooth =
             std::make_unique<BluetoothBatteryStore>([this] { return devices; }, nullptr, rig.settings, nullptr);
         context = std::make_unique<OverviewContext>(OverviewContext{*rig.monitor, nav, *rig.timeline, rig.settings,

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs the Optimize scan of the composed app as the user nobody (root's
+# processes all count as the system's) with its own HOME and ZENTROL_HOME,
+# on a private virtual display (QT_QPA_PLATFORM=xcb) where the test's idle
+# apps have their windows. Exits 77 (skipped) unless run as root with Xvfb,
+# runuser and dbus-daemon at hand.
+#   tests/ui/optimize-in-use.sh path/to/zentrol_ui_tests [SNAPSHOT-DIR]
+set -euo pipefail
+tests="$1"
+shots="${2:-}"
+[ "$(id -u)" = 0 ] || { echo "skipped: runs the test as nobody, which needs root"; exit 77; }
+for tool in Xvfb runuser dbus-daemon xwininfo; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+home="$(mktemp -d)"
+chmod 755 "$home"
+source "$(dirname "${BASH_SOURCE[0]}")/tray-session.sh"
+cleanup() {
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$home"
+}
+trap cleanup EXIT
+start_display
+mkdir -p "$home/nobody"
+chown nobody "$home/nobody"
+[ -n "$shots" ] && mkdir -p "$shots" && chmod 777 "$shots"
+
+runuser -u nobody -- env HOME="$home/nobody" ZENTROL_HOME="$home/nobody/zentrol" DISPLAY="$DISPLAY" \
+  QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$home/nobody" ZENTROL_UI_SNAPSHOT_DIR="$shots" \
+  "$tests" --gtest_filter='OptimizeInUse.*'
