@@ -338,7 +338,7 @@ void FlowListView::perform(TrafficInspectorStore& store, const ProxyFlow& flow, 
     switch (action) {
     case A::togglePin: store.togglePinned(flow.id); break;
     case A::copyURL: copyText(flow.displayURL()); break;
-    case A::copyCurl: copyText(CurlExporter::command(flow.target, flow.request, flow.requestBody.view())); break;
+    case A::copyCurl: copyText(CurlExporter::command(flow)); break;
     case A::repeat: store.repeatRequest(flow.target, flow.request, flow.requestBody.str()); break;
     case A::exportHAR: store.exportHAR(std::vector<ProxyFlow>{flow}); break;
     case A::divider: break;
