@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTcpSocket>
 #include <QTest>
 
 #include "Zentrol/App/AppInstance.h"
@@ -331,12 +332,124 @@ TEST_F(InspectorInTheApp, RowsFollowTheDensityAndSayWhatTheyShow)
               "GET http://127.0.0.1:" + std::to_string(server.port) + "/missing.png, status 404");
 }
 
+// A python3 client of the proxy that asks for each URL on one connection
+// (http.client keeps it while the origin does), then stays a while.
+std::vector<std::string> pythonClient(int64_t proxyPort, const std::vector<std::string>& urls)
+{
+    std::string list;
+    for (const auto& url : urls) list += "'" + url + "', ";
+    return {"python3", "-c",
+            "import http.client, sys, time\n"
+            "c = http.client.HTTPConnection('127.0.0.1', " + std::to_string(proxyPort) + ")\n"
+            "for url in [" + list + "]:\n"
+            "    c.request('GET', url)\n"
+            "    c.getresponse().read()\n"
+            "    time.sleep(0.3)\n"
+            "print('done', flush=True)\n"
+            "time.sleep(30)\n"};
+}
+
+// An HTTP/1.1 origin that keeps its connections, on a port of its own.
+std::vector<std::string> keptAliveOrigin(int port)
+{
+    return {"python3", "-c",
+            "import http.server\n"
+            "class H(http.server.BaseHTTPRequestHandler):\n"
+            "    protocol_version = 'HTTP/1.1'\n"
+            "    def do_GET(self):\n"
+            "        body = b'{\"ok\":true}'\n"
+            "        self.send_response(200)\n"
+            "        self.send_header('Content-Type', 'application/json')\n"
+            "        self.send_header('Content-Length', str(len(body)))\n"
+            "        self.end_headers()\n"
+            "        self.wfile.write(body)\n"
+            "    def log_message(self, *a): pass\n"
+            "http.server.ThreadingHTTPServer(('127.0.0.1', " + std::to_string(port) + "), H).serve_forever()\n"};
+}
+
+// The fault: a client was looked for 150 ms after its flow came in, when
+// curl, or any client whose connection ends with its answer, had long gone,
+// so the App column showed "—" for them. Each connection's client is now
+// found as it connects, before it has its answer.
+TEST_F(InspectorInTheApp, TheAppColumnAndTheDetailNameEveryClient)
+{
+    test::WebServer closing;  // HTTP/1.0: every answer ends its connection
+    const int keptPort = test::freePort();
+    test::ChildProcess kept(keptAliveOrigin(keptPort));
+    ASSERT_TRUE(kept.started());
+    ASSERT_TRUE(waitFor([&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(keptPort));
+        return socket.waitForConnected(100);
+    }));
+    startCapture();
+    const int64_t port = store->port();
+    const std::string keptURL = "http://127.0.0.1:" + std::to_string(keptPort);
+
+    test::curl(port, {QString::fromStdString(closing.url("/"))});
+    test::curl(port, {QString::fromStdString(closing.url("/api/items.json?page=2"))});
+    test::ChildProcess onOneConnection(
+        pythonClient(port, {keptURL + "/api/cart", keptURL + "/api/cart?again=1", keptURL + "/api/user"}));
+    test::ChildProcess reconnecting(pythonClient(port, {closing.url("/styles.css"), closing.url("/missing.png")}));
+    ASSERT_TRUE(onOneConnection.started() && reconnecting.started());
+    ASSERT_TRUE(flowsFinished(7));
+
+    FlowListView* list = inspector->flowList();
+    ASSERT_EQ(list->shown().size(), 7u);
+    // The names come a moment after the flows, never later than a batch.
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(list->shown().begin(), list->shown().end(), [](const ProxyFlow& f) { return f.pid.has_value(); });
+    })) << "a flow has no client";
+    const std::map<std::string, std::pair<std::string, std::optional<pid_t>>> expected{
+        {"/", {"curl", std::nullopt}},
+        {"/api/items.json?page=2", {"curl", std::nullopt}},
+        {"/api/cart", {"python3", onOneConnection.pid()}},
+        {"/api/cart?again=1", {"python3", onOneConnection.pid()}},
+        {"/api/user", {"python3", onOneConnection.pid()}},
+        {"/styles.css", {"python3", reconnecting.pid()}},
+        {"/missing.png", {"python3", reconnecting.pid()}},
+    };
+    for (size_t row = 0; row < list->shown().size(); ++row) {
+        const ProxyFlow& flow = list->shown()[row];
+        SCOPED_TRACE(flow.target.path);
+        ASSERT_TRUE(expected.contains(flow.target.path));
+        const auto& [app, pid] = expected.at(flow.target.path);
+        EXPECT_EQ(FlowPresentation::appText(flow), app);
+        if (pid) {
+            EXPECT_EQ(flow.pid, std::optional<int32_t>(*pid));
+        }
+    }
+    renderLooks("app-inspector-clients-list");
+
+    // The detail of a kept-alive exchange names its client with its pid.
+    size_t again = 0;
+    while (list->shown()[again].target.path != "/api/cart?again=1") ++again;
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, rowCentre(again));
+    FlowDetailView* detail = inspector->detail();
+    ASSERT_TRUE(detail);
+    QCoreApplication::processEvents();
+    QStringList facts;
+    for (const QLabel* label : detail->findChildren<QLabel*>())
+        if (label->isVisible()) facts << label->text();
+    EXPECT_TRUE(facts.contains(QString("python3 (%1)").arg(onOneConnection.pid()))) << facts.join(" | ").toStdString();
+    renderLooks("app-inspector-clients-detail");
+}
+
 // Whatever the window's size, the list and the detail share its width:
 // the address column gets the room, and the detail with its pane picker
 // stays inside the window.
 TEST_F(InspectorInTheApp, ListAndDetailFitTheWindowAtItsDefaultAndSmallestSizes)
 {
     test::WebServer server;
+    const int originPort = test::freePort();
+    const std::string origin = "import http.server\n"
+        "class H(http.server.BaseHTTPRequestHandler):\n"
+        "    protocol_version = 'HTTP/1.1'\n"
+        "    def do_GET(self):\n"
+        "        self.send_response(200); self.send_header('Content-Length', '2'); self.end_headers(); self.wfile.write(b'ok')\n"
+        "http.server.HTTPServer(('127.0.0.1', " + std::to_string(originPort) + "), H).serve_forever()\n";
+    test::ChildProcess originProcess({"python3", "-c", origin});
+    waitFor([&] { return false; }, 500);
     startCapture();
     const int64_t port = store->port();
     test::curl(port, {QString::fromStdString(server.url("/"))});
