@@ -25,6 +25,9 @@ bool isDropped(std::string_view name)
     return false;
 }
 
+// The longest argument the kernel hands a program, less its final NUL.
+constexpr size_t maxArgumentBytes = 128 * 1024 - 1;
+
 bool holdsNUL(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 // curl reads [] and {} in an address as ranges and lists of addresses.
@@ -88,22 +91,32 @@ std::string CurlExporter::command(const ProxyTarget& target, const HTTPRequestHe
     }
     if (acceptsEncoding) arguments.emplace_back("--compressed");
 
+    bool inlined = false;
     if (!body.empty()) {
         // --data-raw, not --data-binary: curl reads a body that starts with
         // "@" as the name of a file to upload.
-        if (Utf8::isValid(body) && !holdsNUL(body))
-            arguments.push_back("--data-raw " + ShellQuote::word(body));
-        else
+        if (!Utf8::isValid(body) || holdsNUL(body))
             arguments.push_back(
                 fmt::format("--data-binary @request-body.bin  # binary body ({} bytes) not inlined", body.size()));
+        else if (body.size() > maxArgumentBytes)
+            arguments.push_back(
+                fmt::format("--data-binary @request-body.bin  # body ({} bytes) too long to inline", body.size()));
+        else {
+            arguments.push_back("--data-raw " + ShellQuote::word(body));
+            inlined = true;
+        }
     }
     if (sentBodySize && *sentBodySize > static_cast<int64_t>(body.size())) {
         if (body.empty())
             notes.push_back(fmt::format(
                 "The request body ({} bytes) wasn’t kept, so this command sends none of it.", *sentBodySize));
-        else
+        else if (inlined)
             notes.push_back(fmt::format("The request body ({} bytes) was kept only in part: this command sends its "
                                         "first {} bytes.",
+                                        *sentBodySize, body.size()));
+        else
+            notes.push_back(fmt::format("The request body ({} bytes) was kept only in part: its first {} bytes are "
+                                        "all there is to send.",
                                         *sentBodySize, body.size()));
     }
 

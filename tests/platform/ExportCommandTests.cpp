@@ -188,6 +188,11 @@ TEST(CurlExporter, TheCommandSendsWhatWasRecordedAndSaysWhatItCannot)
          {"# The request body (5000 bytes) wasn’t kept, so this command sends none of it."}},
         {"a body cut at the recording limit", "/upload", {{"Content-Type", "text/plain"}}, "0123456789", 50, {}, {},
          "0123456789", {"# The request body (50 bytes) was kept only in part: this command sends its first 10 bytes."}},
+        {"a body as long as an argument may be", "/upload", {{"Content-Type", "text/plain"}}, std::string(131071, 'b'),
+         std::nullopt, {}, {}, std::string(131071, 'b'), {}},
+        // Which no program could be handed: the command still runs.
+        {"a body longer than an argument may be", "/upload", {{"Content-Type", "text/plain"}}, std::string(131072, 'b'),
+         std::nullopt, {}, {}, "", {}},
         {"brackets in the address", "/list?ids[]=1&f={x}", {}, "", std::nullopt, {"GET /list?ids[]=1&f={x} HTTP/1.1"},
          {}, "", {}},
     };
@@ -210,7 +215,10 @@ TEST(CurlExporter, TheCommandSendsWhatWasRecordedAndSaysWhatItCannot)
             comments.push_back(command.substr(at + 1, command.find('\n', at + 1) - at - 1));
         EXPECT_EQ(comments, c.said) << command;
 
-        ToolRequest request{"/bin/bash", {"-c", command}};
+        // From a file, as a paste would give it: no argument of bash's own
+        // holds the command.
+        test::writeFile(home.file("replay.sh"), command + "\n");
+        ToolRequest request{"/bin/bash", {home.file("replay.sh")}};
         request.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home.path(), "CURL_HOME=" + home.path()};
         request.timeoutSeconds = 30;
         const ToolResult result = LinuxToolRunner::shared().run(request);

@@ -8,9 +8,13 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -433,6 +437,114 @@ TEST_F(InspectorInTheApp, TheAppColumnAndTheDetailNameEveryClient)
         if (label->isVisible()) facts << label->text();
     EXPECT_TRUE(facts.contains(QString("python3 (%1)").arg(onOneConnection.pid()))) << facts.join(" | ").toStdString();
     renderLooks("app-inspector-clients-detail");
+}
+
+// An origin on 127.0.0.1 that keeps every request it takes whole and
+// answers each with "ok", closing the connection; on this thread.
+class RecordingOrigin {
+public:
+    RecordingOrigin()
+    {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* peer = server_.nextPendingConnection()) {
+                struct Request {
+                    std::string bytes;
+                    size_t whole = 0;  // its length, once the head is in
+                };
+                auto request = std::make_shared<Request>();
+                QObject::connect(peer, &QTcpSocket::readyRead, peer, [this, peer, request] {
+                    const QByteArray bytes = peer->readAll();
+                    request->bytes.append(bytes.constData(), static_cast<size_t>(bytes.size()));
+                    if (!request->whole) {
+                        const size_t end = request->bytes.find("\r\n\r\n");
+                        if (end == std::string::npos) return;
+                        const std::string head = QString::fromLatin1(request->bytes.substr(0, end)).toLower().toStdString();
+                        size_t length = 0;
+                        if (const size_t at = head.find("\r\ncontent-length:"); at != std::string::npos)
+                            length = std::stoul(head.substr(at + 17));
+                        request->whole = end + 4 + length;
+                    }
+                    if (request->bytes.size() < request->whole) return;
+                    requests.push_back(std::move(request->bytes));
+                    peer->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+                    peer->disconnectFromHost();
+                });
+                QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+            }
+        });
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + path; }
+
+    std::vector<std::string> requests;
+
+private:
+    QTcpServer server_;
+};
+
+// "Copy as cURL" from a row's menu gives a command that repeats what the
+// proxy recorded: an empty header is sent empty, and a body the store didn't
+// keep whole is named in a comment with its size. The uploads go over the
+// store's budget for bodies, so the first loses its body altogether; each
+// is also over the recording limit, so the last is kept only in part.
+TEST_F(InspectorInTheApp, CopyAsCurlRepeatsWhatWasRecordedAndSaysWhatItCannot)
+{
+    if (!test::onPath("bash")) GTEST_SKIP() << "bash is not installed";
+    RecordingOrigin origin;
+    startCapture();
+    test::TempDir dir;
+    const int64_t upload = 9 * 1024 * 1024;
+    test::writeFile(dir.file("upload.txt"), std::string(static_cast<size_t>(upload), 'z'));
+    const int uploads = 7;
+    for (int i = 0; i < uploads; ++i)
+        // "Expect:": no wait for a "100 Continue" that this origin never sends.
+        test::curl(store->port(), {"-H", "Expect:", "-H", "X-Empty;", "-H", "Content-Type: text/plain", "--data-binary",
+                                   QString::fromStdString("@" + dir.file("upload.txt")),
+                                   QString::fromStdString(origin.url("/upload/" + std::to_string(i)))});
+    ASSERT_TRUE(flowsFinished(uploads));
+    ASSERT_EQ(origin.requests.size(), static_cast<size_t>(uploads));
+    FlowListView* list = inspector->flowList();
+    ASSERT_EQ(list->shown().size(), static_cast<size_t>(uploads));
+    ASSERT_TRUE(list->shown().front().requestBody.empty()) << "the budget kept the first body";
+
+    const auto copiedCurl = [&](size_t row) {
+        QGuiApplication::clipboard()->clear();
+        QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, rowCentre(row));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        EXPECT_TRUE(menu);
+        if (!menu) return std::string();
+        QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, rowCentre(row));
+        QAction* copy = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == "Copy as cURL") copy = action;
+        EXPECT_TRUE(copy);
+        if (copy) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+        waitFor([] { return QApplication::activePopupWidget() == nullptr; });
+        return QGuiApplication::clipboard()->text().toStdString();
+    };
+
+    const std::string dropped = copiedCurl(0);
+    EXPECT_NE(dropped.find("-H 'X-Empty;'"), std::string::npos) << dropped;
+    EXPECT_TRUE(dropped.ends_with("\n# The request body (" + std::to_string(upload) +
+                                  " bytes) wasn’t kept, so this command sends none of it."))
+        << dropped;
+    const std::string cut = copiedCurl(uploads - 1);
+    EXPECT_TRUE(cut.ends_with("\n# The request body (" + std::to_string(upload) + " bytes) was kept only in part: its "
+                              "first 8388608 bytes are all there is to send."))
+        << cut.substr(cut.size() > 400 ? cut.size() - 400 : 0);
+
+    // Run as the user would paste it, against the same origin.
+    test::writeFile(dir.file("replay.sh"), dropped + "\n");
+    QProcess bash;
+    bash.start("bash", {QString::fromStdString(dir.file("replay.sh"))});
+    ASSERT_TRUE(waitFor([&] { return bash.state() == QProcess::NotRunning || bash.waitForFinished(10); }, 20000));
+    EXPECT_EQ(bash.exitCode(), 0) << bash.readAllStandardError().toStdString();
+    ASSERT_EQ(origin.requests.size(), static_cast<size_t>(uploads) + 1);
+    const std::string& replayed = origin.requests.back();
+    EXPECT_TRUE(replayed.starts_with("POST /upload/0 HTTP/1.1\r\n")) << replayed;
+    EXPECT_NE(replayed.find("\r\nX-Empty:\r\n"), std::string::npos) << replayed;
+    EXPECT_NE(replayed.find("\r\nContent-Type: text/plain\r\n"), std::string::npos) << replayed;
+    renderLooks("app-inspector-uploads");
 }
 
 // Whatever the window's size, the list and the detail share its width:

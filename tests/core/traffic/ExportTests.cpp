@@ -281,6 +281,20 @@ TEST(CurlExporter, SaysWhatItCannotRepeatOfTheBody)
               "kept only in part: this command sends its first 3 bytes.");
     flow.requestBodySize = 3;
     EXPECT_EQ(CurlExporter::command(flow), "curl \\\n  -X 'POST' \\\n  'http://h/up' \\\n  --data-raw 'abc'");
+    // No program takes an argument this long: the body isn't inlined.
+    const std::string cut(8 * 1024 * 1024, 'a');
+    flow.requestBody = SharedBytes(cut);
+    flow.requestBodySize = 12'582'912;
+    EXPECT_EQ(CurlExporter::command(flow),
+              "curl \\\n  -X 'POST' \\\n  'http://h/up' \\\n  --data-binary @request-body.bin  # body (8388608 bytes) "
+              "too long to inline\n# The request body (12582912 bytes) was kept only in part: its first 8388608 bytes "
+              "are all there is to send.");
+    flow.requestBody = SharedBytes(std::string(131072, 'a'));
+    flow.requestBodySize = 131072;
+    EXPECT_TRUE(arguments(CurlExporter::command(flow)).back().starts_with("--data-binary @request-body.bin"));
+    flow.requestBody = SharedBytes(std::string(131071, 'a'));
+    flow.requestBodySize = 131071;
+    EXPECT_TRUE(arguments(CurlExporter::command(flow)).back().starts_with("--data-raw 'aaa"));
     // A GET whose body was let go of still says it had one.
     flow.request = HTTPRequestHead{"GET", "/up", "HTTP/1.1", {}};
     flow.requestBody = SharedBytes();
