@@ -115,7 +115,7 @@ public:
     std::function<void(uint16_t clientPort, uint16_t proxyPort, ClientNamed named)> onClientAccepted;
     // What was found, on the queue, before anything goes to that client.
     std::function<void(uint64_t clientConnection, uint16_t clientPort, const ClientName& name)> onClientNamed;
-    static constexpr std::chrono::milliseconds clientNamingWait{300};
+    std::chrono::milliseconds clientNamingWait{300};  // read on the queue
     // Bodies being recorded grew by another `recordingNoticeBytes` in all;
     // called on the queue.
     std::function<void()> onRecordingGrew;

@@ -109,8 +109,8 @@ void ProxySession::SendQueue::landed(ProxyServer& server)
 ProxySession::ProxySession(ProxyServer& server, std::unique_ptr<ProxyStream> client, Machine machine,
                            std::optional<uint16_t> clientPort, bool clientIsLocal)
     : server_(server), client_(std::move(client)), machine_(std::move(machine)), tunnelResolver_(server.queue()),
-      clientPace_(server.queue()),
-      upstreamPace_(server.queue()), closeTimer_(server.queue()), nameWait_(server.queue()), clientPort_(clientPort), clientIsLocal_(clientIsLocal)
+      clientPace_(server.queue()), upstreamPace_(server.queue()), closeTimer_(server.queue()), nameWait_(server.queue()),
+      clientPort_(clientPort), clientIsLocal_(clientIsLocal)
 {
 }
 
