@@ -307,6 +307,16 @@ void ProxyServer::accept(tcp::socket socket, ProxyConnectionMachine::Context con
     auto session = std::make_shared<ProxySession>(*this, std::move(stream), std::move(machine), clientPort,
                                                   clientIsLocal);
     sessions_[session.get()] = session;
+    const bool decrypted = session->machine().context().kind == ProxyConnectionMachine::Context::Kind::decrypted;
+    if (onClientAccepted && clientIsLocal && !decrypted && clientPort && listeningPort_) {
+        session->holdForName(clientNamingWait);
+        std::weak_ptr<ProxySession> weak = session;
+        onClientAccepted(*clientPort, *listeningPort_, [this, weak](std::optional<ClientName> name) {
+            asio::post(io_, [weak, name = std::move(name)] {
+                if (const auto held = weak.lock()) held->clientNamed(name);
+            });
+        });
+    }
     session->start();
 }
 

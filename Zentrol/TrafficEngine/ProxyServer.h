@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -63,6 +64,14 @@ public:
     using ResolvedHandler = std::function<void(const std::string& host, const std::vector<std::string>& addresses)>;
     // A client connection ended, by the number its flows carry.
     using ClosedHandler = std::function<void(uint64_t clientConnection)>;
+    // The process behind a client connection from this machine.
+    struct ClientName {
+        int32_t pid = 0;
+        std::string processName;
+        uint64_t inode = 0;  // of the client's socket
+    };
+    // Called once, from any thread, with what was found of a new client.
+    using ClientNamed = std::function<void(std::optional<ClientName> name)>;
     // Nothing when the listener is ready; the error when it could not listen.
     using Completion = std::function<void(std::optional<std::error_code> error)>;
 
@@ -97,6 +106,16 @@ public:
     StateHandler onState;
     ResolvedHandler onUpstreamResolved;
     ClosedHandler onConnectionClosed;
+    // Asked on the queue who is behind each new connection of a client on
+    // this machine (decrypted ones aren't asked: their client is the
+    // tunnel's). Until `named` is called, or `clientNamingWait` has passed,
+    // the session holds what it has for the client, so a client that ends
+    // as soon as it has its answer is still there to be found. Whoever sets
+    // this calls no `named` once the server is gone.
+    std::function<void(uint16_t clientPort, uint16_t proxyPort, ClientNamed named)> onClientAccepted;
+    // What was found, on the queue, before anything goes to that client.
+    std::function<void(uint64_t clientConnection, uint16_t clientPort, const ClientName& name)> onClientNamed;
+    std::chrono::milliseconds clientNamingWait{300};  // read on the queue
     // Bodies being recorded grew by another `recordingNoticeBytes` in all;
     // called on the queue.
     std::function<void()> onRecordingGrew;

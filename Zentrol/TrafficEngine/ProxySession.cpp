@@ -109,8 +109,8 @@ void ProxySession::SendQueue::landed(ProxyServer& server)
 ProxySession::ProxySession(ProxyServer& server, std::unique_ptr<ProxyStream> client, Machine machine,
                            std::optional<uint16_t> clientPort, bool clientIsLocal)
     : server_(server), client_(std::move(client)), machine_(std::move(machine)), tunnelResolver_(server.queue()),
-      clientPace_(server.queue()),
-      upstreamPace_(server.queue()), closeTimer_(server.queue()), clientPort_(clientPort), clientIsLocal_(clientIsLocal)
+      clientPace_(server.queue()), upstreamPace_(server.queue()), closeTimer_(server.queue()), nameWait_(server.queue()),
+      clientPort_(clientPort), clientIsLocal_(clientIsLocal)
 {
 }
 
@@ -129,6 +129,31 @@ void ProxySession::start()
         clientReady_ = true;
         readClient();
     }
+}
+
+void ProxySession::holdForName(std::chrono::milliseconds wait)
+{
+    holdingForName_ = true;
+    nameWait_.expires_after(wait);
+    nameWait_.async_wait([self = shared_from_this()](asio::error_code error) {
+        if (error || self->ended_ || !self->holdingForName_) return;
+        // Not found in time: the client isn't kept waiting any longer.
+        self->holdingForName_ = false;
+        self->pumpClient();
+    });
+}
+
+void ProxySession::clientNamed(const std::optional<ProxyServer::ClientName>& name)
+{
+    if (ended_) return;
+    if (name && !nameReported_ && server_.onClientNamed && clientPort_) {
+        nameReported_ = true;
+        server_.onClientNamed(machine_.options().clientConnection, *clientPort_, *name);
+    }
+    if (!holdingForName_) return;
+    holdingForName_ = false;
+    nameWait_.cancel();
+    pumpClient();
 }
 
 void ProxySession::handshakeClient()
@@ -229,7 +254,7 @@ void ProxySession::clientGone()
 
 void ProxySession::pumpClient()
 {
-    if (ended_ || clientQueue_.sending || !clientReady_) return;
+    if (ended_ || clientQueue_.sending || !clientReady_ || holdingForName_) return;
     if (clientQueue_.chunks.empty()) {
         if (closeAfterSends_) {
             closeAfterSends_ = false;
@@ -302,6 +327,7 @@ void ProxySession::abandon()
     clientPace_.cancel();
     upstreamPace_.cancel();
     closeTimer_.cancel();
+    nameWait_.cancel();
     if (upstream_) {
         upstream_->resolver.cancel();
         upstream_->delay.cancel();

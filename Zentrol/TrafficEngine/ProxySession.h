@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <asio.hpp>
 #include <asio/ssl.hpp>
 
+#include "Zentrol/TrafficEngine/ProxyServer.h"
 #include "Zentrol/TrafficEngine/ProxyStream.h"
 #include "core/traffic/ProxyConnectionMachine.h"
 #include "core/traffic/SharedBytes.h"
@@ -46,6 +48,11 @@ public:
     ~ProxySession();
 
     void start();
+    // Holds what goes to the client until `clientNamed` or `wait` has passed.
+    void holdForName(std::chrono::milliseconds wait);
+    // Who the client is, as far as could be found: reported to the server
+    // before anything more goes to the client.
+    void clientNamed(const std::optional<ProxyServer::ClientName>& name);
     void perform(Machine::Actions actions);
     void feed(Machine::Input input);
     void feedClientBytes(std::string_view bytes);
@@ -204,6 +211,9 @@ private:
     asio::steady_timer clientPace_;
     asio::steady_timer upstreamPace_;
     asio::steady_timer closeTimer_;
+    asio::steady_timer nameWait_;
+    bool holdingForName_ = false;
+    bool nameReported_ = false;
     std::string clientBuffer_;
     size_t clientReadSize_ = firstReadSize;
     bool clientReading_ = false;

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -215,6 +217,12 @@ private:
     // its own.
     void keepBodiesWithinBudget(std::optional<int64_t> newest);
     void releaseFreedMemory(size_t ingested);
+    // The naming thread: finds who is behind the connections accepted since
+    // its last pass, until the store goes.
+    void nameAcceptedClients();
+    // The name shown for a client process (GUI thread).
+    std::string clientAppName(int32_t pid, const std::string& processName,
+                              std::map<int32_t, std::string>& namedThisTime) const;
     void listenerDone(uint64_t run, std::optional<std::error_code> error);
     void stopThen(std::function<void()> then);
 
@@ -276,6 +284,13 @@ private:
     std::mutex incomingLock_;
     std::vector<ProxyFlow> incoming_;
     std::vector<uint64_t> closedConnections_;  // since the last batch
+    // Clients named as their connections were accepted, since the last batch.
+    struct AcceptedName {
+        uint64_t connection = 0;
+        uint16_t clientPort = 0;
+        ProxyServer::ClientName name;
+    };
+    std::vector<AcceptedName> acceptedNames_;
     // The room of the batch before the last, emptied: it takes the place of
     // the list a drain takes, so the server's thread never grows one.
     std::vector<ProxyFlow> spareIncoming_;
@@ -284,6 +299,23 @@ private:
     int64_t incomingBase_ = 0;
     std::vector<uint32_t> incomingSlots_;
     bool drainScheduled_ = false;
+    // Flows of open connections taken in before their client was named.
+    std::unordered_map<uint64_t, std::vector<int64_t>> unnamedFlows_;
+
+    // Connections accepted and not yet looked at, for the naming thread.
+    struct AcceptedClient {
+        uint16_t clientPort = 0;
+        uint16_t proxyPort = 0;
+        ProxyServer::ClientNamed named;
+    };
+    std::mutex namingLock_;
+    std::condition_variable namingWake_;
+    std::vector<AcceptedClient> toName_;
+    bool namingClosed_ = false;  // the store is going: nothing more is named
+    // One thread of its own, made with the first connection: each pass
+    // takes every connection accepted meanwhile, and it needs nothing (not a
+    // descriptor) to take up a pass when the process has run out of them.
+    std::thread namingThread_;
 };
 
 }  // namespace zentrol

@@ -131,7 +131,7 @@ FlowDetailView::FlowDetailView(TrafficInspectorStore& store, const ProxyFlow& fl
     rows->addWidget(titleRow_);
     connect(pin_, &QAbstractButton::clicked, this, [this] { store_.togglePinned(flow_.id); });
     connect(curl_, &QAbstractButton::clicked, this, [this] {
-        copyToPasteboard(CurlExporter::command(flow_.target, flow_.request, flow_.requestBody.view()));
+        copyToPasteboard(CurlExporter::command(flow_));
     });
     connect(repeat_, &QAbstractButton::clicked, this,
             [this] { store_.repeatRequest(flow_.target, flow_.request, flow_.requestBody.str()); });

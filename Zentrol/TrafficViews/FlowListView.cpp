@@ -279,7 +279,7 @@ void FlowListView::paintRow(QPainter& painter, const ProxyFlow& flow, QRectF rec
     painter.setPen(secondary);
     painter.drawText(QRectF(address.left() + headWidth, address.top(), address.width() - headWidth, address.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, tail);
-    text(cells[4], QString::fromStdString(flow.appName.value_or("—")), secondary, Qt::AlignLeft, font);
+    text(cells[4], QString::fromStdString(P::appText(flow)), secondary, Qt::AlignLeft, font);
     text(cells[5], QString::fromStdString(P::typeText(flow)), secondary, Qt::AlignLeft, font);
     text(cells[6], QString::fromStdString(P::sizeText(flow)), secondary, Qt::AlignRight, font);
     text(cells[7], QString::fromStdString(P::timeText(flow)), secondary, Qt::AlignRight, font);
@@ -338,7 +338,7 @@ void FlowListView::perform(TrafficInspectorStore& store, const ProxyFlow& flow, 
     switch (action) {
     case A::togglePin: store.togglePinned(flow.id); break;
     case A::copyURL: copyText(flow.displayURL()); break;
-    case A::copyCurl: copyText(CurlExporter::command(flow.target, flow.request, flow.requestBody.view())); break;
+    case A::copyCurl: copyText(CurlExporter::command(flow)); break;
     case A::repeat: store.repeatRequest(flow.target, flow.request, flow.requestBody.str()); break;
     case A::exportHAR: store.exportHAR(std::vector<ProxyFlow>{flow}); break;
     case A::divider: break;

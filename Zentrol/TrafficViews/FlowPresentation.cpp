@@ -92,6 +92,8 @@ std::optional<std::string> clientText(const ProxyFlow& flow)
     return *flow.appName + " (" + std::to_string(*flow.pid) + ")";
 }
 
+std::string appText(const ProxyFlow& flow) { return flow.appName.value_or("—"); }
+
 std::vector<std::string> tagChips(const FlowTags& tags)
 {
     std::vector<std::string> names;

@@ -48,6 +48,7 @@ std::string accessibleText(const ProxyFlow& flow);
 // The flow detail's header.
 std::optional<std::string> statusLine(const ProxyFlow& flow);  // "200 OK"
 std::optional<std::string> clientText(const ProxyFlow& flow);  // "curl (412)"
+std::string appText(const ProxyFlow& flow);                     // the App column: "curl", or "—"
 std::vector<std::string> tagChips(const FlowTags& tags);       // sorted by raw name
 std::optional<std::string> tunnelHint(const ProxyFlow& flow);
 inline constexpr const char* truncatedText = "Body truncated (8 MB kept)";

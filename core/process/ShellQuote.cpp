@@ -17,7 +17,85 @@ bool isSafe(char32_t c)
     return (U_GET_GC_MASK(static_cast<UChar32>(c)) & alphanumerics) != 0;
 }
 
+// The length of the well-formed UTF-8 sequence at the start of `text`, or 0.
+size_t utf8Length(std::string_view text)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else return 0;
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    return length;
+}
+
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// U+0080 to U+009F: control characters that some terminals act on.
+bool isC1(std::string_view sequence)
+{
+    return sequence.size() == 2 && static_cast<unsigned char>(sequence[0]) == 0xC2 &&
+           static_cast<unsigned char>(sequence[1]) <= 0x9F;
+}
+
 }  // namespace
+
+bool ShellQuote::isPlainText(std::string_view text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (isControl(c) && c != '\t' && c != '\n') return false;
+        const size_t length = utf8Length(text.substr(i));
+        if (length == 0 || isC1(text.substr(i, length))) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string ShellQuote::ansiCQuoted(std::string_view text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out = "$'";
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t length = utf8Length(text.substr(i));
+        if (isC1(text.substr(i, length))) length = 0;  // each byte escaped
+        if (length > 1) {
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        if (c == '\'' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (length == 0 || isControl(c)) {
+            // Always two digits: \x takes one or two, so a digit after it
+            // would otherwise join it.
+            out += "\\x";
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0xF]);
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+        ++i;
+    }
+    out.push_back('\'');
+    return out;
+}
+
+std::string ShellQuote::word(std::string_view text) { return isPlainText(text) ? singleQuoted(text) : ansiCQuoted(text); }
 
 bool ShellQuote::needsQuoting(std::string_view text)
 {

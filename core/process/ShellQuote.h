@@ -16,6 +16,16 @@ struct ShellQuote {
     static std::string quote(std::string_view text);
     // 'text' with each ' written as '\'', whatever the text holds.
     static std::string singleQuoted(std::string_view text);
+    // Whether a single-quoted word would carry the text unchanged through a
+    // terminal and a paste: no control characters but tab and line feed, and
+    // nothing that isn't UTF-8. NUL can't be in any word.
+    static bool isPlainText(std::string_view text);
+    // $'text' with each control character and each byte that isn't UTF-8
+    // written as \xHH, and ' and \ escaped: the text byte for byte, in
+    // printable characters. The text must hold no NUL.
+    static std::string ansiCQuoted(std::string_view text);
+    // singleQuoted when the text is plain, else ansiCQuoted.
+    static std::string word(std::string_view text);
     // The arguments with their secrets masked, quoted and joined by spaces.
     static std::string commandLine(const std::vector<std::string>& arguments);
     static std::string commandLine(const ProcArgs& args) { return commandLine(args.arguments); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,11 +11,15 @@
 
 namespace zentrol {
 
-// A request as a curl command for a POSIX shell: every argument
-// single-quoted, one a line after "curl", lines joined by " \" and a line
-// feed with two spaces of indent.
+// A request as a curl command for a POSIX shell: every argument quoted, one
+// a line after "curl", lines joined by " \" and a line feed with two spaces
+// of indent. What the command can't repeat (a body not kept whole, a NUL
+// that no argument can carry) is said in shell comments after it.
 struct CurlExporter {
-    static std::string command(const ProxyTarget& target, const HTTPRequestHead& request, std::string_view body);
+    // `sentBodySize`: how many body bytes the client sent, when `body` holds
+    // fewer of them (the recording was cut or dropped).
+    static std::string command(const ProxyTarget& target, const HTTPRequestHead& request, std::string_view body,
+                               std::optional<int64_t> sentBodySize = std::nullopt);
     static std::string command(const ProxyFlow& flow);
 };
 

@@ -134,19 +134,39 @@ using DesktopWrite = std::array<std::string, 3>;
 
 // GNOME has one switch for all protocols: manual while either slot is on,
 // and back to the mode it had before once both are off. A slot that is off
-// keeps its server there only while nothing is on.
-std::vector<DesktopWrite> desktopWrites(const GSettingsListing& listing, const ServiceProxySettings& settings,
+// keeps its server there only while nothing is on. Switching back puts
+// GNOME's own servers back as they were too, and the slots that are off take
+// them, so that what the service reports is what GNOME has again.
+std::vector<DesktopWrite> desktopWrites(const GSettingsListing& listing, ServiceProxySettings& settings,
                                         ProxyState& state)
 {
+    using Server = NetworkSetupStandIn::DesktopServer;
+    const auto server = [&](std::string_view protocol) {
+        return Server{listing.string(child(protocol), "host").value_or(""),
+                      listing.integer(child(protocol), "port").value_or(0)};
+    };
     const std::string mode = listing.string(gnomeProxy, "mode").value_or("none");
     const bool anyOn = settings.web.enabled || settings.secureWeb.enabled;
     std::string newMode = mode;
+    std::optional<std::pair<Server, Server>> serversBack;
     if (anyOn) {
-        if (mode != "manual") state.desktopModeBefore = mode;
+        if (mode != "manual") {
+            state.desktopModeBefore = mode;
+            state.desktopServersBefore = std::pair{server("http"), server("https")};
+        }
         newMode = "manual";
     } else if (mode == "manual") {
         newMode = state.desktopModeBefore.value_or("none");
+        serversBack = state.desktopServersBefore;
         state.desktopModeBefore.reset();
+        state.desktopServersBefore.reset();
+    }
+    if (serversBack) {
+        for (auto [slot, before] : {std::pair{&settings.web, &serversBack->first},
+                                    std::pair{&settings.secureWeb, &serversBack->second}}) {
+            slot->host = before->host;
+            slot->port = before->port;
+        }
     }
     std::vector<DesktopWrite> writes;
     for (const auto& [protocol, slot] : {std::pair{"http", &settings.web}, std::pair{"https", &settings.secureWeb}}) {
@@ -252,8 +272,8 @@ StandInOutput change(const Context& context, const std::string& service,
     const auto listing = lookup.isPrimary ? desktop.read() : std::nullopt;
     ServiceProxySettings settings = currentSettings(loaded.state, service, lookup.isPrimary, listing);
     edit(settings);
-    loaded.state.services[service] = settings;
     const auto writes = listing ? desktopWrites(*listing, settings, loaded.state) : std::vector<DesktopWrite>();
+    loaded.state.services[service] = settings;
 
     if (const auto folder = AtomicFile::createDirectories(ZentrolPaths::folderOf(context.proxyStateFile), 0700); !folder)
         return failure("** Error: " + folder.error().message() + "\n");
@@ -376,6 +396,11 @@ std::string NetworkSetupStandIn::ProxyState::encoded() const
     for (const auto& [name, settings] : services) servicesJSON[name] = settings;
     nlohmann::json j{{"version", stateVersion}, {"services", std::move(servicesJSON)}};
     if (desktopModeBefore) j["desktopModeBefore"] = *desktopModeBefore;
+    if (desktopServersBefore) {
+        const auto server = [](const DesktopServer& s) { return nlohmann::json{{"host", s.host}, {"port", s.port}}; };
+        j["desktopServersBefore"] = {{"http", server(desktopServersBefore->first)},
+                                     {"https", server(desktopServersBefore->second)}};
+    }
     return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
@@ -388,6 +413,12 @@ std::optional<NetworkSetupStandIn::ProxyState> NetworkSetupStandIn::ProxyState::
         for (const auto& [name, settings] : j.at("services").items())
             state.services.emplace(name, settings.get<ServiceProxySettings>());
         if (const auto mode = j.find("desktopModeBefore"); mode != j.end()) state.desktopModeBefore = mode->get<std::string>();
+        if (const auto servers = j.find("desktopServersBefore"); servers != j.end()) {
+            const auto server = [](const nlohmann::json& s) {
+                return DesktopServer{s.at("host").get<std::string>(), s.at("port").get<int64_t>()};
+            };
+            state.desktopServersBefore = std::pair{server(servers->at("http")), server(servers->at("https"))};
+        }
         return state;
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;

@@ -52,11 +52,22 @@ struct NetworkSetupStandIn {
         NetworkDevice device;
     };
 
-    // The proxies of every service ever set here, and GNOME's proxy mode
-    // from before this tool switched it to manual.
+    // One of GNOME's proxy servers as it was.
+    struct DesktopServer {
+        std::string host;
+        int64_t port = 0;
+        friend bool operator==(const DesktopServer&, const DesktopServer&) = default;
+    };
+
+    // The proxies of every service ever set here, and GNOME's proxy mode and
+    // its http and https servers from before this tool switched it to
+    // manual, to be put back as they were once nothing is on.
     struct ProxyState {
         std::map<std::string, ServiceProxySettings> services;
         std::optional<std::string> desktopModeBefore;
+        // Absent in files of earlier runs: the servers are then left as the
+        // service's slots have them.
+        std::optional<std::pair<DesktopServer, DesktopServer>> desktopServersBefore;  // http, https
 
         std::string encoded() const;
         // Nothing when the bytes are not a state file of this version.

@@ -8,11 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "core/traffic/CurlExporter.h"
 #include "core/traffic/HARExporter.h"
 #include "core/traffic/HTTPMessageParser.h"
+#include "core/common/Utf8.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "zentrol/platform/ToolRunner.h"
@@ -151,6 +153,86 @@ TEST(CurlExporter, ABodyStartingWithAtIsSentAsItIs)
     const ToolResult result = runWithShell(CurlExporter::command(target, {"PUT", "/", "HTTP/1.1", {}}, body), home);
     EXPECT_TRUE(result.succeeded()) << result.standardError;
     EXPECT_EQ(parseRequest(server.received()).body, body) << "curl must not read the file";
+}
+
+// What a copied command sends, run by bash (which reads $'…' words) against
+// a loopback server that keeps the bytes it got. Headers are looked for in
+// the raw bytes, as an origin would take them.
+TEST(CurlExporter, TheCommandSendsWhatWasRecordedAndSaysWhatItCannot)
+{
+    if (!test::onPath("curl") || !test::onPath("bash")) GTEST_SKIP() << "curl or bash is not installed";
+    struct Case {
+        const char* name;
+        std::string path;
+        HTTPHeaders headers;
+        std::string body;
+        std::optional<int64_t> sentBodySize;
+        std::vector<std::string> received;  // in the raw request
+        std::vector<std::string> absent;    // nowhere in the raw request
+        std::string sentBody;
+        std::vector<std::string> said;      // comment lines of the command
+    };
+    const std::string crlfBody = "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--b--\r\n";
+    const std::vector<Case> cases{
+        {"an empty value", "/", {{"X-Empty", ""}, {"X-Full", "1"}}, "", std::nullopt,
+         {"\r\nX-Empty:\r\n", "\r\nX-Full: 1\r\n"}, {}, "", {}},
+        {"bytes that aren't UTF-8 and control bytes", "/",
+         {{"Content-Disposition", "attachment; filename=\"caf\xE9.txt\""}, {"X-Bell", "a\x01" "b\x7F" "c"}}, "",
+         std::nullopt, {"filename=\"caf\xE9.txt\"\r\n", "X-Bell: a\x01" "b\x7F" "c\r\n"}, {}, "", {}},
+        {"a NUL in a value", "/", {{"X-Nul", std::string("a\0b", 3)}, {"X-After", "kept"}}, "", std::nullopt,
+         {"X-After: kept\r\n"}, {"X-Nul", "X-Nul: ab"}, "",
+         {"# The header “X-Nul” isn’t copied: it holds a NUL byte, which no command line can carry."}},
+        {"a body with carriage returns", "/upload", {{"Content-Type", "multipart/form-data; boundary=b"}}, crlfBody,
+         std::nullopt, {}, {}, crlfBody, {}},
+        {"a body the store let go of", "/upload", {{"Content-Type", "text/plain"}}, "", 5000, {}, {}, "",
+         {"# The request body (5000 bytes) wasn’t kept, so this command sends none of it."}},
+        {"a body cut at the recording limit", "/upload", {{"Content-Type", "text/plain"}}, "0123456789", 50, {}, {},
+         "0123456789", {"# The request body (50 bytes) was kept only in part: this command sends its first 10 bytes."}},
+        {"a body as long as an argument may be", "/upload", {{"Content-Type", "text/plain"}}, std::string(131071, 'b'),
+         std::nullopt, {}, {}, std::string(131071, 'b'), {}},
+        // Which no program could be handed: the command still runs.
+        {"a body longer than an argument may be", "/upload", {{"Content-Type", "text/plain"}}, std::string(131072, 'b'),
+         std::nullopt, {}, {}, "", {}},
+        {"brackets in the address", "/list?ids[]=1&f={x}", {}, "", std::nullopt, {"GET /list?ids[]=1&f={x} HTTP/1.1"},
+         {}, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir home;
+        OneRequestServer server;
+        ASSERT_GT(server.port(), 0);
+        const ProxyTarget target("http", "127.0.0.1", server.port(), c.path);
+        const HTTPRequestHead head{c.body.empty() && !c.sentBodySize ? "GET" : "POST", c.path, "HTTP/1.1", c.headers};
+        const std::string command = CurlExporter::command(target, head, c.body, c.sentBodySize);
+        // Text a clipboard and a terminal carry as it is: UTF-8, with no
+        // control byte but line feeds.
+        EXPECT_TRUE(Utf8::isValid(command)) << command;
+        EXPECT_TRUE(std::none_of(command.begin(), command.end(), [](char b) {
+            return (static_cast<unsigned char>(b) < 0x20 && b != '\n') || b == 0x7F;
+        })) << command;
+        std::vector<std::string> comments;
+        for (size_t at = command.find("\n#"); at != std::string::npos; at = command.find("\n#", at + 1))
+            comments.push_back(command.substr(at + 1, command.find('\n', at + 1) - at - 1));
+        EXPECT_EQ(comments, c.said) << command;
+
+        // From a file, as a paste would give it: no argument of bash's own
+        // holds the command.
+        test::writeFile(home.file("replay.sh"), command + "\n");
+        ToolRequest request{"/bin/bash", {home.file("replay.sh")}};
+        request.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home.path(), "CURL_HOME=" + home.path()};
+        request.timeoutSeconds = 30;
+        const ToolResult result = LinuxToolRunner::shared().run(request);
+        EXPECT_TRUE(result.succeeded()) << result.standardError << "\n" << command;
+        const std::string& raw = server.received();
+        for (const auto& expected : c.received)
+            EXPECT_NE(raw.find(expected), std::string::npos) << expected << " not in:\n" << raw;
+        for (const auto& unexpected : c.absent) EXPECT_EQ(raw.find(unexpected), std::string::npos) << unexpected;
+        const size_t end = raw.find("\r\n\r\n");
+        EXPECT_NE(end, std::string::npos) << raw;
+        if (end != std::string::npos) {
+            EXPECT_EQ(raw.substr(end + 4), c.sentBody);
+        }
+    }
 }
 
 TEST(HARExporter, JqReadsTheDocument)

@@ -242,6 +242,37 @@ TEST_F(NetworkSetupProxies, GnomeFollowsTheServiceWithTheDefaultRoute)
     EXPECT_TRUE(desktopWrites().empty()) << "only the service with the default route is the desktop's";
 }
 
+// A state file from before GNOME's servers were kept: switching off still
+// gives GNOME its mode back, and the servers stay as the slots have them.
+TEST_F(NetworkSetupProxies, AStateFileWithoutTheDesktopsServersStillRestoresItsMode)
+{
+    context.desktop = &desktop;
+    std::string manual = fixture("standins/gsettings-auto.txt");
+    manual.replace(manual.find("mode 'auto'"), 11, "mode 'manual'");
+    desktop.answer("gsettings", {"list-recursively", "org.gnome.system.proxy"}, manual);
+    const ProxySlot here{true, "127.0.0.1", 9093, false};
+    NetworkSetupStandIn::ProxyState earlier;
+    earlier.services["Wi-Fi"] = ServiceProxySettings{here, here};
+    earlier.desktopModeBefore = "auto";
+    std::string file = earlier.encoded();
+    ASSERT_EQ(file.find("desktopServersBefore"), std::string::npos);
+    ASSERT_TRUE(AtomicFile::createDirectories(dir.file("support"), 0700));
+    test::writeFile(context.proxyStateFile, file);
+
+    ASSERT_TRUE(runAll({{"-setwebproxystate", "Wi-Fi", "off"}, {"-setsecurewebproxystate", "Wi-Fi", "off"}}));
+    const auto writes = desktopWrites();
+    ASSERT_GE(writes.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(writes.end() - 5, writes.end()),
+              (std::vector<std::string>{"org.gnome.system.proxy.http host '127.0.0.1'",
+                                        "org.gnome.system.proxy.http port 9093",
+                                        "org.gnome.system.proxy.https host '127.0.0.1'",
+                                        "org.gnome.system.proxy.https port 9093", "org.gnome.system.proxy mode 'auto'"}));
+    const auto state = NetworkSetupStandIn::ProxyState::decode(test::readFile(context.proxyStateFile));
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->desktopModeBefore, std::nullopt);
+    EXPECT_EQ(state->desktopServersBefore, std::nullopt);
+}
+
 TEST_F(NetworkSetupProxies, AnAuthenticatedDesktopProxyIsRefused)
 {
     context.desktop = &desktop;

@@ -2,6 +2,7 @@
 // through it to a small origin of the test's own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <future>
@@ -114,6 +115,67 @@ TEST_F(ProxyEngine, RecordsEachPlainRequestAsACompletedFlow)
         EXPECT_EQ(flow->responseBody, "hello from origin\n");
         EXPECT_TRUE(flow->clientPort);
     }
+}
+
+// Each connection of a local client is asked about as it comes in, and its
+// answer waits for the name; a name that never comes holds it only a while.
+TEST_F(ProxyEngine, AnAnswerWaitsForItsClientsNameAndNoLonger)
+{
+    test::TestOrigin origin;
+    std::mutex lock;
+    std::vector<std::pair<uint64_t, uint16_t>> named;  // connection, client port
+    std::vector<ProxyServer::ClientNamed> waiting;
+    server->onClientAccepted = [&](uint16_t, uint16_t, ProxyServer::ClientNamed done) {
+        std::lock_guard guard(lock);
+        waiting.push_back(std::move(done));
+    };
+    server->onClientNamed = [&](uint64_t connection, uint16_t clientPort, const ProxyServer::ClientName& name) {
+        std::lock_guard guard(lock);
+        EXPECT_EQ(name.pid, 4242);
+        named.emplace_back(connection, clientPort);
+    };
+    server->clientNamingWait = std::chrono::seconds(20);
+    const uint16_t port = start();
+    const std::string url = "http://127.0.0.1:" + std::to_string(origin.port()) + "/f.txt";
+
+    std::atomic<bool> answered = false;
+    ToolResult result;
+    std::thread client([&] {
+        result = runProgram("curl", {"-sS", "-x", proxy(port), url});
+        answered = true;
+    });
+    // The origin has answered, and the client still waits for it.
+    for (int i = 0; i < 1000 && origin.requests() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(origin.requests(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(answered.load()) << "answered before its client was named";
+    {
+        std::lock_guard guard(lock);
+        ASSERT_EQ(waiting.size(), 1u);
+        waiting[0](ProxyServer::ClientName{4242, "client", 7});
+    }
+    client.join();
+    ASSERT_TRUE(result.succeeded()) << result.standardError;
+    EXPECT_EQ(result.standardOutput, "hello from origin\n");
+    const auto first = finishedFlow([](const ProxyFlow& f) { return f.id == 1; });
+    ASSERT_TRUE(first);
+    {
+        std::lock_guard guard(lock);
+        ASSERT_EQ(named.size(), 1u);
+        EXPECT_EQ(named[0].first, first->clientConnection);
+        EXPECT_EQ(std::optional<uint16_t>(named[0].second), first->clientPort);
+    }
+
+    // Never named: answered once the wait is over.
+    server->stop();
+    server->runOnQueueAndWait([&] { server->clientNamingWait = std::chrono::milliseconds(50); });
+    const uint16_t again = start();
+    result = runProgram("curl", {"-sS", "-x", proxy(again), url});
+    ASSERT_TRUE(result.succeeded()) << result.standardError;
+    EXPECT_EQ(result.standardOutput, "hello from origin\n");
+    std::lock_guard guard(lock);
+    EXPECT_EQ(waiting.size(), 2u);
+    EXPECT_EQ(named.size(), 1u);
 }
 
 // Read buffers are reused once sent: bodies of many reads each, one after

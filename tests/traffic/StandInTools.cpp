@@ -26,6 +26,7 @@ std::vector<std::string> StandInTools::environment() const
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     env.push_back("ZENTROL_NETWORKSETUP_ROOT=" + root_);
     env.push_back("ZENTROL_NETWORKSETUP_STATE=" + stateFile_);
+    env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
     return env;
 }
 

@@ -32,6 +32,8 @@ public:
     // networksetup run directly, for setting up and checking.
     std::string networksetup(const std::vector<std::string>& arguments);
 
+    // Added to the stand-ins' environment (a private gsettings backend, say).
+    std::vector<std::string> extraEnvironment;
     std::map<std::string, std::function<ToolResult()>> answer;
     std::function<void(const std::string& key)> beforeRun;
     std::vector<std::string> runs() const;

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <future>
 #include <atomic>
@@ -409,6 +410,66 @@ TEST_F(InspectorStore, AutomaticCaptureSwitchesTheProxiesAndPutsThemBack)
     EXPECT_EQ(store().appliedService(), std::nullopt);
     EXPECT_NE(tools.networksetup({"-getwebproxy", "Wi-Fi"}).find("Enabled: No"), std::string::npos);
     EXPECT_FALSE(proxies.journalExists());
+}
+
+// GNOME's proxy settings, in a keyfile of the test's own, as the
+// networksetup stand-in mirrors the service with the default route to them.
+// The fault: stopping capture put GNOME's mode back but left its http and
+// https servers at the proxy's address.
+TEST_F(InspectorStore, StoppingAutomaticCaptureGivesGnomeItsProxySettingsBack)
+{
+    if (!test::onPath("gsettings")) GTEST_SKIP() << "gsettings is not installed";
+    test::TempDir desktop;
+    tools.extraEnvironment = {"GSETTINGS_BACKEND=keyfile", "XDG_CONFIG_HOME=" + desktop.path()};
+    const auto gsettings = [&](std::vector<std::string> arguments) {
+        ToolRequest request{"gsettings", std::move(arguments)};
+        request.environment = tools.environment();
+        const ToolResult result = LinuxToolRunner::shared().run(request);
+        EXPECT_TRUE(result.succeeded()) << result.standardError;
+        return result.standardOutput;
+    };
+    const auto listing = [&] { return gsettings({"list-recursively", "org.gnome.system.proxy"}); };
+    struct Case {
+        const char* name;
+        std::vector<std::array<std::string, 3>> before;  // schema, key, value
+    };
+    const std::string http = "org.gnome.system.proxy.http", https = "org.gnome.system.proxy.https";
+    const std::vector<Case> cases{
+        {"never set", {}},
+        {"off, with servers from an earlier setting",
+         {{http, "host", "'proxy.corp.example'"}, {http, "port", "3128"}, {https, "host", "'secure.corp.example'"},
+          {https, "port", "8443"}}},
+        {"automatic configuration",
+         {{"org.gnome.system.proxy", "mode", "'auto'"},
+          {"org.gnome.system.proxy", "autoconfig-url", "'http://wpad.corp.example/proxy.pac'"},
+          {http, "host", "'proxy.corp.example'"}, {http, "port", "3128"}}},
+        {"a proxy in use",
+         {{"org.gnome.system.proxy", "mode", "'manual'"}, {http, "host", "'proxy.corp.example'"}, {http, "port", "3128"},
+          {https, "host", "'proxy.corp.example'"}, {https, "port", "3129"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(desktop.file("glib-2.0"));
+        std::filesystem::remove(tools.stateFile());
+        for (const auto& [schema, key, value] : c.before) gsettings({"set", schema, key, value});
+        const std::string before = listing();
+
+        store().setPort(freePort());
+        store().start();
+        ASSERT_TRUE(waitFor([&] { return store().phase() != Phase::starting; }));
+        ASSERT_EQ(store().phase(), Phase::running) << store().errorMessage().value_or("");
+        const std::string during = listing();
+        EXPECT_NE(during.find("org.gnome.system.proxy mode 'manual'"), std::string::npos) << during;
+        EXPECT_NE(during.find(https + " host '127.0.0.1'\n" + https + " port " + std::to_string(store().port())),
+                  std::string::npos)
+            << during;
+
+        store().stop();
+        ASSERT_TRUE(waitFor([&] { return store().phase() == Phase::stopped; }));
+        EXPECT_EQ(store().errorMessage(), std::nullopt);
+        EXPECT_EQ(listing(), before);
+        EXPECT_FALSE(proxies.journalExists());
+    }
 }
 
 TEST_F(InspectorStore, AStopDuringTheSwitchLeavesNothingPointingAtTheProxy)

@@ -8,10 +8,14 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include "Zentrol/App/AppInstance.h"
@@ -376,12 +380,232 @@ TEST_F(InspectorInTheApp, RowsFollowTheDensityAndSayWhatTheyShow)
               "GET http://127.0.0.1:" + std::to_string(server.port) + "/missing.png, status 404");
 }
 
+// A python3 client of the proxy that asks for each URL on one connection
+// (http.client keeps it while the origin does), then stays a while.
+std::vector<std::string> pythonClient(int64_t proxyPort, const std::vector<std::string>& urls)
+{
+    std::string list;
+    for (const auto& url : urls) list += "'" + url + "', ";
+    return {"python3", "-c",
+            "import http.client, sys, time\n"
+            "c = http.client.HTTPConnection('127.0.0.1', " + std::to_string(proxyPort) + ")\n"
+            "for url in [" + list + "]:\n"
+            "    c.request('GET', url)\n"
+            "    c.getresponse().read()\n"
+            "    time.sleep(0.3)\n"
+            "print('done', flush=True)\n"
+            "time.sleep(30)\n"};
+}
+
+// An HTTP/1.1 origin that keeps its connections, on a port of its own.
+std::vector<std::string> keptAliveOrigin(int port)
+{
+    return {"python3", "-c",
+            "import http.server\n"
+            "class H(http.server.BaseHTTPRequestHandler):\n"
+            "    protocol_version = 'HTTP/1.1'\n"
+            "    def do_GET(self):\n"
+            "        body = b'{\"ok\":true}'\n"
+            "        self.send_response(200)\n"
+            "        self.send_header('Content-Type', 'application/json')\n"
+            "        self.send_header('Content-Length', str(len(body)))\n"
+            "        self.end_headers()\n"
+            "        self.wfile.write(body)\n"
+            "    def log_message(self, *a): pass\n"
+            "http.server.ThreadingHTTPServer(('127.0.0.1', " + std::to_string(port) + "), H).serve_forever()\n"};
+}
+
+// The fault: a client was looked for 150 ms after its flow came in, when
+// curl, or any client whose connection ends with its answer, had long gone,
+// so the App column showed "—" for them. Each connection's client is now
+// found as it connects, before it has its answer.
+TEST_F(InspectorInTheApp, TheAppColumnAndTheDetailNameEveryClient)
+{
+    test::WebServer closing;  // HTTP/1.0: every answer ends its connection
+    const int keptPort = test::freePort();
+    test::ChildProcess kept(keptAliveOrigin(keptPort));
+    ASSERT_TRUE(kept.started());
+    ASSERT_TRUE(waitFor([&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(keptPort));
+        return socket.waitForConnected(100);
+    }));
+    startCapture();
+    const int64_t port = store->port();
+    const std::string keptURL = "http://127.0.0.1:" + std::to_string(keptPort);
+
+    test::curl(port, {QString::fromStdString(closing.url("/"))});
+    test::curl(port, {QString::fromStdString(closing.url("/api/items.json?page=2"))});
+    test::ChildProcess onOneConnection(
+        pythonClient(port, {keptURL + "/api/cart", keptURL + "/api/cart?again=1", keptURL + "/api/user"}));
+    test::ChildProcess reconnecting(pythonClient(port, {closing.url("/styles.css"), closing.url("/missing.png")}));
+    ASSERT_TRUE(onOneConnection.started() && reconnecting.started());
+    ASSERT_TRUE(flowsFinished(7));
+
+    FlowListView* list = inspector->flowList();
+    ASSERT_EQ(list->shown().size(), 7u);
+    // The names come a moment after the flows, never later than a batch.
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(list->shown().begin(), list->shown().end(), [](const ProxyFlow& f) { return f.pid.has_value(); });
+    })) << "a flow has no client";
+    const std::map<std::string, std::pair<std::string, std::optional<pid_t>>> expected{
+        {"/", {"curl", std::nullopt}},
+        {"/api/items.json?page=2", {"curl", std::nullopt}},
+        {"/api/cart", {"python3", onOneConnection.pid()}},
+        {"/api/cart?again=1", {"python3", onOneConnection.pid()}},
+        {"/api/user", {"python3", onOneConnection.pid()}},
+        {"/styles.css", {"python3", reconnecting.pid()}},
+        {"/missing.png", {"python3", reconnecting.pid()}},
+    };
+    for (size_t row = 0; row < list->shown().size(); ++row) {
+        const ProxyFlow& flow = list->shown()[row];
+        SCOPED_TRACE(flow.target.path);
+        ASSERT_TRUE(expected.contains(flow.target.path));
+        const auto& [app, pid] = expected.at(flow.target.path);
+        EXPECT_EQ(FlowPresentation::appText(flow), app);
+        if (pid) {
+            EXPECT_EQ(flow.pid, std::optional<int32_t>(*pid));
+        }
+    }
+    renderLooks("app-inspector-clients-list");
+
+    // The detail of a kept-alive exchange names its client with its pid.
+    size_t again = 0;
+    while (list->shown()[again].target.path != "/api/cart?again=1") ++again;
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, rowCentre(again));
+    FlowDetailView* detail = inspector->detail();
+    ASSERT_TRUE(detail);
+    QCoreApplication::processEvents();
+    QStringList facts;
+    for (const QLabel* label : detail->findChildren<QLabel*>())
+        if (label->isVisible()) facts << label->text();
+    EXPECT_TRUE(facts.contains(QString("python3 (%1)").arg(onOneConnection.pid()))) << facts.join(" | ").toStdString();
+    renderLooks("app-inspector-clients-detail");
+}
+
+// An origin on 127.0.0.1 that keeps every request it takes whole and
+// answers each with "ok", closing the connection; on this thread.
+class RecordingOrigin {
+public:
+    RecordingOrigin()
+    {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* peer = server_.nextPendingConnection()) {
+                struct Request {
+                    std::string bytes;
+                    size_t whole = 0;  // its length, once the head is in
+                };
+                auto request = std::make_shared<Request>();
+                QObject::connect(peer, &QTcpSocket::readyRead, peer, [this, peer, request] {
+                    const QByteArray bytes = peer->readAll();
+                    request->bytes.append(bytes.constData(), static_cast<size_t>(bytes.size()));
+                    if (!request->whole) {
+                        const size_t end = request->bytes.find("\r\n\r\n");
+                        if (end == std::string::npos) return;
+                        const std::string head = QString::fromLatin1(request->bytes.substr(0, end)).toLower().toStdString();
+                        size_t length = 0;
+                        if (const size_t at = head.find("\r\ncontent-length:"); at != std::string::npos)
+                            length = std::stoul(head.substr(at + 17));
+                        request->whole = end + 4 + length;
+                    }
+                    if (request->bytes.size() < request->whole) return;
+                    requests.push_back(std::move(request->bytes));
+                    peer->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+                    peer->disconnectFromHost();
+                });
+                QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+            }
+        });
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + path; }
+
+    std::vector<std::string> requests;
+
+private:
+    QTcpServer server_;
+};
+
+// "Copy as cURL" from a row's menu gives a command that repeats what the
+// proxy recorded: an empty header is sent empty, and a body the store didn't
+// keep whole is named in a comment with its size. The uploads go over the
+// store's budget for bodies, so the first loses its body altogether; each
+// is also over the recording limit, so the last is kept only in part.
+TEST_F(InspectorInTheApp, CopyAsCurlRepeatsWhatWasRecordedAndSaysWhatItCannot)
+{
+    if (!test::onPath("bash")) GTEST_SKIP() << "bash is not installed";
+    RecordingOrigin origin;
+    startCapture();
+    test::TempDir dir;
+    const int64_t upload = 9 * 1024 * 1024;
+    test::writeFile(dir.file("upload.txt"), std::string(static_cast<size_t>(upload), 'z'));
+    const int uploads = 7;
+    for (int i = 0; i < uploads; ++i)
+        // "Expect:": no wait for a "100 Continue" that this origin never sends.
+        test::curl(store->port(), {"-H", "Expect:", "-H", "X-Empty;", "-H", "Content-Type: text/plain", "--data-binary",
+                                   QString::fromStdString("@" + dir.file("upload.txt")),
+                                   QString::fromStdString(origin.url("/upload/" + std::to_string(i)))});
+    ASSERT_TRUE(flowsFinished(uploads));
+    ASSERT_EQ(origin.requests.size(), static_cast<size_t>(uploads));
+    FlowListView* list = inspector->flowList();
+    ASSERT_EQ(list->shown().size(), static_cast<size_t>(uploads));
+    ASSERT_TRUE(list->shown().front().requestBody.empty()) << "the budget kept the first body";
+
+    const auto copiedCurl = [&](size_t row) {
+        QGuiApplication::clipboard()->clear();
+        QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, rowCentre(row));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        EXPECT_TRUE(menu);
+        if (!menu) return std::string();
+        QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, rowCentre(row));
+        QAction* copy = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == "Copy as cURL") copy = action;
+        EXPECT_TRUE(copy);
+        if (copy) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+        waitFor([] { return QApplication::activePopupWidget() == nullptr; });
+        return QGuiApplication::clipboard()->text().toStdString();
+    };
+
+    const std::string dropped = copiedCurl(0);
+    EXPECT_NE(dropped.find("-H 'X-Empty;'"), std::string::npos) << dropped;
+    EXPECT_TRUE(dropped.ends_with("\n# The request body (" + std::to_string(upload) +
+                                  " bytes) wasn’t kept, so this command sends none of it."))
+        << dropped;
+    const std::string cut = copiedCurl(uploads - 1);
+    EXPECT_TRUE(cut.ends_with("\n# The request body (" + std::to_string(upload) + " bytes) was kept only in part: its "
+                              "first 8388608 bytes are all there is to send."))
+        << cut.substr(cut.size() > 400 ? cut.size() - 400 : 0);
+
+    // Run as the user would paste it, against the same origin.
+    test::writeFile(dir.file("replay.sh"), dropped + "\n");
+    QProcess bash;
+    bash.start("bash", {QString::fromStdString(dir.file("replay.sh"))});
+    ASSERT_TRUE(waitFor([&] { return bash.state() == QProcess::NotRunning || bash.waitForFinished(10); }, 20000));
+    EXPECT_EQ(bash.exitCode(), 0) << bash.readAllStandardError().toStdString();
+    ASSERT_EQ(origin.requests.size(), static_cast<size_t>(uploads) + 1);
+    const std::string& replayed = origin.requests.back();
+    EXPECT_TRUE(replayed.starts_with("POST /upload/0 HTTP/1.1\r\n")) << replayed;
+    EXPECT_NE(replayed.find("\r\nX-Empty:\r\n"), std::string::npos) << replayed;
+    EXPECT_NE(replayed.find("\r\nContent-Type: text/plain\r\n"), std::string::npos) << replayed;
+    renderLooks("app-inspector-uploads");
+}
+
 // Whatever the window's size, the list and the detail share its width:
 // the address column gets the room, and the detail with its pane picker
 // stays inside the window.
 TEST_F(InspectorInTheApp, ListAndDetailFitTheWindowAtItsDefaultAndSmallestSizes)
 {
     test::WebServer server;
+    const int originPort = test::freePort();
+    const std::string origin = "import http.server\n"
+        "class H(http.server.BaseHTTPRequestHandler):\n"
+        "    protocol_version = 'HTTP/1.1'\n"
+        "    def do_GET(self):\n"
+        "        self.send_response(200); self.send_header('Content-Length', '2'); self.end_headers(); self.wfile.write(b'ok')\n"
+        "http.server.HTTPServer(('127.0.0.1', " + std::to_string(originPort) + "), H).serve_forever()\n";
+    test::ChildProcess originProcess({"python3", "-c", origin});
+    waitFor([&] { return false; }, 500);
     startCapture();
     const int64_t port = store->port();
     test::curl(port, {QString::fromStdString(server.url("/"))});

@@ -228,6 +228,80 @@ TEST(CurlExporter, BodiesNeverNameFiles)
               "--data-binary @request-body.bin  # binary body (3 bytes) not inlined");
 }
 
+// Words a shell and a paste carry unchanged: bytes a terminal would act on
+// or a paste would change are written out in $'…', and nothing holds a NUL.
+TEST(CurlExporter, EveryByteReachesTheCommandQuoted)
+{
+    const ProxyTarget target("http", "h", 80, "/");
+    struct Case {
+        const char* name;
+        HTTPHeaders headers;
+        std::string body;
+        std::vector<std::string> tail;  // the last arguments
+    };
+    const std::vector<Case> cases{
+        {"an empty value", {{"X-Empty", ""}}, "", {"-H 'X-Empty;'"}},
+        {"latin-1 bytes", {{"X-Name", "caf\xE9"}}, "", {R"(-H $'X-Name: caf\xE9')"}},
+        {"UTF-8 stays as it is", {{"X-Name", "café"}}, "", {"-H 'X-Name: café'"}},
+        {"control bytes and quotes", {{"X-Odd", "a\x1B[2J'\\\x7F"}}, "", {R"(-H $'X-Odd: a\x1B[2J\'\\\x7F')"}},
+        {"a C1 control", {{"X-Odd", "a\xC2\x9B" "1m"}}, "", {R"(-H $'X-Odd: a\xC2\x9B1m')"}},
+        {"a body with CRLF", {}, "a\r\nb\n", {R"(--data-raw $'a\x0D\x0Ab\x0A')"}},
+        {"a body with LF only", {}, "a\nb", {"--data-raw 'a\nb'"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto args = arguments(CurlExporter::command(target, {"POST", "/", "HTTP/1.1", c.headers}, c.body));
+        ASSERT_GE(args.size(), c.tail.size());
+        EXPECT_EQ(std::vector<std::string>(args.end() - static_cast<long>(c.tail.size()), args.end()), c.tail);
+    }
+
+    // A NUL can't be carried: the header is left out and the command says so.
+    const std::string nul = CurlExporter::command(target, {"GET", "/", "HTTP/1.1", {{"X", std::string("a\0b", 3)}}}, "");
+    EXPECT_EQ(nul, "curl \\\n  'http://h/'\n# The header “X” isn’t copied: it holds a NUL byte, which no command line "
+                   "can carry.");
+    // Nor can a comment be ended early by a name.
+    const std::string odd =
+        CurlExporter::command(target, {"GET", "/", "HTTP/1.1", {{std::string("X\rrm -rf ~\0", 11), "v"}}}, "");
+    EXPECT_EQ(odd.substr(odd.find('#')), "# The header “X\\x0Drm -rf ~\\x00” isn’t copied: it holds a NUL byte, which no "
+                                         "command line can carry.");
+}
+
+TEST(CurlExporter, SaysWhatItCannotRepeatOfTheBody)
+{
+    const ProxyTarget target("http", "h", 80, "/up");
+    const HTTPRequestHead post{"POST", "/up", "HTTP/1.1", {}};
+    ProxyFlow flow(1, target, post, FlowState::completed(), Date::fromTimeIntervalSince1970(0));
+    flow.requestBodySize = 12'582'912;
+    EXPECT_EQ(CurlExporter::command(flow),
+              "curl \\\n  -X 'POST' \\\n  'http://h/up'\n# The request body (12582912 bytes) wasn’t kept, so this "
+              "command sends none of it.");
+    flow.requestBody = SharedBytes(std::string("abc"));
+    EXPECT_EQ(CurlExporter::command(flow),
+              "curl \\\n  -X 'POST' \\\n  'http://h/up' \\\n  --data-raw 'abc'\n# The request body (12582912 bytes) was "
+              "kept only in part: this command sends its first 3 bytes.");
+    flow.requestBodySize = 3;
+    EXPECT_EQ(CurlExporter::command(flow), "curl \\\n  -X 'POST' \\\n  'http://h/up' \\\n  --data-raw 'abc'");
+    // No program takes an argument this long: the body isn't inlined.
+    const std::string cut(8 * 1024 * 1024, 'a');
+    flow.requestBody = SharedBytes(cut);
+    flow.requestBodySize = 12'582'912;
+    EXPECT_EQ(CurlExporter::command(flow),
+              "curl \\\n  -X 'POST' \\\n  'http://h/up' \\\n  --data-binary @request-body.bin  # body (8388608 bytes) "
+              "too long to inline\n# The request body (12582912 bytes) was kept only in part: its first 8388608 bytes "
+              "are all there is to send.");
+    flow.requestBody = SharedBytes(std::string(131072, 'a'));
+    flow.requestBodySize = 131072;
+    EXPECT_TRUE(arguments(CurlExporter::command(flow)).back().starts_with("--data-binary @request-body.bin"));
+    flow.requestBody = SharedBytes(std::string(131071, 'a'));
+    flow.requestBodySize = 131071;
+    EXPECT_TRUE(arguments(CurlExporter::command(flow)).back().starts_with("--data-raw 'aaa"));
+    // A GET whose body was let go of still says it had one.
+    flow.request = HTTPRequestHead{"GET", "/up", "HTTP/1.1", {}};
+    flow.requestBody = SharedBytes();
+    flow.requestBodySize = 10;
+    EXPECT_EQ(arguments(CurlExporter::command(flow))[1], "-X 'GET'");
+}
+
 ComposeRequest::Parsed parsed(const ComposeRequest::Result& result)
 {
     EXPECT_TRUE(result) << "failed to parse";
