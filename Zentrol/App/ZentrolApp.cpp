@@ -67,6 +67,7 @@
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/DesktopEntryRegistration.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "Zentrol/Live/StoredDataNotices.h"
 #include "platform/linux/WidgetHostFolder.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "services/ProcessNetworkSampler.h"
@@ -88,8 +89,16 @@ std::string executablePath()
 ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
 {
     settings_ = std::make_unique<PlistSettingsStore>(ZentrolPaths::settingsFile(), options_.arguments);
-    // Asked before anything of this launch writes a key.
-    priorSettings_ = hasPriorSettings(settings_->storedKeys());
+    // Asked before anything of this launch writes a key. Settings that can't
+    // be read were someone's settings: never a first run.
+    priorSettings_ = settings_->isUnreadable() || hasPriorSettings(settings_->storedKeys());
+    if (settings_->isUnreadable()) {
+        // This launch writes its settings, so the unreadable file goes aside
+        // now, with the one key that keeps the welcome from showing.
+        (void)settings_->setBool(OnboardingWindowHost::defaultsKey, true);
+        if (const auto sentence = settings_->damageSentence())
+            StoredDataNotices::shared().post(QStringLiteral("com.halvora.zentrol.plist"), QString::fromStdString(*sentence));
+    }
     if (const int fd = settings_->watchDescriptor(); fd >= 0) {
         settingsWatch_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connect(settingsWatch_.get(), &QSocketNotifier::activated, this, [this] { settings_->handleWatchEvents(); });
@@ -152,6 +161,10 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     navigation_ = std::make_unique<ZentrolNavigation>();
     optimize_ = std::make_unique<OptimizeService>(*monitor_);
     notifier_->install();
+    // Stored data that could not be read is said in the main window; with
+    // only the tray running, as a notification.
+    connect(&StoredDataNotices::shared(), &StoredDataNotices::noticePosted, this,
+            [this](const QString&, const QString& sentence) { notifyStoredDataNotice(sentence); });
     notifier_->onAction = [this](const ProcessMonitor::NotificationAction& action) { monitor_->handleNotificationAction(action); };
     // A click on an alert opens the main window on its process, once launching
     // has finished and the delegate has installed the hook.
@@ -323,6 +336,14 @@ void ZentrolApp::mainWindowShown()
     });
 }
 
+void ZentrolApp::notifyStoredDataNotice(const QString& sentence)
+{
+    if (!launched_) return;  // the ones of the start are told once launching has finished
+    const QWidget* main = windows_->window(AppWindows::mainID);
+    if (main && main->isVisible()) return;
+    notifier_->postNotice(tr("Zentrol couldn’t read some of its data"), sentence);
+}
+
 void ZentrolApp::launch(AppInstance& instance)
 {
     instance.setActions(actions_.get());
@@ -336,6 +357,11 @@ void ZentrolApp::launch(AppInstance& instance)
     delegate_->applicationDidFinishLaunching();
     windows_->openAtLaunch(AppWindows::mainID);
     if (!options_.urls.empty()) delegate_->applicationOpen(options_.urls);
+    // After the login-item rule has closed the main window or left it open.
+    QTimer::singleShot(0, this, [this] {
+        launched_ = true;
+        for (const auto& notice : StoredDataNotices::shared().posted()) notifyStoredDataNotice(notice.sentence);
+    });
 }
 
 }  // namespace zentrol
