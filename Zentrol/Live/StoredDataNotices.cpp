@@ -35,4 +35,10 @@ void StoredDataNotices::dismissAll()
     emit changed();
 }
 
+void StoredDataNotices::reset()
+{
+    posted_.clear();
+    dismissAll();
+}
+
 }  // namespace zentrol

@@ -29,6 +29,8 @@ public:
     // Every notice of this launch, dismissed ones too.
     const std::vector<Notice>& posted() const { return posted_; }
     void dismissAll();
+    // A new launch of the app object starts with nothing said.
+    void reset();
 
 signals:
     void changed();

@@ -232,6 +232,7 @@ TimelineSectionView::TimelineSectionView(TimelineModel& timeline, TimelineRangeM
     header->addWidget(detail_, 0, Qt::AlignVCenter);
     column->addLayout(header);
     damage_ = new StoredDataBanner(page);
+    damage_->setObjectName(QStringLiteral("historyDamageBanner"));
     column->addWidget(damage_);
 
     for (TileKind kind : {TileKind::cpu, TileKind::memory, TileKind::disk, TileKind::network}) {

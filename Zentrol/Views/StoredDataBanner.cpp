@@ -1,6 +1,5 @@
 #include "Zentrol/Views/StoredDataBanner.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -17,6 +16,24 @@ namespace {
 constexpr int symbolSide = 18;
 constexpr int padding = 12;
 
+// The sentences, in the theme's text colour at every paint.
+class BannerText : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QColor text = HUDTheme::of(this).text();
+        if (palette().color(QPalette::WindowText) != text) {
+            QPalette themed = palette();
+            themed.setColor(QPalette::WindowText, text);
+            setPalette(themed);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
 }  // namespace
 
 StoredDataBanner::StoredDataBanner(QWidget* parent) : QWidget(parent)
@@ -26,7 +43,7 @@ StoredDataBanner::StoredDataBanner(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(padding + symbolSide + 10, padding, padding, padding);
     row->setSpacing(12);
-    text_ = new QLabel(this);
+    text_ = new BannerText(this);
     text_->setWordWrap(true);
     text_->setTextFormat(Qt::PlainText);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -39,7 +56,6 @@ StoredDataBanner::StoredDataBanner(QWidget* parent) : QWidget(parent)
     });
     row->addWidget(dismiss_, 0, Qt::AlignVCenter);
     setVisible(false);
-    restyle();
 }
 
 void StoredDataBanner::setSentences(const QStringList& sentences)
@@ -54,19 +70,6 @@ void StoredDataBanner::setDismiss(std::function<void()> dismiss)
 {
     onDismiss_ = std::move(dismiss);
     dismiss_->setVisible(static_cast<bool>(onDismiss_));
-}
-
-void StoredDataBanner::restyle()
-{
-    QPalette palette = text_->palette();
-    palette.setColor(QPalette::WindowText, HUDTheme::of(this).text());
-    text_->setPalette(palette);
-}
-
-void StoredDataBanner::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) restyle();
 }
 
 void StoredDataBanner::paintEvent(QPaintEvent*)

@@ -26,11 +26,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    void restyle();
-
     QStringList sentences_;
     QLabel* text_ = nullptr;
     QPushButton* dismiss_ = nullptr;
