@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -27,6 +28,7 @@
 #include "core/alerts/AlertFiring.h"
 #include "core/alerts/AlertLog.h"
 #include "core/alerts/AlertRuleSet.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "core/common/AtomicFile.h"
 #include "core/common/Clock.h"
 #include "core/common/SettingsKeys.h"
@@ -264,5 +266,130 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const ::testing::TestParamInfo<DamagedFile>& info) { return std::string(info.param.name); });
 
+// A notification server as a desktop runs it, keeping what it was sent.
+class StandInNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Sent {
+        QString summary, body;
+    };
+    std::vector<Sent> sent;
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
+                const QVariantMap&, int)
+    {
+        sent.push_back({summary, body});
+        return static_cast<uint>(sent.size());
+    }
+    QStringList GetCapabilities() { return {"actions", "body"}; }
+};
+
+// Started at login, only the tray runs: what could not be read comes as a
+// notification, once, and again in the Overview when the window opens.
+TEST(StoredDataDamageWithOnlyTheTray, IsSaidAsANotification)
+{
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    (void)HalvoraThemeStore::shared();
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    const QString serverName = QStringLiteral("damage-notification-server");
+    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address(), serverName);
+    StandInNotifications server;
+    ASSERT_TRUE(serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
+    {
+        test::ScopedZentrolHome home;
+        const WrittenHome written;
+        test::writeFile(written.alerts, binaryBytes());
+        const std::string sentence = "Zentrol couldn’t read its alert log and is starting a new one. It was kept as “" +
+                                     written.alerts + ".unreadable”.";
+        AppInstance instance;
+        ASSERT_TRUE(instance.listen());
+        ZentrolApp::Options options{{}, {}, true};  // started at login: no window
+        options.notificationBus = bus.address().toStdString();
+        ZentrolApp app(options);
+        app.notifier().setAuthorization(AlertNotifier::Authorization::authorized);
+        app.launch(instance);
+        const auto told = [&] {
+            return std::count_if(server.sent.begin(), server.sent.end(),
+                                 [&](const auto& s) { return s.body == QString::fromStdString(sentence); });
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return told() > 0; })) << sentence;
+        EXPECT_EQ(server.sent.back().summary, "Zentrol couldn’t read some of its data");
+        EXPECT_FALSE(mainWindow(app) && mainWindow(app)->isVisible());
+
+        app.windows().openWindow(AppWindows::mainID);
+        app.navigation().setSection(ZentrolSection::overview);
+        EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "storedDataBanner", sentence); }));
+        EXPECT_EQ(told(), 1) << "said once";
+    }
+    QDBusConnection::disconnectFromBus(serverName);
+}
+
+// A value of the settings with a format of its own: copied to a key of its
+// own before anything acts on it, and said.
+TEST(StoredValueDamage, AValueItCannotReadIsKeptUnderAKeyOfItsOwnAndSaid)
+{
+    (void)HalvoraThemeStore::shared();
+    struct Case {
+        const char* name;
+        std::string key;
+        std::string bytes;
+        std::string sentence;
+    };
+    const std::string rules(SettingsKeys::alertRules), paused(SettingsKeys::suspendedProcesses);
+    const std::vector<Case> cases{
+        {"alert rules, garbage", rules, "not rules",
+         "Zentrol couldn’t read its alert rules and is using its earlier CPU alert setting in their place. They were "
+         "kept in the settings as “zentrol.alert.rules.v2.unreadable”."},
+        {"alert rules, binary bytes", rules, binaryBytes(),
+         "Zentrol couldn’t read its alert rules and is using its earlier CPU alert setting in their place. They were "
+         "kept in the settings as “zentrol.alert.rules.v2.unreadable”."},
+        {"paused processes, garbage", paused, "not a list",
+         "Zentrol couldn’t read its list of paused processes and is resuming none of them. It was kept in the settings "
+         "as “zentrol.suspendedProcesses.unreadable”."},
+        {"paused processes, half a list", paused, R"([{"pid":99999999,"startTime":1.5},{"pid":)",
+         "Zentrol couldn’t read its list of paused processes and is resuming none of them. It was kept in the settings "
+         "as “zentrol.suspendedProcesses.unreadable”."},
+        {"paused processes, one entry of two", paused, R"([{"pid":99999999,"startTime":1.5},"damaged"])",
+         "Zentrol couldn’t read part of its list of paused processes and is resuming the ones it could read. It was "
+         "kept in the settings as “zentrol.suspendedProcesses.unreadable”."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedZentrolHome home;
+        const WrittenHome written;
+        {
+            PlistSettingsStore store(written.settings);
+            ASSERT_TRUE(store.setData(c.key, c.bytes));
+            (void)store.setBool(std::string(SettingsKeys::alertEnabled), true);
+            (void)store.setDouble(std::string(SettingsKeys::alertThresholdPercent), 55);
+        }
+        AppInstance instance;
+        ASSERT_TRUE(instance.listen());
+        {
+            ZentrolApp app({{}, {}, false});
+            app.launch(instance);
+            app.navigation().setSection(ZentrolSection::overview);
+            EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "storedDataBanner", c.sentence); }))
+                << (banner(app, "storedDataBanner") ? banner(app, "storedDataBanner")->sentences().join("|").toStdString()
+                                                    : "no banner");
+            if (c.key == rules) {
+                const AlertRuleConfig cpu = app.monitor().alertRules().rule(AlertKind::cpu);
+                EXPECT_TRUE(cpu.isEnabled);
+                EXPECT_EQ(cpu.threshold, 55) << "the earlier CPU alert setting";
+            }
+            // Acting on the paused list or changing the rules never loses the damaged value.
+            (void)app.monitor().resumeAllSuspended();
+            app.monitor().setCPUAlert(true, 70, 60);
+        }
+        EXPECT_EQ(PlistSettingsStore(written.settings).dataValue(c.key + ".unreadable"), c.bytes);
+    }
+}
+
 }  // namespace
 }  // namespace zentrol
+
+#include "StoredDataDamageTests.moc"
