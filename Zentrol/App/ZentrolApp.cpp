@@ -88,7 +88,6 @@ std::string executablePath()
 
 ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
 {
-    StoredDataNotices::shared().reset();
     settings_ = std::make_unique<PlistSettingsStore>(ZentrolPaths::settingsFile(), options_.arguments);
     // Asked before anything of this launch writes a key. Settings that can't
     // be read were someone's settings: never a first run.

@@ -22,6 +22,7 @@
 #include "Zentrol/App/ZentrolApp.h"
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/StoredDataNotices.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/Views/StoredDataBanner.h"
@@ -177,6 +178,7 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
         const std::string keptAs = path + ".unreadable";
         const std::string sentence = file.sentence(keptAs, damage.partly && file.path != &WrittenHome::settings);
 
+        StoredDataNotices::shared().reset();
         AppInstance instance;
         ASSERT_TRUE(instance.listen());
         {
@@ -203,6 +205,9 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
             } else {
                 EXPECT_EQ(bytesOf(keptAs), damagedBytes);
                 EXPECT_EQ(AtomicFile::modeOf(keptAs), damagedMode);
+                if (file.path == &WrittenHome::alerts) {
+                    EXPECT_EQ(AtomicFile::modeOf(path), damagedMode) << "the log written back keeps its mode";
+                }
             }
 
             // It works on: new history is written and an alert reaches the log.
@@ -305,6 +310,7 @@ TEST(StoredDataDamageWithOnlyTheTray, IsSaidAsANotification)
         test::writeFile(written.alerts, binaryBytes());
         const std::string sentence = "Zentrol couldn’t read its alert log and is starting a new one. It was kept as “" +
                                      written.alerts + ".unreadable”.";
+        StoredDataNotices::shared().reset();
         AppInstance instance;
         ASSERT_TRUE(instance.listen());
         ZentrolApp::Options options{{}, {}, true};  // started at login: no window
@@ -367,6 +373,7 @@ TEST(StoredValueDamage, AValueItCannotReadIsKeptUnderAKeyOfItsOwnAndSaid)
             (void)store.setBool(std::string(SettingsKeys::alertEnabled), true);
             (void)store.setDouble(std::string(SettingsKeys::alertThresholdPercent), 55);
         }
+        StoredDataNotices::shared().reset();
         AppInstance instance;
         ASSERT_TRUE(instance.listen());
         {
