@@ -8,6 +8,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <functional>
+#include <optional>
+
 #include "Zentrol/Alerts/AlertLogStore.h"
 #include "Zentrol/Alerts/AlertNotifier.h"
 #include "Zentrol/Alerts/OptimizeService.h"
@@ -68,6 +71,10 @@
 #include "platform/linux/DesktopEntryRegistration.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "Zentrol/Live/StoredDataNotices.h"
+#include "core/common/StoredDamage.h"
+#include "core/process/ProcessColumnLayout.h"
+#include "core/system/BatterySessionTracker.h"
+#include "core/system/FanCurve.h"
 #include "platform/linux/WidgetHostFolder.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "services/ProcessNetworkSampler.h"
@@ -84,6 +91,48 @@ std::string executablePath()
     return QCoreApplication::applicationFilePath().toStdString();
 }
 
+// The bytes of a stored value kept as data or as text.
+std::optional<std::string> storedBytes(const PlistValue& value)
+{
+    if (const std::string* data = value.asData()) return *data;
+    if (const std::string* text = value.asString()) return *text;
+    return std::nullopt;
+}
+
+// Values of the settings with a format of their own that the app writes
+// back over what it reads: one it can't read is copied to a key of its own
+// first, and said. (The alert rules and the paused-process list are kept by
+// their own readers.)
+void keepUnreadableValues(SettingsStore& settings)
+{
+    struct StoredValue {
+        std::string key;
+        const char* what;
+        const char* instead;
+        bool plural;
+        std::function<bool(const std::string&)> reads;
+    };
+    const StoredValue values[] = {
+        {std::string(ProcessColumnLayout::defaultsKey), "process list columns", "showing the standard columns", true,
+         [](const std::string& b) { return ProcessColumnLayout::decoded(std::string_view(b)).has_value(); }},
+        {FanController::curveKey, "fan curve", "using the balanced curve", false,
+         [](const std::string& b) { return FanCurve::fromStoredJSON(b).has_value(); }},
+        {std::string(BatterySessionTracker::settingsKey), "battery charge history", "starting a new one", false,
+         [](const std::string& b) { return BatterySessionTracker::decoded(b).has_value(); }},
+    };
+    for (const StoredValue& value : values) {
+        const auto stored = settings.object(value.key);
+        if (!stored) continue;
+        const auto bytes = storedBytes(*stored);
+        if (bytes && value.reads(*bytes)) continue;
+        const auto kept = settings.keepValueAside(value.key);
+        if (!kept) continue;  // left where it is; its reader falls back to the default
+        StoredDataNotices::shared().post(
+            QString::fromStdString(value.key),
+            QString::fromStdString(StoredDamage::keptInSettings(value.what, value.instead, *kept, value.plural)));
+    }
+}
+
 }  // namespace
 
 ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
@@ -92,6 +141,7 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     // Asked before anything of this launch writes a key. Settings that can't
     // be read were someone's settings: never a first run.
     priorSettings_ = settings_->isUnreadable() || hasPriorSettings(settings_->storedKeys());
+    keepUnreadableValues(*settings_);
     if (settings_->isUnreadable()) {
         // This launch writes its settings, so the unreadable file goes aside
         // now, with the one key that keeps the welcome from showing.

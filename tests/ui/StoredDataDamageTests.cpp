@@ -130,14 +130,14 @@ const std::vector<Damage>& damages()
     return all;
 }
 
-MainWindow* mainWindow(const ZentrolApp& app)
+MainWindow* shownMainWindow(const ZentrolApp& app)
 {
     return qobject_cast<MainWindow*>(app.windows().window(AppWindows::mainID));
 }
 
 StoredDataBanner* banner(const ZentrolApp& app, const char* name)
 {
-    MainWindow* window = mainWindow(app);
+    MainWindow* window = shownMainWindow(app);
     return window ? window->findChild<StoredDataBanner*>(QString::fromLatin1(name)) : nullptr;
 }
 
@@ -184,7 +184,7 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
         {
             ZentrolApp app({{}, {}, false});
             app.launch(instance);
-            ASSERT_TRUE(test::waitUntil([&] { return mainWindow(app) && mainWindow(app)->isVisible(); }));
+            ASSERT_TRUE(test::waitUntil([&] { return shownMainWindow(app) && shownMainWindow(app)->isVisible(); }));
 
             // Said where the user meets it: above the Overview's headline.
             app.navigation().setSection(ZentrolSection::overview);
@@ -237,7 +237,7 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
                     HalvoraThemeStore::shared().setMode(look.dark ? HalvoraAppearanceMode::dark
                                                                   : HalvoraAppearanceMode::light);
                     QCoreApplication::processEvents();
-                    const QImage image = test::render(mainWindow(app), look.ratio);
+                    const QImage image = test::render(shownMainWindow(app), look.ratio);
                     EXPECT_FALSE(image.isNull());
                     test::saveSnapshot(image, QString::fromStdString(std::string("stored-data-banner-") + look.name + ".png"));
                 }
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DamagedFile>& info) { return std::string(info.param.name); });
 
 // A notification server as a desktop runs it, keeping what it was sent.
-class StandInNotifications : public QObject {
+class DamageNotificationServer : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
@@ -301,7 +301,7 @@ TEST(StoredDataDamageWithOnlyTheTray, IsSaidAsANotification)
     ASSERT_FALSE(bus.address().isEmpty());
     const QString serverName = QStringLiteral("damage-notification-server");
     QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address(), serverName);
-    StandInNotifications server;
+    DamageNotificationServer server;
     ASSERT_TRUE(serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
     {
@@ -324,7 +324,7 @@ TEST(StoredDataDamageWithOnlyTheTray, IsSaidAsANotification)
         };
         ASSERT_TRUE(test::waitUntil([&] { return told() > 0; })) << sentence;
         EXPECT_EQ(server.sent.back().summary, "Zentrol couldn’t read some of its data");
-        EXPECT_FALSE(mainWindow(app) && mainWindow(app)->isVisible());
+        EXPECT_FALSE(shownMainWindow(app) && shownMainWindow(app)->isVisible());
 
         app.windows().openWindow(AppWindows::mainID);
         app.navigation().setSection(ZentrolSection::overview);
@@ -353,6 +353,15 @@ TEST(StoredValueDamage, AValueItCannotReadIsKeptUnderAKeyOfItsOwnAndSaid)
         {"alert rules, binary bytes", rules, binaryBytes(),
          "Zentrol couldn’t read its alert rules and is using its earlier CPU alert setting in their place. They were "
          "kept in the settings as “zentrol.alert.rules.v2.unreadable”."},
+        {"process list columns, binary bytes", "zentrol.list.columns", binaryBytes(),
+         "Zentrol couldn’t read its process list columns and is showing the standard columns. They were kept in the "
+         "settings as “zentrol.list.columns.unreadable”."},
+        {"fan curve, garbage", "zentrol.fans.curve.v1", "not a curve",
+         "Zentrol couldn’t read its fan curve and is using the balanced curve. It was kept in the settings as "
+         "“zentrol.fans.curve.v1.unreadable”."},
+        {"battery charge history, half of it", "zentrol.battery.sessions.v1", R"({"sessions":[{"start)",
+         "Zentrol couldn’t read its battery charge history and is starting a new one. It was kept in the settings as "
+         "“zentrol.battery.sessions.v1.unreadable”."},
         {"paused processes, garbage", paused, "not a list",
          "Zentrol couldn’t read its list of paused processes and is resuming none of them. It was kept in the settings "
          "as “zentrol.suspendedProcesses.unreadable”."},
