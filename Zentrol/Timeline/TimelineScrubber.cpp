@@ -118,9 +118,8 @@ void ScrubTrack::paintEvent(QPaintEvent*)
         p.setFont(HalvoraType::font(HalvoraType::Style::footnote));
         p.setPen(color(T::textTertiary, this));
         p.drawText(r, Qt::AlignCenter,
-                   !timeline_.isEnabled() ? QStringLiteral("History is off")
-                   : timeline_.damage()   ? QStringLiteral("Couldn’t read the history. Recording a new one…")
-                                          : QStringLiteral("Recording… history appears here"));
+                   timeline_.isEnabled() ? QStringLiteral("Recording… history appears here")
+                                         : QStringLiteral("History is off"));
     }
 
     if (auto fraction = timeline_.replayFraction()) {

@@ -214,7 +214,8 @@ void TimelineStore::rewrite()
     fileReady_ = false;
     // Without its folder the file stays as it was; the next rewrite tries again.
     if (!AtomicFile::createDirectories(ZentrolPaths::folderOf(*filePath_))) return;
-    if (AtomicFile::write(*filePath_, contents)) fileReady_ = true;
+    // The file keeps its mode through the rewrite.
+    if (AtomicFile::write(*filePath_, contents, AtomicFile::modeOf(*filePath_).value_or(0644))) fileReady_ = true;
 }
 
 void TimelineStore::erase()
