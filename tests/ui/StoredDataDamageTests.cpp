@@ -230,16 +230,19 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
                 EXPECT_TRUE(bytesOf(written.alerts).starts_with(written.alertBytes));
             }
 
-            if (file.path == &WrittenHome::settings && std::string_view(damage.name) == "garbage") {
-                // The Overview as the user finds it, in the app's light and dark appearance, at 1x and 2x.
-                app.navigation().setSection(ZentrolSection::overview);
+            if (std::string_view(damage.name) == "garbage" && file.path != &WrittenHome::alerts) {
+                // The section as the user finds it, in the app's light and dark appearance, at 1x and 2x.
+                const bool history = file.path == &WrittenHome::history;
+                app.navigation().setSection(history ? ZentrolSection::timeline : ZentrolSection::overview);
                 for (const test::Look& look : test::looks) {
                     HalvoraThemeStore::shared().setMode(look.dark ? HalvoraAppearanceMode::dark
                                                                   : HalvoraAppearanceMode::light);
                     QCoreApplication::processEvents();
                     const QImage image = test::render(shownMainWindow(app), look.ratio);
                     EXPECT_FALSE(image.isNull());
-                    test::saveSnapshot(image, QString::fromStdString(std::string("stored-data-banner-") + look.name + ".png"));
+                    test::saveSnapshot(image, QString::fromStdString(std::string(history ? "history-damage-banner-"
+                                                                                         : "stored-data-banner-") +
+                                                                     look.name + ".png"));
                 }
                 HalvoraThemeStore::shared().setMode(HalvoraAppearanceMode::system);
             }
