@@ -415,7 +415,7 @@ TEST_F(ZentrolCommand, AReadOnlyCommandLeavesADamagedFileAsItIsAndSaysSo)
 TEST_F(ZentrolCommand, CheckSaysItCouldNotReadTheStoredAlertRules)
 {
     const WrittenHome written(home.path());
-    const Result sound = zentrol({"check"});
+    const Result sound = zentrol({"check", "--json"});
     EXPECT_EQ(sound.err, "");
     for (const auto& [name, bytes] : std::vector<std::pair<const char*, std::string>>{
              {"garbage", "not rules"}, {"binary bytes", binaryBytes()}, {"half", "{\"version\":2,\"rul"}}) {
@@ -425,10 +425,13 @@ TEST_F(ZentrolCommand, CheckSaysItCouldNotReadTheStoredAlertRules)
             ASSERT_TRUE(store.setData("zentrol.alert.rules.v2", bytes));
         }
         const auto before = filesUnder(home.path());
-        const Result result = zentrol({"check"});
+        const Result result = zentrol({"check", "--json"});
         EXPECT_EQ(result.err, "Zentrol couldn’t read its alert rules “zentrol.alert.rules.v2” and is using its earlier "
                               "CPU alert setting in their place. They were left as they are.\n");
-        EXPECT_EQ(result.code, sound.code);
+        // The usual report, its exit code the report's own (the machine's state decides which).
+        const auto report = nlohmann::json::parse(result.out, nullptr, false);
+        ASSERT_FALSE(report.is_discarded()) << result.out;
+        EXPECT_EQ(result.code, report["exitCode"].get<int>());
         EXPECT_EQ(differences(filesUnder(home.path()), before), std::vector<std::string>{});
         EXPECT_EQ(PlistSettingsStore(written.settings).dataValue("zentrol.alert.rules.v2"), bytes);
     }
