@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -35,6 +36,8 @@
 #include "core/common/SettingsKeys.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/history/TimelineCodec.h"
+#include "core/widget/WidgetPlacementFile.h"
+#include "core/widget/WidgetSnapshotFile.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/TestSupport.h"
@@ -273,6 +276,43 @@ INSTANTIATE_TEST_SUITE_P(
                                             kept + "”.";
                     }}),
     [](const ::testing::TestParamInfo<DamagedFile>& info) { return std::string(info.param.name); });
+
+// A widget is on the desktop and the snapshot the app writes for it can't be
+// read: it is kept, said, and a new one is written from the live readings.
+TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
+{
+    (void)HalvoraThemeStore::shared();
+    for (const Damage& damage : damages()) {
+        if (damage.partly) continue;  // a snapshot is written whole or not at all
+        SCOPED_TRACE(damage.name);
+        test::ScopedZentrolHome home;
+        const WrittenHome written;
+        const std::string container = ZentrolPaths::groupContainer(WidgetSnapshotFile::appGroupID);
+        ASSERT_TRUE(WidgetPlacementFile::write(container, {"com.halvora.zentrol.overview", "medium", ::getpid()}));
+        const std::string path = WidgetSnapshotFile::path(container);
+        test::writeFile(path, "{}");
+        damage.apply(path);
+        const std::string damagedBytes = damage.folder ? std::string() : bytesOf(path);
+        const std::string sentence = "Zentrol couldn’t read its widget snapshot and is writing a new one from the live "
+                                     "readings. It was kept as “" + path + ".unreadable”.";
+        StoredDataNotices::shared().reset();
+        AppInstance instance;
+        ASSERT_TRUE(instance.listen());
+        {
+            ZentrolApp app({{}, {}, false});
+            app.launch(instance);
+            app.navigation().setSection(ZentrolSection::overview);
+            EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "storedDataBanner", sentence); }, 30000));
+            EXPECT_TRUE(test::waitUntil([&] { return WidgetSnapshotFile::read(container).has_value(); }, 30000))
+                << "a new snapshot for the widget";
+            if (damage.folder) {
+                EXPECT_EQ(bytesOf(path + ".unreadable/inside"), "a file of the folder");
+            } else {
+                EXPECT_EQ(bytesOf(path + ".unreadable"), damagedBytes);
+            }
+        }
+    }
+}
 
 // A notification server as a desktop runs it, keeping what it was sent.
 class DamageNotificationServer : public QObject {
