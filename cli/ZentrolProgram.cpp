@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -17,9 +18,11 @@
 #include "core/common/AtomicFile.h"
 #include "core/common/Clock.h"
 #include "core/common/SettingsKeys.h"
+#include "core/common/StoredDamage.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/common/ZonedCalendar.h"
 #include "core/history/TimelineCodec.h"
+#include "core/history/TimelineStore.h"
 #include "core/network/ports/DevProject.h"
 #include "core/process/AppGrouping.h"
 #include "core/process/ProcessSignal.h"
@@ -98,7 +101,7 @@ std::map<int32_t, std::string> appNames(const std::vector<ProcessRow>& rows)
     return names;
 }
 
-AlertRuleSet storedAlertRules(const SettingsStore& settings)
+AlertRuleStorage storedAlertRules(const SettingsStore& settings)
 {
     AlertRuleStorage storage;
     storage.data = settings.dataValue(SettingsKeys::alertRules);
@@ -106,7 +109,7 @@ AlertRuleSet storedAlertRules(const SettingsStore& settings)
     storage.enabled = settings.exactBool(SettingsKeys::alertEnabled);
     storage.thresholdPercent = settings.exactNumber(SettingsKeys::alertThresholdPercent);
     storage.durationSeconds = settings.exactNumber(SettingsKeys::alertDurationSeconds);
-    return storage.load();
+    return storage;
 }
 
 }  // namespace
@@ -159,8 +162,10 @@ int ZentrolProgram::run(const std::vector<std::string>& arguments)
         return rawValue(CLIExitCode::ok);
     }
 
-    // Process CPU figures follow the app's CPU scale.
+    // Process CPU figures follow the app's CPU scale. Settings that can't be
+    // read give the defaults here and stay where they are: no command writes.
     const PlistSettingsStore settings(machine.settingsFile);
+    if (const auto damage = settings.damageSentence()) err(*damage + "\n");
     const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
     DisplayUnits::setCurrent(DisplayUnits::fromStoredValues(settings.stringValue(SettingsKeys::unitsCPU),
                                                             settings.stringValue(SettingsKeys::unitsNetwork),
@@ -176,7 +181,11 @@ int ZentrolProgram::run(const std::vector<std::string>& arguments)
     else if (const auto* c = command.as<CLICommand::Stop>()) code = stop(*c, json);
     else if (command.as<CLICommand::Status>()) code = status(json);
     else if (command.as<CLICommand::Projects>()) code = projects(json);
-    else if (command.as<CLICommand::Check>()) code = check(storedAlertRules(settings), json);
+    else if (command.as<CLICommand::Check>()) {
+        const AlertRuleStorage stored = storedAlertRules(settings);
+        if (const auto damage = stored.damageSentence(std::string(SettingsKeys::alertRules))) err(*damage + "\n");
+        code = check(stored.load(), json);
+    }
     return rawValue(code);
 }
 
@@ -262,10 +271,24 @@ CLIExitCode ZentrolProgram::inspect(const CLITarget& target, bool json)
 
 CLIExitCode ZentrolProgram::history(const CLIHistoryQuery& query, bool json)
 {
-    // Read only: a torn tail is skipped here and left for the app to repair.
+    // Read only: a file that can't be read in full is left for the app to
+    // keep aside and repair, and the user is told beside the report.
     TimelineCodec::Decoded decoded;
-    if (const auto file = AtomicFile::read(machine.timelineFile); file)
+    constexpr std::string_view what = "history";
+    if (const auto file = AtomicFile::read(machine.timelineFile); file) {
         decoded = TimelineCodec::decode(file->bytes);
+        switch (TimelineStore::reading(file->bytes, decoded)) {
+        case TimelineStore::Reading::sound: break;
+        case TimelineStore::Reading::partly:
+            err(StoredDamage::partlyLeft(what, machine.timelineFile, "showing the part it could read") + "\n");
+            break;
+        case TimelineStore::Reading::unreadable:
+            err(StoredDamage::left(what, machine.timelineFile, "showing none of it") + "\n");
+            break;
+        }
+    } else if (file.error().code != ENOENT) {
+        err(StoredDamage::left(what, machine.timelineFile, "showing none of it") + "\n");
+    }
     const CLIHistoryReport report = CLIReports::history(query, decoded.samples, decoded.offenders, historyAppCount);
     const ZonedCalendar calendar(zone());
     print(json ? CLIOutput::json(report) : CLIOutput::historyText(report, calendar, now));

@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "core/common/AtomicFile.h"
+#include "core/common/StoredDamage.h"
 #include "core/common/ZentrolPaths.h"
 
 namespace zentrol {
@@ -28,14 +31,42 @@ bool endsTorn(const std::string& path)
 
 AlertLogFile::Loaded AlertLogFile::load(const std::string& path, Date now)
 {
-    auto contents = AtomicFile::read(path);
-    const std::string bytes = contents ? std::move(contents->bytes) : std::string();
-    auto decoded = AlertLog::decodeLines(bytes);
     Loaded loaded;
+    constexpr std::string_view what = "alert log";
+    auto contents = AtomicFile::read(path);
+    if (!contents) {
+        // No permission, or a folder in its place: kept, and the next alert
+        // starts a fresh log.
+        if (contents.error().code == ENOENT) return loaded;
+        const auto kept = AtomicFile::keepAside(path);
+        loaded.damage = kept ? StoredDamage::kept(what, "starting a new one", *kept)
+                             : StoredDamage::left(what, path, "logging no alerts until it is moved");
+        return loaded;
+    }
+    const std::string bytes = std::move(contents->bytes);
+    auto decoded = AlertLog::decodeLines(bytes);
     loaded.entries = AlertLog::prune(decoded, now);
+    size_t lines = 0;
+    for (size_t start = 0; start < bytes.size();) {
+        const size_t end = std::min(bytes.find('\n', start), bytes.size());
+        if (end > start) ++lines;
+        start = end + 1;
+    }
     const bool torn = !bytes.empty() && bytes.back() != '\n';
-    if (!bytes.empty() && (torn || loaded.entries.size() < decoded.size()))
-        loaded.rewritten = AtomicFile::write(path, AlertLog::encode(loaded.entries)).hasValue();
+    if (lines > decoded.size()) {
+        // Lines it can't read are never dropped: the whole file is kept
+        // first, then the readable alerts are written back.
+        const auto kept = AtomicFile::keepCopyAside(path);
+        if (!kept) {
+            loaded.damage = StoredDamage::left(what, path, "showing the alerts it could read");
+            return loaded;
+        }
+        loaded.damage = decoded.empty() ? StoredDamage::kept(what, "starting a new one", *kept)
+                                        : StoredDamage::partlyKept(what, "keeping the alerts it could read", *kept);
+    }
+    if (!bytes.empty() && (torn || lines > decoded.size() || loaded.entries.size() < decoded.size()))
+        loaded.rewritten =
+            AtomicFile::write(path, AlertLog::encode(loaded.entries), AtomicFile::modeOf(path).value_or(0600)).hasValue();
     return loaded;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,15 @@ namespace zentrol {
 
 // The alert log on disk ("alerts.jsonl"): one JSON line per alert. Reading
 // repairs what a crash can leave behind; appending never glues a new line
-// onto a torn one. No errors are reported: an unreadable file reads as
-// empty, a failed write is dropped. Blocking; run on the store's queue.
+// onto a torn one. A file or lines that can't be read are kept beside it
+// and said (`damage`); a failed write is dropped. Blocking; run on the
+// store's queue.
 struct AlertLogFile {
     struct Loaded {
         std::vector<AlertLogEntry> entries;  // pruned, oldest first
         bool rewritten = false;
+        // What the user is told when the file could not be read in full.
+        std::optional<std::string> damage;
     };
 
     // Reads, decodes and prunes the file at `now`; rewrites it when pruning

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cmath>
 
+#include "core/common/StoredDamage.h"
 #include "core/process/ProcessSafety.h"
 #include "core/process/SuspendLedger.h"
 #include "platform/linux/SignalDelivery.h"
@@ -47,6 +48,16 @@ int SuspendJournal::resumeJournaled()
     const std::string key(SuspendLedger::defaultsKey);
     const auto stored = store_.dataValue(key);
     const auto entries = SuspendLedger::decode(stored);
+    if (store_.object(key) && (!stored || !SuspendLedger::readsInFull(stored))) {
+        // Kept before the key is acted on, as removing it would lose the rest.
+        const bool partly = !entries.empty();
+        if (const auto kept = store_.keepValueAside(key))
+            damage_ = StoredDamage::keptInSettings("list of paused processes",
+                                                   partly ? "resuming the ones it could read" : "resuming none of them",
+                                                   *kept, false, partly);
+        else
+            return 0;  // never acted on, so never removed
+    }
     std::map<int32_t, double> recorded;
     for (const auto& entry : entries) recorded.emplace(entry.pid, entry.startTime);
     // The ledger picks the entries whose process still started when recorded;

@@ -36,8 +36,11 @@ public:
 
     // At launch: SIGCONT to every journalled pid (2 and above) that still
     // names the process it was written for; the key is removed once acted on.
-    // The number of processes resumed.
+    // A stored value that can't be read in full is first copied to a key of
+    // its own (see `damage`). The number of processes resumed.
     int resumeJournaled();
+    // The sentence for a stored list that could not be read in full.
+    const std::optional<std::string>& damage() const { return damage_; }
 
     // Pauses a process that the caller's safety rules allowed. The journal
     // holds it before SIGSTOP is sent, and loses it again when the signal
@@ -73,6 +76,7 @@ public:
 
 private:
     SettingsStore& store_;
+    std::optional<std::string> damage_;
 };
 
 }  // namespace zentrol

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "Zentrol/Alerts/AlertNotifier.h"
+#include "Zentrol/Live/StoredDataNotices.h"
 #include "core/common/AtomicFile.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/common/ZonedCalendar.h"
@@ -49,7 +50,9 @@ AlertLogStore::AlertLogStore(SettingsStore& settings, std::optional<std::string>
         auto result = AlertLogFile::load(file, now);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, entries = std::move(result.entries)]() mutable {
+            [self, entries = std::move(result.entries), damage = std::move(result.damage)]() mutable {
+                if (damage)
+                    StoredDataNotices::shared().post(QStringLiteral("alerts.jsonl"), QString::fromStdString(*damage));
                 if (self) self->loaded(std::move(entries));
             },
             Qt::QueuedConnection);

@@ -180,6 +180,19 @@ void AlertNotifier::sendTest()
          QString::fromStdString("zentrol.test." + UUID::random().string()), UserInfo{0, "", "cpu"});
 }
 
+void AlertNotifier::postNotice(const QString& title, const QString& body)
+{
+    if (authorizationStatus() == Authorization::denied || !bus_.isConnected()) return;
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(objectPath),
+                                                       QString::fromLatin1(interface), QStringLiteral("Notify"));
+    QVariantMap hints;
+    hints.insert(QStringLiteral("category"), QStringLiteral("zentrol.notice"));
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("zentrol"));
+    call << QStringLiteral("Zentrol") << uint32_t(0) << QStringLiteral("zentrol") << title << body << QStringList()
+         << hints << int32_t(-1);
+    bus_.asyncCall(call);
+}
+
 void AlertNotifier::send(const QString& title, const QString& body, const QString& thread, const QString& request,
                          UserInfo info)
 {

@@ -85,6 +85,9 @@ public:
     // A sample alert with the same buttons, which do nothing for it (no app,
     // pid 0). Not counted as a post and not logged.
     void sendTest();
+    // A notice that is not an alert (stored data that could not be read):
+    // the sentence alone, without the alert actions.
+    void postNotice(const QString& title, const QString& body);
 
     std::function<void(const ProcessMonitor::NotificationAction&)> onAction;
     std::function<void(int32_t)> onReveal;

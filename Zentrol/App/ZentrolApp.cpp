@@ -8,6 +8,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <functional>
+#include <optional>
+
 #include "Zentrol/Alerts/AlertLogStore.h"
 #include "Zentrol/Alerts/AlertNotifier.h"
 #include "Zentrol/Alerts/OptimizeService.h"
@@ -67,6 +70,11 @@
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/DesktopEntryRegistration.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "Zentrol/Live/StoredDataNotices.h"
+#include "core/common/StoredDamage.h"
+#include "core/process/ProcessColumnLayout.h"
+#include "core/system/BatterySessionTracker.h"
+#include "core/system/FanCurve.h"
 #include "platform/linux/WidgetHostFolder.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "services/ProcessNetworkSampler.h"
@@ -83,13 +91,64 @@ std::string executablePath()
     return QCoreApplication::applicationFilePath().toStdString();
 }
 
+// The bytes of a stored value kept as data or as text.
+std::optional<std::string> storedBytes(const PlistValue& value)
+{
+    if (const std::string* data = value.asData()) return *data;
+    if (const std::string* text = value.asString()) return *text;
+    return std::nullopt;
+}
+
+// Values of the settings with a format of their own that the app writes
+// back over what it reads: one it can't read is copied to a key of its own
+// first, and said. (The alert rules and the paused-process list are kept by
+// their own readers.)
+void keepUnreadableValues(SettingsStore& settings)
+{
+    struct StoredValue {
+        std::string key;
+        const char* what;
+        const char* instead;
+        bool plural;
+        std::function<bool(const std::string&)> reads;
+    };
+    const StoredValue values[] = {
+        {std::string(ProcessColumnLayout::defaultsKey), "process list columns", "showing the standard columns", true,
+         [](const std::string& b) { return ProcessColumnLayout::decoded(std::string_view(b)).has_value(); }},
+        {FanController::curveKey, "fan curve", "using the balanced curve", false,
+         [](const std::string& b) { return FanCurve::fromStoredJSON(b).has_value(); }},
+        {std::string(BatterySessionTracker::settingsKey), "battery charge history", "starting a new one", false,
+         [](const std::string& b) { return BatterySessionTracker::decoded(b).has_value(); }},
+    };
+    for (const StoredValue& value : values) {
+        const auto stored = settings.object(value.key);
+        if (!stored) continue;
+        const auto bytes = storedBytes(*stored);
+        if (bytes && value.reads(*bytes)) continue;
+        const auto kept = settings.keepValueAside(value.key);
+        if (!kept) continue;  // left where it is; its reader falls back to the default
+        StoredDataNotices::shared().post(
+            QString::fromStdString(value.key),
+            QString::fromStdString(StoredDamage::keptInSettings(value.what, value.instead, *kept, value.plural)));
+    }
+}
+
 }  // namespace
 
 ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
 {
     settings_ = std::make_unique<PlistSettingsStore>(ZentrolPaths::settingsFile(), options_.arguments);
-    // Asked before anything of this launch writes a key.
-    priorSettings_ = hasPriorSettings(settings_->storedKeys());
+    // Asked before anything of this launch writes a key. Settings that can't
+    // be read were someone's settings: never a first run.
+    priorSettings_ = settings_->isUnreadable() || hasPriorSettings(settings_->storedKeys());
+    keepUnreadableValues(*settings_);
+    if (settings_->isUnreadable()) {
+        // This launch writes its settings, so the unreadable file goes aside
+        // now, with the one key that keeps the welcome from showing.
+        (void)settings_->setBool(OnboardingWindowHost::defaultsKey, true);
+        if (const auto sentence = settings_->damageSentence())
+            StoredDataNotices::shared().post(QStringLiteral("com.halvora.zentrol.plist"), QString::fromStdString(*sentence));
+    }
     if (const int fd = settings_->watchDescriptor(); fd >= 0) {
         settingsWatch_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connect(settingsWatch_.get(), &QSocketNotifier::activated, this, [this] { settings_->handleWatchEvents(); });
@@ -152,6 +211,10 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     navigation_ = std::make_unique<ZentrolNavigation>();
     optimize_ = std::make_unique<OptimizeService>(*monitor_);
     notifier_->install();
+    // Stored data that could not be read is said in the main window; with
+    // only the tray running, as a notification.
+    connect(&StoredDataNotices::shared(), &StoredDataNotices::noticePosted, this,
+            [this](const QString&, const QString& sentence) { notifyStoredDataNotice(sentence); });
     notifier_->onAction = [this](const ProcessMonitor::NotificationAction& action) { monitor_->handleNotificationAction(action); };
     // A click on an alert opens the main window on its process, once launching
     // has finished and the delegate has installed the hook.
@@ -323,6 +386,14 @@ void ZentrolApp::mainWindowShown()
     });
 }
 
+void ZentrolApp::notifyStoredDataNotice(const QString& sentence)
+{
+    if (!launched_) return;  // the ones of the start are told once launching has finished
+    const QWidget* main = windows_->window(AppWindows::mainID);
+    if (main && main->isVisible()) return;
+    notifier_->postNotice(tr("Zentrol couldn’t read some of its data"), sentence);
+}
+
 void ZentrolApp::launch(AppInstance& instance)
 {
     instance.setActions(actions_.get());
@@ -336,6 +407,11 @@ void ZentrolApp::launch(AppInstance& instance)
     delegate_->applicationDidFinishLaunching();
     windows_->openAtLaunch(AppWindows::mainID);
     if (!options_.urls.empty()) delegate_->applicationOpen(options_.urls);
+    // After the login-item rule has closed the main window or left it open.
+    QTimer::singleShot(0, this, [this] {
+        launched_ = true;
+        for (const auto& notice : StoredDataNotices::shared().posted()) notifyStoredDataNotice(notice.sentence);
+    });
 }
 
 }  // namespace zentrol

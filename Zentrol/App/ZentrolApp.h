@@ -86,11 +86,13 @@ public:
 private:
     void registerScenes();
     void mainWindowShown();
+    void notifyStoredDataNotice(const QString& sentence);
     void applyActivationPolicy();
 
     Options options_;
     std::unique_ptr<PlistSettingsStore> settings_;
     bool priorSettings_ = false;
+    bool launched_ = false;
     std::unique_ptr<QSocketNotifier> settingsWatch_;
     std::unique_ptr<AppWindows> windows_;
     std::unique_ptr<ZentrolRouter> router_;

@@ -17,6 +17,8 @@
 #include "core/process/ProcessSafety.h"
 #include "core/status/SamplingSchedule.h"
 #include "platform/linux/DesktopEntries.h"
+#include "Zentrol/Live/StoredDataNotices.h"
+#include "core/common/StoredDamage.h"
 #include "zentrol/platform/SettingsStore.h"
 
 namespace zentrol {
@@ -72,10 +74,24 @@ ProcessMonitor::ProcessMonitor(Dependencies deps, QObject* parent)
     processNetwork_->onChange = [this] { emit processNetworkChanged(); };
 
     interval_ = samplingIntervalFromSetting(settings_.exactNumber(SettingsKeys::samplingInterval));
-    // Read as stored; nothing is written until the rules change.
-    alertRules_ = readAlertStorage(settings_).load();
+    // Read as stored; nothing is written until the rules change, but rules
+    // that can't be read are first copied to a key of their own.
+    const AlertRuleStorage storedRules = readAlertStorage(settings_);
+    alertRules_ = storedRules.load();
+    if (storedRules.isUnreadable()) {
+        const std::string key(SettingsKeys::alertRules);
+        const auto kept = settings_.keepValueAside(key);
+        StoredDataNotices::shared().post(
+            QString::fromStdString(key),
+            QString::fromStdString(kept ? StoredDamage::keptInSettings("alert rules", storedRules.usedInstead(), *kept, true)
+                                        : *storedRules.damageSentence(key)));
+    }
 
     journal_.resumeJournaled();
+    if (const auto& damage = journal_.damage())
+        StoredDataNotices::shared().post(QString::fromUtf8(SettingsKeys::suspendedProcesses.data(),
+                                                           static_cast<qsizetype>(SettingsKeys::suspendedProcesses.size())),
+                                         QString::fromStdString(*damage));
 
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { (void)resumeAllSuspended(); });

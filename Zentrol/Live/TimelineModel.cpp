@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Zentrol/Live/StoredDataNotices.h"
 #include "Zentrol/Live/TimelineRecorder.h"
 #include "core/common/ZentrolPaths.h"
 #include "zentrol/platform/SettingsStore.h"
@@ -21,9 +22,24 @@ TimelineModel::TimelineModel(SettingsStore& settings, std::unique_ptr<TimelineRe
     enabled_ = settings_.exactBool(enabledKey).value_or(true);
     retention_ = storedRetention(settings_);
     windowEnd_ = clock_.now();
+    // The file is read first on the recorder's queue; what could not be read
+    // is said as soon as it is known, whether or not a view asks.
+    if (history_)
+        history_->query([](TimelineStore& store) { return store.damage(); }, this,
+                        [this](std::optional<std::string> damage) { noteDamage(damage); });
 }
 
 TimelineModel::~TimelineModel() = default;
+
+void TimelineModel::noteDamage(const std::optional<std::string>& sentence)
+{
+    if (!sentence) return;
+    const QString text = QString::fromStdString(*sentence);
+    if (damage_ == text) return;
+    damage_ = text;
+    StoredDataNotices::shared().post(QStringLiteral("timeline.zntl"), text);
+    emit summaryChanged();
+}
 
 TimelineRetention TimelineModel::storedRetention(const SettingsStore& settings)
 {
@@ -76,6 +92,7 @@ void TimelineModel::reload()
     if (!history_) return;
     const Date now = clock_.now();
     history_->summary(zoom_, now, this, [this, now](TimelineRecorder::Summary summary) {
+        noteDamage(summary.damage);
         applySummary(std::move(summary.series), summary.earliest, summary.bytes, std::move(summary.slowMoments), now);
     });
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Zentrol/Live/TimelineRecording.h"
@@ -66,6 +68,11 @@ public:
     void applySummary(std::vector<TimelineSample> series, std::optional<Date> earliest, int64_t bytes,
                       std::vector<SlowMoment> slowMoments, Date now);
 
+    // What the user is told about a history file that could not be read in
+    // full; none while it reads.
+    const std::optional<QString>& damage() const { return damage_; }
+    void noteDamage(const std::optional<std::string>& sentence);
+
     const std::vector<TimelineSample>& series() const { return series_; }
     const std::vector<SlowMoment>& slowMoments() const { return slowMoments_; }
     std::optional<Date> earliest() const { return earliest_; }
@@ -97,7 +104,7 @@ signals:
     void zoomChanged();
     void replayDateChanged();
     void replayMomentChanged();
-    // series, slow moments, earliest date, size or window end changed.
+    // series, slow moments, earliest date, size, window end or damage changed.
     void summaryChanged();
     // The series of the shown window should be read again.
     void seriesReloadRequested();
@@ -118,6 +125,7 @@ private:
     std::optional<Date> replayDate_;
     std::optional<TimelineMoment> replayMoment_;
     int64_t momentRequest_ = 0;
+    std::optional<QString> damage_;
 };
 
 // One value a bucket of the zoom's window, taken from the last recorded

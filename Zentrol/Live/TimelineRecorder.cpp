@@ -82,6 +82,7 @@ TimelineRecorder::Summary TimelineRecorder::buildSummary(const TimelineStore& st
     summary.earliest = store.earliest();
     summary.bytes = store.estimatedBytes();
     summary.slowMoments = TimelineInsights::slowMoments(summary.series, 5, span / 24, 0.55);
+    summary.damage = store.damage();
     return summary;
 }
 

@@ -35,6 +35,8 @@ public:
         std::optional<Date> earliest;
         int64_t bytes = 0;
         std::vector<SlowMoment> slowMoments;
+        // The history file could not be read in full: what the user is told.
+        std::optional<std::string> damage;
     };
 
     TimelineRecorder(std::optional<std::string> filePath, TimelinePolicy policy,

@@ -1,5 +1,11 @@
 #include "Zentrol/Live/WidgetSnapshotWriter.h"
 
+#include <sys/stat.h>
+
+#include "Zentrol/Live/StoredDataNotices.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/StoredDamage.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -93,7 +99,23 @@ void WidgetSnapshotWriter::update(const ProcessMonitor& monitor, Date now)
     writing_ = true;
     QPointer<WidgetSnapshotWriter> self(this);
     WidgetHost* host = host_.get();
-    queue_.async([self, host, snapshot, directory = **directory_, reload, proposed, now] {
+    const bool firstWrite = !checkedExisting_;
+    checkedExisting_ = true;
+    queue_.async([self, host, snapshot, directory = **directory_, reload, proposed, now, firstWrite] {
+        // A snapshot this launch did not write and can't read is kept, not
+        // written over, once per launch.
+        if (firstWrite) {
+            const std::string path = WidgetSnapshotFile::path(directory);
+            struct stat st{};
+            if (::lstat(path.c_str(), &st) == 0 && !WidgetSnapshotFile::read(directory))
+                if (const auto kept = AtomicFile::keepAside(path)) {
+                    const QString sentence = QString::fromStdString(
+                        StoredDamage::kept("widget snapshot", "writing a new one from the live readings", *kept));
+                    onGuiThread(self, [sentence](WidgetSnapshotWriter&) {
+                        StoredDataNotices::shared().post(QStringLiteral("widget-snapshot.json"), sentence);
+                    });
+                }
+        }
         const bool written = WidgetSnapshotFile::write(snapshot, directory).hasValue();
         if (written && reload) host->reloadAllTimelines();
         onGuiThread(self, [written, proposed, now](WidgetSnapshotWriter& writer) {

@@ -71,6 +71,7 @@ private:
     // The host's placements stamp at the last question; the queue's own.
     std::optional<std::string> placementsStamp_;
     bool writing_ = false;
+    bool checkedExisting_ = false;
     std::optional<Date> retryAfter_;
     SerialQueue queue_;  // last: its tasks finish before the host goes
 };

@@ -30,6 +30,8 @@
 #include "Zentrol/Live/TimelineModel.h"
 #include "Zentrol/Views/Localized.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "Zentrol/Live/StoredDataNotices.h"
+#include "Zentrol/Views/StoredDataBanner.h"
 #include "services/SamplerDemandBoard.h"
 #include "Zentrol/Views/ViewReaders.h"
 
@@ -268,6 +270,19 @@ void OverviewView::build()
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(pad, pad, pad, pad);
     column->setSpacing(pad);
+
+    // What Zentrol could not read of its stored data, until dismissed.
+    storedData_ = new StoredDataBanner(content_);
+    StoredDataNotices& notices = StoredDataNotices::shared();
+    storedData_->setDismiss([&notices] { notices.dismissAll(); });
+    const auto followNotices = [this, &notices] {
+        QStringList sentences;
+        for (const auto& notice : notices.notices()) sentences << notice.sentence;
+        storedData_->setSentences(sentences);
+    };
+    connect(&notices, &StoredDataNotices::changed, storedData_, followNotices);
+    followNotices();
+    column->addWidget(storedData_);
 
     // The headline, and under it the line naming what keeps the machine
     // awake while on battery (8 pt below, only while it shows).

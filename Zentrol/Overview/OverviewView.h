@@ -15,6 +15,8 @@ class QSpacerItem;
 
 namespace zentrol {
 
+class StoredDataBanner;
+
 class AwakeHeadlineButton;
 class BusiestAppsPanel;
 class HealthHeadline;
@@ -66,6 +68,8 @@ public:
 
     OverviewContext& context() { return *context_; }
     HealthHeadline* headline() const { return headline_; }
+    // Stored data Zentrol could not read, above the headline.
+    StoredDataBanner* storedDataBanner() const { return storedData_; }
     // The keeping-awake line under the headline (empty unless on battery).
     AwakeHeadlineButton* awakeLine() const { return awake_; }
     TileGrid* grid() const { return grid_; }
@@ -93,6 +97,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     HealthHeadline* headline_ = nullptr;
+    StoredDataBanner* storedData_ = nullptr;
     AwakeHeadlineButton* awake_ = nullptr;
     QSpacerItem* awakeGap_ = nullptr;
     TileGrid* grid_ = nullptr;

@@ -1,5 +1,7 @@
 #include "Zentrol/Timeline/TimelineSectionView.h"
 
+#include "Zentrol/Views/StoredDataBanner.h"
+
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -229,6 +231,9 @@ TimelineSectionView::TimelineSectionView(TimelineModel& timeline, TimelineRangeM
     header->addStretch(1);
     header->addWidget(detail_, 0, Qt::AlignVCenter);
     column->addLayout(header);
+    damage_ = new StoredDataBanner(page);
+    damage_->setObjectName(QStringLiteral("historyDamageBanner"));
+    column->addWidget(damage_);
 
     for (TileKind kind : {TileKind::cpu, TileKind::memory, TileKind::disk, TileKind::network}) {
         auto* card = new TimelineChartCard(kind, timeline, range, page);
@@ -270,6 +275,7 @@ void TimelineSectionView::refresh()
     title_->setText(headerTitle().toUpper());
     detail_->setText(headerDetail());
     detail_->setVisible(!detail_->text().isEmpty());
+    damage_->setSentences(timeline_.damage() ? QStringList{*timeline_.damage()} : QStringList{});
 }
 
 QString TimelineSectionView::headerTitle() const

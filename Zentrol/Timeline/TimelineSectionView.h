@@ -15,6 +15,8 @@ class QVBoxLayout;
 
 namespace zentrol {
 
+class StoredDataBanner;
+
 struct SectionContext;
 class NoticedPanel;
 class TimelineModel;
@@ -78,6 +80,8 @@ public:
     const std::vector<TimelineChartCard*>& charts() const { return charts_; }
     // None without an alert log.
     NoticedPanel* noticed() const { return noticed_; }
+    // Says when the history file could not be read in full.
+    StoredDataBanner* damageBanner() const { return damage_; }
     SlowMomentsPanel* slowMoments() const { return slow_; }
     CursorAppsCard* cursorApps() const { return cursorApps_; }
 
@@ -89,6 +93,7 @@ private:
     QVBoxLayout* column_ = nullptr;
     RangeInsightsPanel* insights_ = nullptr;
     NoticedPanel* noticed_ = nullptr;
+    StoredDataBanner* damage_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* detail_ = nullptr;
     std::vector<TimelineChartCard*> charts_;

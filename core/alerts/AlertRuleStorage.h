@@ -27,6 +27,13 @@ struct AlertRuleStorage {
     // JSON form.
     std::optional<AlertRuleStorage> storing(const AlertRuleSet& rules) const;
 
+    // Rules are stored under `data` but can't be read.
+    bool isUnreadable() const;
+    // What is used in their place, after "is".
+    std::string usedInstead() const;
+    // The sentence for a reader that leaves the stored rules where they are.
+    std::optional<std::string> damageSentence(const std::string& key) const;
+
     friend bool operator==(const AlertRuleStorage&, const AlertRuleStorage&) = default;
 };
 

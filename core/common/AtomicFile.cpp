@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -153,6 +154,74 @@ Expected<void, FileError> AtomicFile::createDirectories(const std::string& path,
     if (::stat(path.c_str(), &st) != 0) return makeError(errno, path, "create the folder");
     if (!S_ISDIR(st.st_mode)) return makeError(ENOTDIR, path, "create the folder");
     return {};
+}
+
+std::string AtomicFile::asideName(const std::string& path, int attempt)
+{
+    return path + ".unreadable" + (attempt > 1 ? "-" + std::to_string(attempt) : std::string());
+}
+
+std::optional<mode_t> AtomicFile::modeOf(const std::string& path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return st.st_mode & 07777;
+}
+
+Expected<std::string, FileError> AtomicFile::keepAside(const std::string& path)
+{
+    for (int attempt = 1; attempt < 10000; ++attempt) {
+        const std::string target = asideName(path, attempt);
+        // No-replace, so an earlier kept file is never overwritten, even by
+        // another process picking the same name.
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+        if (errno != EEXIST) return makeError(errno, path, "keep aside");
+    }
+    return makeError(EEXIST, path, "keep aside");
+}
+
+Expected<std::string, FileError> AtomicFile::keepCopyAside(const std::string& path)
+{
+    const int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return makeError(errno, path, "keep a copy of");
+    struct stat st{};
+    if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int code = errno != 0 ? errno : EISDIR;
+        ::close(source);
+        return makeError(code, path, "keep a copy of");
+    }
+    for (int attempt = 1; attempt < 10000; ++attempt) {
+        const std::string target = asideName(path, attempt);
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            const int code = errno;
+            ::close(source);
+            return makeError(code, target, "create");
+        }
+        bool ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+        char chunk[65536];
+        while (ok) {
+            const ssize_t n = ::read(source, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            ok = writeAll(fd, std::string_view(chunk, static_cast<size_t>(n)));
+        }
+        const int code = errno;
+        ok = ok && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        ::close(source);
+        if (!ok) {
+            ::unlink(target.c_str());
+            return makeError(code, target, "write");
+        }
+        return target;
+    }
+    ::close(source);
+    return makeError(EEXIST, path, "keep a copy of");
 }
 
 bool AtomicFile::isTemporarySibling(std::string_view path, std::string_view candidateName)

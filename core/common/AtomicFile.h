@@ -40,6 +40,17 @@ struct AtomicFile {
     // mkdir -p; existing folders are fine.
     static Expected<void, FileError> createDirectories(const std::string& path, mode_t mode = 0755);
 
+    // Keeps a file (or folder) that could not be read by renaming it to a
+    // fresh sibling "NAME.unreadable", then "-2", "-3", …, never over an
+    // earlier one; its bytes and mode stay as they were. Answers the new path.
+    static Expected<std::string, FileError> keepAside(const std::string& path);
+    // The same name, but as a copy of the file's bytes with its mode, so the
+    // caller can then replace the original with the part it could read.
+    static Expected<std::string, FileError> keepCopyAside(const std::string& path);
+    static std::string asideName(const std::string& path, int attempt);
+    // The permission bits of an existing file.
+    static std::optional<mode_t> modeOf(const std::string& path);
+
     // The temporary names `write` uses for `path`, for clean-up after a crash.
     static bool isTemporarySibling(std::string_view path, std::string_view candidateName);
     static void removeStaleTemporaries(const std::string& path);

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "core/common/AtomicFile.h"
+#include "core/common/StoredDamage.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/history/TimelineCodec.h"
 #include "core/history/TimelineDownsampler.h"
@@ -19,17 +21,6 @@ namespace {
 bool isTornCreation(std::string_view bytes)
 {
     return bytes.size() < TimelineCodec::magic.size() && TimelineCodec::magic.substr(0, bytes.size()) == bytes;
-}
-
-bool moveAside(const std::string& path)
-{
-    for (int attempt = 1; attempt < 1000; ++attempt) {
-        const std::string target = TimelineStore::asideName(path, attempt);
-        struct stat st{};
-        if (::lstat(target.c_str(), &st) == 0) continue;
-        return ::rename(path.c_str(), target.c_str()) == 0;
-    }
-    return false;
 }
 
 template <class Record>
@@ -91,7 +82,27 @@ TimelineStore::TimelineStore(TimelinePolicy policy, std::optional<std::string> f
 
 std::string TimelineStore::asideName(const std::string& path, int attempt)
 {
-    return path + ".unreadable" + (attempt > 1 ? "-" + std::to_string(attempt) : std::string());
+    return AtomicFile::asideName(path, attempt);
+}
+
+TimelineStore::Reading TimelineStore::reading(std::string_view bytes, const TimelineCodec::Decoded& decoded)
+{
+    if (!decoded.hasValidHeader) return isTornCreation(bytes) ? Reading::sound : Reading::unreadable;
+    return decoded.validLength == bytes.size() ? Reading::sound : Reading::partly;
+}
+
+bool TimelineStore::keepUnreadable(bool partly)
+{
+    const std::string& path = *filePath_;
+    auto kept = partly ? AtomicFile::keepCopyAside(path) : AtomicFile::keepAside(path);
+    constexpr std::string_view what = "history";
+    if (!kept) {
+        damage_ = StoredDamage::left(what, path, "recording nothing until it is moved");
+        return false;
+    }
+    damage_ = partly ? StoredDamage::partlyKept(what, "using the part it could read", *kept)
+                     : StoredDamage::kept(what, "recording a new one", *kept);
+    return true;
 }
 
 void TimelineStore::load()
@@ -102,24 +113,33 @@ void TimelineStore::load()
     if (!filePath_) return;
     AtomicFile::removeStaleTemporaries(*filePath_);
     const auto read = AtomicFile::read(*filePath_);
-    if (!read) return;
+    if (!read) {
+        // No permission, or a folder in its place: kept for the user, and a
+        // fresh file is started at the next append.
+        if (read.error().code != ENOENT) keepUnreadable(false);
+        return;
+    }
     const std::string& bytes = read->bytes;
 
     TimelineCodec::Decoded decoded = TimelineCodec::decode(bytes);
+    const Reading state = reading(bytes, decoded);
     if (!decoded.hasValidHeader) {
         // Appending behind foreign bytes would make every later record
         // unreadable too; keep the file for whoever wants it and start over.
-        if (!isTornCreation(bytes)) moveAside(*filePath_);
+        if (state == Reading::unreadable) keepUnreadable(false);
         return;
     }
     samples_ = std::move(decoded.samples);
     offenderSnapshots_ = std::move(decoded.offenders);
     sortByDate(samples_);
     sortByDate(offenderSnapshots_);
-    if (decoded.validLength != bytes.size())
-        rewrite();
-    else
+    if (state == Reading::partly) {
+        // The records it could read stay; the whole file is kept beside it
+        // first, so the bytes after them are not lost by the repair.
+        if (keepUnreadable(true)) rewrite();
+    } else {
         fileReady_ = true;
+    }
 }
 
 void TimelineStore::append(const TimelineSample& sample)
@@ -156,15 +176,19 @@ bool TimelineStore::prepareFile()
         return fileReady_ = true;
     }
     const auto read = AtomicFile::read(path);
-    if (!read) return false;
+    if (!read) {
+        if (read.error().code == ENOENT || !keepUnreadable(false)) return false;
+        if (!AtomicFile::write(path, TimelineCodec::magic)) return false;
+        return fileReady_ = true;
+    }
     const std::string& bytes = read->bytes;
     const size_t valid = TimelineCodec::validLength(bytes);
     if (valid == 0) {
-        if (!isTornCreation(bytes) && !moveAside(path)) return false;
+        if (!isTornCreation(bytes) && !keepUnreadable(false)) return false;
         if (!AtomicFile::write(path, TimelineCodec::magic)) return false;
-    } else if (valid < bytes.size() && ::truncate(path.c_str(), static_cast<off_t>(valid)) != 0) {
-        // Records behind a torn one would be misframed.
-        return false;
+    } else if (valid < bytes.size()) {
+        // Records behind a torn one would be misframed; the bytes cut off are kept.
+        if (!keepUnreadable(true) || ::truncate(path.c_str(), static_cast<off_t>(valid)) != 0) return false;
     }
     return fileReady_ = true;
 }
@@ -190,7 +214,8 @@ void TimelineStore::rewrite()
     fileReady_ = false;
     // Without its folder the file stays as it was; the next rewrite tries again.
     if (!AtomicFile::createDirectories(ZentrolPaths::folderOf(*filePath_))) return;
-    if (AtomicFile::write(*filePath_, contents)) fileReady_ = true;
+    // The file keeps its mode through the rewrite.
+    if (AtomicFile::write(*filePath_, contents, AtomicFile::modeOf(*filePath_).value_or(0644))) fileReady_ = true;
 }
 
 void TimelineStore::erase()

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/common/Clock.h"
+#include "core/history/TimelineCodec.h"
 #include "core/history/TimelineExportData.h"
 #include "core/history/TimelineMoment.h"
 #include "core/history/TimelineOffender.h"
@@ -73,12 +74,25 @@ public:
     // `now` as far as the continuous clock vouches for it (see the clock rule).
     Date trustedNow(Date now);
 
+    // How much of a history file could be read: all of it (or a file torn
+    // while it was being created), its records up to some point, or nothing.
+    enum class Reading { sound, partly, unreadable };
+    static Reading reading(std::string_view bytes, const TimelineCodec::Decoded& decoded);
+
+    // The sentence for a history file that could not be read in full and
+    // where it was kept; none while every byte was read.
+    const std::optional<std::string>& damage() const { return damage_; }
+
     // Where a file that is not a history file is moved: "timeline.zntl.unreadable",
     // then "-2", "-3", … so an earlier one is never overwritten.
     static std::string asideName(const std::string& path, int attempt);
 
 private:
     bool prepareFile();
+    // Keeps the file beside itself (a copy when `partly`, so the readable
+    // records can be written back) and notes the sentence; false when it
+    // could not be kept, and then nothing may write over it.
+    bool keepUnreadable(bool partly);
     bool fileExists() const;
 
     std::vector<TimelineSample> samples_;
@@ -89,6 +103,7 @@ private:
     // can be appended. Dropped after a failure, a rewrite attempt or an erase.
     bool fileReady_ = false;
     std::optional<Date> trustedAnchor_;
+    std::optional<std::string> damage_;
     uint64_t anchorContinuousNs_ = 0;
 };
 

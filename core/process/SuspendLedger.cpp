@@ -74,6 +74,14 @@ std::vector<SuspendLedgerEntry> SuspendLedger::decode(const std::optional<std::s
     return result;
 }
 
+bool SuspendLedger::readsInFull(const std::optional<std::string>& data)
+{
+    if (!data) return true;
+    const auto json = nlohmann::json::parse(*data, nullptr, false);
+    if (json.is_discarded() || !json.is_array()) return false;
+    return std::all_of(json.begin(), json.end(), [](const auto& element) { return entryFrom(element).has_value(); });
+}
+
 std::vector<int32_t> SuspendLedger::resumable(const std::vector<SuspendLedgerEntry>& entries,
                                               const StartTimeOf& startTimeOf)
 {

@@ -40,6 +40,10 @@ struct SuspendLedger {
     // and the rest kept, so one damaged entry never strands the others.
     static std::vector<SuspendLedgerEntry> decode(const std::optional<std::string>& data);
 
+    // Whether every element of the stored value is an entry (an absent value
+    // reads in full too).
+    static bool readsInFull(const std::optional<std::string>& data);
+
     // Pids (2 and above) whose process still started when the entry says.
     static std::vector<int32_t> resumable(const std::vector<SuspendLedgerEntry>& entries, const StartTimeOf& startTimeOf);
 

@@ -82,6 +82,21 @@ std::optional<std::string> SettingsStore::stringValue(std::string_view key) cons
     return std::nullopt;
 }
 
+std::optional<std::string> SettingsStore::keepValueAside(std::string_view key)
+{
+    const auto value = object(key);
+    if (!value) return std::nullopt;
+    for (int attempt = 1; attempt < 10000; ++attempt) {
+        const std::string aside = std::string(key) + ".unreadable" + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+        const auto earlier = object(aside);
+        if (earlier && *earlier == *value) return aside;
+        if (earlier) continue;
+        if (!set(aside, *value)) return std::nullopt;
+        return aside;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> SettingsStore::dataValue(std::string_view key) const
 {
     const auto value = object(key);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/common/AtomicFile.h"
+#include "core/common/StoredDamage.h"
 
 namespace zentrol {
 namespace {
@@ -88,24 +89,20 @@ PlistValue::Dictionary PlistSettingsStore::loadLocked(std::vector<std::string>* 
 {
     identity_ = currentIdentity();
     PlistValue::Dictionary loaded;
+    unreadable_ = false;
     const auto read = AtomicFile::read(path_, 64ull << 20);
-    if (read && !read->bytes.empty()) {
+    if (!read) {
+        // A missing file is a first launch; any other failure (no permission,
+        // a folder in its place) is settings that could not be read.
+        unreadable_ = read.error().code != ENOENT;
+    } else if (read->truncated) {
+        unreadable_ = true;
+    } else if (!read->bytes.empty()) {
         const auto parsed = PlistValue::parse(read->bytes);
-        if (parsed && parsed->asDictionary()) {
+        if (parsed && parsed->asDictionary())
             loaded = *parsed->asDictionary();
-        } else {
-            // Never write over a file we could not read: keep it aside for the user.
-            std::string aside = path_ + ".unreadable";
-            for (int n = 2; ::access(aside.c_str(), F_OK) == 0 && n < 1000; ++n)
-                aside = path_ + ".unreadable-" + std::to_string(n);
-            if (::rename(path_.c_str(), aside.c_str()) == 0) {
-                quarantined_ = aside;
-                lastError_ = "The settings file “" + path_ + "” couldn’t be read; it was kept as “" + aside + "”.";
-            } else {
-                lastError_ = "The settings file “" + path_ + "” couldn’t be read.";
-            }
-            identity_ = currentIdentity();
-        }
+        else
+            unreadable_ = true;
     }
     if (changedKeys) {
         for (const auto& [key, value] : loaded) {
@@ -159,6 +156,17 @@ bool PlistSettingsStore::mutate(std::string_view key, std::optional<PlistValue> 
         ScopedFileLock lock(lockFile());
         // Start from what is on disk now, so another process's keys survive.
         if (currentIdentity() != identity_) values_ = loadLocked(&changed);
+        // Never write over a file that could not be read: it moves aside first,
+        // and when it cannot, nothing is written.
+        if (unreadable_) {
+            auto kept = AtomicFile::keepAside(path_);
+            if (!kept) {
+                lastError_ = kept.error().message();
+                return false;
+            }
+            quarantined_ = *kept;
+            unreadable_ = false;
+        }
         const std::string k(key);
         const auto old = values_.find(k);
         const bool differs = value ? (old == values_.end() || !(old->second == *value)) : old != values_.end();
@@ -191,6 +199,21 @@ std::optional<std::string> PlistSettingsStore::quarantinedFile() const
 {
     std::lock_guard guard(mutex_);
     return quarantined_;
+}
+
+bool PlistSettingsStore::isUnreadable() const
+{
+    std::lock_guard guard(mutex_);
+    return unreadable_ || quarantined_.has_value();
+}
+
+std::optional<std::string> PlistSettingsStore::damageSentence() const
+{
+    std::lock_guard guard(mutex_);
+    constexpr std::string_view what = "settings file", instead = "using the default settings";
+    if (quarantined_) return StoredDamage::kept(what, instead, *quarantined_);
+    if (unreadable_) return StoredDamage::left(what, path_, instead);
+    return std::nullopt;
 }
 
 int PlistSettingsStore::addObserver(Observer observer)

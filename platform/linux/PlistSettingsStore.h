@@ -35,8 +35,13 @@ public:
     void handleWatchEvents();
 
     const std::string& path() const { return path_; }
-    // Where an unreadable settings file was moved aside, if one was.
+    // Where an unreadable settings file was moved aside, if one was. A file
+    // that cannot be read is left in place until a change must be written.
     std::optional<std::string> quarantinedFile() const;
+    // Whether the stored settings could not be read (defaults are in use).
+    bool isUnreadable() const;
+    // The sentence that tells the user so: where the file is and what is used.
+    std::optional<std::string> damageSentence() const;
 
     // "-key value" pairs of a program's arguments (argv[0] excluded).
     static PlistValue::Dictionary parseLaunchArguments(const std::vector<std::string>& arguments);
@@ -51,7 +56,7 @@ private:
     };
 
     bool mutate(std::string_view key, std::optional<PlistValue> value);
-    // Reads the file; moves an unreadable one aside. Caller holds mutex_.
+    // Reads the file; an unreadable one reads as empty. Caller holds mutex_.
     PlistValue::Dictionary loadLocked(std::vector<std::string>* changedKeys);
     FileIdentity currentIdentity() const;
     void notify(const std::vector<std::string>& keys);
@@ -64,6 +69,7 @@ private:
     FileIdentity identity_;
     std::string lastError_;
     std::optional<std::string> quarantined_;
+    bool unreadable_ = false;  // the file now at path_ could not be read
     std::map<int, Observer> observers_;
     int nextToken_ = 1;
     int watchFd_ = -1;

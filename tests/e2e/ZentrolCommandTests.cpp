@@ -4,12 +4,21 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "core/alerts/AlertRuleSet.h"
+#include "core/common/Clock.h"
+#include "core/history/TimelineCodec.h"
+#include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "platform/linux/ListeningSocketReader.h"
@@ -232,6 +241,200 @@ TEST_F(ZentrolCommand, CheckAndHistoryWithoutStoredState)
     const Result history = zentrol({"history", "--at", "now"});
     EXPECT_EQ(history.code, 1);
     EXPECT_TRUE(history.out.starts_with("Nothing was recorded near ")) << history.out;
+}
+
+// --- Damaged stored files ---------------------------------------------------
+
+// Every file under a folder with its bytes and mode (folders as "/").
+std::map<std::string, std::pair<std::string, unsigned>> filesUnder(const std::string& root)
+{
+    std::map<std::string, std::pair<std::string, unsigned>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        struct stat st{};
+        if (::lstat(entry.path().c_str(), &st) != 0) continue;
+        const bool folder = S_ISDIR(st.st_mode);
+        files[entry.path().string()] = {folder ? "/" : test::readFile(entry.path().string()),
+                                        static_cast<unsigned>(st.st_mode & 07777)};
+    }
+    return files;
+}
+
+// The paths whose bytes or mode differ, or that only one side has.
+std::vector<std::string> differences(const std::map<std::string, std::pair<std::string, unsigned>>& a,
+                                     const std::map<std::string, std::pair<std::string, unsigned>>& b)
+{
+    std::vector<std::string> paths;
+    for (const auto& [path, contents] : a)
+        if (const auto other = b.find(path); other == b.end() || other->second != contents) paths.push_back(path);
+    for (const auto& [path, contents] : b)
+        if (!a.contains(path)) paths.push_back(path);
+    return paths;
+}
+
+// A home as the app leaves it: settings with units and alert rules, an hour
+// of history, an alert log.
+struct WrittenHome {
+    std::string settings, history, alerts;
+
+    explicit WrittenHome(const std::string& home)
+        : settings(home + "/config/Zentrol/com.halvora.zentrol.plist"),
+          history(home + "/data/Zentrol/timeline.zntl"),
+          alerts(home + "/data/Zentrol/alerts.jsonl")
+    {
+        std::filesystem::create_directories(home + "/data/Zentrol");
+        {
+            PlistSettingsStore store(settings);
+            (void)store.setString("zentrol.units.cpu", "perCore");
+            (void)store.setData("zentrol.alert.rules.v2", *AlertRuleSet::migrated(true, 80, 30).jsonData());
+            (void)store.setBool("zentrol.alert.enabled", true);
+            (void)store.setDouble("zentrol.alert.thresholdPercent", 80);
+            (void)store.setDouble("zentrol.alert.durationSeconds", 30);
+        }
+        std::string bytes(TimelineCodec::magic);
+        const Date now = SystemClock::shared().now();
+        for (int minute = 60; minute > 0; --minute)
+            TimelineCodec::appendSample(bytes, TimelineSample(now.addingTimeInterval(-60.0 * minute), 60, 0.25f,
+                                                              std::nullopt, 0.5f, 1, 0, std::nullopt, 10, 10, 10, 10,
+                                                              std::nullopt));
+        test::writeFile(history, bytes);
+        test::writeFile(alerts, R"({"date":"2026-01-01T00:00:00Z","kind":"cpu","app":"yes","title":"High CPU: yes"})" "\n");
+        for (const auto& [path, contents] : filesUnder(home))
+            ::chmod(path.c_str(), contents.first == "/" ? 0755 : 0644);
+        ::chmod(home.c_str(), 0755);
+    }
+};
+
+struct Damage {
+    const char* name;
+    std::function<void(const std::string& path)> apply;
+    bool asAnotherUser = false;  // root reads a mode-000 file
+};
+
+std::string binaryBytes()
+{
+    std::string bytes(4096, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 151 + 7) % 256);
+    return bytes;
+}
+
+const std::vector<Damage>& damages()
+{
+    static const std::vector<Damage> all{
+        {"garbage", [](const std::string& p) { test::writeFile(p, "this is not what Zentrol wrote\n"); }},
+        {"half a file",
+         [](const std::string& p) {
+             const std::string bytes = test::readFile(p);
+             test::writeFile(p, bytes.substr(0, bytes.size() / 2 + 1));
+         }},
+        {"binary bytes", [](const std::string& p) { test::writeFile(p, binaryBytes()); }},
+        {"mode 000", [](const std::string& p) { ASSERT_EQ(::chmod(p.c_str(), 0), 0); }, true},
+        {"a folder in its place",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
+             test::writeFile(p + "/inside", "a file of the folder");
+             ::chmod((p + "/inside").c_str(), 0644);
+         }},
+    };
+    return all;
+}
+
+// A read-only command with a damaged file: the usual report and exit code,
+// one sentence on stderr naming the file, and every file of the home exactly
+// as it was, the damaged one too.
+TEST_F(ZentrolCommand, AReadOnlyCommandLeavesADamagedFileAsItIsAndSaysSo)
+{
+    ::chmod(home.path().c_str(), 0755);
+    const WrittenHome written(home.path());
+    const std::string runuser = "/usr/sbin/runuser";
+    struct File {
+        const char* name;
+        std::string path;
+        std::vector<std::string> command;
+        // The sentence for a file that reads in part, and for one that doesn't.
+        std::string partly, unreadable;
+    };
+    const std::string settingsSentence = "Zentrol couldn’t read its settings file “" + written.settings +
+                                         "” and is using the default settings. It was left as it is.\n";
+    const std::vector<File> files{
+        {"settings", written.settings, {"status"}, settingsSentence, settingsSentence},
+        {"history", written.history, {"history", "--from", "-3h"},
+         "Zentrol couldn’t read part of its history “" + written.history +
+             "” and is showing the part it could read. It was left as it is.\n",
+         "Zentrol couldn’t read its history “" + written.history + "” and is showing none of it. It was left as it is.\n"},
+    };
+    const auto run = [&](const std::vector<std::string>& command, bool asAnotherUser) {
+        if (!asAnotherUser) return zentrol(command);
+        std::vector<std::string> arguments{"-u", "nobody", "--", std::string(ZENTROL_BUNDLE_OUTPUT) + "/Helpers/zentrol"};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        ToolRequest request;
+        request.path = runuser;
+        request.arguments = std::move(arguments);
+        request.environment = {"ZENTROL_HOME=" + home.path(), "PATH=/usr/bin:/bin", "HOME=" + home.path()};
+        request.timeoutSeconds = 60;
+        const ToolResult result = LinuxToolRunner::shared().run(request);
+        return Result{result.exitCode, result.standardOutput, result.standardError};
+    };
+    (void)run({"status"}, false);  // the boot time every later run reads
+    const auto pristine = filesUnder(home.path());
+    for (const File& file : files) {
+        // The command on the undamaged home.
+        const Result sound = run(file.command, false);
+        EXPECT_EQ(sound.err, "") << file.name;
+        for (const Damage& damage : damages()) {
+            SCOPED_TRACE(std::string(file.name) + ", " + damage.name);
+            if (damage.asAnotherUser && ::access(runuser.c_str(), X_OK) != 0) {
+                ADD_FAILURE() << "runuser is needed to read a mode-000 file as another user";
+                continue;
+            }
+            const std::string bytes = test::readFile(file.path);
+            damage.apply(file.path);
+            const auto damaged = filesUnder(home.path());
+            const Result result = run(file.command, damage.asAnotherUser);
+            const bool partly = std::string_view(file.name) == "history" && std::string_view(damage.name) == "half a file";
+            EXPECT_EQ(result.err, partly ? file.partly : file.unreadable);
+            if (std::string_view(file.name) == "settings") {
+                EXPECT_EQ(result.code, sound.code) << "the report of the defaults";
+                EXPECT_NE(result.out.find("CPU"), std::string::npos) << result.out;
+            } else if (partly) {
+                EXPECT_EQ(result.code, 0) << "the part it could read";
+            } else {
+                EXPECT_TRUE(result.out.starts_with("Nothing was recorded between ")) << result.out;
+            }
+            EXPECT_EQ(differences(filesUnder(home.path()), damaged), std::vector<std::string>{})
+                << "a read-only command moves and writes nothing";
+            // Put the written file back for the next case.
+            std::filesystem::remove_all(file.path);
+            test::writeFile(file.path, bytes);
+            ::chmod(file.path.c_str(), 0644);
+        }
+    }
+    EXPECT_EQ(differences(filesUnder(home.path()), pristine), std::vector<std::string>{});
+}
+
+TEST_F(ZentrolCommand, CheckSaysItCouldNotReadTheStoredAlertRules)
+{
+    const WrittenHome written(home.path());
+    const Result sound = zentrol({"check", "--json"});
+    EXPECT_EQ(sound.err, "");
+    for (const auto& [name, bytes] : std::vector<std::pair<const char*, std::string>>{
+             {"garbage", "not rules"}, {"binary bytes", binaryBytes()}, {"half", "{\"version\":2,\"rul"}}) {
+        SCOPED_TRACE(name);
+        {
+            PlistSettingsStore store(written.settings);
+            ASSERT_TRUE(store.setData("zentrol.alert.rules.v2", bytes));
+        }
+        const auto before = filesUnder(home.path());
+        const Result result = zentrol({"check", "--json"});
+        EXPECT_EQ(result.err, "Zentrol couldn’t read its alert rules “zentrol.alert.rules.v2” and is using its earlier "
+                              "CPU alert setting in their place. They were left as they are.\n");
+        // The usual report, its exit code the report's own (the machine's state decides which).
+        const auto report = nlohmann::json::parse(result.out, nullptr, false);
+        ASSERT_FALSE(report.is_discarded()) << result.out;
+        EXPECT_EQ(result.code, report["exitCode"].get<int>());
+        EXPECT_EQ(differences(filesUnder(home.path()), before), std::vector<std::string>{});
+        EXPECT_EQ(PlistSettingsStore(written.settings).dataValue("zentrol.alert.rules.v2"), bytes);
+    }
 }
 
 // The libraries the dynamic loader reports loading ("file=NAME [0];  needed

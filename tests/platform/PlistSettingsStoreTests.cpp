@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,17 +157,50 @@ TEST(PlistSettingsStore, ObserversHearOwnChangesOnlyWhenTheValueChanges)
     EXPECT_EQ(heard, (std::vector<std::string>{"k", "k"}));
 }
 
-TEST(PlistSettingsStore, AnUnreadableFileIsKeptAsideNotOverwritten)
+TEST(PlistSettingsStore, AnUnreadableFileStaysUntilAWriteKeepsItAside)
 {
     TempDir dir;
     const auto path = dir.file("d.plist");
     test::writeFile(path, "not a property list");
+    ::chmod(path.c_str(), 0640);
     PlistSettingsStore store(path);
     EXPECT_FALSE(store.object("anything"));
-    ASSERT_TRUE(store.quarantinedFile());
-    EXPECT_EQ(test::readFile(*store.quarantinedFile()), "not a property list");
-    EXPECT_FALSE(store.lastError().empty());
+    EXPECT_TRUE(store.isUnreadable());
+    EXPECT_FALSE(store.quarantinedFile()) << "reading alone leaves the file where it is";
+    EXPECT_EQ(test::readFile(path), "not a property list");
+    EXPECT_EQ(store.damageSentence(), "Zentrol couldn’t read its settings file “" + path +
+                                          "” and is using the default settings. It was left as it is.");
+
     EXPECT_TRUE(store.setBool("fresh", true));
+    ASSERT_TRUE(store.quarantinedFile());
+    EXPECT_EQ(*store.quarantinedFile(), path + ".unreadable");
+    EXPECT_EQ(test::readFile(*store.quarantinedFile()), "not a property list");
+    struct stat st{};
+    ASSERT_EQ(::stat(store.quarantinedFile()->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "kept with its mode";
+    EXPECT_EQ(store.damageSentence(), "Zentrol couldn’t read its settings file and is using the default settings. "
+                                      "It was kept as “" + path + ".unreadable”.");
+    EXPECT_EQ(PlistSettingsStore(path).exactBool("fresh"), true);
+
+    // A second damaged file never takes the first one's place.
+    test::writeFile(path, "damaged again");
+    PlistSettingsStore again(path);
+    EXPECT_TRUE(again.setBool("fresh", true));
+    EXPECT_EQ(again.quarantinedFile(), path + ".unreadable-2");
+    EXPECT_EQ(test::readFile(path + ".unreadable"), "not a property list");
+    EXPECT_EQ(test::readFile(path + ".unreadable-2"), "damaged again");
+}
+
+TEST(PlistSettingsStore, AFolderInThePlaceOfTheFileIsKeptAsideAtTheFirstWrite)
+{
+    TempDir dir;
+    const auto path = dir.file("d.plist");
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    test::writeFile(path + "/inside", "kept");
+    PlistSettingsStore store(path);
+    EXPECT_TRUE(store.isUnreadable());
+    EXPECT_TRUE(store.setBool("fresh", true));
+    EXPECT_EQ(test::readFile(path + ".unreadable/inside"), "kept");
     EXPECT_EQ(PlistSettingsStore(path).exactBool("fresh"), true);
 }
 

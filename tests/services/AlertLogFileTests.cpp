@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -78,9 +80,15 @@ TEST(AlertLogFile, AppendAfterATornLineStartsANewLineAndKeepsTheValidPrefix)
     // Both whole entries read back; the torn line alone is lost.
     EXPECT_EQ(AlertLog::decodeLines(bytes), (std::vector<AlertLogEntry>{first, next}));
 
-    // The next load finds nothing to prune and a whole last line: left alone.
-    EXPECT_FALSE(AlertLogFile::load(path, now).rewritten);
-    EXPECT_EQ(readAll(path), bytes);
+    // The next load keeps the whole file aside for the torn line it can't
+    // read, and writes back the entries it can.
+    const auto loaded = AlertLogFile::load(path, now);
+    EXPECT_TRUE(loaded.rewritten);
+    EXPECT_EQ(readAll(path + ".unreadable"), bytes);
+    EXPECT_EQ(readAll(path), line(first) + line(next));
+    EXPECT_EQ(loaded.damage, "Zentrol couldn’t read part of its alert log and is keeping the alerts it could read. "
+                             "The whole file was kept as “" + path + ".unreadable”.");
+    EXPECT_FALSE(AlertLogFile::load(path, now).damage) << "said once";
 }
 
 TEST(AlertLogFile, LeavesGoodFilesAloneAndCreatesMissingOnes)
@@ -93,19 +101,68 @@ TEST(AlertLogFile, LeavesGoodFilesAloneAndCreatesMissingOnes)
     AlertLogFile::appendLine(path, line(entry(10, "Mail")));
     EXPECT_EQ(readAll(path), line(entry(10, "Mail")));
 
-    // A bad line in the middle stays until a rewrite is due for another reason.
-    const std::string withBad = line(entry(20, "A")) + "{not json}\n" + line(entry(10, "B"));
-    writeAll(path, withBad);
+    // A good file is left as it is.
     auto loaded = AlertLogFile::load(path, now);
     EXPECT_FALSE(loaded.rewritten);
-    EXPECT_EQ(loaded.entries.size(), 2u);
-    EXPECT_EQ(readAll(path), withBad);
+    EXPECT_FALSE(loaded.damage);
 
     writeAll(path, "");
     EXPECT_FALSE(AlertLogFile::load(path, now).rewritten);
 
     AlertLogFile::remove(path);
     EXPECT_FALSE(AtomicFile::read(path).hasValue());
+}
+
+// Damage of every kind keeps the damaged bytes beside the log, with the
+// file's mode, and says so; the readable entries stay.
+TEST(AlertLogFile, AFileItCannotReadIsKeptAsideWithItsMode)
+{
+    const std::string good = line(entry(20, "A"));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t readable;
+    };
+    std::string binary(4096, '\0');
+    for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 151 + 7) % 256);
+    const std::vector<Case> cases{
+        {"garbage", "this is not an alert log\nnor is this\n", 0},
+        {"a bad line in the middle", good + "{not json}\n" + line(entry(10, "B")), 2},
+        {"half a file", (good + good).substr(0, good.size() + good.size() / 2), 1},
+        {"binary bytes", binary, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir folder;
+        const auto path = folder.file("alerts.jsonl");
+        writeAll(path, c.bytes);
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        // An earlier kept copy is never overwritten.
+        writeAll(path + ".unreadable", "kept before");
+        const auto loaded = AlertLogFile::load(path, now);
+        EXPECT_EQ(readAll(path + ".unreadable"), "kept before");
+        EXPECT_EQ(readAll(path + ".unreadable-2"), c.bytes);
+        EXPECT_EQ(AtomicFile::modeOf(path + ".unreadable-2"), 0600u);
+        EXPECT_EQ(AtomicFile::modeOf(path), 0600u) << "the log keeps its mode";
+        EXPECT_EQ(loaded.entries.size(), c.readable);
+        EXPECT_EQ(AlertLog::decodeLines(readAll(path)).size(), c.readable);
+        ASSERT_TRUE(loaded.damage);
+        EXPECT_NE(loaded.damage->find("“" + path + ".unreadable-2”"), std::string::npos) << *loaded.damage;
+    }
+}
+
+TEST(AlertLogFile, AFolderInItsPlaceIsKeptAsideAndANewLogStarted)
+{
+    test::TempDir folder;
+    const auto path = folder.file("alerts.jsonl");
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    writeAll(path + "/inside", "kept");
+    const auto loaded = AlertLogFile::load(path, now);
+    EXPECT_EQ(loaded.damage, "Zentrol couldn’t read its alert log and is starting a new one. It was kept as “" + path +
+                                 ".unreadable”.");
+    EXPECT_EQ(readAll(path + ".unreadable/inside"), "kept");
+    AlertLogFile::appendLine(path, line(entry(10, "Mail")));
+    EXPECT_EQ(readAll(path), line(entry(10, "Mail")));
 }
 
 }  // namespace

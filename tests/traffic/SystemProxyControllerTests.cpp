@@ -8,6 +8,7 @@
 
 #include "Zentrol/TrafficEngine/SystemProxyController.h"
 #include "core/traffic/NetworkSetupCommands.h"
+#include "tests/support/TestSupport.h"
 #include "tests/traffic/StandInTools.h"
 
 namespace zentrol {
@@ -146,6 +147,31 @@ TEST_F(SystemProxies, ASecondApplyKeepsTheFirstRecordedSettings)
     ASSERT_TRUE(controller.apply(9093));
     ASSERT_TRUE(controller.apply(9093));
     EXPECT_EQ(controller.readJournal()->previous.at("Wi-Fi").web, corp);
+}
+
+// A journal it can't read may be the only record of the user's own
+// settings: a restore leaves it and says so, and an apply keeps it aside
+// with its mode before it writes a new one.
+TEST_F(SystemProxies, AJournalItCannotReadIsNeverWrittenOver)
+{
+    std::filesystem::create_directories(dir.file("Inspector"));
+    const std::string path = controller.journalPath();
+    test::writeFile(path, std::string("{\"version\":1,\"previous\":{\"Wi-Fi\"\0\xff", 27));
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    const std::string damaged = test::readFile(path);
+
+    EXPECT_EQ(controller.restore(SystemProxyController::reasonStopped),
+              "Zentrol couldn’t read its record of your earlier proxy settings “" + path +
+                  "” and is restoring nothing from it. It was left as it is.");
+    EXPECT_EQ(test::readFile(path), damaged);
+
+    ASSERT_TRUE(controller.apply(9093));
+    EXPECT_EQ(test::readFile(path + ".unreadable"), damaged);
+    struct stat st{};
+    ASSERT_EQ(::stat((path + ".unreadable").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_TRUE(controller.readJournal()) << "a new journal of the settings read now";
+    EXPECT_EQ(controller.restore(SystemProxyController::reasonStopped), std::nullopt);
 }
 
 TEST_F(SystemProxies, KeepsServicesItCannotReadInTheJournal)

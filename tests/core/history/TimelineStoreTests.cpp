@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
+#include <functional>
 
 #include "core/history/TimelineCodec.h"
 #include "core/history/TimelineStore.h"
@@ -108,6 +110,64 @@ TEST(TimelineStore, AForeignFileFoundAtFirstAppendIsAlsoKept)
     store.append(sampleAt(utc(2025, 3, 4), 5));
     EXPECT_EQ(test::readFile(dir.file("timeline.zntl.unreadable")), foreign);
     EXPECT_EQ(TimelineCodec::decode(test::readFile(path)).samples.size(), 1u);
+}
+
+// A file it can read only in part keeps its records, and the whole file,
+// bytes and mode, is kept beside it before the repair; one it can't read at
+// all is moved aside. Either way the sentence says where it went.
+TEST(TimelineStore, WhatItCannotReadIsKeptBesideTheHistoryAndSaid)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> damage;
+        size_t samplesRead;
+        std::string sentence;  // with "KEPT" for the kept file's path
+    };
+    const std::string torn = test::readFile(test::fixturePath("history/torn_tail.zntl"));
+    const std::vector<Case> cases{
+        {"a torn tail", [&](const std::string& p) { test::writeFile(p, torn); }, 1,
+         "Zentrol couldn’t read part of its history and is using the part it could read. The whole file was kept as "
+         "“KEPT”."},
+        {"a foreign file", [](const std::string& p) { test::writeFile(p, "not a history file at all"); }, 0,
+         "Zentrol couldn’t read its history and is recording a new one. It was kept as “KEPT”."},
+        {"a folder in its place",
+         [](const std::string& p) {
+             ASSERT_EQ(::mkdir(p.c_str(), 0700), 0);
+             test::writeFile(p + "/inside", "kept");
+         },
+         0, "Zentrol couldn’t read its history and is recording a new one. It was kept as “KEPT”."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = dir.file("timeline.zntl");
+        c.damage(path);
+        ::chmod(path.c_str(), 0600);
+        const std::string before = std::filesystem::is_directory(path) ? std::string() : test::readFile(path);
+        TimelineStore store(policy, path);
+        store.load();
+        const std::string kept = path + ".unreadable";
+        std::string sentence = c.sentence;
+        sentence.replace(sentence.find("KEPT"), 4, kept);
+        EXPECT_EQ(store.damage(), sentence);
+        EXPECT_EQ(store.samples().size(), c.samplesRead);
+        if (before.empty()) {
+            EXPECT_EQ(test::readFile(kept + "/inside"), "kept");
+        } else {
+            EXPECT_EQ(test::readFile(kept), before);
+            EXPECT_EQ(fileSize(kept), static_cast<off_t>(before.size()));
+        }
+        struct stat st{};
+        ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << "kept with its mode";
+
+        store.append(sampleAt(utc(2025, 3, 4, 12), 5));
+        EXPECT_EQ(TimelineCodec::decode(test::readFile(path)).samples.size(), c.samplesRead + 1) << "it records on";
+        if (c.samplesRead > 0) {
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << "the repaired file keeps its mode";
+        }
+    }
 }
 
 TEST(TimelineStore, AFileCutWhileBeingCreatedIsStartedOver)

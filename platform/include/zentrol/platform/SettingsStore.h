@@ -45,6 +45,12 @@ public:
     std::optional<int64_t> exactInteger(std::string_view key) const;
     std::optional<double> exactNumber(std::string_view key) const;  // integer or real
 
+    // Copies a value that could not be read to a fresh key beside it
+    // ("KEY.unreadable", then "KEY.unreadable-2", …), never over an earlier
+    // one; a value already kept under one of those names is not copied again.
+    // The key it is kept under; none when it could not be written.
+    std::optional<std::string> keepValueAside(std::string_view key);
+
     bool setBool(std::string_view key, bool v) { return set(key, PlistValue::boolean(v)); }
     bool setInteger(std::string_view key, int64_t v) { return set(key, PlistValue::integer(v)); }
     bool setDouble(std::string_view key, double v) { return set(key, PlistValue::real(v)); }

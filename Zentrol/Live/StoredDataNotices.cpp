@@ -1,0 +1,44 @@
+#include "Zentrol/Live/StoredDataNotices.h"
+
+#include <algorithm>
+
+namespace zentrol {
+
+StoredDataNotices& StoredDataNotices::shared()
+{
+    static StoredDataNotices notices;
+    return notices;
+}
+
+void StoredDataNotices::post(const QString& subject, const QString& sentence)
+{
+    const auto same = [&](const Notice& n) { return n.subject == subject; };
+    const auto earlier = std::find_if(posted_.begin(), posted_.end(), same);
+    if (earlier != posted_.end() && earlier->sentence == sentence) return;
+    const bool fresh = earlier == posted_.end();
+    if (fresh)
+        posted_.push_back({subject, sentence});
+    else
+        earlier->sentence = sentence;
+    if (const auto shown = std::find_if(shown_.begin(), shown_.end(), same); shown != shown_.end())
+        shown->sentence = sentence;
+    else
+        shown_.push_back({subject, sentence});
+    emit changed();
+    if (fresh) emit noticePosted(subject, sentence);
+}
+
+void StoredDataNotices::dismissAll()
+{
+    if (shown_.empty()) return;
+    shown_.clear();
+    emit changed();
+}
+
+void StoredDataNotices::reset()
+{
+    posted_.clear();
+    dismissAll();
+}
+
+}  // namespace zentrol

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+namespace zentrol {
+
+// What Zentrol has to tell about stored data it could not read: one sentence
+// per file or stored value, naming it, where it was kept and what is used in
+// its place. Each is said once: posted once per launch, shown until the user
+// dismisses it. One per process; GUI thread only.
+class StoredDataNotices : public QObject {
+    Q_OBJECT
+public:
+    struct Notice {
+        QString subject;   // which file or value, so one is never said twice
+        QString sentence;
+        friend bool operator==(const Notice&, const Notice&) = default;
+    };
+
+    static StoredDataNotices& shared();
+
+    // A second notice of the same subject replaces the first one's sentence.
+    void post(const QString& subject, const QString& sentence);
+    // Shown and not yet dismissed, in the order posted.
+    const std::vector<Notice>& notices() const { return shown_; }
+    // Every notice of this launch, dismissed ones too.
+    const std::vector<Notice>& posted() const { return posted_; }
+    void dismissAll();
+    // A new launch of the app object starts with nothing said.
+    void reset();
+
+signals:
+    void changed();
+    // A notice that was not said before.
+    void noticePosted(const QString& subject, const QString& sentence);
+
+private:
+    std::vector<Notice> shown_;
+    std::vector<Notice> posted_;
+};
+
+}  // namespace zentrol

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zentrol {
+
+// The sentences that tell the user about stored data Zentrol could not read:
+// what it was, what is used in its place, and where its bytes are now.
+// `what` follows "its" ("settings file", "history"); `instead` follows "is"
+// ("using the default settings").
+struct StoredDamage {
+    // "Zentrol couldn’t read its history and is recording a new one. It was kept as “…”."
+    static std::string kept(std::string_view what, std::string_view instead, std::string_view keptAs);
+    // "Zentrol couldn’t read part of its history and is using the part it could read. The whole file was kept as “…”."
+    static std::string partlyKept(std::string_view what, std::string_view instead, std::string_view keptAs);
+    // "Zentrol couldn’t read its settings file “…” and is using the default settings. It was left as it is."
+    static std::string left(std::string_view what, std::string_view path, std::string_view instead, bool plural = false);
+    // "Zentrol couldn’t read part of its history “…” and is showing the part it could read. It was left as it is."
+    static std::string partlyLeft(std::string_view what, std::string_view path, std::string_view instead);
+    // A value of the settings with a format of its own, copied to another key.
+    // "Zentrol couldn’t read its alert rules and is …. They were kept in the settings as “….unreadable”."
+    static std::string keptInSettings(std::string_view what, std::string_view instead, std::string_view key,
+                                      bool plural, bool partly = false);
+};
+
+}  // namespace zentrol

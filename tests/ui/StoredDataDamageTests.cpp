@@ -1,0 +1,454 @@
+// The whole application object in this process with a home the app wrote,
+// one stored file or value damaged in turn (garbage, half a file, binary
+// bytes, a folder in its place): the damaged bytes stay under the home, the
+// app says so in one sentence where the user meets it, the other files keep
+// what they held, and the app works on. Set ZENTROL_UI_SNAPSHOT_DIR to keep
+// the images of the Overview's banner.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "Zentrol/Alerts/AlertLogStore.h"
+#include "Zentrol/Alerts/AlertNotifier.h"
+#include "Zentrol/App/AppInstance.h"
+#include "Zentrol/App/ZentrolApp.h"
+#include "Zentrol/App/ZentrolOnboarding.h"
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/StoredDataNotices.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/MainWindow/MainWindow.h"
+#include "Zentrol/Views/StoredDataBanner.h"
+#include "core/alerts/AlertFiring.h"
+#include "core/alerts/AlertLog.h"
+#include "core/alerts/AlertRuleSet.h"
+#include "Zentrol/Live/ProcessMonitor.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/Clock.h"
+#include "core/common/SettingsKeys.h"
+#include "core/common/ZentrolPaths.h"
+#include "core/history/TimelineCodec.h"
+#include "core/widget/WidgetPlacementFile.h"
+#include "core/widget/WidgetSnapshotFile.h"
+#include "halvora/HalvoraThemeStore.h"
+#include "platform/linux/PlistSettingsStore.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/PrivateBus.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace zentrol {
+namespace {
+
+// The first bytes of a file; empty when it can't be read.
+std::string bytesOf(const std::string& path)
+{
+    const auto read = AtomicFile::read(path);
+    return read ? read->bytes : std::string();
+}
+
+std::string binaryBytes()
+{
+    std::string bytes(4096, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 151 + 7) % 256);
+    return bytes;
+}
+
+AlertLogEntry loggedAlert(Date date, const std::string& app)
+{
+    AlertFiring firing;
+    firing.kind = AlertKind::cpu;
+    firing.pid = 4242;
+    firing.name = app;
+    firing.app = app;
+    firing.value = 180;
+    firing.sustainedSeconds = 300;
+    return AlertLogEntry::fromFiring(firing, date);
+}
+
+// A home as the app leaves it: settings from earlier use, an hour of
+// history, two logged alerts.
+struct WrittenHome {
+    std::string settings = ZentrolPaths::settingsFile();
+    std::string history = ZentrolPaths::timelineFile();
+    std::string alerts = AlertLogStore::defaultPath();
+    std::string historyBytes, alertBytes;
+
+    WrittenHome()
+    {
+        {
+            PlistSettingsStore store(settings);
+            (void)store.setBool(OnboardingWindowHost::defaultsKey, true);
+            (void)store.setString("zentrol.units.cpu", "perCore");
+            (void)store.setData(std::string(SettingsKeys::alertRules), *AlertRuleSet::migrated(true, 80, 30).jsonData());
+        }
+        std::filesystem::create_directories(ZentrolPaths::applicationSupport());
+        historyBytes = std::string(TimelineCodec::magic);
+        const Date now = SystemClock::shared().now();
+        for (int minute = 60; minute > 0; --minute)
+            TimelineCodec::appendSample(historyBytes,
+                                        TimelineSample(now.addingTimeInterval(-60.0 * minute), 60, 0.25f, std::nullopt,
+                                                       0.5f, 1, 0, std::nullopt, 10, 10, 10, 10, std::nullopt));
+        test::writeFile(history, historyBytes);
+        alertBytes = *AlertLog::encodeLine(loggedAlert(now.addingTimeInterval(-3600), "Mail")) +
+                     *AlertLog::encodeLine(loggedAlert(now.addingTimeInterval(-1800), "Safari"));
+        test::writeFile(alerts, alertBytes);
+        ::chmod(alerts.c_str(), 0600);
+    }
+};
+
+struct Damage {
+    const char* name;
+    std::function<void(const std::string& path)> apply;
+    bool folder = false;
+    bool partly = false;  // leaves a readable part of an appended file
+};
+
+const std::vector<Damage>& damages()
+{
+    static const std::vector<Damage> all{
+        {"garbage", [](const std::string& p) { test::writeFile(p, "this is not what Zentrol wrote\n"); }},
+        {"half a file",
+         [](const std::string& p) {
+             const std::string bytes = bytesOf(p);
+             test::writeFile(p, bytes.substr(0, bytes.size() / 2 + 1));
+         },
+         false, true},
+        {"binary bytes", [](const std::string& p) { test::writeFile(p, binaryBytes()); }},
+        {"a folder in its place",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
+             test::writeFile(p + "/inside", "a file of the folder");
+         },
+         true},
+    };
+    return all;
+}
+
+MainWindow* shownMainWindow(const ZentrolApp& app)
+{
+    return qobject_cast<MainWindow*>(app.windows().window(AppWindows::mainID));
+}
+
+StoredDataBanner* banner(const ZentrolApp& app, const char* name)
+{
+    MainWindow* window = shownMainWindow(app);
+    return window ? window->findChild<StoredDataBanner*>(QString::fromLatin1(name)) : nullptr;
+}
+
+bool bannerSays(const ZentrolApp& app, const char* name, const std::string& sentence)
+{
+    const StoredDataBanner* shown = banner(app, name);
+    return shown && shown->isVisibleTo(shown->window()) &&
+           shown->sentences().contains(QString::fromStdString(sentence));
+}
+
+// Samples recorded in the history file.
+size_t recordedSamples(const std::string& history) { return TimelineCodec::decode(bytesOf(history)).samples.size(); }
+
+struct DamagedFile {
+    const char* name;
+    std::string WrittenHome::*path;
+    // The sentence for a file kept whole, and for one that kept a readable part.
+    std::function<std::string(const std::string& keptAs, bool partly)> sentence;
+};
+
+class StoredDataDamage : public ::testing::TestWithParam<DamagedFile> {
+protected:
+    void SetUp() override { (void)HalvoraThemeStore::shared(); }
+    void TearDown() override { OnboardingWindowHost::shared().finish(); }
+};
+
+TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
+{
+    const DamagedFile& file = GetParam();
+    for (const Damage& damage : damages()) {
+        SCOPED_TRACE(damage.name);
+        test::ScopedZentrolHome home;
+        const WrittenHome written;
+        const std::string path = written.*file.path;
+        damage.apply(path);
+        const std::string damagedBytes = damage.folder ? std::string() : bytesOf(path);
+        const auto damagedMode = AtomicFile::modeOf(path);
+        const std::string keptAs = path + ".unreadable";
+        const std::string sentence = file.sentence(keptAs, damage.partly && file.path != &WrittenHome::settings);
+
+        StoredDataNotices::shared().reset();
+        AppInstance instance;
+        ASSERT_TRUE(instance.listen());
+        {
+            ZentrolApp app({{}, {}, false});
+            app.launch(instance);
+            ASSERT_TRUE(test::waitUntil([&] { return shownMainWindow(app) && shownMainWindow(app)->isVisible(); }));
+
+            // Said where the user meets it: above the Overview's headline.
+            app.navigation().setSection(ZentrolSection::overview);
+            EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "storedDataBanner", sentence); }))
+                << sentence << "\nshown: "
+                << (banner(app, "storedDataBanner") ? banner(app, "storedDataBanner")->sentences().join("|").toStdString()
+                                                    : "no banner");
+            if (file.path == &WrittenHome::history) {
+                app.navigation().setSection(ZentrolSection::timeline);
+                EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "historyDamageBanner", sentence); }));
+            }
+            EXPECT_FALSE(OnboardingWindowHost::shared().window() && OnboardingWindowHost::shared().window()->isVisible())
+                << "never a first run for data it could not read";
+
+            // The damaged bytes are still under the home, with their mode.
+            if (damage.folder) {
+                EXPECT_EQ(bytesOf(keptAs + "/inside"), "a file of the folder");
+            } else {
+                EXPECT_EQ(bytesOf(keptAs), damagedBytes);
+                EXPECT_EQ(AtomicFile::modeOf(keptAs), damagedMode);
+                if (file.path == &WrittenHome::alerts) {
+                    EXPECT_EQ(AtomicFile::modeOf(path), damagedMode) << "the log written back keeps its mode";
+                }
+            }
+
+            // It works on: new history is written and an alert reaches the log.
+            const size_t before = file.path == &WrittenHome::history ? 0 : recordedSamples(written.history);
+            EXPECT_TRUE(test::waitUntil([&] { return recordedSamples(written.history) > before; }, 30000))
+                << "history is recorded";
+            app.alertLog().append(AlertFiring{AlertKind::cpu, 77, "yes", "yes", 99, 120, std::nullopt},
+                                  SystemClock::shared().now());
+            app.alertLog().waitForFileWork();
+            EXPECT_NE(bytesOf(written.alerts).find("High CPU: yes"), std::string::npos) << "alerts are logged";
+
+            // The other files keep what they held.
+            if (file.path != &WrittenHome::settings) {
+                EXPECT_EQ(PlistSettingsStore(written.settings).stringValue("zentrol.units.cpu"), "perCore");
+            }
+            if (file.path != &WrittenHome::history) {
+                EXPECT_TRUE(bytesOf(written.history).starts_with(written.historyBytes));
+            }
+            if (file.path != &WrittenHome::alerts) {
+                EXPECT_TRUE(bytesOf(written.alerts).starts_with(written.alertBytes));
+            }
+
+            if (std::string_view(damage.name) == "garbage" && file.path != &WrittenHome::alerts) {
+                // The section as the user finds it, in the app's light and dark appearance, at 1x and 2x.
+                const bool history = file.path == &WrittenHome::history;
+                app.navigation().setSection(history ? ZentrolSection::timeline : ZentrolSection::overview);
+                for (const test::Look& look : test::looks) {
+                    HalvoraThemeStore::shared().setMode(look.dark ? HalvoraAppearanceMode::dark
+                                                                  : HalvoraAppearanceMode::light);
+                    QCoreApplication::processEvents();
+                    const QImage image = test::render(shownMainWindow(app), look.ratio);
+                    EXPECT_FALSE(image.isNull());
+                    test::saveSnapshot(image, QString::fromStdString(std::string(history ? "history-damage-banner-"
+                                                                                         : "stored-data-banner-") +
+                                                                     look.name + ".png"));
+                }
+                HalvoraThemeStore::shared().setMode(HalvoraAppearanceMode::system);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachFile, StoredDataDamage,
+    ::testing::Values(
+        DamagedFile{"Settings", &WrittenHome::settings,
+                    [](const std::string& kept, bool) {
+                        return "Zentrol couldn’t read its settings file and is using the default settings. It was kept as “" +
+                               kept + "”.";
+                    }},
+        DamagedFile{"History", &WrittenHome::history,
+                    [](const std::string& kept, bool partly) {
+                        return partly ? "Zentrol couldn’t read part of its history and is using the part it could read. "
+                                        "The whole file was kept as “" + kept + "”."
+                                      : "Zentrol couldn’t read its history and is recording a new one. It was kept as “" +
+                                            kept + "”.";
+                    }},
+        DamagedFile{"AlertLog", &WrittenHome::alerts,
+                    [](const std::string& kept, bool partly) {
+                        return partly ? "Zentrol couldn’t read part of its alert log and is keeping the alerts it could "
+                                        "read. The whole file was kept as “" + kept + "”."
+                                      : "Zentrol couldn’t read its alert log and is starting a new one. It was kept as “" +
+                                            kept + "”.";
+                    }}),
+    [](const ::testing::TestParamInfo<DamagedFile>& info) { return std::string(info.param.name); });
+
+// A widget is on the desktop and the snapshot the app writes for it can't be
+// read: it is kept, said, and a new one is written from the live readings.
+TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
+{
+    (void)HalvoraThemeStore::shared();
+    for (const Damage& damage : damages()) {
+        if (damage.partly) continue;  // a snapshot is written whole or not at all
+        SCOPED_TRACE(damage.name);
+        test::ScopedZentrolHome home;
+        const WrittenHome written;
+        const std::string container = ZentrolPaths::groupContainer(WidgetSnapshotFile::appGroupID);
+        ASSERT_TRUE(WidgetPlacementFile::write(container, {"com.halvora.zentrol.overview", "medium", ::getpid()}));
+        const std::string path = WidgetSnapshotFile::path(container);
+        test::writeFile(path, "{}");
+        damage.apply(path);
+        const std::string damagedBytes = damage.folder ? std::string() : bytesOf(path);
+        const std::string sentence = "Zentrol couldn’t read its widget snapshot and is writing a new one from the live "
+                                     "readings. It was kept as “" + path + ".unreadable”.";
+        StoredDataNotices::shared().reset();
+        AppInstance instance;
+        ASSERT_TRUE(instance.listen());
+        {
+            ZentrolApp app({{}, {}, false});
+            app.launch(instance);
+            app.navigation().setSection(ZentrolSection::overview);
+            EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "storedDataBanner", sentence); }, 30000));
+            EXPECT_TRUE(test::waitUntil([&] { return WidgetSnapshotFile::read(container).has_value(); }, 30000))
+                << "a new snapshot for the widget";
+            if (damage.folder) {
+                EXPECT_EQ(bytesOf(path + ".unreadable/inside"), "a file of the folder");
+            } else {
+                EXPECT_EQ(bytesOf(path + ".unreadable"), damagedBytes);
+            }
+        }
+    }
+}
+
+// A notification server as a desktop runs it, keeping what it was sent.
+class DamageNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Sent {
+        QString summary, body;
+    };
+    std::vector<Sent> sent;
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
+                const QVariantMap&, int)
+    {
+        sent.push_back({summary, body});
+        return static_cast<uint>(sent.size());
+    }
+    QStringList GetCapabilities() { return {"actions", "body"}; }
+};
+
+// Started at login, only the tray runs: what could not be read comes as a
+// notification, once, and again in the Overview when the window opens.
+TEST(StoredDataDamageWithOnlyTheTray, IsSaidAsANotification)
+{
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    (void)HalvoraThemeStore::shared();
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    const QString serverName = QStringLiteral("damage-notification-server");
+    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address(), serverName);
+    DamageNotificationServer server;
+    ASSERT_TRUE(serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
+    {
+        test::ScopedZentrolHome home;
+        const WrittenHome written;
+        test::writeFile(written.alerts, binaryBytes());
+        const std::string sentence = "Zentrol couldn’t read its alert log and is starting a new one. It was kept as “" +
+                                     written.alerts + ".unreadable”.";
+        StoredDataNotices::shared().reset();
+        AppInstance instance;
+        ASSERT_TRUE(instance.listen());
+        ZentrolApp::Options options{{}, {}, true};  // started at login: no window
+        options.notificationBus = bus.address().toStdString();
+        ZentrolApp app(options);
+        app.notifier().setAuthorization(AlertNotifier::Authorization::authorized);
+        app.launch(instance);
+        const auto told = [&] {
+            return std::count_if(server.sent.begin(), server.sent.end(),
+                                 [&](const auto& s) { return s.body == QString::fromStdString(sentence); });
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return told() > 0; })) << sentence;
+        EXPECT_EQ(server.sent.back().summary, "Zentrol couldn’t read some of its data");
+        EXPECT_FALSE(shownMainWindow(app) && shownMainWindow(app)->isVisible());
+
+        app.windows().openWindow(AppWindows::mainID);
+        app.navigation().setSection(ZentrolSection::overview);
+        EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "storedDataBanner", sentence); }));
+        EXPECT_EQ(told(), 1) << "said once";
+    }
+    QDBusConnection::disconnectFromBus(serverName);
+}
+
+// A value of the settings with a format of its own: copied to a key of its
+// own before anything acts on it, and said.
+TEST(StoredValueDamage, AValueItCannotReadIsKeptUnderAKeyOfItsOwnAndSaid)
+{
+    (void)HalvoraThemeStore::shared();
+    struct Case {
+        const char* name;
+        std::string key;
+        std::string bytes;
+        std::string sentence;
+    };
+    const std::string rules(SettingsKeys::alertRules), paused(SettingsKeys::suspendedProcesses);
+    const std::vector<Case> cases{
+        {"alert rules, garbage", rules, "not rules",
+         "Zentrol couldn’t read its alert rules and is using its earlier CPU alert setting in their place. They were "
+         "kept in the settings as “zentrol.alert.rules.v2.unreadable”."},
+        {"alert rules, binary bytes", rules, binaryBytes(),
+         "Zentrol couldn’t read its alert rules and is using its earlier CPU alert setting in their place. They were "
+         "kept in the settings as “zentrol.alert.rules.v2.unreadable”."},
+        {"process list columns, binary bytes", "zentrol.list.columns", binaryBytes(),
+         "Zentrol couldn’t read its process list columns and is showing the standard columns. They were kept in the "
+         "settings as “zentrol.list.columns.unreadable”."},
+        {"fan curve, garbage", "zentrol.fans.curve.v1", "not a curve",
+         "Zentrol couldn’t read its fan curve and is using the balanced curve. It was kept in the settings as "
+         "“zentrol.fans.curve.v1.unreadable”."},
+        {"battery charge history, half of it", "zentrol.battery.sessions.v1", R"({"sessions":[{"start)",
+         "Zentrol couldn’t read its battery charge history and is starting a new one. It was kept in the settings as "
+         "“zentrol.battery.sessions.v1.unreadable”."},
+        {"paused processes, garbage", paused, "not a list",
+         "Zentrol couldn’t read its list of paused processes and is resuming none of them. It was kept in the settings "
+         "as “zentrol.suspendedProcesses.unreadable”."},
+        {"paused processes, half a list", paused, R"([{"pid":99999999,"startTime":1.5},{"pid":)",
+         "Zentrol couldn’t read its list of paused processes and is resuming none of them. It was kept in the settings "
+         "as “zentrol.suspendedProcesses.unreadable”."},
+        {"paused processes, one entry of two", paused, R"([{"pid":99999999,"startTime":1.5},"damaged"])",
+         "Zentrol couldn’t read part of its list of paused processes and is resuming the ones it could read. It was "
+         "kept in the settings as “zentrol.suspendedProcesses.unreadable”."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedZentrolHome home;
+        const WrittenHome written;
+        {
+            PlistSettingsStore store(written.settings);
+            ASSERT_TRUE(store.setData(c.key, c.bytes));
+            (void)store.setBool(std::string(SettingsKeys::alertEnabled), true);
+            (void)store.setDouble(std::string(SettingsKeys::alertThresholdPercent), 55);
+        }
+        StoredDataNotices::shared().reset();
+        AppInstance instance;
+        ASSERT_TRUE(instance.listen());
+        {
+            ZentrolApp app({{}, {}, false});
+            app.launch(instance);
+            app.navigation().setSection(ZentrolSection::overview);
+            EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "storedDataBanner", c.sentence); }))
+                << (banner(app, "storedDataBanner") ? banner(app, "storedDataBanner")->sentences().join("|").toStdString()
+                                                    : "no banner");
+            if (c.key == rules) {
+                const AlertRuleConfig cpu = app.monitor().alertRules().rule(AlertKind::cpu);
+                EXPECT_TRUE(cpu.isEnabled);
+                EXPECT_EQ(cpu.threshold, 55) << "the earlier CPU alert setting";
+            }
+            // Acting on the paused list or changing the rules never loses the damaged value.
+            (void)app.monitor().resumeAllSuspended();
+            app.monitor().setCPUAlert(true, 70, 60);
+        }
+        EXPECT_EQ(PlistSettingsStore(written.settings).dataValue(c.key + ".unreadable"), c.bytes);
+    }
+}
+
+}  // namespace
+}  // namespace zentrol
+
+#include "StoredDataDamageTests.moc"
