@@ -12,6 +12,7 @@
 
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Inspector/InspectorTexts.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/Common/FileManagerReveal.h"
 #include "Zentrol/Common/OffThread.h"
 #include "core/common/AtomicFile.h"
@@ -63,9 +64,9 @@ QMenu* makeSendSignalMenu(const ProcessRow& row, const ProcessMonitor& monitor, 
             action->setToolTip(QString::fromStdString(*reason));
             continue;
         }
-        const bool isApp = monitor.runningApps().contains(row.sample.pid);
-        QObject::connect(action, &QAction::triggered, menu, [row, signal, file, isApp] {
-            file(PendingSignal::forRow(row, PendingSignal::Kind::signal, signal, isApp));
+        // The process the menu opened on, whatever the inspector shows later.
+        QObject::connect(action, &QAction::triggered, menu, [target = shownTarget(monitor, row), signal, file] {
+            file(target.request(PendingSignal::Kind::signal, signal));
         });
     }
     return menu;

@@ -648,7 +648,9 @@ void ProcessDetailView::saveReportCSV()
 
 void ProcessDetailView::requestSignal(PendingSignal::Kind kind)
 {
-    confirmation_->request(requestForRow(monitor_, row_, kind));
+    // Asked from what the inspector shows as the button is pressed; the
+    // confirmation keeps it.
+    confirmation_->request(shownTarget(monitor_, row_).request(kind));
 }
 
 void ProcessDetailView::revealExecutable()

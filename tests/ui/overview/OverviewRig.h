@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/ui/MonitorFakes.h"
@@ -87,6 +88,51 @@ struct LiveUserRig {
         s.system.cpu = HostCPUUsage{cpu * 0.6, cpu * 0.4};
         monitor->apply(s);
     }
+};
+
+// Two busy children whose CPU cross, for a tick under an open menu or
+// sheet: at first the first spins hard and the second idles, then the first
+// backs off as the second spins, so a ranked list swaps them. Each tick gives
+// both their rows with the CPU of that moment; the one ended by `endFirst`
+// drops out. Whatever receives a signal is read from the children's own
+// state, never from the view.
+struct CrossingChildren {
+    std::unique_ptr<ChildProcess> first;
+    std::unique_ptr<ChildProcess> second;
+    std::string firstName = "b68spin";
+    std::string secondName = "b68spin2";
+
+    CrossingChildren()
+        : first(std::make_unique<ChildProcess>(std::vector<std::string>{"sh", "-c", "while :; do :; done"})),
+          second(std::make_unique<ChildProcess>(std::vector<std::string>{"sh", "-c", "while :; do :; done"}))
+    {
+    }
+    pid_t firstPID() const { return firstPID_ = first ? first->pid() : firstPID_; }
+    pid_t secondPID() const { return second->pid(); }
+
+    // The rows of a tick; `crossed` once the second has overtaken the first.
+    std::vector<ProcessRow> rows(bool crossed) const
+    {
+        std::vector<ProcessRow> out;
+        if (first) out.push_back(rowOf(first->pid(), firstName, crossed ? 4 : 96));
+        out.push_back(rowOf(second->pid(), secondName, crossed ? 97 : 3));
+        return out;
+    }
+    // The first ends (killed and reaped) before the choice.
+    void endFirst()
+    {
+        firstPID_ = first->pid();
+        first.reset();
+    }
+    // Neither stopped nor ended.
+    static bool untouched(pid_t pid)
+    {
+        const char state = processState(pid);
+        return state == 'R' || state == 'S';
+    }
+
+private:
+    mutable pid_t firstPID_ = -1;
 };
 
 }  // namespace zentrol::test

@@ -1,0 +1,251 @@
+// Every place that acts on a process keeps the process it showed: a menu, a
+// sheet or a confirmation is opened on one of two real busy children, a tick
+// lets the other overtake it (or the first one ends), and only then is the
+// action chosen. What received the signal is read from the children.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+
+#include <csignal>
+
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/SectionContext.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/ProcessList/ProcessColumnStore.h"
+#include "Zentrol/ProcessList/ProcessListView.h"
+#include "Zentrol/ProcessList/ProcessesSection.h"
+#include "Zentrol/Overview/OverviewContext.h"
+#include "Zentrol/Overview/OverviewStyle.h"
+#include "Zentrol/Overview/UsingTheMostPanel.h"
+#include "Zentrol/Views/SignalConfirmation.h"
+#include "platform/linux/PlistSettingsStore.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "tests/ui/overview/OverviewRig.h"
+
+namespace zentrol::test {
+namespace {
+
+constexpr int confirmButton = 1;
+const std::string exited = "The process has exited.";
+
+// What the user picks, and what the first child (the one the menu was
+// opened on) must show afterwards; the second is never touched.
+struct Choice {
+    const char* name;
+    QString item;          // the menu item; "%1" is the name shown
+    bool endFirst = false;  // the first ends before the choice
+    std::optional<int> signal;    // how the first ended
+    std::optional<char> state;    // the first's state letter
+    bool refused = false;         // "The process has exited." shows instead
+};
+
+QAction* actionTitled(QMenu* menu, const QString& title)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == title) return a;
+    return nullptr;
+}
+
+// --- Overview › Using the most CPU ----------------------------------------------------
+
+struct UsingTheMostRig {
+    LiveUserRig rig;
+    ZentrolNavigation nav;
+    OverviewContext context{*rig.monitor, nav, *rig.timeline, rig.settings, {}};
+    CrossingChildren children;
+    UsingTheMostPanel panel{context, UsageKind::cpu, 5};
+
+    void tick(bool crossed)
+    {
+        rig.apply(children.rows(crossed));
+        panel.refresh();
+    }
+    // Opens the first line's menu as the user does, by its button.
+    QMenu* openFirstLinesMenu()
+    {
+        UsageActionRow* line = panel.lines().at(0);
+        HudButton* button = nullptr;
+        for (auto* b : line->findChildren<HudButton*>())
+            if (b->accessibleName() == "Actions for " + QString::fromStdString(children.firstName)) button = b;
+        if (!button) return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+        return line->findChild<QMenu*>();
+    }
+};
+
+TEST(ActionTarget, UsingTheMostMenuKeepsTheProcessItOpenedOn)
+{
+    const std::vector<Choice> choices{
+        {"quit", "Quit %1\u2026", false, SIGTERM},
+        {"force quit", "Force Quit %1\u2026", false, SIGKILL},
+        {"pause", "Pause\u2026", false, std::nullopt, 'T'},
+        {"pause after it ended", "Pause\u2026", true, std::nullopt, std::nullopt, true},
+        {"quit after it ended", "Quit %1\u2026", true, std::nullopt, std::nullopt, true},
+    };
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.name);
+        UsingTheMostRig r;
+        r.panel.resize(420, 300);
+        r.panel.show();
+        r.tick(false);
+        ASSERT_GE(r.panel.lines().size(), 2u);
+        ASSERT_EQ(r.panel.lines()[0]->row().sample.pid, r.children.firstPID());
+        QMenu* menu = r.openFirstLinesMenu();
+        ASSERT_TRUE(menu);
+        const pid_t first = r.children.firstPID();
+        if (choice.endFirst) r.children.endFirst();
+        r.tick(true);  // the menu stays open while the lines swap
+        ASSERT_EQ(r.panel.lines()[0]->row().sample.pid, r.children.secondPID());
+        const QString title = choice.item.contains("%1") ? choice.item.arg(QString::fromStdString(r.children.firstName))
+                                                         : choice.item;
+        QAction* action = actionTitled(menu, title);
+        ASSERT_TRUE(action) << choice.item.toStdString();
+        action->trigger();
+
+        if (choice.item == "Pause\u2026") {
+            QMessageBox* box = r.panel.pauseDialog();
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->text().toStdString(), "Pause \u201C" + r.children.firstName + "\u201D?");
+            EXPECT_TRUE(box->informativeText().contains("PID " + QString::number(first) + "."));
+            r.tick(true);
+            auto* until = box->findChild<QAbstractButton*>("pauseUntilResumed");
+            ASSERT_TRUE(until);
+            until->click();
+        } else {
+            ConfirmationAlert* dialog = r.panel.confirmation()->dialog();
+            ASSERT_TRUE(dialog);
+            EXPECT_TRUE(dialog->title().contains(QString::fromStdString("\u201C" + r.children.firstName + "\u201D")))
+                << dialog->title().toStdString();
+            EXPECT_TRUE(dialog->message().contains("PID " + QString::number(first)));
+            r.tick(true);
+            dialog->press(confirmButton);
+        }
+
+        if (choice.refused) {
+            EXPECT_EQ(r.panel.confirmation()->errorMessage(), exited);
+        } else {
+            EXPECT_EQ(r.panel.confirmation()->errorMessage(), std::nullopt);
+            if (choice.signal) {
+                EXPECT_EQ(r.children.first->endingSignal(), choice.signal);
+            }
+            if (choice.state) {
+                EXPECT_TRUE(reachesState(first, *choice.state));
+            }
+        }
+        EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()))
+            << "the second child is " << processState(r.children.secondPID());
+    }
+}
+
+// --- Processes › a row's context menu --------------------------------------------------
+
+struct ProcessListRig {
+    MonitorRig rig{{}, nullptr, nullptr, static_cast<uint32_t>(::geteuid())};
+    TempDir dir;
+    PlistSettingsStore settings{dir.file("settings.plist")};
+    ZentrolNavigation navigation;
+    AppWindows windows;
+    SectionContext context{*rig.monitor, navigation, *rig.timeline, settings, windows};
+    ProcessColumnStore columns{settings};
+    CrossingChildren children;
+    std::unique_ptr<ProcessesSection> section;
+
+    ProcessListRig()
+    {
+        section = std::make_unique<ProcessesSection>(context, nullptr, &columns);
+        section->resize(1000, 600);
+        section->show();
+    }
+    ~ProcessListRig() { rig.monitor->resumeAllSuspended(); }
+    ProcessListView& list() { return section->list(); }
+    void tick(bool crossed)
+    {
+        MonitorSnapshot s = rig.snapshot(0.2, children.rows(crossed));
+        s.includesProcesses = true;
+        rig.monitor->apply(s);
+        rig.clock.advance(2);
+        QApplication::processEvents();
+    }
+    std::optional<int> lineOf(pid_t pid)
+    {
+        const auto lines = list().visibleLines();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].node->id() == pid) return static_cast<int>(i);
+        return std::nullopt;
+    }
+    // Right-clicks the process's line, as the user opens its menu.
+    QMenu* openMenuOn(pid_t pid)
+    {
+        const auto line = lineOf(pid);
+        if (!line) return nullptr;
+        const QPoint at = list().lineRect(*line).center().toPoint();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list().viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list().viewport(), &event);
+        return list().findChild<QMenu*>();
+    }
+};
+
+QAction* findAction(QMenu* menu, const QString& title)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->text() == title) return a;
+        if (a->menu())
+            if (QAction* inner = findAction(a->menu(), title)) return inner;
+    }
+    return nullptr;
+}
+
+TEST(ActionTarget, ProcessListMenuKeepsTheProcessItOpenedOn)
+{
+    const std::vector<Choice> choices{
+        {"quit", "Quit\u2026", false, SIGTERM},
+        {"force quit", "Force Quit\u2026", false, SIGKILL},
+        {"send a signal", "User Defined 1 (USR1)", false, SIGUSR1},
+        {"suspend", "Suspend\u2026", false, std::nullopt, 'T'},
+        {"quit after it ended", "Quit\u2026", true, std::nullopt, std::nullopt, true},
+    };
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.name);
+        ProcessListRig r;
+        r.tick(false);
+        const pid_t first = r.children.firstPID();
+        ASSERT_EQ(r.lineOf(first), 0) << "the busier child first";
+        QMenu* menu = r.openMenuOn(first);
+        ASSERT_TRUE(menu);
+        if (choice.endFirst) r.children.endFirst();
+        r.tick(true);
+        ASSERT_EQ(r.lineOf(r.children.secondPID()), 0) << "the lines re-sorted under the menu";
+        QAction* action = findAction(menu, choice.item);
+        ASSERT_TRUE(action) << choice.item.toStdString();
+        action->trigger();
+        SignalConfirmation& confirmation = r.list().confirmation();
+        ASSERT_TRUE(confirmation.dialog());
+        EXPECT_TRUE(confirmation.dialog()->title().contains(QString::fromStdString(r.children.firstName) + "\u201D"))
+            << confirmation.dialog()->title().toStdString();
+        r.tick(false);  // and back, under the confirmation
+        r.tick(true);
+        confirmation.dialog()->press(confirmButton);
+        if (choice.refused) {
+            EXPECT_EQ(confirmation.errorMessage(), exited);
+        } else {
+            EXPECT_EQ(confirmation.errorMessage(), std::nullopt);
+            if (choice.signal) {
+                EXPECT_EQ(r.children.first->endingSignal(), choice.signal);
+            }
+            if (choice.state) {
+                EXPECT_TRUE(reachesState(first, *choice.state));
+            }
+        }
+        EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()))
+            << "the second child is " << processState(r.children.secondPID());
+    }
+}
+
+}  // namespace
+}  // namespace zentrol::test
