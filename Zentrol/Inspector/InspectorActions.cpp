@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 #include <csignal>
@@ -92,9 +93,16 @@ void InspectorMoreMenu::setProcess(const ProcessRow& row, std::optional<std::str
 
 QMenu* InspectorMoreMenu::buildMenu()
 {
-    auto* menu = new QMenu(this);
+    // The window keeps the menu: the inspector rebuilds this button when the
+    // process it shows changes state, and the menu stays open over that.
+    auto* menu = new QMenu(window());
     menu->setToolTipsVisible(true);
-    menu->addMenu(makeSendSignalMenu(row_, monitor_, [this](PendingSignal r) { emit fileRequest(std::move(r)); }, menu));
+    QPointer<InspectorMoreMenu> self(this);
+    auto file = [self, file = file_](PendingSignal r) {
+        if (file) file(std::move(r));
+        else if (self) emit self->fileRequest(std::move(r));
+    };
+    menu->addMenu(makeSendSignalMenu(row_, monitor_, file, menu));
     if (bundlePath_) menu->addAction(QStringLiteral("Show Info.plist…"), this, [this] { emit showInfoPlist(); });
     return menu;
 }

@@ -9,10 +9,14 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QThreadPool>
 #include <QTest>
 
 #include <csignal>
 
+#include "Zentrol/Inspector/InspectorActions.h"
+#include "Zentrol/Inspector/InspectorView.h"
+#include "Zentrol/Inspector/ProcessDetailView.h"
 #include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/Live/SectionContext.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
@@ -229,6 +233,116 @@ TEST(ActionTarget, ProcessListMenuKeepsTheProcessItOpenedOn)
         EXPECT_TRUE(confirmation.dialog()->title().contains(QString::fromStdString(r.children.firstName) + "\u201D"))
             << confirmation.dialog()->title().toStdString();
         r.tick(false);  // and back, under the confirmation
+        r.tick(true);
+        confirmation.dialog()->press(confirmButton);
+        if (choice.refused) {
+            EXPECT_EQ(confirmation.errorMessage(), exited);
+        } else {
+            EXPECT_EQ(confirmation.errorMessage(), std::nullopt);
+            if (choice.signal) {
+                EXPECT_EQ(r.children.first->endingSignal(), choice.signal);
+            }
+            if (choice.state) {
+                EXPECT_TRUE(reachesState(first, *choice.state));
+            }
+        }
+        EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()))
+            << "the second child is " << processState(r.children.secondPID());
+    }
+}
+
+// --- The inspector: its buttons and its More › Send Signal menu ------------------------
+
+ProcessDetailLoader::Readers instantReaders()
+{
+    return {[](const InspectorDetailsRequest&) { return InspectorDetails{}; },
+            [](InspectorDetails previous, const InspectorDetailsRequest&) { return previous; },
+            [](int32_t, const std::optional<std::string>&) { return InspectorV3Facts{}; },
+            [](int32_t) { return std::optional<CPUTimeSplit>(); }};
+}
+
+void settle()
+{
+    for (int i = 0; i < 20; ++i) {
+        QThreadPool::globalInstance()->waitForDone(2000);
+        QCoreApplication::processEvents();
+    }
+}
+
+struct InspectorRig {
+    MonitorRig rig{{}, nullptr, nullptr, static_cast<uint32_t>(::geteuid())};
+    ZentrolNavigation navigation;
+    CrossingChildren children;
+    std::unique_ptr<InspectorView> view;
+
+    InspectorRig()
+    {
+        tick(false);
+        view = std::make_unique<InspectorView>(*rig.monitor, navigation);
+        view->setReaders(instantReaders());
+        view->resize(420, 800);
+        view->show();
+        navigation.setSelection(children.firstPID());
+        settle();
+    }
+    ~InspectorRig()
+    {
+        rig.monitor->resumeAllSuspended();
+        view.reset();
+    }
+    void tick(bool crossed)
+    {
+        MonitorSnapshot s = rig.snapshot(0.2, children.rows(crossed));
+        s.includesProcesses = true;
+        rig.monitor->apply(s);
+        rig.clock.advance(2);
+        QApplication::processEvents();
+    }
+};
+
+TEST(ActionTarget, InspectorActionsKeepTheProcessTheyWereAskedFor)
+{
+    const std::vector<Choice> choices{
+        {"quit button", "quit", false, SIGTERM},
+        {"force quit button", "forceQuit", false, SIGKILL},
+        {"suspend button", "suspend", false, std::nullopt, 'T'},
+        {"send signal menu", "User Defined 1 (USR1)\u2026", false, SIGUSR1},
+        {"send signal menu after it ended", "User Defined 1 (USR1)\u2026", true, std::nullopt, std::nullopt, true},
+        {"quit button after it ended", "quit", true, std::nullopt, std::nullopt, true},
+    };
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.name);
+        InspectorRig r;
+        const pid_t first = r.children.firstPID();
+        ProcessDetailView* detail = r.view->processDetail();
+        ASSERT_TRUE(detail);
+        ASSERT_EQ(detail->row().sample.pid, first);
+        auto* button = detail->findChild<QAbstractButton*>(choice.item);
+        if (button) {
+            // A button asks at once; the ticks come under its confirmation.
+            button->click();
+            if (choice.endFirst) r.children.endFirst();
+            r.tick(true);
+        } else {
+            auto* more = detail->findChild<InspectorMoreMenu*>();
+            ASSERT_TRUE(more);
+            more->click();
+            QPointer<QMenu> menu = more->window()->findChild<QMenu*>();
+            ASSERT_TRUE(menu);
+            if (choice.endFirst) r.children.endFirst();
+            r.tick(true);
+            ASSERT_TRUE(menu) << "the menu stays open over the tick";
+            QAction* action = findAction(menu, choice.item);
+            ASSERT_TRUE(action) << choice.item.toStdString();
+            action->trigger();
+        }
+        detail = r.view->processDetail();
+        ASSERT_TRUE(detail) << "the inspector still shows the first";
+        SignalConfirmation& confirmation = detail->confirmation();
+        ASSERT_TRUE(confirmation.dialog());
+        EXPECT_TRUE(confirmation.dialog()->title().contains(QString::fromStdString(r.children.firstName) + "\u201D"))
+            << confirmation.dialog()->title().toStdString();
+        r.tick(false);
         r.tick(true);
         confirmation.dialog()->press(confirmButton);
         if (choice.refused) {
