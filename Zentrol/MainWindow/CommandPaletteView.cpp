@@ -260,10 +260,12 @@ void CommandPaletteView::reload(bool keepHighlight)
         if (const ProcessRow* row = monitor_.row(pid)) shownTargets_[pid] = ProcessTarget::ofRow(*row);
     }
     if (highlightedID) {
+        // One that is no longer listed leaves nothing highlighted, so Return
+        // can't fall on whatever took its place.
+        highlighted_ = -1;
         for (size_t i = 0; i < results_.size(); ++i)
             if (results_[i].id() == *highlightedID) highlighted_ = static_cast<int>(i);
     }
-    highlighted_ = std::clamp(highlighted_, 0, std::max(0, static_cast<int>(results_.size()) - 1));
     layoutContents();
 }
 

@@ -20,6 +20,7 @@
 #include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/Live/SectionContext.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/MainWindow/CommandPaletteView.h"
 #include "Zentrol/ProcessList/ProcessColumnStore.h"
 #include "Zentrol/ProcessList/ProcessListView.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
@@ -359,6 +360,120 @@ TEST(ActionTarget, InspectorActionsKeepTheProcessTheyWereAskedFor)
         EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()))
             << "the second child is " << processState(r.children.secondPID());
     }
+}
+
+// --- The command palette's verbs --------------------------------------------------------
+
+struct PaletteRig {
+    LiveUserRig rig;
+    ZentrolNavigation navigation;
+    CrossingChildren children;
+    // Started while the palette is open; its name ranks it above the others.
+    std::unique_ptr<ChildProcess> newcomer;
+    std::unique_ptr<CommandPaletteView> palette;
+
+    explicit PaletteRig(const QString& query)
+    {
+        // Equal matches rank by name: the first child is listed first.
+        children.firstName = "b68spinB";
+        children.secondName = "b68spinC";
+        rig.monitor->setSurface("main", true);
+        tick();
+        palette = std::make_unique<CommandPaletteView>(*rig.monitor, navigation, [] {}, query);
+        palette->resize(560, 400);
+        palette->show();
+        QApplication::processEvents();
+    }
+    ~PaletteRig()
+    {
+        palette.reset();
+        rig.monitor->resumeAllSuspended();
+    }
+    void tick()
+    {
+        auto rows = children.rows(newcomer != nullptr);
+        if (newcomer) rows.push_back(rowOf(newcomer->pid(), "b68spinA", 50));
+        rig.apply(std::move(rows));
+        QApplication::processEvents();
+    }
+    std::optional<int> resultOf(pid_t pid) const
+    {
+        const auto& results = palette->results();
+        for (size_t i = 0; i < results.size(); ++i) {
+            const auto& value = results[i].action.value;
+            if (const auto* p = std::get_if<PaletteAction::Process>(&value); p && p->pid == pid) return static_cast<int>(i);
+            if (const auto* s = std::get_if<PaletteAction::Signal>(&value); s && s->pid == pid) return static_cast<int>(i);
+        }
+        return std::nullopt;
+    }
+};
+
+// The highlight is put on the first child's result; a process that starts
+// meanwhile is listed above it (or the first ends), and Return acts on the
+// highlighted result the user picked, never on what moved into its place.
+TEST(ActionTarget, PaletteVerbsKeepTheProcessTheyListed)
+{
+    const std::vector<Choice> choices{
+        {"quit", "quit b68spin", false, SIGTERM},
+        {"force quit", "force quit b68spin", false, SIGKILL},
+        {"suspend", "suspend b68spin", false, std::nullopt, 'T'},
+        {"signal", "signal usr1 b68spin", false, SIGUSR1},
+        {"quit after it ended", "quit b68spin", true},
+    };
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.name);
+        PaletteRig r(choice.item);
+        const pid_t first = r.children.firstPID();
+        ASSERT_EQ(r.resultOf(first), 0);
+        ASSERT_EQ(r.resultOf(r.children.secondPID()), 1);
+        ASSERT_EQ(r.palette->highlighted(), 0) << "the first child's result is the one highlighted";
+        if (choice.endFirst) {
+            r.children.endFirst();
+        } else {
+            r.newcomer = std::make_unique<ChildProcess>(std::vector<std::string>{"sleep", "300"});
+        }
+        r.tick();
+        if (choice.endFirst) {
+            ASSERT_EQ(r.resultOf(r.children.secondPID()), 0) << "the second moved into the first's place";
+            QTest::keyClick(r.palette->field(), Qt::Key_Return);
+            EXPECT_FALSE(r.palette->confirmation().dialog()) << "Return asked about the process that moved up";
+            EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()));
+            continue;
+        }
+        ASSERT_EQ(r.resultOf(first), 1) << "the newcomer is listed above the first";
+        QTest::keyClick(r.palette->field(), Qt::Key_Return);
+        SignalConfirmation& confirmation = r.palette->confirmation();
+        ASSERT_TRUE(confirmation.dialog());
+        EXPECT_TRUE(confirmation.dialog()->title().contains(QString::fromStdString(r.children.firstName) + "\u201D"))
+            << confirmation.dialog()->title().toStdString();
+        r.tick();
+        confirmation.dialog()->press(confirmButton);
+        EXPECT_EQ(confirmation.errorMessage(), std::nullopt);
+        if (choice.signal) {
+            EXPECT_EQ(r.children.first->endingSignal(), choice.signal);
+        }
+        if (choice.state) {
+            EXPECT_TRUE(reachesState(first, *choice.state));
+        }
+        EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()));
+        EXPECT_EQ(processState(r.newcomer->pid()), 'S') << "the newcomer is neither stopped nor ended";
+    }
+}
+
+// A result listed before its process ended and was replaced is refused:
+// the palette keeps the start time of the row it listed.
+TEST(ActionTarget, PaletteRefusesAResultWhoseProcessEndedAfterItWasListed)
+{
+    PaletteRig r("quit b68spin");
+    ASSERT_EQ(r.resultOf(r.children.firstPID()), 0);
+    r.children.endFirst();  // no tick: the palette still lists it
+    QTest::keyClick(r.palette->field(), Qt::Key_Return);
+    SignalConfirmation& confirmation = r.palette->confirmation();
+    ASSERT_TRUE(confirmation.dialog());
+    EXPECT_TRUE(confirmation.dialog()->title().contains(QString::fromStdString(r.children.firstName) + "\u201D"));
+    confirmation.dialog()->press(confirmButton);
+    EXPECT_EQ(confirmation.errorMessage(), exited);
+    EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()));
 }
 
 }  // namespace
