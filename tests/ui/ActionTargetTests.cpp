@@ -14,6 +14,8 @@
 
 #include <csignal>
 
+#include "Zentrol/Hardware/KeepingAwakeViews.h"
+#include "Zentrol/Hardware/PowerAssertionStore.h"
 #include "Zentrol/Inspector/InspectorActions.h"
 #include "Zentrol/Inspector/InspectorView.h"
 #include "Zentrol/Inspector/ProcessDetailView.h"
@@ -474,6 +476,67 @@ TEST(ActionTarget, PaletteRefusesAResultWhoseProcessEndedAfterItWasListed)
     confirmation.dialog()->press(confirmButton);
     EXPECT_EQ(confirmation.errorMessage(), exited);
     EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()));
+}
+
+// --- Keeping awake: a holder's Quit button ----------------------------------------------
+
+TEST(ActionTarget, KeepingAwakeQuitKeepsTheProcessItWasPressedFor)
+{
+    for (const bool endFirst : {false, true}) {
+        SCOPED_TRACE(endFirst ? "after it ended" : "quit");
+        MonitorRig rig{{}, nullptr, nullptr, static_cast<uint32_t>(::geteuid())};
+        CrossingChildren children;
+        // Programs of the user's own, not the system's.
+        const auto tick = [&](bool crossed) {
+            auto rows = children.rows(crossed);
+            for (auto& row : rows) row.sample.path = "/home/dev/bin/" + row.sample.name;
+            MonitorSnapshot s = rig.snapshot(0.2, std::move(rows));
+            s.includesProcesses = true;
+            rig.monitor->apply(s);
+            rig.clock.advance(2);
+            QApplication::processEvents();
+        };
+        tick(false);
+        const auto holding = [](pid_t pid, const char* reason) {
+            PowerAssertion a;
+            a.pid = pid;
+            a.type = "PreventUserIdleDisplaySleep";
+            a.effect = PowerAssertionEffect::preventsDisplaySleep;
+            a.reason = reason;
+            return a;
+        };
+        const pid_t first = children.firstPID();
+        PowerAssertionStore store([] { return std::vector<PowerAssertion>{}; });
+        store.apply({holding(first, "Rendering"), holding(children.secondPID(), "Playing")});
+        ZentrolNavigation nav;
+        KeepingAwakeList list(store, rig.monitor.get(), &nav, false);
+        list.resize(420, list.sizeHint().height());
+        list.show();
+        std::optional<size_t> line;
+        const auto holders = list.holders();
+        for (size_t i = 0; i < holders.size(); ++i)
+            if (holders[i].name == children.firstName) line = i;
+        ASSERT_TRUE(line);
+        const auto quit = list.quitButtonRect(*line);
+        ASSERT_TRUE(quit) << "the first child's row offers Quit";
+        QTest::mouseClick(&list, Qt::LeftButton, {}, quit->center().toPoint());
+        ASSERT_TRUE(list.confirmation() && list.confirmation()->dialog());
+        SignalConfirmation& confirmation = *list.confirmation();
+        EXPECT_TRUE(confirmation.dialog()->title().contains(QString::fromStdString(children.firstName) + "\u201D"))
+            << confirmation.dialog()->title().toStdString();
+        // Under the confirmation the rows swap and the first may end.
+        if (endFirst) children.endFirst();
+        store.apply({holding(children.secondPID(), "Playing"), holding(first, "Rendering")});
+        tick(true);
+        confirmation.dialog()->press(confirmButton);
+        if (endFirst) {
+            EXPECT_EQ(confirmation.errorMessage(), exited);
+        } else {
+            EXPECT_EQ(confirmation.errorMessage(), std::nullopt);
+            EXPECT_EQ(children.first->endingSignal(), SIGTERM);
+        }
+        EXPECT_TRUE(CrossingChildren::untouched(children.secondPID()));
+    }
 }
 
 }  // namespace
