@@ -14,6 +14,9 @@
 
 #include <csignal>
 
+#include "Zentrol/DevServices/DevModels.h"
+#include "Zentrol/DevServices/PortsView.h"
+#include "Zentrol/DevServices/ProjectsView.h"
 #include "Zentrol/Hardware/KeepingAwakeViews.h"
 #include "Zentrol/Hardware/PowerAssertionStore.h"
 #include "Zentrol/Inspector/InspectorActions.h"
@@ -536,6 +539,107 @@ TEST(ActionTarget, KeepingAwakeQuitKeepsTheProcessItWasPressedFor)
             EXPECT_EQ(children.first->endingSignal(), SIGTERM);
         }
         EXPECT_TRUE(CrossingChildren::untouched(children.secondPID()));
+    }
+}
+
+// --- Ports and Projects: a server's Stop button ----------------------------------------
+
+// What a scan lists for the two children: a port each and their identities
+// as read now; `swapped` lists them the other way round.
+PortScanResult scanOf(const CrossingChildren& children, bool swapped)
+{
+    PortScanResult scan;
+    std::vector<std::pair<pid_t, std::string>> listed;
+    if (children.first) listed.push_back({children.firstPID(), children.firstName});
+    listed.push_back({children.secondPID(), children.secondName});
+    if (swapped) std::reverse(listed.begin(), listed.end());
+    for (const auto& [pid, name] : listed) {
+        const uint16_t port = pid == children.firstPID() ? 30101 : 30102;
+        scan.sockets.push_back({pid, name, port, SocketProtocol::tcp, "127.0.0.1", false});
+        scan.devProcesses.push_back(DevProcess{pid, name, DevServerKind::node, std::nullopt, {port}, 0.0, 50000000, {}});
+        if (auto identity = LiveProcessIdentity::read(pid)) scan.identities[pid] = *identity;
+    }
+    return scan;
+}
+
+QAbstractButton* buttonTitled(QWidget* in, const QString& title)
+{
+    for (auto* b : in->findChildren<QAbstractButton*>())
+        if (b->text() == title || b->toolTip() == title) return b;
+    return nullptr;
+}
+
+TEST(ActionTarget, PortsAndProjectsStopKeepTheServerItWasPressedFor)
+{
+    for (const bool projects : {false, true}) {
+        for (const bool endFirst : {false, true}) {
+            SCOPED_TRACE(std::string(projects ? "projects" : "ports") + (endFirst ? ", after it ended" : ""));
+            MonitorRig rig{{}, nullptr, nullptr, static_cast<uint32_t>(::geteuid())};
+            CrossingChildren children;
+            rig.monitor->apply([&] {
+                MonitorSnapshot s = rig.snapshot(0.2, children.rows(false));
+                s.includesProcesses = true;
+                return s;
+            }());
+            ZentrolNavigation nav;
+            PortScanner scanner;
+            DockerMonitor docker([] { return std::optional<DockerSocketCandidate>(); });
+            const pid_t first = children.firstPID();
+            const auto publish = [&](bool swapped) {
+                scanner.beginScan();
+                scanner.publish(scanOf(children, swapped));
+            };
+            const auto projectsOf = [&](bool swapped) {
+                std::vector<DevProject> out;
+                for (const auto& p : scanOf(children, swapped).devProcesses)
+                    out.push_back(DevProject{"/home/dev/" + p.name, p.name, {p}});
+                return out;
+            };
+            publish(false);
+            std::unique_ptr<PortsView> ports;
+            std::unique_ptr<ProjectsView> projectsView;
+            SignalConfirmation* confirmation = nullptr;
+            if (projects) {
+                projectsView = std::make_unique<ProjectsView>(*rig.monitor, nav, scanner, docker);
+                projectsView->resize(900, 500);
+                projectsView->show();
+                projectsView->setProjects(projectsOf(false));
+                QAbstractButton* stop =
+                    buttonTitled(projectsView.get(), QString::fromStdString("Stop " + children.firstName + " (asks first)"));
+                ASSERT_TRUE(stop);
+                stop->click();
+                confirmation = &projectsView->stopConfirmation();
+            } else {
+                ports = std::make_unique<PortsView>(*rig.monitor, nav, scanner, docker);
+                ports->resize(820, 420);
+                ports->show();
+                ASSERT_EQ(ports->rows().size(), 2u);
+                PortRowView* row = nullptr;
+                for (auto* r : ports->rows())
+                    if (r->socket().pid == first) row = r;
+                ASSERT_TRUE(row);
+                QAbstractButton* stop = buttonTitled(row, "Stop\u2026");
+                ASSERT_TRUE(stop);
+                stop->click();
+                confirmation = &ports->stopConfirmation();
+            }
+            ASSERT_TRUE(confirmation->dialog());
+            EXPECT_TRUE(confirmation->dialog()->title().contains(QString::fromStdString(children.firstName) + "\u201D"))
+                << confirmation->dialog()->title().toStdString();
+            // Under the confirmation a scan lists them the other way round.
+            if (endFirst) children.endFirst();
+            publish(true);
+            if (projectsView) projectsView->setProjects(projectsOf(true));
+            QApplication::processEvents();
+            confirmation->dialog()->press(confirmButton);
+            if (endFirst) {
+                EXPECT_EQ(confirmation->errorMessage(), exited);
+            } else {
+                EXPECT_EQ(confirmation->errorMessage(), std::nullopt);
+                EXPECT_EQ(children.first->endingSignal(), SIGTERM);
+            }
+            EXPECT_TRUE(CrossingChildren::untouched(children.secondPID()));
+        }
     }
 }
 
