@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QThreadPool>
 #include <QTest>
+#include <QUrl>
 
 #include <csignal>
 
@@ -22,7 +23,9 @@
 #include "Zentrol/Inspector/InspectorActions.h"
 #include "Zentrol/Inspector/InspectorView.h"
 #include "Zentrol/Inspector/ProcessDetailView.h"
+#include "Zentrol/App/ZentrolRouter.h"
 #include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/SharedModels.h"
 #include "Zentrol/Live/SectionContext.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/MainWindow/CommandPaletteView.h"
@@ -377,16 +380,33 @@ struct PaletteRig {
     std::unique_ptr<ChildProcess> newcomer;
     std::unique_ptr<CommandPaletteView> palette;
 
-    explicit PaletteRig(const QString& query)
+    // `byLink`: opened by a "zentrol:" link that types the query, as the
+    // widget, a notification or another program would.
+    PaletteRig(const QString& query, bool byLink = false)
     {
         // Equal matches rank by name: the first child is listed first.
         children.firstName = "b68spinB";
         children.secondName = "b68spinC";
         rig.monitor->setSurface("main", true);
         tick();
-        palette = std::make_unique<CommandPaletteView>(*rig.monitor, navigation, [] {}, query);
-        palette->resize(560, 400);
-        palette->show();
+        const auto show = [this](const QString& typed) {
+            palette = std::make_unique<CommandPaletteView>(*rig.monitor, navigation, [] {}, typed);
+            palette->resize(560, 400);
+            palette->show();
+        };
+        if (byLink) {
+            SharedModels::clear();
+            SharedModels::set({rig.monitor.get(), rig.timeline.get(), &navigation});
+            AppWindows windows;
+            ZentrolRouter router(windows, rig.clock);
+            router.showPalette = [&](const std::string& typed) { show(QString::fromStdString(typed)); };
+            QString encoded = QString::fromUtf8(QUrl::toPercentEncoding(query));
+            router.open({"zentrol://palette?q=" + encoded.toStdString()});
+            QApplication::processEvents();
+            SharedModels::clear();
+        } else {
+            show(query);
+        }
         QApplication::processEvents();
     }
     ~PaletteRig()
@@ -425,9 +445,12 @@ TEST(ActionTarget, PaletteVerbsKeepTheProcessTheyListed)
         {"signal", "signal usr1 b68spin", false, SIGUSR1},
         {"quit after it ended", "quit b68spin", true},
     };
+    for (const bool byLink : {false, true})
     for (const Choice& choice : choices) {
-        SCOPED_TRACE(choice.name);
-        PaletteRig r(choice.item);
+        SCOPED_TRACE(std::string(choice.name) + (byLink ? ", opened by a link" : ""));
+        PaletteRig r(choice.item, byLink);
+        ASSERT_TRUE(r.palette);
+        EXPECT_EQ(r.palette->query(), choice.item);
         const pid_t first = r.children.firstPID();
         ASSERT_EQ(r.resultOf(first), 0);
         ASSERT_EQ(r.resultOf(r.children.secondPID()), 1);
