@@ -187,7 +187,7 @@ void OptimizeFlowView::requestApply()
     if (selected.empty()) return;
     const int n = static_cast<int>(selected.size());
     if (confirm) {
-        if (confirm(confirmationTitle(n), confirmationMessage(selected))) service_.applySelected();
+        if (confirm(confirmationTitle(n), confirmationMessage(selected))) service_.apply(selected);
         return;
     }
     // A sheet over the flow with no nested event loop: the flow rebuilds its
@@ -201,8 +201,9 @@ void OptimizeFlowView::requestApply()
     QPushButton* apply = box->addButton(tr("Apply"), QMessageBox::AcceptRole);
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(apply);
-    connect(box, &QMessageBox::buttonClicked, this, [this, apply](QAbstractButton* clicked) {
-        if (clicked == apply) service_.applySelected();
+    // Apply does what the sheet lists, whatever a scan finds meanwhile.
+    connect(box, &QMessageBox::buttonClicked, this, [this, apply, selected](QAbstractButton* clicked) {
+        if (clicked == apply) service_.apply(selected);
     });
     confirmation_ = box;
     box->open();
