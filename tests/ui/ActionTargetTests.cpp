@@ -666,5 +666,105 @@ TEST(ActionTarget, PortsAndProjectsStopKeepTheServerItWasPressedFor)
     }
 }
 
+// --- An app group: its members as shown ------------------------------------------------
+
+// An app of two processes, "B68" and its helper; a third process of the app
+// starts under the open menu and joins the group. Quitting the group ends
+// the two the menu was opened on and leaves the newcomer alone.
+struct AppGroupRig {
+    static constexpr const char* bundle = "/Applications/B68.app";
+    ChildProcess app{{"sleep", "300"}};
+    ChildProcess helper{{"sleep", "300"}};
+    ChildProcess newcomer{{"sleep", "300"}};
+
+    ProcessRow member(const ChildProcess& child, const std::string& name, double cpu, std::optional<pid_t> parent) const
+    {
+        ProcessRow row = rowOf(child.pid(), name, cpu);
+        row.sample.path = std::string(bundle) + "/Contents/MacOS/" + name;
+        if (parent) row.sample.ppid = *parent;
+        return row;
+    }
+    // The rows of a tick; with the newcomer once it has joined.
+    std::vector<ProcessRow> rows(bool joined) const
+    {
+        std::vector<ProcessRow> out{member(app, "B68", 60, std::nullopt), member(helper, "B68 Helper", 30, app.pid())};
+        if (joined) out.push_back(member(newcomer, "B68 Helper (GPU)", 80, app.pid()));
+        return out;
+    }
+    void check()
+    {
+        EXPECT_EQ(app.endingSignal(), SIGTERM);
+        EXPECT_EQ(helper.endingSignal(), SIGTERM);
+        EXPECT_TRUE(CrossingChildren::untouched(newcomer.pid())) << "the newcomer is " << processState(newcomer.pid());
+    }
+};
+
+TEST(ActionTarget, AnAppGroupsQuitEndsTheMembersItShowed)
+{
+    {
+        SCOPED_TRACE("process list");
+        ProcessListRig r;
+        r.section->setViewMode(ProcessViewMode::apps);
+        AppGroupRig group;
+        const auto tick = [&](bool joined) {
+            MonitorSnapshot s = r.rig.snapshot(0.2, group.rows(joined));
+            s.includesProcesses = true;
+            r.rig.monitor->apply(s);
+            r.rig.clock.advance(2);
+            QApplication::processEvents();
+        };
+        tick(false);
+        ASSERT_EQ(r.rig.monitor->grouping().groups.size(), 1u);
+        const int32_t groupID = r.rig.monitor->grouping().groups.front().id;
+        ASSERT_EQ(r.rig.monitor->grouping().groups.front().members.size(), 2u);
+        QMenu* menu = r.openMenuOn(groupID);
+        ASSERT_TRUE(menu);
+        tick(true);
+        ASSERT_EQ(r.rig.monitor->grouping().groups.front().members.size(), 3u) << "the newcomer joined";
+        QAction* quit = findAction(menu, "Quit B68\u2026");
+        ASSERT_TRUE(quit);
+        quit->trigger();
+        SignalConfirmation& confirmation = r.list().confirmation();
+        ASSERT_TRUE(confirmation.dialog());
+        EXPECT_EQ(confirmation.dialog()->title().toStdString(), "Quit \u201CB68\u201D?");
+        confirmation.dialog()->press(confirmButton);
+        EXPECT_EQ(confirmation.errorMessage(), std::nullopt);
+        group.check();
+    }
+    {
+        SCOPED_TRACE("using the most CPU");
+        UsingTheMostRig r;
+        AppGroupRig group;
+        const auto tick = [&](bool joined) {
+            r.rig.apply(group.rows(joined));
+            r.panel.refresh();
+        };
+        r.panel.resize(420, 300);
+        r.panel.show();
+        tick(false);
+        ASSERT_FALSE(r.panel.lines().empty());
+        UsageActionRow* line = r.panel.lines().front();
+        ASSERT_EQ(line->row().sample.name, "B68");
+        HudButton* button = nullptr;
+        for (auto* b : line->findChildren<HudButton*>())
+            if (b->accessibleName() == "Actions for B68") button = b;
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+        QMenu* menu = line->findChild<QMenu*>();
+        ASSERT_TRUE(menu);
+        tick(true);
+        QAction* quit = actionTitled(menu, "Quit B68\u2026");
+        ASSERT_TRUE(quit);
+        ASSERT_TRUE(quit->isEnabled());
+        quit->trigger();
+        ConfirmationAlert* dialog = r.panel.confirmation()->dialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->title().toStdString(), "Quit \u201CB68\u201D?");
+        dialog->press(confirmButton);
+        EXPECT_EQ(r.panel.confirmation()->errorMessage(), std::nullopt);
+        group.check();
+    }
+}
+
 }  // namespace
 }  // namespace zentrol::test
