@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 #include "platform/linux/ProcFiles.h"
@@ -29,6 +30,30 @@ pid_t exitedPID()
     if (pid == 0) ::_exit(0);
     ::waitpid(pid, nullptr, 0);
     return pid;
+}
+
+ProcessUnderPid::ProcessUnderPid(pid_t wanted)
+{
+    for (int attempt = 0; attempt < 200 && pid_ != wanted; ++attempt) {
+        end();
+        std::ofstream last("/proc/sys/kernel/ns_last_pid");
+        last << wanted - 1 << std::flush;
+        if (!last) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execl("/usr/bin/tail", "tail", "-f", "/dev/null", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    if (pid_ != wanted) end();
+}
+
+void ProcessUnderPid::end()
+{
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 char processState(pid_t pid)

@@ -13,7 +13,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "Zentrol/DevServices/DevModels.h"
 #include "Zentrol/DevServices/PortsView.h"
@@ -74,9 +76,10 @@ struct UsingTheMostRig {
     CrossingChildren children;
     UsingTheMostPanel panel{context, UsageKind::cpu, 5};
 
-    void tick(bool crossed)
+    void tick(bool crossed) { tickWith(children.rows(crossed)); }
+    void tickWith(std::vector<ProcessRow> rows)
     {
-        rig.apply(children.rows(crossed));
+        rig.apply(std::move(rows));
         panel.refresh();
     }
     // Opens the first line's menu as the user does, by its button.
@@ -177,9 +180,10 @@ struct ProcessListRig {
     }
     ~ProcessListRig() { rig.monitor->resumeAllSuspended(); }
     ProcessListView& list() { return section->list(); }
-    void tick(bool crossed)
+    void tick(bool crossed) { tickWith(children.rows(crossed)); }
+    void tickWith(std::vector<ProcessRow> rows)
     {
-        MonitorSnapshot s = rig.snapshot(0.2, children.rows(crossed));
+        MonitorSnapshot s = rig.snapshot(0.2, std::move(rows));
         s.includesProcesses = true;
         rig.monitor->apply(s);
         rig.clock.advance(2);
@@ -763,6 +767,79 @@ TEST(ActionTarget, AnAppGroupsQuitEndsTheMembersItShowed)
         dialog->press(confirmButton);
         EXPECT_EQ(r.panel.confirmation()->errorMessage(), std::nullopt);
         group.check();
+    }
+}
+
+// --- A pid taken by another process under the open menu -------------------------------
+
+// The first child ends under the open menu and a new process takes its pid
+// (the kernel hands out the pid the test chooses); the tick lists the
+// newcomer at that pid. The choice is refused with the identity check's
+// sentence and the newcomer gets nothing.
+TEST(ActionTarget, APidTakenByAnotherProcessUnderTheMenuIsRefused)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "choosing a pid takes root";
+    const TestLock choosing("chosen-pids");
+    const std::string reused = "The process has exited, and its PID now belongs to another process.";
+    const struct {
+        const char* name;
+        bool processList;
+        QString item;
+    } cases[] = {
+        {"using the most: pause", false, "Pause\u2026"},
+        {"using the most: quit", false, "Quit b68spin\u2026"},
+        {"process list: quit", true, "Quit\u2026"},
+        {"process list: send a signal", true, "User Defined 1 (USR1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<UsingTheMostRig> usage;
+        std::unique_ptr<ProcessListRig> list;
+        CrossingChildren* children = nullptr;
+        QMenu* menu = nullptr;
+        if (c.processList) {
+            list = std::make_unique<ProcessListRig>();
+            children = &list->children;
+            list->tick(false);
+            menu = list->openMenuOn(children->firstPID());
+        } else {
+            usage = std::make_unique<UsingTheMostRig>();
+            children = &usage->children;
+            usage->panel.resize(420, 300);
+            usage->panel.show();
+            usage->tick(false);
+            menu = usage->openFirstLinesMenu();
+        }
+        ASSERT_TRUE(menu);
+        const pid_t pid = children->firstPID();
+        children->endFirst();
+        // Start times count clock ticks: the newcomer must start in a later one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ProcessUnderPid newcomer(pid);
+        if (newcomer.pid() != pid) GTEST_SKIP() << "the pid was taken by another process of the machine";
+        ASSERT_TRUE(reachesState(pid, 'S'));
+        std::vector<ProcessRow> rows = children->rows(true);
+        rows.push_back(rowOf(pid, "tail", 50));
+        if (list) list->tickWith(rows);
+        else usage->tickWith(rows);
+
+        QAction* action = findAction(menu, c.item);
+        ASSERT_TRUE(action) << c.item.toStdString();
+        action->trigger();
+        SignalConfirmation* confirmation = list ? &list->list().confirmation() : usage->panel.confirmation();
+        if (c.item == "Pause\u2026") {
+            QMessageBox* box = usage->panel.pauseDialog();
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->text().toStdString(), "Pause \u201Cb68spin\u201D?");
+            box->findChild<QAbstractButton*>("pauseUntilResumed")->click();
+        } else {
+            ASSERT_TRUE(confirmation->dialog());
+            EXPECT_TRUE(confirmation->dialog()->title().contains("b68spin\u201D")) << confirmation->dialog()->title().toStdString();
+            confirmation->dialog()->press(confirmButton);
+        }
+        EXPECT_EQ(confirmation->errorMessage(), reused);
+        EXPECT_EQ(processState(pid), 'S') << "the newcomer is neither stopped nor ended";
+        EXPECT_TRUE(CrossingChildren::untouched(children->secondPID()));
     }
 }
 
