@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "Zentrol/DevServices/DevModels.h"
+#include "tests/support/FakeDockerEngine.h"
 #include "Zentrol/DevServices/PortsView.h"
 #include "Zentrol/DevServices/ProjectsView.h"
 #include "Zentrol/Hardware/KeepingAwakeViews.h"
@@ -841,6 +842,67 @@ TEST(ActionTarget, APidTakenByAnotherProcessUnderTheMenuIsRefused)
         EXPECT_EQ(processState(pid), 'S') << "the newcomer is neither stopped nor ended";
         EXPECT_TRUE(CrossingChildren::untouched(children->secondPID()));
     }
+}
+
+// --- Docker: a container row's menu ----------------------------------------------------
+
+TEST(ActionTarget, ADockerRowsMenuKeepsTheContainerItOpenedOn)
+{
+    TempDir dir;
+    FakeDockerEngine engine(dir.file("d.sock"));
+    const std::string web(64, 'a'), db(64, 'b');
+    const auto container = [](const std::string& id, const char* service) {
+        return R"({"Id":")" + id + R"(","Names":["/demo-)" + service + R"(-1"],"Image":"busybox","State":"running",)"
+               R"("Status":"Up 2 minutes","Ports":[],"Labels":{"com.docker.compose.project":"demo",)"
+               R"("com.docker.compose.service":")" + service + R"("}})";
+    };
+    engine.on("GET", "/containers/json?all=1",
+              {{FakeDockerEngine::response(200, "[" + container(web, "web") + "," + container(db, "db") + "]")}});
+    engine.on("POST", "/containers/" + web + "/stop?t=10", {{FakeDockerEngine::response(204, "")}});
+    engine.on("POST", "/containers/" + db + "/stop?t=10", {{FakeDockerEngine::response(204, "")}});
+    const DockerSocketCandidate candidate{engine.socketPath(), "Docker Engine", std::nullopt};
+    DockerMonitor monitor([candidate] { return std::optional(candidate); });
+    DockerContainersSection section(monitor);
+    section.resize(640, 300);
+    section.show();
+    const auto poll = [&] {
+        bool polled = false;
+        monitor.refresh(true, [&] { polled = true; });
+        for (int i = 0; i < 2000 && !polled; ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return polled;
+    };
+    ASSERT_TRUE(poll());
+    DockerContainerRow* row = nullptr;
+    for (auto* r : section.rows())
+        if (r->container().id == web) row = r;
+    ASSERT_TRUE(row);
+    QAbstractButton* button = row->findChild<QAbstractButton*>();
+    ASSERT_TRUE(button);
+    button->click();
+    QMenu* menu = row->findChild<QMenu*>();
+    ASSERT_TRUE(menu);
+    // Under the open menu a poll lists them the other way round.
+    engine.on("GET", "/containers/json?all=1",
+              {{FakeDockerEngine::response(200, "[" + container(db, "db") + "," + container(web, "web") + "]")}});
+    ASSERT_TRUE(poll());
+    QAction* stop = actionTitled(menu, "Stop\u2026");
+    ASSERT_TRUE(stop);
+    stop->trigger();
+    ASSERT_TRUE(section.confirmation());
+    EXPECT_EQ(section.confirmation()->text().toStdString(), "Stop web?");
+    section.confirm();
+    bool sent = false;
+    for (int i = 0; i < 2000 && !sent; ++i) {
+        for (const auto& request : engine.requests()) sent |= request.starts_with("POST /containers/" + web + "/stop");
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(sent);
+    for (const auto& request : engine.requests())
+        EXPECT_FALSE(request.starts_with("POST /containers/" + db)) << request;
 }
 
 }  // namespace
