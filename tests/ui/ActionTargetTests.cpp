@@ -160,6 +160,30 @@ TEST(ActionTarget, UsingTheMostMenuKeepsTheProcessItOpenedOn)
     }
 }
 
+// Both children are paused; Resume from the menu opened on the first, the
+// lines swapped under it, lets only the first run again.
+TEST(ActionTarget, ResumeFromAMenuResumesOnlyTheProcessItOpenedOn)
+{
+    UsingTheMostRig r;
+    r.panel.resize(420, 300);
+    r.panel.show();
+    r.tick(false);
+    const pid_t first = r.children.firstPID(), second = r.children.secondPID();
+    ASSERT_TRUE(r.rig.monitor->setSuspended(true, first));
+    ASSERT_TRUE(r.rig.monitor->setSuspended(true, second));
+    ASSERT_TRUE(reachesState(first, 'T') && reachesState(second, 'T'));
+    r.tick(false);
+    QMenu* menu = r.openFirstLinesMenu();
+    ASSERT_TRUE(menu);
+    r.tick(true);
+    ASSERT_EQ(r.panel.lines()[0]->row().sample.pid, second);
+    QAction* resume = actionTitled(menu, "Resume");
+    ASSERT_TRUE(resume);
+    resume->trigger();
+    EXPECT_TRUE(reachesState(first, 'R'));
+    EXPECT_EQ(processState(second), 'T') << "the second stays paused";
+}
+
 // --- Processes › a row's context menu --------------------------------------------------
 
 struct ProcessListRig {
