@@ -34,9 +34,12 @@ pid_t exitedPID()
 
 ProcessUnderPid::ProcessUnderPid(pid_t wanted)
 {
+    const char* lastPID = "/proc/sys/kernel/ns_last_pid";
+    pid_t before = 0;
+    std::ifstream(lastPID) >> before;
     for (int attempt = 0; attempt < 200 && pid_ != wanted; ++attempt) {
         end();
-        std::ofstream last("/proc/sys/kernel/ns_last_pid");
+        std::ofstream last(lastPID);
         last << wanted - 1 << std::flush;
         if (!last) return;
         pid_ = ::fork();
@@ -45,6 +48,9 @@ ProcessUnderPid::ProcessUnderPid(pid_t wanted)
             ::_exit(127);
         }
     }
+    // The kernel goes on from where it was, so the pids that other tests'
+    // processes freed just above this one aren't handed out again at once.
+    if (before > wanted) std::ofstream(lastPID) << before << std::flush;
     if (pid_ != wanted) end();
 }
 

@@ -48,6 +48,12 @@ namespace zentrol::test {
 namespace {
 
 constexpr int confirmButton = 1;
+
+// Held by a test that ends a child and then expects "The process has
+// exited.": a test choosing pids hands out the freed ones again at once.
+struct EndsProcesses {
+    TestLock choosing{"chosen-pids"};
+};
 const std::string exited = "The process has exited.";
 
 // What the user picks, and what the first child (the one the menu was
@@ -98,6 +104,7 @@ struct UsingTheMostRig {
 
 TEST(ActionTarget, UsingTheMostMenuKeepsTheProcessItOpenedOn)
 {
+    const EndsProcesses ending;
     const std::vector<Choice> choices{
         {"quit", "Quit %1\u2026", false, SIGTERM},
         {"force quit", "Force Quit %1\u2026", false, SIGKILL},
@@ -245,6 +252,7 @@ QAction* findAction(QMenu* menu, const QString& title)
 
 TEST(ActionTarget, ProcessListMenuKeepsTheProcessItOpenedOn)
 {
+    const EndsProcesses ending;
     const std::vector<Choice> choices{
         {"quit", "Quit\u2026", false, SIGTERM},
         {"force quit", "Force Quit\u2026", false, SIGKILL},
@@ -340,6 +348,7 @@ struct InspectorRig {
 
 TEST(ActionTarget, InspectorActionsKeepTheProcessTheyWereAskedFor)
 {
+    const EndsProcesses ending;
     const std::vector<Choice> choices{
         {"quit button", "quit", false, SIGTERM},
         {"force quit button", "forceQuit", false, SIGKILL},
@@ -467,6 +476,7 @@ struct PaletteRig {
 // highlighted result the user picked, never on what moved into its place.
 TEST(ActionTarget, PaletteVerbsKeepTheProcessTheyListed)
 {
+    const EndsProcesses ending;
     const std::vector<Choice> choices{
         {"quit", "quit b68spin", false, SIGTERM},
         {"force quit", "force quit b68spin", false, SIGKILL},
@@ -521,6 +531,7 @@ TEST(ActionTarget, PaletteVerbsKeepTheProcessTheyListed)
 // the palette keeps the start time of the row it listed.
 TEST(ActionTarget, PaletteRefusesAResultWhoseProcessEndedAfterItWasListed)
 {
+    const EndsProcesses ending;
     PaletteRig r("quit b68spin");
     ASSERT_EQ(r.resultOf(r.children.firstPID()), 0);
     r.children.endFirst();  // no tick: the palette still lists it
@@ -537,6 +548,7 @@ TEST(ActionTarget, PaletteRefusesAResultWhoseProcessEndedAfterItWasListed)
 
 TEST(ActionTarget, KeepingAwakeQuitKeepsTheProcessItWasPressedFor)
 {
+    const EndsProcesses ending;
     for (const bool endFirst : {false, true}) {
         SCOPED_TRACE(endFirst ? "after it ended" : "quit");
         MonitorRig rig{{}, nullptr, nullptr, static_cast<uint32_t>(::geteuid())};
@@ -623,6 +635,7 @@ QAbstractButton* buttonTitled(QWidget* in, const QString& title)
 
 TEST(ActionTarget, PortsAndProjectsStopKeepTheServerItWasPressedFor)
 {
+    const EndsProcesses ending;
     for (const bool projects : {false, true}) {
         for (const bool endFirst : {false, true}) {
             SCOPED_TRACE(std::string(projects ? "projects" : "ports") + (endFirst ? ", after it ended" : ""));

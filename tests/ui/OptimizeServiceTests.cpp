@@ -159,6 +159,8 @@ TEST(OptimizeService, ProposesARunawayLoopPausesItAndResumesItByItself)
 TEST(OptimizeService, TheApplySheetActsOnTheProposalsItListed)
 {
     if (!runsAsRigUser()) GTEST_SKIP() << "needs root or uid 1000";
+    // The ended loop's pid stays free only while no test hands out pids of its choosing.
+    const test::TestLock choosing("chosen-pids");
     for (const bool endFirst : {false, true}) {
         SCOPED_TRACE(endFirst ? "the listed loop ended" : "the loops crossed");
         auto first = std::make_unique<UserProgram>("spinfirst", "while :; do :; done");
