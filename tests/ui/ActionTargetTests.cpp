@@ -137,6 +137,10 @@ TEST(ActionTarget, UsingTheMostMenuKeepsTheProcessItOpenedOn)
             ASSERT_TRUE(box);
             EXPECT_EQ(box->text().toStdString(), "Pause \u201C" + r.children.firstName + "\u201D?");
             EXPECT_TRUE(box->informativeText().contains("PID " + QString::number(first) + "."));
+            if (!choice.endFirst) {
+                // The lines swapped; the sheet still names the first.
+                renderLooks(box, "action-target-usage-pause");
+            }
             r.tick(true);
             auto* until = box->findChild<QAbstractButton*>("pauseUntilResumed");
             ASSERT_TRUE(until);
@@ -278,6 +282,10 @@ TEST(ActionTarget, ProcessListMenuKeepsTheProcessItOpenedOn)
         ASSERT_TRUE(confirmation.dialog());
         EXPECT_TRUE(confirmation.dialog()->title().contains(QString::fromStdString(r.children.firstName) + "\u201D"))
             << confirmation.dialog()->title().toStdString();
+        if (choice.item == "Quit\u2026" && !choice.endFirst) {
+            // The lines swapped; the menu's line stays selected.
+            renderLooks(r.section.get(), "action-target-list-swapped");
+        }
         r.tick(false);  // and back, under the confirmation
         r.tick(true);
         confirmation.dialog()->press(confirmButton);
@@ -484,8 +492,10 @@ TEST(ActionTarget, PaletteVerbsKeepTheProcessTheyListed)
         {"signal", "signal usr1 b68spin", false, SIGUSR1},
         {"quit after it ended", "quit b68spin", true},
     };
+    std::vector<std::pair<Choice, bool>> runs;  // each choice typed, then opened by a link
     for (const bool byLink : {false, true})
-    for (const Choice& choice : choices) {
+        for (const Choice& choice : choices) runs.push_back({choice, byLink});
+    for (const auto& [choice, byLink] : runs) {
         SCOPED_TRACE(std::string(choice.name) + (byLink ? ", opened by a link" : ""));
         PaletteRig r(choice.item, byLink);
         ASSERT_TRUE(r.palette);
