@@ -260,9 +260,10 @@ void CommandPaletteView::reload(bool keepHighlight)
         if (const ProcessRow* row = monitor_.row(pid)) shownTargets_[pid] = ProcessTarget::ofRow(*row);
     }
     if (highlightedID) {
-        // One that is no longer listed leaves nothing highlighted, so Return
-        // can't fall on whatever took its place.
-        highlighted_ = -1;
+        // One that is no longer listed leaves the highlight past the end, as
+        // a shortened list does: Return can't fall on whatever took its
+        // place, and Down or Up moves to the last row.
+        highlighted_ = static_cast<int>(results_.size());
         for (size_t i = 0; i < results_.size(); ++i)
             if (results_[i].id() == *highlightedID) highlighted_ = static_cast<int>(i);
     }

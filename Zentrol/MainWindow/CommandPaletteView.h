@@ -56,7 +56,8 @@ public:
     // Empties the query and closes the palette.
     void close();
     // Recomputes the results from the query and the monitor's rows.
-    // A reload for a tick keeps the highlight on the result it was on.
+    // A reload for a tick keeps the highlight on the result it was on, past
+    // the end when that result is no longer listed.
     void reload(bool keepHighlight = false);
 
     // Where row `index` is drawn, in this widget's coordinates.

@@ -515,6 +515,9 @@ TEST(ActionTarget, PaletteVerbsKeepTheProcessTheyListed)
             QTest::keyClick(r.palette->field(), Qt::Key_Return);
             EXPECT_FALSE(r.palette->confirmation().dialog()) << "Return asked about the process that moved up";
             EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()));
+            QTest::keyClick(r.palette->field(), Qt::Key_Down);
+            EXPECT_EQ(r.palette->highlighted(), static_cast<int>(r.palette->results().size()) - 1)
+                << "Down moves to the last row, as after a shortened list";
             continue;
         }
         ASSERT_EQ(r.resultOf(first), 1) << "the newcomer is listed above the first";
