@@ -24,6 +24,7 @@
 #include "Zentrol/Hardware/KeepingAwakeViews.h"
 #include "Zentrol/Hardware/PowerAssertionStore.h"
 #include "Zentrol/Inspector/InspectorActions.h"
+#include "Zentrol/Inspector/GroupDetailView.h"
 #include "Zentrol/Inspector/InspectorView.h"
 #include "Zentrol/Inspector/ProcessDetailView.h"
 #include "Zentrol/App/ZentrolRouter.h"
@@ -784,6 +785,41 @@ TEST(ActionTarget, AnAppGroupsQuitEndsTheMembersItShowed)
         EXPECT_EQ(confirmation.dialog()->title().toStdString(), "Quit \u201CB68\u201D?");
         confirmation.dialog()->press(confirmButton);
         EXPECT_EQ(confirmation.errorMessage(), std::nullopt);
+        group.check();
+    }
+    {
+        SCOPED_TRACE("the app's inspector");
+        MonitorRig rig{{}, nullptr, nullptr, static_cast<uint32_t>(::geteuid())};
+        AppGroupRig group;
+        const auto tick = [&](bool joined) {
+            MonitorSnapshot s = rig.snapshot(0.2, group.rows(joined));
+            s.includesProcesses = true;
+            rig.monitor->apply(s);
+            rig.clock.advance(2);
+            QApplication::processEvents();
+        };
+        tick(false);
+        ASSERT_EQ(rig.monitor->grouping().groups.size(), 1u);
+        ZentrolNavigation navigation;
+        InspectorView view(*rig.monitor, navigation);
+        view.setReaders(instantReaders());
+        view.resize(420, 800);
+        view.show();
+        navigation.setSelection(rig.monitor->grouping().groups.front().id);
+        settle();
+        ASSERT_EQ(view.content(), InspectorView::Content::group);
+        auto* quit = view.groupDetail()->findChild<QAbstractButton*>("quit");
+        ASSERT_TRUE(quit);
+        quit->click();
+        SignalConfirmation& confirmation = view.groupDetail()->confirmation();
+        ASSERT_TRUE(confirmation.dialog());
+        EXPECT_EQ(confirmation.dialog()->title().toStdString(), "Quit \u201CB68\u201D?");
+        tick(true);  // the newcomer joins under the confirmation
+        ASSERT_EQ(rig.monitor->grouping().groups.front().members.size(), 3u);
+        ASSERT_TRUE(view.groupDetail());
+        ASSERT_TRUE(view.groupDetail()->confirmation().dialog());
+        view.groupDetail()->confirmation().dialog()->press(confirmButton);
+        EXPECT_EQ(view.groupDetail()->confirmation().errorMessage(), std::nullopt);
         group.check();
     }
     {
