@@ -196,6 +196,27 @@ TEST(ActionTarget, ResumeFromAMenuResumesOnlyTheProcessItOpenedOn)
     EXPECT_EQ(processState(second), 'T') << "the second stays paused";
 }
 
+// "Show in Processes" from a line's menu shows the process the menu opened
+// on, after the lines swapped under it.
+TEST(ActionTarget, ShowInProcessesFromAMenuShowsTheProcessItOpenedOn)
+{
+    UsingTheMostRig r;
+    r.panel.resize(420, 300);
+    r.panel.show();
+    r.tick(false);
+    QMenu* menu = r.openFirstLinesMenu();
+    ASSERT_TRUE(menu);
+    r.tick(true);
+    ASSERT_EQ(r.panel.lines()[0]->row().sample.pid, r.children.secondPID());
+    QAction* show = actionTitled(menu, "Show in Processes");
+    ASSERT_TRUE(show);
+    show->trigger();
+    EXPECT_EQ(r.nav.section(), ZentrolSection::processes);
+    EXPECT_EQ(r.nav.selection(), std::optional<int32_t>(r.children.firstPID()));
+    EXPECT_TRUE(CrossingChildren::untouched(r.children.firstPID()));
+    EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()));
+}
+
 // --- Processes › a row's context menu --------------------------------------------------
 
 struct ProcessListRig {
