@@ -90,12 +90,12 @@ struct LiveUserRig {
     }
 };
 
-// Two busy children whose CPU cross, for a tick under an open menu or
-// sheet: at first the first spins hard and the second idles, then the first
-// backs off as the second spins, so a ranked list swaps them. Each tick gives
-// both their rows with the CPU of that moment; the one ended by `endFirst`
-// drops out. Whatever receives a signal is read from the children's own
-// state, never from the view.
+// Two busy children (shell loops) for a tick under an open menu or sheet,
+// with the CPU each tick reports for them crossing: first the first far
+// ahead, then the second, so a ranked list swaps them. The ticks are the
+// test's, so the swap comes exactly when the test wants it; the one ended by
+// `endFirst` drops out. Whatever receives a signal is read from the
+// children's own state, never from the view.
 struct CrossingChildren {
     std::unique_ptr<ChildProcess> first;
     std::unique_ptr<ChildProcess> second;
@@ -104,10 +104,12 @@ struct CrossingChildren {
 
     CrossingChildren()
         : first(std::make_unique<ChildProcess>(std::vector<std::string>{"sh", "-c", "while :; do :; done"})),
-          second(std::make_unique<ChildProcess>(std::vector<std::string>{"sh", "-c", "while :; do :; done"}))
+          second(std::make_unique<ChildProcess>(std::vector<std::string>{"sh", "-c", "while :; do :; done"})),
+          firstPID_(first->pid())
     {
     }
-    pid_t firstPID() const { return firstPID_ = first ? first->pid() : firstPID_; }
+    // The first's pid, also once it has ended.
+    pid_t firstPID() const { return firstPID_; }
     pid_t secondPID() const { return second->pid(); }
 
     // The rows of a tick; `crossed` once the second has overtaken the first.
@@ -119,11 +121,7 @@ struct CrossingChildren {
         return out;
     }
     // The first ends (killed and reaped) before the choice.
-    void endFirst()
-    {
-        firstPID_ = first->pid();
-        first.reset();
-    }
+    void endFirst() { first.reset(); }
     // Neither stopped nor ended.
     static bool untouched(pid_t pid)
     {
@@ -132,7 +130,7 @@ struct CrossingChildren {
     }
 
 private:
-    mutable pid_t firstPID_ = -1;
+    pid_t firstPID_;
 };
 
 }  // namespace zentrol::test
