@@ -13,9 +13,21 @@
 #include <memory>
 
 #include "core/common/UUID.h"
+#include "core/process/ProcessSafety.h"
+#include "zentrol/platform/LiveProcessIdentity.h"
 #include "zentrol/platform/SettingsStore.h"
 
 namespace zentrol {
+namespace {
+
+std::optional<Date> shownStart(int32_t pid)
+{
+    if (pid < 1) return std::nullopt;
+    const auto identity = LiveProcessIdentity::read(pid);
+    return identity ? identity->startTime : std::nullopt;
+}
+
+}  // namespace
 
 AlertNotifier::Decision AlertNotifier::decide(const UserInfo& info, const std::string& actionKey)
 {
@@ -170,7 +182,7 @@ void AlertNotifier::post(const AlertFiring& firing)
     send(QString::fromStdString(firing.title()), QString::fromStdString(firing.message()),
          QString::fromStdString("zentrol." + kind),
          QString::fromStdString("zentrol." + kind + "." + std::to_string(firing.pid) + "." + UUID::random().string()),
-         UserInfo{firing.pid, firing.app, kind});
+         UserInfo{firing.pid, firing.app, kind, shownStart(firing.pid)});
     emit didPost();
 }
 
@@ -226,7 +238,17 @@ void AlertNotifier::handleActionInvoked(const QString& sender, uint32_t id, cons
     if (found == posted_.end() || found->second.owner.isEmpty() || found->second.owner != sender) return;
     const Decision decision = decide(found->second.info, actionKey.toStdString());
     if (decision.action && onAction) onAction(*decision.action);
-    if (decision.reveal && onReveal) onReveal(*decision.reveal);
+    if (!decision.reveal || !onReveal) return;
+    const auto& shown = found->second.info.startTime;
+    if (shown) {
+        // The process the alert named, not whatever has its pid since.
+        const auto live = LiveProcessIdentity::read(*decision.reveal);
+        if (live && ProcessSafety::identityRefusal(true, shown, live->startTime)) {
+            onReveal(std::nullopt);
+            return;
+        }
+    }
+    onReveal(*decision.reveal);
 }
 
 void AlertNotifier::handleClosed(const QString& sender, uint32_t id)

@@ -42,6 +42,9 @@ public:
         std::optional<int64_t> pid;
         std::string app;
         std::optional<std::string> kind;
+        // The start time of the alert's process when it was posted: Show
+        // goes to the process only while its pid still names it.
+        std::optional<Date> startTime;
     };
     // What an answer asks of the app.
     struct Decision {
@@ -90,7 +93,9 @@ public:
     void postNotice(const QString& title, const QString& body);
 
     std::function<void(const ProcessMonitor::NotificationAction&)> onAction;
-    std::function<void(int32_t)> onReveal;
+    // None: the alert's process ended and its pid now names another one, so
+    // the processes are shown with nothing selected.
+    std::function<void(std::optional<int32_t>)> onReveal;
 
     // The answers arrive here (from the bus; tests may call them).
     void handleActionInvoked(const QString& sender, uint32_t id, const QString& actionKey);

@@ -190,7 +190,7 @@ void OptimizeFlowView::requestApply()
     if (selected.empty()) return;
     const int n = static_cast<int>(selected.size());
     if (confirm) {
-        if (confirm(confirmationTitle(n), confirmationMessage(selected))) service_.applySelected();
+        if (confirm(confirmationTitle(n), confirmationMessage(selected))) service_.apply(selected);
         return;
     }
     // A sheet over the flow with no nested event loop: the flow rebuilds its
@@ -209,8 +209,9 @@ void OptimizeFlowView::requestApply()
     QAbstractButton* apply = HalvoraMessageBox::addButton(*box, tr("Apply"), ends ? QMessageBox::DestructiveRole
                                                                                   : QMessageBox::AcceptRole);
     HalvoraMessageBox::addButton(*box, tr("Cancel"), QMessageBox::RejectRole);
-    connect(box, &QMessageBox::buttonClicked, this, [this, apply](QAbstractButton* clicked) {
-        if (clicked == apply) service_.applySelected();
+    // Apply does what the sheet lists, whatever a scan finds meanwhile.
+    connect(box, &QMessageBox::buttonClicked, this, [this, apply, selected](QAbstractButton* clicked) {
+        if (clicked == apply) service_.apply(selected);
     });
     confirmation_ = box;
     box->open();

@@ -400,9 +400,10 @@ std::optional<MemoryMeasurement> OptimizeService::measureMemory() const
 
 // --- Apply ---------------------------------------------------------------------------
 
-void OptimizeService::applySelected()
+void OptimizeService::applySelected() { apply(selectedProposals()); }
+
+void OptimizeService::apply(std::vector<OptimizeProposal> proposals)
 {
-    auto proposals = selectedProposals();
     if (proposals.empty() || phase_.kind == PhaseKind::applying) return;
     before_ = measureMemory();
     emit memoryChanged();

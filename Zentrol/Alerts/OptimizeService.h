@@ -111,6 +111,9 @@ public:
 
     void startScan();
     void applySelected();
+    // Carries out exactly these proposals, as a confirmation listed them:
+    // a scan that replaced the plan meanwhile doesn't change what is done.
+    void apply(std::vector<OptimizeProposal> proposals);
     // Back to the start (the views' Done).
     void reset();
 

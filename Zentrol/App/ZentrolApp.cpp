@@ -218,7 +218,7 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     notifier_->onAction = [this](const ProcessMonitor::NotificationAction& action) { monitor_->handleNotificationAction(action); };
     // A click on an alert opens the main window on its process, once launching
     // has finished and the delegate has installed the hook.
-    notifier_->onReveal = [](int32_t pid) {
+    notifier_->onReveal = [](std::optional<int32_t> pid) {
         if (const auto& reveal = AppHooks::revealProcess()) reveal(pid);
     };
     SharedModels::set({monitor_.get(), timeline_.get(), navigation_.get()});

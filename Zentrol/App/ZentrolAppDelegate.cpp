@@ -17,9 +17,9 @@
 
 namespace zentrol {
 
-std::function<void(int32_t)>& AppHooks::revealProcess()
+std::function<void(std::optional<int32_t>)>& AppHooks::revealProcess()
 {
-    static std::function<void(int32_t)> hook;
+    static std::function<void(std::optional<int32_t>)> hook;
     return hook;
 }
 
@@ -117,14 +117,14 @@ void ZentrolAppDelegate::applicationDidFinishLaunching()
     }
 
     QPointer<ZentrolAppDelegate> self(this);
-    AppHooks::revealProcess() = [self](int32_t pid) {
+    AppHooks::revealProcess() = [self](std::optional<int32_t> pid) {
         if (self) self->revealProcess(pid);
     };
 }
 
 void ZentrolAppDelegate::applicationOpen(const std::vector<std::string>& urls) { deps_.router.open(urls); }
 
-void ZentrolAppDelegate::revealProcess(int32_t pid)
+void ZentrolAppDelegate::revealProcess(std::optional<int32_t> pid)
 {
     const auto& models = SharedModels::current();
     if (!models) return;

@@ -74,7 +74,8 @@ public:
     static ActivationPolicy activationPolicy(const SettingsStore& settings);
 
     // Processes, that pid selected, the inspector open, the main window up.
-    void revealProcess(int32_t pid);
+    // None: the processes with nothing selected.
+    void revealProcess(std::optional<int32_t> pid);
     void toggleMainWindow();
     MenuBarControl* menuBar() const { return menuBar_; }
 
@@ -92,7 +93,7 @@ private:
 // notifier revealing the process of a clicked alert. Set once launching
 // has finished; empty before.
 struct AppHooks {
-    static std::function<void(int32_t pid)>& revealProcess();
+    static std::function<void(std::optional<int32_t> pid)>& revealProcess();
 };
 
 }  // namespace zentrol

@@ -424,8 +424,11 @@ DockerContainerRow::DockerContainerRow(const DockerContainer& container, QWidget
 QMenu* DockerContainerRow::buildMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    const auto add = [this, menu](const QString& title, DockerContainerAction act) {
-        connect(menu->addAction(title), &QAction::triggered, this, [this, act] { emit action(act); });
+    // A refresh under the open menu updates the row; the menu keeps the
+    // container it opened on.
+    const DockerContainer shown = container_;
+    const auto add = [this, menu, shown](const QString& title, DockerContainerAction act) {
+        connect(menu->addAction(title), &QAction::triggered, this, [this, act, shown] { emit action(act, shown); });
     };
     switch (container_.state) {
     case DockerContainerState::running:
@@ -437,10 +440,10 @@ QMenu* DockerContainerRow::buildMenu(QWidget* parent)
     default: add(QStringLiteral("Start"), DockerContainerAction::start); break;
     }
     menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("Copy Container ID")), &QAction::triggered, this, [this] {
+    connect(menu->addAction(QStringLiteral("Copy Container ID")), &QAction::triggered, this, [id = shown.id] {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
-        clipboard->setText(QString::fromStdString(container_.id));
+        clipboard->setText(QString::fromStdString(id));
     });
     return menu;
 }
@@ -828,7 +831,7 @@ void DockerContainersSection::rebuild()
                         if (showPort_) showPort_(port);
                     });
                     connect(row, &DockerContainerRow::action, this,
-                            [this, row](DockerContainerAction act) { handle(act, row->container()); });
+                            [this](DockerContainerAction act, const DockerContainer& shown) { handle(act, shown); });
                 }
                 const auto stats = monitor_.stats().find(c.id);
                 row->setContainer(c, stats == monitor_.stats().end() ? std::nullopt : std::optional(stats->second),

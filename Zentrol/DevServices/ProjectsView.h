@@ -88,7 +88,8 @@ public:
     QString toolTipAt(QPoint pos) const;
 
 signals:
-    void action(DockerContainerAction action);
+    // With the container as the menu showed it when it opened.
+    void action(DockerContainerAction action, const zentrol::DockerContainer& container);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -2,6 +2,7 @@
 
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/DevServices/DevModels.h"
+#include "core/process/ProcessTarget.h"
 
 namespace zentrol {
 
@@ -9,10 +10,8 @@ PendingSignal stopRequest(const ProcessMonitor& monitor, const PortScanner& scan
                           const std::string& name)
 {
     const auto seen = scanner.identity(pid);
-    PendingSignal request =
-        PendingSignal::of(PendingSignal::Kind::quit, pid, name, seen ? seen->startTime : std::nullopt);
-    request.isGUIApp = monitor.runningApps().contains(pid);
-    return request;
+    const ProcessTarget target{pid, seen ? seen->startTime : std::nullopt, name, {}, monitor.runningApps().contains(pid)};
+    return target.request(PendingSignal::Kind::quit);
 }
 
 }  // namespace zentrol

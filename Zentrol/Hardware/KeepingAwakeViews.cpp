@@ -82,13 +82,7 @@ KeepingAwakeList::KeepingAwakeList(PowerAssertionStore& store, ProcessMonitor* m
     if (monitor_) {
         confirmation_ = new SignalConfirmation(*monitor_, this);
         connect(this, &KeepingAwakeList::quitRequested, confirmation_, [this](const AwakeQuitRequest& request) {
-            PendingSignal pending;
-            pending.pid = request.pid;
-            pending.name = request.name;
-            pending.kind = PendingSignal::Kind::quit;
-            pending.startTime = request.startTime;
-            pending.isGUIApp = request.isGUIApp;
-            confirmation_->request(std::move(pending));
+            confirmation_->request(request.request(PendingSignal::Kind::quit));
         });
     }
 }
@@ -290,16 +284,14 @@ std::vector<PaintedElement> KeepingAwakeList::paintedElements() const
 
 AwakeQuitRequest KeepingAwakeList::quitRequest(const AwakeHolder& holder, int32_t pid) const
 {
-    AwakeQuitRequest request;
-    request.pid = pid;
-    request.name = holder.name;
     // The process the user saw is the monitor's row; a pid reused since then
     // has another start time and is refused when the quit is confirmed.
+    AwakeQuitRequest request{pid, std::nullopt, holder.name, {}, false};
     if (monitor_) {
         if (const auto row = monitor_->rowsByPID().find(pid); row != monitor_->rowsByPID().end())
             request.startTime = row->second.sample.startTime;
+        request.isGUIApp = monitor_->runningApps().contains(pid);
     }
-    request.isGUIApp = monitor_ && monitor_->runningApps().contains(pid);
     return request;
 }
 

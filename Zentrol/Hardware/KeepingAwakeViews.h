@@ -8,6 +8,7 @@
 #include "Zentrol/Common/PaintedAccessibility.h"
 #include "Zentrol/Hardware/HardwareCard.h"
 #include "core/common/Date.h"
+#include "core/process/ProcessTarget.h"
 #include "core/system/AssertionSummary.h"
 
 namespace zentrol {
@@ -41,12 +42,8 @@ private:
 
 // What the Quit button hands to the process actions: the process the user
 // saw, with the start time a confirmed quit re-checks before it signals.
-struct AwakeQuitRequest {
-    int32_t pid = 0;
-    std::string name;
-    std::optional<Date> startTime;  // none: the process can no longer be identified
-    bool isGUIApp = false;
-};
+// A start time of none means the process can no longer be identified.
+using AwakeQuitRequest = ProcessTarget;
 
 // Who keeps the machine awake, one row per holder: full (up to 20, with
 // Show and Quit) or compact (up to 4, with a heading, nothing when empty).

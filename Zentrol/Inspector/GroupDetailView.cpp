@@ -190,12 +190,14 @@ void GroupDetailView::requestQuit(bool force)
     std::vector<ProcessRow> rows;
     for (const auto& group : monitor_.grouping().groups)
         if (group.id == node_.row.sample.pid) rows = group.members;
-    auto request = quitRequest(monitor_, node_.group->mainPID, node_.row.sample.name, rows, force);
-    if (!request) {
+    // The confirmation keeps this target, whatever the group holds by the
+    // time the user answers.
+    const auto target = shownGroupTarget(monitor_, node_.group->mainPID, node_.row.sample.name, rows);
+    if (!target) {
         confirmation_->cancel();
         return;
     }
-    confirmation_->request(std::move(*request));
+    confirmation_->request(target->request(force ? PendingSignal::Kind::forceQuit : PendingSignal::Kind::quit));
 }
 
 void GroupDetailView::revealBundle()

@@ -6,12 +6,14 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 #include <csignal>
 
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Inspector/InspectorTexts.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/Common/FileManagerReveal.h"
 #include "Zentrol/Common/OffThread.h"
 #include "core/common/AtomicFile.h"
@@ -63,9 +65,9 @@ QMenu* makeSendSignalMenu(const ProcessRow& row, const ProcessMonitor& monitor, 
             action->setToolTip(QString::fromStdString(*reason));
             continue;
         }
-        const bool isApp = monitor.runningApps().contains(row.sample.pid);
-        QObject::connect(action, &QAction::triggered, menu, [row, signal, file, isApp] {
-            file(PendingSignal::forRow(row, PendingSignal::Kind::signal, signal, isApp));
+        // The process the menu opened on, whatever the inspector shows later.
+        QObject::connect(action, &QAction::triggered, menu, [target = shownTarget(monitor, row), signal, file] {
+            file(target.request(PendingSignal::Kind::signal, signal));
         });
     }
     return menu;
@@ -91,9 +93,16 @@ void InspectorMoreMenu::setProcess(const ProcessRow& row, std::optional<std::str
 
 QMenu* InspectorMoreMenu::buildMenu()
 {
-    auto* menu = new QMenu(this);
+    // The window keeps the menu: the inspector rebuilds this button when the
+    // process it shows changes state, and the menu stays open over that.
+    auto* menu = new QMenu(window());
     menu->setToolTipsVisible(true);
-    menu->addMenu(makeSendSignalMenu(row_, monitor_, [this](PendingSignal r) { emit fileRequest(std::move(r)); }, menu));
+    QPointer<InspectorMoreMenu> self(this);
+    auto file = [self, file = file_](PendingSignal r) {
+        if (file) file(std::move(r));
+        else if (self) emit self->fileRequest(std::move(r));
+    };
+    menu->addMenu(makeSendSignalMenu(row_, monitor_, file, menu));
     if (bundlePath_) menu->addAction(QStringLiteral("Show Info.plist…"), this, [this] { emit showInfoPlist(); });
     return menu;
 }

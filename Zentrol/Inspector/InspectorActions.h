@@ -39,6 +39,9 @@ class InspectorMoreMenu : public InspectorButton {
 public:
     InspectorMoreMenu(ProcessMonitor& monitor, QWidget* parent = nullptr);
     void setProcess(const ProcessRow& row, std::optional<std::string> bundlePath);
+    // Where a chosen signal's request goes. The menu keeps it, so a choice
+    // still arrives when a tick has rebuilt this button under the open menu.
+    void setFile(std::function<void(PendingSignal)> file) { file_ = std::move(file); }
     // The menu as it would pop up now.
     QMenu* buildMenu();
 
@@ -50,6 +53,7 @@ private:
     ProcessMonitor& monitor_;
     ProcessRow row_;
     std::optional<std::string> bundlePath_;
+    std::function<void(PendingSignal)> file_;
 };
 
 // A bundle's Info.plist as XML, read off the GUI thread.

@@ -590,7 +590,9 @@ QWidget* ProcessDetailView::buildActions()
     first->addStretch(1);
     auto* more = new InspectorMoreMenu(monitor_);
     more->setProcess(row_, loader_->facts().bundlePath);
-    connect(more, &InspectorMoreMenu::fileRequest, this, [this](PendingSignal r) { confirmation_->request(std::move(r)); });
+    more->setFile([self = QPointer<ProcessDetailView>(this)](PendingSignal r) {
+        if (self) self->confirmation_->request(std::move(r));
+    });
     connect(more, &InspectorMoreMenu::showInfoPlist, this, &ProcessDetailView::showInfoPlist);
     first->addWidget(more);
     column->addLayout(first);
@@ -648,7 +650,9 @@ void ProcessDetailView::saveReportCSV()
 
 void ProcessDetailView::requestSignal(PendingSignal::Kind kind)
 {
-    confirmation_->request(requestForRow(monitor_, row_, kind));
+    // Asked from what the inspector shows as the button is pressed; the
+    // confirmation keeps it.
+    confirmation_->request(shownTarget(monitor_, row_).request(kind));
 }
 
 void ProcessDetailView::revealExecutable()

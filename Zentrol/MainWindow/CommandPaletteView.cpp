@@ -217,7 +217,7 @@ CommandPaletteView::CommandPaletteView(ProcessMonitor& monitor, ZentrolNavigatio
         reload();
     });
     const auto reloadWhenIdle = [this] {
-        if (!confirmation_->pending() && !confirmation_->errorMessage()) reload();
+        if (!confirmation_->pending() && !confirmation_->errorMessage()) reload(true);
     };
     auto* onScreen = refreshOnScreen(this, &monitor_, &ProcessMonitor::tickApplied, reloadWhenIdle);
     connect(&FilterFactsProvider::shared(), &FilterFactsProvider::factsChanged, onScreen, &ShownRefresh::request);
@@ -229,11 +229,16 @@ CommandPaletteView::~CommandPaletteView() { FilterFactsProvider::shared().run({}
 
 void CommandPaletteView::setQuery(const QString& query) { field_->setText(query); }
 
-void CommandPaletteView::reload()
+void CommandPaletteView::reload(bool keepHighlight)
 {
+    // A tick re-ranks the results under the user's highlight: it stays on
+    // the result the user moved it to, not on the place it had.
+    std::optional<std::string> highlightedID;
+    if (keepHighlight && highlighted_ >= 0 && highlighted_ < static_cast<int>(results_.size()))
+        highlightedID = results_[static_cast<size_t>(highlighted_)].id();
     const std::string text = field_->text().toStdString();
     const PaletteIntent intent = PaletteEngine::parse(text);
-    shownStarts_.clear();
+    shownTargets_.clear();
     if (std::holds_alternative<PaletteIntent::Filter>(intent.value)) {
         const ProcessFilterQuery parsed(text);
         // The same facts the process list filters with (ports, unsigned and Intel code, …),
@@ -252,8 +257,15 @@ void CommandPaletteView::reload()
         if (const auto* p = std::get_if<PaletteAction::Process>(&result.action.value)) pid = p->pid;
         else if (const auto* s = std::get_if<PaletteAction::Signal>(&result.action.value)) pid = s->pid;
         else continue;
-        const ProcessRow* row = monitor_.row(pid);
-        shownStarts_[pid] = row ? row->sample.startTime : std::nullopt;
+        if (const ProcessRow* row = monitor_.row(pid)) shownTargets_[pid] = ProcessTarget::ofRow(*row);
+    }
+    if (highlightedID) {
+        // One that is no longer listed leaves the highlight past the end, as
+        // a shortened list does: Return can't fall on whatever took its
+        // place, and Down or Up moves to the last row.
+        highlighted_ = static_cast<int>(results_.size());
+        for (size_t i = 0; i < results_.size(); ++i)
+            if (results_[i].id() == *highlightedID) highlighted_ = static_cast<int>(i);
     }
     layoutContents();
 }
@@ -317,12 +329,10 @@ std::optional<PendingSignal> CommandPaletteView::pendingFor(const PaletteAction&
     // The start time of the row the palette listed, never a fresh reading:
     // a pid reused since then must not receive the action, and one without
     // a start time is refused when confirmed.
-    std::optional<Date> start;
-    if (const auto shown = shownStarts_.find(pid); shown != shownStarts_.end()) start = shown->second;
-    PendingSignal pending = PendingSignal::of(kind, pid, std::move(name), start);
-    pending.signal = signal;
-    pending.isGUIApp = monitor_.runningApps().contains(pid);
-    return pending;
+    ProcessTarget target{pid, std::nullopt, std::move(name), {}, false};
+    if (const auto shown = shownTargets_.find(pid); shown != shownTargets_.end()) target.startTime = shown->second.startTime;
+    target.isGUIApp = monitor_.runningApps().contains(pid);
+    return target.request(kind, signal);
 }
 
 void CommandPaletteView::runHighlighted()

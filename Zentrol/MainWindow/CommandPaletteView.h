@@ -56,7 +56,9 @@ public:
     // Empties the query and closes the palette.
     void close();
     // Recomputes the results from the query and the monitor's rows.
-    void reload();
+    // A reload for a tick keeps the highlight on the result it was on, past
+    // the end when that result is no longer listed.
+    void reload(bool keepHighlight = false);
 
     // Where row `index` is drawn, in this widget's coordinates.
     QRect rowRect(int index) const;
@@ -80,7 +82,8 @@ private:
     std::vector<PaletteResult> results_;
     int highlighted_ = 0;
     // Start times of the rows the current results were made from.
-    std::unordered_map<int32_t, std::optional<Date>> shownStarts_;
+    // Every process the list shows, as it was when listed.
+    std::unordered_map<int32_t, ProcessTarget> shownTargets_;
 };
 
 // The dimmed layer over the whole main window that holds the palette near

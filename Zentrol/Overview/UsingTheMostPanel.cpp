@@ -27,7 +27,6 @@
 #include "core/status/MetricBar.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/SoftSegmented.h"
-#include "zentrol/platform/LiveProcessIdentity.h"
 
 namespace zentrol {
 namespace {
@@ -52,13 +51,6 @@ const char* footnoteOf(UsageKind kind)
     return "";
 }
 
-// Whether the process behind the row's pid is still the one the row saw.
-std::optional<std::string> identityRefusal(const ProcessRow& row)
-{
-    const auto live = LiveProcessIdentity::read(row.sample.pid);
-    return ProcessSafety::identityRefusal(live.has_value(), row.sample.startTime, live ? live->startTime : std::nullopt);
-}
-
 std::optional<std::string> failureOf(const Expected<void, std::string>& result)
 {
     if (result) return std::nullopt;
@@ -74,7 +66,7 @@ UsageActionRow::UsageActionRow(OverviewContext& context, QWidget* parent) : QWid
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     bar_ = new BarRow(this);
     bar_->setClickable(true, false);
-    connect(bar_, &BarRow::clicked, this, &UsageActionRow::showInProcesses);
+    connect(bar_, &BarRow::clicked, this, [this] { showInProcesses(); });
     menuButton_ = new HudButton("ellipsis.circle", QString(), this);
     connect(menuButton_, &HudButton::clicked, this, [this] {
         QMenu* menu = buildMenu(this);
@@ -130,18 +122,22 @@ std::optional<std::string> UsageActionRow::revealPath() const
 QMenu* UsageActionRow::buildMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
+    // Ticks re-rank the lines while the menu is open: its items keep the
+    // process it was opened on.
+    const ProcessTarget target = shownTarget(context_.monitor, row_);
     const QString name = QString::fromStdString(row_.sample.name);
     const bool allowed = quitAllowed();
-    auto* quit = menu->addAction("Quit " + name + "\u2026", this, [this] { emit quitRequested(row_, false); });
+    auto* quit = menu->addAction("Quit " + name + "\u2026", this, [this, target] { emit quitRequested(target, false); });
     quit->setEnabled(allowed);
-    auto* force = menu->addAction("Force Quit " + name + "\u2026", this, [this] { emit quitRequested(row_, true); });
+    auto* force =
+        menu->addAction("Force Quit " + name + "\u2026", this, [this, target] { emit quitRequested(target, true); });
     force->setEnabled(allowed);
     if (pauseOffered()) {
         menu->addSeparator();
         if (isPaused()) {
-            menu->addAction("Resume", this, [this] { emit resumeRequested(row_); });
+            menu->addAction("Resume", this, [this, target] { emit resumeRequested(target); });
         } else {
-            auto* pause = menu->addAction("Pause\u2026", this, [this] { emit pauseRequested(row_); });
+            auto* pause = menu->addAction("Pause\u2026", this, [this, target] { emit pauseRequested(target); });
             const auto refusal = pauseRefusal();
             pause->setEnabled(!refusal);
             pause->setToolTip(refusal ? QString::fromStdString(*refusal) : "Stop it using CPU for a while (SIGSTOP)");
@@ -151,14 +147,16 @@ QMenu* UsageActionRow::buildMenu(QWidget* parent)
     menu->addSeparator();
     if (auto path = revealPath())
         menu->addAction("Reveal in Finder", this, [path = *path] { revealInFileManager(path); });
-    menu->addAction("Show in Processes", this, [this] { showInProcesses(); });
+    const int32_t shown = context_.monitor.mainPID(row_);
+    menu->addAction("Show in Processes", this, [this, shown] { showInProcesses(shown); });
     return menu;
 }
 
-void UsageActionRow::showInProcesses()
+void UsageActionRow::showInProcesses() { showInProcesses(context_.monitor.mainPID(row_)); }
+
+void UsageActionRow::showInProcesses(int32_t main)
 {
     auto& nav = context_.navigation;
-    const int32_t main = context_.monitor.mainPID(row_);
     if (nav.section() != ZentrolSection::processes) nav.setSection(ZentrolSection::processes);
     nav.setSelection(main);
     if (!nav.showInspector()) nav.setShowInspector(true);
@@ -284,20 +282,13 @@ void UsingTheMostPanel::refresh()
     measuring_->setVisible(ranked.empty());
     while (lines_.size() < ranked.size()) {
         auto* line = new UsageActionRow(context_, this);
-        connect(line, &UsageActionRow::quitRequested, this, [this](const ProcessRow& row, bool force) {
-            std::vector<ProcessRow> rows;
-            if (row.sample.pid < 0) {
-                for (const auto& group : context_.monitor.grouping().groups)
-                    if (group.id == row.sample.pid) rows = group.members;
-            }
-            const int32_t main = context_.monitor.mainPID(row);
-            if (auto request = quitRequest(context_.monitor, main, row.sample.name, rows, force))
-                confirmation_->request(*request);
+        connect(line, &UsageActionRow::quitRequested, this, [this](const ProcessTarget& target, bool force) {
+            confirmation_->request(target.request(force ? PendingSignal::Kind::forceQuit : PendingSignal::Kind::quit));
         });
         connect(line, &UsageActionRow::pauseRequested, this, &UsingTheMostPanel::askToPause);
-        connect(line, &UsageActionRow::resumeRequested, this, [this](const ProcessRow& row) {
+        connect(line, &UsageActionRow::resumeRequested, this, [this](const ProcessTarget& target) {
             // A failed resume is dropped: the row stays marked while the monitor lists it.
-            (void)resume(context_.monitor, row, context_.optimize);
+            (void)resume(context_.monitor, target, context_.optimize);
             refresh();
         });
         layout_->insertWidget(2 + static_cast<int>(lines_.size()), line);
@@ -323,32 +314,32 @@ void UsingTheMostPanel::refresh()
     }
 }
 
-std::optional<std::string> UsingTheMostPanel::pause(ProcessMonitor& monitor, const ProcessRow& row,
+std::optional<std::string> UsingTheMostPanel::pause(ProcessMonitor& monitor, const ProcessTarget& target,
                                                     OptimizeService* optimize, std::optional<double> resumeAfter)
 {
-    if (auto refused = identityRefusal(row)) return refused;
-    if (optimize) return optimize->pause(row.sample.pid, row.sample.startTime, resumeAfter);
-    return failureOf(monitor.setSuspended(true, row.sample.pid));
+    if (auto refused = liveRefusal(target)) return refused;
+    if (optimize) return optimize->pause(target.pid, target.startTime, resumeAfter);
+    return failureOf(monitor.setSuspended(true, target.pid));
 }
 
-std::optional<std::string> UsingTheMostPanel::resume(ProcessMonitor& monitor, const ProcessRow& row,
+std::optional<std::string> UsingTheMostPanel::resume(ProcessMonitor& monitor, const ProcessTarget& target,
                                                      OptimizeService* optimize)
 {
-    if (auto refused = identityRefusal(row)) return refused;
-    if (optimize) return optimize->resume(row.sample.pid);
-    return failureOf(monitor.setSuspended(false, row.sample.pid));
+    if (auto refused = liveRefusal(target)) return refused;
+    if (optimize) return optimize->resume(target.pid);
+    return failureOf(monitor.setSuspended(false, target.pid));
 }
 
-void UsingTheMostPanel::askToPause(const ProcessRow& row)
+void UsingTheMostPanel::askToPause(const ProcessTarget& target)
 {
     if (pauseDialog_) pauseDialog_->close();
     auto* box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Question);
-    const QString title = "Pause \u201C" + QString::fromStdString(row.sample.name) + "\u201D?";
+    const QString title = "Pause \u201C" + QString::fromStdString(target.name) + "\u201D?";
     box->setWindowTitle(title);
     box->setText(title);
-    box->setInformativeText("Zentrol sends SIGSTOP to PID " + QString::number(row.sample.pid) +
+    box->setInformativeText("Zentrol sends SIGSTOP to PID " + QString::number(target.pid) +
                             ". It stops using CPU but keeps its memory, and won't respond until resumed. Zentrol also "
                             "resumes it when Zentrol quits.");
     auto* timed = box->addButton("Pause for 10 Minutes", QMessageBox::AcceptRole);
@@ -359,11 +350,11 @@ void UsingTheMostPanel::askToPause(const ProcessRow& row)
     cancel->setText("Cancel");
     cancel->setObjectName("cancel");
     box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, row, timed, until](QAbstractButton* button) {
+    connect(box, &QMessageBox::buttonClicked, this, [this, target, timed, until](QAbstractButton* button) {
         if (button != timed && button != until) return;
         // The Optimize model owns the timed resume, so a later choice for
         // the same process replaces an earlier one.
-        auto error = pause(context_.monitor, row, context_.optimize,
+        auto error = pause(context_.monitor, target, context_.optimize,
                            button == timed ? std::optional<double>(timedPauseSeconds) : std::nullopt);
         confirmation_->showError(std::move(error));
         refresh();

@@ -8,6 +8,7 @@
 
 #include "core/common/StatusLevel.h"
 #include "core/process/ProcessRow.h"
+#include "core/process/ProcessTarget.h"
 
 class QMenu;
 class QMessageBox;
@@ -39,16 +40,18 @@ public:
     bool quitAllowed() const;
     bool pauseOffered() const;
     std::optional<std::string> pauseRefusal() const;
-    // The actions menu as it would open now (built afresh each time).
+    // The actions menu as it would open now (built afresh each time); its
+    // items act on the process the line shows now, whatever it shows later.
     QMenu* buildMenu(QWidget* parent);
     // Where "Reveal in Finder" points: the group's path, the enclosing app
     // bundle of an executable, or the executable itself.
     std::optional<std::string> revealPath() const;
 
 signals:
-    void quitRequested(const ProcessRow& row, bool force);
-    void pauseRequested(const ProcessRow& row);
-    void resumeRequested(const ProcessRow& row);
+    // Each carries the target taken when the menu opened.
+    void quitRequested(const zentrol::ProcessTarget& target, bool force);
+    void pauseRequested(const zentrol::ProcessTarget& target);
+    void resumeRequested(const zentrol::ProcessTarget& target);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -56,6 +59,7 @@ protected:
 
 private:
     void showInProcesses();
+    void showInProcesses(int32_t pid);
 
     OverviewContext& context_;
     ProcessRow row_;
@@ -91,15 +95,15 @@ public:
     // then through the Optimize model, which also resumes a timed pause by
     // itself (without one, straight through the monitor and untimed). The
     // error sentence, or none.
-    static std::optional<std::string> pause(ProcessMonitor& monitor, const ProcessRow& row,
+    static std::optional<std::string> pause(ProcessMonitor& monitor, const ProcessTarget& target,
                                             OptimizeService* optimize = nullptr,
                                             std::optional<double> resumeAfter = std::nullopt);
-    static std::optional<std::string> resume(ProcessMonitor& monitor, const ProcessRow& row,
+    static std::optional<std::string> resume(ProcessMonitor& monitor, const ProcessTarget& target,
                                              OptimizeService* optimize = nullptr);
     static constexpr double timedPauseSeconds = 600;
 
 private:
-    void askToPause(const ProcessRow& row);
+    void askToPause(const ProcessTarget& target);
 
     OverviewContext& context_;
     UsageKind kind_;

@@ -813,17 +813,17 @@ void ProcessListView::neverAlert(const std::string& app)
 
 void ProcessListView::requestAction(Kind kind, const ProcessNode& node, ProcessSignal signal)
 {
-    confirmation_->request(requestForRow(monitor_, node.row, kind, signal));
+    requestAction(kind, shownTarget(monitor_, node.row), signal);
 }
 
 void ProcessListView::requestGroupQuit(const ProcessNode& node, bool force)
 {
-    std::vector<ProcessRow> members;
-    for (const AppGroup& group : monitor_.grouping().groups)
-        if (group.id == node.row.sample.pid) members = group.members;
-    const std::optional<int32_t> main = node.group ? node.group->mainPID : std::nullopt;
-    if (auto request = quitRequest(monitor_, main, node.row.sample.name, members, force))
-        confirmation_->request(std::move(*request));
+    requestAction(force ? Kind::forceQuit : Kind::quit, shownTarget(monitor_, node.row));
+}
+
+void ProcessListView::requestAction(Kind kind, const ProcessTarget& target, ProcessSignal signal)
+{
+    confirmation_->request(target.request(kind, signal));
 }
 
 void ProcessListView::showAlertWhen(const std::string& app)
@@ -844,8 +844,9 @@ void ProcessListView::showAlertWhen(const std::string& app)
 QMenu* ProcessListView::makeContextMenu(const ProcessNode& node, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    // The menu keeps its own copy: the list's nodes change every tick.
-    const ProcessNode copy = node.children ? ProcessNode(node.row, std::nullopt, node.group) : node;
+    // The menu keeps the process (or app group and its members) it opened
+    // on: the list's nodes change, re-sort and regroup every tick.
+    const ProcessTarget target = shownTarget(monitor_, node.row);
     const std::string name = node.row.sample.name;
     const QString qname = QString::fromStdString(name);
     const int32_t pid = node.id();
@@ -862,8 +863,8 @@ QMenu* ProcessListView::makeContextMenu(const ProcessNode& node, QWidget* parent
         add(QStringLiteral("Alert When…"), [this, name] { showAlertWhen(name); });
         add(QStringLiteral("Never Alert About ") + qname, [this, name] { neverAlert(name); });
         menu->addSeparator();
-        add(QStringLiteral("Quit ") + qname + QStringLiteral("…"), [this, copy] { requestGroupQuit(copy, false); });
-        add(QStringLiteral("Force Quit ") + qname + QStringLiteral("…"), [this, copy] { requestGroupQuit(copy, true); });
+        add(QStringLiteral("Quit ") + qname + QStringLiteral("…"), [this, target] { requestAction(Kind::quit, target); });
+        add(QStringLiteral("Force Quit ") + qname + QStringLiteral("…"), [this, target] { requestAction(Kind::forceQuit, target); });
         return menu;
     }
     const auto& sample = node.row.sample;
@@ -884,16 +885,16 @@ QMenu* ProcessListView::makeContextMenu(const ProcessNode& node, QWidget* parent
     add(QStringLiteral("Never Alert About ") + qname, [this, name] { neverAlert(name); });
     menu->addSeparator();
     if (monitor_.isSuspended(pid)) {
-        add(QStringLiteral("Resume"), [this, copy] { requestAction(Kind::resume, copy); });
+        add(QStringLiteral("Resume"), [this, target] { requestAction(Kind::resume, target); });
     } else {
-        QAction* suspend = add(QStringLiteral("Suspend…"), [this, copy] { requestAction(Kind::suspend, copy); });
+        QAction* suspend = add(QStringLiteral("Suspend…"), [this, target] { requestAction(Kind::suspend, target); });
         const auto refusal = ProcessSafety::suspendRefusal(pid, name, sample.path, sample.uid, monitor_.currentUID(),
                                                            monitor_.ownPID());
         suspend->setEnabled(!refusal);
         if (refusal) suspend->setToolTip(QString::fromStdString(*refusal));
     }
-    add(QStringLiteral("Quit…"), [this, copy] { requestAction(Kind::quit, copy); });
-    add(QStringLiteral("Force Quit…"), [this, copy] { requestAction(Kind::forceQuit, copy); });
+    add(QStringLiteral("Quit…"), [this, target] { requestAction(Kind::quit, target); });
+    add(QStringLiteral("Force Quit…"), [this, target] { requestAction(Kind::forceQuit, target); });
     QMenu* signalMenu = menu->addMenu(QStringLiteral("Send Signal"));
     const auto refusal = processSignalRefusal(pid, name, sample.uid, monitor_.currentUID(), monitor_.ownPID());
     signalMenu->setEnabled(!refusal);
@@ -901,7 +902,7 @@ QMenu* ProcessListView::makeContextMenu(const ProcessNode& node, QWidget* parent
         const QString title = qs(zentrol::title(signal)) + QStringLiteral(" (") + qs(shortName(signal)) + QStringLiteral(")");
         QAction* a = signalMenu->addAction(title);
         a->setEnabled(!ProcessSignalProfile::current().unavailableReason(signal));
-        connect(a, &QAction::triggered, this, [this, copy, signal] { requestAction(Kind::signal, copy, signal); });
+        connect(a, &QAction::triggered, this, [this, target, signal] { requestAction(Kind::signal, target, signal); });
     }
     return menu;
 }

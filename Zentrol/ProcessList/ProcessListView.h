@@ -93,6 +93,9 @@ public:
     // asks, re-checks the process and carries it out.
     void requestAction(PendingSignal::Kind kind, const ProcessNode& node, ProcessSignal signal = ProcessSignal::hangup);
     void requestGroupQuit(const ProcessNode& node, bool force);
+    // Files the request for a target taken when its menu opened.
+    void requestAction(PendingSignal::Kind kind, const ProcessTarget& target,
+                       ProcessSignal signal = ProcessSignal::hangup);
     SignalConfirmation& confirmation() const { return *confirmation_; }
 
     // The ended processes the group lists, in the monitor's order.

@@ -30,12 +30,12 @@ std::optional<Date> liveStart(int32_t pid)
 
 // --- Requests ---------------------------------------------------------------
 
-std::optional<PendingSignal> quitRequest(const ProcessMonitor& monitor, std::optional<int32_t> pid,
-                                         const std::string& name, const std::vector<ProcessRow>& rows, bool force)
+std::optional<ProcessTarget> shownGroupTarget(const ProcessMonitor& monitor, std::optional<int32_t> mainPID,
+                                              const std::string& name, const std::vector<ProcessRow>& rows)
 {
     const ProcessMonitor* m = &monitor;
-    return PendingSignal::quit(
-        pid, name, rows, force, [m](int32_t p) { return m->runningApps().contains(p); },
+    return ProcessTarget::ofGroup(
+        mainPID, name, rows, [m](int32_t p) { return m->runningApps().contains(p); },
         [m](int32_t p) -> std::optional<Date> {
             // A target the user saw only by pid (a port's owner, an app's main
             // process): the monitor's row, else the live process.
@@ -44,10 +44,35 @@ std::optional<PendingSignal> quitRequest(const ProcessMonitor& monitor, std::opt
         });
 }
 
+ProcessTarget shownTarget(const ProcessMonitor& monitor, const ProcessRow& row)
+{
+    if (row.sample.pid < 0) {
+        for (const AppGroup& group : monitor.grouping().groups) {
+            if (group.id != row.sample.pid) continue;
+            if (auto target = shownGroupTarget(monitor, group.mainPID, row.sample.name, group.members)) return *target;
+        }
+    }
+    return ProcessTarget::ofRow(row, monitor.runningApps().contains(row.sample.pid));
+}
+
+std::optional<std::string> liveRefusal(const ProcessTarget& target)
+{
+    const auto live = LiveProcessIdentity::read(target.pid);
+    return target.refusal(live.has_value(), live ? live->startTime : std::nullopt);
+}
+
+std::optional<PendingSignal> quitRequest(const ProcessMonitor& monitor, std::optional<int32_t> pid,
+                                         const std::string& name, const std::vector<ProcessRow>& rows, bool force)
+{
+    const auto target = shownGroupTarget(monitor, pid, name, rows);
+    if (!target) return std::nullopt;
+    return target->request(force ? PendingSignal::Kind::forceQuit : PendingSignal::Kind::quit);
+}
+
 PendingSignal requestForRow(const ProcessMonitor& monitor, const ProcessRow& row, PendingSignal::Kind kind,
                             ProcessSignal signal)
 {
-    return PendingSignal::forRow(row, kind, signal, monitor.runningApps().contains(row.sample.pid));
+    return ProcessTarget::ofRow(row, monitor.runningApps().contains(row.sample.pid)).request(kind, signal);
 }
 
 // --- Delivery ---------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "core/common/Expected.h"
 #include "core/process/PendingSignal.h"
 #include "core/process/ProcessRow.h"
+#include "core/process/ProcessTarget.h"
 #include "platform/linux/SignalDelivery.h"
 #include "zentrol/desktop/RunningApplications.h"
 
@@ -20,6 +21,18 @@ class QLabel;
 namespace zentrol {
 
 class ProcessMonitor;
+
+// What an offer on a listed row names, to be taken when the offer is shown
+// and kept until the user chooses: the row's process, or for an app group's
+// row the group's main process and members as they are grouped now.
+ProcessTarget shownTarget(const ProcessMonitor& monitor, const ProcessRow& row);
+// An app group's target from the group's own main pid and member rows.
+std::optional<ProcessTarget> shownGroupTarget(const ProcessMonitor& monitor, std::optional<int32_t> mainPID,
+                                              const std::string& name, const std::vector<ProcessRow>& rows);
+// The identity check of an action taken on a target without a confirmation
+// (a pause from its own sheet, a resume): the sentence when the live process
+// has ended or its start time no longer matches, else none.
+std::optional<std::string> liveRefusal(const ProcessTarget& target);
 
 // The requests views file, with the monitor's view of which pids are apps.
 // The start time is the one of the row the user saw.

@@ -402,6 +402,36 @@ TEST(ZentrolProgram, StopRechecksTheShownIdentityAfterTheQuestion)
     EXPECT_NE(gone.err.find("The process has exited."), std::string::npos) << gone.err;
 }
 
+// While the question is open the process ends and another one takes its
+// pid (the kernel hands out the pid the test chooses): the yes is refused
+// with the identity check's sentence and the newcomer gets nothing.
+TEST(ZentrolProgram, StopRefusesAProcessThatTookThePidWhileAsking)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "choosing a pid takes root";
+    const test::TestLock choosing("chosen-pids");
+    test::ScopedZentrolHome home;
+    auto sleeper = std::make_unique<Sleeper>();
+    const pid_t pid = sleeper->pid();
+    std::unique_ptr<test::ProcessUnderPid> newcomer;
+    Session reused;
+    reused.answers = {"y"};
+    reused.whileAsking = [&] {
+        sleeper.reset();  // killed and reaped
+        // Start times count clock ticks: the newcomer must start in a later one.
+        ::usleep(30'000);
+        newcomer = std::make_unique<test::ProcessUnderPid>(pid);
+    };
+    EXPECT_EQ(reused({"stop", std::to_string(pid), "--json"}), 69);
+    ASSERT_TRUE(newcomer);
+    if (newcomer->pid() != pid) GTEST_SKIP() << "the pid was taken by another process of the machine";
+    const auto report = nlohmann::json::parse(reused.out);
+    EXPECT_EQ(report["sent"], false);
+    EXPECT_EQ(report["name"], "sleep") << "the process the question named";
+    EXPECT_EQ(report["message"], "The process has exited, and its PID now belongs to another process.");
+    ::usleep(100'000);
+    EXPECT_EQ(test::processState(pid), 'S') << "the newcomer is neither stopped nor ended";
+}
+
 TEST(ZentrolProgram, StopRefusesTheSystemsProcesses)
 {
     test::ScopedZentrolHome home;

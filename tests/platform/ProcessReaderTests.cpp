@@ -1024,43 +1024,6 @@ TEST(LinuxProcessReaderLive, ARefusedProcessReadAgainKeepsItsReading)
     EXPECT_TRUE(*agreed);
 }
 
-// A process started under a pid chosen by the test (root only: the kernel
-// is told the pid it last gave out). Runs `tail -f /dev/null`; killed and
-// reaped when the value goes. Not started when other processes of the
-// machine keep taking the pid first.
-class ProcessUnderPid {
-public:
-    explicit ProcessUnderPid(pid_t wanted)
-    {
-        for (int attempt = 0; attempt < 200 && pid_ != wanted; ++attempt) {
-            end();
-            std::ofstream last("/proc/sys/kernel/ns_last_pid");
-            last << wanted - 1 << std::flush;
-            if (!last) return;
-            pid_ = ::fork();
-            if (pid_ == 0) {
-                ::execl("/usr/bin/tail", "tail", "-f", "/dev/null", static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-        }
-        if (pid_ != wanted) end();
-    }
-    ~ProcessUnderPid() { end(); }
-    ProcessUnderPid(const ProcessUnderPid&) = delete;
-    ProcessUnderPid& operator=(const ProcessUnderPid&) = delete;
-    pid_t pid() const { return pid_; }
-
-private:
-    void end()
-    {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    pid_t pid_ = -1;
-};
-
 // A reader whose every process looks idle (its CPU clock never moves), so
 // that only what tells one process from another keeps it from handing the
 // facts of an ended process to a new one under the same pid: a sleeping
@@ -1090,7 +1053,7 @@ TEST(LinuxProcessReaderLive, APidTakenByAnotherProcessNeverShowsTheEarlierOnesFa
         // Start times count clock ticks: a pid taken again within the same
         // tick would carry the same start time, which tells nothing apart.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        ProcessUnderPid next(pid);
+        test::ProcessUnderPid next(pid);
         if (next.pid() != pid) GTEST_SKIP() << "the pid was taken by another process of the machine";
         ASSERT_TRUE(until([&] { return test::processState(pid) == 'S'; }));
         reader.listAllPIDs();

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 #include "platform/linux/ProcFiles.h"
@@ -29,6 +30,36 @@ pid_t exitedPID()
     if (pid == 0) ::_exit(0);
     ::waitpid(pid, nullptr, 0);
     return pid;
+}
+
+ProcessUnderPid::ProcessUnderPid(pid_t wanted)
+{
+    const char* lastPID = "/proc/sys/kernel/ns_last_pid";
+    pid_t before = 0;
+    std::ifstream(lastPID) >> before;
+    for (int attempt = 0; attempt < 200 && pid_ != wanted; ++attempt) {
+        end();
+        std::ofstream last(lastPID);
+        last << wanted - 1 << std::flush;
+        if (!last) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execl("/usr/bin/tail", "tail", "-f", "/dev/null", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    // The kernel goes on from where it was, so the pids that other tests'
+    // processes freed just above this one aren't handed out again at once.
+    if (before > wanted) std::ofstream(lastPID) << before << std::flush;
+    if (pid_ != wanted) end();
+}
+
+void ProcessUnderPid::end()
+{
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 char processState(pid_t pid)

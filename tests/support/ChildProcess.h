@@ -62,6 +62,24 @@ pid_t exitedPID();
 // The state letter of /proc/PID/stat (R, S, T, …); '?' when it can't be read.
 char processState(pid_t pid);
 
+// A process started under a pid chosen by the test (root only: the kernel
+// is told the pid it last gave out). Runs `tail -f /dev/null`; killed and
+// reaped when the value goes. Not started (a pid below 1) when other
+// processes of the machine keep taking the pid first. A test that chooses
+// pids holds TestLock("chosen-pids") meanwhile.
+class ProcessUnderPid {
+public:
+    explicit ProcessUnderPid(pid_t wanted);
+    ~ProcessUnderPid() { end(); }
+    ProcessUnderPid(const ProcessUnderPid&) = delete;
+    ProcessUnderPid& operator=(const ProcessUnderPid&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    void end();
+    pid_t pid_ = -1;
+};
+
 // Runs `check` in a forked child that is an ordinary user: the user nobody
 // when this test runs as root, else this user. Absent when the child could
 // not become nobody; otherwise what `check` returned.

@@ -10,6 +10,7 @@
 
 #include "core/common/Clock.h"
 #include "platform/sim/InMemorySettingsStore.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/PrivateBus.h"
 
@@ -81,9 +82,9 @@ TEST(AlertNotifier, PostsToTheNotificationServiceAndBelievesOnlyItsAnswers)
     notifier.install();
     notifier.install();  // a second install adds nothing
     std::vector<ProcessMonitor::NotificationAction> actions;
-    std::vector<int32_t> reveals;
+    std::vector<std::optional<int32_t>> reveals;
     notifier.onAction = [&](const ProcessMonitor::NotificationAction& a) { actions.push_back(a); };
-    notifier.onReveal = [&](int32_t pid) { reveals.push_back(pid); };
+    notifier.onReveal = [&](std::optional<int32_t> pid) { reveals.push_back(pid); };
 
     bool granted = false;
     notifier.requestAuthorization([&](bool g) { granted = g; });
@@ -127,6 +128,62 @@ TEST(AlertNotifier, PostsToTheNotificationServiceAndBelievesOnlyItsAnswers)
     EXPECT_EQ(reveals[0], 4321);
     for (const char* name : {"alert-test-notification-server", "alert-test-someone-else", "alert-test-app-side"})
         QDBusConnection::disconnectFromBus(name);
+}
+
+// Show on an alert goes to the process the alert named: while it runs, and
+// once it has ended (its pid shows its last reading), but never to another
+// process that took its pid since: then nothing is selected.
+TEST(AlertNotifier, ShowGoesToTheProcessTheAlertNamedNeverToOneThatTookItsPid)
+{
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    if (::geteuid() != 0) GTEST_SKIP() << "choosing a pid takes root";
+    const test::TestLock choosing("chosen-pids");
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    auto serverBus = QDBusConnection::connectToBus(bus.address(), "alert-show-server");
+    auto appBus = QDBusConnection::connectToBus(bus.address(), "alert-show-app");
+    FakeNotifications server;
+    ASSERT_TRUE(serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
+    InMemorySettingsStore settings;
+    ManualClock clock{Date::fromTimeIntervalSince1970(1'750'000'000)};
+    AlertNotifier notifier(settings, clock, appBus);
+    notifier.install();
+    std::vector<std::optional<int32_t>> reveals;
+    notifier.onReveal = [&](std::optional<int32_t> pid) { reveals.push_back(pid); };
+    bool granted = false;
+    notifier.requestAuthorization([&](bool g) { granted = g; });
+    ASSERT_TRUE(alertNotifierWaitFor([&] { return granted; }));
+
+    test::ChildProcess running({"sleep", "300"});
+    auto ended = std::make_unique<test::ChildProcess>(std::vector<std::string>{"sleep", "300"});
+    auto replaced = std::make_unique<test::ChildProcess>(std::vector<std::string>{"sleep", "300"});
+    const pid_t endedPID = ended->pid(), replacedPID = replaced->pid();
+    for (const pid_t pid : {running.pid(), endedPID, replacedPID}) {
+        ASSERT_TRUE(alertNotifierWaitFor([&] { return test::processState(pid) == 'S'; }));
+        AlertFiring firing = mailFiring();
+        firing.pid = pid;
+        notifier.post(firing);
+    }
+    ASSERT_TRUE(alertNotifierWaitFor([&] { return server.sent.size() == 3; }));
+    QSignalSpy settle(QCoreApplication::instance(), &QObject::destroyed);
+    settle.wait(100);  // the replies that tell which ids the server gave
+
+    // After the alerts were posted: one process ends, another ends and a new
+    // process takes its pid.
+    ended.reset();
+    replaced.reset();
+    ::usleep(30'000);  // start times count clock ticks
+    test::ProcessUnderPid newcomer(replacedPID);
+    if (newcomer.pid() != replacedPID) GTEST_SKIP() << "the pid was taken by another process of the machine";
+
+    for (uint id : {1u, 2u, 3u}) ASSERT_TRUE(serverBus.send(actionSignal(id, "default")));
+    ASSERT_TRUE(alertNotifierWaitFor([&] { return reveals.size() == 3; }));
+    EXPECT_EQ(reveals[0], std::optional<int32_t>(running.pid()));
+    EXPECT_EQ(reveals[1], std::optional<int32_t>(endedPID)) << "an ended process is shown by its last reading";
+    EXPECT_EQ(reveals[2], std::nullopt) << "the pid names another process now";
+    QDBusConnection::disconnectFromBus("alert-show-server");
+    QDBusConnection::disconnectFromBus("alert-show-app");
 }
 
 TEST(AlertNotifier, DecidesWhatAnAnswerAsksFor)

@@ -1,8 +1,11 @@
 #include "Zentrol/Alerts/OptimizeService.h"
+#include "Zentrol/Alerts/OptimizeFlowView.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -148,6 +151,67 @@ TEST(OptimizeService, ProposesARunawayLoopPausesItAndResumesItByItself)
     EXPECT_EQ(test::processState(spin.pid()), 'R');
     EXPECT_TRUE(service.autoResume().empty());
     EXPECT_TRUE(rig.monitor->suspendedPIDs().empty());
+}
+
+// The Apply sheet lists the proposals as they were when it opened; the two
+// loops cross under it and a scan then proposes the other one, and Apply
+// still pauses only what the sheet listed (or reports it gone).
+TEST(OptimizeService, TheApplySheetActsOnTheProposalsItListed)
+{
+    if (!runsAsRigUser()) GTEST_SKIP() << "needs root or uid 1000";
+    // The ended loop's pid stays free only while no test hands out pids of its choosing.
+    const test::TestLock choosing("chosen-pids");
+    for (const bool endFirst : {false, true}) {
+        SCOPED_TRACE(endFirst ? "the listed loop ended" : "the loops crossed");
+        auto first = std::make_unique<UserProgram>("spinfirst", "while :; do :; done");
+        UserProgram second("spinsecond", "while :; do :; done");
+        ASSERT_TRUE(first->ready() && second.ready());
+        const pid_t firstPID = first->pid();
+        MonitorRig rig([](InMemorySettingsStore& s) { s.setDouble(OptimizeService::runawaySecondsKey, 60); });
+        OptimizeService service(*rig.monitor);
+        service.setLaunchItemsReader([] { return std::vector<LaunchItem>{}; });
+        service.setMeasureDelays(0, 0);
+        sampleFor(rig, {first->row(99), second.row(0)}, 70);
+        service.startScan();
+        ASSERT_TRUE(pumpUntil([&] { return service.phase().kind == Kind::ready; }));
+        OptimizeFlowView flow(service);
+        flow.resize(640, 720);
+        flow.show();
+        flow.requestApply();
+        QMessageBox* sheet = flow.confirmation();
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->informativeText().contains("spinfirst")) << sheet->informativeText().toStdString();
+        EXPECT_FALSE(sheet->informativeText().contains("spinsecond"));
+
+        // Under the sheet: the first backs off (or ends) as the second spins,
+        // and a scan proposes the second instead.
+        std::vector<ProcessRow> rows{second.row(99)};
+        if (endFirst) first.reset();
+        else rows.push_back(first->row(0));
+        sampleFor(rig, rows, 130);
+        service.startScan();
+        ASSERT_TRUE(pumpUntil([&] { return service.phase().kind == Kind::ready; }));
+        bool secondProposed = false;
+        for (const auto& p : service.plan()->proposals) secondProposed |= p.pid == second.pid();
+        ASSERT_TRUE(secondProposed);
+
+        QAbstractButton* apply = nullptr;
+        for (auto* b : sheet->buttons())
+            if (b->text() == "Apply") apply = b;
+        ASSERT_TRUE(apply);
+        apply->click();
+        ASSERT_TRUE(pumpUntil([&] { return service.phase().kind == Kind::done; }));
+        ASSERT_EQ(service.outcomes().size(), 1u);
+        EXPECT_EQ(service.outcomes()[0].name, "spinfirst");
+        if (endFirst) {
+            EXPECT_EQ(service.outcomes()[0].status, OptimizeOutcome::Status::failed("it already quit"));
+        } else {
+            EXPECT_EQ(service.outcomes()[0].status, OptimizeOutcome::Status::done());
+            EXPECT_TRUE(pumpUntil([&] { return test::processState(firstPID) == 'T'; }));
+        }
+        EXPECT_EQ(test::processState(second.pid()), 'R') << "the second loop is never paused";
+        rig.monitor->resumeAllSuspended();
+    }
 }
 
 TEST(OptimizeService, PauseChecksTheStartTheCallerSawBeforeStopping)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/ui/MonitorFakes.h"
@@ -87,6 +88,49 @@ struct LiveUserRig {
         s.system.cpu = HostCPUUsage{cpu * 0.6, cpu * 0.4};
         monitor->apply(s);
     }
+};
+
+// Two busy children (shell loops) for a tick under an open menu or sheet,
+// with the CPU each tick reports for them crossing: first the first far
+// ahead, then the second, so a ranked list swaps them. The ticks are the
+// test's, so the swap comes exactly when the test wants it; the one ended by
+// `endFirst` drops out. Whatever receives a signal is read from the
+// children's own state, never from the view.
+struct CrossingChildren {
+    std::unique_ptr<ChildProcess> first;
+    std::unique_ptr<ChildProcess> second;
+    std::string firstName = "b68spin";
+    std::string secondName = "b68spin2";
+
+    CrossingChildren()
+        : first(std::make_unique<ChildProcess>(std::vector<std::string>{"sh", "-c", "while :; do :; done"})),
+          second(std::make_unique<ChildProcess>(std::vector<std::string>{"sh", "-c", "while :; do :; done"})),
+          firstPID_(first->pid())
+    {
+    }
+    // The first's pid, also once it has ended.
+    pid_t firstPID() const { return firstPID_; }
+    pid_t secondPID() const { return second->pid(); }
+
+    // The rows of a tick; `crossed` once the second has overtaken the first.
+    std::vector<ProcessRow> rows(bool crossed) const
+    {
+        std::vector<ProcessRow> out;
+        if (first) out.push_back(rowOf(first->pid(), firstName, crossed ? 4 : 96));
+        out.push_back(rowOf(second->pid(), secondName, crossed ? 97 : 3));
+        return out;
+    }
+    // The first ends (killed and reaped) before the choice.
+    void endFirst() { first.reset(); }
+    // Neither stopped nor ended.
+    static bool untouched(pid_t pid)
+    {
+        const char state = processState(pid);
+        return state == 'R' || state == 'S';
+    }
+
+private:
+    pid_t firstPID_;
 };
 
 }  // namespace zentrol::test

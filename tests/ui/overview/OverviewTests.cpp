@@ -479,13 +479,13 @@ TEST(UsingTheMost, PauseAndResumeCheckTheRowsStartTime)
 
     ProcessRow stale = row;
     stale.sample.startTime = row.sample.startTime->addingTimeInterval(-30);
-    EXPECT_EQ(UsingTheMostPanel::pause(*o.rig.monitor, stale),
+    EXPECT_EQ(UsingTheMostPanel::pause(*o.rig.monitor, ProcessTarget::ofRow(stale)),
               "The process has exited, and its PID now belongs to another process.");
     EXPECT_NE(processState(child.pid()), 'T');
 
-    EXPECT_EQ(UsingTheMostPanel::pause(*o.rig.monitor, row), std::nullopt);
+    EXPECT_EQ(UsingTheMostPanel::pause(*o.rig.monitor, ProcessTarget::ofRow(row)), std::nullopt);
     EXPECT_TRUE(reachesState(child.pid(), 'T'));
-    EXPECT_EQ(UsingTheMostPanel::resume(*o.rig.monitor, row), std::nullopt);
+    EXPECT_EQ(UsingTheMostPanel::resume(*o.rig.monitor, ProcessTarget::ofRow(row)), std::nullopt);
     EXPECT_TRUE(reachesState(child.pid(), 'S'));
 }
 
