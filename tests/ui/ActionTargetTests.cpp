@@ -337,7 +337,7 @@ ProcessDetailLoader::Readers instantReaders()
             [](int32_t) { return std::optional<CPUTimeSplit>(); }};
 }
 
-void settle()
+void settleInspectorReads()
 {
     for (int i = 0; i < 20; ++i) {
         QThreadPool::globalInstance()->waitForDone(2000);
@@ -359,7 +359,7 @@ struct InspectorRig {
         view->resize(420, 800);
         view->show();
         navigation.setSelection(children.firstPID());
-        settle();
+        settleInspectorReads();
     }
     ~InspectorRig()
     {
@@ -827,7 +827,7 @@ TEST(ActionTarget, AnAppGroupsQuitEndsTheMembersItShowed)
         view.resize(420, 800);
         view.show();
         navigation.setSelection(rig.monitor->grouping().groups.front().id);
-        settle();
+        settleInspectorReads();
         ASSERT_EQ(view.content(), InspectorView::Content::group);
         auto* quit = view.groupDetail()->findChild<QAbstractButton*>("quit");
         ASSERT_TRUE(quit);
