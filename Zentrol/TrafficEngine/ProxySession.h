@@ -177,6 +177,9 @@ private:
     void readRelay();
     void pumpRelay();
 
+    // Starts the time limit when the client has begun a head, stops it when
+    // the head has ended or the connection has other work.
+    void watchHead();
     void loadLocalFile(int64_t flowID, const std::string& path);
     // Looks host up (an address needs no lookup) and hands what it found to
     // `found` on the queue, never before the caller returns: what the
@@ -204,6 +207,10 @@ private:
     asio::steady_timer clientPace_;
     asio::steady_timer upstreamPace_;
     asio::steady_timer closeTimer_;
+    // Runs from the first byte of a request head until the head ends.
+    asio::steady_timer headTimer_;
+    bool headTimerRunning_ = false;
+    uint64_t headWatches_ = 0;
     std::string clientBuffer_;
     size_t clientReadSize_ = firstReadSize;
     bool clientReading_ = false;
