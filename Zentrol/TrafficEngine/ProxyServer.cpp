@@ -1,6 +1,8 @@
 #include "Zentrol/TrafficEngine/ProxyServer.h"
 
+#include <ifaddrs.h>
 #include <malloc.h>
+#include <netinet/in.h>
 
 #include <future>
 #include <mutex>
@@ -10,6 +12,7 @@
 
 #include "Zentrol/TrafficEngine/ProxySession.h"
 #include "core/traffic/ProxyAccessPolicy.h"
+#include "core/traffic/ProxyHost.h"
 
 namespace zentrol {
 
@@ -188,8 +191,9 @@ void ProxyServer::acceptNext()
             if (onState) onState(std::nullopt);
         }
         // The port it really listens on (the system picks one for port 0).
-        const int64_t listenPort = listeningPort_.value_or(config_.port);
-        accept(std::move(socket), ProxyConnectionMachine::Context::proxy(listenPort), nullptr);
+        auto context = ProxyConnectionMachine::Context::proxy(listeningPort_.value_or(config_.port));
+        context.ownAddresses = ownAddresses();
+        accept(std::move(socket), std::move(context), nullptr);
         acceptNext();
     });
 }
@@ -387,9 +391,14 @@ void ProxyServer::acceptIntercepted(const std::shared_ptr<InterceptListener>& li
         const auto listener = weak.lock();
         if (!listener || !listener->acceptor.is_open()) return;
         if (error == asio::error::operation_aborted) return;
-        if (!error)
-            accept(std::move(socket), ProxyConnectionMachine::Context::decrypted(listener->host, listener->port),
-                   listener->tls);
+        if (!error) {
+            // A request inside the tunnel that names the proxy's own port
+            // would come back round through it.
+            auto context = ProxyConnectionMachine::Context::decrypted(listener->host, listener->port,
+                                                                      listeningPort_.value_or(0));
+            context.ownAddresses = ownAddresses();
+            accept(std::move(socket), std::move(context), listener->tls);
+        }
         acceptIntercepted(listener);
     });
 }
@@ -409,5 +418,32 @@ std::vector<uint16_t> ProxyServer::interceptorPorts() const
 }
 
 void ProxyServer::forgetRelay(uint16_t localPort) { relays_.erase(localPort); }
+
+std::vector<std::string> ProxyServer::ownAddresses() const
+{
+    // Listening on loopback only, no other address reaches the proxy.
+    std::vector<std::string> texts;
+    if (!config_.allowLAN) return texts;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return texts;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr) continue;
+        std::optional<asio::ip::address> address;
+        if (entry->ifa_addr->sa_family == AF_INET) {
+            const auto* sin = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+            address = asio::ip::address_v4(ntohl(sin->sin_addr.s_addr));
+        } else if (entry->ifa_addr->sa_family == AF_INET6) {
+            const auto* sin6 = reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
+            asio::ip::address_v6::bytes_type bytes;
+            std::copy(std::begin(sin6->sin6_addr.s6_addr), std::end(sin6->sin6_addr.s6_addr), bytes.begin());
+            address = asio::ip::address_v6(bytes);
+        }
+        if (!address || address->is_loopback()) continue;
+        if (const auto host = ProxyHost::read(address->to_string()); host && host->isAddress())
+            texts.push_back(host->text);
+    }
+    ::freeifaddrs(list);
+    return texts;
+}
 
 }  // namespace zentrol

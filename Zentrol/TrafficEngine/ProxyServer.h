@@ -100,6 +100,10 @@ public:
     ProxyServer(const ProxyServer&) = delete;
     ProxyServer& operator=(const ProxyServer&) = delete;
 
+    // How long a client may take over a request head once it has begun
+    // one; the connection is then answered 408 and closed. Set before start.
+    std::chrono::steady_clock::duration headTimeLimit = std::chrono::seconds(60);
+
     // Set once, before the first start.
     FlowHandler onFlow;
     PausedHandler onPaused;
@@ -184,6 +188,9 @@ public:
         return found == relays_.end() ? std::nullopt : std::optional<RelayRecord>(found->second);
     }
     std::vector<uint16_t> interceptorPorts() const;
+    // This machine's addresses besides loopback, when the proxy listens on
+    // every one of them; none otherwise.
+    std::vector<std::string> ownAddresses() const;
 
 private:
     void acceptNext();

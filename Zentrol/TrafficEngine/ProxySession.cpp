@@ -110,7 +110,7 @@ ProxySession::ProxySession(ProxyServer& server, std::unique_ptr<ProxyStream> cli
                            std::optional<uint16_t> clientPort, bool clientIsLocal)
     : server_(server), client_(std::move(client)), machine_(std::move(machine)), tunnelResolver_(server.queue()),
       clientPace_(server.queue()), upstreamPace_(server.queue()), closeTimer_(server.queue()), nameWait_(server.queue()),
-      clientPort_(clientPort), clientIsLocal_(clientIsLocal)
+      headTimer_(server.queue()), clientPort_(clientPort), clientIsLocal_(clientIsLocal)
 {
 }
 
@@ -328,6 +328,7 @@ void ProxySession::abandon()
     upstreamPace_.cancel();
     closeTimer_.cancel();
     nameWait_.cancel();
+    headTimer_.cancel();
     if (upstream_) {
         upstream_->resolver.cancel();
         upstream_->delay.cancel();
@@ -435,6 +436,28 @@ void ProxySession::perform(Machine::Actions actions)
         server_.addRecording(recording - recording_);
         recording_ = recording;
     }
+    watchHead();
+}
+
+void ProxySession::watchHead()
+{
+    const bool waiting = !ended_ && !relay_ && machine_.awaitsRestOfHead();
+    if (waiting == headTimerRunning_) return;
+    headTimerRunning_ = waiting;
+    if (!waiting) {
+        headTimer_.cancel();
+        return;
+    }
+    // Measured from the head's first byte: a client that trickles it in
+    // byte by byte does not put the limit off.
+    headTimer_.expires_after(server_.headTimeLimit);
+    // A wait that ended just as it was stopped must not end a later head.
+    const uint64_t watch = ++headWatches_;
+    headTimer_.async_wait([self = shared_from_this(), watch](asio::error_code error) {
+        if (error || self->ended_ || !self->headTimerRunning_ || watch != self->headWatches_) return;
+        self->headTimerRunning_ = false;
+        self->feed(Machine::HeadTimedOut{});
+    });
 }
 
 bool ProxySession::refusesLocalTarget(const std::string& host) const

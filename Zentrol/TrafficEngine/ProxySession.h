@@ -184,6 +184,9 @@ private:
     void readRelay();
     void pumpRelay();
 
+    // Starts the time limit when the client has begun a head, stops it when
+    // the head has ended or the connection has other work.
+    void watchHead();
     void loadLocalFile(int64_t flowID, const std::string& path);
     // Looks host up (an address needs no lookup) and hands what it found to
     // `found` on the queue, never before the caller returns: what the
@@ -214,6 +217,10 @@ private:
     asio::steady_timer nameWait_;
     bool holdingForName_ = false;
     bool nameReported_ = false;
+    // Runs from the first byte of a request head until the head ends.
+    asio::steady_timer headTimer_;
+    bool headTimerRunning_ = false;
+    uint64_t headWatches_ = 0;
     std::string clientBuffer_;
     size_t clientReadSize_ = firstReadSize;
     bool clientReading_ = false;

@@ -1,9 +1,21 @@
 #include "core/traffic/HTTPBodyFraming.h"
 
-#include "core/common/Numeric.h"
 #include "core/traffic/HTTPHeaders.h"
 
 namespace zentrol {
+
+std::optional<int64_t> HTTPBodyFraming::declaredLength(std::string_view text)
+{
+    // Digits only (RFC 9110 §8.6): a sign or anything else is read apart by
+    // different servers. Eighteen digits cannot overflow.
+    if (text.empty() || text.size() > 18) return std::nullopt;
+    int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
 
 Expected<std::optional<HTTPBodyFraming>, HTTPParseError> HTTPBodyFraming::contentLength(const HTTPHeaders& headers)
 {
@@ -25,8 +37,8 @@ Expected<std::optional<HTTPBodyFraming>, HTTPParseError> HTTPBodyFraming::conten
         }
     }
     if (!first) return std::optional<HTTPBodyFraming>{};
-    const auto value = Numeric::parseDecimal(*first);
-    if (!value || *value < 0) return Unexpected{HTTPParseError::badContentLength};
+    const auto value = declaredLength(*first);
+    if (!value) return Unexpected{HTTPParseError::badContentLength};
     return std::optional<HTTPBodyFraming>{*value == 0 ? noBody() : bytes(*value)};
 }
 

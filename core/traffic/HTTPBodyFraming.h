@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "core/common/Expected.h"
 #include "core/traffic/HTTPParseError.h"
@@ -29,6 +30,9 @@ struct HTTPBodyFraming {
     // What the Content-Length fields declare: nothing when they declare
     // nothing; conflicting, malformed or negative values are an error.
     static Expected<std::optional<HTTPBodyFraming>, HTTPParseError> contentLength(const HTTPHeaders& headers);
+
+    // A Content-Length value: ASCII digits and nothing else.
+    static std::optional<int64_t> declaredLength(std::string_view text);
 
     // Whether the last Transfer-Encoding token is "chunked".
     static bool endsChunked(const HTTPHeaders& headers);

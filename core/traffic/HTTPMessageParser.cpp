@@ -12,13 +12,6 @@ namespace zentrol {
 namespace {
 
 constexpr std::string_view crlf = "\r\n";
-constexpr std::string_view crlfcrlf = "\r\n\r\n";
-
-// Two scans of the whole text: find_first_of would look each byte up in the set.
-bool hasLineBreak(std::string_view text)
-{
-    return text.find('\r') != std::string_view::npos || text.find('\n') != std::string_view::npos;
-}
 
 // The line feeds in the text, found with memchr: a head has few lines but
 // many bytes, and a byte-by-byte count is what the compiler makes of std::count.
@@ -74,9 +67,15 @@ size_t HTTPMessageParser::searchStart(size_t terminatorLength) const
 Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> HTTPMessageParser::parse(std::string_view bytes)
 {
     std::vector<Event> events;
+    if (const auto error = parse(bytes, events)) return Unexpected{*error};
+    return events;
+}
+
+std::optional<HTTPParseError> HTTPMessageParser::parse(std::string_view bytes, std::vector<Event>& events)
+{
     if (isUpgraded_) {
         if (!bytes.empty()) events.push_back(Event::body(std::string(bytes)));
-        return events;
+        return std::nullopt;
     }
     if (readPos_ > 0) {
         buffer_.erase(0, readPos_);
@@ -111,7 +110,7 @@ Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> HTTPMessageParse
             step = Step::stop;
             break;
         }
-        if (!step) return Unexpected{step.error()};
+        if (!step) return step.error();
         if (*step == Step::stop) {
             // A read of a body passes through the buffer whole: once it is
             // all taken, the room it needed is let go instead of being held
@@ -121,12 +120,19 @@ Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> HTTPMessageParse
                 readPos_ = 0;
                 searched_ = 0;
             }
-            return events;
+            return std::nullopt;
         }
     }
 }
 
 Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> HTTPMessageParser::parseTaking(std::string bytes)
+{
+    std::vector<Event> events;
+    if (const auto error = parseTaking(std::move(bytes), events)) return Unexpected{*error};
+    return events;
+}
+
+std::optional<HTTPParseError> HTTPMessageParser::parseTaking(std::string bytes, std::vector<Event>& events)
 {
     if (!bytes.empty() && pending().empty()) {
         const auto size = static_cast<int64_t>(bytes.size());
@@ -135,31 +141,43 @@ Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> HTTPMessageParse
         // follows it are the general path's.
         if (isUpgraded_ || state_ == State::untilClose || (inBody && remaining_ > size)) {
             if (inBody) remaining_ -= size;
-            std::vector<Event> events;
             events.push_back(Event::body(std::move(bytes)));
-            return events;
+            return std::nullopt;
         }
     }
-    return parse(std::string_view(bytes));
+    return parse(std::string_view(bytes), events);
 }
 
 HTTPMessageParser::StepResult HTTPMessageParser::headStep(std::vector<Event>& events)
 {
+    // Blank lines before a message are skipped.
+    if (const size_t blank = leadingLineBreaks(pending()); blank > 0) consume(blank);
     const std::string_view view = pending();
-    const size_t end = view.find(crlfcrlf, searchStart(crlfcrlf.size()));
-    if (end == std::string_view::npos) {
+    // The head ends at its first empty line: a line feed, then a line feed
+    // or CR LF (lines end in LF with or without a CR before it).
+    size_t feed = view.find('\n', searchStart(3));
+    size_t terminator = 0;
+    for (; feed != std::string_view::npos; feed = view.find('\n', feed + 1)) {
+        if (feed + 1 < view.size() && view[feed + 1] == '\n') {
+            terminator = 2;
+            break;
+        }
+        if (feed + 2 < view.size() && view[feed + 1] == '\r' && view[feed + 2] == '\n') {
+            terminator = 3;
+            break;
+        }
+    }
+    if (feed == std::string_view::npos) {
         if (view.size() > maxHeadBytes) return Unexpected{HTTPParseError::headTooLarge};
-        consume(leadingLineBreaks(view));
-        searched_ = pending().size();
+        searched_ = view.size();
         return Step::stop;
     }
     // The head's bytes leave the buffer before they are read, so an error
     // abandons them. (The view stays valid: the buffer only changes between
     // calls.)
-    std::string_view head = view.substr(0, end);
-    consume(end + crlfcrlf.size());
-    head.remove_prefix(leadingLineBreaks(head));
-    if (head.empty()) return Step::again;
+    // The last line's CR, if any, is its line end: HeadLines drops it.
+    const std::string_view head = view.substr(0, feed);
+    consume(feed + terminator);
 
     auto parsed = parseHead(head);
     if (!parsed) return Unexpected{parsed.error()};
@@ -252,129 +270,93 @@ HTTPMessageParser::StepResult HTTPMessageParser::trailersStep(std::vector<Event>
 
 namespace {
 
-// The bytes of a head that its lines are read by.
-enum ByteClass : uint8_t { ordinary, colon, blank, carriageReturn, lineFeed };
+// What each byte may be in a head (RFC 9110 §5.1, §5.5; RFC 9112 §3, §4).
+enum ByteRole : uint8_t {
+    tokenByte = 1,   // a name or a method
+    valueByte = 2,   // a field value or reason phrase: HTAB, SP, VCHAR, obs-text
+    targetByte = 4,  // a request target: VCHAR and obs-text
+};
 
-constexpr std::array<uint8_t, 256> byteClasses = [] {
-    std::array<uint8_t, 256> classes{};
-    classes[':'] = colon;
-    classes[' '] = blank;
-    classes['\t'] = blank;
-    classes['\r'] = carriageReturn;
-    classes['\n'] = lineFeed;
-    return classes;
+constexpr std::array<uint8_t, 256> byteRoles = [] {
+    std::array<uint8_t, 256> roles{};
+    for (int c = 0x21; c <= 0x7E; ++c) roles[static_cast<size_t>(c)] = valueByte | targetByte;
+    for (int c = 0x80; c <= 0xFF; ++c) roles[static_cast<size_t>(c)] = valueByte | targetByte;
+    roles[' '] = valueByte;
+    roles['\t'] = valueByte;
+    for (int c = '0'; c <= '9'; ++c) roles[static_cast<size_t>(c)] |= tokenByte;
+    for (int c = 'A'; c <= 'Z'; ++c) roles[static_cast<size_t>(c)] |= tokenByte;
+    for (int c = 'a'; c <= 'z'; ++c) roles[static_cast<size_t>(c)] |= tokenByte;
+    for (const char c : std::string_view("!#$%&'*+-.^_`|~")) roles[static_cast<unsigned char>(c)] |= tokenByte;
+    return roles;
 }();
 
-// Whether every byte is ASCII, and how many line feeds there are, eight
-// bytes at a time.
-bool asciiLineFeeds(std::string_view text, size_t& lineFeeds)
+bool allAre(std::string_view text, ByteRole role)
 {
-    constexpr uint64_t highBits = 0x8080808080808080u;
-    constexpr uint64_t lowBits = 0x7F7F7F7F7F7F7F7Fu;
-    constexpr uint64_t feeds = 0x0A0A0A0A0A0A0A0Au;
-    uint64_t seen = 0;
-    size_t count = 0;
-    size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + i, sizeof word);
-        seen |= word;
-        // A byte of `match` is zero exactly where the word holds a line feed.
-        const uint64_t match = word ^ feeds;
-        const uint64_t feedBits = ~(((match & lowBits) + lowBits) | match | lowBits);
-        // One in the low bit of each such byte, summed into the top byte.
-        count += static_cast<size_t>(((feedBits >> 7) * 0x0101010101010101u) >> 56);
-    }
-    for (; i < text.size(); ++i) {
-        seen |= static_cast<unsigned char>(text[i]);
-        count += text[i] == '\n';
-    }
-    lineFeeds = count;
-    return (seen & highBits) == 0;
+    for (const char c : text)
+        if (!(byteRoles[static_cast<unsigned char>(c)] & role)) return false;
+    return true;
 }
 
-// The usual head, read in one pass: ASCII, every line ending in CRLF, no
-// empty or folded line, every field a name without blanks, a colon and a
-// value. Anything else (false) is read by readHeadLines(), which says what
-// is wrong with it; what both accept they read alike.
-bool readPlainHeadLines(std::string_view text, std::string_view& startLine, HTTPHeaders& headers)
+// "HTTP/1." and one digit, exactly.
+bool isVersionOne(std::string_view text)
 {
-    size_t lineFeeds = 0;
-    if (!asciiLineFeeds(text, lineFeeds)) return false;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', text.size()));
-    if (!cr) {
-        if (lineFeeds > 0) return false;
-        startLine = text;
+    return text.size() == 8 && text.starts_with("HTTP/1.") && text[7] >= '0' && text[7] <= '9';
+}
+
+std::string_view withoutBlanks(std::string_view text)
+{
+    size_t from = 0, to = text.size();
+    while (from < to && (text[from] == ' ' || text[from] == '\t')) ++from;
+    while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t')) --to;
+    return text.substr(from, to - from);
+}
+
+// A head's lines, each ending in LF with or without a CR before it (RFC 9112
+// §2.2); the last one has no end of its own. A CR anywhere else is no line
+// end, and the byte checks refuse it.
+class HeadLines {
+public:
+    explicit HeadLines(std::string_view text) : rest_(text) {}
+    bool next(std::string_view& line)
+    {
+        if (done_) return false;
+        const size_t feed = rest_.find('\n');
+        if (feed == std::string_view::npos) {
+            line = rest_;
+            done_ = true;
+        } else {
+            line = rest_.substr(0, feed);
+            rest_.remove_prefix(feed + 1);
+        }
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         return true;
     }
-    if (cr + 1 == end || cr[1] != '\n') return false;
-    startLine = std::string_view(p, static_cast<size_t>(cr - p));
-    headers.fields.reserve(lineFeeds);
-    size_t lineEnds = 1;
-    p = cr + 2;
-    while (p < end) {
-        const char* const name = p;
-        while (p < end && byteClasses[static_cast<unsigned char>(*p)] == ordinary) ++p;
-        if (p == end || *p != ':' || p == name) return false;
-        const size_t nameSize = static_cast<size_t>(p - name);
-        ++p;
-        while (p < end && (*p == ' ' || *p == '\t')) ++p;
-        const char* const value = p;
-        // A line feed before the line's end is caught by the count below.
-        if (p < end) {
-            const auto* lineEnd = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
-            p = lineEnd ? lineEnd : end;
-        }
-        const char* valueEnd = p;
-        while (valueEnd > value && (valueEnd[-1] == ' ' || valueEnd[-1] == '\t')) --valueEnd;
-        if (p < end) {
-            if (*p != '\r' || p + 1 == end || p[1] != '\n') return false;
-            p += 2;
-            ++lineEnds;
-        }
-        headers.fields.push_back(
-            {std::string(name, nameSize), std::string(value, static_cast<size_t>(valueEnd - value))});
-    }
-    // A line feed that ends no line is a stray one.
-    return lineEnds == lineFeeds;
-}
 
-// Any head: its start line and fields, or what is wrong with a field line.
-// `repaired` holds the text when it is not valid UTF-8.
-std::optional<HTTPParseError> readHeadLines(std::string_view bytes, std::string& repaired, std::string_view& startLine,
-                                            HTTPHeaders& headers)
+private:
+    std::string_view rest_;
+    bool done_ = false;
+};
+
+// The fields after the start line, or what is wrong with one. Names are
+// tokens: a byte a lenient server would trim ("Transfer-Encoding\x0b") would
+// let it read a framing field the proxy did not see. Values are trimmed of
+// blanks only and otherwise kept byte for byte.
+std::optional<HTTPParseError> readFields(HeadLines& lines, HTTPHeaders& headers, bool isRequest)
 {
-    std::string_view text = bytes;
-    if (!Utf8::isValid(bytes)) {
-        repaired = Utf8::sanitized(bytes);
-        text = repaired;
-    }
-    // Lines end in CRLF; a head without any ends them in bare LFs.
-    const std::string_view separator = text.find(crlf) != std::string_view::npos ? crlf : std::string_view("\n");
-    const size_t firstEnd = text.find(separator);
-    startLine = text.substr(0, firstEnd);
-
-    headers.fields.reserve(lineFeeds(text));
-    std::string_view rest = firstEnd == std::string_view::npos ? std::string_view() : text.substr(firstEnd + separator.size());
-    bool more = firstEnd != std::string_view::npos;
-    while (more) {
-        const size_t end = rest.find(separator);
-        const std::string_view line = rest.substr(0, end);
-        more = end != std::string_view::npos;
-        if (more) rest.remove_prefix(end + separator.size());
-        if (line.empty()) continue;
-        // A line break inside a field would split it in two further on.
-        if (line.front() == ' ' || line.front() == '\t' || hasLineBreak(line)) return HTTPParseError::malformedHeader;
-        const size_t colon = line.find(':');
-        if (colon == std::string_view::npos) return HTTPParseError::malformedHeader;
+    std::string_view line;
+    int hosts = 0;
+    while (lines.next(line)) {
+        // An empty line cannot be inside a head (it ends one); a folded
+        // line is obsolete and refused (RFC 9112 §5.2).
+        size_t colon = 0;
+        while (colon < line.size() && (byteRoles[static_cast<unsigned char>(line[colon])] & tokenByte)) ++colon;
+        if (colon == 0 || colon == line.size() || line[colon] != ':') return HTTPParseError::malformedHeader;
         const std::string_view name = line.substr(0, colon);
-        // White space in a name ("Transfer-Encoding\t:") would let a lenient
-        // server read a framing field the proxy did not see.
-        if (name.empty() || std::ranges::any_of(name, [](char c) { return c == ' ' || c == '\t'; }))
+        const std::string_view value = withoutBlanks(line.substr(colon + 1));
+        if (!allAre(value, valueByte)) return HTTPParseError::malformedHeader;
+        if (isRequest && name.size() == 4 && HTTPHeaders::namesEqual(name, "Host") && ++hosts > 1)
             return HTTPParseError::malformedHeader;
-        headers.add(std::string(name), std::string(HTTPHeaders::trimmedPiece(line.substr(colon + 1))));
+        headers.fields.push_back({std::string(name), std::string(value)});
     }
     return std::nullopt;
 }
@@ -383,15 +365,14 @@ std::optional<HTTPParseError> readHeadLines(std::string_view bytes, std::string&
 
 Expected<HTTPMessageParser::ParsedHead, HTTPParseError> HTTPMessageParser::parseHead(std::string_view bytes)
 {
-    std::string repaired;
+    HeadLines lines(bytes);
     std::string_view startLine;
+    lines.next(startLine);
     HTTPHeaders headers;
-    if (!readPlainHeadLines(bytes, startLine, headers)) {
-        headers = HTTPHeaders();
-        if (const auto error = readHeadLines(bytes, repaired, startLine, headers)) return Unexpected{*error};
-    }
+    headers.fields.reserve(lineFeeds(bytes));
+    const bool isRequest = kind_ == Kind::request;
+    if (const auto error = readFields(lines, headers, isRequest)) return Unexpected{*error};
 
-    if (hasLineBreak(startLine)) return Unexpected{HTTPParseError::malformedStartLine};
     std::array<std::string_view, 3> parts;
     size_t partCount = 0;
     {
@@ -405,10 +386,12 @@ Expected<HTTPMessageParser::ParsedHead, HTTPParseError> HTTPMessageParser::parse
         parts[partCount++] = remaining;
     }
 
-    if (kind_ == Kind::request) {
-        if (partCount != 3 || parts[0].empty() || parts[1].empty())
+    if (isRequest) {
+        if (partCount != 3 || parts[0].empty() || parts[1].empty() || !allAre(parts[0], tokenByte) ||
+            !allAre(parts[1], targetByte))
             return Unexpected{HTTPParseError::malformedStartLine};
         if (!parts[2].starts_with("HTTP/1.")) return Unexpected{HTTPParseError::unsupportedVersion};
+        if (!isVersionOne(parts[2])) return Unexpected{HTTPParseError::malformedStartLine};
         HTTPRequestHead head{std::string(parts[0]), std::string(parts[1]), std::string(parts[2]), std::move(headers)};
         HTTPBodyFraming framing = HTTPBodyFraming::noBody();
         if (!head.isConnect()) {
@@ -419,7 +402,10 @@ Expected<HTTPMessageParser::ParsedHead, HTTPParseError> HTTPMessageParser::parse
         return ParsedHead{Event::requestHead(std::move(head)), framing};
     }
 
-    if (partCount < 2 || !parts[0].starts_with("HTTP/1.")) return Unexpected{HTTPParseError::malformedStartLine};
+    if (partCount < 2 || !isVersionOne(parts[0]) || parts[1].size() != 3 ||
+        !std::ranges::all_of(parts[1], [](char c) { return c >= '0' && c <= '9'; }) ||
+        (partCount == 3 && !allAre(parts[2], valueByte)))
+        return Unexpected{HTTPParseError::malformedStartLine};
     const auto status = Numeric::parseDecimal(parts[1]);
     if (!status || *status < 100 || *status > 999) return Unexpected{HTTPParseError::malformedStartLine};
     std::string method = "GET";

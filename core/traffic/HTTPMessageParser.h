@@ -72,6 +72,13 @@ public:
     // The same for bytes the caller gives up: a read that lies wholly inside
     // a body, as most reads of a large body do, becomes its body event as it is.
     Expected<std::vector<Event>, HTTPParseError> parseTaking(std::string bytes);
+    // The same, keeping what the bytes completed before an error: the
+    // messages ahead of a malformed one are whole and can still be served.
+    std::optional<HTTPParseError> parse(std::string_view bytes, std::vector<Event>& events);
+    std::optional<HTTPParseError> parseTaking(std::string bytes, std::vector<Event>& events);
+    // Bytes of a head that has not ended wait (not the blank lines between
+    // messages).
+    bool holdsPartialHead() const { return state_ == State::head && !pending().empty(); }
 
     // A request sent on this connection, oldest first, so that the answers
     // to HEAD and CONNECT are framed right (response parsers only).

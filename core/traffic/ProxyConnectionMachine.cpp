@@ -105,6 +105,27 @@ static_assert(std::ranges::all_of(ProxyConnectionMachine::hopByHopHeaders, [](st
            hop.size() == 19;
 }));
 
+// The one value a Content-Length field goes on with: a list of equal
+// values ("5, 5", which the parser has checked) travels as one, so that no
+// server reads the list its own way. Empty for a field without one.
+std::string_view singleLength(std::string_view value)
+{
+    if (!value.empty() && std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; })) return value;
+    while (!value.empty()) {
+        const size_t comma = value.find(',');
+        const std::string_view piece = HTTPHeaders::trimmedPiece(value.substr(0, comma));
+        if (!piece.empty()) return piece;
+        if (comma == std::string_view::npos) break;
+        value.remove_prefix(comma + 1);
+    }
+    return {};
+}
+
+bool isContentLength(std::string_view name)
+{
+    return name.size() == 14 && HTTPHeaders::namesEqual(name, "Content-Length");
+}
+
 // Calls `emit(name, value)` for each field of the head sent upstream for a
 // client's request, in order.
 template <class Emit>
@@ -119,10 +140,16 @@ void forEachForwardedRequestField(const HTTPRequestHead& head, const ProxyTarget
     // The first Host field takes the target's authority and keeps its
     // place; later ones go.
     bool hostSent = false;
+    bool lengthSent = false;
     const ConnectionNames connectionNames(head.headers);
     for (const auto& field : head.headers) {
         if (isHopByHop(field, connectionNames)) continue;
-        if (chunked && HTTPHeaders::namesEqual(field.name, "Content-Length")) continue;
+        if (isContentLength(field.name)) {
+            const std::string_view length = singleLength(field.value);
+            if (!chunked && !lengthSent && !length.empty()) emit(field.name, length);
+            lengthSent = lengthSent || !length.empty();
+            continue;
+        }
         if (HTTPHeaders::namesEqual(field.name, "Host")) {
             if (!hostSent) emit(field.name, authority);
             hostSent = true;
@@ -131,7 +158,6 @@ void forEachForwardedRequestField(const HTTPRequestHead& head, const ProxyTarget
         emit(field.name, field.value);
     }
     if (!hostSent) emit("Host", authority);
-    emit(ProxyConnectionMachine::hopMarkerField, ProxyConnectionMachine::hopMarkerValue);
     if (upgrade) {
         emit("Connection", "Upgrade");
         emit("Upgrade", *upgradeValue);
@@ -154,10 +180,16 @@ void forEachForwardedResponseField(const HTTPResponseHead& head, ForwardedRespon
 {
     const auto upgradeValue = head.headers.firstValue("Upgrade");
     const bool chunked = HTTPBodyFraming::endsChunked(head.headers);
+    bool lengthSent = false;
     const ConnectionNames connectionNames(head.headers);
     for (const auto& field : head.headers) {
         if (isHopByHop(field, connectionNames)) continue;
-        if (chunked && HTTPHeaders::namesEqual(field.name, "Content-Length")) continue;
+        if (isContentLength(field.name)) {
+            const std::string_view length = singleLength(field.value);
+            if (!chunked && !lengthSent && !length.empty()) emit(field.name, length);
+            lengthSent = lengthSent || !length.empty();
+            continue;
+        }
         emit(field.name, field.value);
     }
     if (options.keepUpgrade && upgradeValue) {
@@ -335,6 +367,7 @@ ProxyConnectionMachine::Actions ProxyConnectionMachine::handle(Input input, Date
                    [&](const UpstreamConnected&) { upstreamConnected(now, out); },
                    [&](const ClientClosed&) { clientClosed(now, out); },
                    [&](const Resolved& r) { resolved(r, now, out); },
+                   [&](const HeadTimedOut&) { headTimedOut(now, out); },
                },
                input);
     return out;
@@ -344,22 +377,41 @@ ProxyConnectionMachine::Actions ProxyConnectionMachine::handle(Input input, Date
 
 void ProxyConnectionMachine::receiveRequestBytes(std::string_view bytes, Date now, Actions& out)
 {
-    auto events = requestParser_.parse(bytes);
-    if (!events) {
-        const std::string text = fmt::format("Zentrol couldn’t read this request ({}).", rawValue(events.error()));
-        // With an exchange in progress a reply would read as its response:
-        // that exchange fails instead, and the connection closes.
-        if (current_) {
-            failCurrent(text, now, out);
-            return;
-        }
+    // Past a request it could not read, the parser has lost its place.
+    if (requestError_) return;
+    std::vector<Event> events;
+    requestError_ = requestParser_.parse(bytes, events);
+    for (auto& event : events) queued_.push_back(std::move(event));
+    drainQueue(now, out);
+}
+
+void ProxyConnectionMachine::answerUnreadableRequest(Date now, Actions& out)
+{
+    if (!requestError_ || mode_ != Mode::http) return;
+    // The requests before it are answered first, in order.
+    if (current_ && current_->requestEnded()) return;
+    const std::string text = fmt::format("Zentrol couldn’t read this request ({}).", rawValue(*requestError_));
+    if (!current_) {
         auto [head, body] = HTTPResponseHead::localReply(400, text);
         sendLocalResponse(std::move(head), std::move(body), {.closeAfter = true}, now, out);
         shutDown(out);
         return;
     }
-    for (auto& event : *events) queued_.push_back(std::move(event));
-    drainQueue(now, out);
+    // The request under way is the unreadable one (its body): it gets the
+    // reply unless its answer has begun to reach the client.
+    if (current_->responseStarted() && current_->response != Response::holding) {
+        failCurrent(text, now, out);
+        return;
+    }
+    failWithReply(text, {400, text}, now, out);
+}
+
+void ProxyConnectionMachine::headTimedOut(Date now, Actions& out)
+{
+    if (!awaitsRestOfHead()) return;
+    auto [head, body] = HTTPResponseHead::localReply(408, "The request’s head didn’t arrive in time.");
+    sendLocalResponse(std::move(head), std::move(body), {.closeAfter = true}, now, out);
+    shutDown(out);
 }
 
 void ProxyConnectionMachine::drainQueue(Date now, Actions& out)
@@ -369,7 +421,11 @@ void ProxyConnectionMachine::drainQueue(Date now, Actions& out)
     // one, so a long queue of them needs no deeper stack.
     if (draining_) return;
     const Raised draining(draining_);
-    while (mode_ == Mode::http && !queued_.empty()) {
+    while (mode_ == Mode::http) {
+        if (queued_.empty()) {
+            answerUnreadableRequest(now, out);
+            return;
+        }
         if (!current_) {
             // What is not a head belongs to a request that has completed
             // already (its answer came first).
@@ -712,7 +768,9 @@ void ProxyConnectionMachine::readResponse(std::string bytes, Date now, Actions& 
         dropUpstream(out);
         return;
     }
-    readResponseEvents(upstream_->read(std::move(bytes)), now, out);
+    std::vector<Event> events;
+    const auto error = upstream_->read(std::move(bytes), events);
+    readResponseEvents(events, error, now, out);
 }
 
 void ProxyConnectionMachine::readResponse(std::string_view bytes, Date now, Actions& out)
@@ -721,19 +779,20 @@ void ProxyConnectionMachine::readResponse(std::string_view bytes, Date now, Acti
         dropUpstream(out);
         return;
     }
-    readResponseEvents(upstream_->read(bytes), now, out);
+    std::vector<Event> events;
+    const auto error = upstream_->read(bytes, events);
+    readResponseEvents(events, error, now, out);
 }
 
-void ProxyConnectionMachine::readResponseEvents(Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> parsed,
+void ProxyConnectionMachine::readResponseEvents(std::vector<Event>& events, std::optional<HTTPParseError> error,
                                                 Date now, Actions& out)
 {
-    if (!parsed) {
-        failCurrent(fmt::format("The server sent a response Zentrol couldn’t read ({}).", rawValue(parsed.error())),
-                    now, out);
+    const uint64_t reading = upstreamsMade_;
+    // The answers the bytes completed before the error still count.
+    if (error && events.empty()) {
+        failUnreadableResponse(*error, now, out);
         return;
     }
-    const uint64_t reading = upstreamsMade_;
-    auto& events = *parsed;
     for (size_t i = 0; i < events.size(); ++i) {
         if (mode_ != Mode::http) return;
         // The connection these bytes came on is gone: the rest of them
@@ -768,6 +827,25 @@ void ProxyConnectionMachine::readResponseEvents(Expected<std::vector<HTTPMessage
         case Event::Type::requestHead: break;
         }
     }
+    if (!error || mode_ != Mode::http) return;
+    // The connection these bytes came on is gone, or nothing was asked of
+    // it: the rest of them answer nothing.
+    if (!upstream_ || upstreamsMade_ != reading || !awaitsAnswer()) {
+        if (upstreamsMade_ == reading) dropUpstream(out);
+        return;
+    }
+    failUnreadableResponse(*error, now, out);
+}
+
+void ProxyConnectionMachine::failUnreadableResponse(HTTPParseError error, Date now, Actions& out)
+{
+    const std::string text = fmt::format("The server sent a response Zentrol couldn’t read ({}).", rawValue(error));
+    // Before anything of the answer reached the client, it hears why.
+    if (current_ && (!current_->responseStarted() || current_->response == Response::holding)) {
+        failWithReply(text, {502, text}, now, out);
+        return;
+    }
+    failCurrent(text, now, out);
 }
 
 void ProxyConnectionMachine::finalResponseHead(HTTPResponseHead head, HTTPBodyFraming framing, Date now,
@@ -781,6 +859,9 @@ void ProxyConnectionMachine::finalResponseHead(HTTPResponseHead head, HTTPBodyFr
     exchange.responseCoding = framing.kind == HTTPBodyFraming::Kind::chunked ? Coding::chunked : Coding::asReceived;
     exchange.expectedResponseBody = framing.kind == HTTPBodyFraming::Kind::length ? framing.length : 0;
     if (head.headers.hasToken("Connection", "close") || upstream_->readsUntilClose()) exchange.closeAfter = true;
+    // An HTTP/1.0 server closes after its answer unless it says otherwise
+    // (RFC 9112 §9.3); the client's connection goes on.
+    exchange.upstreamEnds = head.version == "HTTP/1.0" && !head.headers.hasToken("Connection", "keep-alive");
     const bool relayHead = head.status != 101 && exchange.response == Response::relaying;
     if (relayHead) out.push_back(SendClient{forwardedResponseBytes(head, exchange.closeAfter)});
     exchange.flow.response = std::move(head);
@@ -1008,12 +1089,13 @@ void ProxyConnectionMachine::completeExchange(Date now, Actions& out)
     // this connection. The rest of the body is read from the client and
     // dropped.
     const bool requestCutShort = exchange.request == Request::forwarding;
+    const bool upstreamEnds = exchange.upstreamEnds;
     current_.reset();
     if (closeAfter) {
         shutDown(out);
         return;
     }
-    if (requestCutShort) dropUpstream(out);
+    if (requestCutShort || upstreamEnds) dropUpstream(out);
     drainQueue(now, out);
 }
 
@@ -1072,7 +1154,7 @@ std::string ProxyConnectionMachine::forwardedRequestBytes(const HTTPRequestHead&
     const std::string_view path = forwardedRequestTarget(target);
     const std::string_view version = forwardedRequestVersion(head);
     HeadWriter out(head.method.size() + path.size() + version.size() + static_cast<size_t>(head.headers.byteCount()) +
-                   target.host.size() + hopMarkerField.size() + hopMarkerValue.size() + 32);
+                   target.host.size() + 32);
     out.put(head.method);
     out.put(' ');
     out.put(path);

@@ -79,6 +79,7 @@ public:
     using UpstreamConnected = proxy::UpstreamConnected;
     using UpstreamClosed = proxy::UpstreamClosed;
     using Resolved = proxy::Resolved;
+    using HeadTimedOut = proxy::HeadTimedOut;
     using Input = proxy::Input;
 
     using ConnectUpstream = proxy::ConnectUpstream;
@@ -103,8 +104,6 @@ public:
     static constexpr std::array<std::string_view, 8> hopByHopHeaders{
         "connection", "keep-alive", "proxy-connection", "proxy-authorization",
         "proxy-authenticate", "te", "trailer", "upgrade"};
-    static constexpr std::string_view hopMarkerField = proxyHopMarkerField;
-    static constexpr std::string_view hopMarkerValue = proxyHopMarkerValue;
 
     ProxyConnectionMachine(Context context, ProxyRuleSet rules, Options options, IDAllocator nextID,
                            std::optional<uint16_t> clientPort);
@@ -136,6 +135,13 @@ public:
     // breakpoint.
     int64_t recordingBytes() const;
     const std::optional<Exchange>& current() const { return current_; }
+    // The client has begun a request head that has not ended, and nothing
+    // else is under way: what the engine's time limit for heads watches.
+    bool awaitsRestOfHead() const
+    {
+        return mode_ == Mode::http && !current_ && queued_.empty() && !requestError_ &&
+               requestParser_.holdsPartialHead();
+    }
     const std::optional<Upstream>& upstream() const { return upstream_; }
 
     using ResponseHeadOptions = ForwardedResponseOptions;
@@ -163,6 +169,10 @@ private:
     void forwardUpstream(std::string bytes, Actions& out);
     void upstreamConnected(Date now, Actions& out);
     void clientClosed(Date now, Actions& out);
+    // Answers a request the parser could not read, once the exchanges ahead
+    // of it are done.
+    void answerUnreadableRequest(Date now, Actions& out);
+    void headTimedOut(Date now, Actions& out);
 
     // Routing.
     void beginExchange(HTTPRequestHead&& parsedHead, Date now, Actions& out);
@@ -181,11 +191,13 @@ private:
     void receiveResponse(std::string bytes, Date now, Actions& out);
     void readResponse(std::string bytes, Date now, Actions& out);
     void readResponse(std::string_view bytes, Date now, Actions& out);
-    void readResponseEvents(Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> parsed, Date now,
-                            Actions& out);
+    void readResponseEvents(std::vector<HTTPMessageParser::Event>& events, std::optional<HTTPParseError> error,
+                            Date now, Actions& out);
     // Reports the flow whose head was read, unless what followed the head
     // in the same read reported it already.
     void reportHeldHead(Actions& out);
+    // The server's bytes did not read as a response.
+    void failUnreadableResponse(HTTPParseError error, Date now, Actions& out);
     bool awaitsAnswer() const;
     // An empty action list, made from a recycled one where there is one.
     Actions freshActions();
@@ -221,6 +233,8 @@ private:
     std::optional<uint16_t> clientPort_;
     Mode mode_ = Mode::http;
     HTTPMessageParser requestParser_{HTTPMessageParser::Kind::request};
+    // What the request parser stopped at; nothing more is read from the client.
+    std::optional<HTTPParseError> requestError_;
     std::deque<HTTPMessageParser::Event> queued_;
     std::optional<Exchange> current_;
     std::optional<Upstream> upstream_;

@@ -53,6 +53,9 @@ struct ProxyExchange {
     std::string heldBody;
     // Close the client connection when this exchange completes.
     bool closeAfter = false;
+    // The server ends its connection after this answer (HTTP/1.0 without
+    // keep-alive): the next request goes on a new one.
+    bool upstreamEnds = false;
     // The allow list admits the destination only if it admits every
     // address the host resolves to.
     bool allowedByAddressOnly = false;

@@ -96,8 +96,12 @@ struct Resolved {
     std::optional<std::string> error;
     friend bool operator==(const Resolved&, const Resolved&) = default;
 };
+// The head the client began has not ended within the engine's time limit.
+struct HeadTimedOut {
+    friend bool operator==(const HeadTimedOut&, const HeadTimedOut&) = default;
+};
 using Input = std::variant<ClientData, UpstreamData, UpstreamFailed, Resume, LocalFile, ClientClosed,
-                           UpstreamConnected, UpstreamClosed, Resolved>;
+                           UpstreamConnected, UpstreamClosed, Resolved, HeadTimedOut>;
 
 // Actions, for the engine to carry out in order.
 

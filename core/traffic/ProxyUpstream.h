@@ -61,13 +61,14 @@ public:
     // The engine has connected it: what waited goes out, oldest first.
     void markConnected(proxy::Actions& out);
 
-    Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> read(std::string bytes)
+    // The events the bytes complete, up to an error if there is one.
+    std::optional<HTTPParseError> read(std::string bytes, std::vector<HTTPMessageParser::Event>& events)
     {
-        return parser_.parseTaking(std::move(bytes));
+        return parser_.parseTaking(std::move(bytes), events);
     }
-    Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> read(std::string_view bytes)
+    std::optional<HTTPParseError> read(std::string_view bytes, std::vector<HTTPMessageParser::Event>& events)
     {
-        return parser_.parse(bytes);
+        return parser_.parse(bytes, events);
     }
     // The answer in progress has neither a length nor chunks: it ends when
     // the server closes.

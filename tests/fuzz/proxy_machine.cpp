@@ -1,14 +1,20 @@
 // The proxy connection machine, driven the way the engine drives it by a
 // script of client and upstream events read from the input. It must never
 // write to a closed client or to an upstream that is not connected, every
-// byte it sends the client must read as HTTP/1.1 responses, and every flow
-// id it names must have been allocated.
+// byte it sends the client must read as HTTP/1.1 responses, every flow id it
+// names must have been allocated, and what it sends each upstream must read,
+// by a server as lenient as real ones are, as exactly the requests it
+// recorded: none it did not record, each it recorded as sent.
 //
 // Input: one byte of setup bits, then steps: an opcode byte and, for the
 // steps that carry bytes, a length byte and that many bytes.
+#include <cctype>
+#include <cstdlib>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "core/common/Overloaded.h"
 #include "core/traffic/HTTPMessageParser.h"
@@ -40,6 +46,97 @@ private:
 };
 
 enum class Upstream { none, connecting, connected };
+
+// A request as a lenient server reads it.
+struct SeenRequest {
+    std::string method;
+    std::string target;
+    std::string body;
+};
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Reads a stream the way lenient servers do: lines end in LF with or without
+// CR, names lose the blanks and control bytes around them, a
+// Transfer-Encoding that mentions chunked is chunked, a Content-Length is
+// what strtoll makes of its first value. Returns the whole requests; what
+// is left is the start of one the stream ended in.
+std::vector<SeenRequest> readLeniently(std::string_view stream)
+{
+    std::vector<SeenRequest> seen;
+    const auto line = [&](std::string_view& rest, std::string_view& out) {
+        const size_t feed = rest.find('\n');
+        if (feed == std::string_view::npos) return false;
+        out = rest.substr(0, feed);
+        if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
+        rest.remove_prefix(feed + 1);
+        return true;
+    };
+    const auto trimmed = [](std::string_view text) {
+        while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
+        while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
+        return text;
+    };
+    std::string_view rest = stream;
+    for (;;) {
+        while (!rest.empty() && (rest.front() == '\r' || rest.front() == '\n')) rest.remove_prefix(1);
+        if (rest.empty()) return seen;
+        std::string_view requestLine;
+        if (!line(rest, requestLine)) return seen;
+        SeenRequest request;
+        {
+            const size_t space = requestLine.find_first_of(" \t");
+            FUZZ_CHECK(space != std::string_view::npos);
+            request.method = std::string(requestLine.substr(0, space));
+            std::string_view after = trimmed(requestLine.substr(space + 1));
+            request.target = std::string(after.substr(0, after.find_first_of(" \t")));
+        }
+        bool chunked = false;
+        std::optional<long long> length;
+        for (;;) {
+            std::string_view field;
+            if (!line(rest, field)) return seen;
+            if (field.empty()) break;
+            const size_t colon = field.find(':');
+            FUZZ_CHECK(colon != std::string_view::npos);
+            const std::string name = lowered(trimmed(field.substr(0, colon)));
+            const std::string value = lowered(trimmed(field.substr(colon + 1)));
+            if (name == "transfer-encoding" && value.find("chunked") != std::string::npos) chunked = true;
+            if (name == "content-length" && !length) length = std::strtoll(value.c_str(), nullptr, 10);
+        }
+        if (chunked) {
+            for (;;) {
+                std::string_view sizeLine;
+                if (!line(rest, sizeLine)) return seen;
+                const long long size = std::strtoll(std::string(sizeLine).c_str(), nullptr, 16);
+                FUZZ_CHECK(size >= 0);
+                if (size == 0) {
+                    std::string_view trailer;
+                    do {
+                        if (!line(rest, trailer)) return seen;
+                    } while (!trailer.empty());
+                    break;
+                }
+                if (rest.size() < static_cast<size_t>(size)) return seen;
+                request.body += rest.substr(0, static_cast<size_t>(size));
+                rest.remove_prefix(static_cast<size_t>(size));
+                std::string_view end;
+                if (!line(rest, end)) return seen;
+                FUZZ_CHECK(end.empty());
+            }
+        } else if (length && *length > 0) {
+            if (rest.size() < static_cast<size_t>(*length)) return seen;
+            request.body = std::string(rest.substr(0, static_cast<size_t>(*length)));
+            rest.remove_prefix(static_cast<size_t>(*length));
+        }
+        seen.push_back(std::move(request));
+    }
+}
 
 ProxyRuleSet rulesFor(uint8_t bits)
 {
@@ -89,6 +186,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool requestsReadable = true;
     HTTPMessageParser clientView(HTTPMessageParser::Kind::response);
     std::vector<int64_t> idsSeen;
+    // What went to each upstream connection, in order; a stream stops being
+    // HTTP once the connection is upgraded.
+    std::vector<std::string> upstreamStreams;
+    bool upstreamIsRaw = false;
+    std::map<int64_t, ProxyFlow> flows;
 
     const auto checkID = [&](int64_t id) {
         FUZZ_CHECK(id >= 1 && id <= *allocated);
@@ -114,12 +216,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::string bytes = script.bytes();
             if (requestsReadable && !raw) {
                 // The methods the client's responses answer, in order.
-                auto events = clientRequests.parse(bytes);
-                if (!events) requestsReadable = false;
-                else
-                    for (const auto& event : *events)
-                        if (event.type() == HTTPMessageParser::Event::Type::requestHead)
-                            clientView.noteRequest(event.request().method);
+                // The requests ahead of one it cannot read are answered too.
+                std::vector<HTTPMessageParser::Event> events;
+                if (clientRequests.parse(bytes, events)) requestsReadable = false;
+                for (const auto& event : events)
+                    if (event.type() == HTTPMessageParser::Event::Type::requestHead)
+                        clientView.noteRequest(event.request().method);
             }
             input = Machine::ClientData{std::move(bytes)};
             break;
@@ -196,12 +298,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::visit(Overloaded{
                            [&](const Machine::ConnectUpstream&) {
                                upstream = Upstream::connecting;
+                               upstreamStreams.emplace_back();
+                               upstreamIsRaw = false;
                                reported = Machine::Resolved{{"192.0.2.1"}, std::nullopt};
                            },
                            [&](const Machine::ResolveHost&) {
                                reported = Machine::Resolved{{"192.0.2.1"}, std::nullopt};
                            },
-                           [&](const Machine::SendUpstream&) { FUZZ_CHECK(upstream == Upstream::connected); },
+                           [&](const Machine::SendUpstream& send) {
+                               FUZZ_CHECK(upstream == Upstream::connected);
+                               FUZZ_CHECK(!upstreamStreams.empty());
+                               if (!upstreamIsRaw) upstreamStreams.back() += send.bytes;
+                           },
                            [&](const Machine::SendClient& send) {
                                FUZZ_CHECK(clientOpen && !clientClosing);
                                if (!raw) FUZZ_CHECK(clientView.parse(send.bytes).hasValue());
@@ -215,14 +323,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                            [&](const Machine::Flow& flow) {
                                checkID(flow.flow.id);
                                requests[flow.flow.id] = flow.flow.request;
+                               flows[flow.flow.id] = flow.flow;
                            },
                            [&](const Machine::Paused& paused) { checkID(paused.flowID); },
                            [&](const Machine::CloseUpstream&) { upstream = Upstream::none; },
                            [&](const Machine::CloseClient&) { clientClosing = true; },
-                           [&](const Machine::RelayRaw&) { raw = true; },
+                           [&](const Machine::RelayRaw&) {
+                               raw = true;
+                               upstreamIsRaw = true;
+                           },
                        },
                        action);
         }
+    }
+
+    // Every request a lenient server reads from the upstream streams is a
+    // recorded one, in the order recorded; every request recorded as sent
+    // is among them.
+    std::set<int64_t> matched;
+    int64_t lastMatched = 0;
+    for (const auto& stream : upstreamStreams) {
+        for (const auto& request : readLeniently(stream)) {
+            bool found = false;
+            for (auto it = flows.upper_bound(lastMatched); it != flows.end() && !found; ++it) {
+                const ProxyFlow& flow = it->second;
+                const std::string path = flow.target.path.empty() ? "/" : flow.target.path;
+                // A recording keeps the start of a body past its limit, and a
+                // flow last reported before its body was all in has only the
+                // start of it; a finished one counts every byte.
+                const std::string_view recorded = flow.requestBody.view();
+                const bool sameBody = request.body.starts_with(recorded) &&
+                                      (!flow.state.isFinished() ||
+                                       static_cast<int64_t>(request.body.size()) == flow.requestBodySize);
+                if (flow.request->method == request.method && path == request.target && sameBody) {
+                    found = true;
+                    lastMatched = it->first;
+                    matched.insert(it->first);
+                }
+            }
+            if (!found && trace) std::fprintf(stderr, "unrecorded upstream request %s %s\n", request.method.c_str(), request.target.c_str());
+            FUZZ_CHECK(found);
+        }
+    }
+    for (const auto& [id, flow] : flows) {
+        if (!flow.timings.requestSent) continue;
+        if (!matched.contains(id) && trace) std::fprintf(stderr, "recorded request #%lld never read upstream\n", static_cast<long long>(id));
+        FUZZ_CHECK(matched.contains(id));
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -115,13 +116,14 @@ int statusOf(uint16_t proxyPort, const std::string& request)
     asio::io_context io;
     tcp::socket socket(io);
     socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), proxyPort));
-    const timeval limit{10, 0};
-    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     asio::write(socket, asio::buffer(request));
     std::string answer;
     std::array<char, 4096> buffer{};
     asio::error_code error;
     while (answer.find("\r\n") == std::string::npos) {
+        // Bounded by poll: asio's blocking read waits past a receive timeout.
+        pollfd ready{socket.native_handle(), POLLIN, 0};
+        if (::poll(&ready, 1, 10000) != 1) break;
         const size_t n = socket.read_some(asio::buffer(buffer), error);
         if (error || n == 0) break;
         answer.append(buffer.data(), n);
@@ -259,6 +261,33 @@ TEST_F(DestinationSpellings, NoSpellingOfABlockedAddressOrNameGetsThrough)
         server->stop();
         origin = std::make_unique<CountingOrigin>();
     }
+}
+
+// Listening on every address, the proxy's port at this machine's other
+// addresses is the proxy itself: answered by it in every spelling, never
+// sent round through it again.
+TEST_F(DestinationSpellings, TheProxysPortAtTheMachinesOtherAddressesIsAnsweredWhenItListensOnThem)
+{
+    ProxyServer::Configuration config;
+    config.port = 0;
+    config.allowLAN = true;
+    std::promise<std::optional<std::error_code>> done;
+    server->start(config, [&](std::optional<std::error_code> error) { done.set_value(error); });
+    ASSERT_FALSE(done.get_future().get());
+    uint16_t proxy = 0;
+    server->runOnQueueAndWait([&] { proxy = server->listeningPort().value_or(0); });
+    const std::string own = std::to_string(proxy);
+    std::vector<Spelling> spellings;
+    for (const char* host : {"10.0.0.5", "10.5", "0xa000005", "[::ffff:10.0.0.5]", "[2001:db8::5]", "[2001:db8:0:0::5]"}) {
+        const std::string authority = std::string(host) + ":" + own;
+        spellings.push_back({std::string("GET ") + host, get(authority), 508});
+        spellings.push_back({std::string("Host ") + host, getWithHost(authority), 508});
+        spellings.push_back({std::string("CONNECT ") + host, connect(authority), 508});
+    }
+    expectRefused(proxy, spellings);
+    // Another port at those addresses is an ordinary destination.
+    EXPECT_EQ(statusOf(proxy, get(at("10.0.0.5"))), 200);
+    EXPECT_EQ(statusOf(proxy, get(at("[2001:db8::5]"))), 200);
 }
 
 TEST_F(DestinationSpellings, CurlIsRefusedInEverySpellingByGetAndByConnect)

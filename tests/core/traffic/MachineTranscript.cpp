@@ -17,7 +17,7 @@ std::string CaptureMode::request(std::string_view method, std::string_view path,
 std::string CaptureMode::upstream(std::string_view method, std::string_view path, std::string_view headers,
                                   std::string_view body) const
 {
-    return fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\n{}X-Zentrol-Hop: 1\r\n\r\n{}", method, path, authority(),
+    return fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\n{}\r\n{}", method, path, authority(),
                        headers, body);
 }
 
@@ -31,7 +31,7 @@ const std::vector<CaptureMode>& captureModes()
     static const std::vector<CaptureMode> modes{
         {"ProxyFromThisMachine", Machine::Context::proxy(9093), true, "h", 8080},
         {"ProxyFromTheNetwork", Machine::Context::proxy(9093), false, "h", 8080},
-        {"DecryptedTunnel", Machine::Context::decrypted("h", 8443), true, "h", 8443},
+        {"DecryptedTunnel", Machine::Context::decrypted("h", 8443, 9093), true, "h", 8443},
     };
     return modes;
 }

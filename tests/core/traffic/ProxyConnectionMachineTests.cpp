@@ -250,7 +250,7 @@ TEST_P(MachineTranscript, AnUpgradeSwitchesToRawRelaying)
 {
     const std::string upgradeHeaders = "Connection: Upgrade\r\nUpgrade: websocket\r\n";
     const std::string forwarded = "GET /ws HTTP/1.1\r\nHost: " + m.authority() +
-                                  "\r\nX-Zentrol-Hop: 1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n";
+                                  "\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n";
     const std::string switching = "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n";
     Machine machine = makeMachine(m);
     play(machine, {
@@ -272,7 +272,7 @@ TEST_P(MachineTranscript, BytesTheClientSentAfterItsUpgradeRequestFollowTheSwitc
         {clientData(m.request("GET", "/ws", "Connection: upgrade\r\nUpgrade: websocket\r\n") + "early"),
          {m.connect(), flow(1, "Sending")}},
         {upstreamConnected, {sendUpstream("GET /ws HTTP/1.1\r\nHost: " + m.authority() +
-                                          "\r\nX-Zentrol-Hop: 1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n")}},
+                                          "\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n")}},
         {upstreamData(switching),
          {sendClient("HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n"),
           flow(1, "Completed", "101"), relayRaw, sendUpstream("early")}},
@@ -320,13 +320,149 @@ TEST_P(MachineTranscript, AnUpstreamThatClosesMidResponseFailsTheFlow)
     });
 }
 
+// Before anything of the answer reached the client, the client hears why;
+// after, all it can see is the connection closing.
 TEST_P(MachineTranscript, AnUnreadableResponseFailsTheFlowAndClosesBothSides)
+{
+    const auto unreadable = [](std::string_view error) {
+        return fmt::format("The server sent a response Zentrol couldn’t read ({}).", error);
+    };
+    for (const auto& [name, response, error] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"another version", "HTTP/2 200\r\n\r\n", "malformedStartLine"},
+             {"a vertical tab after a name", "HTTP/1.1 200 OK\r\nTransfer-Encoding\x0b: chunked\r\n\r\n", "malformedHeader"},
+             {"a bare carriage return", "HTTP/1.1 200 OK\r\nX: a\rContent-Length: 2\r\n\r\nok", "malformedHeader"},
+             {"a length with a sign", "HTTP/1.1 200 OK\r\nContent-Length: +2\r\n\r\nok", "badContentLength"}}) {
+        SCOPED_TRACE(name);
+        Machine machine = makeMachine(m);
+        play(machine, getSent(m) + Steps{
+            {upstreamData(response),
+             {localReply(502, unreadable(error)), flow(1, "Failed: " + unreadable(error), "502 local"), closeUpstream,
+              closeClient}},
+        });
+    }
+    Machine relayed = makeMachine(m);
+    const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    play(relayed, getSent(m) + Steps{
+        {upstreamData(head), {sendClient(head), flow(1, "Receiving", "200")}},
+        {upstreamData("zz\r\n"), {flow(1, "Failed: " + unreadable("badChunk"), "200"), closeUpstream, closeClient}},
+    });
+}
+
+// A response whose lines end in bare line feeds reads as one ending in CR LF
+// and reaches the client written with CR LF.
+TEST_P(MachineTranscript, AResponseOfBareLineFeedsIsRelayed)
 {
     Machine machine = makeMachine(m);
     play(machine, getSent(m) + Steps{
-        {upstreamData("HTTP/2 200\r\n\r\n"),
-         {flow(1, "Failed: The server sent a response Zentrol couldn’t read (malformedStartLine)."), closeUpstream,
-          closeClient}},
+        {upstreamData("HTTP/1.1 200 OK\nContent-Length: 2\nX: a\n\nok"),
+         {sendClient("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX: a\r\n\r\n"), flow(1, "Receiving", "200"),
+          sendClient("ok"), flow(1, "Completed", "200")}},
+    });
+}
+
+// An HTTP/1.0 server closes after its answer: the requests pipelined behind
+// it go out, in order, each on a connection of its own, and each is answered.
+TEST_P(MachineTranscript, AnHTTP10AnswerEndsItsUpstreamAndTheNextRequestGetsANewOne)
+{
+    Machine machine = makeMachine(m);
+    const std::string answer = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\n";
+    play(machine, {
+        {clientData(m.request("GET", "/a") + m.request("GET", "/b") + m.request("GET", "/c")),
+         {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+        {upstreamData(answer + "ok"),
+         {sendClient(answer), flow(1, "Receiving", "200"), sendClient("ok"), flow(1, "Completed", "200"), closeUpstream,
+          m.connect(), flow(2, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/b"))}},
+        {upstreamData(answer + "ok"),
+         {sendClient(answer), flow(2, "Receiving", "200"), sendClient("ok"), flow(2, "Completed", "200"), closeUpstream,
+          m.connect(), flow(3, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/c"))}},
+    });
+    // One that says keep-alive keeps its connection.
+    Machine kept = makeMachine(m);
+    const std::string keptAnswer = "HTTP/1.0 204 No Content\r\nConnection: keep-alive\r\n\r\n";
+    play(kept, getSent(m) + Steps{
+        {upstreamData(keptAnswer),
+         {sendClient("HTTP/1.0 204 No Content\r\n\r\n"), flow(1, "Receiving", "204"), flow(1, "Completed", "204")}},
+        {clientData(m.request("GET", "/b")), {sendUpstream(m.upstream("GET", "/b")), flow(2, "Sending")}},
+    });
+}
+
+// A request the parser cannot read, pipelined behind one it can, is answered
+// 400 once the first has its answer; the connection then closes.
+TEST_P(MachineTranscript, AnUnreadableRequestBehindAnotherIsAnsweredAfterIt)
+{
+    const std::string noContent = "HTTP/1.1 204 No Content\r\n\r\n";
+    for (const std::string& bad : {std::string("GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n"),
+                                   std::string("POST / HTTP/1.1\r\nContent-Length\x0c: 5\r\n\r\n"),
+                                   std::string("GET /a\0 HTTP/1.1\r\n\r\n", 22)}) {
+        SCOPED_TRACE(escaped(bad));
+        const std::string error = bad.starts_with("GET /a") ? "malformedStartLine" : "malformedHeader";
+        Machine machine = makeMachine(m);
+        play(machine, {
+            {clientData(m.request("GET", "/a") + bad), {m.connect(), flow(1, "Sending")}},
+            {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+            {upstreamData(noContent),
+             {sendClient(noContent), flow(1, "Receiving", "204"), flow(1, "Completed", "204"),
+              localReply(400, fmt::format("Zentrol couldn’t read this request ({}).", error)), closeUpstream,
+              closeClient}},
+        });
+    }
+}
+
+// A head that has begun and not ended is what the engine's time limit ends;
+// a connection busy with an exchange is never ended by it.
+TEST_P(MachineTranscript, AnUnfinishedHeadIsAnswered408WhenItsTimeIsUp)
+{
+    Machine machine = makeMachine(m);
+    EXPECT_FALSE(machine.awaitsRestOfHead());
+    play(machine, {{clientData("\r\n"), {}}});
+    EXPECT_FALSE(machine.awaitsRestOfHead()) << "blank lines between requests are no head";
+    play(machine, {{clientData("GET / HTTP/1.1\r\nHost: h"), {}}});
+    EXPECT_TRUE(machine.awaitsRestOfHead());
+    play(machine, {{Machine::HeadTimedOut{}, {localReply(408, "The request’s head didn’t arrive in time."), closeClient}}});
+
+    Machine busy = makeMachine(m);
+    play(busy, getSent(m) + Steps{{clientData("GET /b HTTP/1.1\r\nHo"), {}}});
+    EXPECT_FALSE(busy.awaitsRestOfHead());
+    play(busy, {{Machine::HeadTimedOut{}, {}}});
+
+    Machine sendingBody = makeMachine(m);
+    play(sendingBody, {{clientData(m.request("POST", "/a", "Content-Length: 10\r\n", "abc")),
+                        {m.connect(), flow(1, "Sending")}}});
+    EXPECT_FALSE(sendingBody.awaitsRestOfHead());
+}
+
+// What goes upstream is the client's head as it came, but for the fields the
+// proxy's own steps change: nothing is added, bytes that are not UTF-8 pass
+// as they are, and a list of equal lengths travels as one.
+TEST_P(MachineTranscript, TheForwardedHeadIsTheClientsOwn)
+{
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData(m.request("POST", "/a", "X-Name: caf\xe9.txt\r\nContent-Length: 2, 2\r\nContent-Length: 2\r\n", "ok")),
+         {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected,
+         {sendUpstream(m.upstream("POST", "/a", "X-Name: caf\xe9.txt\r\nContent-Length: 2\r\n")), sendUpstream("ok")}},
+        {upstreamData("HTTP/1.1 200 OK\r\nContent-Length: 1, 1\r\nX-Back: \xff\r\n\r\n!"),
+         {sendClient("HTTP/1.1 200 OK\r\nContent-Length: 1\r\nX-Back: \xff\r\n\r\n"), flow(1, "Receiving", "200"),
+          sendClient("!"), flow(1, "Completed", "200")}},
+        // A client's own loop marker is a field like any other.
+        {clientData(m.request("GET", "/b", "X-Zentrol-Hop: 1\r\n")),
+         {sendUpstream(m.upstream("GET", "/b", "X-Zentrol-Hop: 1\r\n")), flow(2, "Sending")}},
+    });
+}
+
+// Lines that end in bare line feeds read as lines ending in CR LF.
+TEST_P(MachineTranscript, ARequestOfBareLineFeedsIsForwarded)
+{
+    std::string request = m.request("GET", "/a");
+    for (size_t at = request.find("\r\n"); at != std::string::npos; at = request.find("\r\n", at)) request.erase(at, 1);
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData(request), {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
     });
 }
 
@@ -444,7 +580,7 @@ const std::vector<LocalAnswerCase>& localAnswerCases()
         return std::vector<LocalAnswerCase>{
             {"blocked host", blocked, "GET http://blocked.test/ HTTP/1.1\r\n\r\n", 403},
             {"own-port address", {}, "GET http://127.0.0.1:9093/ HTTP/1.1\r\n\r\n", 508},
-            {"hop header", {}, "GET http://h/ HTTP/1.1\r\nX-Zentrol-Hop: 1\r\n\r\n", 508},
+            {"own-port name", {}, "GET http://localhost:9093/ HTTP/1.1\r\n\r\n", 508},
         };
     }();
     return cases;
@@ -517,14 +653,18 @@ TEST_P(MachineTranscript, AMalformedFirstRequestGetsA400AndNoFlow)
     });
 }
 
-TEST_P(MachineTranscript, AMalformedPipelinedRequestFailsTheExchangeInProgressWithoutAReply)
+TEST_P(MachineTranscript, AMalformedPipelinedRequestIsAnsweredAfterTheExchangeInProgress)
 {
     // A reply now would reach the client as the response to the request
-    // before it.
+    // before it: it waits for that response.
     Machine machine = makeMachine(m);
+    const std::string noContent = "HTTP/1.1 204 No Content\r\n\r\n";
     play(machine, getSent(m) + Steps{
-        {clientData("NONSENSE\r\n\r\n"),
-         {flow(1, "Failed: Zentrol couldn’t read this request (malformedStartLine)."), closeUpstream, closeClient}},
+        {clientData("NONSENSE\r\n\r\n"), {}},
+        {clientData(m.request("GET", "/b")), {}},
+        {upstreamData(noContent),
+         {sendClient(noContent), flow(1, "Receiving", "204"), flow(1, "Completed", "204"),
+          localReply(400, "Zentrol couldn’t read this request (malformedStartLine)."), closeUpstream, closeClient}},
     });
 }
 
@@ -533,18 +673,22 @@ TEST_P(MachineTranscript, AMalformedBodyFailsTheExchangeItBelongsTo)
     Machine machine = makeMachine(m);
     play(machine, {
         {clientData(m.request("POST", "/c", "Transfer-Encoding: chunked\r\n", "3\r\nabc\r\n")), {m.connect(), flow(1, "Sending")}},
-        {clientData("zz\r\n"), {flow(1, "Failed: Zentrol couldn’t read this request (badChunk)."), closeUpstream, closeClient}},
+        {clientData("zz\r\n"),
+         {localReply(400, "Zentrol couldn’t read this request (badChunk)."),
+          flow(1, "Failed: Zentrol couldn’t read this request (badChunk).", "400 local"), closeUpstream, closeClient}},
     });
 }
 
-TEST_P(MachineTranscript, AMalformedRequestAfterTheResponseBeganFailsThatResponse)
+TEST_P(MachineTranscript, AMalformedRequestAfterTheResponseBeganIsAnsweredWhenThatResponseEnds)
 {
     Machine machine = makeMachine(m);
     play(machine, getSent(m) + Steps{
         {upstreamData("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n"),
          {sendClient("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n"), flow(1, "Receiving", "200")}},
-        {clientData("GET / HTTP/2.0\r\n\r\n"),
-         {flow(1, "Failed: Zentrol couldn’t read this request (unsupportedVersion).", "200"), closeUpstream, closeClient}},
+        {clientData("GET / HTTP/2.0\r\n\r\n"), {}},
+        {upstreamData("123456789"),
+         {sendClient("123456789"), flow(1, "Completed", "200"),
+          localReply(400, "Zentrol couldn’t read this request (unsupportedVersion)."), closeUpstream, closeClient}},
     });
 }
 

@@ -26,14 +26,14 @@ ProxyRuleSet breakpointOn(const CaptureMode& m, bool onRequest, bool onResponse)
     return rules;
 }
 
-TEST_P(RoutingTranscript, ARequestThatCameRoundThroughTheProxyGetsA508)
+// Loops are caught by where a request goes, not by a field a client can
+// write: the old marker and Via pass like any other field.
+TEST_P(RoutingTranscript, AFieldAClientCanWriteIsNoSignOfALoop)
 {
     Machine machine = makeMachine(m);
     play(machine, {
-        {clientData(m.request("GET", "/a", "x-zentrol-hop: 1\r\n")),
-         {localReply(508, ownPort, true), flow(1, "Completed", "508 local")}},
-        {clientData(m.request("GET", "/b", "Via: 1.1 elsewhere\r\n")), {m.connect(), flow(2, "Sending")}},
-        {upstreamConnected, {sendUpstream(m.upstream("GET", "/b", "Via: 1.1 elsewhere\r\n"))}},
+        {clientData(m.request("GET", "/a", "x-zentrol-hop: 1\r\nVia: 1.1 elsewhere\r\n")), {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/a", "x-zentrol-hop: 1\r\nVia: 1.1 elsewhere\r\n"))}},
     });
 }
 
@@ -88,7 +88,7 @@ TEST_P(RoutingTranscript, MapRemoteSendsTheRequestElsewhere)
     const auto actions = play(machine, {
         {clientData(m.request("GET", "/a?q=1")),
          {m.decrypted() ? "connectUpstream other:9000 tls" : "connectUpstream other:9000", flow(1, "Sending", "mapRemote")}},
-        {upstreamConnected, {sendUpstream("GET /a?q=1 HTTP/1.1\r\nHost: other:9000\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
+        {upstreamConnected, {sendUpstream("GET /a?q=1 HTTP/1.1\r\nHost: other:9000\r\n\r\n")}},
     });
     const ProxyFlow f = lastFlow(actions, 1);
     EXPECT_EQ(f.originalURL, (m.decrypted() ? "https://" : "http://") + m.authority() + "/a?q=1");
@@ -215,7 +215,7 @@ TEST_P(RoutingTranscript, AnEditedRequestGoesOutWithItsNewLengthAndTarget)
         {Machine::Resume{1, Machine::ContinueRequest{edited, "hello"}},
          {"connectUpstream elsewhere:81", flow(1, "Sending", "breakpoint edited")}},
         {upstreamConnected,
-         {sendUpstream("POST /z HTTP/1.1\r\nHost: elsewhere:81\r\nContent-Length: 5\r\nX-Zentrol-Hop: 1\r\n\r\nhello")}},
+         {sendUpstream("POST /z HTTP/1.1\r\nHost: elsewhere:81\r\nContent-Length: 5\r\n\r\nhello")}},
     });
     // Reports share their request head: the paused report keeps the head
     // as the client sent it, the later one carries the edit.
@@ -380,11 +380,15 @@ TEST(ProxyOwnPort, OtherPortsAndOtherHostsAreForwarded)
     }
 }
 
-TEST(ProxyOwnPort, InsideATunnelTheProxyPortIsAnOrdinaryDestination)
+// Inside a decrypted tunnel the request's Host names where it goes: naming
+// the proxy's own port brings it back round, and is answered as such.
+TEST(ProxyOwnPort, InsideATunnelAHostNamingTheProxysPortIsAnswered)
 {
     Machine machine = makeMachine(captureModes()[2]);
     play(machine, {{clientData("GET / HTTP/1.1\r\nHost: 127.0.0.1:9093\r\n\r\n"),
-                    {"connectUpstream 127.0.0.1:9093 tls", flow(1, "Sending")}}});
+                    {localReply(508, "That’s Zentrol’s own proxy port.", true), flow(1, "Completed", "508 local")}},
+                   {clientData("GET / HTTP/1.1\r\nHost: 127.0.0.1:9094\r\n\r\n"),
+                    {"connectUpstream 127.0.0.1:9094 tls", flow(2, "Sending")}}});
 }
 
 TEST(ProxyConnect, ATunnelIsOpenedWithTheBytesThatFollowedTheHead)
@@ -495,7 +499,7 @@ TEST(ProxyRouting, RulesAreReadAtEachRequestHead)
     rules.accessMode = AccessListMode::allowList;
     machine.setRules(rules);
     play(machine, {
-        {upstreamConnected, {sendUpstream("GET /a HTTP/1.1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
+        {upstreamConnected, {sendUpstream("GET /a HTTP/1.1\r\nHost: h\r\n\r\n")}},
         {upstreamData("HTTP/1.1 204 No Content\r\n\r\n"),
          {sendClient("HTTP/1.1 204 No Content\r\n\r\n"), flow(1, "Receiving", "204"), flow(1, "Completed", "204")}},
         {clientData("GET http://h/b HTTP/1.1\r\n\r\n"),
@@ -512,11 +516,11 @@ TEST(ProxyRouting, TheRestOfAReadFromAReplacedUpstreamAnswersNothing)
     play(machine, {
         {clientData("GET http://h/a HTTP/1.1\r\n\r\nGET http://other/b HTTP/1.1\r\n\r\n"),
          {"connectUpstream h:80", flow(1, "Sending")}},
-        {upstreamConnected, {sendUpstream("GET /a HTTP/1.1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
+        {upstreamConnected, {sendUpstream("GET /a HTTP/1.1\r\nHost: h\r\n\r\n")}},
         {upstreamData(noContent + ok2 + "no"),
          {sendClient(noContent), flow(1, "Receiving", "204"), flow(1, "Completed", "204"), closeUpstream,
           "connectUpstream other:80", flow(2, "Sending")}},
-        {upstreamConnected, {sendUpstream("GET /b HTTP/1.1\r\nHost: other\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
+        {upstreamConnected, {sendUpstream("GET /b HTTP/1.1\r\nHost: other\r\n\r\n")}},
     });
 }
 
@@ -540,7 +544,7 @@ TEST(ProxyRouting, AResumedBodilessRequestGetsNoLength)
     HTTPRequestHead head = lastFlow(actions, 1).request;
     play(machine, {
         {Machine::Resume{1, Machine::ContinueRequest{head, ""}}, {"connectUpstream h:80", flow(1, "Sending", "breakpoint")}},
-        {upstreamConnected, {sendUpstream("GET / HTTP/1.1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
+        {upstreamConnected, {sendUpstream("GET / HTTP/1.1\r\nHost: h\r\n\r\n")}},
     });
 }
 
@@ -550,7 +554,7 @@ TEST(ProxyRouting, AnAnswerToHeadEndsWithItsHead)
     const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
     play(machine, {
         {clientData("HEAD http://h/ HTTP/1.1\r\n\r\n"), {"connectUpstream h:80", flow(1, "Sending")}},
-        {upstreamConnected, {sendUpstream("HEAD / HTTP/1.1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
+        {upstreamConnected, {sendUpstream("HEAD / HTTP/1.1\r\nHost: h\r\n\r\n")}},
         {upstreamData(head), {sendClient(head), flow(1, "Receiving", "200"), flow(1, "Completed", "200")}},
     });
 }
@@ -561,7 +565,7 @@ TEST(ProxyHeads, TheForwardedRequestNamesItsTargetInOriginForm)
                                HTTPHeaders({{"Host", "h:8080"}, {"proxy-connection", "keep-alive"}, {"Proxy-Authorization", "x"},
                                             {"Connection", "X-Secret, close"}, {"X-Secret", "1"}, {"TE", "trailers"}, {"Accept", "*/*"}})};
     const auto forwarded = Machine::forwardedRequestHead(head, ProxyTarget("http", "h", 8080, "/a?b"));
-    EXPECT_EQ(forwarded.serialized(), "GET /a?b HTTP/1.1\r\nHost: h:8080\r\nAccept: */*\r\nX-Zentrol-Hop: 1\r\n\r\n");
+    EXPECT_EQ(forwarded.serialized(), "GET /a?b HTTP/1.1\r\nHost: h:8080\r\nAccept: */*\r\n\r\n");
     EXPECT_EQ(Machine::forwardedRequestHead(head, ProxyTarget("https", "h", 443, "")).headers.firstValue("Host"), "h");
     EXPECT_EQ(Machine::forwardedRequestHead(head, ProxyTarget("https", "::1", 8443, "/")).headers.firstValue("Host"), "[::1]:8443");
     EXPECT_EQ(Machine::forwardedRequestHead(head, ProxyTarget("https", "h", 443, "")).target, "/");
@@ -602,33 +606,33 @@ TEST(ProxyHeads, TheBytesWrittenStraightAreTheForwardedHeadsSerialized)
         {"the first Host takes the authority where it stood; later ones go",
          {"GET", "http://h/a", "HTTP/1.1", HTTPHeaders({{"A", "1"}, {"host", "x"}, {"B", "2"}, {"Host", "y"}})},
          ProxyTarget("http", "h", 8080, "/a"),
-         "GET /a HTTP/1.1\r\nA: 1\r\nhost: h:8080\r\nB: 2\r\nX-Zentrol-Hop: 1\r\n\r\n"},
+         "GET /a HTTP/1.1\r\nA: 1\r\nhost: h:8080\r\nB: 2\r\n\r\n"},
         {"a Host that Connection names comes back last",
          {"GET", "/", "HTTP/1.0", HTTPHeaders({{"Host", "x"}, {"Connection", "host"}, {"A", "1"}})},
-         ProxyTarget("http", "h", 80, ""), "GET / HTTP/1.1\r\nA: 1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n"},
+         ProxyTarget("http", "h", 80, ""), "GET / HTTP/1.1\r\nA: 1\r\nHost: h\r\n\r\n"},
         {"a chunked body loses its length",
          {"POST", "/", "HTTP/1.1",
           HTTPHeaders({{"Content-Length", "3"}, {"Transfer-Encoding", "gzip, Chunked"}, {"TE", "trailers"}})},
          ProxyTarget("http", "h", 80, "/p"),
-         "POST /p HTTP/1.1\r\nTransfer-Encoding: gzip, Chunked\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n"},
+         "POST /p HTTP/1.1\r\nTransfer-Encoding: gzip, Chunked\r\nHost: h\r\n\r\n"},
         {"an upgrade keeps its fields, last",
          {"GET", "/", "HTTP/1.1",
           HTTPHeaders({{"Upgrade", "websocket"}, {"Connection", "keep-alive, Upgrade"}, {"Host", "h"}})},
          ProxyTarget("http", "h", 80, "/ws"),
-         "GET /ws HTTP/1.1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n"},
+         "GET /ws HTTP/1.1\r\nHost: h\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n"},
         {"a field Connection names in another case goes",
          {"GET", "/", "HTTP/1.1", HTTPHeaders({{"Connection", " X-SECRET ,"}, {"x-secret", "1"}, {"Host", "h"}})},
-         ProxyTarget("http", "h", 80, "/"), "GET / HTTP/1.1\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n"},
+         ProxyTarget("http", "h", 80, "/"), "GET / HTTP/1.1\r\nHost: h\r\n\r\n"},
         {"every field of a long list over several Connection fields goes",
          {"GET", "/", "HTTP/1.1",
           HTTPHeaders({{"Connection", "a, B"}, {"Connection", "c,d , e"}, {"A", "1"}, {"b", "2"}, {"C", "3"},
                        {"D", "4"}, {"e", "5"}, {"F", "6"}, {"Host", "h"}})},
-         ProxyTarget("http", "h", 80, "/"), "GET / HTTP/1.1\r\nF: 6\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n"},
+         ProxyTarget("http", "h", 80, "/"), "GET / HTTP/1.1\r\nF: 6\r\nHost: h\r\n\r\n"},
         {"a name beyond ASCII goes when it matches lower-cased",
          {"GET", "/", "HTTP/1.1",
           HTTPHeaders({{"Connection", "X-\u00c4"}, {"x-\u00e4", "1"}, {"X-\u00c4", "2"}, {"Host", "h"}})},
          ProxyTarget("http", "h", 80, "/"),
-         "GET / HTTP/1.1\r\nX-\u00c4: 2\r\nHost: h\r\nX-Zentrol-Hop: 1\r\n\r\n"},
+         "GET / HTTP/1.1\r\nX-\u00c4: 2\r\nHost: h\r\n\r\n"},
     };
     for (const auto& c : requests) {
         SCOPED_TRACE(c.name);

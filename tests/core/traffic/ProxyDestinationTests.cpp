@@ -40,22 +40,29 @@ std::string raw(const char (&text)[N])
     return std::string(text, N - 1);
 }
 
-TEST(ProxyDestination, ARequestTargetOrHostHoldingAControlByteNamesNoDestination)
+// The head reader refuses them before anything reads a destination from
+// them: the resolver would stop at a NUL, a server read the rest apart.
+TEST(ProxyDestination, ARequestTargetOrHostHoldingAControlByteIsRefused)
 {
-    for (const std::string& request :
-         {raw("GET http://blocked.test\0.x/ HTTP/1.1\r\n\r\n"), raw("GET http://a\x01" "b/ HTTP/1.1\r\n\r\n"),
-          raw("GET http://h/a\x01" "b HTTP/1.1\r\n\r\n"), raw("GET / HTTP/1.1\r\nHost: a\x01" "b\r\n\r\n"),
-          raw("GET / HTTP/1.1\r\nHost: h\0.x\r\n\r\n"),
-          // A Host field the absolute target makes unused still counts.
-          raw("GET http://h/ HTTP/1.1\r\nHost: h\x7f\r\n\r\n"), raw("CONNECT localhost\0.example:443 HTTP/1.1\r\n\r\n")}) {
+    const auto unreadable = [](std::string_view error) {
+        return localReply(400, fmt::format("Zentrol couldn’t read this request ({}).", error));
+    };
+    for (const auto& [request, error] : std::vector<std::pair<std::string, std::string>>{
+             {raw("GET http://blocked.test\0.x/ HTTP/1.1\r\n\r\n"), "malformedStartLine"},
+             {raw("GET http://a\x01" "b/ HTTP/1.1\r\n\r\n"), "malformedStartLine"},
+             {raw("GET http://h/a\x01" "b HTTP/1.1\r\n\r\n"), "malformedStartLine"},
+             {raw("GET / HTTP/1.1\r\nHost: a\x01" "b\r\n\r\n"), "malformedHeader"},
+             {raw("GET / HTTP/1.1\r\nHost: h\0.x\r\n\r\n"), "malformedHeader"},
+             // A Host field the absolute target makes unused still counts.
+             {raw("GET http://h/ HTTP/1.1\r\nHost: h\x7f\r\n\r\n"), "malformedHeader"},
+             {raw("CONNECT localhost\0.example:443 HTTP/1.1\r\n\r\n"), "malformedStartLine"}}) {
         SCOPED_TRACE(escaped(request));
         Machine machine = proxyMachine();
-        play(machine, {{clientData(request), {localReply(400, noDestination), flow(1, "Completed", "400 local"), closeClient}}});
+        play(machine, {{clientData(request), {unreadable(error), closeClient}}});
     }
     // Inside a tunnel too.
     Machine tunnel = makeMachine(captureModes()[2]);
-    play(tunnel, {{clientData("GET / HTTP/1.1\r\nHost: a\x01" "b\r\n\r\n"),
-                   {localReply(400, noDestination), flow(1, "Completed", "400 local"), closeClient}}});
+    play(tunnel, {{clientData("GET / HTTP/1.1\r\nHost: a\x01" "b\r\n\r\n"), {unreadable("malformedHeader"), closeClient}}});
 }
 
 TEST(ProxyDestination, TheHostIsReadOnceAndGoesOutInItsStandardForm)
@@ -70,7 +77,7 @@ TEST(ProxyDestination, TheHostIsReadOnceAndGoesOutInItsStandardForm)
              {fmt::format("connectUpstream {}:8080", read.starts_with('[') ? read.substr(1, read.size() - 2) : read),
               flow(1, "Sending")}},
             {upstreamConnected,
-             {sendUpstream("GET /a HTTP/1.1\r\nHost: " + read + ":8080\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
+             {sendUpstream("GET /a HTTP/1.1\r\nHost: " + read + ":8080\r\n\r\n")}},
         });
     }
 }
@@ -114,7 +121,7 @@ TEST(ProxyDestination, ANameThatResolvesToABlockedAddressIsRefusedBeforeAnything
         {resolved({"10.0.0.5"}), {closeUpstream, localReply(403, blocked, true), flow(1, "Completed", "403 blocked local")}},
         {clientData("GET http://ok.test/ HTTP/1.1\r\n\r\n"), {"connectUpstream ok.test:80", flow(2, "Sending")}},
         {resolved({"192.0.2.8"}), {}},
-        {upstreamConnected, {sendUpstream("GET / HTTP/1.1\r\nHost: ok.test\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
+        {upstreamConnected, {sendUpstream("GET / HTTP/1.1\r\nHost: ok.test\r\n\r\n")}},
     });
 
     Machine tunnel = proxyMachine(blocking({"10.0.0.5"}));
@@ -165,8 +172,8 @@ TEST(ProxyDestination, TheOwnPortReachedThroughANameIsAnsweredByTheProxy)
         play(machine, {{clientData(fmt::format("GET http://{}:9093/ HTTP/1.1\r\n\r\n", host)),
                         {localReply(508, ownPort, true), flow(1, "Completed", "508 local")}}});
     }
-    // Another port of this machine, and the proxy port inside a tunnel, are
-    // ordinary destinations.
+    // Another port of this machine is an ordinary destination; the proxy's
+    // port reached from inside a decrypted tunnel is the proxy again.
     Machine other = proxyMachine();
     play(other, {
         {clientData("GET http://loop.test:9094/ HTTP/1.1\r\n\r\n"), {"connectUpstream loop.test:9094", flow(1, "Sending")}},
@@ -175,7 +182,7 @@ TEST(ProxyDestination, TheOwnPortReachedThroughANameIsAnsweredByTheProxy)
     Machine inside = makeMachine(captureModes()[2]);
     play(inside, {
         {clientData("GET / HTTP/1.1\r\nHost: loop.test:9093\r\n\r\n"), {"connectUpstream loop.test:9093 tls", flow(1, "Sending")}},
-        {resolved({"127.0.0.1"}), {}},
+        {resolved({"127.0.0.1"}), {closeUpstream, localReply(508, ownPort, true), flow(1, "Completed", "508 local")}},
     });
 }
 
@@ -186,7 +193,7 @@ TEST(ProxyDestination, TheAllowListAdmitsANameByItsAddressesOnlyWhenItAdmitsEver
     play(machine, {
         {clientData("GET http://alias-ok.test/ HTTP/1.1\r\n\r\n"), {"connectUpstream alias-ok.test:80", flow(1, "Sending")}},
         {resolved({"192.0.2.1", "2001:db8::1"}), {}},
-        {upstreamConnected, {sendUpstream("GET / HTTP/1.1\r\nHost: alias-ok.test\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
+        {upstreamConnected, {sendUpstream("GET / HTTP/1.1\r\nHost: alias-ok.test\r\n\r\n")}},
         {upstreamData("HTTP/1.1 204 No Content\r\n\r\n"),
          {sendClient("HTTP/1.1 204 No Content\r\n\r\n"), flow(1, "Receiving", "204"), flow(1, "Completed", "204")}},
         {clientData("GET http://mixed.test/ HTTP/1.1\r\n\r\n"),
@@ -262,7 +269,7 @@ TEST(ProxyDestination, AKeptConnectionIsJudgedAgainUnderNewRules)
     play(machine, {
         {clientData("GET http://alias.test/a HTTP/1.1\r\n\r\n"), {"connectUpstream alias.test:80", flow(1, "Sending")}},
         {resolved({"10.0.0.5"}), {}},
-        {upstreamConnected, {sendUpstream("GET /a HTTP/1.1\r\nHost: alias.test\r\nX-Zentrol-Hop: 1\r\n\r\n")}},
+        {upstreamConnected, {sendUpstream("GET /a HTTP/1.1\r\nHost: alias.test\r\n\r\n")}},
         {upstreamData(noContent), {sendClient(noContent), flow(1, "Receiving", "204"), flow(1, "Completed", "204")}},
     });
     machine.setRules(blocking({"10.0.0.5"}));

@@ -54,7 +54,16 @@ HTTPRequestHead head(std::string_view text)
 }
 
 const ProxyConnectionContext proxyPort = ProxyConnectionContext::proxy(9093);
-const ProxyConnectionContext tunnelTo8443 = ProxyConnectionContext::decrypted("h", 8443);
+// As the server makes them: the proxy's own port is known inside a tunnel too.
+const ProxyConnectionContext tunnelTo8443 = ProxyConnectionContext::decrypted("h", 8443, 9093);
+
+// The proxy on every address of a machine whose other address is 192.0.2.7.
+ProxyConnectionContext listeningEverywhere()
+{
+    auto context = ProxyConnectionContext::proxy(9093);
+    context.ownAddresses = {"192.0.2.7"};
+    return context;
+}
 
 ProxyRuleSet blockList(std::string_view pattern)
 {
@@ -141,11 +150,16 @@ const std::vector<RouteCase>& routeCases()
         {"TheProxysOwnPortIsAnsweredWhateverTheClientAsked",
          "GET http://localhost:9093/ HTTP/1.1\r\nConnection: close\r\n", proxyPort, {}, {},
          "answer http://localhost:9093/ reply 508 " + ownPort},
-        {"ARequestThatCameRoundThroughTheProxyIsAnswered", "GET http://h/ HTTP/1.1\r\nX-Zentrol-Hop: 1\r\n", proxyPort,
-         {}, {}, "answer http://h/ reply 508 " + ownPort},
-        {"InsideATunnelTheProxysPortIsOrdinary", "GET / HTTP/1.1\r\nHost: 127.0.0.1:9093\r\n",
-         ProxyConnectionContext::decrypted("127.0.0.1", 9093), {}, {},
-         "forward https://127.0.0.1:9093/ via 127.0.0.1:9093 tls #decrypted"},
+        {"AFieldAClientCanWriteIsNoSignOfALoop", "GET http://h/ HTTP/1.1\r\nX-Zentrol-Hop: 1\r\n", proxyPort, {}, {},
+         "forward http://h/ via h:80"},
+        {"AnotherAddressOfThisMachineOnTheProxysPortIsAnswered", "GET http://192.0.2.7:9093/ HTTP/1.1\r\n",
+         listeningEverywhere(), {}, {}, "answer http://192.0.2.7:9093/ reply 508 " + ownPort},
+        {"AnotherMachineOnTheProxysPortIsForwarded", "GET http://192.0.2.8:9093/ HTTP/1.1\r\n", listeningEverywhere(),
+         {}, {}, "forward http://192.0.2.8:9093/ via 192.0.2.8:9093"},
+        {"InsideATunnelAHostNamingTheProxysPortIsAnswered", "GET / HTTP/1.1\r\nHost: 127.0.0.1:9093\r\n",
+         tunnelTo8443, {}, {}, "answer https://127.0.0.1:9093/ reply 508 " + ownPort + " #decrypted"},
+        {"InsideATunnelToThatPortElsewhereItIsOrdinary", "GET / HTTP/1.1\r\nHost: h:9093\r\n", tunnelTo8443, {}, {},
+         "forward https://h:9093/ via h:9093 tls #decrypted"},
         {"TheBlockListAnswers403", "GET http://blocked.test/a HTTP/1.1\r\n", proxyPort, blockList("blocked.test"), {},
          "answer http://blocked.test/a reply 403 Blocked by Zentrol (Block List). #blocked"},
         {"AnEmptyAllowListAnswers403", "GET http://h/a HTTP/1.1\r\n", proxyPort, emptyAllowList(), {},

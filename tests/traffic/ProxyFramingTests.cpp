@@ -1,0 +1,525 @@
+// Requests framed every way the RFCs allow and a few they don't, sent
+// through the real proxy to an origin that reads HTTP as leniently as many
+// servers do: it trims names, takes bare line feeds, frames by any
+// Transfer-Encoding that mentions chunked, reads Content-Length as Python's
+// int() does, and closes after each HTTP/1.0 answer. Whatever the client
+// sends, the origin must see exactly the requests the proxy recorded.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <future>
+#include <map>
+#include <mutex>
+#include <span>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "Zentrol/TrafficEngine/ProxyServer.h"
+#include "core/traffic/HTTPMessageParser.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/traffic/TrafficTestSupport.h"
+
+namespace zentrol::framing {
+namespace {
+
+using tcp = asio::ip::tcp;
+using namespace std::string_literals;
+
+// The origin: one thread per connection; it logs each request it reads as a
+// JSON line before it answers, and each connection's opening and end. The
+// path chooses the answer.
+constexpr std::string_view lenientOrigin = R"PY(
+import json, socket, sys, threading
+port, log_path = int(sys.argv[1]), sys.argv[2]
+lock = threading.Lock()
+log = open(log_path, 'a')
+
+def note(entry):
+    with lock:
+        log.write(json.dumps(entry) + '\n')
+        log.flush()
+
+def line(conn, buf):
+    while b'\n' not in buf[0]:
+        more = conn.recv(65536)
+        if not more:
+            return None
+        buf[0] += more
+    got, buf[0] = buf[0].split(b'\n', 1)
+    return got[:-1] if got.endswith(b'\r') else got
+
+def take(conn, buf, n):
+    while len(buf[0]) < n:
+        more = conn.recv(65536)
+        if not more:
+            return None
+        buf[0] += more
+    got, buf[0] = buf[0][:n], buf[0][n:]
+    return got
+
+def answer(path):
+    body = b'seen ' + path
+    if b'/bad-name' in path:
+        return b'HTTP/1.1 200 OK\r\nX-Odd\x0b: 1\r\nContent-Length: 2\r\n\r\nok', False
+    if b'/bare-lf' in path:
+        return b'HTTP/1.1 200 OK\nContent-Length: %d\nX-Lines: bare\n\n' % len(body) + body, False
+    if b'/v10' in path:
+        return b'HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n' % len(body) + body, True
+    return b'HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n' % len(body) + body, False
+
+def serve(conn):
+    buf = [b'']
+    try:
+        while True:
+            start = line(conn, buf)
+            while start == b'':
+                start = line(conn, buf)
+            if start is None:
+                return
+            parts = start.split()
+            headers, chunked, length = [], False, 0
+            while True:
+                field = line(conn, buf)
+                if field is None:
+                    return
+                if field == b'':
+                    break
+                name, _, value = field.partition(b':')
+                name = name.decode('latin-1').strip()
+                value = value.decode('latin-1').strip()
+                headers.append([name, value])
+                if name.lower() == 'transfer-encoding' and 'chunked' in value.lower():
+                    chunked = True
+                elif name.lower() == 'content-length' and not chunked:
+                    length = int(value.split(',')[0])
+            body = b''
+            if chunked:
+                while True:
+                    size = int(line(conn, buf).split(b';')[0], 16)
+                    if size == 0:
+                        while line(conn, buf):
+                            pass
+                        break
+                    body += take(conn, buf, size)
+                    line(conn, buf)
+            elif length > 0:
+                body = take(conn, buf, length)
+            note({'method': parts[0].decode('latin-1'), 'target': parts[1].decode('latin-1'),
+                  'headers': headers, 'body': body.decode('latin-1')})
+            reply, close = answer(parts[1])
+            conn.sendall(reply)
+            if close:
+                return
+    except Exception as error:
+        note({'error': repr(error)})
+    finally:
+        conn.close()
+        note({'closed': True})
+
+server = socket.socket()
+server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+server.bind(('127.0.0.1', port))
+server.listen(64)
+while True:
+    conn, _ = server.accept()
+    note({'opened': True})
+    threading.Thread(target=serve, args=(conn,), daemon=True).start()
+)PY";
+
+// A request as one side saw it: what the origin parsed, or what the proxy
+// recorded of one it sent.
+struct Seen {
+    std::string method;
+    std::string path;
+    std::string body;
+    friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+// A read that gives up after 20 s: a bound on a test that fails, never a
+// measure of one that passes. (asio's own blocking read would wait on.)
+size_t readSome(tcp::socket& socket, std::span<char> buffer, asio::error_code& error)
+{
+    pollfd ready{socket.native_handle(), POLLIN, 0};
+    if (::poll(&ready, 1, 20000) != 1) {
+        error = asio::error::timed_out;
+        return 0;
+    }
+    return socket.read_some(asio::buffer(buffer.data(), buffer.size()), error);
+}
+
+void PrintTo(const Seen& seen, std::ostream* os) { *os << seen.method << " " << seen.path << " [" << seen.body << "]"; }
+
+struct OriginLog {
+    std::vector<Seen> requests;
+    std::vector<std::vector<std::pair<std::string, std::string>>> headers;
+    int opened = 0;
+    int closed = 0;
+    std::vector<std::string> errors;
+};
+
+// Latin-1 text back to the bytes it stood for.
+std::string bytesOf(const std::string& latin1)
+{
+    std::string out;
+    for (size_t i = 0; i < latin1.size(); ++i) {
+        const auto c = static_cast<unsigned char>(latin1[i]);
+        if (c < 0x80) out += static_cast<char>(c);
+        else if (i + 1 < latin1.size()) out += static_cast<char>(((c & 0x1f) << 6) | (latin1[++i] & 0x3f));
+    }
+    return out;
+}
+
+struct Case {
+    std::string name;
+    std::string prefix;                 // the case's paths start with it
+    std::string request;                // what the client sends, at once; "{o}" is the origin's authority
+    std::vector<int64_t> statuses;      // the answers it gets, in order
+    std::vector<std::string> reaching;  // the paths the origin sees, in order
+};
+
+class ProxyFraming : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<ProxyServer>(ca.authority);
+        server->onFlow = [this](const ProxyFlow& flow) {
+            std::lock_guard lock(mutex);
+            flows[flow.id] = flow;
+        };
+        originPort = test::freePort();
+        origin = std::make_unique<test::ChildProcess>(std::vector<std::string>{
+            "python3", "-c", std::string(lenientOrigin), std::to_string(originPort), dir.file("origin.log")});
+        ASSERT_TRUE(origin->started());
+        ASSERT_TRUE(test::waitFor(*origin, [&] {
+            asio::io_context io;
+            tcp::socket probe(io);
+            asio::error_code error;
+            probe.connect({asio::ip::address_v4::loopback(), originPort}, error);
+            return !error;
+        })) << "the origin did not start";
+        // The probe's connection.
+        ASSERT_TRUE(test::waitFor(*origin, [&] { return readLog().closed == 1; }));
+
+        std::promise<std::optional<std::error_code>> done;
+        server->start({.port = 0}, [&](std::optional<std::error_code> error) { done.set_value(error); });
+        ASSERT_FALSE(done.get_future().get());
+        server->runOnQueueAndWait([&] { proxyPort = server->listeningPort().value_or(0); });
+    }
+    void TearDown() override { server.reset(); }
+
+    OriginLog readLog() const
+    {
+        OriginLog log;
+        std::ifstream file(dir.file("origin.log"));
+        std::string line;
+        while (std::getline(file, line)) {
+            const auto entry = nlohmann::json::parse(line, nullptr, false);
+            if (entry.is_discarded()) continue;  // still being written
+            if (entry.contains("opened")) ++log.opened;
+            else if (entry.contains("closed")) ++log.closed;
+            else if (entry.contains("error")) log.errors.push_back(entry["error"]);
+            else {
+                log.requests.push_back({entry["method"], entry["target"], bytesOf(entry["body"])});
+                std::vector<std::pair<std::string, std::string>> fields;
+                for (const auto& field : entry["headers"]) fields.emplace_back(field[0], bytesOf(field[1]));
+                log.headers.push_back(std::move(fields));
+            }
+        }
+        return log;
+    }
+
+    std::string authority() const { return "127.0.0.1:" + std::to_string(originPort); }
+
+    // Sends the bytes at once and reads the answers until there are
+    // `answers` of them, or the proxy closes; the statuses, and whether it
+    // closed.
+    std::pair<std::vector<int64_t>, bool> send(const std::string& bytes, size_t answers, bool waitForClose)
+    {
+        asio::io_context io;
+        tcp::socket client(io);
+        client.connect({asio::ip::address_v4::loopback(), proxyPort});
+        asio::write(client, asio::buffer(bytes));
+        HTTPMessageParser reader(HTTPMessageParser::Kind::response);
+        std::vector<int64_t> statuses;
+        bool closed = false;
+        std::array<char, 65536> buffer{};
+        while (!(statuses.size() >= answers && !waitForClose)) {
+            asio::error_code error;
+            const size_t got = readSome(client, buffer, error);
+            if (error) {
+                closed = error == asio::error::eof || error == asio::error::connection_reset;
+                break;
+            }
+            auto events = reader.parse(std::string_view(buffer.data(), got));
+            if (!events) {
+                ADD_FAILURE() << "the client got an answer it can't read";
+                break;
+            }
+            for (const auto& event : *events)
+                if (event.type() == HTTPMessageParser::Event::Type::responseHead) statuses.push_back(event.response().status);
+        }
+        return {statuses, closed};
+    }
+
+    // The requests the proxy recorded as sent whole to the origin, whose
+    // path starts with `prefix`, in the order recorded.
+    std::vector<Seen> recordedSent(const std::string& prefix)
+    {
+        std::lock_guard lock(mutex);
+        std::vector<Seen> out;
+        for (const auto& [_, flow] : flows)
+            if (flow.timings.requestSent && flow.target.path.starts_with(prefix))
+                out.push_back({flow.request->method, flow.target.path, flow.requestBody.str()});
+        return out;
+    }
+
+    std::vector<Seen> originSaw(const std::string& prefix) const
+    {
+        std::vector<Seen> out;
+        for (const auto& seen : readLog().requests)
+            if (seen.path.starts_with(prefix)) out.push_back(seen);
+        return out;
+    }
+
+    // Every connection the proxy opened to the origin has ended: the origin
+    // has read all it was sent.
+    bool originIdle() const
+    {
+        const OriginLog log = readLog();
+        return log.opened == log.closed;
+    }
+
+    test::ScopedZentrolHome home;
+    test::TempDir dir;
+    test::TestAuthority ca;
+    std::unique_ptr<test::ChildProcess> origin;
+    uint16_t originPort = 0;
+    uint16_t proxyPort = 0;
+    std::unique_ptr<ProxyServer> server;
+    std::mutex mutex;
+    std::map<int64_t, ProxyFlow> flows;
+};
+
+std::string replaced(std::string text, const std::string& authority)
+{
+    for (size_t at = text.find("{o}"); at != std::string::npos; at = text.find("{o}", at))
+        text.replace(at, 3, authority);
+    return text;
+}
+
+// A POST whose declared length covers a chunked body and a second request
+// behind it: a server that reads the body as chunked sees that second one.
+std::string smuggling(const std::string& prefix, const std::string& encodingLine)
+{
+    const std::string hidden = "0\r\n\r\nGET " + prefix + "/smuggled HTTP/1.1\r\nHost: {o}\r\n\r\n";
+    return "POST http://{o}" + prefix + "/a HTTP/1.1\r\nHost: {o}\r\n" + encodingLine +
+           fmt::format("Content-Length: {}\r\n\r\n", hidden.size()) + hidden;
+}
+
+std::vector<Case> cases()
+{
+    std::vector<Case> all;
+    // Bytes a lenient server trims from a name, before it and after it.
+    int n = 0;
+    for (const char byte : {'\x0b', '\x0c', '\x1c', '\x1d', '\x1e', '\x1f'}) {
+        for (const bool after : {true, false}) {
+            const std::string prefix = fmt::format("/name{}", n++);
+            const std::string name = after ? "Transfer-Encoding"s + byte : byte + "Transfer-Encoding"s;
+            all.push_back({fmt::format("byte {:#04x} {} a name", static_cast<int>(byte), after ? "after" : "before"),
+                           prefix + "/", smuggling(prefix, name + ": chunked\r\n"), {400}, {}});
+        }
+    }
+    all.push_back({"a space before the colon", "/space/", smuggling("/space", "Transfer-Encoding : chunked\r\n"), {400}, {}});
+    all.push_back({"a folded Transfer-Encoding", "/fold/", smuggling("/fold", "Transfer-Encoding:\r\n chunked\r\n"), {400}, {}});
+    // Both framings: chunked wins, and the length never reaches the origin.
+    all.push_back({"chunked beside a length",
+                   "/both/", "POST http://{o}/both/a HTTP/1.1\r\nHost: {o}\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n"
+                   "5\r\nhello\r\n0\r\n\r\n",
+                   {200},
+                   {"/both/a"}});
+    all.push_back({"a length with a sign",
+                   "/plus/", "POST http://{o}/plus/a HTTP/1.1\r\nHost: {o}\r\nContent-Length: +62\r\n\r\nhello",
+                   {400},
+                   {}});
+    all.push_back({"a list of equal lengths",
+                   "/list/", "POST http://{o}/list/a HTTP/1.1\r\nHost: {o}\r\nContent-Length: 5, 5\r\n\r\nhello"
+                   "GET http://{o}/list/b HTTP/1.1\r\nHost: {o}\r\n\r\n",
+                   {200, 200},
+                   {"/list/a", "/list/b"}});
+    all.push_back({"a list of different lengths",
+                   "/lists/", "POST http://{o}/lists/a HTTP/1.1\r\nHost: {o}\r\nContent-Length: 5, 50\r\n\r\nhello", {400}, {}});
+    all.push_back({"two Host fields",
+                   "/hosts/", "GET http://{o}/hosts/a HTTP/1.1\r\nHost: {o}\r\nHost: elsewhere.test\r\n\r\n", {400}, {}});
+    all.push_back({"a NUL in a value", "/nul/", "GET http://{o}/nul/a HTTP/1.1\r\nHost: {o}\r\nX: a\0b\r\n\r\n"s, {400}, {}});
+    all.push_back({"a control byte in a value", "/ctl/", "GET http://{o}/ctl/a HTTP/1.1\r\nHost: {o}\r\nX: a\x01z\r\n\r\n", {400}, {}});
+    all.push_back({"a DEL in a value", "/del/", "GET http://{o}/del/a HTTP/1.1\r\nHost: {o}\r\nX: a\x7f\r\n\r\n", {400}, {}});
+    all.push_back({"a bare carriage return in a value",
+                   "/cr/", "GET http://{o}/cr/a HTTP/1.1\r\nHost: {o}\r\nX: a\rGET /cr/smuggled HTTP/1.1\r\n\r\n", {400}, {}});
+    all.push_back({"a NUL in the target", "/nult/", "GET http://{o}/nult/a\0b HTTP/1.1\r\nHost: {o}\r\n\r\n"s, {400}, {}});
+    all.push_back({"a head of bare line feeds",
+                   "/lf/", "GET http://{o}/lf/a HTTP/1.1\nHost: {o}\n\nPOST http://{o}/lf/b HTTP/1.1\nContent-Length: 2\n\nok",
+                   {200, 200},
+                   {"/lf/a", "/lf/b"}});
+    all.push_back({"a bare line feed inside a CR LF head",
+                   "/mixed/", "GET http://{o}/mixed/a HTTP/1.1\r\nHost: {o}\nX: 1\r\n\r\n", {200}, {"/mixed/a"}});
+    all.push_back({"bytes that are not UTF-8",
+                   "/latin/", "GET http://{o}/latin/a HTTP/1.1\r\nHost: {o}\r\nContent-Disposition: attachment; filename=\"caf\xe9.txt\"\r\n\r\n",
+                   {200},
+                   {"/latin/a"}});
+    all.push_back({"pipelined to an HTTP/1.0 origin",
+                   "/v10/", "GET http://{o}/v10/1 HTTP/1.1\r\nHost: {o}\r\n\r\nGET http://{o}/v10/2 HTTP/1.1\r\nHost: {o}\r\n\r\n"
+                   "GET http://{o}/v10/3 HTTP/1.1\r\nHost: {o}\r\n\r\n",
+                   {200, 200, 200},
+                   {"/v10/1", "/v10/2", "/v10/3"}});
+    all.push_back({"a malformed request pipelined behind one",
+                   "/behind/", "GET http://{o}/behind/a HTTP/1.1\r\nHost: {o}\r\n\r\nGET http://{o}/behind/b HTTP/1.1\r\nHost: {o}\r\n"
+                   "Content-Length\x0c: 5\r\n\r\n",
+                   {200, 400},
+                   {"/behind/a"}});
+    all.push_back({"a response with a control byte in a name",
+                   "/badresp/", "GET http://{o}/badresp/bad-name HTTP/1.1\r\nHost: {o}\r\n\r\n", {502}, {"/badresp/bad-name"}});
+    all.push_back({"a response of bare line feeds",
+                   "/lfresp/", "GET http://{o}/lfresp/bare-lf HTTP/1.1\r\nHost: {o}\r\n\r\n", {200}, {"/lfresp/bare-lf"}});
+    all.push_back({"the old loop marker from a client",
+                   "/hop/", "GET http://{o}/hop/a HTTP/1.1\r\nHost: {o}\r\nX-Zentrol-Hop: 1\r\n\r\n", {200}, {"/hop/a"}});
+    return all;
+}
+
+TEST_F(ProxyFraming, TheOriginSeesExactlyTheRequestsTheProxyRecorded)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const std::string& prefix = c.prefix;
+        // A refusal closes the connection: nothing after it is read.
+        const bool refused = c.statuses.back() >= 400;
+        const auto [statuses, closed] = send(replaced(c.request, authority()), c.statuses.size(), refused);
+        EXPECT_EQ(statuses, c.statuses);
+        if (refused) {
+            EXPECT_TRUE(closed) << "the connection stayed open after the refusal";
+        }
+        ASSERT_TRUE(test::waitFor(*origin, [&] { return originIdle(); })) << "the proxy kept a connection to the origin";
+        // The last reports of the flows come beside the answers.
+        EXPECT_TRUE(test::waitFor(*origin, [&] {
+            std::lock_guard lock(mutex);
+            return std::ranges::all_of(flows, [&](const auto& entry) {
+                return !entry.second.target.path.starts_with(prefix) || entry.second.state.isFinished();
+            });
+        }));
+        std::vector<std::string> paths;
+        for (const auto& seen : originSaw(prefix)) paths.push_back(seen.path);
+        EXPECT_EQ(paths, c.reaching) << "the origin saw other requests";
+        EXPECT_EQ(originSaw(prefix), recordedSent(prefix)) << "the origin saw other requests than the proxy recorded";
+    }
+    // Bytes go on as they came, and nothing is added.
+    const OriginLog log = readLog();
+    EXPECT_TRUE(log.errors.empty()) << log.errors.front();
+    for (size_t i = 0; i < log.requests.size(); ++i) {
+        SCOPED_TRACE(log.requests[i].path);
+        std::vector<std::string> names;
+        for (const auto& [name, value] : log.headers[i]) {
+            names.push_back(name);
+            if (name == "Content-Disposition") {
+                EXPECT_EQ(value, "attachment; filename=\"caf\xe9.txt\"");
+            }
+            if (name == "Content-Length") {
+                EXPECT_TRUE(value == "5" || value == "2") << value;
+            }
+        }
+        const bool clientSentMarker = log.requests[i].path.starts_with("/hop/");
+        EXPECT_EQ(std::ranges::count(names, "X-Zentrol-Hop"), clientSentMarker ? 1 : 0);
+        EXPECT_LE(std::ranges::count(names, "Content-Length"), 1);
+        if (log.requests[i].path == "/both/a") {
+            EXPECT_EQ(std::ranges::count(names, "Content-Length"), 0);
+        }
+    }
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& [_, flow] : flows) {
+            if (flow.target.path == "/badresp/bad-name") {
+                EXPECT_EQ(flow.state, FlowState::failed("The server sent a response Zentrol couldn’t read (malformedHeader)."));
+            }
+            if (flow.target.path == "/latin/a") {
+                EXPECT_EQ(flow.request->headers.firstValue("Content-Disposition"), "attachment; filename=\"caf\xe9.txt\"");
+            }
+        }
+    }
+}
+
+// A head that never ends is closed after the time limit with a 408; a
+// connection in the middle of a body, one in a tunnel and one kept between
+// requests are left alone.
+TEST_F(ProxyFraming, AnUnfinishedHeadIsClosedAfterTheTimeLimitAndBusyConnectionsAreNot)
+{
+    server->stopAndWait();
+    server->headTimeLimit = std::chrono::seconds(1);
+    std::promise<std::optional<std::error_code>> done;
+    server->start({.port = 0}, [&](std::optional<std::error_code> error) { done.set_value(error); });
+    ASSERT_FALSE(done.get_future().get());
+    server->runOnQueueAndWait([&] { proxyPort = server->listeningPort().value_or(0); });
+
+    asio::io_context io;
+    const tcp::endpoint proxyEndpoint(asio::ip::address_v4::loopback(), proxyPort);
+    const auto connect = [&] {
+        auto socket = std::make_unique<tcp::socket>(io);
+        socket->connect(proxyEndpoint);
+        return socket;
+    };
+    // Reads until `until` holds of what came, or the connection ends.
+    const auto readUntil = [](tcp::socket& socket, const std::function<bool(const std::string&)>& until) {
+        std::string got;
+        std::array<char, 4096> buffer{};
+        while (!until(got)) {
+            asio::error_code error;
+            const size_t n = readSome(socket, buffer, error);
+            if (error) return std::pair{got, error != asio::error::timed_out};
+            got.append(buffer.data(), n);
+        }
+        return std::pair{got, false};
+    };
+    const auto answered = [](const std::string& got) { return got.find("seen ") != std::string::npos; };
+
+    // The busy ones start first: had the limit reached them, it would have
+    // ended them before the heads that started later.
+    auto body = connect();
+    asio::write(*body, asio::buffer(replaced("POST http://{o}/slow/body HTTP/1.1\r\nHost: {o}\r\nContent-Length: 10\r\n\r\nabc",
+                                             authority())));
+    auto tunnel = connect();
+    asio::write(*tunnel, asio::buffer(replaced("CONNECT {o} HTTP/1.1\r\nHost: {o}\r\n\r\n", authority())));
+    ASSERT_NE(readUntil(*tunnel, [](const std::string& got) { return got.ends_with("\r\n\r\n"); }).first.find(" 200 "),
+              std::string::npos);
+    auto kept = connect();
+    asio::write(*kept, asio::buffer(replaced("GET http://{o}/slow/first HTTP/1.1\r\nHost: {o}\r\n\r\n", authority())));
+    ASSERT_TRUE(answered(readUntil(*kept, answered).first));
+
+    std::vector<std::unique_ptr<tcp::socket>> heads;
+    for (int i = 0; i < 20; ++i) {
+        heads.push_back(connect());
+        asio::write(*heads.back(), asio::buffer(replaced("GET http://{o}/slow/never HTTP/1.1\r\nHost: {o}\r\nX-Wait: ", authority())));
+    }
+    for (auto& head : heads) {
+        const auto [got, closed] = readUntil(*head, [](const std::string&) { return false; });
+        ASSERT_TRUE(closed);
+        EXPECT_TRUE(got.starts_with("HTTP/1.1 408 Request Timeout\r\n")) << got;
+        EXPECT_TRUE(got.ends_with("The request’s head didn’t arrive in time.")) << got;
+    }
+
+    asio::write(*body, asio::buffer("defghij"s));
+    EXPECT_TRUE(answered(readUntil(*body, answered).first)) << "the body's connection was ended";
+    asio::write(*tunnel, asio::buffer(replaced("GET /slow/tunnelled HTTP/1.1\r\nHost: {o}\r\n\r\n", authority())));
+    EXPECT_TRUE(answered(readUntil(*tunnel, answered).first)) << "the tunnel was ended";
+    asio::write(*kept, asio::buffer(replaced("GET http://{o}/slow/second HTTP/1.1\r\nHost: {o}\r\n\r\n", authority())));
+    EXPECT_TRUE(answered(readUntil(*kept, answered).first)) << "the kept connection was ended";
+
+    std::vector<std::string> paths;
+    for (const auto& seen : originSaw("/slow/")) paths.push_back(seen.path);
+    std::ranges::sort(paths);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/slow/body", "/slow/first", "/slow/second", "/slow/tunnelled"}));
+}
+
+}  // namespace
+}  // namespace zentrol::framing
