@@ -207,6 +207,15 @@ std::vector<int32_t> LinuxProcessReader::listAllPIDs()
     listed_ = pids;
     // /proc lists its processes in order already.
     if (!std::is_sorted(listed_.begin(), listed_.end())) std::sort(listed_.begin(), listed_.end());
+    // Watches of programs that no longer run pile up: once they far outnumber
+    // the processes, all go, and each process's path is read and watched
+    // again at its next read.
+    if (executableWatch_ >= 0 && watched_.size() > 2 * known_.size() + 512) {
+        ::close(executableWatch_);
+        executableWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        watched_.clear();
+        ++executableEvents_;
+    }
     for (auto it = known_.begin(); it != known_.end();) {
         if (std::binary_search(listed_.begin(), listed_.end(), it->first)) {
             ++it;

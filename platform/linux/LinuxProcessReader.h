@@ -40,7 +40,7 @@ struct ExecutableLink {
 // process's CPU clock (one system call, no file) tells whether any of its
 // threads ran since it was last read; one that didn't has the same CPU time,
 // threads, disk counters, wake-ups, name and user as then, as only its own
-// threads change those. Its memory is read again all the same (statm, the
+// threads change those, and its path while the watch below saw nothing. Its memory is read again all the same (statm, the
 // cheapest file that holds it, or status where swap is in use): another
 // process may write into it, page it out, truncate a file it maps, and the
 // kernel reclaims under it, none of which runs it. The kernel adds a running
