@@ -415,12 +415,27 @@ void LinuxProcessReader::forget(int32_t pid)
     known_.erase(it);
 }
 
-bool LinuxProcessReader::parentStands(const Known& known) const
+std::optional<uint64_t> LinuxProcessReader::standingStart(int32_t pid)
+{
+    // Read in this pass (lower pids come first), or held through its kept
+    // folder, which never shows another process.
+    const auto it = known_.find(pid);
+    if (it == known_.end()) return std::nullopt;
+    Known& known = it->second;
+    if (known.seenPass == pass_ || (known.folderKept && known.folder >= 0 && folderStands(known)))
+        return known.stat.startTicks;
+    return std::nullopt;
+}
+
+bool LinuxProcessReader::parentStands(Known& known)
 {
     // A process whose parent ended has a new one, and nothing of its own
-    // had to run for that.
+    // had to run for that; another process may take the parent's pid at
+    // once, so the pid being there tells nothing. Init and the kernel's
+    // first thread never end.
     const int32_t ppid = known.reading.sample.ppid;
-    return ppid <= 1 || std::binary_search(listed_.begin(), listed_.end(), ppid);
+    if (ppid <= 1) return true;
+    return known.parentStart && standingStart(ppid) == known.parentStart;
 }
 
 std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
@@ -450,6 +465,7 @@ std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
             // Its path is kept while what it names was not renamed, deleted
             // or replaced, which needs nothing of it to run.
             if (!known.stat.isKernelThread() && !executableStands(known)) readExecutable(known, known.reading);
+            known.seenPass = pass_;
             return known.reading;
         }
     }
@@ -740,6 +756,8 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
         if (disk) sample.io = ProcessIOCounters{disk->first, disk->second, wakeups, 0};
     }
     known.reading = reading;
+    known.seenPass = pass_;
+    known.parentStart = sample.ppid > 1 ? standingStart(sample.ppid) : std::nullopt;
     releaseFolder(known);
     return reading;
 }

@@ -57,7 +57,9 @@ struct ExecutableLink {
 // that ran on other threads alone has its memory read from statm without
 // swap in use. Every process is read in full at least every
 // `slowRefreshPasses` passes all the same, and when its parent is gone (it
-// was given a new one).
+// was given a new one): the parent it had is the process of that pid read
+// earlier in the pass with the start it had then, or one whose kept folder
+// shows it still there.
 //
 // A process is known by its pid and start time together. Each read goes
 // through one open folder of /proc/PID, so every file of it describes the
@@ -162,6 +164,10 @@ private:
         std::optional<uint64_t> leaderSwitches;
         Link link = Link::unread;
         uint64_t linkEvents = 0;
+        uint32_t seenPass = 0;  // the last pass that read it, in full or not
+        // The parent's start at the last full read, when the parent was read
+        // in the same pass.
+        std::optional<uint64_t> parentStart;
     };
 
     std::optional<ProcessReading> fullRead(int32_t pid, std::optional<uint64_t> activity);
@@ -173,7 +179,10 @@ private:
     // The memory of a process whose threads have not run, read again; false
     // when it can't be read (the process is gone).
     bool readMemory(Known& known);
-    bool parentStands(const Known& known) const;
+    bool parentStands(Known& known);
+    // The start of the process known under a pid when it is surely the one
+    // there now; none otherwise.
+    std::optional<uint64_t> standingStart(int32_t pid);
     // Whether the process of the open folder is still there (not yet reaped).
     bool folderStands(Known& known);
     // Opens the process's folder unless it is open: 0, or the errno.

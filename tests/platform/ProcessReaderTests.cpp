@@ -26,6 +26,7 @@
 #include "zentrol/platform/ProcessReader.h"
 #include "platform/linux/LinuxProcessReader.h"
 #include "platform/linux/ProcessStartTime.h"
+#include "platform/linux/ProcStat.h"
 
 namespace zentrol {
 namespace {
@@ -1179,6 +1180,71 @@ TEST(LinuxProcessReaderLive, APidTakenByAnotherProcessNeverShowsTheEarlierOnesFa
         EXPECT_NE(after->sample.startTime, before->sample.startTime);
         EXPECT_TRUE(after->sample.residentBytes);
     }
+}
+
+// A sleeping process whose parent ends is given a new parent without
+// running, and another process may take the parent's pid before the next
+// pass: the pid being there again never keeps the parent it had.
+TEST(LinuxProcessReaderLive, AnIdleProcessWhoseParentsPidWasTakenAgainHasItsNewParent)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "choosing a pid takes root";
+    const test::TestLock choosing("chosen-pids");
+    int gate[2], report[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t parent = ::fork();
+    if (parent == 0) {
+        ::close(gate[1]);
+        ::close(report[0]);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execl("/bin/sh", "sh", "-c", "exec sleep 60", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        [[maybe_unused]] auto w = ::write(report[1], &child, sizeof child);
+        char c;
+        [[maybe_unused]] auto r = ::read(gate[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(gate[0]);
+    ::close(report[1]);
+    pid_t child = -1;
+    ASSERT_EQ(::read(report[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+    ::close(report[0]);
+    struct Reaped {
+        pid_t pid;
+        ~Reaped() { ::kill(pid, SIGKILL); }
+    } sleeper{child};
+    ASSERT_TRUE(until([&] {
+        const auto stat = ProcStat::read(child);
+        return stat && stat->name == "sleep" && stat->state == 'S';
+    }));
+    LinuxProcessReader reader;
+    const auto pass = [&] {
+        reader.listAllPIDs();
+        reader.read(parent);
+        return reader.read(child);
+    };
+    for (int i = 0; i < 3; ++i) {
+        const auto reading = pass();
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->sample.ppid, parent);
+    }
+    ::close(gate[1]);
+    ASSERT_EQ(::waitpid(parent, nullptr, 0), parent);
+    // Start times count clock ticks: a pid taken again within the same tick
+    // would carry the same start time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ProcessUnderPid next(parent);
+    if (next.pid() != parent) GTEST_SKIP() << "the pid was taken by another process of the machine";
+    const auto now = ProcStat::read(child);
+    ASSERT_TRUE(now);
+    ASSERT_NE(now->ppid, parent);
+    const auto clock = LinuxProcessReader::processCPUClock(child);
+    const auto reading = pass();
+    EXPECT_EQ(LinuxProcessReader::processCPUClock(child), clock) << "it did not run";
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->sample.ppid, now->ppid);
 }
 
 }  // namespace
