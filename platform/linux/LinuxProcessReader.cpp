@@ -454,8 +454,11 @@ std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
         // dirtying, a thread switches out only after running, only the
         // process's own threads may rename it, and a thread changes only its
         // own credentials). Its state too: stopping, continuing and ending
-        // all run it. The parent is kept while it is listed, and the memory
-        // is read again.
+        // all run it. One gap: a run so short that the scheduler charged it
+        // no time (the time went to interrupts or to the host) leaves the
+        // clock as it was, and its wake-up shows at the next full read. The
+        // parent is kept while it is the one it was, the path while its
+        // watch saw nothing, and the memory is read again.
         const bool idle = known.activity == activity && known.complete && known.stat.state != 'R';
         // The clock is asked by pid, which another process may have taken
         // since: only a process whose folder is held open (it answers for
