@@ -420,7 +420,11 @@ std::optional<uint64_t> LinuxProcessReader::standingStart(int32_t pid)
     // Read in this pass (lower pids come first), or held through its kept
     // folder, which never shows another process.
     const auto it = known_.find(pid);
-    if (it == known_.end()) return std::nullopt;
+    if (it == known_.end()) {
+        // A process this reader isn't asked for: its own stat says.
+        const auto stat = ProcStat::read(pid, procRoot_);
+        return stat ? std::optional<uint64_t>(stat->startTicks) : std::nullopt;
+    }
     Known& known = it->second;
     if (known.seenPass == pass_ || (known.folderKept && known.folder >= 0 && folderStands(known)))
         return known.stat.startTicks;
