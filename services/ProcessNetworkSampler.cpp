@@ -119,6 +119,7 @@ std::optional<ProcessNetworkSampler::Outcome> ProcessNetworkSampler::read(bool d
         ProcessNetworkReading reading;
         reading.date = start;
         reading.rates = calculator_.rates(*counters, clock_.monotonicNs());
+        if (reading.rates) reading.unmeasured = calculator_.unmeasured();
         for (auto& c : *counters) reading.names.insert_or_assign(c.pid, std::move(c.name));
         return reading;
     }

@@ -73,6 +73,9 @@ private:
 struct ProcessNetworkReading {
     Date date;  // when the read began
     std::optional<PidMap<Throughput>> rates;
+    // Pids with counters but nothing earlier to compare them with: their
+    // rates are not known yet (sorted).
+    std::vector<int32_t> unmeasured;
     PidMap<std::string> names;
 
     friend bool operator==(const ProcessNetworkReading&, const ProcessNetworkReading&) = default;

@@ -1,6 +1,7 @@
 #include "services/ProcessNetworkStore.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/history/TimelineCodec.h"
 
@@ -25,6 +26,13 @@ std::optional<Throughput> ProcessNetworkStore::rates(int32_t id) const
     return std::nullopt;
 }
 
+std::optional<Throughput> ProcessNetworkStore::shownRates(int32_t id) const
+{
+    if (availability_ != Availability::available || !lastReading_) return std::nullopt;
+    if (id >= 0 && std::binary_search(unmeasured_.begin(), unmeasured_.end(), id)) return std::nullopt;
+    return rates(id).value_or(Throughput::zero());
+}
+
 bool ProcessNetworkStore::isDue(bool shown, bool recording, Date now) const
 {
     if (shown) return true;
@@ -34,8 +42,28 @@ bool ProcessNetworkStore::isDue(bool shown, bool recording, Date now) const
 
 void ProcessNetworkStore::setShown(const void* viewer, bool shown)
 {
+    const bool was = wanted();
     if (shown) viewers_.insert(viewer);
     else viewers_.erase(viewer);
+    if (!was && wanted()) resume();
+}
+
+void ProcessNetworkStore::setForeground(bool foreground)
+{
+    const bool was = wanted();
+    foreground_ = foreground;
+    if (!was && wanted()) resume();
+}
+
+void ProcessNetworkStore::resume()
+{
+    if (consecutiveReadings_ >= 2) return;
+    changed_ = false;
+    publish(lastReading_, std::optional<Date>());
+    publish(rates_, {});
+    publish(apps_, {});
+    publish(unmeasured_, {});
+    if (changed_ && onChange) onChange();
 }
 
 void ProcessNetworkStore::receive(const std::optional<ProcessNetworkSampler::Outcome>& outcome)
@@ -59,25 +87,37 @@ std::vector<OffenderInput> ProcessNetworkStore::apply(const std::vector<ProcessR
                                                       std::vector<OffenderInput> offenders,
                                                       std::optional<double> tickSeconds)
 {
-    if (!pending_) return offenders;
+    // A full tick without a reading (views hidden, the app in the back, a
+    // failed read) breaks the run.
+    if (!pending_) {
+        consecutiveReadings_ = 0;
+        return offenders;
+    }
     const ProcessNetworkReading reading = std::move(*pending_);
     pending_.reset();
+    // The rates of a reading are averages since the one before: they are
+    // the current ones only when that one was taken a tick before, so the
+    // first reading after a pause is only the baseline of the next.
+    consecutiveReadings_ = std::min(consecutiveReadings_ + 1, 2);
+    const std::optional<Date> previous = std::exchange(previousReading_, reading.date);
     if (!reading.rates) return offenders;
-    // The rates are averages since the previous reading: the offenders'
-    // tick carries all of that span when it is much longer than the tick.
-    double weight = 1;
-    if (lastReading_ && tickSeconds && *tickSeconds > 0) {
-        const double span = reading.date.timeIntervalSince(*lastReading_);
-        if (span >= 2 * *tickSeconds) weight = std::min(span, 120.0) / *tickSeconds;
+    const double span = previous ? reading.date.timeIntervalSince(*previous) : 0;
+    const bool longSpan = tickSeconds && *tickSeconds > 0 && span >= 2 * *tickSeconds;
+    if (longSpan) consecutiveReadings_ = 1;
+    // The offenders' tick carries all of that span when it is much longer
+    // than the tick.
+    const double weight = longSpan ? std::min(span, 120.0) / *tickSeconds : 1;
+
+    auto apps = NetworkContributors::apps(rows, *reading.rates, reading.names);
+    const auto byName = NetworkContributors::sumByName(apps);
+    if (consecutiveReadings_ >= 2) {
+        changed_ = false;
+        publish(rates_, *reading.rates);
+        publish(apps_, std::move(apps));
+        publish(unmeasured_, reading.unmeasured);
+        publish(lastReading_, std::optional<Date>(reading.date));
+        if (changed_ && onChange) onChange();
     }
-
-    changed_ = false;
-    publish(rates_, *reading.rates);
-    publish(apps_, NetworkContributors::apps(rows, rates_, reading.names));
-    publish(lastReading_, std::optional<Date>(reading.date));
-    if (changed_ && onChange) onChange();
-
-    const auto byName = NetworkContributors::sumByName(apps_);
     for (auto& input : offenders) {
         auto it = byName.find(TimelineCodec::clippedName(input.name));
         if (it == byName.end()) it = byName.find(input.name);

@@ -140,6 +140,7 @@ public:
     InspectorChart(const QString& title, QWidget* parent = nullptr);
     void setData(const QString& value, std::vector<double> values, double floor, QColor color,
                  std::optional<std::vector<double>> secondary = std::nullopt);
+    const QString& title() const { return title_; }
     const QString& valueText() const { return value_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {120, sizeHint().height()}; }

@@ -173,6 +173,7 @@ void ProcessMonitor::setSurface(const std::string& name, bool visible)
     const bool foreground = !visibleSurfaces_.empty();
     if (foreground == foreground_) return;
     foreground_ = foreground;
+    processNetwork_->setForeground(foreground);
     changed(&ProcessMonitor::foregroundChanged);
     restartLoop();
 }

@@ -17,6 +17,7 @@
 #include "core/network/NetworkNaming.h"
 #include "core/status/MetricBar.h"
 #include "core/system/DisplayUnits.h"
+#include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraFocusRing.h"
 #include "halvora/HalvoraLabel.h"
@@ -390,9 +391,14 @@ std::optional<std::pair<QString, QString>> InspectorNetworkTraffic::texts() cons
 {
     const auto& store = monitor_.processNetwork();
     if (store.availability() != ProcessNetworkStore::Availability::available || !store.lastReading()) return std::nullopt;
-    const Throughput rates = store.rates(pid_).value_or(Throughput::zero());
-    return std::pair{QStringLiteral("↓ ") + q(DisplayUnits::currentRateText(rates.inPerSec)),
-                     QStringLiteral("↑ ") + q(DisplayUnits::currentRateText(rates.outPerSec))};
+    // A process whose sockets have no earlier count to compare with has no
+    // rate yet.
+    const auto rates = store.shownRates(pid_);
+    const auto text = [&](double rate) {
+        return rates ? q(DisplayUnits::currentRateText(rate)) : q(std::string(ZentrolFormat::placeholder));
+    };
+    return std::pair{QStringLiteral("↓ ") + text(rates ? rates->inPerSec : 0),
+                     QStringLiteral("↑ ") + text(rates ? rates->outPerSec : 0)};
 }
 
 void InspectorNetworkTraffic::refresh()

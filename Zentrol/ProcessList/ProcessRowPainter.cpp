@@ -150,10 +150,12 @@ ProcessCell cell(ProcessColumnID column, const ProcessNode& node, StatusLevel le
     case ProcessColumnID::networkIn:
     case ProcessColumnID::networkOut: {
         const ProcessNetworkStore* store = context.network;
-        if (store && store->availability() == ProcessNetworkStore::Availability::available && store->lastReading()) {
-            const std::optional<Throughput> rates = store->rates(sample.pid);
-            const double value =
-                rates ? (column == ProcessColumnID::networkOut ? rates->outPerSec : rates->inPerSec) : 0;
+        // Not yet known (no reading since the list came back, or a process
+        // whose sockets have no earlier count) reads as a new process's
+        // figures do, never as nothing moved.
+        const std::optional<Throughput> rates = store ? store->shownRates(sample.pid) : std::nullopt;
+        if (rates) {
+            const double value = column == ProcessColumnID::networkOut ? rates->outPerSec : rates->inPerSec;
             c.text = qs(DisplayUnits::currentRateText(value));
             c.color = value > 0 ? theme.textSecondary : theme.textTertiary;
         } else {

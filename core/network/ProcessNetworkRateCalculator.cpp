@@ -1,5 +1,7 @@
 #include "core/network/ProcessNetworkRateCalculator.h"
 
+#include <algorithm>
+
 namespace zentrol {
 
 void ProcessNetworkRateCalculator::makeBaseline(const std::vector<ProcessNetworkCounters>& counters, uint64_t monotonicNs)
@@ -21,16 +23,22 @@ std::optional<PidMap<Throughput>> ProcessNetworkRateCalculator::rates(const std:
     const double seconds = static_cast<double>(elapsedNs) / 1e9;
 
     PidMap<Throughput> result;
+    unmeasured_.clear();
     for (const auto& c : counters) {
         const auto p = previous_.find(c.pid);
-        if (p == previous_.end() || p->second.name != c.name) continue;
+        if (p == previous_.end() || p->second.name != c.name) {
+            unmeasured_.push_back(c.pid);
+            continue;
+        }
         const bool inBack = c.bytesIn < p->second.bytesIn;
         const bool outBack = c.bytesOut < p->second.bytesOut;
         const uint64_t deltaIn = inBack ? 0 : c.bytesIn - p->second.bytesIn;
         const uint64_t deltaOut = outBack ? 0 : c.bytesOut - p->second.bytesOut;
+        if (inBack && outBack) unmeasured_.push_back(c.pid);
         if ((deltaIn == 0 && deltaOut == 0) || (inBack && outBack)) continue;
         result[c.pid] = {static_cast<double>(deltaIn) / seconds, static_cast<double>(deltaOut) / seconds};
     }
+    std::sort(unmeasured_.begin(), unmeasured_.end());
     makeBaseline(counters, monotonicNs);
     return result;
 }
@@ -38,6 +46,7 @@ std::optional<PidMap<Throughput>> ProcessNetworkRateCalculator::rates(const std:
 void ProcessNetworkRateCalculator::reset()
 {
     previous_.clear();
+    unmeasured_.clear();
     lastMonotonicNs_.reset();
 }
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -102,8 +103,7 @@ LinuxProcessReader::LinuxProcessReader(std::string procRoot)
 LinuxProcessReader::LinuxProcessReader(std::string procRoot, ActivityClock activity)
     : procRoot_(std::move(procRoot)),
       activity_(std::move(activity)),
-      swaps_(procRoot_ + "/swaps", KeptFile::Records::many),
-      vmstat_(procRoot_ + "/vmstat")
+      swaps_(procRoot_ + "/swaps", KeptFile::Records::many)
 {
     procFolder_ = ::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct statfs root {};
@@ -123,10 +123,10 @@ LinuxProcessReader::LinuxProcessReader(std::string procRoot, ActivityClock activ
     }
     // Read at every listing, so held from the start like the folder.
     swaps_.open();
-    vmstat_.open();
     // Files are kept open for the passes that skip what didn't change; a
     // reader without that reads each file afresh.
     if (activity_) descriptorBudget_ = descriptorBudget();
+    if (activity_) executableWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 }
 
 LinuxProcessReader::~LinuxProcessReader()
@@ -134,6 +134,7 @@ LinuxProcessReader::~LinuxProcessReader()
     for (auto& [pid, known] : known_) close(known);
     if (loadFile_ >= 0) ::close(loadFile_);
     if (procFolder_ >= 0) ::close(procFolder_);
+    if (executableWatch_ >= 0) ::close(executableWatch_);
 }
 
 std::optional<uint64_t> LinuxProcessReader::processCPUClock(int32_t pid)
@@ -186,6 +187,7 @@ std::optional<std::pair<uint64_t, uint64_t>> LinuxProcessReader::taskCounts()
 std::vector<int32_t> LinuxProcessReader::listAllPIDs()
 {
     ++pass_;
+    drainExecutableEvents();
     // No task was made since the last listing when no pid was handed out
     // (every task has one here), and then none was reaped when as many are
     // there: /proc lists what it listed then. Read before the listing, so
@@ -193,7 +195,6 @@ std::vector<int32_t> LinuxProcessReader::listAllPIDs()
     const auto tasks = taskCounts();
     if (tasks && tasks == listedTasks_ && pass_ - listedPass_ < slowRefreshPasses) {
         swapInUse_ = swapInUse();
-        noteMemoryEvents();
         return listed_;
     }
     listedTasks_ = tasks;
@@ -206,6 +207,15 @@ std::vector<int32_t> LinuxProcessReader::listAllPIDs()
     listed_ = pids;
     // /proc lists its processes in order already.
     if (!std::is_sorted(listed_.begin(), listed_.end())) std::sort(listed_.begin(), listed_.end());
+    // Watches of programs that no longer run pile up: once they far outnumber
+    // the processes, all go, and each process's path is read and watched
+    // again at its next read.
+    if (executableWatch_ >= 0 && watched_.size() > 2 * known_.size() + 512) {
+        ::close(executableWatch_);
+        executableWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        watched_.clear();
+        ++executableEvents_;
+    }
     for (auto it = known_.begin(); it != known_.end();) {
         if (std::binary_search(listed_.begin(), listed_.end(), it->first)) {
             ++it;
@@ -215,39 +225,7 @@ std::vector<int32_t> LinuxProcessReader::listAllPIDs()
         it = known_.erase(it);
     }
     swapInUse_ = swapInUse();
-    noteMemoryEvents();
     return pids;
-}
-
-std::optional<uint64_t> LinuxProcessReader::memoryEventCount(std::string_view vmstat)
-{
-    // What changes a process's memory without its running: reclaim
-    // (pgsteal_kswapd, _direct, _khugepaged, _proactive, _anon, _file),
-    // discarded lazily freed pages, pages swapped out or in (swapoff brings
-    // them back), and khugepaged filling in a huge page.
-    uint64_t sum = 0;
-    bool counted = false;
-    while (!vmstat.empty()) {
-        const std::string_view line = ProcFiles::nextLine(vmstat);
-        const size_t space = line.find(' ');
-        if (space == std::string_view::npos) continue;
-        const std::string_view key = line.substr(0, space);
-        if (!key.starts_with("pgsteal_") && key != "pglazyfreed" && key != "pswpout" && key != "pswpin" &&
-            key != "zswpout" && key != "zswpin" && key != "thp_collapse_alloc")
-            continue;
-        const auto value = ProcFiles::leadingNumber(line.substr(space + 1));
-        if (!value) return std::nullopt;
-        sum += *value;
-        counted = true;
-    }
-    return counted ? std::optional<uint64_t>(sum) : std::nullopt;
-}
-
-void LinuxProcessReader::noteMemoryEvents()
-{
-    const auto events = vmstat_.read(vmstatText_) == 0 ? memoryEventCount(vmstatText_) : std::nullopt;
-    idleMemoryStands_ = events && memoryEvents_ && *events == *memoryEvents_;
-    memoryEvents_ = events;
 }
 
 bool LinuxProcessReader::swapInUse()
@@ -437,12 +415,31 @@ void LinuxProcessReader::forget(int32_t pid)
     known_.erase(it);
 }
 
-bool LinuxProcessReader::parentStands(const Known& known) const
+std::optional<uint64_t> LinuxProcessReader::standingStart(int32_t pid)
+{
+    // Read in this pass (lower pids come first), or held through its kept
+    // folder, which never shows another process.
+    const auto it = known_.find(pid);
+    if (it == known_.end()) {
+        // A process this reader isn't asked for: its own stat says.
+        const auto stat = ProcStat::read(pid, procRoot_);
+        return stat ? std::optional<uint64_t>(stat->startTicks) : std::nullopt;
+    }
+    Known& known = it->second;
+    if (known.seenPass == pass_ || (known.folderKept && known.folder >= 0 && folderStands(known)))
+        return known.stat.startTicks;
+    return std::nullopt;
+}
+
+bool LinuxProcessReader::parentStands(Known& known)
 {
     // A process whose parent ended has a new one, and nothing of its own
-    // had to run for that.
+    // had to run for that; another process may take the parent's pid at
+    // once, so the pid being there tells nothing. Init and the kernel's
+    // first thread never end.
     const int32_t ppid = known.reading.sample.ppid;
-    return ppid <= 1 || std::binary_search(listed_.begin(), listed_.end(), ppid);
+    if (ppid <= 1) return true;
+    return known.parentStart && standingStart(ppid) == known.parentStart;
 }
 
 std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
@@ -454,13 +451,30 @@ std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
         Known& known = it->second;
         // A process that was running may be running still: the kernel brings
         // a running thread's CPU time up to date at its next tick only.
+        // While the clock read just now stands, the last read's CPU time,
+        // threads, disk bytes, wake-ups, name and user are kept: each moves
+        // only by a thread of the process that runs (threads are made and
+        // end on their own, disk bytes count to the thread reading or
+        // dirtying, a thread switches out only after running, only the
+        // process's own threads may rename it, and a thread changes only its
+        // own credentials). Its state too: stopping, continuing and ending
+        // all run it. One gap: a run so short that the scheduler charged it
+        // no time (the time went to interrupts or to the host) leaves the
+        // clock as it was, and its wake-up shows at the next full read. The
+        // parent is kept while it is the one it was, the path while its
+        // watch saw nothing, and the memory is read again.
         const bool idle = known.activity == activity && known.complete && known.stat.state != 'R';
         // The clock is asked by pid, which another process may have taken
         // since: only a process whose folder is held open (it answers for
         // the process it was opened for alone) is taken as the same one.
         if (idle && known.folderKept && pass_ - known.fullReadPass < slowRefreshPasses && parentStands(known) &&
-            readMemory(known))
+            readMemory(known)) {
+            // Its path is kept while what it names was not renamed, deleted
+            // or replaced, which needs nothing of it to run.
+            if (!known.stat.isKernelThread() && !executableStands(known)) readExecutable(known, known.reading);
+            known.seenPass = pass_;
             return known.reading;
+        }
     }
     return fullRead(pid, activity);
 }
@@ -473,9 +487,10 @@ bool LinuxProcessReader::readMemory(Known& known)
     // that the folder stands tells that the process is still the one it
     // was, without having the kernel write a file out.
     const bool shown = !sample.accessDenied && known.hasMemory;
-    // Nor need it be read again when the kernel did nothing since the last
-    // pass that changes a process's memory behind its back.
-    if (!shown || idleMemoryStands_) return folderStands(known);
+    if (!shown) return folderStands(known);
+    // Never kept: no counter of the machine moves with every way a process's
+    // memory changes while it sleeps (written by a debugger, paged out or
+    // truncated from outside, reclaimed), so its own is read every pass.
     if (!swapInUse_) {
         if (readFile(known, statmFile) != 0) return false;
         const auto memory = parseStatm(buffer_.text(), pageSize_);
@@ -507,6 +522,80 @@ bool LinuxProcessReader::folderStands(Known& known)
     }
     struct stat info {};
     return ::fstatat(known.folder, fileNames[statmFile], &info, 0) == 0;
+}
+
+void LinuxProcessReader::readExecutable(Known& known, ProcessReading& reading)
+{
+    // Events drained before this read say nothing of it; any later one has
+    // it read again.
+    const uint64_t events = executableEvents_;
+    reading.sample.path.reset();
+    reading.executableGone = false;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlinkat(known.folder, "exe", target, sizeof target);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof target)) {
+        // Refused stays refused while the process doesn't run (only its own
+        // doing changes its credentials or dumpability).
+        known.link = n < 0 && (errno == EACCES || errno == EPERM) ? Link::fixed : Link::unwatched;
+        return;
+    }
+    const ExecutableLink link = ExecutableLink::parse(std::string_view(target, static_cast<size_t>(n)));
+    if (link.path) reading.sample.path = Utf8::sanitized(*link.path);
+    reading.executableGone = link.gone;
+    // A deleted file or a memfd is never found by another path again.
+    if (link.gone) known.link = Link::fixed;
+    else known.link = link.path && watchExecutable(known, *link.path) ? Link::watched : Link::unwatched;
+    known.linkEvents = events;
+}
+
+bool LinuxProcessReader::executableStands(const Known& known) const
+{
+    return known.link == Link::fixed || (known.link == Link::watched && known.linkEvents == executableEvents_);
+}
+
+bool LinuxProcessReader::watchExecutable(const Known& known, std::string_view path)
+{
+    if (executableWatch_ < 0) return false;
+    // The file (renamed, deleted, replaced: its links change) and each
+    // folder above it (renamed), so the path the link shows stands while
+    // none of them has an event.
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const bool file = end == std::string_view::npos;
+        const std::string part(file ? path : path.substr(0, end));
+        if (!watched_.contains(part)) {
+            const uint32_t mask = (file ? IN_ATTRIB : IN_ONLYDIR) | IN_MOVE_SELF | IN_DELETE_SELF;
+            const int watch = ::inotify_add_watch(executableWatch_, part.c_str(), mask);
+            if (watch < 0) return false;
+            watched_.emplace(part, watch);
+        }
+        if (file) break;
+    }
+    // The watch is on the file the process runs, not one put in its place
+    // since the link was read.
+    struct stat watchedFile {}, executable {};
+    return ::stat(std::string(path).c_str(), &watchedFile) == 0 && ::fstatat(known.folder, "exe", &executable, 0) == 0 &&
+           watchedFile.st_dev == executable.st_dev && watchedFile.st_ino == executable.st_ino;
+}
+
+void LinuxProcessReader::drainExecutableEvents()
+{
+    if (executableWatch_ < 0) return;
+    alignas(inotify_event) char events[4096];
+    while (true) {
+        const ssize_t n = ::read(executableWatch_, events, sizeof events);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            // An overflow, too, counts: whatever was lost is read again.
+            ++executableEvents_;
+            // A watch the kernel dropped (its file gone) is made again when
+            // a path needs it.
+            if (event->mask & IN_IGNORED)
+                std::erase_if(watched_, [&](const auto& entry) { return entry.second == event->wd; });
+        }
+    }
 }
 
 ExecutableLink ExecutableLink::parse(std::string_view target)
@@ -639,14 +728,8 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
         // with its memory: it is still the program it was read as running.
         sample.path = known.reading.sample.path;
         reading.executableGone = known.reading.executableGone;
-    } else if (refresh || stat->mayHaveExecutedAnotherProgram(known.stat)) {
-        char target[PATH_MAX];
-        const ssize_t n = ::readlinkat(known.folder, "exe", target, sizeof target);
-        if (n > 0 && n < static_cast<ssize_t>(sizeof target)) {
-            const ExecutableLink link = ExecutableLink::parse(std::string_view(target, static_cast<size_t>(n)));
-            if (link.path) sample.path = Utf8::sanitized(*link.path);
-            reading.executableGone = link.gone;
-        }
+    } else if (refresh || stat->mayHaveExecutedAnotherProgram(known.stat) || !executableStands(known)) {
+        readExecutable(known, reading);
     } else {
         sample.path = known.reading.sample.path;
         reading.executableGone = known.reading.executableGone;
@@ -686,6 +769,8 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
         if (disk) sample.io = ProcessIOCounters{disk->first, disk->second, wakeups, 0};
     }
     known.reading = reading;
+    known.seenPass = pass_;
+    known.parentStart = sample.ppid > 1 ? standingStart(sample.ppid) : std::nullopt;
     releaseFolder(known);
     return reading;
 }

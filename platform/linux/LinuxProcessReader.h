@@ -35,24 +35,31 @@ struct ExecutableLink {
 // them in; and the voluntary context switches of every thread as its idle
 // wake-ups. Interrupt wake-ups and the responsible pid do not exist here.
 //
-// A pass reads only what may have changed. Each process's CPU clock (one
-// system call, no file) tells whether any of its threads ran since it was
-// last read; one that didn't has the same CPU time, counters, threads, name,
-// path and user as then, so only its memory, which the kernel may reclaim
-// under it, is read again (statm, the cheapest file that holds it, or status
-// where swap is in use), and that only when /proc/vmstat's counters of
-// reclaim, swapping and huge pages filled in moved since the last pass;
-// otherwise it too is as then. The kernel adds a running thread's time at each
-// scheduler tick and when it stops, so a process seen running is read in
-// full, and one that woke within the last tick shows what it did then at
-// the next pass. A process that ran is read in full, but its
-// executable path is looked up again only when its name or the place of its
-// code and stack in stat say it may run another program now, and a thread's
-// status only when its own CPU time in schedstat moved: the main thread's
-// too, whose status holds the user and memory, so a process that ran on
-// other threads alone has its memory read from statm without swap in use. Every process is
-// read in full at least every `slowRefreshPasses` passes all the same, and
-// when its parent is gone (it was given a new one).
+// A pass reads only what may have changed, and a figure is kept from the
+// last read only where something read in this pass proves it stands. Each
+// process's CPU clock (one system call, no file) tells whether any of its
+// threads ran since it was last read; one that didn't has the same CPU time,
+// threads, disk counters, wake-ups, name and user as then, as only its own
+// threads change those, and its path while the watch below saw nothing. Its memory is read again all the same (statm, the
+// cheapest file that holds it, or status where swap is in use): another
+// process may write into it, page it out, truncate a file it maps, and the
+// kernel reclaims under it, none of which runs it. The kernel adds a running
+// thread's time at each scheduler tick and when it stops, so a process seen
+// running is read in full, and one that woke within the last tick shows
+// what it did then at the next pass. A process that ran is read in full,
+// but its executable path is looked up again only when its name or the
+// place of its code and stack in stat say it may run another program now,
+// or when the file or a folder above it was renamed, deleted or replaced
+// since (each one read is watched with inotify, and an event of any of them
+// has every watched path read again at the next pass), and a thread's
+// status only when its own CPU time in schedstat moved: the
+// main thread's too, whose status holds the user and memory, so a process
+// that ran on other threads alone has its memory read from statm without
+// swap in use. Every process is read in full at least every
+// `slowRefreshPasses` passes all the same, and when its parent is gone (it
+// was given a new one): the parent it had is the process of that pid read
+// earlier in the pass with the start it had then, or one whose kept folder
+// shows it still there.
 //
 // A process is known by its pid and start time together. Each read goes
 // through one open folder of /proc/PID, so every file of it describes the
@@ -87,11 +94,6 @@ public:
     std::optional<ProcessReading> read(int32_t pid) override;
     std::optional<ProcArgs> arguments(int32_t pid) override;
     std::optional<std::string> userName(uint32_t uid) override;
-
-    // The sum of /proc/vmstat's counters of what changes a process's memory
-    // while it doesn't run (reclaim, swapping, huge pages filled in); none
-    // when it has none of them or one is unreadable.
-    static std::optional<uint64_t> memoryEventCount(std::string_view vmstat);
 
     // The voluntary context switches of a process's threads but its main
     // one, summed, as a pass reads them; 0 for a process that is gone.
@@ -136,6 +138,12 @@ private:
         std::array<int, threadFileCount> files{-1, -1};  // kept only beside a kept task folder
     };
     // What the last full read of a process found.
+    // How the executable path last read stands: `fixed` when nothing done
+    // from outside changes it (the link is refused to this reader, or names
+    // a deleted file or a memfd), `watched` while no inotify event came
+    // since `linkEvents`, `unwatched` (read again each pass) when it could
+    // not be watched.
+    enum class Link : uint8_t { unread, fixed, watched, unwatched };
     struct Known {
         ProcStat stat;
         std::string statText;  // the stat file it was read from
@@ -154,13 +162,27 @@ private:
         // and voluntary context switches at the last read of its status.
         std::optional<uint64_t> leaderRuntimeNs;
         std::optional<uint64_t> leaderSwitches;
+        Link link = Link::unread;
+        uint64_t linkEvents = 0;
+        uint32_t seenPass = 0;  // the last pass that read it, in full or not
+        // The parent's start at the last full read, when the parent was read
+        // in the same pass.
+        std::optional<uint64_t> parentStart;
     };
 
     std::optional<ProcessReading> fullRead(int32_t pid, std::optional<uint64_t> activity);
-    // The memory of a process whose threads have not run; false when it
-    // can't be read.
+    // The exe link into `reading`, and a watch on what it names.
+    void readExecutable(Known& known, ProcessReading& reading);
+    bool executableStands(const Known& known) const;
+    bool watchExecutable(const Known& known, std::string_view path);
+    void drainExecutableEvents();
+    // The memory of a process whose threads have not run, read again; false
+    // when it can't be read (the process is gone).
     bool readMemory(Known& known);
-    bool parentStands(const Known& known) const;
+    bool parentStands(Known& known);
+    // The start of the process known under a pid when it is surely the one
+    // there now; none otherwise.
+    std::optional<uint64_t> standingStart(int32_t pid);
     // Whether the process of the open folder is still there (not yet reaped).
     bool folderStands(Known& known);
     // Opens the process's folder unless it is open: 0, or the errno.
@@ -185,7 +207,6 @@ private:
     void forget(int32_t pid);
     void close(Known& known);
     bool swapInUse();
-    void noteMemoryEvents();
     // The number of tasks of the machine and the last pid handed out.
     std::optional<std::pair<uint64_t, uint64_t>> taskCounts();
 
@@ -203,14 +224,13 @@ private:
     int loadFile_ = -1;            // /proc/loadavg, where it tells every task made
     KeptFile swaps_;
     std::string swapsText_;
-    KeptFile vmstat_;
-    std::string vmstatText_;
-    std::optional<uint64_t> memoryEvents_;  // memoryEventCount at the last listing
-    // The kernel changed no process's memory behind its back between the
-    // last two listings, as far as /proc/vmstat tells.
-    bool idleMemoryStands_ = false;
     std::optional<std::pair<uint64_t, uint64_t>> listedTasks_;  // tasks and last pid before that listing
     uint32_t listedPass_ = 0;
+    // Executables read and the folders above them, by path, each with its
+    // inotify watch; and the events seen, counted.
+    int executableWatch_ = -1;
+    std::unordered_map<std::string, int> watched_;
+    uint64_t executableEvents_ = 0;
     std::vector<char> entries_;    // a listing's directory entries
     std::vector<int32_t> tids_;
     std::string statText_;  // a stat file read, until its process keeps it

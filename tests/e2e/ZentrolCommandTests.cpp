@@ -20,6 +20,7 @@
 #include "core/history/TimelineCodec.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/MemoryTarget.h"
 #include "tests/support/TestSupport.h"
 #include "platform/linux/ListeningSocketReader.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
@@ -154,6 +155,47 @@ TEST_F(ZentrolCommand, TopListsABusyProcessFirst)
         EXPECT_GE(busiest["cpuPercent"].get<double>(), (*it)["cpuPercent"].get<double>()) << result.out;
     else
         SUCCEED();
+}
+
+// Memory written into a sleeping process from another one, then dropped
+// from outside as the file its copied pages came from is truncated: `top
+// memory` and `inspect` show each as the kernel counts it, though the
+// process never ran.
+TEST_F(ZentrolCommand, TopAndInspectShowMemoryChangedUnderASleepingProcess)
+{
+    test::MemoryTarget target(128);
+    ASSERT_TRUE(target.started() && target.waiting());
+    const std::string pid = std::to_string(target.pid());
+    const auto inTop = [&]() -> std::optional<uint64_t> {
+        const Result result = zentrol({"top", "memory", "100", "--processes", "--json"});
+        EXPECT_EQ(result.code, 0);
+        const auto report = nlohmann::json::parse(result.out);
+        for (const auto& e : report.at("entries"))
+            if (e.value("pid", 0) == target.pid() && e.contains("memoryBytes")) return e["memoryBytes"].get<uint64_t>();
+        return std::nullopt;
+    };
+    const auto inspected = [&]() -> std::optional<uint64_t> {
+        const Result result = zentrol({"inspect", pid, "--json"});
+        EXPECT_EQ(result.code, 0) << result.err;
+        const auto report = nlohmann::json::parse(result.out);
+        if (!report.contains("memoryBytes") || !report["memoryBytes"].is_number()) return std::nullopt;
+        return report["memoryBytes"].get<uint64_t>();
+    };
+    constexpr uint64_t slack = 4u << 20;
+    const auto near = [&](std::optional<uint64_t> a, uint64_t b) { return a && (*a > b ? *a - b : b - *a) <= slack; };
+    EXPECT_TRUE(near(inspected(), target.footprintBytes()));
+
+    ASSERT_TRUE(target.writeIntoItsPrivateFile());
+    const uint64_t written = target.footprintBytes();
+    ASSERT_GE(written, target.bytes() / 2);
+    const auto top = inTop();
+    EXPECT_TRUE(near(top, written)) << top.value_or(0) << " against " << written;
+    EXPECT_TRUE(near(inspected(), written));
+
+    ASSERT_TRUE(target.truncateItsPrivateFile());
+    const uint64_t dropped = target.footprintBytes();
+    ASSERT_LT(dropped, written / 2);
+    EXPECT_TRUE(near(inspected(), dropped)) << "once truncated";
 }
 
 // The "Available" column of `df -B1 /`.

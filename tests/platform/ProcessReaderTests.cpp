@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <memory>
@@ -18,11 +20,13 @@
 #include <tuple>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/MemoryTarget.h"
 #include "tests/support/TestSupport.h"
 #include "platform/linux/ProcessFactsReader.h"
 #include "zentrol/platform/ProcessReader.h"
 #include "platform/linux/LinuxProcessReader.h"
 #include "platform/linux/ProcessStartTime.h"
+#include "platform/linux/ProcStat.h"
 
 namespace zentrol {
 namespace {
@@ -280,53 +284,6 @@ TEST(LinuxProcessReaderPasses, AProcessThatDidNotRunKeepsItsCountersAndHasItsMem
     EXPECT_EQ(ran->residentBytes, 1600u * 1024);
 }
 
-// Memory changes under a process that doesn't run only when the kernel
-// reclaims, swaps or fills in huge pages, which /proc/vmstat counts: while
-// its counters stand, an idle process's memory is as it was, with or
-// without swap; once they move, it is read again.
-TEST(LinuxProcessReaderPasses, AnIdleProcessHasItsMemoryReadAgainOnlyAfterTheKernelTouchedMemory)
-{
-    for (const bool swapInUse : {false, true}) {
-        SCOPED_TRACE(swapInUse ? "swap in use" : "no swap");
-        ChangingProc proc;
-        proc.swap(swapInUse);
-        const auto vmstat = [&](uint64_t steal, uint64_t swappedOut) {
-            test::writeFile(proc.dir.file("vmstat"), "pgfault 90210\npgsteal_kswapd " + std::to_string(steal) +
-                                                         "\npgsteal_direct 3\npswpout " + std::to_string(swappedOut) +
-                                                         "\nthp_collapse_alloc 0\n");
-        };
-        vmstat(10, 0);
-        ChangingProc::Process p;
-        proc.write(p);
-        proc.clocks[50] = 1000;
-        ASSERT_TRUE(proc.pass(50));
-        ASSERT_TRUE(proc.pass(50));
-
-        p.residentKB = 1600;
-        p.anonymousKB = 1000;
-        proc.write(p);
-        const auto standing = proc.pass(50);
-        ASSERT_TRUE(standing);
-        EXPECT_EQ(standing->footprintBytes, 1200u * 1024) << "nothing was reclaimed";
-
-        vmstat(11, 0);
-        const auto reclaimed = proc.pass(50);
-        ASSERT_TRUE(reclaimed);
-        EXPECT_EQ(reclaimed->footprintBytes, 1000u * 1024);
-
-        p.anonymousKB = 800;
-        proc.write(p);
-        vmstat(11, 4);
-        const auto swapped = proc.pass(50);
-        ASSERT_TRUE(swapped);
-        EXPECT_EQ(swapped->footprintBytes, 800u * 1024) << "pages swapped out";
-    }
-    EXPECT_EQ(LinuxProcessReader::memoryEventCount("pgfault 5\npgsteal_anon 2\npgsteal_file 3\nzswpin 1\n"), 6u);
-    EXPECT_EQ(LinuxProcessReader::memoryEventCount("pgfault 5\nnr_free_pages 7\n"), std::nullopt)
-        << "a kernel that counts none of them";
-    EXPECT_EQ(LinuxProcessReader::memoryEventCount("pgsteal_kswapd x\n"), std::nullopt);
-}
-
 TEST(LinuxProcessReaderPasses, WithSwapInUseTheFootprintOfAnIdleProcessComesFromStatus)
 {
     ChangingProc proc;
@@ -343,41 +300,66 @@ TEST(LinuxProcessReaderPasses, WithSwapInUseTheFootprintOfAnIdleProcessComesFrom
     EXPECT_EQ(idle->footprintBytes, (800u + 400u) * 1024);
 }
 
+// The path is read again when the process may run another program, or when
+// the file it names was renamed, deleted or replaced, which an inotify watch
+// on it tells; otherwise it is kept. The programs are files of the fixture
+// tree, so they can be watched.
 TEST(LinuxProcessReaderPasses, ThePathIsLookedUpAgainWhenTheProgramMayHaveChanged)
 {
     ChangingProc proc;
+    std::filesystem::create_directories(proc.dir.file("programs"));
+    const auto program = [&](const std::string& name) {
+        const std::string path = proc.dir.file("programs/" + name);
+        if (!std::filesystem::exists(path)) test::writeFile(path, "");
+        return path;
+    };
     ChangingProc::Process p;
+    p.exe = program("tool");
     proc.write(p);
     proc.clocks[50] = 1;
-    EXPECT_EQ(proc.pass(50)->path, "/opt/tool/bin/tool");
+    EXPECT_EQ(proc.pass(50)->path, program("tool"));
 
     struct Step {
         const char* name;
         std::string processName;
         uint64_t startCode;
         std::string exe;
+        bool renamed;  // the file it ran was renamed to `exe`
+        bool runs;
         std::string expectedPath;
     };
     const std::vector<Step> steps{
-        {"an exec into another program: a new name", "other", 0x400000, "/usr/bin/other", "/usr/bin/other"},
-        {"an exec into a program of the same name: its code moved", "other", 0x500000, "/opt/other", "/opt/other"},
-        {"it ran, but nothing says it runs another program", "other", 0x500000, "/opt/moved/other", "/opt/other"},
+        {"an exec into another program: a new name", "other", 0x400000, program("other"), false, true, program("other")},
+        {"an exec into a program of the same name: its code moved", "other", 0x500000, program("other2"), false, true,
+         program("other2")},
+        // A link that changes while its file doesn't: a tree of files only.
+        {"it ran, but nothing says it runs another program", "other", 0x500000, program("unrelated"), false, true,
+         program("other2")},
+        {"the file it runs renamed while it ran", "other", 0x500000, proc.dir.file("programs/moved"), true, true,
+         proc.dir.file("programs/moved")},
+        {"the file it runs renamed while it didn't run", "other", 0x500000, proc.dir.file("programs/moved again"), true,
+         false, proc.dir.file("programs/moved again")},
     };
+    std::string shown = program("tool");
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
+        if (step.renamed) std::filesystem::rename(shown, step.exe);
         p.name = step.processName;
         p.startCode = step.startCode;
         p.exe = step.exe;
         proc.write(p);
-        ++proc.clocks[50];
+        if (step.runs) ++proc.clocks[50];
         const auto sample = proc.pass(50);
         ASSERT_TRUE(sample);
         EXPECT_EQ(sample->path, step.expectedPath);
+        shown = step.expectedPath;
     }
     // The slow refresh reads it in full all the same, ran or not.
+    p.exe = program("last");
+    proc.write(p);
     std::optional<ProcessSample> sample;
     for (uint32_t i = 0; i < LinuxProcessReader::slowRefreshPasses; ++i) sample = proc.pass(50);
-    EXPECT_EQ(sample->path, "/opt/moved/other");
+    EXPECT_EQ(sample->path, program("last"));
 }
 
 TEST(LinuxProcessReaderPasses, AnIdleProcessWhoseParentEndedHasItsNewParent)
@@ -773,6 +755,130 @@ private:
     int gate_ = -1, poke_ = -1, done_ = -1;
 };
 
+// A process's memory changes in many ways while it sleeps, and in others
+// when it runs: each shows at the next pass of a reader that knew it idle,
+// as a reader new to it shows it. Its CPU clock tells which ways ran it.
+TEST(LinuxProcessReaderLive, MemoryChangedWithOrWithoutTheProcessRunningShowsAtTheNextPass)
+{
+    using Change = bool (test::MemoryTarget::*)();
+    using T = test::MemoryTarget;
+    struct Case {
+        const char* name;
+        Change prepare;
+        Change change;
+        int resident;   // which way each moves, by the map's size, or not at all
+        int footprint;
+        bool runs;
+    };
+    // A write into a page of a file mapped privately leaves the resident
+    // count as it was (a copy takes the file page's place): the footprint
+    // alone tells it.
+    const Case cases[] = {
+        {"written into by another process", nullptr, &T::writeIntoIt, +1, +1, false},
+        {"its file's pages copied as another process writes into them", nullptr, &T::writeIntoItsPrivateFile, 0, +1,
+         false},
+        {"its file's pages paged out from outside", nullptr, &T::pageOutItsFile, -1, 0, false},
+        {"the file it maps truncated under it", nullptr, &T::truncateItsFile, -1, 0, false},
+        {"its copied pages dropped as their file is truncated", &T::writeIntoItsPrivateFile,
+         &T::truncateItsPrivateFile, -1, -1, false},
+        {"pages it mapped in itself", nullptr, &T::touchPages, +1, +1, true},
+        {"pages it handed back itself", &T::touchPages, &T::releasePages, -1, -1, true},
+    };
+    constexpr uint64_t slack = 4u << 20;
+    const auto near = [](uint64_t a, uint64_t b) { return (a > b ? a - b : b - a) <= slack; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MemoryTarget target;
+        ASSERT_TRUE(target.started() && target.waiting());
+        if (c.prepare) {
+            ASSERT_TRUE((target.*c.prepare)());
+        }
+        LinuxProcessReader skipping;
+        std::optional<ProcessReading> before;
+        for (int pass = 0; pass < 3; ++pass) {
+            skipping.listAllPIDs();
+            before = skipping.read(target.pid());
+            ASSERT_TRUE(before && before->sample.residentBytes && before->sample.footprintBytes);
+        }
+        const auto clock = LinuxProcessReader::processCPUClock(target.pid());
+        ASSERT_TRUE((target.*c.change)());
+        EXPECT_EQ(LinuxProcessReader::processCPUClock(target.pid()) != clock, c.runs);
+
+        skipping.listAllPIDs();
+        const auto after = skipping.read(target.pid());
+        const auto full = LinuxProcessReader("/proc", {}).read(target.pid());
+        ASSERT_TRUE(after && full && after->sample.residentBytes && after->sample.footprintBytes);
+        const auto expectMoved = [&](const char* what, uint64_t from, uint64_t to, int direction) {
+            const int64_t moved = static_cast<int64_t>(to) - static_cast<int64_t>(from);
+            if (direction == 0) {
+                EXPECT_LE(std::abs(moved), static_cast<int64_t>(slack)) << what << " moved by " << moved;
+            } else {
+                EXPECT_GE(moved * direction, static_cast<int64_t>(target.bytes() / 2)) << what << " moved by " << moved;
+            }
+        };
+        expectMoved("resident", *before->sample.residentBytes, *after->sample.residentBytes, c.resident);
+        expectMoved("footprint", *before->sample.footprintBytes, *after->sample.footprintBytes, c.footprint);
+        EXPECT_TRUE(near(*after->sample.residentBytes, *full->sample.residentBytes));
+        EXPECT_TRUE(near(*after->sample.footprintBytes, full->sample.footprintBytes.value_or(0)));
+        EXPECT_TRUE(near(*after->sample.residentBytes, target.residentBytes()));
+    }
+}
+
+// An executable's path changes in ways that need nothing of its process to
+// run: each shows at the next pass of a reader that knew the process idle.
+TEST(LinuxProcessReaderLive, AnExecutableRenamedOrDeletedUnderASleepingProcessShowsAtTheNextPass)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& folder)> change;  // the path it names then
+        bool gone;
+    };
+    const Case cases[] = {
+        {"the file renamed", [](const std::string& f) { fs::rename(f + "/bin/sleeper", f + "/bin/renamed"); return f + "/bin/renamed"; }, false},
+        {"a folder above it renamed", [](const std::string& f) { fs::rename(f + "/bin", f + "/moved"); return f + "/moved/sleeper"; }, false},
+        {"the file deleted", [](const std::string& f) { fs::remove(f + "/bin/sleeper"); return f + "/bin/sleeper"; }, true},
+        {"another file put in its place",
+         [](const std::string& f) {
+             fs::copy_file(f + "/bin/sleeper", f + "/bin/new");
+             fs::rename(f + "/bin/new", f + "/bin/sleeper");
+             return f + "/bin/sleeper";
+         },
+         true},
+    };
+    const std::string sleep = fs::exists("/usr/bin/sleep") ? "/usr/bin/sleep" : "/bin/sleep";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        fs::create_directories(dir.file("bin"));
+        const std::string program = dir.file("bin/sleeper");
+        fs::copy_file(sleep, program);
+        test::ChildProcess sleeper({program, "60"});
+        ASSERT_TRUE(sleeper.started());
+        const auto link = [&] {
+            std::error_code error;
+            return fs::read_symlink("/proc/" + std::to_string(sleeper.pid()) + "/exe", error).string();
+        };
+        ASSERT_TRUE(until([&] { return link() == program && test::processState(sleeper.pid()) == 'S'; }));
+        LinuxProcessReader skipping;
+        for (int pass = 0; pass < 3; ++pass) {
+            skipping.listAllPIDs();
+            const auto reading = skipping.read(sleeper.pid());
+            ASSERT_TRUE(reading);
+            EXPECT_EQ(reading->sample.path, program);
+            EXPECT_FALSE(reading->executableGone);
+        }
+        const auto clock = LinuxProcessReader::processCPUClock(sleeper.pid());
+        const std::string expected = c.change(dir.path());
+        EXPECT_EQ(LinuxProcessReader::processCPUClock(sleeper.pid()), clock) << "it did not run";
+        skipping.listAllPIDs();
+        const auto reading = skipping.read(sleeper.pid());
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->sample.path, expected);
+        EXPECT_EQ(reading->executableGone, c.gone);
+    }
+}
+
 // A process that ran on another thread alone while its main thread waited
 // is read without its status (its user, memory and main thread's wake-ups
 // come from what was known) and reads as a reader new to it reads it, pass
@@ -1064,6 +1170,71 @@ TEST(LinuxProcessReaderLive, APidTakenByAnotherProcessNeverShowsTheEarlierOnesFa
         EXPECT_NE(after->sample.startTime, before->sample.startTime);
         EXPECT_TRUE(after->sample.residentBytes);
     }
+}
+
+// A sleeping process whose parent ends is given a new parent without
+// running, and another process may take the parent's pid before the next
+// pass: the pid being there again never keeps the parent it had.
+TEST(LinuxProcessReaderLive, AnIdleProcessWhoseParentsPidWasTakenAgainHasItsNewParent)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "choosing a pid takes root";
+    const test::TestLock choosing("chosen-pids");
+    int gate[2], report[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t parent = ::fork();
+    if (parent == 0) {
+        ::close(gate[1]);
+        ::close(report[0]);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execl("/bin/sh", "sh", "-c", "exec sleep 60", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        [[maybe_unused]] auto w = ::write(report[1], &child, sizeof child);
+        char c;
+        [[maybe_unused]] auto r = ::read(gate[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(gate[0]);
+    ::close(report[1]);
+    pid_t child = -1;
+    ASSERT_EQ(::read(report[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+    ::close(report[0]);
+    struct Reaped {
+        pid_t pid;
+        ~Reaped() { ::kill(pid, SIGKILL); }
+    } sleeper{child};
+    ASSERT_TRUE(until([&] {
+        const auto stat = ProcStat::read(child);
+        return stat && stat->name == "sleep" && stat->state == 'S';
+    }));
+    LinuxProcessReader reader;
+    const auto pass = [&] {
+        reader.listAllPIDs();
+        reader.read(parent);
+        return reader.read(child);
+    };
+    for (int i = 0; i < 3; ++i) {
+        const auto reading = pass();
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->sample.ppid, parent);
+    }
+    ::close(gate[1]);
+    ASSERT_EQ(::waitpid(parent, nullptr, 0), parent);
+    // Start times count clock ticks: a pid taken again within the same tick
+    // would carry the same start time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ProcessUnderPid next(parent);
+    if (next.pid() != parent) GTEST_SKIP() << "the pid was taken by another process of the machine";
+    const auto now = ProcStat::read(child);
+    ASSERT_TRUE(now);
+    ASSERT_NE(now->ppid, parent);
+    const auto clock = LinuxProcessReader::processCPUClock(child);
+    const auto reading = pass();
+    EXPECT_EQ(LinuxProcessReader::processCPUClock(child), clock) << "it did not run";
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->sample.ppid, now->ppid);
 }
 
 }  // namespace

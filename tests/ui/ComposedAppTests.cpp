@@ -46,6 +46,7 @@
 #include "Zentrol/App/AppInstance.h"
 #include "Zentrol/App/ZentrolApp.h"
 #include "Zentrol/App/ZentrolOnboarding.h"
+#include "Zentrol/Inspector/InspectorKit.h"
 #include "Zentrol/Inspector/InspectorView.h"
 #include "Zentrol/Inspector/ProcessDetailView.h"
 #include "Zentrol/Live/AppWindows.h"
@@ -66,6 +67,7 @@
 #include "Zentrol/ProcessList/ProcessListHeader.h"
 #include "Zentrol/ProcessList/ProcessListState.h"
 #include "Zentrol/ProcessList/ProcessListView.h"
+#include "Zentrol/ProcessList/ProcessRowPainter.h"
 #include "Zentrol/ProcessList/ProcessSearchSupport.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
 #include "Zentrol/Views/SignalConfirmation.h"
@@ -73,11 +75,14 @@
 #include "core/common/ZentrolPaths.h"
 #include "core/history/TimelineStore.h"
 #include "core/system/DisplayUnits.h"
+#include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraThemeStore.h"
+#include "platform/linux/LinuxProcessReader.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/ProcessFactsReader.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/MemoryTarget.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/PrivateBus.h"
 #include "tests/ui/UiTestSupport.h"
@@ -819,6 +824,168 @@ TEST_F(ComposedApp, ConfirmationsDrawWhatStopsOrEndsAProcessAsDestructive)
         EXPECT_TRUE(test::waitUntil([&] { return shownConfirmation() == nullptr; }));
         EXPECT_TRUE(test::waitFor(sleeper, [&] { return test::processState(sleeper.pid()) == c.stateAfter; }));
     }
+}
+
+// --- Memory changed under a sleeping process ------------------------------------
+
+// Another process writes into a sleeping child's memory (as a debugger does),
+// then truncates the file whose pages those writes copied, which drops the
+// copies: neither runs the child, and each change shows in the list's Memory
+// column and in the inspector's Memory chart within two ticks.
+TEST_F(ComposedApp, MemoryChangedUnderASleepingProcessShowsInTheListAndTheInspectorWithinTwoTicks)
+{
+    test::MemoryTarget target(64);
+    ASSERT_TRUE(target.started() && target.waiting());
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    ProcessListView* list = showProcesses(app);
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(test::waitUntil([&] { return listShows(app, target.pid()); }, 30000));
+    app.navigation().setSelection(target.pid());
+    app.navigation().setShowInspector(true);
+    auto* inspector = qobject_cast<InspectorView*>(mainWindow(app)->inspector());
+    ASSERT_TRUE(inspector);
+    int ticks = 0;
+    QObject::connect(&app.monitor(), &ProcessMonitor::tickApplied, [&] { ++ticks; });
+
+    const ProcessListTheme theme = ProcessListTheme::of(list, &app.settings());
+    const auto listText = [&]() -> QString {
+        for (const ProcessNode& node : list->nodes())
+            if (node.id() == target.pid())
+                return ProcessRowPainter::cell(ProcessColumnID::memory, node, StatusLevel::normal, list->cellContext(),
+                                               theme)
+                    .text;
+        return {};
+    };
+    const auto chartText = [&]() -> QString {
+        const ProcessDetailView* detail = inspector->processDetail();
+        if (!detail) return {};
+        for (const InspectorChart* chart : detail->findChildren<InspectorChart*>())
+            if (chart->title() == "Memory") return chart->valueText();
+        return {};
+    };
+    const auto truth = [&] { return QString::fromStdString(ZentrolFormat::bytes(target.footprintBytes())); };
+    // The sampler has known it idle for a while.
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= 3 && listText() == truth() && chartText() == truth(); }, 30000))
+        << listText().toStdString() << " / " << chartText().toStdString() << " / " << truth().toStdString();
+
+    using Change = bool (test::MemoryTarget::*)();
+    const std::pair<const char*, Change> changes[] = {
+        {"written into by another process", &test::MemoryTarget::writeIntoItsPrivateFile},
+        {"its copied pages dropped as their file is truncated", &test::MemoryTarget::truncateItsPrivateFile},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const QString before = listText();
+        const auto clock = LinuxProcessReader::processCPUClock(target.pid());
+        ASSERT_TRUE((target.*change)());
+        ASSERT_EQ(LinuxProcessReader::processCPUClock(target.pid()), clock) << "it did not run";
+        const QString after = truth();
+        ASSERT_NE(after, before);
+        const int changedAt = ticks;
+        EXPECT_TRUE(test::waitUntil([&] { return listText() == after && chartText() == after; }, 30000))
+            << listText().toStdString() << " / " << chartText().toStdString() << " / " << after.toStdString();
+        // A tick under way as the memory changed may have read it before.
+        EXPECT_LE(ticks - changedAt, 2);
+    }
+}
+
+// --- Per-process network rates after a pause -------------------------------------
+
+// The list shows the Net columns, then the window goes to Ports, so no view
+// needs the per-process readings, and a child starts sending over loopback
+// meanwhile. Back on Processes with the child in the inspector, nothing read
+// before the pause is shown: the child's rates read "—" and the inspector has
+// no Network section until two readings since give a rate, and at no tick
+// does either show 0 B/s for what the child sends.
+TEST_F(ComposedApp, NetworkRatesShownAgainAfterAPauseAreUnknownUntilReadTwiceAndNeverZero)
+{
+    storeBeforeLaunch([](PlistSettingsStore& settings) {
+        ProcessColumnLayout layout = ProcessColumnLayout::defaultLayout();
+        layout.setVisible(ProcessColumnID::networkIn, true);
+        layout.setVisible(ProcessColumnID::networkOut, true);
+        (void)settings.setData(ProcessColumnLayout::defaultsKey, *layout.encodedData());
+    });
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    std::vector<QTcpSocket*> accepted;
+    QObject::connect(&listener, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = listener.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+            accepted.push_back(socket);
+        }
+    });
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    ProcessListView* list = showProcesses(app);
+    ASSERT_TRUE(list);
+    int ticks = 0;
+    QObject::connect(&app.monitor(), &ProcessMonitor::tickApplied, [&] { ++ticks; });
+    const ProcessNetworkStore& store = app.monitor().processNetwork();
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= 3 && store.lastReading(); }, 30000));
+
+    app.navigation().setSection(ZentrolSection::ports);
+    const int hiddenAt = ticks;
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= hiddenAt + 2; }, 30000));
+    ConnectedChild child(listener.serverPort(), static_cast<int>(listener.socketDescriptor()));
+    ASSERT_GT(child.pid, 0);
+    const int startedAt = ticks;
+    ASSERT_TRUE(test::waitUntil([&] { return app.monitor().row(child.pid) && ticks >= startedAt + 3; }, 30000));
+
+    app.navigation().setSection(ZentrolSection::processes);
+    app.navigation().setSelection(child.pid);
+    app.navigation().setShowInspector(true);
+    auto* inspector = qobject_cast<InspectorView*>(mainWindow(app)->inspector());
+    ASSERT_TRUE(inspector);
+    const ProcessListTheme theme = ProcessListTheme::of(list, &app.settings());
+    const QString zero = QString::fromStdString(DisplayUnits::currentRateText(0));
+    struct Look {
+        int tick;
+        QString listed;                   // the child's Net Out cell
+        std::optional<QString> inspected;  // the Network section's sent rate, when there is the section
+    };
+    std::vector<Look> looks;
+    const auto look = [&] {
+        Look l{ticks, {}, std::nullopt};
+        for (const ProcessNode& node : list->nodes())
+            if (node.id() == child.pid)
+                l.listed = ProcessRowPainter::cell(ProcessColumnID::networkOut, node, StatusLevel::normal,
+                                                   list->cellContext(), theme)
+                               .text;
+        if (const ProcessDetailView* detail = inspector->processDetail();
+            detail && detail->sectionTitles().contains("Network"))
+            if (const auto* rates = detail->section("Network")->findChild<InspectorNetworkTraffic*>(); rates && rates->texts())
+                l.inspected = rates->texts()->second.mid(2);  // after "↑ "
+        looks.push_back(l);
+        return l;
+    };
+    QCoreApplication::processEvents();
+    const Look first = look();
+    EXPECT_EQ(first.listed, "—") << "nothing read since the list came back";
+    EXPECT_FALSE(first.inspected) << first.inspected->toStdString();
+    renderInAppearances(mainWindow(app), "network-rates-not-yet-known");
+    QObject::connect(&app.monitor(), &ProcessMonitor::tickApplied, [&] { look(); });
+    const auto known = [&](const QString& text) { return !text.isEmpty() && text != "—" && text != zero; };
+    ASSERT_TRUE(test::waitUntil([&] {
+        const Look l = look();
+        return known(l.listed) && l.inspected && known(*l.inspected);
+    }, 30000));
+    for (const Look& l : looks) {
+        SCOPED_TRACE("tick " + std::to_string(l.tick) + ": " + l.listed.toStdString() + " / " +
+                     l.inspected.value_or("no section").toStdString());
+        EXPECT_TRUE(l.listed == "—" || known(l.listed));
+        if (l.inspected) {
+            EXPECT_TRUE(known(*l.inspected));
+        }
+    }
+    // Two readings at least: the first after the pause only sets the baseline.
+    const auto firstKnown = std::find_if(looks.begin(), looks.end(), [&](const Look& l) { return known(l.listed); });
+    ASSERT_NE(firstKnown, looks.end());
+    EXPECT_GE(firstKnown->tick - first.tick, 2);
 }
 
 // --- An ended process ----------------------------------------------------------

@@ -37,19 +37,24 @@ ProcessRow row(int32_t pid, const char* name, std::optional<std::string> path = 
 }
 
 // Answers the pending full tick with these rows and one per-process network
-// reading (or the sampler's "unavailable").
+// reading (or the sampler's "unavailable"). Rates come as the sampler gives
+// them: from the second of two readings a tick apart, so a reading that sets
+// the baseline answers a tick first.
 void answerWithTraffic(test::MonitorRig& rig, std::vector<ProcessRow> rows,
                        std::optional<PidMap<Throughput>> rates)
 {
-    if (rig.source->pending.empty()) rig.monitor->tick(true);
-    auto pending = std::move(rig.source->pending.front());
-    rig.source->pending.pop_front();
-    MonitorSnapshot snapshot = rig.snapshot(0.25, std::move(rows));
-    snapshot.includesProcesses = true;
-    snapshot.readings = pending.request.readings;
-    ProcessNetworkSampler::Outcome outcome = ProcessNetworkSampler::Unavailable{};
-    if (rates) outcome = ProcessNetworkReading{rig.clock.now(), std::move(rates), {}};
-    pending.done(TickResult{std::move(snapshot), outcome});
+    const auto answer = [&](ProcessNetworkSampler::Outcome outcome) {
+        if (rig.source->pending.empty()) rig.monitor->tick(true);
+        auto pending = std::move(rig.source->pending.front());
+        rig.source->pending.pop_front();
+        MonitorSnapshot snapshot = rig.snapshot(0.25, rows);
+        snapshot.includesProcesses = true;
+        snapshot.readings = pending.request.readings;
+        pending.done(TickResult{std::move(snapshot), std::move(outcome)});
+    };
+    if (!rates) return answer(ProcessNetworkSampler::Unavailable{});
+    answer(ProcessNetworkReading{rig.clock.now(), std::nullopt, {}, {}});
+    answer(ProcessNetworkReading{rig.clock.now(), std::move(rates), {}, {}});
 }
 
 std::vector<QString> names(const std::vector<NetworkContributorLine>& lines)

@@ -54,8 +54,13 @@ TEST(ProcessNetworkRateCalculator, WhoGetsARate)
     ASSERT_TRUE(rates);
     EXPECT_EQ(rates->size(), 1u);
     EXPECT_EQ(rates->at(1), (Throughput{0, 300}));
+    // Counts with nothing earlier to compare with have no rate yet: a pid
+    // under another name, both counters lower, or one new to the reading.
+    // Unchanged counts are known to be still.
+    EXPECT_EQ(calc.unmeasured(), (std::vector<int32_t>{2, 3, 5}));
     // The next reading measures curl against its own counts.
     EXPECT_EQ(calc.rates({{3, "curl", 150, 50}}, 3 * second)->at(3), (Throughput{100, 0}));
+    EXPECT_TRUE(calc.unmeasured().empty());
     // An empty reading gives an empty map, and empties the baseline.
     const auto empty = calc.rates({}, 4 * second);
     ASSERT_TRUE(empty);
