@@ -1225,7 +1225,7 @@ TEST(LinuxProcessReaderLive, AnIdleProcessWhoseParentsPidWasTakenAgainHasItsNewP
     // Start times count clock ticks: a pid taken again within the same tick
     // would carry the same start time.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    ProcessUnderPid next(parent);
+    test::ProcessUnderPid next(parent);
     if (next.pid() != parent) GTEST_SKIP() << "the pid was taken by another process of the machine";
     const auto now = ProcStat::read(child);
     ASSERT_TRUE(now);
