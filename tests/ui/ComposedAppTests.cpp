@@ -843,26 +843,33 @@ TEST_F(ComposedApp, AnEndedProcessOpensInTheInspectorUnderTheExitedBanner)
     const QDateTime killed = QDateTime::currentDateTime();
     ::kill(sleeper.pid(), SIGKILL);
     ASSERT_TRUE(test::waitUntil([&] { return sleeper.exited(); }));
+    // By its start too: on a busy machine its pid may soon name another process.
     const auto listedAt = [&]() -> std::optional<int> {
         const auto ended = list.listedEnded();
         for (size_t i = 0; i < ended.size(); ++i)
-            if (ended[i]->pid == sleeper.pid()) return static_cast<int>(i);
+            if (ended[i]->pid == sleeper.pid() && ended[i]->startTime == started) return static_cast<int>(i);
         return std::nullopt;
     };
     ASSERT_TRUE(test::waitUntil([&] { return listedAt().has_value(); }, 30000));
 
-    // The user scrolls down to the group, opens it and double-clicks the row.
+    // The user scrolls down to the group and opens it.
     list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
     QCoreApplication::processEvents();
     if (!list.endedExpanded()) {
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.endedHeaderRect().center().toPoint());
         ASSERT_TRUE(list.endedExpanded());
-        list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    }
+    // Newest first, so whatever else on the machine ended since lies above
+    // it: the user scrolls until its row is in view, then double-clicks it.
+    QPoint row;
+    for (int tries = 0; tries < 10; ++tries) {
+        ASSERT_TRUE(listedAt());
+        row = list.endedRowRect(*listedAt()).center().toPoint();
+        if (list.viewport()->rect().contains(row)) break;
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->value() + row.y() - list.viewport()->height() / 2);
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(listedAt());
-    const QPoint row = list.endedRowRect(*listedAt()).center().toPoint();
-    ASSERT_TRUE(list.viewport()->rect().contains(row));
+    ASSERT_TRUE(list.viewport()->rect().contains(row)) << "its row can be scrolled into view";
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row);
     EXPECT_EQ(app.navigation().selection(), sleeper.pid());

@@ -53,7 +53,13 @@ public slots:
     }
 };
 
-bool onboardingWaitFor(const std::function<bool()>& done) { return test::waitOnBus(done, 500); }
+// Long enough for the slowest answer the notifier may give: asking, then
+// reading again, each a call to the service and a run of gsettings that it
+// gives up on only after its own timeout; a loaded machine takes that long.
+bool onboardingWaitFor(const std::function<bool()>& done)
+{
+    return test::waitOnBus(done, 4 * AlertNotifier::probeTimeoutMs / 10 + 500);
+}
 
 // A private bus for the app's side, and another connection that may carry the stand-in service.
 struct BusRig {
