@@ -67,6 +67,13 @@ void OnboardingState::setNotifications(NotificationPermission permission)
     emit notificationsChanged();
 }
 
+bool OnboardingState::answerNotifications(int asked, NotificationPermission permission)
+{
+    if (asked != notificationsAsked_) return false;
+    setNotifications(permission);
+    return true;
+}
+
 OnboardingSymbol::OnboardingSymbol(const QString& name, qreal pointSize, int column, QWidget* parent)
     : QWidget(parent), name_(name), pointSize_(pointSize)
 {
@@ -331,10 +338,12 @@ void NotificationsRow::requestPermission()
     const QPointer<NotificationsRow> self(this);
     // Read the permission again, then tell the page when asking allowed it.
     auto reread = [self] {
-        if (!self || !self->access_.current) return;
-        self->access_.current([self](Permission permission) {
+        if (!self || !self->access_.current || !self->state_) return;
+        const int asked = self->state_->askNotifications();
+        self->access_.current([self, asked](Permission permission) {
             if (!self || !self->state_) return;
-            self->state_->setNotifications(permission);
+            self->state_->answerNotifications(asked, permission);
+            // What the user allowed takes effect even when a later check is what the row shows.
             if (permission == Permission::allowed && self->onAllowed_) self->onAllowed_();
         });
     };
@@ -487,9 +496,11 @@ void OnboardingScaffold::perform(Action action)
 void OnboardingScaffold::refreshPermission()
 {
     if (!access_.current) return;
+    if (!state_) return;
     const QPointer<OnboardingState> state(state_);
-    access_.current([state](OnboardingState::NotificationPermission permission) {
-        if (state) state->setNotifications(permission);
+    const int asked = state_->askNotifications();
+    access_.current([state, asked](OnboardingState::NotificationPermission permission) {
+        if (state) state->answerNotifications(asked, permission);
     });
 }
 

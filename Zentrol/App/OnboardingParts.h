@@ -28,6 +28,11 @@ public:
     void setPage(int page);
     NotificationPermission notifications() const { return notifications_; }
     void setNotifications(NotificationPermission permission);
+    // Checks may answer out of order (each waits on the bus and on
+    // gsettings): only the answer to the latest check asked is shown.
+    int askNotifications() { return ++notificationsAsked_; }
+    // Whether the answer was shown, being the latest check's.
+    bool answerNotifications(int asked, NotificationPermission permission);
 
 signals:
     void pageChanged();
@@ -36,6 +41,7 @@ signals:
 private:
     int page_ = 0;
     NotificationPermission notifications_ = NotificationPermission::unknown;
+    int notificationsAsked_ = 0;
 };
 
 // A symbol of the kit in the accent colour (or another), at a fixed size.

@@ -301,25 +301,40 @@ TEST_F(ComposedApp, TheReplayedNetworkDetailSaysWhoUsedTheNetworkThenOnAScrollin
         timeline.setReplayDate(now + -c.secondsAgo);
         app.navigation().setSection(ZentrolSection::overview);
         app.navigation().setFocusedTile(TileKind::network);
-        NetworkAppsList* list = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] {
-            list = nullptr;
+        // The page may build its lists anew while it is waited on: the one shown is looked up each time.
+        const auto shownList = [&]() -> NetworkAppsList* {
+            NetworkAppsList* list = nullptr;
             for (NetworkAppsList* shown : window->findChildren<NetworkAppsList*>())
                 if (shown->isVisible()) list = shown;
-            return list && timeline.replayMoment() && list->lines().size() == c.rows.size();
-        })) << (list ? list->lines().size() : 0) << " lines";
+            return list;
+        };
+        // Each row, or the sentence, takes its height on the page once the
+        // page's layouts have passed the new lines' height up and back down.
+        const int linesHeight = c.rows.empty() ? 20 : static_cast<int>(c.rows.size()) * 28;
+        NetworkAppsList* list = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            list = shownList();
+            return list && timeline.replayMoment() && list->lines().size() == c.rows.size() &&
+                   list->height() >= linesHeight;
+        })) << (list ? list->lines().size() : 0) << " lines, " << (list ? list->height() : 0) << " high";
         std::vector<std::string> names;
         for (const auto& line : list->lines()) names.push_back(line.name.toStdString());
         EXPECT_EQ(names, c.rows);
         EXPECT_EQ(list->message().value_or(QString()).toStdString(), c.message ? c.message : "");
-        QScrollArea* area = nullptr;
-        for (QWidget* w = list->parentWidget(); w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea*>(w);
-        ASSERT_TRUE(area);
-        area->ensureWidgetVisible(list);
+        const auto areaOf = [](QWidget* list) {
+            QScrollArea* area = nullptr;
+            for (QWidget* w = list->parentWidget(); w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea*>(w);
+            return area;
+        };
+        ASSERT_TRUE(areaOf(list));
+        areaOf(list)->ensureWidgetVisible(list);
         QCoreApplication::processEvents();
+        list = shownList();
+        ASSERT_TRUE(list);
+        QScrollArea* area = areaOf(list);
+        ASSERT_TRUE(area);
         EXPECT_GT(area->widget()->height(), area->viewport()->height()) << "the page scrolls";
-        // Each row, or the sentence, has its height on the page and is in view.
-        EXPECT_GE(list->height(), c.rows.empty() ? 20 : static_cast<int>(c.rows.size()) * 28) << list->height();
+        // And it is in view.
         EXPECT_EQ(list->visibleRegion().boundingRect().height(), list->height());
         QTest::qWait(400);  // the page has faded in
         renderInAppearances(window, std::string("overview-network-replayed-") + (c.rows.empty() ? "nobody" : "users"));
@@ -1010,26 +1025,33 @@ TEST_F(ComposedApp, AnEndedProcessOpensInTheInspectorUnderTheExitedBanner)
     const QDateTime killed = QDateTime::currentDateTime();
     ::kill(sleeper.pid(), SIGKILL);
     ASSERT_TRUE(test::waitUntil([&] { return sleeper.exited(); }));
+    // By its start too: on a busy machine its pid may soon name another process.
     const auto listedAt = [&]() -> std::optional<int> {
         const auto ended = list.listedEnded();
         for (size_t i = 0; i < ended.size(); ++i)
-            if (ended[i]->pid == sleeper.pid()) return static_cast<int>(i);
+            if (ended[i]->pid == sleeper.pid() && ended[i]->startTime == started) return static_cast<int>(i);
         return std::nullopt;
     };
     ASSERT_TRUE(test::waitUntil([&] { return listedAt().has_value(); }, 30000));
 
-    // The user scrolls down to the group, opens it and double-clicks the row.
+    // The user scrolls down to the group and opens it.
     list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
     QCoreApplication::processEvents();
     if (!list.endedExpanded()) {
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.endedHeaderRect().center().toPoint());
         ASSERT_TRUE(list.endedExpanded());
-        list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    }
+    // Newest first, so whatever else on the machine ended since lies above
+    // it: the user scrolls until its row is in view, then double-clicks it.
+    QPoint row;
+    for (int tries = 0; tries < 10; ++tries) {
+        ASSERT_TRUE(listedAt());
+        row = list.endedRowRect(*listedAt()).center().toPoint();
+        if (list.viewport()->rect().contains(row)) break;
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->value() + row.y() - list.viewport()->height() / 2);
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(listedAt());
-    const QPoint row = list.endedRowRect(*listedAt()).center().toPoint();
-    ASSERT_TRUE(list.viewport()->rect().contains(row));
+    ASSERT_TRUE(list.viewport()->rect().contains(row)) << "its row can be scrolled into view";
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row);
     EXPECT_EQ(app.navigation().selection(), sleeper.pid());

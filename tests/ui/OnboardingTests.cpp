@@ -4,6 +4,9 @@
 // "Checking…", "Not set", "Allowed" or "Off".
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -53,7 +56,13 @@ public slots:
     }
 };
 
-bool onboardingWaitFor(const std::function<bool()>& done) { return test::waitOnBus(done, 500); }
+// Long enough for the slowest answer the notifier may give: asking, then
+// reading again, each a call to the service and a run of gsettings that it
+// gives up on only after its own timeout; a loaded machine takes that long.
+bool onboardingWaitFor(const std::function<bool()>& done)
+{
+    return test::waitOnBus(done, 4 * AlertNotifier::probeTimeoutMs / 10 + 500);
+}
 
 // A private bus for the app's side, and another connection that may carry the stand-in service.
 struct BusRig {
@@ -150,6 +159,46 @@ TEST(OnboardingNotifications, AllowedOnlyWhenTheNotificationServiceAnswers)
     window = rig.open();
     row = WelcomeRig::row(window);
     ASSERT_TRUE(onboardingWaitFor([&] { return row->statusLabel() == "Allowed"; })) << row->statusLabel().toStdString();
+}
+
+// Coming back to the app twice: the first check's service answered but its
+// gsettings is slow, the second finds the service gone. The row shows the
+// second answer, whichever comes last.
+TEST(OnboardingNotifications, ShowsTheAnswerOfTheLatestCheck)
+{
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    test::TempDir dir;
+    const std::string gsettings = dir.file("gsettings");
+    {
+        std::ofstream out(gsettings);
+        out << "#!/bin/sh\nsleep 1\nexit 1\n";
+    }
+    std::filesystem::permissions(gsettings, std::filesystem::perms::owner_all);
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(dir.path() + ":") + savedPath);
+    struct RestorePath {
+        QByteArray path;
+        ~RestorePath() { qputenv("PATH", path); }
+    } restore{savedPath};
+
+    BusRig bus;
+    ASSERT_FALSE(bus.bus.address().isEmpty());
+    ASSERT_TRUE(bus.startService());
+    WelcomeRig rig(bus.appSide);
+    NotificationsRow* row = WelcomeRig::row(rig.open());
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(onboardingWaitFor([&] { return row->statusLabel() == "Not set"; })) << row->statusLabel().toStdString();
+
+    const int asked = bus.service.asked;
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(onboardingWaitFor([&] { return bus.service.asked > asked; }));  // now waiting on gsettings
+    bus.stopService();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(onboardingWaitFor([&] { return row->statusLabel() == "Off"; }));
+    // The first check's answer arrives after gsettings' second.
+    QTest::qWait(1500);
+    EXPECT_EQ(row->statusLabel(), "Off");
+    EXPECT_TRUE(row->openSettingsButton()->isVisibleTo(row));
 }
 
 TEST(OnboardingNotifications, OffWhenNoNotificationServiceRuns)
