@@ -68,6 +68,47 @@ struct Choice {
     bool refused = false;         // "The process has exited." shows instead
 };
 
+// The confirmation names the first child, the one the user acted on.
+void expectTheConfirmationNamesTheFirst(const SignalConfirmation& confirmation, const CrossingChildren& children)
+{
+    EXPECT_TRUE(confirmation.dialog()->title().contains(QString::fromStdString(children.firstName) + "\u201D"))
+        << confirmation.dialog()->title().toStdString();
+}
+
+// Once the confirmation is answered: what it says, and the first child as the
+// choice leaves it; the second is never touched.
+void expectOnlyTheFirstGotTheChoice(const Choice& choice, const SignalConfirmation& confirmation,
+                                    const CrossingChildren& children, pid_t first)
+{
+    if (choice.refused) {
+        EXPECT_EQ(confirmation.errorMessage(), exited);
+    } else {
+        EXPECT_EQ(confirmation.errorMessage(), std::nullopt);
+        if (choice.signal) {
+            EXPECT_EQ(children.first->endingSignal(), choice.signal);
+        }
+        if (choice.state) {
+            EXPECT_TRUE(reachesState(first, *choice.state));
+        }
+    }
+    EXPECT_TRUE(CrossingChildren::untouched(children.secondPID()))
+        << "the second child is " << processState(children.secondPID());
+}
+
+// A Quit answered: refused once the first had ended, else the first ends by
+// SIGTERM; the second is never touched.
+void expectTheFirstQuitUnlessItEnded(bool endFirst, const SignalConfirmation& confirmation,
+                                     const CrossingChildren& children)
+{
+    if (endFirst) {
+        EXPECT_EQ(confirmation.errorMessage(), exited);
+    } else {
+        EXPECT_EQ(confirmation.errorMessage(), std::nullopt);
+        EXPECT_EQ(children.first->endingSignal(), SIGTERM);
+    }
+    EXPECT_TRUE(CrossingChildren::untouched(children.secondPID()));
+}
+
 QAction* actionTitled(QMenu* menu, const QString& title)
 {
     for (QAction* a : menu->actions())
@@ -156,19 +197,7 @@ TEST(ActionTarget, UsingTheMostMenuKeepsTheProcessItOpenedOn)
             dialog->press(confirmButton);
         }
 
-        if (choice.refused) {
-            EXPECT_EQ(r.panel.confirmation()->errorMessage(), exited);
-        } else {
-            EXPECT_EQ(r.panel.confirmation()->errorMessage(), std::nullopt);
-            if (choice.signal) {
-                EXPECT_EQ(r.children.first->endingSignal(), choice.signal);
-            }
-            if (choice.state) {
-                EXPECT_TRUE(reachesState(first, *choice.state));
-            }
-        }
-        EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()))
-            << "the second child is " << processState(r.children.secondPID());
+        expectOnlyTheFirstGotTheChoice(choice, *r.panel.confirmation(), r.children, first);
     }
 }
 
@@ -302,8 +331,7 @@ TEST(ActionTarget, ProcessListMenuKeepsTheProcessItOpenedOn)
         action->trigger();
         SignalConfirmation& confirmation = r.list().confirmation();
         ASSERT_TRUE(confirmation.dialog());
-        EXPECT_TRUE(confirmation.dialog()->title().contains(QString::fromStdString(r.children.firstName) + "\u201D"))
-            << confirmation.dialog()->title().toStdString();
+        expectTheConfirmationNamesTheFirst(confirmation, r.children);
         if (choice.item == "Quit\u2026" && !choice.endFirst) {
             // The lines swapped; the menu's line stays selected.
             renderLooks(r.section.get(), "action-target-list-swapped");
@@ -311,19 +339,7 @@ TEST(ActionTarget, ProcessListMenuKeepsTheProcessItOpenedOn)
         r.tick(false);  // and back, under the confirmation
         r.tick(true);
         confirmation.dialog()->press(confirmButton);
-        if (choice.refused) {
-            EXPECT_EQ(confirmation.errorMessage(), exited);
-        } else {
-            EXPECT_EQ(confirmation.errorMessage(), std::nullopt);
-            if (choice.signal) {
-                EXPECT_EQ(r.children.first->endingSignal(), choice.signal);
-            }
-            if (choice.state) {
-                EXPECT_TRUE(reachesState(first, *choice.state));
-            }
-        }
-        EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()))
-            << "the second child is " << processState(r.children.secondPID());
+        expectOnlyTheFirstGotTheChoice(choice, confirmation, r.children, first);
     }
 }
 
@@ -417,24 +433,11 @@ TEST(ActionTarget, InspectorActionsKeepTheProcessTheyWereAskedFor)
         ASSERT_TRUE(detail) << "the inspector still shows the first";
         SignalConfirmation& confirmation = detail->confirmation();
         ASSERT_TRUE(confirmation.dialog());
-        EXPECT_TRUE(confirmation.dialog()->title().contains(QString::fromStdString(r.children.firstName) + "\u201D"))
-            << confirmation.dialog()->title().toStdString();
+        expectTheConfirmationNamesTheFirst(confirmation, r.children);
         r.tick(false);
         r.tick(true);
         confirmation.dialog()->press(confirmButton);
-        if (choice.refused) {
-            EXPECT_EQ(confirmation.errorMessage(), exited);
-        } else {
-            EXPECT_EQ(confirmation.errorMessage(), std::nullopt);
-            if (choice.signal) {
-                EXPECT_EQ(r.children.first->endingSignal(), choice.signal);
-            }
-            if (choice.state) {
-                EXPECT_TRUE(reachesState(first, *choice.state));
-            }
-        }
-        EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()))
-            << "the second child is " << processState(r.children.secondPID());
+        expectOnlyTheFirstGotTheChoice(choice, confirmation, r.children, first);
     }
 }
 
@@ -546,18 +549,10 @@ TEST(ActionTarget, PaletteVerbsKeepTheProcessTheyListed)
         QTest::keyClick(r.palette->field(), Qt::Key_Return);
         SignalConfirmation& confirmation = r.palette->confirmation();
         ASSERT_TRUE(confirmation.dialog());
-        EXPECT_TRUE(confirmation.dialog()->title().contains(QString::fromStdString(r.children.firstName) + "\u201D"))
-            << confirmation.dialog()->title().toStdString();
+        expectTheConfirmationNamesTheFirst(confirmation, r.children);
         r.tick();
         confirmation.dialog()->press(confirmButton);
-        EXPECT_EQ(confirmation.errorMessage(), std::nullopt);
-        if (choice.signal) {
-            EXPECT_EQ(r.children.first->endingSignal(), choice.signal);
-        }
-        if (choice.state) {
-            EXPECT_TRUE(reachesState(first, *choice.state));
-        }
-        EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()));
+        expectOnlyTheFirstGotTheChoice(choice, confirmation, r.children, first);
         EXPECT_EQ(processState(r.newcomer->pid()), 'S') << "the newcomer is neither stopped nor ended";
     }
 }
@@ -573,7 +568,7 @@ TEST(ActionTarget, PaletteRefusesAResultWhoseProcessEndedAfterItWasListed)
     QTest::keyClick(r.palette->field(), Qt::Key_Return);
     SignalConfirmation& confirmation = r.palette->confirmation();
     ASSERT_TRUE(confirmation.dialog());
-    EXPECT_TRUE(confirmation.dialog()->title().contains(QString::fromStdString(r.children.firstName) + "\u201D"));
+    expectTheConfirmationNamesTheFirst(confirmation, r.children);
     confirmation.dialog()->press(confirmButton);
     EXPECT_EQ(confirmation.errorMessage(), exited);
     EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()));
@@ -624,20 +619,13 @@ TEST(ActionTarget, KeepingAwakeQuitKeepsTheProcessItWasPressedFor)
         QTest::mouseClick(&list, Qt::LeftButton, {}, quit->center().toPoint());
         ASSERT_TRUE(list.confirmation() && list.confirmation()->dialog());
         SignalConfirmation& confirmation = *list.confirmation();
-        EXPECT_TRUE(confirmation.dialog()->title().contains(QString::fromStdString(children.firstName) + "\u201D"))
-            << confirmation.dialog()->title().toStdString();
+        expectTheConfirmationNamesTheFirst(confirmation, children);
         // Under the confirmation the rows swap and the first may end.
         if (endFirst) children.endFirst();
         store.apply({holding(children.secondPID(), "Playing"), holding(first, "Rendering")});
         tick(true);
         confirmation.dialog()->press(confirmButton);
-        if (endFirst) {
-            EXPECT_EQ(confirmation.errorMessage(), exited);
-        } else {
-            EXPECT_EQ(confirmation.errorMessage(), std::nullopt);
-            EXPECT_EQ(children.first->endingSignal(), SIGTERM);
-        }
-        EXPECT_TRUE(CrossingChildren::untouched(children.secondPID()));
+        expectTheFirstQuitUnlessItEnded(endFirst, confirmation, children);
     }
 }
 
@@ -724,21 +712,14 @@ TEST(ActionTarget, PortsAndProjectsStopKeepTheServerItWasPressedFor)
                 confirmation = &ports->stopConfirmation();
             }
             ASSERT_TRUE(confirmation->dialog());
-            EXPECT_TRUE(confirmation->dialog()->title().contains(QString::fromStdString(children.firstName) + "\u201D"))
-                << confirmation->dialog()->title().toStdString();
+            expectTheConfirmationNamesTheFirst(*confirmation, children);
             // Under the confirmation a scan lists them the other way round.
             if (endFirst) children.endFirst();
             publish(true);
             if (projectsView) projectsView->setProjects(projectsOf(true));
             QApplication::processEvents();
             confirmation->dialog()->press(confirmButton);
-            if (endFirst) {
-                EXPECT_EQ(confirmation->errorMessage(), exited);
-            } else {
-                EXPECT_EQ(confirmation->errorMessage(), std::nullopt);
-                EXPECT_EQ(children.first->endingSignal(), SIGTERM);
-            }
-            EXPECT_TRUE(CrossingChildren::untouched(children.secondPID()));
+            expectTheFirstQuitUnlessItEnded(endFirst, *confirmation, children);
         }
     }
 }

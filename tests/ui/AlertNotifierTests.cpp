@@ -17,29 +17,6 @@
 namespace zentrol {
 namespace {
 
-// A notification server as a desktop runs it, keeping what it was sent.
-class FakeNotifications : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Sent {
-        QString summary;
-        QString body;
-        QStringList actions;
-        QVariantMap hints;
-    };
-    std::vector<Sent> sent;
-
-public slots:
-    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
-                const QStringList& actions, const QVariantMap& hints, int)
-    {
-        sent.push_back({summary, body, actions, hints});
-        return static_cast<uint>(sent.size());
-    }
-    QStringList GetCapabilities() { return {"actions", "body"}; }
-};
-
 using test::PrivateBus;
 
 bool alertNotifierWaitFor(const std::function<bool()>& done) { return test::waitOnBus(done, 300); }
@@ -72,9 +49,8 @@ TEST(AlertNotifier, PostsToTheNotificationServiceAndBelievesOnlyItsAnswers)
     auto serverBus = QDBusConnection::connectToBus(bus.address(), "alert-test-notification-server");
     auto otherBus = QDBusConnection::connectToBus(bus.address(), "alert-test-someone-else");
     auto appBus = QDBusConnection::connectToBus(bus.address(), "alert-test-app-side");
-    FakeNotifications server;
-    ASSERT_TRUE(serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
+    test::NotificationServiceStandIn server;
+    ASSERT_TRUE(test::serveNotifications(serverBus, server));
 
     InMemorySettingsStore settings;
     ManualClock clock{Date::fromTimeIntervalSince1970(1'750'000'000)};
@@ -142,9 +118,8 @@ TEST(AlertNotifier, ShowGoesToTheProcessTheAlertNamedNeverToOneThatTookItsPid)
     ASSERT_FALSE(bus.address().isEmpty());
     auto serverBus = QDBusConnection::connectToBus(bus.address(), "alert-show-server");
     auto appBus = QDBusConnection::connectToBus(bus.address(), "alert-show-app");
-    FakeNotifications server;
-    ASSERT_TRUE(serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
+    test::NotificationServiceStandIn server;
+    ASSERT_TRUE(test::serveNotifications(serverBus, server));
     InMemorySettingsStore settings;
     ManualClock clock{Date::fromTimeIntervalSince1970(1'750'000'000)};
     AlertNotifier notifier(settings, clock, appBus);
@@ -228,5 +203,3 @@ TEST(AlertNotifier, WithoutPermissionStillCountsThePost)
 
 }  // namespace
 }  // namespace zentrol
-
-#include "AlertNotifierTests.moc"

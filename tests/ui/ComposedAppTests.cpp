@@ -504,27 +504,6 @@ TEST_F(ComposedApp, TheFloatingPaletteKeepsItsLayoutAtEveryKeyInEveryOpening)
 
 // --- A notification click -------------------------------------------------------
 
-// A notification server as a desktop runs it, keeping what it was sent.
-class StandInNotifications : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Sent {
-        uint id;
-        QString summary;
-    };
-    std::vector<Sent> sent;
-
-public slots:
-    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString&, const QStringList&,
-                const QVariantMap&, int)
-    {
-        sent.push_back({static_cast<uint>(sent.size() + 1), summary});
-        return sent.back().id;
-    }
-    QStringList GetCapabilities() { return {"actions", "body"}; }
-};
-
 TEST_F(ComposedApp, ClickingACPUAlertOpensTheMainWindowOnTheProcessWithItsInspector)
 {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
@@ -532,9 +511,8 @@ TEST_F(ComposedApp, ClickingACPUAlertOpensTheMainWindowOnTheProcessWithItsInspec
     ASSERT_FALSE(bus.address().isEmpty());
     const QString serverName = QStringLiteral("composed-notification-server");
     QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address(), serverName);
-    StandInNotifications server;
-    ASSERT_TRUE(serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
+    test::NotificationServiceStandIn server;
+    ASSERT_TRUE(test::serveNotifications(serverBus, server));
 
     test::ChildProcess busy({"sh", "-c", "exec yes > /dev/null"});
     ASSERT_TRUE(busy.started());
@@ -1176,5 +1154,3 @@ TEST_F(ComposedApp, AKilledProcessLeftUnreapedEndsUnderTheNameAndPathItRanAs)
 
 }  // namespace
 }  // namespace zentrol
-
-#include "ComposedAppTests.moc"

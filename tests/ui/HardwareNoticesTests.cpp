@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "tests/support/TestSupport.h"
+#include "tests/ui/PrivateBus.h"
 
 namespace zentrol {
 namespace {
@@ -51,8 +52,7 @@ TEST(HardwareNotices, AcceptedOnlyWhenAllowedAndTakenByTheService)
 
     auto serverBus = QDBusConnection::connectToBus(address, "hardware-notices-server");
     NoticeServer server;
-    ASSERT_TRUE(serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
+    ASSERT_TRUE(test::serveNotifications(serverBus, server));
     EXPECT_FALSE(post(false)) << "not allowed: nothing is sent";
     EXPECT_TRUE(server.titles.isEmpty());
     EXPECT_TRUE(post(true));

@@ -100,8 +100,7 @@ TEST(LoginLaunch, AFailingDriveIsAnnouncedWithoutAnyWindow)
     ASSERT_FALSE(bus.address().isEmpty());
     auto serviceBus = QDBusConnection::connectToBus(bus.address(), "login-launch-notices");
     NoticeService service;
-    ASSERT_TRUE(serviceBus.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(serviceBus.registerService("org.freedesktop.Notifications"));
+    ASSERT_TRUE(test::serveNotifications(serviceBus, service));
 
     LoginLaunchRig rig(bus.address());
     test::TempDir& dir = rig.dir;

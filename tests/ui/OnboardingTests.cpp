@@ -73,8 +73,7 @@ struct BusRig {
 
     bool startService()
     {
-        return serviceSide.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots) &&
-               serviceSide.registerService("org.freedesktop.Notifications");
+        return test::serveNotifications(serviceSide, service);
     }
     void stopService()
     {

@@ -5,8 +5,10 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 
@@ -49,6 +51,39 @@ private:
     QString name_;
     bool serving_ = false;
 };
+
+// The desktop's notification service, keeping what it was sent; each
+// notification's id is its place in `sent`, counted from 1.
+class NotificationServiceStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Sent {
+        uint id;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+    };
+    std::vector<Sent> sent;
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
+                const QStringList& actions, const QVariantMap& hints, int)
+    {
+        sent.push_back({static_cast<uint>(sent.size() + 1), summary, body, actions, hints});
+        return sent.back().id;
+    }
+    QStringList GetCapabilities() { return {"actions", "body"}; }
+};
+
+// Puts `service` on `connection` as the desktop's notification service,
+// org.freedesktop.Notifications; says whether it took the path and the name.
+inline bool serveNotifications(QDBusConnection& connection, QObject& service)
+{
+    return connection.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots) &&
+           connection.registerService("org.freedesktop.Notifications");
+}
 
 // Lets bus traffic arrive, ten milliseconds at a time for at most `rounds`
 // rounds, until `done` holds; says whether it did.

@@ -314,26 +314,6 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
     }
 }
 
-// A notification server as a desktop runs it, keeping what it was sent.
-class DamageNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Sent {
-        QString summary, body;
-    };
-    std::vector<Sent> sent;
-
-public slots:
-    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
-                const QVariantMap&, int)
-    {
-        sent.push_back({summary, body});
-        return static_cast<uint>(sent.size());
-    }
-    QStringList GetCapabilities() { return {"actions", "body"}; }
-};
-
 // Started at login, only the tray runs: what could not be read comes as a
 // notification, once, and again in the Overview when the window opens.
 TEST(StoredDataDamageWithOnlyTheTray, IsSaidAsANotification)
@@ -344,9 +324,8 @@ TEST(StoredDataDamageWithOnlyTheTray, IsSaidAsANotification)
     ASSERT_FALSE(bus.address().isEmpty());
     const QString serverName = QStringLiteral("damage-notification-server");
     QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address(), serverName);
-    DamageNotificationServer server;
-    ASSERT_TRUE(serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
+    test::NotificationServiceStandIn server;
+    ASSERT_TRUE(test::serveNotifications(serverBus, server));
     {
         test::ScopedZentrolHome home;
         const WrittenHome written;
@@ -450,5 +429,3 @@ TEST(StoredValueDamage, AValueItCannotReadIsKeptUnderAKeyOfItsOwnAndSaid)
 
 }  // namespace
 }  // namespace zentrol
-
-#include "StoredDataDamageTests.moc"

@@ -11,11 +11,7 @@ for tool in Xvfb xdotool xwininfo; do
 done
 home="$(mktemp -d)"
 source "$(dirname "${BASH_SOURCE[0]}")/tray-session.sh"
-cleanup() {
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
+trap end_session EXIT
 start_display
 
 QT_QPA_PLATFORM=xcb "$tests" --gtest_filter='ComposedApp.TheFloatingPaletteKeepsItsLayoutAtEveryKeyInEveryOpening'

@@ -14,12 +14,7 @@ done
 mkdir -p "$out"
 home="$(mktemp -d)"
 source "$(dirname "${BASH_SOURCE[0]}")/tray-session.sh"
-cleanup() {
-  [ -n "${tray:-}" ] && kill "$tray" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
+trap end_session EXIT
 start_session
 
 ZENTROL_HOME="$home" ZENTROL_TRAY_SHOTS="$out" QT_QPA_PLATFORM=xcb \

@@ -19,9 +19,7 @@ source "$repo/tests/ui/tray-session.sh"
 
 cleanup() {
   [ -n "${zentrol:-}" ] && kill "$zentrol" 2>/dev/null && wait "$zentrol" 2>/dev/null || true
-  [ -n "${tray:-}" ] && kill "$tray" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$home"
+  end_session
 }
 trap cleanup EXIT
 start_session

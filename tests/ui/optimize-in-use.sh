@@ -15,11 +15,7 @@ done
 home="$(mktemp -d)"
 chmod 755 "$home"
 source "$(dirname "${BASH_SOURCE[0]}")/tray-session.sh"
-cleanup() {
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
+trap end_session EXIT
 start_display
 mkdir -p "$home/nobody"
 chown nobody "$home/nobody"

@@ -1,5 +1,5 @@
 # Sourced by the tray tests: a private virtual display with trayer as its
-# system tray. Sets DISPLAY, xvfb and tray; the caller's cleanup kills them.
+# system tray. Sets DISPLAY, xvfb and tray; end_session kills them.
 # Needs $home (a private folder) to exist.
 
 # Polls a command every tenth of a second for up to the given seconds: a
@@ -55,4 +55,12 @@ start_session() {
     xvfb=""
   done
   return 1
+}
+
+# The caller's EXIT trap (`trap end_session EXIT`): the tray and the display,
+# whichever were started, and the private folder.
+end_session() {
+  [ -n "${tray:-}" ] && kill "$tray" 2>/dev/null || true
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$home"
 }
