@@ -400,7 +400,6 @@ std::optional<MemoryMeasurement> OptimizeService::measureMemory() const
 
 // --- Apply ---------------------------------------------------------------------------
 
-void OptimizeService::applySelected() { apply(selectedProposals()); }
 
 void OptimizeService::apply(std::vector<OptimizeProposal> proposals)
 {

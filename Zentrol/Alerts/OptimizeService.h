@@ -110,7 +110,6 @@ public:
     static OptimizeSettings readSettings(const SettingsStore& settings);
 
     void startScan();
-    void applySelected();
     // Carries out exactly these proposals, as a confirmation listed them:
     // a scan that replaced the plan meanwhile doesn't change what is done.
     void apply(std::vector<OptimizeProposal> proposals);

@@ -134,7 +134,7 @@ TEST(OptimizeService, ProposesARunawayLoopPausesItAndResumesItByItself)
     service.setSelection({runaway->id()});
     std::vector<std::string> steps;
     QObject::connect(&service, &OptimizeService::phaseChanged, [&] { steps.push_back(service.phase().step); });
-    service.applySelected();
+    service.apply(service.selectedProposals());
     ASSERT_TRUE(pumpUntil([&] { return service.phase().kind == Kind::done; }));
     ASSERT_EQ(service.outcomes().size(), 1u);
     EXPECT_EQ(service.outcomes()[0].status, OptimizeOutcome::Status::done());
@@ -313,7 +313,7 @@ TEST(OptimizeService, PhasesAndSettings)
         return std::vector<LaunchItem>{};
     });
     service.setMeasureDelays(0, 0);
-    service.applySelected();
+    service.apply(service.selectedProposals());
     EXPECT_EQ(service.phase().kind, Kind::idle) << "nothing selected, nothing happens";
 
     service.startScan();
