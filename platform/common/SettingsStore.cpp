@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "core/common/AtomicFile.h"
+
 namespace zentrol {
 namespace {
 
@@ -87,7 +89,7 @@ std::optional<std::string> SettingsStore::keepValueAside(std::string_view key)
     const auto value = object(key);
     if (!value) return std::nullopt;
     for (int attempt = 1; attempt < 10000; ++attempt) {
-        const std::string aside = std::string(key) + ".unreadable" + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+        const std::string aside = AtomicFile::asideName(std::string(key), attempt);
         const auto earlier = object(aside);
         if (earlier && *earlier == *value) return aside;
         if (earlier) continue;
