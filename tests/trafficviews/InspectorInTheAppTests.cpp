@@ -243,12 +243,12 @@ TEST_F(InspectorInTheApp, RightClickOpensTheMenuOfTheRowUnderThePointer)
     ASSERT_EQ(list->shown().size(), 3u);
 
     for (size_t row = 0; row < 3; ++row) {
-        const ProxyFlow& flow = list->shown()[row];
-        SCOPED_TRACE(flow.target.host);
+        // A copy: the list replaces its rows when it refreshes under the press.
+        const QString host = QString::fromStdString(list->shown()[row].target.host);
+        SCOPED_TRACE(host.toStdString());
         QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, rowCentre(row));
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_TRUE(menu) << "no menu on row " << row;
-        const QString host = QString::fromStdString(flow.target.host);
         EXPECT_TRUE(titles(menu).contains("Add " + host + " to SSL Proxying")) << titles(menu).join(", ").toStdString();
         EXPECT_TRUE(titles(menu).contains("Block " + host));
         QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, rowCentre(row));
