@@ -1,3 +1,16 @@
+# The build type's flags (optimisation, debug information, NDEBUG) apply to
+# the code under test only. Test code (targets with ZENTROL_TEST_CODE set)
+# compiles with one fixed command in every build: it needs neither
+# optimisation nor debug information, and since its objects are then the
+# same in the normal and the sanitizer build, the second build takes them
+# from the compiler cache.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" _config)
+separate_arguments(_code_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS_${_config}}")
+set(CMAKE_CXX_FLAGS_${_config} "")
+set(_test_flags -O0 -g0)
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:$<IF:$<BOOL:$<TARGET_PROPERTY:ZENTROL_TEST_CODE>>,${_test_flags},${_code_flags}>>")
+add_compile_definitions("$<$<BOOL:$<TARGET_PROPERTY:ZENTROL_TEST_CODE>>:NDEBUG;QT_NO_DEBUG>")
+
 # Warnings and sanitizers shared by every target of ours.
 add_library(zentrol_warnings INTERFACE)
 target_compile_options(zentrol_warnings INTERFACE
@@ -7,13 +20,26 @@ target_compile_options(zentrol_warnings INTERFACE
 if(ZENTROL_WERROR)
   target_compile_options(zentrol_warnings INTERFACE -Werror)
 endif()
+# lld links the many large programs (the app, the tests) several times
+# faster than the system linker. The command-line program keeps the system
+# linker (ZENTROL_SYSTEM_LINKER): its start-up depends on how that linker
+# picks between archives and shared libraries and packs relocations.
+find_program(ZENTROL_LLD ld.lld)
+option(ZENTROL_USE_LLD "Link with lld where it is installed" ON)
+if(ZENTROL_USE_LLD AND ZENTROL_LLD)
+  target_link_options(zentrol_warnings INTERFACE
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:ZENTROL_SYSTEM_LINKER>>>:-fuse-ld=lld>")
+endif()
 if(ZENTROL_SANITIZE)
   # Test code (targets with ZENTROL_TEST_CODE set) links the runtime but is not
   # instrumented itself: the code under test is, and that halves build time.
   target_compile_options(zentrol_warnings INTERFACE
-    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:ZENTROL_TEST_CODE>>>:-fsanitize=address,undefined;-fno-sanitize-recover=undefined>"
-    -fno-omit-frame-pointer)
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:ZENTROL_TEST_CODE>>>:-fsanitize=address,undefined;-fno-sanitize-recover=undefined;-fno-omit-frame-pointer>")
   target_link_options(zentrol_warnings INTERFACE -fsanitize=address,undefined)
+  # The checks' data carries millions of relocations that a position-
+  # independent program applies at every start (a third of a second for each
+  # test); linked at a fixed address, the linker resolves them once.
+  target_link_options(zentrol_warnings INTERFACE -no-pie)
 endif()
 if(ZENTROL_FUZZ)
   # Coverage for libFuzzer everywhere; only the fuzz targets link its main.

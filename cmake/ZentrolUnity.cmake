@@ -4,9 +4,10 @@
 # a cold build on two cores takes far less time.
 #
 # The libraries the command-line program links (core, platform, services,
-# cli, helper) stay one object per file: the program links their archives
-# member by member, and a batch would bring in libraries it must not load at
-# start.
+# cli, helper) stay one object per file in the normal build: the program
+# links their archives member by member, and a batch would bring in
+# libraries it must not load at start. The sanitizer and fuzz builds link it
+# as usual, so there they compile in batches too.
 #
 # A batch is one translation unit: file-local names of files in one batch
 # meet. A clash fails to compile; a file whose helper shares a name with a
@@ -18,6 +19,9 @@ if(NOT ZENTROL_UNITY_BUILD)
 endif()
 
 set(_unity_dirs platform/desktop HalvoraUI HalvoraUpdates Zentrol widgets tests bench)
+if(ZENTROL_SANITIZE OR ZENTROL_FUZZ)
+  list(APPEND _unity_dirs core platform services cli helper)
+endif()
 set(_present "")
 get_property(_known DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
 foreach(dir IN LISTS _unity_dirs)

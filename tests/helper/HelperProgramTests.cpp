@@ -209,7 +209,7 @@ class Daemon {
 public:
     Daemon(std::vector<std::string> arguments, std::optional<int> listener, const std::string& log)
     {
-        arguments.insert(arguments.begin(), ZENTROL_HELPER_PROGRAM);
+        arguments.insert(arguments.begin(), test::builtFile(ZENTROL_HELPER_PROGRAM));
         std::vector<char*> argv;
         for (auto& a : arguments) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -373,7 +373,7 @@ TEST_F(HelperProgram, AGroupMembersAppWithCodeLoadedIntoItOrTracedGetsNoAnswer)
     Daemon daemon({"--app", test::thisProgram(), "--group", "nogroup", "--smc", "simulated"}, *listener, log);
     ::close(*listener);
 
-    const std::string library = ZENTROL_INJECTED_LIBRARY;
+    const std::string library = test::builtFile(ZENTROL_INJECTED_LIBRARY);
     const std::vector<std::string> injecting{
         "ZENTROL_TEST_INJECT_INTO=" + test::thisProgram(), "ZENTROL_TEST_INJECT_SOCKET=" + socket,
         "ZENTROL_TEST_INJECT_FRAME=" + hexOf(HelperProtocol::frame(HelperRequest{1, HelperRequest::SetFan{0, 5000, 30}}.encode())),

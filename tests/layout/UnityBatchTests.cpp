@@ -1,4 +1,5 @@
-// The app, the UI kit, the widget, the tests and the benchmarks compile in
+// The app, the UI kit, the widget, the tests and the benchmarks (and, in the
+// sanitizer and fuzz builds, the libraries beneath them) compile in
 // unity batches (cmake/ZentrolUnity.cmake). In one batch the file-local
 // functions of its files meet: two of one name and one signature fail to
 // compile, but two of one name and different parameters compile, and a call
@@ -61,14 +62,36 @@ std::set<std::string> fileLocalNames(const fs::path& file)
     return names;
 }
 
-// The folder of each program or library whose sources share batches.
-std::vector<std::string> batchedPrograms(const fs::path& root)
+// The sources of each program or library whose sources share batches: the
+// app's, the kit's, the widget's, the tests' and the benchmarks' in every
+// build, and those of the command-line program's libraries in the sanitizer
+// and fuzz builds.
+std::map<std::string, std::vector<fs::path>> batchedPrograms(const fs::path& root)
 {
-    std::vector<std::string> programs = {"Zentrol", "HalvoraUI", "HalvoraUpdates", "widgets", "platform/desktop", "bench/sidebyside"};
+    std::map<std::string, std::vector<fs::path>> programs;
+    const auto addTree = [&](const std::string& name, const fs::path& folder) {
+        if (!fs::exists(folder)) return;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (entry.path().extension() == ".cpp") programs[name].push_back(entry.path());
+    };
+    for (const std::string folder :
+         {"Zentrol", "HalvoraUI", "HalvoraUpdates", "widgets", "platform/desktop", "bench/sidebyside", "services", "cli", "helper"})
+        addTree(folder, root / folder);
     for (const auto& entry : fs::directory_iterator(root / "tests")) {
         const std::string name = entry.path().filename().string();
-        if (entry.is_directory() && name != "fixtures" && name != "fuzz")
-            programs.push_back("tests/" + name);
+        if (entry.is_directory() && name != "fixtures" && name != "fuzz") addTree("tests/" + name, entry.path());
+    }
+    // One library per folder of core.
+    for (const auto& entry : fs::directory_iterator(root / "core"))
+        if (entry.is_directory()) addTree("core/" + entry.path().filename().string(), entry.path());
+    // The platform library: its folders and the stand-ins' shared files;
+    // each folder under tools/ is a program of its own.
+    for (const std::string folder : {"common", "linux", "sim"}) addTree("platform", root / "platform" / folder);
+    for (const auto& entry : fs::directory_iterator(root / "platform" / "tools")) {
+        if (entry.is_directory())
+            addTree("platform/tools/" + entry.path().filename().string(), entry.path());
+        else if (entry.path().extension() == ".cpp")
+            programs["platform"].push_back(entry.path());
     }
     return programs;
 }
@@ -78,17 +101,15 @@ TEST(UnityBatches, NoTwoBatchedFilesOfOneProgramDefineAFileLocalFunctionOfOneNam
     const fs::path root = ZENTROL_SOURCE_DIR;
     const auto apart = apartFiles(root);
     ASSERT_FALSE(apart.empty()) << "cmake/unity-apart.txt was not read";
-    for (const auto& folder : batchedPrograms(root)) {
-        if (!fs::exists(root / folder))
-            continue;
+    const auto programs = batchedPrograms(root);
+    ASSERT_TRUE(programs.contains("core/process") && programs.contains("platform")) << "the libraries were not found";
+    for (const auto& [program, sources] : programs) {
         std::map<std::string, std::vector<std::string>> definedIn;
-        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
-            if (entry.path().extension() != ".cpp")
-                continue;
-            const std::string relative = fs::relative(entry.path(), root).generic_string();
+        for (const auto& source : sources) {
+            const std::string relative = fs::relative(source, root).generic_string();
             if (apart.count(relative))
                 continue;
-            for (const auto& name : fileLocalNames(entry.path()))
+            for (const auto& name : fileLocalNames(source))
                 definedIn[name].push_back(relative);
         }
         for (const auto& [name, files] : definedIn) {
@@ -98,7 +119,8 @@ TEST(UnityBatches, NoTwoBatchedFilesOfOneProgramDefineAFileLocalFunctionOfOneNam
             std::string list;
             for (const auto& file : files)
                 list += "\n  " + file;
-            ADD_FAILURE() << "‘" << name << "’ is a file-local function of more than one batched file:" << list
+            ADD_FAILURE() << "‘" << name << "’ is a file-local function of more than one batched file of " << program
+                          << ":" << list
                           << "\nIn one batch a call could bind to another file's helper: rename all but one, "
                              "or list the file in cmake/unity-apart.txt.";
         }

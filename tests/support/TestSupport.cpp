@@ -44,6 +44,18 @@ ScopedZentrolHome::~ScopedZentrolHome()
         ::unsetenv("ZENTROL_HOME");
 }
 
+std::string builtFile(const std::string& relative)
+{
+    static const std::filesystem::path tree = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+    return (tree / relative).string();
+}
+
+const std::string& bundleOutput()
+{
+    static const std::string folder = builtFile(ZENTROL_BUNDLE_DIR);
+    return folder;
+}
+
 std::string fixturePath(const std::string& relative) { return std::string(ZENTROL_FIXTURES_DIR) + "/" + relative; }
 
 std::string readFile(const std::string& path)

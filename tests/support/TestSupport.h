@@ -46,6 +46,13 @@ private:
     bool hadPrevious_ = false;
 };
 
+// A file of the build tree this test program was built in (the test
+// programs sit in its tests folder), found from the program's own path so
+// that the test code's compile command is the same in every build.
+std::string builtFile(const std::string& relative);
+// The app bundle's Contents folder in that build tree.
+const std::string& bundleOutput();
+
 std::string fixturePath(const std::string& relative);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
@@ -58,3 +65,5 @@ void writeNetworkDevice(const std::string& sys, const std::string& name, int ifi
                         bool up, const std::string& mac);
 
 }  // namespace zentrol::test
+
+#define ZENTROL_BUNDLE_OUTPUT (::zentrol::test::bundleOutput().c_str())

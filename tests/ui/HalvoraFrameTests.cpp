@@ -17,6 +17,7 @@
 #include "halvora/HalvoraThemeStore.h"
 #include "halvora/SoftGlass.h"
 #include "halvora/SoftMotion.h"
+#include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace zentrol {

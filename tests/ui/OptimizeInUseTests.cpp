@@ -75,7 +75,7 @@ TEST(OptimizeInUse, TheScanOfAnotherUserProposesIdleAppsAndSaysWhyItLeftTheOther
     std::map<std::string, std::unique_ptr<test::ChildProcess>> running;
     for (const App& app : apps)
         running[app.name] = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{ZENTROL_TEST_WINDOW, app.name, app.width, app.height, app.mode, "600"});
+            std::vector<std::string>{test::builtFile(ZENTROL_TEST_WINDOW), app.name, app.width, app.height, app.mode, "600"});
     // Their memory touched, so they are idle from the app's first sample on.
     const auto resident = [](pid_t pid) {
         const std::string status = test::readFile("/proc/" + std::to_string(pid) + "/status");
