@@ -68,6 +68,17 @@ set(ZENTROL_PCH_HEADERS
 function(zentrol_precompile TARGET)
   target_precompile_headers(${TARGET} PRIVATE ${ZENTROL_PCH_HEADERS} ${ARGN})
 endfunction()
+# The layers of core above common and the libraries above them compile with
+# one set of flags and definitions, so GCC can use common's header for all
+# of them instead of building one each. clang insists on identical
+# definitions (the layers add some), so there each builds its own.
+function(zentrol_share_precompiled TARGET)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_precompile_headers(${TARGET} REUSE_FROM zentrol_core_common)
+  else()
+    zentrol_precompile(${TARGET})
+  endif()
+endfunction()
 
 # Qt targets: moc runs only where Qt is used, and the Qt headers every view
 # includes are parsed once per target.
