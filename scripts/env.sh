@@ -5,4 +5,7 @@ export CCACHE_BASEDIR="$repo"
 export CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime,time_macros,pch_defines}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
+# A miss costs only the compilation: ccache reads the compiler's own list of
+# headers instead of running the preprocessor first.
+export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 jobs="${ZENTROL_JOBS:-$(nproc)}"
