@@ -116,9 +116,13 @@ TEST(OptimizeInUse, TheScanOfAnotherUserProposesIdleAppsAndSaysWhyItLeftTheOther
     ASSERT_TRUE(scan);
     QTest::mouseClick(scan, Qt::LeftButton, {}, scan->rect().center());
     ASSERT_TRUE(test::waitUntil([&] { return app.optimize().phase().kind == OptimizeService::PhaseKind::ready; }));
-    QCoreApplication::processEvents();
-
-    QStringList texts = shownTexts(window);
+    // The cards are laid out after the scan reports; on a loaded machine
+    // that can take a while.
+    QStringList texts;
+    test::waitUntil([&] {
+        texts = shownTexts(window);
+        return texts.contains("Sliver") && texts.contains("Minimised");
+    });
     for (const char* name : {"Sliver", "Minimised"})
         EXPECT_TRUE(texts.contains(name)) << name << " is offered: " << texts.join(" | ").toStdString();
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith("No windows · idle"); }))
