@@ -49,8 +49,13 @@ start_session() {
       return 0
     fi
     echo "tray session, attempt $attempt of 3, failed"
-    [ -n "${tray:-}" ] && kill "$tray" 2>/dev/null
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    # Either may have ended already; under the caller's errexit a failed
+    # kill must not end the script before the next attempt.
+    if [ -n "${tray:-}" ]; then kill "$tray" 2>/dev/null || true; fi
+    if [ -n "${xvfb:-}" ]; then
+      kill "$xvfb" 2>/dev/null || true
+      wait "$xvfb" 2>/dev/null || true
+    fi
     tray=""
     xvfb=""
   done
