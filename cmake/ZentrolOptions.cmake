@@ -70,8 +70,8 @@ function(zentrol_precompile TARGET)
 endfunction()
 # The layers of core above common and the libraries above them compile with
 # one set of flags and definitions, so GCC can use common's header for all
-# of them instead of building one each. clang insists on identical
-# definitions (the layers add some), so there each builds its own.
+# of them instead of building one each. Other compilers, whose checks of a
+# reused header differ, build one each as before.
 function(zentrol_share_precompiled TARGET)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_precompile_headers(${TARGET} REUSE_FROM zentrol_core_common)
