@@ -69,6 +69,12 @@ void ProxyServer::releaseOffThread(std::vector<SharedBytes> bodies)
     asio::post(files_, [bodies = std::move(bodies)] {});
 }
 
+void ProxyServer::releaseOnQueue(std::vector<std::unique_ptr<ProxyFlow>> flows)
+{
+    if (flows.empty()) return;
+    asio::post(io_, [flows = std::move(flows)] {});
+}
+
 ProxyServer::ProxyServer(CertificateAuthority& authority)
     : authority_(authority), work_(asio::make_work_guard(io_)), thread_([this] { io_.run(); })
 {

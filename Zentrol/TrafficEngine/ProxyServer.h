@@ -93,6 +93,11 @@ public:
     // megabytes back to the system stalls the thread that does it, and the
     // caller is the one that takes finished flows in (and draws them).
     void releaseOffThread(std::vector<SharedBytes> bodies);
+    // Lets go of flows the caller took from the server on the server's own
+    // thread: the allocator of the thread that made their parts then has
+    // them back at hand for the next requests, instead of taking every one
+    // afresh from a heap another thread keeps handing back to.
+    void releaseOnQueue(std::vector<std::unique_ptr<ProxyFlow>> flows);
     static constexpr size_t relayRecordLimit = 4096;
 
     explicit ProxyServer(CertificateAuthority& authority = CertificateAuthority::shared());

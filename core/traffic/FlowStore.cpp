@@ -41,6 +41,11 @@ void FlowStore::upsert(ProxyFlow&& flow)
         // A flow that leaves its breakpoint may be evicted again; the cursor
         // may have passed it while it was kept.
         if (isKept(stored) && !isKept(flow)) evictCursor_ = std::min(evictCursor_, position);
+        if (keepsRetired_) {
+            // The fresh report takes the slot; the one it replaces goes aside whole.
+            retired_.push_back(std::exchange(slots_[position], std::make_unique<ProxyFlow>(std::move(flow))));
+            return;
+        }
         stored = std::move(flow);
         return;
     }
@@ -55,6 +60,7 @@ void FlowStore::evictOne()
         evictCursor_ = p + 1;
         if (!slots_[p] || isKept(*slots_[p])) continue;
         index_.erase(slots_[p]->id);
+        if (keepsRetired_) retired_.push_back(std::move(slots_[p]));
         slots_[p].reset();
         const size_t live = index_.size();
         const size_t holes = slots_.size() - live;

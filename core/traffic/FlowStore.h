@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/traffic/ProxyFlow.h"
@@ -30,6 +31,12 @@ public:
     void setPinned(int64_t id, bool pinned);
     void setProcess(int64_t id, std::optional<int32_t> pid, std::optional<std::string> appName);
     void clear(bool keepingPinned);
+    // While set, the flows that evictions and replacing reports let go are
+    // kept aside for `takeRetired`, so the caller frees them where it
+    // chooses (on the thread that made them, whose allocator reuses the
+    // memory at once).
+    void setKeepsRetired(bool keeps) { keepsRetired_ = keeps; }
+    std::vector<std::unique_ptr<ProxyFlow>> takeRetired() { return std::exchange(retired_, {}); }
 
     int64_t maxFlows() const { return maxFlows_; }
     size_t slotCount() const { return slots_.size(); }
@@ -50,6 +57,8 @@ private:
     std::unordered_map<int64_t, size_t> index_;
     size_t evictCursor_ = 0;
     int64_t maxFlows_;
+    bool keepsRetired_ = false;
+    std::vector<std::unique_ptr<ProxyFlow>> retired_;
 };
 
 }  // namespace zentrol

@@ -318,6 +318,20 @@ void ProxyConnectionMachine::recycle(Actions&& performed)
     spares.push_back(std::move(performed));
 }
 
+std::vector<HTTPMessageParser::Event> ProxyConnectionMachine::takeSpareEvents()
+{
+    std::vector<Event> events = std::move(spareEvents_);
+    events.clear();
+    return events;
+}
+
+void ProxyConnectionMachine::keepSpareEvents(std::vector<Event>&& events)
+{
+    events.clear();
+    if (events.capacity() <= keptEventCapacity && events.capacity() > spareEvents_.capacity())
+        spareEvents_ = std::move(events);
+}
+
 ProxyConnectionMachine::Actions ProxyConnectionMachine::freshActions()
 {
     Actions out;
@@ -379,9 +393,10 @@ void ProxyConnectionMachine::receiveRequestBytes(std::string_view bytes, Date no
 {
     // Past a request it could not read, the parser has lost its place.
     if (requestError_) return;
-    std::vector<Event> events;
+    std::vector<Event> events = takeSpareEvents();
     requestError_ = requestParser_.parse(bytes, events);
     for (auto& event : events) queued_.push_back(std::move(event));
+    keepSpareEvents(std::move(events));
     drainQueue(now, out);
 }
 
@@ -768,9 +783,10 @@ void ProxyConnectionMachine::readResponse(std::string bytes, Date now, Actions& 
         dropUpstream(out);
         return;
     }
-    std::vector<Event> events;
+    std::vector<Event> events = takeSpareEvents();
     const auto error = upstream_->read(std::move(bytes), events);
     readResponseEvents(events, error, now, out);
+    keepSpareEvents(std::move(events));
 }
 
 void ProxyConnectionMachine::readResponse(std::string_view bytes, Date now, Actions& out)
@@ -779,9 +795,10 @@ void ProxyConnectionMachine::readResponse(std::string_view bytes, Date now, Acti
         dropUpstream(out);
         return;
     }
-    std::vector<Event> events;
+    std::vector<Event> events = takeSpareEvents();
     const auto error = upstream_->read(bytes, events);
     readResponseEvents(events, error, now, out);
+    keepSpareEvents(std::move(events));
 }
 
 void ProxyConnectionMachine::readResponseEvents(std::vector<Event>& events, std::optional<HTTPParseError> error,

@@ -201,6 +201,11 @@ private:
     bool awaitsAnswer() const;
     // An empty action list, made from a recycled one where there is one.
     Actions freshActions();
+    // A list for the events of one read, made from the last one's where
+    // there is one (a read that left the machine again takes a fresh one).
+    std::vector<HTTPMessageParser::Event> takeSpareEvents();
+    void keepSpareEvents(std::vector<HTTPMessageParser::Event>&& events);
+    static constexpr size_t keptEventCapacity = 64;
     // `framing`: how the parser delimits the body that follows.
     void finalResponseHead(HTTPResponseHead head, HTTPBodyFraming framing, Date now, Actions& out);
     void responseBody(std::string bytes, Date now, Actions& out);
@@ -236,6 +241,7 @@ private:
     // What the request parser stopped at; nothing more is read from the client.
     std::optional<HTTPParseError> requestError_;
     std::deque<HTTPMessageParser::Event> queued_;
+    std::vector<HTTPMessageParser::Event> spareEvents_;
     std::optional<Exchange> current_;
     std::optional<Upstream> upstream_;
     // Counts the upstream connections made, so that the rest of a read from

@@ -88,6 +88,36 @@ TEST(FlowStore, AReportReplacesTheStoredFlowInPlaceKeepingPinAndProcess)
     EXPECT_EQ(store.flow(1)->appName, std::nullopt);
 }
 
+TEST(FlowStore, HandsTheFlowsItLetsGoToItsCallerWhenAsked)
+{
+    for (const bool keeps : {false, true}) {
+        SCOPED_TRACE(keeps ? "keeping them" : "freeing them");
+        FlowStore store(2);
+        store.setKeepsRetired(keeps);
+        store.upsert(flow(1));
+        store.upsert(flow(2));
+        store.setPinned(2, true);
+        store.setProcess(2, 42, "A");
+        // A later report of flow 2 replaces it; flow 3 evicts flow 1.
+        store.upsert(flow(2, false, FlowState::failed("x")));
+        store.upsert(flow(3));
+        EXPECT_EQ(ids(store), (std::vector<int64_t>{2, 3}));
+        const auto replaced = store.flow(2);
+        EXPECT_TRUE(replaced->isPinned);
+        EXPECT_EQ(replaced->pid, 42);
+        EXPECT_EQ(replaced->state, FlowState::failed("x"));
+
+        const auto retired = store.takeRetired();
+        std::vector<std::pair<int64_t, FlowState>> let;
+        for (const auto& f : retired) let.emplace_back(f->id, f->state);
+        if (keeps)
+            EXPECT_EQ(let, (std::vector<std::pair<int64_t, FlowState>>{{2, FlowState::completed()}, {1, FlowState::completed()}}));
+        else
+            EXPECT_TRUE(let.empty());
+        EXPECT_TRUE(store.takeRetired().empty());
+    }
+}
+
 TEST(FlowStore, UnpinningMovesTheCursorBack)
 {
     FlowStore store(10);
