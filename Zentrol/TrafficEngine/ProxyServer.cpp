@@ -72,7 +72,16 @@ void ProxyServer::releaseOffThread(std::vector<SharedBytes> bodies)
 void ProxyServer::releaseOnQueue(std::vector<std::unique_ptr<ProxyFlow>> flows)
 {
     if (flows.empty()) return;
-    asio::post(io_, [flows = std::move(flows)] {});
+    asio::post(io_, [this, flows = std::move(flows)]() mutable {
+        for (auto& flow : flows) retiredFlows_.push_back(std::move(flow));
+        // Past what the traffic lets go of as it comes, at once.
+        while (retiredFlows_.size() > maxRetiredFlows) retiredFlows_.pop_front();
+    });
+}
+
+void ProxyServer::releaseRetired(size_t count)
+{
+    for (; count > 0 && !retiredFlows_.empty(); --count) retiredFlows_.pop_front();
 }
 
 ProxyServer::ProxyServer(CertificateAuthority& authority)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -163,6 +164,10 @@ public:
     // whole read doesn't clear its bytes first.
     std::string readBuffer(size_t size);
     void keepBuffer(std::string buffer);
+    // Lets go of up to `count` of the flows handed back by releaseOnQueue:
+    // freed a few at a time as requests come, their pieces are what the
+    // next requests take again, at hand.
+    void releaseRetired(size_t count);
     // Body bytes the live sessions hold for exchanges still under way; read
     // from any thread.
     int64_t recordingBytes() const { return recordingBytes_.load(std::memory_order_relaxed); }
@@ -226,6 +231,9 @@ private:
     std::atomic<int64_t> recordingBytes_{0};
     uint64_t lastClientConnection_ = 0;  // on the queue
     std::vector<std::string> spareBuffers_;
+    // Flows handed back and not yet let go; on the queue.
+    std::deque<std::unique_ptr<ProxyFlow>> retiredFlows_;
+    static constexpr size_t maxRetiredFlows = 512;
 };
 
 }  // namespace zentrol

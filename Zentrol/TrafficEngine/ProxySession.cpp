@@ -383,7 +383,12 @@ void ProxySession::perform(Machine::Actions actions)
         for (; reportFrom < at; ++reportFrom) {
             Machine::Action& report = actions[reportFrom];
             if (auto* flow = std::get_if<Machine::Flow>(&report)) {
-                if (server_.onFlow && !supersededReport(actions, reportFrom, at)) server_.onFlow(std::move(flow->flow));
+                if (server_.onFlow && !supersededReport(actions, reportFrom, at)) {
+                    server_.onFlow(std::move(flow->flow));
+                    // Two flows may be let go for each one reported (one
+                    // evicted, one replaced).
+                    server_.releaseRetired(2);
+                }
             } else if (auto* paused = std::get_if<Machine::Paused>(&report)) {
                 if (server_.onPaused) server_.onPaused(paused->flowID, paused->phase);
             }
