@@ -2,6 +2,7 @@
 // byte stream, request and reply messages, and the "ZNT1" task-counter data.
 // Whatever decodes encodes to the very same bytes, and frames come out the
 // same whatever pieces the stream arrives in.
+#include <algorithm>
 #include <vector>
 
 #include "core/process/HelperProtocol.h"
@@ -43,8 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 0:
         if (const auto tasks = HelperTaskInfoCodec::decode(bytes)) {
             FUZZ_CHECK(tasks->size() <= HelperTaskInfoCodec::maxCount);
+            // A record's flag byte only counts bit 0, and a record without
+            // the usage part ignores what its bytes hold: encoding gives the
+            // reply back with those bytes as a helper writes them.
+            std::vector<uint8_t> canonical(bytes.begin(), bytes.end());
+            for (size_t r = HelperTaskInfoCodec::headerSize; r < canonical.size(); r += HelperTaskInfoCodec::recordSize) {
+                canonical[r + 24] &= 0x01;
+                if (canonical[r + 24] == 0)
+                    std::fill(canonical.begin() + static_cast<ptrdiff_t>(r + 25),
+                              canonical.begin() + static_cast<ptrdiff_t>(r + HelperTaskInfoCodec::recordSize), 0);
+            }
             const auto encoded = HelperTaskInfoCodec::encode(*tasks);
-            FUZZ_CHECK(std::equal(encoded.begin(), encoded.end(), bytes.begin(), bytes.end()));
+            FUZZ_CHECK(encoded == canonical);
+            FUZZ_CHECK(HelperTaskInfoCodec::decode(encoded) == tasks);
         }
         break;
     case 1:
