@@ -74,6 +74,10 @@ public:
     // many flows.
     static constexpr auto trimInterval = std::chrono::seconds(2);
     static constexpr size_t trimAfterFlows = 1000;
+    // A body from this size up is let go on the file thread, not the
+    // proxy's: below it the heap keeps the bytes, past it the allocator
+    // hands whole pages back to the system.
+    static constexpr size_t largeBodyBytes = 64 * 1024;
     static constexpr std::string_view rulesFileName = "rules.json";
     static constexpr std::string_view unreadableRulesSuffix = ".unreadable";
     static constexpr int lookupDelayMs = 150;
