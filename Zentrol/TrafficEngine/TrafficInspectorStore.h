@@ -74,10 +74,10 @@ public:
     // many flows.
     static constexpr auto trimInterval = std::chrono::seconds(2);
     static constexpr size_t trimAfterFlows = 1000;
-    // A body from this size up is let go on the file thread, not the
-    // proxy's: below it the heap keeps the bytes, past it the allocator
-    // hands whole pages back to the system.
-    static constexpr size_t largeBodyBytes = 64 * 1024;
+    // A body from this size up is let go on the file thread; a smaller one
+    // goes back to the proxy's thread with its flow, where up to 512 flows
+    // wait to be freed, so what they can hold stays small.
+    static constexpr size_t largeBodyBytes = 4096;
     static constexpr std::string_view rulesFileName = "rules.json";
     static constexpr std::string_view unreadableRulesSuffix = ".unreadable";
     static constexpr int lookupDelayMs = 150;
