@@ -471,7 +471,9 @@ std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
             readMemory(known)) {
             // Its path is kept while what it names was not renamed, deleted
             // or replaced, which needs nothing of it to run.
-            if (!known.stat.isKernelThread() && !executableStands(known)) readExecutable(known, known.reading);
+            if (!known.stat.isKernelThread() && !known.stat.isExiting() && known.stat.state != 'Z' &&
+                !executableStands(known))
+                readExecutable(known, known.reading);
             known.seenPass = pass_;
             return known.reading;
         }
@@ -723,9 +725,10 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     sample.uid = folderUID ? *folderUID : *status.effectiveUID;
     if (stat->isKernelThread()) {
         // Its exe link never resolves; asking would only cost the lookup.
-    } else if (sample.exited && !isNew) {
-        // A process that died and waits to be reaped has lost its exe link
-        // with its memory: it is still the program it was read as running.
+    } else if ((sample.exited || stat->isExiting()) && !isNew) {
+        // A process that died and waits to be reaped, or is on its way out,
+        // has lost its exe link with its memory (or is losing it): it is
+        // still the program it was read as running.
         sample.path = known.reading.sample.path;
         reading.executableGone = known.reading.executableGone;
     } else if (refresh || stat->mayHaveExecutedAnotherProgram(known.stat) || !executableStands(known)) {

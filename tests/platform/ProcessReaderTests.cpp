@@ -210,7 +210,9 @@ struct ChangingProc {
         uint64_t startCode = 0x400000;
         uint64_t residentKB = 2000, anonymousKB = 1200, swapKB = 0;
         uint64_t readBytes = 4096;
-        std::string exe = "/opt/tool/bin/tool";
+        std::optional<std::string> exe = "/opt/tool/bin/tool";  // none: the link no longer resolves
+        char state = 'S';
+        uint32_t flags = 0;  // the kernel's PF_* flags
     };
 
     void write(const Process& p)
@@ -219,8 +221,9 @@ struct ChangingProc {
         std::vector<std::string> fields(52, "0");
         fields[0] = std::to_string(p.pid);
         fields[1] = "(" + p.name + ")";
-        fields[2] = "S";
+        fields[2] = std::string(1, p.state);
         fields[3] = std::to_string(p.ppid);
+        fields[8] = std::to_string(p.flags);
         fields[13] = std::to_string(p.ticks);
         fields[19] = "1";
         fields[21] = std::to_string(p.startTicks);
@@ -238,7 +241,7 @@ struct ChangingProc {
                                                std::to_string((p.residentKB - p.anonymousKB) / page) + " 1 0 5 0\n");
         test::writeFile(folder + "/io", "read_bytes: " + std::to_string(p.readBytes) + "\nwrite_bytes: 0\n");
         std::filesystem::remove(folder + "/exe");
-        std::filesystem::create_symlink(p.exe, folder + "/exe");
+        if (p.exe) std::filesystem::create_symlink(*p.exe, folder + "/exe");
     }
 
     std::optional<ProcessSample> pass(int32_t pid)
@@ -282,6 +285,51 @@ TEST(LinuxProcessReaderPasses, AProcessThatDidNotRunKeepsItsCountersAndHasItsMem
     EXPECT_EQ(ran->cpuTimeNs, processReaderTicksNs(900));
     EXPECT_EQ(ran->io->diskBytesRead, 1u << 20);
     EXPECT_EQ(ran->residentBytes, 1600u * 1024);
+}
+
+// On its way out a process gives up its memory before it is a zombie: its
+// exe link stops resolving and its code addresses read 0 while the kernel
+// still shows it running. It is still the program it was read as running,
+// through every pass until it is reaped; one first seen on its way out is
+// given no path it was never read with.
+TEST(LinuxProcessReaderPasses, AProcessOnItsWayOutKeepsThePathItRanFrom)
+{
+    constexpr uint32_t exiting = 0x4;  // PF_EXITING
+    ChangingProc proc;
+    ChangingProc::Process p;
+    proc.write(p);
+    proc.clocks[50] = 1000;
+    ASSERT_TRUE(proc.pass(50));
+    EXPECT_EQ(proc.pass(50)->path, "/opt/tool/bin/tool");
+
+    ChangingProc::Process late = p;
+    late.pid = 51;
+    late.startTicks = 6000;
+    late.flags = exiting;
+    late.exe.reset();
+    late.startCode = 0;
+    proc.write(late);
+    proc.clocks[51] = 500;
+
+    // It ran to its end: exiting, its memory gone, then a zombie.
+    p.flags = exiting;
+    p.exe.reset();
+    p.startCode = 0;
+    p.residentKB = p.anonymousKB = 0;
+    for (const char state : {'R', 'D', 'Z'}) {
+        SCOPED_TRACE(std::string("state ") + state);
+        p.state = state;
+        late.state = state;
+        proc.write(p);
+        proc.write(late);
+        proc.clocks[50] += 10;
+        const auto out = proc.pass(50);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->path, "/opt/tool/bin/tool");
+        const auto seenLate = proc.pass(51);
+        ASSERT_TRUE(seenLate);
+        EXPECT_EQ(seenLate->path, std::nullopt);
+    }
 }
 
 TEST(LinuxProcessReaderPasses, WithSwapInUseTheFootprintOfAnIdleProcessComesFromStatus)
