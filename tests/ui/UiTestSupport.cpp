@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "Zentrol/ProcessList/ExitedBanner.h"
+#include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/SoftClock.h"
@@ -54,6 +55,10 @@ public:
     {
         QThreadPool::globalInstance()->waitForDone();
         waitForThreadsNamedToEnd("Thread (pooled)");
+        // The shared traffic store a test started runs its proxy thread until
+        // the store goes: gone here, the thread ends and lets go of what it
+        // holds, instead of running on while the leak checker looks.
+        delete TrafficInspectorStore::sharedIfCreated();
     }
 
 private:
