@@ -222,7 +222,7 @@ private:
     void keepBodiesWithinBudget(std::optional<int64_t> newest);
     void releaseFreedMemory(size_t ingested);
     // Hands the flows the table let go back to the server's thread, their
-    // bodies to the file thread.
+    // large bodies to the file thread.
     void releaseRetiredFlows();
     // The naming thread: finds who is behind the connections accepted since
     // its last pass, until the store goes.

@@ -471,8 +471,7 @@ std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
             readMemory(known)) {
             // Its path is kept while what it names was not renamed, deleted
             // or replaced, which needs nothing of it to run.
-            if (!known.stat.isKernelThread() && !known.stat.isExiting() && known.stat.state != 'Z' &&
-                !executableStands(known))
+            if (!known.stat.isKernelThread() && !known.stat.isEnding() && !executableStands(known))
                 readExecutable(known, known.reading);
             known.seenPass = pass_;
             return known.reading;
@@ -725,7 +724,7 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     sample.uid = folderUID ? *folderUID : *status.effectiveUID;
     if (stat->isKernelThread()) {
         // Its exe link never resolves; asking would only cost the lookup.
-    } else if ((sample.exited || stat->isExiting()) && !isNew) {
+    } else if (stat->isEnding() && !isNew) {
         // A process that died and waits to be reaped, or is on its way out,
         // has lost its exe link with its memory (or is losing it): it is
         // still the program it was read as running.

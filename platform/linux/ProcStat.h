@@ -28,9 +28,10 @@ struct ProcStat {
 
     // A kernel thread runs no program: it has no executable to read.
     bool isKernelThread() const { return (flags & 0x00200000u) != 0; }  // PF_KTHREAD
-    // On its way out: its memory, and with it its exe link and code
-    // addresses, may already be gone while it is not yet a zombie.
-    bool isExiting() const { return (flags & 0x00000004u) != 0; }  // PF_EXITING
+    // Ended or on its way out (PF_EXITING): its memory, and with it its exe
+    // link and code addresses, may be gone before it is a zombie. It runs
+    // no other program again.
+    bool isEnding() const { return state == 'Z' || (flags & 0x00000004u) != 0; }
 
     // Whether the two readings may show different programs: the name, or
     // where the program lies, differs. An exec into a program of the same
