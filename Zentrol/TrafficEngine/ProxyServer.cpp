@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 
@@ -33,6 +34,66 @@ int selectHTTP11(SSL*, const unsigned char** out, unsigned char* outLength, cons
         return SSL_TLSEXT_ERR_NOACK;
     *out = selected;
     return SSL_TLSEXT_ERR_OK;
+}
+
+void prefetchLines(const void* start, size_t bytes)
+{
+    const char* at = static_cast<const char*>(start);
+    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(at + offset, 1, 3);
+}
+
+void prefetchText(const std::string& text) { SharedBytes::prefetchPiece(text.data()); }
+
+// What freeing a flow touches, `hop` pointers away from the flow itself:
+// 0 the flow, 1 what it points at, 2 the pieces of those, 3 the rest.
+void prefetchFlow(const ProxyFlow& flow, int hop)
+{
+    const HTTPRequestHead& request = flow.request.get();
+    switch (hop) {
+    case 0: prefetchLines(&flow, sizeof flow); break;
+    case 1:
+        prefetchText(flow.target.scheme);
+        prefetchText(flow.target.host);
+        prefetchText(flow.target.path);
+        if (flow.originalURL) prefetchText(*flow.originalURL);
+        if (flow.appName) prefetchText(*flow.appName);
+        prefetchText(flow.state.message);
+        // The request head lives in its shared block, after the counts.
+        prefetchLines(reinterpret_cast<const char*>(&request) - 16, sizeof request + 16);
+        if (flow.response) {
+            prefetchText(flow.response->version);
+            prefetchText(flow.response->reason);
+            const auto& fields = flow.response->headers.fields;
+            if (!fields.empty()) prefetchLines(fields.data(), fields.size() * sizeof fields.front());
+        }
+        flow.requestBody.prefetchRelease(0);
+        flow.responseBody.prefetchRelease(0);
+        break;
+    case 2:
+        prefetchText(request.method);
+        prefetchText(request.target);
+        prefetchText(request.version);
+        if (!request.headers.fields.empty())
+            prefetchLines(request.headers.fields.data(),
+                          request.headers.fields.size() * sizeof request.headers.fields.front());
+        if (flow.response) {
+            for (const auto& field : flow.response->headers.fields) {
+                prefetchText(field.name);
+                prefetchText(field.value);
+            }
+        }
+        flow.requestBody.prefetchRelease(1);
+        flow.responseBody.prefetchRelease(1);
+        break;
+    default:
+        for (const auto& field : request.headers.fields) {
+            prefetchText(field.name);
+            prefetchText(field.value);
+        }
+        flow.requestBody.prefetchRelease(2);
+        flow.responseBody.prefetchRelease(2);
+        break;
+    }
 }
 
 std::shared_ptr<X509> parseCertificate(const std::string& der)
@@ -81,7 +142,13 @@ void ProxyServer::releaseOnQueue(std::vector<std::unique_ptr<ProxyFlow>> flows)
 
 void ProxyServer::releaseRetired(size_t count)
 {
-    for (; count > 0 && !retiredFlows_.empty(); --count) retiredFlows_.pop_front();
+    // A retired flow is thousands of flows old and none of it is in the
+    // cache: freed piece after piece, each would wait on memory. The flows
+    // next in line are asked for one pointer hop further at each call, so
+    // by the time one is freed its pieces have arrived.
+    for (size_t i = 0; i < count && !retiredFlows_.empty(); ++i) retiredFlows_.pop_front();
+    const size_t ahead = std::min(retiredFlows_.size(), 4 * count);
+    for (size_t i = 0; i < ahead; ++i) prefetchFlow(*retiredFlows_[i], 3 - static_cast<int>(i / count));
 }
 
 ProxyServer::ProxyServer(CertificateAuthority& authority)

@@ -83,6 +83,30 @@ public:
 
     bool sharesStorageWith(const SharedBytes& other) const { return data_ && data_ == other.data_; }
 
+    // Asks the cache for what letting go of the value will touch, one hop
+    // at a time, each after the one before has had time to arrive: 0 the
+    // holder, 1 the storage, 2 the bytes' own piece. Only a hint.
+    void prefetchRelease(int hop) const
+    {
+        if (!data_) return;
+        switch (hop) {
+        case 0: prefetchPiece(data_.get()); break;
+        case 1: prefetchPiece(data_->bytes.get()); break;
+        default:
+            if (data_->bytes) prefetchPiece(data_->bytes->data());
+            break;
+        }
+    }
+
+    // The allocator's word before a heap piece and the piece's first line,
+    // which freeing it reads and writes.
+    static void prefetchPiece(const void* piece)
+    {
+        if (!piece) return;
+        __builtin_prefetch(static_cast<const char*>(piece) - 16, 1, 3);
+        __builtin_prefetch(piece, 1, 3);
+    }
+
     friend bool operator==(const SharedBytes& a, const SharedBytes& b) { return a.view() == b.view(); }
     friend bool operator==(const SharedBytes& a, std::string_view b) { return a.view() == b; }
 
