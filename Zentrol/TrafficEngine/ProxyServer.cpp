@@ -36,11 +36,14 @@ int selectHTTP11(SSL*, const unsigned char** out, unsigned char* outLength, cons
     return SSL_TLSEXT_ERR_OK;
 }
 
-void prefetchLines(const void* start, size_t bytes)
+// Addresses only: a prefetch never reads, so it may reach before an object.
+void prefetchLines(uintptr_t start, size_t bytes)
 {
-    const char* at = static_cast<const char*>(start);
-    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(at + offset, 1, 3);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(start + offset), 1, 3);
 }
+
+void prefetchLines(const void* start, size_t bytes) { prefetchLines(reinterpret_cast<uintptr_t>(start), bytes); }
 
 void prefetchText(const std::string& text) { SharedBytes::prefetchPiece(text.data()); }
 
@@ -59,7 +62,7 @@ void prefetchFlow(const ProxyFlow& flow, int hop)
         if (flow.appName) prefetchText(*flow.appName);
         prefetchText(flow.state.message);
         // The request head lives in its shared block, after the counts.
-        prefetchLines(reinterpret_cast<const char*>(&request) - 16, sizeof request + 16);
+        prefetchLines(reinterpret_cast<uintptr_t>(&request) - 16, sizeof request + 16);
         if (flow.response) {
             prefetchText(flow.response->version);
             prefetchText(flow.response->reason);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -103,7 +104,8 @@ public:
     static void prefetchPiece(const void* piece)
     {
         if (!piece) return;
-        __builtin_prefetch(static_cast<const char*>(piece) - 16, 1, 3);
+        const auto at = reinterpret_cast<uintptr_t>(piece);
+        __builtin_prefetch(reinterpret_cast<const void*>(at - 16), 1, 3);
         __builtin_prefetch(piece, 1, 3);
     }
 
