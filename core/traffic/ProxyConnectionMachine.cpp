@@ -72,13 +72,42 @@ private:
     bool askEachTime_ = false;
 };
 
+// HTTPHeaders::namesEqual(name, lower) for a `lower` of lower-case letters
+// and dashes of the same length.
+constexpr bool sameNameAs(std::string_view name, std::string_view lower)
+{
+    for (size_t i = 0; i < lower.size(); ++i) {
+        const char x = name[i], y = lower[i];
+        if (x != y && (y < 'a' || y > 'z' || static_cast<char>(x | 0x20) != y)) return false;
+    }
+    return true;
+}
+
+// Whether the name is one of the hop-by-hop ones: told apart by length,
+// then one comparison (two for the lengths two names share).
+constexpr bool isHopByHopName(std::string_view name)
+{
+    switch (name.size()) {
+    case 2: return sameNameAs(name, "te");
+    case 7: return sameNameAs(name, "trailer") || sameNameAs(name, "upgrade");
+    case 10: return sameNameAs(name, "connection") || sameNameAs(name, "keep-alive");
+    case 16: return sameNameAs(name, "proxy-connection");
+    case 18: return sameNameAs(name, "proxy-authenticate");
+    case 19: return sameNameAs(name, "proxy-authorization");
+    default: return false;
+    }
+}
+
+static_assert(std::ranges::all_of(ProxyConnectionMachine::hopByHopHeaders,
+                                  [](std::string_view hop) { return isHopByHopName(hop); }));
+
 // The hop-by-hop fields and those the message's Connection field names
 // never travel on. Framing fields stay whatever Connection says: without
 // them the other side would read the body as the next message.
-bool isHopByHop(const HTTPHeaders::Field& field, const ConnectionNames& connectionNames)
+// `connectionNames` is null for a head without a Connection field.
+bool isHopByHop(const HTTPHeaders::Field& field, const ConnectionNames* connectionNames)
 {
     const std::string_view name = field.name;
-    // The hop-by-hop names are told apart by their lengths first.
     switch (name.size()) {
     case 14:
         if (HTTPHeaders::namesEqual(name, "Content-Length")) return false;
@@ -86,24 +115,46 @@ bool isHopByHop(const HTTPHeaders::Field& field, const ConnectionNames& connecti
     case 17:
         if (HTTPHeaders::namesEqual(name, "Transfer-Encoding")) return false;
         break;
-    case 2:
-    case 7:
-    case 10:
-    case 16:
-    case 18:
-    case 19:
-        for (const std::string_view hop : ProxyConnectionMachine::hopByHopHeaders)
-            if (HTTPHeaders::namesEqual(name, hop)) return true;
+    default:
+        if (isHopByHopName(name)) return true;
         break;
-    default: break;
     }
-    return connectionNames.contains(name);
+    return connectionNames && connectionNames->contains(name);
 }
 
-static_assert(std::ranges::all_of(ProxyConnectionMachine::hopByHopHeaders, [](std::string_view hop) {
-    return hop.size() == 2 || hop.size() == 7 || hop.size() == 10 || hop.size() == 16 || hop.size() == 18 ||
-           hop.size() == 19;
-}));
+// What a head's fields hold that forwarding it asks about, found in one
+// pass: the lookups it saves would each walk every field.
+struct HeadScan {
+    bool connection = false;          // a Connection field
+    bool transferEncoding = false;    // a Transfer-Encoding field
+    const std::string* upgrade = nullptr;  // the first Upgrade field's value
+    size_t bytes = 0;                 // what the fields take on the wire
+
+    explicit HeadScan(const HTTPHeaders& headers)
+    {
+        for (const auto& field : headers) {
+            bytes += field.name.size() + field.value.size() + 4;
+            switch (field.name.size()) {
+            case 7:
+                if (!upgrade && HTTPHeaders::namesEqual(field.name, "Upgrade")) upgrade = &field.value;
+                break;
+            case 10: connection = connection || HTTPHeaders::namesEqual(field.name, "Connection"); break;
+            case 17:
+                transferEncoding = transferEncoding || HTTPHeaders::namesEqual(field.name, "Transfer-Encoding");
+                break;
+            default: break;
+            }
+        }
+    }
+    bool chunked(const HTTPHeaders& headers) const
+    {
+        return transferEncoding && HTTPBodyFraming::endsChunked(headers);
+    }
+    bool connectionHas(const HTTPHeaders& headers, std::string_view lowerToken) const
+    {
+        return connection && headers.hasToken("Connection", lowerToken);
+    }
+};
 
 // The one value a Content-Length field goes on with: a list of equal
 // values ("5, 5", which the parser has checked) travels as one, so that no
@@ -129,21 +180,24 @@ bool isContentLength(std::string_view name)
 // Calls `emit(name, value)` for each field of the head sent upstream for a
 // client's request, in order.
 template <class Emit>
-void forEachForwardedRequestField(const HTTPRequestHead& head, const ProxyTarget& target, Emit&& emit)
+void forEachForwardedRequestField(const HTTPRequestHead& head, const HeadScan& scan, const ProxyTarget& target,
+                                  Emit&& emit)
 {
-    const auto upgradeValue = head.headers.firstValue("Upgrade");
-    const bool upgrade = head.headers.hasToken("Connection", "upgrade") && upgradeValue;
+    const std::string* upgradeValue = scan.upgrade;
+    const bool upgrade = upgradeValue && scan.connectionHas(head.headers, "upgrade");
     // A chunked body carries no length: a Content-Length beside it would let
     // a server on a reused connection read the body as another request.
-    const bool chunked = HTTPBodyFraming::endsChunked(head.headers);
+    const bool chunked = scan.chunked(head.headers);
     const std::string authority = target.authority();
     // The first Host field takes the target's authority and keeps its
     // place; later ones go.
     bool hostSent = false;
     bool lengthSent = false;
-    const ConnectionNames connectionNames(head.headers);
+    std::optional<ConnectionNames> connectionNames;
+    if (scan.connection) connectionNames.emplace(head.headers);
+    const ConnectionNames* names = connectionNames ? &*connectionNames : nullptr;
     for (const auto& field : head.headers) {
-        if (isHopByHop(field, connectionNames)) continue;
+        if (isHopByHop(field, names)) continue;
         if (isContentLength(field.name)) {
             const std::string_view length = singleLength(field.value);
             if (!chunked && !lengthSent && !length.empty()) emit(field.name, length);
@@ -176,14 +230,17 @@ std::string_view forwardedRequestVersion(const HTTPRequestHead& head)
 
 // The same for the head sent to the client for an upstream's response.
 template <class Emit>
-void forEachForwardedResponseField(const HTTPResponseHead& head, ForwardedResponseOptions options, Emit&& emit)
+void forEachForwardedResponseField(const HTTPResponseHead& head, const HeadScan& scan, ForwardedResponseOptions options,
+                                   Emit&& emit)
 {
-    const auto upgradeValue = head.headers.firstValue("Upgrade");
-    const bool chunked = HTTPBodyFraming::endsChunked(head.headers);
+    const std::string* upgradeValue = scan.upgrade;
+    const bool chunked = scan.chunked(head.headers);
     bool lengthSent = false;
-    const ConnectionNames connectionNames(head.headers);
+    std::optional<ConnectionNames> connectionNames;
+    if (scan.connection) connectionNames.emplace(head.headers);
+    const ConnectionNames* names = connectionNames ? &*connectionNames : nullptr;
     for (const auto& field : head.headers) {
-        if (isHopByHop(field, connectionNames)) continue;
+        if (isHopByHop(field, names)) continue;
         if (isContentLength(field.name)) {
             const std::string_view length = singleLength(field.value);
             if (!chunked && !lengthSent && !length.empty()) emit(field.name, length);
@@ -223,12 +280,19 @@ public:
         out_[at_++] = first;
         out_[at_++] = second;
     }
+    // One check for room per line, then its pieces copied in.
     void field(std::string_view name, std::string_view value)
     {
-        put(name);
-        put(':', ' ');
-        put(value);
-        put('\r', '\n');
+        const size_t size = name.size() + value.size() + 4;
+        if (out_.size() - at_ < size) grow(size);
+        char* to = out_.data() + at_;
+        to = copy(to, name);
+        *to++ = ':';
+        *to++ = ' ';
+        to = copy(to, value);
+        *to++ = '\r';
+        *to = '\n';
+        at_ += size;
     }
     std::string take()
     {
@@ -237,6 +301,11 @@ public:
     }
 
 private:
+    static char* copy(char* to, std::string_view text)
+    {
+        if (!text.empty()) std::memcpy(to, text.data(), text.size());
+        return to + text.size();
+    }
     // Kept out of the writes, so that they stay small enough to inline.
     void grow(size_t needed);
 
@@ -245,6 +314,28 @@ private:
 };
 
 void HeadWriter::grow(size_t needed) { out_.resize(std::max(2 * out_.size(), at_ + needed)); }
+
+// What ProxyConnectionMachine::forwardedResponseBytes() writes, for a head
+// already scanned.
+std::string writeForwardedResponse(const HTTPResponseHead& head, const HeadScan& scan, bool close)
+{
+    std::array<char, 24> status{};
+    const auto written = std::to_chars(status.data(), status.data() + status.size(), head.status);
+    const std::string_view statusText(status.data(), static_cast<size_t>(written.ptr - status.data()));
+    HeadWriter out(head.version.size() + statusText.size() + head.reason.size() + scan.bytes + 32);
+    out.put(head.version);
+    out.put(' ');
+    out.put(statusText);
+    out.put(' ');
+    out.put(head.reason);
+    out.put('\r', '\n');
+    forEachForwardedResponseField(head, scan, {},
+                                  [&](std::string_view name, std::string_view value) { out.field(name, value); });
+    // Connection never passes, so this is its only one.
+    if (close) out.field("Connection", "close");
+    out.put('\r', '\n');
+    return out.take();
+}
 
 // A flow report made in its place among the actions: a flow record is
 // large, and each move of it costs.
@@ -604,12 +695,15 @@ void ProxyConnectionMachine::beginExchange(HTTPRequestHead&& parsedHead, Date no
         return;
     case ProxyRoute::Kind::forward: {
         exchange.request = Request::forwarding;
-        // Timings that a reused connection sets show in later emissions.
-        ProxyFlow emitted = exchange.flow;
+        // Timings that a reused connection sets show in later emissions:
+        // the report has the ones from before (the flow is copied once, into
+        // its report).
+        const FlowTimings timings = exchange.flow.timings;
         if (refusedOnKeptUpstream(route.upstream, now, out)) return;
         useUpstream(route.upstream, now, out);
-        forwardUpstream(forwardedRequestBytes(emitted.request, emitted.target), out);
-        reportFlow(out, std::move(emitted));
+        forwardUpstream(forwardedRequestBytes(*exchange.flow.request, exchange.flow.target), out);
+        reportFlow(out, exchange.flow);
+        std::get<Flow>(out.back()).flow.timings = timings;
         return;
     }
     }
@@ -875,12 +969,13 @@ void ProxyConnectionMachine::finalResponseHead(HTTPResponseHead head, HTTPBodyFr
     // Framed once, by the parser that reads the body.
     exchange.responseCoding = framing.kind == HTTPBodyFraming::Kind::chunked ? Coding::chunked : Coding::asReceived;
     exchange.expectedResponseBody = framing.kind == HTTPBodyFraming::Kind::length ? framing.length : 0;
-    if (head.headers.hasToken("Connection", "close") || upstream_->readsUntilClose()) exchange.closeAfter = true;
+    const HeadScan scan(head.headers);
+    if (scan.connectionHas(head.headers, "close") || upstream_->readsUntilClose()) exchange.closeAfter = true;
     // An HTTP/1.0 server closes after its answer unless it says otherwise
     // (RFC 9112 §9.3); the client's connection goes on.
-    exchange.upstreamEnds = head.version == "HTTP/1.0" && !head.headers.hasToken("Connection", "keep-alive");
+    exchange.upstreamEnds = head.version == "HTTP/1.0" && !scan.connectionHas(head.headers, "keep-alive");
     const bool relayHead = head.status != 101 && exchange.response == Response::relaying;
-    if (relayHead) out.push_back(SendClient{forwardedResponseBytes(head, exchange.closeAfter)});
+    if (relayHead) out.push_back(SendClient{writeForwardedResponse(head, scan, exchange.closeAfter)});
     exchange.flow.response = std::move(head);
     if (exchange.flow.response->status == 101) return;
     if (!options_.reportEveryHead) {
@@ -1160,25 +1255,26 @@ HTTPRequestHead ProxyConnectionMachine::forwardedRequestHead(const HTTPRequestHe
     HTTPRequestHead out{head.method, std::string(forwardedRequestTarget(target)),
                         std::string(forwardedRequestVersion(head)), {}};
     out.headers.fields.reserve(head.headers.fields.size() + 4);
-    forEachForwardedRequestField(head, target, [&](std::string_view name, std::string_view value) {
-        out.headers.add(std::string(name), std::string(value));
-    });
+    forEachForwardedRequestField(head, HeadScan(head.headers), target,
+                                 [&](std::string_view name, std::string_view value) {
+                                     out.headers.add(std::string(name), std::string(value));
+                                 });
     return out;
 }
 
 std::string ProxyConnectionMachine::forwardedRequestBytes(const HTTPRequestHead& head, const ProxyTarget& target)
 {
+    const HeadScan scan(head.headers);
     const std::string_view path = forwardedRequestTarget(target);
     const std::string_view version = forwardedRequestVersion(head);
-    HeadWriter out(head.method.size() + path.size() + version.size() + static_cast<size_t>(head.headers.byteCount()) +
-                   target.host.size() + 32);
+    HeadWriter out(head.method.size() + path.size() + version.size() + scan.bytes + target.host.size() + 32);
     out.put(head.method);
     out.put(' ');
     out.put(path);
     out.put(' ');
     out.put(version);
     out.put('\r', '\n');
-    forEachForwardedRequestField(head, target,
+    forEachForwardedRequestField(head, scan, target,
                                  [&](std::string_view name, std::string_view value) { out.field(name, value); });
     out.put('\r', '\n');
     return out.take();
@@ -1189,31 +1285,16 @@ HTTPResponseHead ProxyConnectionMachine::forwardedResponseHead(const HTTPRespons
 {
     HTTPResponseHead out(head.version, head.status, head.reason);
     out.headers.fields.reserve(head.headers.fields.size() + 2);
-    forEachForwardedResponseField(head, options, [&](std::string_view name, std::string_view value) {
-        out.headers.add(std::string(name), std::string(value));
-    });
+    forEachForwardedResponseField(head, HeadScan(head.headers), options,
+                                  [&](std::string_view name, std::string_view value) {
+                                      out.headers.add(std::string(name), std::string(value));
+                                  });
     return out;
 }
 
 std::string ProxyConnectionMachine::forwardedResponseBytes(const HTTPResponseHead& head, bool close)
 {
-    std::array<char, 24> status{};
-    const auto written = std::to_chars(status.data(), status.data() + status.size(), head.status);
-    const std::string_view statusText(status.data(), static_cast<size_t>(written.ptr - status.data()));
-    HeadWriter out(head.version.size() + statusText.size() + head.reason.size() +
-                   static_cast<size_t>(head.headers.byteCount()) + 32);
-    out.put(head.version);
-    out.put(' ');
-    out.put(statusText);
-    out.put(' ');
-    out.put(head.reason);
-    out.put('\r', '\n');
-    forEachForwardedResponseField(head, {},
-                                  [&](std::string_view name, std::string_view value) { out.field(name, value); });
-    // Connection never passes, so this is its only one.
-    if (close) out.field("Connection", "close");
-    out.put('\r', '\n');
-    return out.take();
+    return writeForwardedResponse(head, HeadScan(head.headers), close);
 }
 
 }  // namespace zentrol
