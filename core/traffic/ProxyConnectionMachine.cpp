@@ -42,27 +42,45 @@ SharedBytes firstBytes(std::string_view body, int64_t limit)
     return SharedBytes(body.substr(0, static_cast<size_t>(std::max<int64_t>(limit, 0))));
 }
 
-// The field names a head's Connection field lists, read once per head
-// rather than once per field. The few ASCII names a head has are kept as
-// written; any other list is asked of the head for each field.
+// The field names a head's Connection fields list, read once per head
+// rather than once per field, in the pass that finds the fields. The few
+// ASCII names a head has are kept as written; any other list is asked of
+// the head each time.
 class ConnectionNames {
 public:
-    explicit ConnectionNames(const HTTPHeaders& headers) : headers_(headers)
+    explicit ConnectionNames(const HTTPHeaders& headers) : headers_(headers) {}
+    // The pieces of the next Connection field, as HTTPHeaders::forEachPiece
+    // reads them.
+    void read(std::string_view value)
     {
-        headers.forEachPiece("Connection", [&](std::string_view piece) {
-            if (count_ == names_.size() || !UnicodeText::isAscii(piece)) {
-                askEachTime_ = true;
-                return false;
+        while (!askEachTime_ && !value.empty()) {
+            const size_t comma = value.find(',');
+            const std::string_view piece = HTTPHeaders::trimmedPiece(value.substr(0, comma));
+            if (!piece.empty()) {
+                if (count_ == names_.size() || !UnicodeText::isAscii(piece)) {
+                    askEachTime_ = true;
+                    return;
+                }
+                names_[count_++] = piece;
             }
-            names_[count_++] = piece;
-            return true;
-        });
+            if (comma == std::string_view::npos) break;
+            value.remove_prefix(comma + 1);
+        }
     }
-    bool contains(std::string_view fieldName) const
+    [[gnu::always_inline]] bool contains(std::string_view fieldName) const
     {
         if (askEachTime_) return headers_.tokensName("Connection", fieldName);
-        return std::any_of(names_.begin(), names_.begin() + static_cast<ptrdiff_t>(count_),
-                           [&](std::string_view name) { return HTTPHeaders::namesEqual(name, fieldName); });
+        for (size_t i = 0; i < count_; ++i)
+            if (HTTPHeaders::namesEqual(names_[i], fieldName)) return true;
+        return false;
+    }
+    // HTTPHeaders::hasToken("Connection", lowerToken) of the head.
+    bool hasToken(std::string_view lowerToken) const
+    {
+        if (askEachTime_) return headers_.hasToken("Connection", lowerToken);
+        for (size_t i = 0; i < count_; ++i)
+            if (HTTPHeaders::namesEqual(names_[i], lowerToken)) return true;
+        return false;
     }
 
 private:
@@ -85,7 +103,7 @@ constexpr bool sameNameAs(std::string_view name, std::string_view lower)
 
 // Whether the name is one of the hop-by-hop ones: told apart by length,
 // then one comparison (two for the lengths two names share).
-constexpr bool isHopByHopName(std::string_view name)
+[[gnu::always_inline]] constexpr bool isHopByHopName(std::string_view name)
 {
     switch (name.size()) {
     case 2: return sameNameAs(name, "te");
@@ -101,34 +119,14 @@ constexpr bool isHopByHopName(std::string_view name)
 static_assert(std::ranges::all_of(ProxyConnectionMachine::hopByHopHeaders,
                                   [](std::string_view hop) { return isHopByHopName(hop); }));
 
-// The hop-by-hop fields and those the message's Connection field names
-// never travel on. Framing fields stay whatever Connection says: without
-// them the other side would read the body as the next message.
-// `connectionNames` is null for a head without a Connection field.
-bool isHopByHop(const HTTPHeaders::Field& field, const ConnectionNames* connectionNames)
-{
-    const std::string_view name = field.name;
-    switch (name.size()) {
-    case 14:
-        if (HTTPHeaders::namesEqual(name, "Content-Length")) return false;
-        break;
-    case 17:
-        if (HTTPHeaders::namesEqual(name, "Transfer-Encoding")) return false;
-        break;
-    default:
-        if (isHopByHopName(name)) return true;
-        break;
-    }
-    return connectionNames && connectionNames->contains(name);
-}
-
 // What a head's fields hold that forwarding it asks about, found in one
 // pass: the lookups it saves would each walk every field.
 struct HeadScan {
-    bool connection = false;          // a Connection field
-    bool transferEncoding = false;    // a Transfer-Encoding field
+    bool transferEncoding = false;         // a Transfer-Encoding field
     const std::string* upgrade = nullptr;  // the first Upgrade field's value
-    size_t bytes = 0;                 // what the fields take on the wire
+    size_t bytes = 0;                      // what the fields take on the wire
+    // What the Connection fields list, for a head with any.
+    std::optional<ConnectionNames> connection;
 
     explicit HeadScan(const HTTPHeaders& headers)
     {
@@ -138,7 +136,12 @@ struct HeadScan {
             case 7:
                 if (!upgrade && HTTPHeaders::namesEqual(field.name, "Upgrade")) upgrade = &field.value;
                 break;
-            case 10: connection = connection || HTTPHeaders::namesEqual(field.name, "Connection"); break;
+            case 10:
+                if (HTTPHeaders::namesEqual(field.name, "Connection")) {
+                    if (!connection) connection.emplace(headers);
+                    connection->read(field.value);
+                }
+                break;
             case 17:
                 transferEncoding = transferEncoding || HTTPHeaders::namesEqual(field.name, "Transfer-Encoding");
                 break;
@@ -150,11 +153,35 @@ struct HeadScan {
     {
         return transferEncoding && HTTPBodyFraming::endsChunked(headers);
     }
-    bool connectionHas(const HTTPHeaders& headers, std::string_view lowerToken) const
-    {
-        return connection && headers.hasToken("Connection", lowerToken);
-    }
+    bool connectionHas(std::string_view lowerToken) const { return connection && connection->hasToken(lowerToken); }
 };
+
+// What becomes of a field on the way: the hop-by-hop fields and those the
+// message's Connection field names never travel on. Framing fields stay
+// whatever Connection says: without them the other side would read the
+// body as the next message.
+enum class Passage { drop, contentLength, host, keep };
+
+// Inline, like the other helpers run for every field: a call costs more
+// than what they do.
+template <bool request>
+[[gnu::always_inline]] inline Passage passage(std::string_view name, const HeadScan& scan)
+{
+    switch (name.size()) {
+    case 14:
+        if (HTTPHeaders::namesEqual(name, "Content-Length")) return Passage::contentLength;
+        break;
+    case 17:
+        if (HTTPHeaders::namesEqual(name, "Transfer-Encoding")) return Passage::keep;
+        break;
+    default:
+        if (isHopByHopName(name)) return Passage::drop;
+        break;
+    }
+    if (scan.connection && scan.connection->contains(name)) return Passage::drop;
+    if (request && name.size() == 4 && HTTPHeaders::namesEqual(name, "Host")) return Passage::host;
+    return Passage::keep;
+}
 
 // The one value a Content-Length field goes on with: a list of equal
 // values ("5, 5", which the parser has checked) travels as one, so that no
@@ -172,11 +199,6 @@ std::string_view singleLength(std::string_view value)
     return {};
 }
 
-bool isContentLength(std::string_view name)
-{
-    return name.size() == 14 && HTTPHeaders::namesEqual(name, "Content-Length");
-}
-
 // Calls `emit(name, value)` for each field of the head sent upstream for a
 // client's request, in order.
 template <class Emit>
@@ -184,7 +206,7 @@ void forEachForwardedRequestField(const HTTPRequestHead& head, const HeadScan& s
                                   Emit&& emit)
 {
     const std::string* upgradeValue = scan.upgrade;
-    const bool upgrade = upgradeValue && scan.connectionHas(head.headers, "upgrade");
+    const bool upgrade = upgradeValue && scan.connectionHas("upgrade");
     // A chunked body carries no length: a Content-Length beside it would let
     // a server on a reused connection read the body as another request.
     const bool chunked = scan.chunked(head.headers);
@@ -193,23 +215,21 @@ void forEachForwardedRequestField(const HTTPRequestHead& head, const HeadScan& s
     // place; later ones go.
     bool hostSent = false;
     bool lengthSent = false;
-    std::optional<ConnectionNames> connectionNames;
-    if (scan.connection) connectionNames.emplace(head.headers);
-    const ConnectionNames* names = connectionNames ? &*connectionNames : nullptr;
     for (const auto& field : head.headers) {
-        if (isHopByHop(field, names)) continue;
-        if (isContentLength(field.name)) {
+        switch (passage<true>(field.name, scan)) {
+        case Passage::drop: break;
+        case Passage::contentLength: {
             const std::string_view length = singleLength(field.value);
             if (!chunked && !lengthSent && !length.empty()) emit(field.name, length);
             lengthSent = lengthSent || !length.empty();
-            continue;
+            break;
         }
-        if (HTTPHeaders::namesEqual(field.name, "Host")) {
+        case Passage::host:
             if (!hostSent) emit(field.name, authority);
             hostSent = true;
-            continue;
+            break;
+        case Passage::keep: emit(field.name, field.value); break;
         }
-        emit(field.name, field.value);
     }
     if (!hostSent) emit("Host", authority);
     if (upgrade) {
@@ -236,18 +256,18 @@ void forEachForwardedResponseField(const HTTPResponseHead& head, const HeadScan&
     const std::string* upgradeValue = scan.upgrade;
     const bool chunked = scan.chunked(head.headers);
     bool lengthSent = false;
-    std::optional<ConnectionNames> connectionNames;
-    if (scan.connection) connectionNames.emplace(head.headers);
-    const ConnectionNames* names = connectionNames ? &*connectionNames : nullptr;
     for (const auto& field : head.headers) {
-        if (isHopByHop(field, names)) continue;
-        if (isContentLength(field.name)) {
+        switch (passage<false>(field.name, scan)) {
+        case Passage::drop:
+        case Passage::host: break;
+        case Passage::contentLength: {
             const std::string_view length = singleLength(field.value);
             if (!chunked && !lengthSent && !length.empty()) emit(field.name, length);
             lengthSent = lengthSent || !length.empty();
-            continue;
+            break;
         }
-        emit(field.name, field.value);
+        case Passage::keep: emit(field.name, field.value); break;
+        }
     }
     if (options.keepUpgrade && upgradeValue) {
         emit("Connection", "Upgrade");
@@ -281,7 +301,7 @@ public:
         out_[at_++] = second;
     }
     // One check for room per line, then its pieces copied in.
-    void field(std::string_view name, std::string_view value)
+    [[gnu::always_inline]] void field(std::string_view name, std::string_view value)
     {
         const size_t size = name.size() + value.size() + 4;
         if (out_.size() - at_ < size) grow(size);
@@ -970,10 +990,10 @@ void ProxyConnectionMachine::finalResponseHead(HTTPResponseHead head, HTTPBodyFr
     exchange.responseCoding = framing.kind == HTTPBodyFraming::Kind::chunked ? Coding::chunked : Coding::asReceived;
     exchange.expectedResponseBody = framing.kind == HTTPBodyFraming::Kind::length ? framing.length : 0;
     const HeadScan scan(head.headers);
-    if (scan.connectionHas(head.headers, "close") || upstream_->readsUntilClose()) exchange.closeAfter = true;
+    if (scan.connectionHas("close") || upstream_->readsUntilClose()) exchange.closeAfter = true;
     // An HTTP/1.0 server closes after its answer unless it says otherwise
     // (RFC 9112 §9.3); the client's connection goes on.
-    exchange.upstreamEnds = head.version == "HTTP/1.0" && !scan.connectionHas(head.headers, "keep-alive");
+    exchange.upstreamEnds = head.version == "HTTP/1.0" && !scan.connectionHas("keep-alive");
     const bool relayHead = head.status != 101 && exchange.response == Response::relaying;
     if (relayHead) out.push_back(SendClient{writeForwardedResponse(head, scan, exchange.closeAfter)});
     exchange.flow.response = std::move(head);
