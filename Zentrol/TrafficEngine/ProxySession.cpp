@@ -97,12 +97,57 @@ void noDelay(tcp::socket& socket)
 
 }  // namespace
 
+namespace {
+
+// Chunks a write carries at most: what one sendmsg takes.
+constexpr size_t maxChunksInFlight = 64;
+// A list of chunks grown past this by a backlog lets its room go once empty.
+constexpr size_t keptChunkRoom = 256;
+
+}  // namespace
+
+void ProxySession::SendQueue::clearChunks(std::vector<Chunk>& list)
+{
+    if (list.capacity() > keptChunkRoom) list = {};
+    else list.clear();
+}
+
+size_t ProxySession::SendQueue::take(bool all)
+{
+    size_t size = 0;
+    clearChunks(inFlight);
+    buffers.clear();
+    if (all && next == 0 && chunks.size() <= maxChunksInFlight) {
+        // All of it leaves: the lists trade places instead of moving chunks.
+        std::swap(inFlight, chunks);
+        size = bytes;
+    } else {
+        do {
+            Chunk& chunk = chunks[next++];
+            size += chunk.view().size();
+            inFlight.push_back(std::move(chunk));
+        } while (all && next < chunks.size() && inFlight.size() < maxChunksInFlight);
+    }
+    bytes -= size;
+    if (next == chunks.size()) {
+        clearChunks(chunks);
+        next = 0;
+    } else if (next >= maxChunksInFlight && 2 * next >= chunks.size()) {
+        // What has left goes from the front now and then, not at every take.
+        chunks.erase(chunks.begin(), chunks.begin() + static_cast<ptrdiff_t>(next));
+        next = 0;
+    }
+    for (const auto& chunk : inFlight) buffers.emplace_back(asio::buffer(chunk.view()));
+    return size;
+}
+
 void ProxySession::SendQueue::landed(ProxyServer& server)
 {
     sending = false;
     for (auto& chunk : inFlight)
-        if (chunk.recorded.empty()) server.keepBuffer(std::move(chunk.owned));
-    inFlight.clear();
+        // Only a buffer as large as a whole read is worth keeping.
+        if (chunk.recorded.empty() && chunk.owned.capacity() >= readSize) server.keepBuffer(std::move(chunk.owned));
+    clearChunks(inFlight);
     buffers.clear();
 }
 
@@ -244,7 +289,7 @@ void ProxySession::clientGone()
     if (ended_) return;
     if (relay_) {
         // What the client sent before it went still reaches the relay.
-        if (relayQueue_.chunks.empty() && !relayQueue_.sending) end();
+        if (relayQueue_.empty() && !relayQueue_.sending) end();
         else endAfterRelaySends_ = true;
         return;
     }
@@ -255,7 +300,7 @@ void ProxySession::clientGone()
 void ProxySession::pumpClient()
 {
     if (ended_ || clientQueue_.sending || !clientReady_ || holdingForName_) return;
-    if (clientQueue_.chunks.empty()) {
+    if (clientQueue_.empty()) {
         if (closeAfterSends_) {
             closeAfterSends_ = false;
             finishClient();
@@ -683,7 +728,7 @@ void ProxySession::pumpUpstream()
     const auto upstream = upstream_;
     if (ended_ || !upstream || !upstream->ready) return;
     if (upstreamQueue_.sending) return;
-    if (upstreamQueue_.chunks.empty()) {
+    if (upstreamQueue_.empty()) {
         readClient();
         return;
     }
@@ -727,8 +772,7 @@ void ProxySession::closeUpstream()
     if (upstream_->stream) upstream_->stream->close();
     upstream_.reset();
     // Bytes meant for that connection go nowhere now.
-    upstreamQueue_.chunks.clear();
-    upstreamQueue_.bytes = 0;
+    upstreamQueue_.clear();
 }
 
 // MARK: Relays
@@ -854,7 +898,7 @@ void ProxySession::pumpRelay()
 {
     const auto relay = relay_;
     if (ended_ || !relay || !relay->ready || relayQueue_.sending) return;
-    if (relayQueue_.chunks.empty()) {
+    if (relayQueue_.empty()) {
         if (endAfterRelaySends_) end();
         else readClient();
         return;
