@@ -155,7 +155,8 @@ private:
     void clientRead(asio::error_code error, size_t size);
     void clientGone();
     void pumpClient();
-    void writeClientNow();
+    // Starts the write of what is in flight; whether it is over already.
+    bool writeClientNow();
     void finishClient();
 
     // Upstream side.
@@ -169,7 +170,7 @@ private:
     void readUpstream();
     void upstreamRead(const std::shared_ptr<Upstream>& upstream, asio::error_code error, size_t size);
     void pumpUpstream();
-    void writeUpstreamNow();
+    bool writeUpstreamNow();
     void closeUpstream();
 
     // Relays.
