@@ -77,16 +77,31 @@ bool growsAfterFill(size_t readSizeNow, size_t size)
     return readSizeNow < ProxySession::readSize && size >= readSizeNow;
 }
 
+bool shrinksAfterRead(size_t readSizeNow, size_t size)
+{
+    return readSizeNow > ProxySession::firstReadSize && size < ProxySession::firstReadSize;
+}
+
 // A read that filled a buffer shorter than the full size makes the reads
 // after it full-sized; one that a first-sized buffer would have held makes
 // them first-sized again, so a connection that waits holds a small buffer.
 void resizeAfterRead(std::string& buffer, size_t& readSizeNow, size_t size)
 {
     if (growsAfterFill(readSizeNow, size)) readSizeNow = ProxySession::readSize;
-    else if (readSizeNow > ProxySession::firstReadSize && size < ProxySession::firstReadSize)
-        readSizeNow = ProxySession::firstReadSize;
+    else if (shrinksAfterRead(readSizeNow, size)) readSizeNow = ProxySession::firstReadSize;
     else return;
     buffer = std::string();
+}
+
+// The bytes of a short read, parsed where they lie. When the reads after it
+// are to be first-sized the buffer is let go, and kept in `held` until the
+// bytes are parsed: a read that the parse sets off takes a small buffer.
+std::string_view shortRead(std::string& buffer, size_t& readSizeNow, size_t size, std::string& held)
+{
+    if (!shrinksAfterRead(readSizeNow, size)) return std::string_view(buffer.data(), size);
+    readSizeNow = ProxySession::firstReadSize;
+    held = std::exchange(buffer, std::string());
+    return std::string_view(held.data(), size);
 }
 
 void noDelay(tcp::socket& socket)
@@ -97,12 +112,57 @@ void noDelay(tcp::socket& socket)
 
 }  // namespace
 
+namespace {
+
+// Chunks a write carries at most: what one sendmsg takes.
+constexpr size_t maxChunksInFlight = 64;
+// A list of chunks grown past this by a backlog lets its room go once empty.
+constexpr size_t keptChunkRoom = 256;
+
+}  // namespace
+
+void ProxySession::SendQueue::clearChunks(std::vector<Chunk>& list)
+{
+    if (list.capacity() > keptChunkRoom) list = {};
+    else list.clear();
+}
+
+size_t ProxySession::SendQueue::take(bool all)
+{
+    size_t size = 0;
+    clearChunks(inFlight);
+    buffers.clear();
+    if (all && next == 0 && chunks.size() <= maxChunksInFlight) {
+        // All of it leaves: the lists trade places instead of moving chunks.
+        std::swap(inFlight, chunks);
+        size = bytes;
+    } else {
+        do {
+            Chunk& chunk = chunks[next++];
+            size += chunk.view().size();
+            inFlight.push_back(std::move(chunk));
+        } while (all && next < chunks.size() && inFlight.size() < maxChunksInFlight);
+    }
+    bytes -= size;
+    if (next == chunks.size()) {
+        clearChunks(chunks);
+        next = 0;
+    } else if (next >= maxChunksInFlight && 2 * next >= chunks.size()) {
+        // What has left goes from the front now and then, not at every take.
+        chunks.erase(chunks.begin(), chunks.begin() + static_cast<ptrdiff_t>(next));
+        next = 0;
+    }
+    for (const auto& chunk : inFlight) buffers.emplace_back(asio::buffer(chunk.view()));
+    return size;
+}
+
 void ProxySession::SendQueue::landed(ProxyServer& server)
 {
     sending = false;
     for (auto& chunk : inFlight)
-        if (chunk.recorded.empty()) server.keepBuffer(std::move(chunk.owned));
-    inFlight.clear();
+        // Only a buffer as large as a whole read is worth keeping.
+        if (chunk.recorded.empty() && chunk.owned.capacity() >= readSize) server.keepBuffer(std::move(chunk.owned));
+    clearChunks(inFlight);
     buffers.clear();
 }
 
@@ -221,9 +281,8 @@ void ProxySession::clientRead(asio::error_code error, size_t size)
     if (size > 0 && !relay_ && size < readSize / 2 && !growsAfterFill(clientReadSize_, size)) {
         // A short read is parsed where it lies, and the buffer stays for
         // the next one.
-        feedClientBytes(std::string_view(clientBuffer_.data(), size));
-        // Unless what it set off already reads into it again.
-        if (!clientReading_) resizeAfterRead(clientBuffer_, clientReadSize_, size);
+        std::string held;
+        feedClientBytes(shortRead(clientBuffer_, clientReadSize_, size, held));
     } else if (size > 0) {
         std::string taken = takeRead(clientBuffer_, size);
         resizeAfterRead(clientBuffer_, clientReadSize_, size);
@@ -244,7 +303,7 @@ void ProxySession::clientGone()
     if (ended_) return;
     if (relay_) {
         // What the client sent before it went still reaches the relay.
-        if (relayQueue_.chunks.empty() && !relayQueue_.sending) end();
+        if (relayQueue_.empty() && !relayQueue_.sending) end();
         else endAfterRelaySends_ = true;
         return;
     }
@@ -254,45 +313,53 @@ void ProxySession::clientGone()
 
 void ProxySession::pumpClient()
 {
-    if (ended_ || clientQueue_.sending || !clientReady_ || holdingForName_) return;
-    if (clientQueue_.chunks.empty()) {
-        if (closeAfterSends_) {
-            closeAfterSends_ = false;
-            finishClient();
+    // A write the socket takes at once is over here: the next one follows
+    // in this loop rather than from a handler of its own.
+    for (;;) {
+        if (ended_ || clientQueue_.sending || !clientReady_ || holdingForName_) return;
+        if (clientQueue_.empty()) {
+            if (closeAfterSends_) {
+                closeAfterSends_ = false;
+                finishClient();
+                return;
+            }
+            // The backlog is gone: the sides that were held may read again.
+            if (upstream_ && upstream_->ready) readUpstream();
+            if (relay_ && relay_->ready) readRelay();
             return;
         }
-        // The backlog is gone: the sides that were held may read again.
-        if (upstream_ && upstream_->ready) readUpstream();
-        if (relay_ && relay_->ready) readRelay();
-        return;
-    }
-    clientQueue_.sending = true;
-    TokenBucket* bucket = server_.downBucket();
-    const size_t size = clientQueue_.take(bucket == nullptr);
-    const double wait = bucket ? bucket->take(static_cast<int64_t>(size), uptime()) : 0;
-    if (wait > 0) {
-        clientPace_.expires_after(seconds(wait));
-        clientPace_.async_wait([self = shared_from_this()](asio::error_code error) {
-            if (error || self->ended_) return;
-            self->writeClientNow();
-        });
-    } else {
-        writeClientNow();
+        clientQueue_.sending = true;
+        TokenBucket* bucket = server_.downBucket();
+        const size_t size = clientQueue_.take(bucket == nullptr);
+        const double wait = bucket ? bucket->take(static_cast<int64_t>(size), uptime()) : 0;
+        if (wait > 0) {
+            clientPace_.expires_after(seconds(wait));
+            clientPace_.async_wait([self = shared_from_this()](asio::error_code error) {
+                if (error || self->ended_) return;
+                if (self->writeClientNow()) self->pumpClient();
+            });
+            return;
+        }
+        if (!writeClientNow()) return;
     }
 }
 
-void ProxySession::writeClientNow()
+bool ProxySession::writeClientNow()
 {
-    client_->write(clientQueue_.sendingNow(), [self = shared_from_this()](asio::error_code error, size_t) {
-        self->clientQueue_.landed(self->server_);
-        if (self->ended_) return;
-        // A failed write means the client is gone; its read sees that too.
-        if (error) {
-            self->clientGone();
-            return;
-        }
-        self->pumpClient();
+    const bool written = client_->write(clientQueue_.sendingNow(), [this] {
+        return [self = shared_from_this()](asio::error_code error, size_t) {
+            self->clientQueue_.landed(self->server_);
+            if (self->ended_) return;
+            // A failed write means the client is gone; its read sees that too.
+            if (error) {
+                self->clientGone();
+                return;
+            }
+            self->pumpClient();
+        };
     });
+    if (written) clientQueue_.landed(server_);
+    return written;
 }
 
 // Sends the end of the stream once everything queued has left, then ends.
@@ -661,8 +728,8 @@ void ProxySession::upstreamRead(const std::shared_ptr<Upstream>& upstream, asio:
     if (size > 0 && size < readSize / 2 && !growsAfterFill(upstream->readSizeNow, size)) {
         // As with the client's: parsed where it lies. The upstream is held,
         // so its buffer outlives the call.
-        feedUpstreamBytes(std::string_view(upstream->buffer.data(), size));
-        if (!upstream->reading) resizeAfterRead(upstream->buffer, upstream->readSizeNow, size);
+        std::string held;
+        feedUpstreamBytes(shortRead(upstream->buffer, upstream->readSizeNow, size, held));
     } else if (size > 0) {
         std::string taken = takeRead(upstream->buffer, size);
         resizeAfterRead(upstream->buffer, upstream->readSizeNow, size);
@@ -680,43 +747,46 @@ void ProxySession::upstreamRead(const std::shared_ptr<Upstream>& upstream, asio:
 
 void ProxySession::pumpUpstream()
 {
-    const auto upstream = upstream_;
-    if (ended_ || !upstream || !upstream->ready) return;
-    if (upstreamQueue_.sending) return;
-    if (upstreamQueue_.chunks.empty()) {
-        readClient();
-        return;
-    }
-    upstreamQueue_.sending = true;
-    TokenBucket* bucket = server_.upBucket();
-    const size_t size = upstreamQueue_.take(bucket == nullptr);
-    const double wait = bucket ? bucket->take(static_cast<int64_t>(size), uptime()) : 0;
-    if (wait > 0) {
-        upstreamPace_.expires_after(seconds(wait));
-        upstreamPace_.async_wait([self = shared_from_this(), upstream](asio::error_code error) {
-            if (error || self->ended_) return;
-            if (self->upstream_ != upstream) {
-                self->upstreamQueue_.landed(self->server_);
-                return;
-            }
-            self->writeUpstreamNow();
-        });
-    } else {
-        writeUpstreamNow();
+    // As for the client: a write taken at once lets the next follow here.
+    for (;;) {
+        if (ended_ || !upstream_ || !upstream_->ready) return;
+        if (upstreamQueue_.sending) return;
+        if (upstreamQueue_.empty()) {
+            readClient();
+            return;
+        }
+        upstreamQueue_.sending = true;
+        TokenBucket* bucket = server_.upBucket();
+        const size_t size = upstreamQueue_.take(bucket == nullptr);
+        const double wait = bucket ? bucket->take(static_cast<int64_t>(size), uptime()) : 0;
+        if (wait > 0) {
+            upstreamPace_.expires_after(seconds(wait));
+            upstreamPace_.async_wait([self = shared_from_this(), upstream = upstream_](asio::error_code error) {
+                if (error || self->ended_) return;
+                if (self->upstream_ != upstream) {
+                    self->upstreamQueue_.landed(self->server_);
+                    return;
+                }
+                if (self->writeUpstreamNow()) self->pumpUpstream();
+            });
+            return;
+        }
+        if (!writeUpstreamNow()) return;
     }
 }
 
-void ProxySession::writeUpstreamNow()
+bool ProxySession::writeUpstreamNow()
 {
-    const auto upstream = upstream_;
-    upstream->stream->write(upstreamQueue_.sendingNow(),
-                            [self = shared_from_this(), upstream](asio::error_code, size_t) {
-                                self->upstreamQueue_.landed(self->server_);
-                                if (self->ended_) return;
-                                // A failed write shows up as the upstream's
-                                // read failing.
-                                self->pumpUpstream();
-                            });
+    const bool written = upstream_->stream->write(upstreamQueue_.sendingNow(), [this] {
+        return [self = shared_from_this(), upstream = upstream_](asio::error_code, size_t) {
+            self->upstreamQueue_.landed(self->server_);
+            if (self->ended_) return;
+            // A failed write shows up as the upstream's read failing.
+            self->pumpUpstream();
+        };
+    });
+    if (written) upstreamQueue_.landed(server_);
+    return written;
 }
 
 void ProxySession::closeUpstream()
@@ -727,8 +797,7 @@ void ProxySession::closeUpstream()
     if (upstream_->stream) upstream_->stream->close();
     upstream_.reset();
     // Bytes meant for that connection go nowhere now.
-    upstreamQueue_.chunks.clear();
-    upstreamQueue_.bytes = 0;
+    upstreamQueue_.clear();
 }
 
 // MARK: Relays
@@ -854,7 +923,7 @@ void ProxySession::pumpRelay()
 {
     const auto relay = relay_;
     if (ended_ || !relay || !relay->ready || relayQueue_.sending) return;
-    if (relayQueue_.chunks.empty()) {
+    if (relayQueue_.empty()) {
         if (endAfterRelaySends_) end();
         else readClient();
         return;

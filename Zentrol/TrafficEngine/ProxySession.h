@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,14 +79,26 @@ private:
     };
 
     // Chunks waiting for one side, in order; at most one write is in
-    // flight, carrying one chunk (when paced) or everything queued.
+    // flight, carrying one chunk (when paced) or everything queued. The
+    // lists keep their room from one write to the next, so a chunk costs
+    // no allocation of its own.
     struct SendQueue {
-        std::deque<Chunk> chunks;
+        // Those from `next` on wait; the ones before it have left.
+        std::vector<Chunk> chunks;
+        size_t next = 0;
         size_t bytes = 0;
         bool sending = false;
         std::vector<Chunk> inFlight;
         std::vector<asio::const_buffer> buffers;
 
+        bool empty() const { return next == chunks.size(); }
+        // Drops what waits.
+        void clear()
+        {
+            chunks.clear();
+            next = 0;
+            bytes = 0;
+        }
         void push(std::string chunk)
         {
             bytes += chunk.size();
@@ -99,25 +110,15 @@ private:
             chunks.push_back(Chunk{{}, std::move(slice)});
         }
         // Moves the next chunk, or all of them, into flight; their size.
-        size_t take(bool all)
-        {
-            size_t size = 0;
-            inFlight.clear();
-            buffers.clear();
-            do {
-                size += chunks.front().view().size();
-                inFlight.push_back(std::move(chunks.front()));
-                chunks.pop_front();
-            } while (all && !chunks.empty() && inFlight.size() < 64);
-            bytes -= size;
-            for (const auto& chunk : inFlight) buffers.emplace_back(asio::buffer(chunk.view()));
-            return size;
-        }
+        size_t take(bool all);
         // What the write in flight sends: a view, so that starting the
         // write copies no list.
         std::span<const asio::const_buffer> sendingNow() const { return buffers; }
         // The write is over: what it sent goes back to the server's spares.
         void landed(ProxyServer& server);
+
+    private:
+        static void clearChunks(std::vector<Chunk>& list);
     };
 
     struct Upstream {
@@ -154,7 +155,8 @@ private:
     void clientRead(asio::error_code error, size_t size);
     void clientGone();
     void pumpClient();
-    void writeClientNow();
+    // Starts the write of what is in flight; whether it is over already.
+    bool writeClientNow();
     void finishClient();
 
     // Upstream side.
@@ -168,7 +170,7 @@ private:
     void readUpstream();
     void upstreamRead(const std::shared_ptr<Upstream>& upstream, asio::error_code error, size_t size);
     void pumpUpstream();
-    void writeUpstreamNow();
+    bool writeUpstreamNow();
     void closeUpstream();
 
     // Relays.

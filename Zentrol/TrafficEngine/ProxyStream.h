@@ -36,17 +36,19 @@ public:
         else plain_->async_read_some(buffer, std::forward<Handler>(handler));
     }
 
-    // Writes every byte of `buffers`, then calls `handler` with the count;
-    // never before the caller returns.
-    template <class Handler>
-    void write(std::span<const asio::const_buffer> buffers, Handler&& handler)
+    // Writes every byte of `buffers`. True when the socket took them all at
+    // once (a plain socket nearly always does): the write is over and no
+    // handler is made. Otherwise `makeHandler()` gives the handler that is
+    // called with the outcome and the count, never before the caller
+    // returns.
+    template <class MakeHandler>
+    bool write(std::span<const asio::const_buffer> buffers, MakeHandler&& makeHandler)
     {
         if (tls_) {
-            asio::async_write(*tls_, buffers, std::forward<Handler>(handler));
-            return;
+            asio::async_write(*tls_, buffers, makeHandler());
+            return false;
         }
-        // A plain socket nearly always takes a whole write at once: sent
-        // here, it needs none of the machinery a waiting write does.
+        // Sent here, a write needs none of the machinery a waiting one does.
         size_t total = 0;
         iovec pieces[maxPieces];
         const size_t count = std::min(buffers.size(), maxPieces);
@@ -59,18 +61,11 @@ public:
         message.msg_iovlen = count;
         const ssize_t sent = count == buffers.size() ? ::sendmsg(plain_->native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT)
                                                      : 0;
-        if (sent >= 0 && static_cast<size_t>(sent) == total) {
-            asio::post(plain_->get_executor(), [handler = std::forward<Handler>(handler), total]() mutable {
-                handler(asio::error_code(), total);
-            });
-            return;
-        }
+        if (sent >= 0 && static_cast<size_t>(sent) == total) return true;
         if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            asio::post(plain_->get_executor(),
-                       [handler = std::forward<Handler>(handler), error = asio::error_code(errno, asio::error::get_system_category())]() mutable {
-                           handler(error, 0);
-                       });
-            return;
+            const asio::error_code error(errno, asio::error::get_system_category());
+            asio::post(plain_->get_executor(), [handler = makeHandler(), error]() mutable { handler(error, 0); });
+            return false;
         }
         // The rest waits until the socket takes more.
         const size_t done = sent > 0 ? static_cast<size_t>(sent) : 0;
@@ -85,9 +80,10 @@ public:
             skip = 0;
         }
         asio::async_write(*plain_, std::move(rest),
-                          [handler = std::forward<Handler>(handler), done](asio::error_code error, size_t size) mutable {
+                          [handler = makeHandler(), done](asio::error_code error, size_t size) mutable {
                               handler(error, done + size);
                           });
+        return false;
     }
 
     void close()

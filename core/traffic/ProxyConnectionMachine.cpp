@@ -42,27 +42,45 @@ SharedBytes firstBytes(std::string_view body, int64_t limit)
     return SharedBytes(body.substr(0, static_cast<size_t>(std::max<int64_t>(limit, 0))));
 }
 
-// The field names a head's Connection field lists, read once per head
-// rather than once per field. The few ASCII names a head has are kept as
-// written; any other list is asked of the head for each field.
+// The field names a head's Connection fields list, read once per head
+// rather than once per field, in the pass that finds the fields. The few
+// ASCII names a head has are kept as written; any other list is asked of
+// the head each time.
 class ConnectionNames {
 public:
-    explicit ConnectionNames(const HTTPHeaders& headers) : headers_(headers)
+    explicit ConnectionNames(const HTTPHeaders& headers) : headers_(headers) {}
+    // The pieces of the next Connection field, as HTTPHeaders::forEachPiece
+    // reads them.
+    void read(std::string_view value)
     {
-        headers.forEachPiece("Connection", [&](std::string_view piece) {
-            if (count_ == names_.size() || !UnicodeText::isAscii(piece)) {
-                askEachTime_ = true;
-                return false;
+        while (!askEachTime_ && !value.empty()) {
+            const size_t comma = value.find(',');
+            const std::string_view piece = HTTPHeaders::trimmedPiece(value.substr(0, comma));
+            if (!piece.empty()) {
+                if (count_ == names_.size() || !UnicodeText::isAscii(piece)) {
+                    askEachTime_ = true;
+                    return;
+                }
+                names_[count_++] = piece;
             }
-            names_[count_++] = piece;
-            return true;
-        });
+            if (comma == std::string_view::npos) break;
+            value.remove_prefix(comma + 1);
+        }
     }
-    bool contains(std::string_view fieldName) const
+    [[gnu::always_inline]] bool contains(std::string_view fieldName) const
     {
         if (askEachTime_) return headers_.tokensName("Connection", fieldName);
-        return std::any_of(names_.begin(), names_.begin() + static_cast<ptrdiff_t>(count_),
-                           [&](std::string_view name) { return HTTPHeaders::namesEqual(name, fieldName); });
+        for (size_t i = 0; i < count_; ++i)
+            if (HTTPHeaders::namesEqual(names_[i], fieldName)) return true;
+        return false;
+    }
+    // HTTPHeaders::hasToken("Connection", lowerToken) of the head.
+    bool hasToken(std::string_view lowerToken) const
+    {
+        if (askEachTime_) return headers_.hasToken("Connection", lowerToken);
+        for (size_t i = 0; i < count_; ++i)
+            if (HTTPHeaders::namesEqual(names_[i], lowerToken)) return true;
+        return false;
     }
 
 private:
@@ -72,38 +90,98 @@ private:
     bool askEachTime_ = false;
 };
 
-// The hop-by-hop fields and those the message's Connection field names
-// never travel on. Framing fields stay whatever Connection says: without
-// them the other side would read the body as the next message.
-bool isHopByHop(const HTTPHeaders::Field& field, const ConnectionNames& connectionNames)
+// HTTPHeaders::namesEqual(name, lower) for a `lower` of lower-case letters
+// and dashes of the same length.
+constexpr bool sameNameAs(std::string_view name, std::string_view lower)
 {
-    const std::string_view name = field.name;
-    // The hop-by-hop names are told apart by their lengths first.
-    switch (name.size()) {
-    case 14:
-        if (HTTPHeaders::namesEqual(name, "Content-Length")) return false;
-        break;
-    case 17:
-        if (HTTPHeaders::namesEqual(name, "Transfer-Encoding")) return false;
-        break;
-    case 2:
-    case 7:
-    case 10:
-    case 16:
-    case 18:
-    case 19:
-        for (const std::string_view hop : ProxyConnectionMachine::hopByHopHeaders)
-            if (HTTPHeaders::namesEqual(name, hop)) return true;
-        break;
-    default: break;
+    for (size_t i = 0; i < lower.size(); ++i) {
+        const char x = name[i], y = lower[i];
+        if (x != y && (y < 'a' || y > 'z' || static_cast<char>(x | 0x20) != y)) return false;
     }
-    return connectionNames.contains(name);
+    return true;
 }
 
-static_assert(std::ranges::all_of(ProxyConnectionMachine::hopByHopHeaders, [](std::string_view hop) {
-    return hop.size() == 2 || hop.size() == 7 || hop.size() == 10 || hop.size() == 16 || hop.size() == 18 ||
-           hop.size() == 19;
-}));
+// Whether the name is one of the hop-by-hop ones: told apart by length,
+// then one comparison (two for the lengths two names share).
+[[gnu::always_inline]] constexpr bool isHopByHopName(std::string_view name)
+{
+    switch (name.size()) {
+    case 2: return sameNameAs(name, "te");
+    case 7: return sameNameAs(name, "trailer") || sameNameAs(name, "upgrade");
+    case 10: return sameNameAs(name, "connection") || sameNameAs(name, "keep-alive");
+    case 16: return sameNameAs(name, "proxy-connection");
+    case 18: return sameNameAs(name, "proxy-authenticate");
+    case 19: return sameNameAs(name, "proxy-authorization");
+    default: return false;
+    }
+}
+
+static_assert(std::ranges::all_of(ProxyConnectionMachine::hopByHopHeaders,
+                                  [](std::string_view hop) { return isHopByHopName(hop); }));
+
+// What a head's fields hold that forwarding it asks about, found in one
+// pass: the lookups it saves would each walk every field.
+struct HeadScan {
+    bool transferEncoding = false;         // a Transfer-Encoding field
+    const std::string* upgrade = nullptr;  // the first Upgrade field's value
+    size_t bytes = 0;                      // what the fields take on the wire
+    // What the Connection fields list, for a head with any.
+    std::optional<ConnectionNames> connection;
+
+    explicit HeadScan(const HTTPHeaders& headers)
+    {
+        for (const auto& field : headers) {
+            bytes += field.name.size() + field.value.size() + 4;
+            switch (field.name.size()) {
+            case 7:
+                if (!upgrade && HTTPHeaders::namesEqual(field.name, "Upgrade")) upgrade = &field.value;
+                break;
+            case 10:
+                if (HTTPHeaders::namesEqual(field.name, "Connection")) {
+                    if (!connection) connection.emplace(headers);
+                    connection->read(field.value);
+                }
+                break;
+            case 17:
+                transferEncoding = transferEncoding || HTTPHeaders::namesEqual(field.name, "Transfer-Encoding");
+                break;
+            default: break;
+            }
+        }
+    }
+    bool chunked(const HTTPHeaders& headers) const
+    {
+        return transferEncoding && HTTPBodyFraming::endsChunked(headers);
+    }
+    bool connectionHas(std::string_view lowerToken) const { return connection && connection->hasToken(lowerToken); }
+};
+
+// What becomes of a field on the way: the hop-by-hop fields and those the
+// message's Connection field names never travel on. Framing fields stay
+// whatever Connection says: without them the other side would read the
+// body as the next message.
+enum class Passage { drop, contentLength, host, keep };
+
+// Inline, like the other helpers run for every field: a call costs more
+// than what they do.
+template <bool request>
+[[gnu::always_inline]] inline Passage passage(std::string_view name, const HeadScan& scan)
+{
+    switch (name.size()) {
+    case 14:
+        if (HTTPHeaders::namesEqual(name, "Content-Length")) return Passage::contentLength;
+        break;
+    case 17:
+        if (HTTPHeaders::namesEqual(name, "Transfer-Encoding")) return Passage::keep;
+        break;
+    default:
+        if (isHopByHopName(name)) return Passage::drop;
+        break;
+    }
+    if (scan.connection && scan.connection->contains(name)) return Passage::drop;
+    if (request && name.size() == 4 && HTTPHeaders::namesEqual(name, "Host")) return Passage::host;
+    return Passage::keep;
+}
 
 // The one value a Content-Length field goes on with: a list of equal
 // values ("5, 5", which the parser has checked) travels as one, so that no
@@ -121,41 +199,37 @@ std::string_view singleLength(std::string_view value)
     return {};
 }
 
-bool isContentLength(std::string_view name)
-{
-    return name.size() == 14 && HTTPHeaders::namesEqual(name, "Content-Length");
-}
-
 // Calls `emit(name, value)` for each field of the head sent upstream for a
 // client's request, in order.
 template <class Emit>
-void forEachForwardedRequestField(const HTTPRequestHead& head, const ProxyTarget& target, Emit&& emit)
+void forEachForwardedRequestField(const HTTPRequestHead& head, const HeadScan& scan, const ProxyTarget& target,
+                                  Emit&& emit)
 {
-    const auto upgradeValue = head.headers.firstValue("Upgrade");
-    const bool upgrade = head.headers.hasToken("Connection", "upgrade") && upgradeValue;
+    const std::string* upgradeValue = scan.upgrade;
+    const bool upgrade = upgradeValue && scan.connectionHas("upgrade");
     // A chunked body carries no length: a Content-Length beside it would let
     // a server on a reused connection read the body as another request.
-    const bool chunked = HTTPBodyFraming::endsChunked(head.headers);
+    const bool chunked = scan.chunked(head.headers);
     const std::string authority = target.authority();
     // The first Host field takes the target's authority and keeps its
     // place; later ones go.
     bool hostSent = false;
     bool lengthSent = false;
-    const ConnectionNames connectionNames(head.headers);
     for (const auto& field : head.headers) {
-        if (isHopByHop(field, connectionNames)) continue;
-        if (isContentLength(field.name)) {
+        switch (passage<true>(field.name, scan)) {
+        case Passage::drop: break;
+        case Passage::contentLength: {
             const std::string_view length = singleLength(field.value);
             if (!chunked && !lengthSent && !length.empty()) emit(field.name, length);
             lengthSent = lengthSent || !length.empty();
-            continue;
+            break;
         }
-        if (HTTPHeaders::namesEqual(field.name, "Host")) {
+        case Passage::host:
             if (!hostSent) emit(field.name, authority);
             hostSent = true;
-            continue;
+            break;
+        case Passage::keep: emit(field.name, field.value); break;
         }
-        emit(field.name, field.value);
     }
     if (!hostSent) emit("Host", authority);
     if (upgrade) {
@@ -176,21 +250,24 @@ std::string_view forwardedRequestVersion(const HTTPRequestHead& head)
 
 // The same for the head sent to the client for an upstream's response.
 template <class Emit>
-void forEachForwardedResponseField(const HTTPResponseHead& head, ForwardedResponseOptions options, Emit&& emit)
+void forEachForwardedResponseField(const HTTPResponseHead& head, const HeadScan& scan, ForwardedResponseOptions options,
+                                   Emit&& emit)
 {
-    const auto upgradeValue = head.headers.firstValue("Upgrade");
-    const bool chunked = HTTPBodyFraming::endsChunked(head.headers);
+    const std::string* upgradeValue = scan.upgrade;
+    const bool chunked = scan.chunked(head.headers);
     bool lengthSent = false;
-    const ConnectionNames connectionNames(head.headers);
     for (const auto& field : head.headers) {
-        if (isHopByHop(field, connectionNames)) continue;
-        if (isContentLength(field.name)) {
+        switch (passage<false>(field.name, scan)) {
+        case Passage::drop:
+        case Passage::host: break;
+        case Passage::contentLength: {
             const std::string_view length = singleLength(field.value);
             if (!chunked && !lengthSent && !length.empty()) emit(field.name, length);
             lengthSent = lengthSent || !length.empty();
-            continue;
+            break;
         }
-        emit(field.name, field.value);
+        case Passage::keep: emit(field.name, field.value); break;
+        }
     }
     if (options.keepUpgrade && upgradeValue) {
         emit("Connection", "Upgrade");
@@ -223,12 +300,19 @@ public:
         out_[at_++] = first;
         out_[at_++] = second;
     }
-    void field(std::string_view name, std::string_view value)
+    // One check for room per line, then its pieces copied in.
+    [[gnu::always_inline]] void field(std::string_view name, std::string_view value)
     {
-        put(name);
-        put(':', ' ');
-        put(value);
-        put('\r', '\n');
+        const size_t size = name.size() + value.size() + 4;
+        if (out_.size() - at_ < size) grow(size);
+        char* to = out_.data() + at_;
+        to = copy(to, name);
+        *to++ = ':';
+        *to++ = ' ';
+        to = copy(to, value);
+        *to++ = '\r';
+        *to = '\n';
+        at_ += size;
     }
     std::string take()
     {
@@ -237,6 +321,11 @@ public:
     }
 
 private:
+    static char* copy(char* to, std::string_view text)
+    {
+        if (!text.empty()) std::memcpy(to, text.data(), text.size());
+        return to + text.size();
+    }
     // Kept out of the writes, so that they stay small enough to inline.
     void grow(size_t needed);
 
@@ -245,6 +334,28 @@ private:
 };
 
 void HeadWriter::grow(size_t needed) { out_.resize(std::max(2 * out_.size(), at_ + needed)); }
+
+// What ProxyConnectionMachine::forwardedResponseBytes() writes, for a head
+// already scanned.
+std::string writeForwardedResponse(const HTTPResponseHead& head, const HeadScan& scan, bool close)
+{
+    std::array<char, 24> status{};
+    const auto written = std::to_chars(status.data(), status.data() + status.size(), head.status);
+    const std::string_view statusText(status.data(), static_cast<size_t>(written.ptr - status.data()));
+    HeadWriter out(head.version.size() + statusText.size() + head.reason.size() + scan.bytes + 32);
+    out.put(head.version);
+    out.put(' ');
+    out.put(statusText);
+    out.put(' ');
+    out.put(head.reason);
+    out.put('\r', '\n');
+    forEachForwardedResponseField(head, scan, {},
+                                  [&](std::string_view name, std::string_view value) { out.field(name, value); });
+    // Connection never passes, so this is its only one.
+    if (close) out.field("Connection", "close");
+    out.put('\r', '\n');
+    return out.take();
+}
 
 // A flow report made in its place among the actions: a flow record is
 // large, and each move of it costs.
@@ -604,12 +715,15 @@ void ProxyConnectionMachine::beginExchange(HTTPRequestHead&& parsedHead, Date no
         return;
     case ProxyRoute::Kind::forward: {
         exchange.request = Request::forwarding;
-        // Timings that a reused connection sets show in later emissions.
-        ProxyFlow emitted = exchange.flow;
+        // Timings that a reused connection sets show in later emissions:
+        // the report has the ones from before (the flow is copied once, into
+        // its report).
+        const FlowTimings timings = exchange.flow.timings;
         if (refusedOnKeptUpstream(route.upstream, now, out)) return;
         useUpstream(route.upstream, now, out);
-        forwardUpstream(forwardedRequestBytes(emitted.request, emitted.target), out);
-        reportFlow(out, std::move(emitted));
+        forwardUpstream(forwardedRequestBytes(*exchange.flow.request, exchange.flow.target), out);
+        reportFlow(out, exchange.flow);
+        std::get<Flow>(out.back()).flow.timings = timings;
         return;
     }
     }
@@ -875,12 +989,13 @@ void ProxyConnectionMachine::finalResponseHead(HTTPResponseHead head, HTTPBodyFr
     // Framed once, by the parser that reads the body.
     exchange.responseCoding = framing.kind == HTTPBodyFraming::Kind::chunked ? Coding::chunked : Coding::asReceived;
     exchange.expectedResponseBody = framing.kind == HTTPBodyFraming::Kind::length ? framing.length : 0;
-    if (head.headers.hasToken("Connection", "close") || upstream_->readsUntilClose()) exchange.closeAfter = true;
+    const HeadScan scan(head.headers);
+    if (scan.connectionHas("close") || upstream_->readsUntilClose()) exchange.closeAfter = true;
     // An HTTP/1.0 server closes after its answer unless it says otherwise
     // (RFC 9112 §9.3); the client's connection goes on.
-    exchange.upstreamEnds = head.version == "HTTP/1.0" && !head.headers.hasToken("Connection", "keep-alive");
+    exchange.upstreamEnds = head.version == "HTTP/1.0" && !scan.connectionHas("keep-alive");
     const bool relayHead = head.status != 101 && exchange.response == Response::relaying;
-    if (relayHead) out.push_back(SendClient{forwardedResponseBytes(head, exchange.closeAfter)});
+    if (relayHead) out.push_back(SendClient{writeForwardedResponse(head, scan, exchange.closeAfter)});
     exchange.flow.response = std::move(head);
     if (exchange.flow.response->status == 101) return;
     if (!options_.reportEveryHead) {
@@ -1160,25 +1275,26 @@ HTTPRequestHead ProxyConnectionMachine::forwardedRequestHead(const HTTPRequestHe
     HTTPRequestHead out{head.method, std::string(forwardedRequestTarget(target)),
                         std::string(forwardedRequestVersion(head)), {}};
     out.headers.fields.reserve(head.headers.fields.size() + 4);
-    forEachForwardedRequestField(head, target, [&](std::string_view name, std::string_view value) {
-        out.headers.add(std::string(name), std::string(value));
-    });
+    forEachForwardedRequestField(head, HeadScan(head.headers), target,
+                                 [&](std::string_view name, std::string_view value) {
+                                     out.headers.add(std::string(name), std::string(value));
+                                 });
     return out;
 }
 
 std::string ProxyConnectionMachine::forwardedRequestBytes(const HTTPRequestHead& head, const ProxyTarget& target)
 {
+    const HeadScan scan(head.headers);
     const std::string_view path = forwardedRequestTarget(target);
     const std::string_view version = forwardedRequestVersion(head);
-    HeadWriter out(head.method.size() + path.size() + version.size() + static_cast<size_t>(head.headers.byteCount()) +
-                   target.host.size() + 32);
+    HeadWriter out(head.method.size() + path.size() + version.size() + scan.bytes + target.host.size() + 32);
     out.put(head.method);
     out.put(' ');
     out.put(path);
     out.put(' ');
     out.put(version);
     out.put('\r', '\n');
-    forEachForwardedRequestField(head, target,
+    forEachForwardedRequestField(head, scan, target,
                                  [&](std::string_view name, std::string_view value) { out.field(name, value); });
     out.put('\r', '\n');
     return out.take();
@@ -1189,31 +1305,16 @@ HTTPResponseHead ProxyConnectionMachine::forwardedResponseHead(const HTTPRespons
 {
     HTTPResponseHead out(head.version, head.status, head.reason);
     out.headers.fields.reserve(head.headers.fields.size() + 2);
-    forEachForwardedResponseField(head, options, [&](std::string_view name, std::string_view value) {
-        out.headers.add(std::string(name), std::string(value));
-    });
+    forEachForwardedResponseField(head, HeadScan(head.headers), options,
+                                  [&](std::string_view name, std::string_view value) {
+                                      out.headers.add(std::string(name), std::string(value));
+                                  });
     return out;
 }
 
 std::string ProxyConnectionMachine::forwardedResponseBytes(const HTTPResponseHead& head, bool close)
 {
-    std::array<char, 24> status{};
-    const auto written = std::to_chars(status.data(), status.data() + status.size(), head.status);
-    const std::string_view statusText(status.data(), static_cast<size_t>(written.ptr - status.data()));
-    HeadWriter out(head.version.size() + statusText.size() + head.reason.size() +
-                   static_cast<size_t>(head.headers.byteCount()) + 32);
-    out.put(head.version);
-    out.put(' ');
-    out.put(statusText);
-    out.put(' ');
-    out.put(head.reason);
-    out.put('\r', '\n');
-    forEachForwardedResponseField(head, {},
-                                  [&](std::string_view name, std::string_view value) { out.field(name, value); });
-    // Connection never passes, so this is its only one.
-    if (close) out.field("Connection", "close");
-    out.put('\r', '\n');
-    return out.take();
+    return writeForwardedResponse(head, HeadScan(head.headers), close);
 }
 
 }  // namespace zentrol

@@ -450,6 +450,36 @@ TEST_F(ProxyFraming, TheOriginSeesExactlyTheRequestsTheProxyRecorded)
     }
 }
 
+// Paced, bytes leave one piece at a time as the bucket allows; each piece
+// the socket takes at once lets the next follow. Bodies of many pieces,
+// one request behind another, still reach the origin whole and in order.
+TEST_F(ProxyFraming, ThrottledRequestsReachTheOriginWholeAndInOrder)
+{
+    server->stopAndWait();
+    ProxyServer::Configuration config;
+    config.port = 0;
+    config.throttle = ThrottleProfile{400000, 400000, 0};
+    std::promise<std::optional<std::error_code>> done;
+    server->start(config, [&](std::optional<std::error_code> error) { done.set_value(error); });
+    ASSERT_FALSE(done.get_future().get());
+    server->runOnQueueAndWait([&] { proxyPort = server->listeningPort().value_or(0); });
+
+    std::string first(150000, 'a');
+    for (size_t i = 0; i < first.size(); i += 1000) first[i] = static_cast<char>('b' + (i / 1000) % 20);
+    const std::string second(70000, 'z');
+    const std::string request =
+        fmt::format("POST http://{0}/paced/1 HTTP/1.1\r\nHost: {0}\r\nContent-Length: {1}\r\n\r\n{2}"
+                    "POST http://{0}/paced/2 HTTP/1.1\r\nHost: {0}\r\nTransfer-Encoding: chunked\r\n\r\n"
+                    "{3:x}\r\n{4}\r\n0\r\n\r\n",
+                    authority(), first.size(), first, second.size(), second);
+    const auto [statuses, closed] = send(request, 2, false);
+    EXPECT_EQ(statuses, (std::vector<int64_t>{200, 200}));
+    ASSERT_TRUE(test::waitFor(*origin, [&] { return originSaw("/paced/").size() == 2; }));
+    const std::vector<Seen> expected{{"POST", "/paced/1", first}, {"POST", "/paced/2", second}};
+    EXPECT_EQ(originSaw("/paced/"), expected);
+    EXPECT_TRUE(test::waitFor(*origin, [&] { return recordedSent("/paced/") == expected; }));
+}
+
 // A head that never ends is closed after the time limit with a 408; a
 // connection in the middle of a body, one in a tunnel and one kept between
 // requests are left alone.

@@ -502,6 +502,58 @@ TEST_P(MachineTranscript, AClientThatAsksToCloseIsClosedAfterItsResponse)
     }
 }
 
+// The server's Connection list is read once for all its uses: what it
+// names is stripped, and a close or keep-alive in it counts however long
+// the list is and however its names are spelt.
+TEST_P(MachineTranscript, AServersConnectionListStripsWhatItNamesAndSaysWhetherItCloses)
+{
+    struct Case {
+        std::string name;
+        std::string head;      // the server's, before the body "ok"
+        std::string client;    // what the client gets for it
+        bool closes = false;   // both connections end after the answer
+        bool upstreamEnds = false;  // only the server's does
+    };
+    const std::vector<Case> cases{
+        {"close", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n", true},
+        {"names only",
+         "HTTP/1.1 200 OK\r\nConnection: X-A\r\nX-A: 1\r\nContent-Length: 2\r\nx-a: 2\r\nETag: e\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nETag: e\r\n\r\n"},
+        {"close after more names than are kept",
+         "HTTP/1.1 200 OK\r\nConnection: X-A, x-b\r\nX-A: 1\r\nConnection: X-C, X-D ,Close\r\nx-B: 2\r\n"
+         "X-E: 3\r\nContent-Length: 2\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nX-E: 3\r\nContent-Length: 2\r\nConnection: close\r\n\r\n", true},
+        {"close beside a piece beyond ASCII",
+         "HTTP/1.1 200 OK\r\nConnection: X-\u00c4, close\r\nX-A: 1\r\nContent-Length: 2\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nX-A: 1\r\nContent-Length: 2\r\nConnection: close\r\n\r\n", true},
+        {"close with a piece beyond ASCII after it",
+         "HTTP/1.1 200 OK\r\nConnection: CLOSE\r\nConnection: X-\u00c4\r\nContent-Length: 2\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n", true},
+        {"HTTP/1.0 with keep-alive last of a long list",
+         "HTTP/1.0 200 OK\r\nConnection: a, b, c, d, Keep-Alive\r\nContent-Length: 2\r\n\r\n",
+         "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\n"},
+        {"HTTP/1.0 whose list lacks keep-alive",
+         "HTTP/1.0 200 OK\r\nConnection: X-A\r\nX-A: 1\r\nContent-Length: 2\r\n\r\n",
+         "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\n", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine machine = makeMachine(m);
+        std::vector<std::string> answered{sendClient(c.client), flow(1, "Receiving", "200"), sendClient("ok"),
+                                       flow(1, "Completed", "200")};
+        if (c.closes || c.upstreamEnds) answered.push_back(closeUpstream);
+        if (c.closes) answered.push_back(closeClient);
+        Steps steps = getSent(m) + Steps{{upstreamData(c.head + "ok"), answered}};
+        if (!c.closes)
+            steps.push_back({clientData(m.request("GET", "/b")),
+                             c.upstreamEnds ? std::vector<std::string>{m.connect(), flow(2, "Sending")}
+                                            : std::vector<std::string>{sendUpstream(m.upstream("GET", "/b")), flow(2, "Sending")}});
+        play(machine, steps);
+        EXPECT_EQ(machine.isDone(), c.closes);
+    }
+}
+
 TEST_P(MachineTranscript, TheClientGoingAwayFailsTheExchange)
 {
     Machine machine = makeMachine(m);
