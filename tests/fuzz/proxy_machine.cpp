@@ -347,6 +347,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             bool found = false;
             for (auto it = flows.upper_bound(lastMatched); it != flows.end() && !found; ++it) {
                 const ProxyFlow& flow = it->second;
+                // A request answered from a local file or blocked never
+                // goes upstream, and can't be one that did.
+                if (flow.tags.contains(FlowTag::mapLocal) || flow.tags.contains(FlowTag::blocked)) continue;
                 const std::string path = flow.target.path.empty() ? "/" : flow.target.path;
                 // A recording keeps the start of a body past its limit, and a
                 // flow last reported before its body was all in has only the
