@@ -2,6 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "core/common/Numeric.h"
 #include "core/common/UnicodeText.h"
 #include "core/traffic/HTTPRequestHead.h"
@@ -10,50 +15,133 @@
 namespace zentrol {
 namespace {
 
+// Numeric::parseDecimal's reading (an optional sign, then digits) of a
+// port from 1 to 65535; a "-" can only give a number below 1.
 std::optional<int64_t> portNumber(std::string_view text)
 {
-    const auto value = Numeric::parseDecimal(text);
-    if (!value || *value < 1 || *value > 65535) return std::nullopt;
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > 65535) return std::nullopt;
+    }
+    if (value < 1) return std::nullopt;
     return value;
 }
 
-// The first of the bytes in `set` in the text: a loop over the text, where
-// find_first_of looks each byte up in the set.
-template <char... Set>
-size_t firstOf(std::string_view text)
+constexpr uint64_t ones = 0x0101010101010101ull;
+constexpr uint64_t highs = 0x8080808080808080ull;
+
+constexpr uint64_t lows = 0x7F7F7F7F7F7F7F7Full;
+
+// The high bit of each byte of the word that is `byte`, exact for every
+// byte: nothing carries from one byte into the next.
+constexpr uint64_t bytesEqual(uint64_t word, char byte)
 {
-    for (size_t i = 0; i < text.size(); ++i)
+    const uint64_t x = word ^ (ones * static_cast<unsigned char>(byte));
+    return ~(((x & lows) + lows) | x | lows);
+}
+
+// The first of the bytes in `set` in the text from `from` on, eight bytes
+// at a time.
+template <char... Set>
+size_t firstOf(std::string_view text, size_t from = 0)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        if (text.size() >= 8) {
+            // The lowest byte in memory is the lowest of the word.
+            const auto found = [](uint64_t word) { return (bytesEqual(word, Set) | ...); };
+            size_t i = from;
+            uint64_t word = 0;
+            for (; i + 8 <= text.size(); i += 8) {
+                std::memcpy(&word, text.data() + i, 8);
+                if (const uint64_t hits = found(word)) return i + static_cast<size_t>(std::countr_zero(hits)) / 8;
+            }
+            if (i >= text.size()) return std::string_view::npos;
+            // The last eight bytes cover the rest; those of them before `i`
+            // are left out.
+            const size_t last = text.size() - 8;
+            std::memcpy(&word, text.data() + last, 8);
+            const uint64_t hits = found(word) & (~uint64_t{0} << (8 * (i - last)));
+            return hits ? last + static_cast<size_t>(std::countr_zero(hits)) / 8 : std::string_view::npos;
+        }
+    }
+    for (size_t i = from; i < text.size(); ++i)
         if (((text[i] == Set) || ...)) return i;
     return std::string_view::npos;
 }
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
+// The length of an "http://" or "https://" the target starts with, in any
+// case ("HTTP://"); 0 without one.
+size_t httpPrefixLength(std::string_view target)
 {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 32) : text[i];
-        if (c != prefix[i]) return false;
+    if (target.size() < 7) return 0;
+    // x | 0x20 is a lower-case letter exactly for that letter in either case.
+    if ((target[0] | 0x20) != 'h' || (target[1] | 0x20) != 't' || (target[2] | 0x20) != 't' ||
+        (target[3] | 0x20) != 'p')
+        return 0;
+    if (target.substr(4, 3) == "://") return 7;
+    if ((target[4] | 0x20) == 's' && target.substr(5, 3) == "://") return 8;
+    return 0;
+}
+
+// Whether lower-casing can change the text: a byte that is no ASCII, or an
+// ASCII upper-case letter. Over ASCII, w + (0x80 - 'A')… sets a byte's high
+// bit when the byte is 'A' or above, and w + (0x80 - 'Z' - 1)… when above
+// 'Z', neither carrying into the next byte.
+bool mayChangeLowercased(std::string_view text)
+{
+    const auto changes = [](uint64_t word) {
+        if (word & highs) return true;
+        const uint64_t fromA = word + ones * (0x80 - 'A');
+        const uint64_t pastZ = word + ones * (0x80 - 'Z' - 1);
+        return (fromA & ~pastZ & highs) != 0;
+    };
+    if (text.size() < 8) {
+        return std::any_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z');
+        });
     }
-    return true;
+    uint64_t word = 0;
+    for (size_t i = 0; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        if (changes(word)) return true;
+    }
+    // The last eight bytes cover the rest, some of them a second time.
+    std::memcpy(&word, text.data() + text.size() - 8, 8);
+    return changes(word);
 }
 
-// The target with its host as the resolver will read it; nothing when the
-// host is no usable one (a control byte, a ":" outside an IPv6 address).
-std::optional<ProxyTarget> readTarget(std::string_view scheme, std::string_view host, int64_t port, std::string path)
+// UnicodeText::lowercased in place, and only where it changes something:
+// nearly every scheme and host is lower-case ASCII already.
+void lowercase(std::string& text)
 {
-    const auto read = ProxyHost::read(host);
-    if (!read) return std::nullopt;
-    return ProxyTarget(scheme, read->text, port, std::move(path));
+    if (!mayChangeLowercased(text)) return;
+    if (!UnicodeText::isAscii(text)) {
+        text = UnicodeText::lowercased(text);
+        return;
+    }
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
-}  // namespace
-
-ProxyTarget::ProxyTarget(std::string_view scheme, std::string_view host, int64_t port, std::string path)
-    : scheme(UnicodeText::lowercased(scheme)), host(UnicodeText::lowercased(host)), port(port), path(std::move(path))
+// Whether the scheme lower-cased is "https".
+bool isHTTPS(std::string_view scheme)
 {
+    if (!UnicodeText::isAscii(scheme)) return UnicodeText::lowercased(scheme) == "https";
+    return scheme.size() == 5 && (scheme[0] | 0x20) == 'h' && (scheme[1] | 0x20) == 't' &&
+           (scheme[2] | 0x20) == 't' && (scheme[3] | 0x20) == 'p' && (scheme[4] | 0x20) == 's';
 }
 
-std::optional<std::pair<std::string, int64_t>> ProxyTarget::parseAuthority(std::string_view text, int64_t defaultPort)
+struct Authority {
+    std::string_view host;
+    int64_t port = 0;
+};
+
+// parseAuthority over views of the text.
+std::optional<Authority> readAuthority(std::string_view text, int64_t defaultPort)
 {
     text = UnicodeText::trimmingHorizontalSpace(text);
     if (text.empty() || firstOf<'/', '@', ' '>(text) != std::string_view::npos) return std::nullopt;
@@ -69,9 +157,9 @@ std::optional<std::pair<std::string, int64_t>> ProxyTarget::parseAuthority(std::
             portText = rest.substr(1);
         }
     } else {
-        const size_t colon = text.find(':');
+        const size_t colon = firstOf<':'>(text);
         if (colon != std::string_view::npos) {
-            if (text.find(':', colon + 1) != std::string_view::npos) return std::nullopt;
+            if (firstOf<':'>(text, colon + 1) != std::string_view::npos) return std::nullopt;
             host = text.substr(0, colon);
             portText = text.substr(colon + 1);
         } else {
@@ -79,44 +167,101 @@ std::optional<std::pair<std::string, int64_t>> ProxyTarget::parseAuthority(std::
         }
     }
     if (host.empty()) return std::nullopt;
-    if (!portText) return std::pair{std::string(host), defaultPort};
+    if (!portText) return Authority{host, defaultPort};
     const auto port = portNumber(*portText);
     if (!port) return std::nullopt;
-    return std::pair{std::string(host), *port};
+    return Authority{host, *port};
+}
+
+// The target with its host as the resolver will read it, written into
+// `target`; false when the host is no usable one (a control byte, a ":"
+// outside an IPv6 address). Lower-cased as the constructor does: the scheme
+// only unless `schemeIsLower`. The path is `path`, after a "/" when
+// `slashFirst`.
+bool readTarget(ProxyTarget& target, std::string_view scheme, bool schemeIsLower, std::string_view host,
+                int64_t port, std::string_view path, bool slashFirst)
+{
+    auto read = ProxyHost::read(host);
+    if (!read) return false;
+    target.scheme.assign(scheme);
+    if (!schemeIsLower) lowercase(target.scheme);
+    target.host = std::move(read->text);
+    lowercase(target.host);
+    target.port = port;
+    if (slashFirst) {
+        target.path.reserve(path.size() + 1);
+        target.path.assign(1, '/').append(path);
+    } else {
+        target.path.assign(path);
+    }
+    return true;
+}
+
+const std::string* firstHostField(const HTTPRequestHead& head)
+{
+    for (const auto& field : head.headers.fields)
+        if (HTTPHeaders::namesEqual(field.name, "Host")) return &field.value;
+    return nullptr;
+}
+
+}  // namespace
+
+ProxyTarget::ProxyTarget(std::string_view scheme, std::string_view host, int64_t port, std::string path)
+    : scheme(scheme), host(host), port(port), path(std::move(path))
+{
+    lowercase(this->scheme);
+    lowercase(this->host);
+}
+
+std::optional<std::pair<std::string, int64_t>> ProxyTarget::parseAuthority(std::string_view text, int64_t defaultPort)
+{
+    const auto authority = readAuthority(text, defaultPort);
+    if (!authority) return std::nullopt;
+    return std::pair{std::string(authority->host), authority->port};
 }
 
 std::optional<ProxyTarget> ProxyTarget::fromRequest(const HTTPRequestHead& head, std::string_view scheme,
                                                     const std::optional<std::string>& tunnelHost, int64_t tunnelPort)
 {
+    std::optional<ProxyTarget> target(std::in_place);
+    if (!readRequest(*target, head, head.isConnect(), scheme, tunnelHost ? &*tunnelHost : nullptr, tunnelPort))
+        target.reset();
+    return target;
+}
+
+bool ProxyTarget::readRequest(ProxyTarget& out, const HTTPRequestHead& head, bool isConnect, std::string_view scheme,
+                              const std::string* tunnelHost, int64_t tunnelPort)
+{
     const std::string_view target = head.target;
-    if (head.isConnect()) {
-        const auto authority = parseAuthority(target, 443);
-        if (!authority) return std::nullopt;
-        return readTarget(authority->second == 80 ? "http" : "https", authority->first, authority->second, "");
+    if (isConnect) {
+        const auto authority = readAuthority(target, 443);
+        if (!authority) return false;
+        return readTarget(out, authority->port == 80 ? "http" : "https", true, authority->host, authority->port, {},
+                          false);
     }
-    const bool https = startsWithIgnoringCase(target, "https://");
-    if (https || startsWithIgnoringCase(target, "http://")) {
-        const std::string_view targetScheme = https ? "https" : "http";
-        const std::string_view rest = target.substr(targetScheme.size() + 3);
+    if (const size_t prefix = httpPrefixLength(target)) {
+        const std::string_view targetScheme = prefix == 8 ? "https" : "http";
+        const std::string_view rest = target.substr(prefix);
         const size_t split = firstOf<'/', '?'>(rest);
         std::string_view authorityText = rest.substr(0, split);
-        std::string path(split == std::string_view::npos ? std::string_view() : rest.substr(split));
-        const size_t at = authorityText.rfind('@');
-        if (at != std::string_view::npos) authorityText.remove_prefix(at + 1);
-        const auto authority = parseAuthority(authorityText, defaultPort(targetScheme));
-        if (!authority) return std::nullopt;
-        if (path.empty() || path.front() == '?') path.insert(path.begin(), '/');
-        return readTarget(targetScheme, authority->first, authority->second, std::move(path));
+        const std::string_view path = split == std::string_view::npos ? std::string_view() : rest.substr(split);
+        // Userinfo ends at the last "@"; most targets have none.
+        if (firstOf<'@'>(authorityText) != std::string_view::npos)
+            authorityText.remove_prefix(authorityText.rfind('@') + 1);
+        const auto authority = readAuthority(authorityText, defaultPort(targetScheme));
+        if (!authority) return false;
+        return readTarget(out, targetScheme, true, authority->host, authority->port, path,
+                          path.empty() || path.front() == '?');
     }
     if (target.starts_with('/') || target == "*") {
-        const int64_t assumedPort = tunnelHost ? tunnelPort : defaultPort(UnicodeText::lowercased(scheme));
-        if (const auto hostField = head.headers.firstValue("Host")) {
-            if (const auto authority = parseAuthority(*hostField, assumedPort))
-                return readTarget(scheme, authority->first, authority->second, std::string(target));
+        const int64_t assumedPort = tunnelHost ? tunnelPort : (isHTTPS(scheme) ? 443 : 80);
+        if (const std::string* hostField = firstHostField(head)) {
+            if (const auto authority = readAuthority(*hostField, assumedPort))
+                return readTarget(out, scheme, false, authority->host, authority->port, target, false);
         }
-        if (tunnelHost) return readTarget(scheme, *tunnelHost, tunnelPort, std::string(target));
+        if (tunnelHost) return readTarget(out, scheme, false, *tunnelHost, tunnelPort, target, false);
     }
-    return std::nullopt;
+    return false;
 }
 
 std::string ProxyTarget::authority() const
