@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -71,6 +72,59 @@ size_t firstOf(std::string_view text, size_t from = 0)
     for (size_t i = from; i < text.size(); ++i)
         if (((text[i] == Set) || ...)) return i;
     return std::string_view::npos;
+}
+
+// What an authority holds of the bytes parseAuthority looks for: whether
+// any is refused ("/", "@", " "), where its first colon is and how many
+// colons there are. One pass, eight bytes at a time.
+struct AuthorityBytes {
+    bool refused = false;
+    size_t colon = std::string_view::npos;
+    size_t colons = 0;
+};
+
+AuthorityBytes authorityBytes(std::string_view text)
+{
+    AuthorityBytes out;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (text.size() >= 8) {
+            // Looks at the bytes of the word at `at` that `keep` marks; false
+            // once one is refused.
+            const auto look = [&](size_t at, uint64_t keep) {
+                uint64_t word = 0;
+                std::memcpy(&word, text.data() + at, 8);
+                if ((bytesEqual(word, '/') | bytesEqual(word, '@') | bytesEqual(word, ' ')) & keep) {
+                    out.refused = true;
+                    return false;
+                }
+                if (const uint64_t colons = bytesEqual(word, ':') & keep) {
+                    if (out.colon == std::string_view::npos)
+                        out.colon = at + static_cast<size_t>(std::countr_zero(colons)) / 8;
+                    out.colons += static_cast<size_t>(std::popcount(colons));
+                }
+                return true;
+            };
+            size_t i = 0;
+            for (; i + 8 <= text.size(); i += 8)
+                if (!look(i, ~uint64_t{0})) return out;
+            // The last eight bytes cover the rest; those of them before `i`
+            // are left out.
+            if (i < text.size()) look(text.size() - 8, ~uint64_t{0} << (8 * (i - (text.size() - 8))));
+            return out;
+        }
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '/' || c == '@' || c == ' ') {
+            out.refused = true;
+            return out;
+        }
+        if (c == ':') {
+            if (out.colon == std::string_view::npos) out.colon = i;
+            ++out.colons;
+        }
+    }
+    return out;
 }
 
 // The length of an "http://" or "https://" the target starts with, in any
@@ -144,7 +198,9 @@ struct Authority {
 std::optional<Authority> readAuthority(std::string_view text, int64_t defaultPort)
 {
     text = UnicodeText::trimmingHorizontalSpace(text);
-    if (text.empty() || firstOf<'/', '@', ' '>(text) != std::string_view::npos) return std::nullopt;
+    if (text.empty()) return std::nullopt;
+    const AuthorityBytes bytes = authorityBytes(text);
+    if (bytes.refused) return std::nullopt;
     std::string_view host;
     std::optional<std::string_view> portText;
     if (text.front() == '[') {
@@ -156,15 +212,12 @@ std::optional<Authority> readAuthority(std::string_view text, int64_t defaultPor
             if (rest.front() != ':') return std::nullopt;
             portText = rest.substr(1);
         }
+    } else if (bytes.colon != std::string_view::npos) {
+        if (bytes.colons > 1) return std::nullopt;
+        host = text.substr(0, bytes.colon);
+        portText = text.substr(bytes.colon + 1);
     } else {
-        const size_t colon = firstOf<':'>(text);
-        if (colon != std::string_view::npos) {
-            if (firstOf<':'>(text, colon + 1) != std::string_view::npos) return std::nullopt;
-            host = text.substr(0, colon);
-            portText = text.substr(colon + 1);
-        } else {
-            host = text;
-        }
+        host = text;
     }
     if (host.empty()) return std::nullopt;
     if (!portText) return Authority{host, defaultPort};

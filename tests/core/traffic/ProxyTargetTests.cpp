@@ -28,6 +28,8 @@ TEST(ProxyTarget, ParsesAuthorities)
         {"long.example.test:", {}}, {"long.example/test", {}}, {"long.example.tes@", {}}, {"long.example.te t", {}},
         {"[2001:db8::5]:8443", std::pair{"2001:db8::5", 8443}}, {"[2001:db8::5]:84:43", {}},
         {"\u00a0shop.test:8080\u3000", std::pair{"shop.test", 8080}},
+        {"shop.te:8080", std::pair{"shop.te", 8080}}, {"ab:1", std::pair{"ab", 1}}, {"a:1:2", {}}, {"a@b:1", {}},
+        {"a b", {}}, {"a/b", {}},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(ProxyTarget::parseAuthority(input, 443), expected) << input;
 }
