@@ -320,7 +320,21 @@ bool ProxyTarget::readRequest(ProxyTarget& out, const HTTPRequestHead& head, boo
 std::string ProxyTarget::authority() const
 {
     std::string out = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-    if (port != defaultPort()) out.append(":").append(std::to_string(port));
+    if (port != defaultPort()) {
+        // std::to_string's digits, written in place: every forwarded request
+        // names its authority.
+        std::array<char, 22> digits;
+        char* const end = digits.data() + digits.size();
+        char* first = end;
+        uint64_t magnitude = port < 0 ? 0 - static_cast<uint64_t>(port) : static_cast<uint64_t>(port);
+        do {
+            *--first = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (port < 0) *--first = '-';
+        *--first = ':';
+        out.append(first, static_cast<size_t>(end - first));
+    }
     return out;
 }
 

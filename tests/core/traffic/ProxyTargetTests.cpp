@@ -108,6 +108,10 @@ TEST(ProxyTarget, PrintsItsAuthorityURLAndQuery)
     EXPECT_EQ(ProxyTarget("http", "::1", 8080, "/").authority(), "[::1]:8080");
     EXPECT_EQ(ProxyTarget("https", "h", 80, "/").authority(), "h:80");
     EXPECT_EQ(ProxyTarget("http", "h", 443, "/").authority(), "h:443");
+    EXPECT_EQ(ProxyTarget("http", "h", 65535, "/").authority(), "h:65535");
+    EXPECT_EQ(ProxyTarget("http", "h", 0, "/").authority(), "h:0");
+    EXPECT_EQ(ProxyTarget("http", "h", -1, "/").authority(), "h:-1") << "a stored port is written as read";
+    EXPECT_EQ(ProxyTarget("https", "fe80::1%eth0", 8443, "/").authority(), "[fe80::1%eth0]:8443");
     EXPECT_EQ(ProxyTarget("http", "h", 80, "/a").query(), std::nullopt);
     EXPECT_EQ(ProxyTarget("http", "h", 80, "/a?").query(), "");
     EXPECT_EQ(ProxyTarget("https", "shop.test", 443, "").url(), "https://shop.test");
