@@ -295,12 +295,14 @@ bool ProxyTarget::readRequest(ProxyTarget& out, const HTTPRequestHead& head, boo
     if (const size_t prefix = httpPrefixLength(target)) {
         const std::string_view targetScheme = prefix == 8 ? "https" : "http";
         const std::string_view rest = target.substr(prefix);
-        const size_t split = firstOf<'/', '?'>(rest);
+        // The authority ends at the first "/" or "?"; an "@" before that
+        // ends userinfo, which most targets have none of.
+        size_t split = firstOf<'/', '?', '@'>(rest);
+        const bool userinfo = split != std::string_view::npos && rest[split] == '@';
+        if (userinfo) split = firstOf<'/', '?'>(rest, split + 1);
         std::string_view authorityText = rest.substr(0, split);
         const std::string_view path = split == std::string_view::npos ? std::string_view() : rest.substr(split);
-        // Userinfo ends at the last "@"; most targets have none.
-        if (firstOf<'@'>(authorityText) != std::string_view::npos)
-            authorityText.remove_prefix(authorityText.rfind('@') + 1);
+        if (userinfo) authorityText.remove_prefix(authorityText.rfind('@') + 1);
         const auto authority = readAuthority(authorityText, defaultPort(targetScheme));
         if (!authority) return false;
         return readTarget(out, targetScheme, true, authority->host, authority->port, path,

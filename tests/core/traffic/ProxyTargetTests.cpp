@@ -73,6 +73,8 @@ TEST(ProxyTarget, ReadsEverySpellingOfAnAbsoluteTarget)
              {"host not ASCII", "http://BÜCHER.Beispiel.TEST/x", {}, "http", ProxyTarget("http", "bücher.beispiel.test", 80, "/x")},
              {"userinfo in a long target", "http://someone:secret@long.example.test:81/p@q", {}, "http",
               ProxyTarget("http", "long.example.test", 81, "/p@q")},
+             {"userinfo alone", "http://u@Shop.Test", {}, "http", ProxyTarget("http", "shop.test", 80, "/")},
+             {"an @ in the query", "http://shop.test?a@b", {}, "http", ProxyTarget("http", "shop.test", 80, "/?a@b")},
              {"address spelled otherwise", "http://0x7f.1:8080/", {}, "http", ProxyTarget("http", "127.0.0.1", 8080, "/")},
              {"scheme cut short", "http:/shop.test/x", {}, "http", std::nullopt},
              {"other scheme", "httpx://shop.test/x", {}, "http", std::nullopt},
