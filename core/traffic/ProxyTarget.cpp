@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/common/Numeric.h"
 #include "core/common/UnicodeText.h"
 #include "core/traffic/HTTPRequestHead.h"
 #include "core/traffic/ProxyHost.h"
@@ -34,7 +33,6 @@ std::optional<int64_t> portNumber(std::string_view text)
 
 constexpr uint64_t ones = 0x0101010101010101ull;
 constexpr uint64_t highs = 0x8080808080808080ull;
-
 constexpr uint64_t lows = 0x7F7F7F7F7F7F7F7Full;
 
 // The high bit of each byte of the word that is `byte`, exact for every
