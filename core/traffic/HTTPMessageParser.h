@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -43,6 +44,20 @@ public:
         const HTTPBodyFraming& framing() const { return framing_; }
 
         friend bool operator==(const Event&, const Event&) = default;
+
+    private:
+        // Only the parser makes an empty head in place, in the list that
+        // holds it, and fills it there.
+        class InPlace {
+            InPlace() = default;
+            friend class HTTPMessageParser;
+        };
+
+    public:
+        template <class T>
+        Event(InPlace, std::in_place_type_t<T> type) : value_(type)
+        {
+        }
 
     private:
         struct Body {
@@ -121,6 +136,14 @@ private:
     StepResult trailersStep(std::vector<Event>& events);
     struct ParsedHead;
     Expected<ParsedHead, HTTPParseError> parseHead(std::string_view bytes);
+    // A whole, plainly well-formed head at the front of `view`, read in one
+    // pass and built in place at the end of `events`; nothing when the
+    // general path must read it. Consumes the head when it reads it.
+    std::optional<Expected<HTTPBodyFraming, HTTPParseError>> readPlainHead(std::string_view view,
+                                                                           std::vector<Event>& events);
+    // How a response's body is delimited, given the request it answers;
+    // takes that request off the list once the answer is final.
+    Expected<HTTPBodyFraming, HTTPParseError> responseFraming(const HTTPResponseHead& head);
 
     Kind kind_;
     std::string buffer_;

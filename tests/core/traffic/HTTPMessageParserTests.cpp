@@ -82,6 +82,19 @@ struct ParseCase {
     std::vector<std::string> pending = {};
 };
 
+// A head of more fields than most: 100 of them, the last two a pair.
+ParseCase manyFields(Kind kind, const std::string& startLine, const std::string& described)
+{
+    ParseCase c{"a head of many fields", kind, startLine, {{described}}};
+    for (int i = 0; i < 100; ++i) {
+        c.input += fmt::format("X-{}: {}\r\n", i / 2, i);
+        c.expected.events.back() += fmt::format(" [X-{}: {}]", i / 2, i);
+    }
+    c.input += "\r\n";
+    c.expected.events.push_back("end");
+    return c;
+}
+
 const std::vector<ParseCase>& cases()
 {
     const auto req = Kind::request;
@@ -188,6 +201,8 @@ const std::vector<ParseCase>& cases()
         {"a bare carriage return in a response", res, "HTTP/1.1 200 OK\r\nX: a\rContent-Length: 2\r\n\r\nok", {{}, HTTPParseError::malformedHeader}},
         {"two Host fields in a response are only fields", res, "HTTP/1.1 204 No Content\r\nHost: a\r\nHost: b\r\n\r\n",
          {{"response HTTP/1.1 204 No Content [Host: a] [Host: b]", "end"}}},
+        manyFields(req, "GET / HTTP/1.1\r\n", "request GET / HTTP/1.1"),
+        manyFields(res, "HTTP/1.1 204 No Content\r\n", "response HTTP/1.1 204 No Content"),
     };
     return all;
 }
@@ -214,6 +229,32 @@ TEST(HTTPMessageParser, GivesTheSameEventsWhereverItsInputIsSplit)
             for (size_t i = 0; i < c.input.size(); ++i) bytes.push_back(std::string_view(c.input).substr(i, 1));
             EXPECT_EQ(same(parse(c.kind, c.pending, bytes, taking)), c.expected) << "byte by byte";
         }
+    }
+}
+
+// What one read completed before a head that cannot be read stays whole.
+TEST(HTTPMessageParser, KeepsTheMessagesAheadOfAMalformedOne)
+{
+    const std::string good = "GET /a HTTP/1.1\r\nHost: a\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string bad;
+        HTTPParseError error;
+    } cases[] = {
+        {"a length with a plus sign", "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: +5\r\n\r\nhello", HTTPParseError::badContentLength},
+        {"conflicting lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", HTTPParseError::badContentLength},
+        {"a coding after chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked, gzip\r\n\r\n", HTTPParseError::unsupportedTransferEncoding},
+        {"two Host fields", "GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", HTTPParseError::malformedHeader},
+        {"a control byte in a long value", "GET / HTTP/1.1\r\nX: 0123456789abcdef\x01\r\n\r\n", HTTPParseError::malformedHeader},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HTTPMessageParser parser(Kind::request);
+        std::vector<Event> events;
+        EXPECT_EQ(parser.parse(good + c.bad, events), c.error);
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(describe(events[0]), "request GET /a HTTP/1.1 [Host: a]");
+        EXPECT_EQ(events[1].type(), Event::Type::end);
     }
 }
 
