@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "core/common/Numeric.h"
@@ -440,11 +441,46 @@ Expected<HTTPBodyFraming, HTTPParseError> HTTPMessageParser::responseFraming(con
 namespace {
 
 // Where a line end at `at` (LF or CR LF) is over; 0 when there is none.
-size_t pastLineEnd(std::string_view text, size_t at)
+[[gnu::always_inline]] inline size_t pastLineEnd(std::string_view text, size_t at)
 {
     if (at < text.size() && text[at] == '\n') return at + 1;
     if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n') return at + 2;
     return 0;
+}
+
+// Where the bytes from `at` that have `role` end. Eight at a time, as long
+// as none is below `lowest` (a space for values, "!" for targets) or a DEL:
+// all of those have the role. The first byte that is one of them is looked
+// up on its own (a tab has the value role).
+[[gnu::always_inline]] inline size_t endOfBytes(std::string_view text, size_t at, ByteRole role, uint8_t lowest)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+        while (text.size() - at >= 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, text.data() + at, 8);
+            const uint64_t del = word ^ (ones * 0x7F);
+            // The lowest bit set marks the first such byte; bits above it
+            // may be wrong, and are not used.
+            const uint64_t marks = ((word - ones * lowest) & ~word & highs) | ((del - ones) & ~del & highs);
+            if (marks == 0) {
+                at += 8;
+                continue;
+            }
+            at += static_cast<size_t>(std::countr_zero(marks)) / 8;
+            if (!(byteRoles[static_cast<unsigned char>(text[at])] & role)) return at;
+            ++at;
+        }
+    }
+    while (at < text.size() && (byteRoles[static_cast<unsigned char>(text[at])] & role)) ++at;
+    return at;
+}
+
+// Where the token bytes from `at` end.
+[[gnu::always_inline]] inline size_t endOfToken(std::string_view text, size_t at)
+{
+    while (at < text.size() && (byteRoles[static_cast<unsigned char>(text[at])] & tokenByte)) ++at;
+    return at;
 }
 
 // A field of a head being read, as offsets into it (no constructor: a head
@@ -465,17 +501,16 @@ std::optional<Expected<HTTPBodyFraming, HTTPParseError>> HTTPMessageParser::read
     // it would refuse, or has to look at twice, is left to it, so that its
     // errors stay the only ones.
     const size_t size = view.size();
-    const auto role = [&](size_t at) { return byteRoles[static_cast<unsigned char>(view[at])]; };
     const bool isRequest = kind_ == Kind::request;
     std::string_view first, second, third;
     int64_t status = 0;
     size_t at = 0;
     if (isRequest) {
-        while (at < size && (role(at) & tokenByte)) ++at;
+        at = endOfToken(view, at);
         if (at == 0 || at >= size || view[at] != ' ') return std::nullopt;
         first = view.substr(0, at);
         const size_t targetAt = ++at;
-        while (at < size && (role(at) & targetByte)) ++at;
+        at = endOfBytes(view, at, targetByte, '!');
         if (at == targetAt || at >= size || view[at] != ' ') return std::nullopt;
         second = view.substr(targetAt, at - targetAt);
         ++at;
@@ -492,7 +527,7 @@ std::optional<Expected<HTTPBodyFraming, HTTPParseError>> HTTPMessageParser::read
         at = 12;
         if (at < size && view[at] == ' ') {
             const size_t reasonAt = ++at;
-            while (at < size && (role(at) & valueByte)) ++at;
+            at = endOfBytes(view, at, valueByte, ' ');
             third = view.substr(reasonAt, at - reasonAt);
         }
     }
@@ -509,13 +544,13 @@ std::optional<Expected<HTTPBodyFraming, HTTPParseError>> HTTPMessageParser::read
             break;
         }
         const size_t nameAt = at;
-        while (at < size && (role(at) & tokenByte)) ++at;
+        at = endOfToken(view, at);
         if (at == nameAt || at >= size || view[at] != ':') return std::nullopt;
         const size_t nameSize = at - nameAt;
         ++at;
         while (at < size && (view[at] == ' ' || view[at] == '\t')) ++at;
         const size_t valueAt = at;
-        while (at < size && (role(at) & valueByte)) ++at;
+        at = endOfBytes(view, at, valueByte, ' ');
         size_t valueEnd = at;
         at = pastLineEnd(view, at);
         if (at == 0 || count == plainHeadFields) return std::nullopt;

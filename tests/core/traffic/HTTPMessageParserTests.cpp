@@ -258,6 +258,48 @@ TEST(HTTPMessageParser, KeepsTheMessagesAheadOfAMalformedOne)
     }
 }
 
+// Long values and targets are read several bytes at a time: one byte of
+// each kind, at every place in them, is still refused or kept as it is.
+TEST(HTTPMessageParser, JudgesEveryByteOfALongValueTargetAndReason)
+{
+    const std::string plain = "0123456789abcdefghij";
+    const auto wholeAndByByte = [](Kind kind, const std::string& input, const Outcome& expected) {
+        EXPECT_EQ(parse(kind, {}, {input}), expected);
+        std::vector<std::string_view> bytes;
+        for (size_t i = 0; i < input.size(); ++i) bytes.push_back(std::string_view(input).substr(i, 1));
+        EXPECT_EQ(parse(kind, {}, bytes), expected) << "byte by byte";
+    };
+    for (size_t at = 0; at < plain.size(); ++at) {
+        for (const char bad : {'\0', '\x01', '\x0b', '\r', '\x1f', '\x7f'}) {
+            std::string text = plain;
+            text[at] = bad;
+            SCOPED_TRACE(fmt::format("byte {:#x} at {}", static_cast<unsigned char>(bad), at));
+            wholeAndByByte(Kind::request, "GET / HTTP/1.1\r\nX: " + text + "\r\nHost: a\r\n\r\n",
+                           {{}, HTTPParseError::malformedHeader});
+            wholeAndByByte(Kind::response, "HTTP/1.1 204 " + text + "\r\n\r\n", {{}, HTTPParseError::malformedStartLine});
+            if (bad != '\r') {
+                wholeAndByByte(Kind::request, "GET /" + text + " HTTP/1.1\r\n\r\n", {{}, HTTPParseError::malformedStartLine});
+            }
+        }
+        for (const char good : {'\t', ' ', '!', '~', '\x80', '\xff'}) {
+            std::string text = plain;
+            text[at] = good;
+            SCOPED_TRACE(fmt::format("byte {:#x} at {}", static_cast<unsigned char>(good), at));
+            // Blanks around a value are not part of it.
+            const size_t from = text.find_first_not_of(" \t"), to = text.find_last_not_of(" \t");
+            wholeAndByByte(Kind::request, "GET / HTTP/1.1\r\nX: " + text + "\r\n\r\n",
+                           {{fmt::format("request GET / HTTP/1.1 [X: {}]", text.substr(from, to + 1 - from)), "end"}});
+            wholeAndByByte(Kind::response, "HTTP/1.1 204 " + text + "\r\n\r\n", {{"response HTTP/1.1 204 " + text, "end"}});
+            if (good != '\t' && good != ' ') {
+                wholeAndByByte(Kind::request, "GET /" + text + " HTTP/1.1\r\n\r\n",
+                               {{fmt::format("request GET /{} HTTP/1.1", text), "end"}});
+            }
+        }
+    }
+    // A tab in a target is no target byte, wherever it is.
+    wholeAndByByte(Kind::request, "GET /0123456789\tabcdef HTTP/1.1\r\n\r\n", {{}, HTTPParseError::malformedStartLine});
+}
+
 TEST(HTTPMessageParser, AHeadArrivesOnlyWithItsLastByte)
 {
     const std::string head = "GET / HTTP/1.1\r\nHost: a\r\n\r\n";
