@@ -492,6 +492,24 @@ struct FieldSpan {
 // Heads with more fields than this are read by the general path.
 constexpr size_t plainHeadFields = 64;
 
+// Bytes of a head that become a string right where it is kept, instead of
+// being copied there from one made for them.
+struct Text {
+    const char* at;
+    size_t size;
+    operator std::string() const { return std::string(at, size); }
+};
+
+// A field, or a request head without its fields, likewise.
+struct FieldText {
+    Text name, value;
+    operator HTTPHeaders::Field() const { return {name, value}; }
+};
+struct RequestLineText {
+    Text method, target, version;
+    operator HTTPRequestHead() const { return {method, target, version, HTTPHeaders()}; }
+};
+
 }  // namespace
 
 std::optional<Expected<HTTPBodyFraming, HTTPParseError>> HTTPMessageParser::readPlainHead(std::string_view view,
@@ -562,21 +580,19 @@ std::optional<Expected<HTTPBodyFraming, HTTPParseError>> HTTPMessageParser::read
 
     // The view stays valid: the buffer only changes between calls.
     consume(at);
-    Event& event = isRequest ? events.emplace_back(Event::InPlace(), std::in_place_type<HTTPRequestHead>)
+    const auto text = [&](std::string_view part) { return Text{part.data(), part.size()}; };
+    Event& event = isRequest ? events.emplace_back(Event::InPlace(), std::in_place_type<HTTPRequestHead>,
+                                                   RequestLineText{text(first), text(second), text(third)})
                              : events.emplace_back(Event::InPlace(), std::in_place_type<HTTPResponseHead>);
     HTTPHeaders& headers = isRequest ? event.request().headers : event.response().headers;
     headers.fields.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        HTTPHeaders::Field& field = headers.fields.emplace_back();
-        field.name.assign(view.data() + fields[i].nameAt, fields[i].nameSize);
-        field.value.assign(view.data() + fields[i].valueAt, fields[i].valueSize);
+        headers.fields.emplace_back(FieldText{{view.data() + fields[i].nameAt, fields[i].nameSize},
+                                              {view.data() + fields[i].valueAt, fields[i].valueSize}});
     }
     Expected<HTTPBodyFraming, HTTPParseError> framing = HTTPBodyFraming::noBody();
     if (isRequest) {
-        HTTPRequestHead& head = event.request();
-        head.method.assign(first);
-        head.target.assign(second);
-        head.version.assign(third);
+        const HTTPRequestHead& head = event.request();
         if (!head.isConnect()) framing = head.bodyFraming();
     } else {
         HTTPResponseHead& head = event.response();

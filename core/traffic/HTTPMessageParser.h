@@ -54,8 +54,8 @@ public:
         };
 
     public:
-        template <class T>
-        Event(InPlace, std::in_place_type_t<T> type) : value_(type)
+        template <class T, class... Args>
+        Event(InPlace, std::in_place_type_t<T> type, Args&&... args) : value_(type, std::forward<Args>(args)...)
         {
         }
 
