@@ -556,14 +556,16 @@ std::optional<Expected<HTTPBodyFraming, HTTPParseError>> HTTPMessageParser::read
     size_t count = 0;
     int hosts = 0;
     for (;;) {
-        // The empty line that ends the head.
-        if (const size_t end = pastLineEnd(view, at)) {
-            at = end;
-            break;
-        }
         const size_t nameAt = at;
         at = endOfToken(view, at);
-        if (at == nameAt || at >= size || view[at] != ':') return std::nullopt;
+        if (at == nameAt) {
+            // No name: the empty line that ends the head, or a line the
+            // general path refuses.
+            at = pastLineEnd(view, at);
+            if (at == 0) return std::nullopt;
+            break;
+        }
+        if (at >= size || view[at] != ':') return std::nullopt;
         const size_t nameSize = at - nameAt;
         ++at;
         while (at < size && (view[at] == ' ' || view[at] == '\t')) ++at;

@@ -150,6 +150,7 @@ const std::vector<ParseCase>& cases()
         {"an empty name", req, "GET / HTTP/1.1\r\n: x\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
         {"a line feed ends a field line as CR LF does", req, "GET / HTTP/1.1\r\nX: a\nY: b\r\n\r\n",
          {{"request GET / HTTP/1.1 [X: a] [Y: b]", "end"}}},
+        {"a carriage return alone starting a line", req, "GET / HTTP/1.1\r\n\rX: a\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
         {"a carriage return inside a value", req, "GET / HTTP/1.1\r\nX: a\rb\r\nHost: h\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
         {"a line feed ends the request line as CR LF does", req, "GET / HTTP/1.1\nX: y\r\nHost: h\r\n\r\n",
          {{"request GET / HTTP/1.1 [X: y] [Host: h]", "end"}}},
