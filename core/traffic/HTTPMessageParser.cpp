@@ -54,6 +54,16 @@ struct HTTPMessageParser::ParsedHead {
     HTTPBodyFraming framing;
 };
 
+void HTTPMessageParser::pushEnd(std::vector<Event>& events)
+{
+    events.emplace_back(Event::InPlace(), std::in_place_type<Event::End>);
+}
+
+void HTTPMessageParser::pushBody(std::vector<Event>& events, std::string_view bytes)
+{
+    events.emplace_back(Event::InPlace(), std::in_place_type<Event::Body>, Event::Body{std::string(bytes)});
+}
+
 void HTTPMessageParser::consume(size_t n)
 {
     readPos_ += n;
@@ -75,7 +85,7 @@ Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> HTTPMessageParse
 std::optional<HTTPParseError> HTTPMessageParser::parse(std::string_view bytes, std::vector<Event>& events)
 {
     if (isUpgraded_) {
-        if (!bytes.empty()) events.push_back(Event::body(std::string(bytes)));
+        if (!bytes.empty()) pushBody(events, bytes);
         return std::nullopt;
     }
     if (readPos_ > 0) {
@@ -106,7 +116,7 @@ std::optional<HTTPParseError> HTTPMessageParser::parse(std::string_view bytes, s
         case State::trailers: step = trailersStep(events); break;
         case State::tunnel: step = Step::stop; break;
         case State::untilClose:
-            if (!pending().empty()) events.push_back(Event::body(std::string(pending())));
+            if (!pending().empty()) pushBody(events, pending());
             consume(pending().size());
             step = Step::stop;
             break;
@@ -203,7 +213,7 @@ HTTPMessageParser::StepResult HTTPMessageParser::headStep(std::vector<Event>& ev
     if (interim) return Step::again;
     if (connect) {
         // What follows belongs to the tunnel, however late it arrives.
-        events.push_back(Event::end());
+        pushEnd(events);
         state_ = State::tunnel;
         return Step::stop;
     }
@@ -216,9 +226,9 @@ HTTPMessageParser::StepResult HTTPMessageParser::headStep(std::vector<Event>& ev
     case HTTPBodyFraming::Kind::untilClose: state_ = State::untilClose; return Step::again;
     case HTTPBodyFraming::Kind::none: break;
     }
-    events.push_back(Event::end());
+    pushEnd(events);
     if (!isUpgraded_) return Step::again;
-    if (!pending().empty()) events.push_back(Event::body(std::string(pending())));
+    if (!pending().empty()) pushBody(events, pending());
     consume(pending().size());
     return Step::stop;
 }
@@ -228,11 +238,11 @@ HTTPMessageParser::StepResult HTTPMessageParser::bodyStep(std::vector<Event>& ev
     const std::string_view view = pending();
     if (view.empty()) return Step::stop;
     const size_t take = static_cast<size_t>(std::min<int64_t>(remaining_, static_cast<int64_t>(view.size())));
-    events.push_back(Event::body(std::string(view.substr(0, take))));
+    pushBody(events, view.substr(0, take));
     consume(take);
     remaining_ -= static_cast<int64_t>(take);
     if (remaining_ == 0) {
-        if (next == State::head) events.push_back(Event::end());
+        if (next == State::head) pushEnd(events);
         state_ = next;
     }
     return Step::again;
@@ -275,7 +285,7 @@ HTTPMessageParser::StepResult HTTPMessageParser::trailersStep(std::vector<Event>
     const size_t end = **found;
     consume(end + crlf.size());
     if (end > 0) return Step::again;  // a trailer field: not reported
-    events.push_back(Event::end());
+    pushEnd(events);
     state_ = State::head;
     return Step::again;
 }
@@ -614,7 +624,7 @@ std::optional<Expected<HTTPBodyFraming, HTTPParseError>> HTTPMessageParser::read
 std::vector<HTTPMessageParser::Event> HTTPMessageParser::finish()
 {
     std::vector<Event> events;
-    if (state_ == State::untilClose) events.push_back(Event::end());
+    if (state_ == State::untilClose) pushEnd(events);
     state_ = State::head;
     buffer_.clear();
     readPos_ = 0;

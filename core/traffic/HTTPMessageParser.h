@@ -121,6 +121,10 @@ private:
     // The most room the buffer keeps once everything in it is taken.
     static constexpr size_t keptBufferBytes = 16 * 1024;
 
+    // An end event or a body piece (never empty), made where the list
+    // keeps it.
+    static void pushEnd(std::vector<Event>& events);
+    static void pushBody(std::vector<Event>& events, std::string_view bytes);
     std::string_view pending() const { return std::string_view(buffer_).substr(readPos_); }
     void consume(size_t n);
     // Where the next search for `terminator` in the pending bytes starts: the
