@@ -24,7 +24,7 @@ namespace {
 // HTTPHeaders::namesEqual(name, "Content-Length"), a word at a time: the
 // letters compared without their case bit (only a letter's other case
 // matches a letter that way), the "-" as it is.
-bool isContentLength(std::string_view name)
+bool namedContentLength(std::string_view name)
 {
     if (name.size() != 14) return false;
     const auto word = [&](size_t at) {
@@ -51,7 +51,7 @@ Expected<std::optional<HTTPBodyFraming>, HTTPParseError> HTTPBodyFraming::conten
     // Every value of every field must agree.
     std::optional<std::string_view> first;
     for (const auto& field : headers.fields) {
-        if (!isContentLength(field.name)) continue;
+        if (!namedContentLength(field.name)) continue;
         std::string_view rest = field.value;
         while (!rest.empty()) {
             const size_t comma = rest.find(',');

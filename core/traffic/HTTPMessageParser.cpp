@@ -504,7 +504,7 @@ constexpr size_t plainHeadFields = 64;
 
 // Bytes of a head that become a string right where it is kept, instead of
 // being copied there from one made for them.
-struct Text {
+struct HeadText {
     const char* at;
     size_t size;
     operator std::string() const { return std::string(at, size); }
@@ -512,11 +512,11 @@ struct Text {
 
 // A field, or a request head without its fields, likewise.
 struct FieldText {
-    Text name, value;
+    HeadText name, value;
     operator HTTPHeaders::Field() const { return {name, value}; }
 };
 struct RequestLineText {
-    Text method, target, version;
+    HeadText method, target, version;
     operator HTTPRequestHead() const { return {method, target, version, HTTPHeaders()}; }
 };
 
@@ -592,7 +592,7 @@ std::optional<Expected<HTTPBodyFraming, HTTPParseError>> HTTPMessageParser::read
 
     // The view stays valid: the buffer only changes between calls.
     consume(at);
-    const auto text = [&](std::string_view part) { return Text{part.data(), part.size()}; };
+    const auto text = [&](std::string_view part) { return HeadText{part.data(), part.size()}; };
     Event& event = isRequest ? events.emplace_back(Event::InPlace(), std::in_place_type<HTTPRequestHead>,
                                                    RequestLineText{text(first), text(second), text(third)})
                              : events.emplace_back(Event::InPlace(), std::in_place_type<HTTPResponseHead>);
