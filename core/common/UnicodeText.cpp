@@ -130,6 +130,32 @@ icu::BreakIterator* graphemeIterator()
     return iterator.get();
 }
 
+// A to Z lowered in ASCII text, eight bytes at a time for every host and
+// field name. Over ASCII, w + (0x80 - 'A')… sets a byte's high bit when the
+// byte is 'A' or above and w + (0x80 - 'Z' - 1)… when it is above 'Z',
+// neither carrying into the next byte; that bit shifted to 0x20 lowers the
+// letter.
+void lowerASCII(std::string& text)
+{
+    if (text.size() < 8) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return;
+    }
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    const auto lowerWord = [&](size_t at) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, 8);
+        const uint64_t upper = (word + ones * (0x80 - 'A')) & ~(word + ones * (0x80 - 'Z' - 1)) & (ones * 0x80);
+        if (upper == 0) return;
+        word |= upper >> 2;
+        std::memcpy(text.data() + at, &word, 8);
+    };
+    for (size_t i = 0; i + 8 <= text.size(); i += 8) lowerWord(i);
+    // The last eight bytes cover the rest; lowering one twice changes nothing.
+    lowerWord(text.size() - 8);
+}
+
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 UChar32 firstScalar(std::string_view text)
@@ -215,15 +241,20 @@ bool UnicodeText::contains(std::string_view text, std::string_view needle)
 bool UnicodeText::isAscii(std::string_view text)
 {
     // Eight bytes at a time: this runs on every name and path of every refresh.
-    size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, 8);
-        if (word & 0x8080808080808080ull) return false;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    if (text.size() < 8) {
+        for (const char c : text)
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        return true;
     }
-    for (; i < text.size(); ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-    return true;
+    uint64_t word = 0;
+    for (size_t i = 0; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & highs) return false;
+    }
+    // The last eight bytes cover the rest, some of them a second time.
+    std::memcpy(&word, text.data() + text.size() - 8, 8);
+    return (word & highs) == 0;
 }
 
 bool UnicodeText::isWhitespace(std::string_view grapheme)
@@ -257,8 +288,7 @@ std::string UnicodeText::lowercased(std::string_view text)
 {
     if (isASCII(text)) {
         std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        lowerASCII(out);
         return out;
     }
     icu::UnicodeString u = unicode(text);
@@ -322,6 +352,12 @@ bool UnicodeText::isAllNumeric(std::string_view text)
 
 std::string_view UnicodeText::trimmingHorizontalSpace(std::string_view text)
 {
+    // Text that starts and ends with an ASCII byte that is no space or tab
+    // keeps every byte: nearly every field value and host.
+    if (text.empty()) return text;
+    const auto front = static_cast<unsigned char>(text.front());
+    const auto back = static_cast<unsigned char>(text.back());
+    if (front < 0x80 && front != ' ' && front != '\t' && back < 0x80 && back != ' ' && back != '\t') return text;
     return trimmed(text, Trim::spacesAndTabs);
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/traffic/HTTPHeaders.h"
 
+#include <cstring>
+
 namespace zentrol {
 
 std::optional<int64_t> HTTPBodyFraming::declaredLength(std::string_view text)
@@ -17,12 +19,39 @@ std::optional<int64_t> HTTPBodyFraming::declaredLength(std::string_view text)
     return value;
 }
 
+namespace {
+
+// HTTPHeaders::namesEqual(name, "Content-Length"), a word at a time: the
+// letters compared without their case bit (only a letter's other case
+// matches a letter that way), the "-" as it is.
+bool namedContentLength(std::string_view name)
+{
+    if (name.size() != 14) return false;
+    const auto word = [&](size_t at) {
+        uint64_t w = 0;
+        std::memcpy(&w, name.data() + at, 8);
+        return w;
+    };
+    const auto same = [](uint64_t w, std::string_view lower, std::string_view caseBits) {
+        uint64_t l = 0, c = 0;
+        std::memcpy(&l, lower.data(), 8);
+        std::memcpy(&c, caseBits.data(), 8);
+        return (w | c) == l;
+    };
+    // Bytes 0-7 "content-" and 6-13 "t-length"; the "-" at 7 and 7 again.
+    constexpr std::string_view noBit("\x20\x20\x20\x20\x20\x20\x20\x00", 8);
+    constexpr std::string_view tail("\x20\x00\x20\x20\x20\x20\x20\x20", 8);
+    return same(word(0), "content-", noBit) && same(word(6), "t-length", tail);
+}
+
+}  // namespace
+
 Expected<std::optional<HTTPBodyFraming>, HTTPParseError> HTTPBodyFraming::contentLength(const HTTPHeaders& headers)
 {
     // Every value of every field must agree.
     std::optional<std::string_view> first;
     for (const auto& field : headers.fields) {
-        if (!HTTPHeaders::namesEqual(field.name, "Content-Length")) continue;
+        if (!namedContentLength(field.name)) continue;
         std::string_view rest = field.value;
         while (!rest.empty()) {
             const size_t comma = rest.find(',');

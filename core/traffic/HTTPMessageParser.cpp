@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "core/common/Numeric.h"
@@ -53,6 +54,16 @@ struct HTTPMessageParser::ParsedHead {
     HTTPBodyFraming framing;
 };
 
+void HTTPMessageParser::pushEnd(std::vector<Event>& events)
+{
+    events.emplace_back(Event::InPlace(), std::in_place_type<Event::End>);
+}
+
+void HTTPMessageParser::pushBody(std::vector<Event>& events, std::string_view bytes)
+{
+    events.emplace_back(Event::InPlace(), std::in_place_type<Event::Body>, Event::Body{std::string(bytes)});
+}
+
 void HTTPMessageParser::consume(size_t n)
 {
     readPos_ += n;
@@ -74,7 +85,7 @@ Expected<std::vector<HTTPMessageParser::Event>, HTTPParseError> HTTPMessageParse
 std::optional<HTTPParseError> HTTPMessageParser::parse(std::string_view bytes, std::vector<Event>& events)
 {
     if (isUpgraded_) {
-        if (!bytes.empty()) events.push_back(Event::body(std::string(bytes)));
+        if (!bytes.empty()) pushBody(events, bytes);
         return std::nullopt;
     }
     if (readPos_ > 0) {
@@ -105,7 +116,7 @@ std::optional<HTTPParseError> HTTPMessageParser::parse(std::string_view bytes, s
         case State::trailers: step = trailersStep(events); break;
         case State::tunnel: step = Step::stop; break;
         case State::untilClose:
-            if (!pending().empty()) events.push_back(Event::body(std::string(pending())));
+            if (!pending().empty()) pushBody(events, pending());
             consume(pending().size());
             step = Step::stop;
             break;
@@ -153,45 +164,56 @@ HTTPMessageParser::StepResult HTTPMessageParser::headStep(std::vector<Event>& ev
     // Blank lines before a message are skipped.
     if (const size_t blank = leadingLineBreaks(pending()); blank > 0) consume(blank);
     const std::string_view view = pending();
-    // The head ends at its first empty line: a line feed, then a line feed
-    // or CR LF (lines end in LF with or without a CR before it).
-    size_t feed = view.find('\n', searchStart(3));
-    size_t terminator = 0;
-    for (; feed != std::string_view::npos; feed = view.find('\n', feed + 1)) {
-        if (feed + 1 < view.size() && view[feed + 1] == '\n') {
-            terminator = 2;
-            break;
+    if (view.empty()) return Step::stop;
+    // A head that arrives whole, as nearly all do, is read in one pass; one
+    // that arrives in pieces, or anything unusual in one, is read by the
+    // general path below.
+    std::optional<Expected<HTTPBodyFraming, HTTPParseError>> read;
+    if (searched_ == 0) read = readPlainHead(view, events);
+    if (!read) {
+        // The head ends at its first empty line: a line feed, then a line
+        // feed or CR LF (lines end in LF with or without a CR before it).
+        size_t feed = view.find('\n', searchStart(3));
+        size_t terminator = 0;
+        for (; feed != std::string_view::npos; feed = view.find('\n', feed + 1)) {
+            if (feed + 1 < view.size() && view[feed + 1] == '\n') {
+                terminator = 2;
+                break;
+            }
+            if (feed + 2 < view.size() && view[feed + 1] == '\r' && view[feed + 2] == '\n') {
+                terminator = 3;
+                break;
+            }
         }
-        if (feed + 2 < view.size() && view[feed + 1] == '\r' && view[feed + 2] == '\n') {
-            terminator = 3;
-            break;
+        if (feed == std::string_view::npos) {
+            if (view.size() > maxHeadBytes) return Unexpected{HTTPParseError::headTooLarge};
+            searched_ = view.size();
+            return Step::stop;
         }
-    }
-    if (feed == std::string_view::npos) {
-        if (view.size() > maxHeadBytes) return Unexpected{HTTPParseError::headTooLarge};
-        searched_ = view.size();
-        return Step::stop;
-    }
-    // The head's bytes leave the buffer before they are read, so an error
-    // abandons them. (The view stays valid: the buffer only changes between
-    // calls.)
-    // The last line's CR, if any, is its line end: HeadLines drops it.
-    const std::string_view head = view.substr(0, feed);
-    consume(feed + terminator);
+        // The head's bytes leave the buffer before they are read, so an
+        // error abandons them. (The view stays valid: the buffer only
+        // changes between calls.)
+        // The last line's CR, if any, is its line end: HeadLines drops it.
+        const std::string_view head = view.substr(0, feed);
+        consume(feed + terminator);
 
-    auto parsed = parseHead(head);
-    if (!parsed) return Unexpected{parsed.error()};
-    const bool isRequest = parsed->event.type() == Event::Type::requestHead;
-    const bool interim = !isRequest && parsed->event.response().status >= 100 &&
-                         parsed->event.response().status <= 199 && parsed->event.response().status != 101;
-    const bool connect = isRequest && parsed->event.request().isConnect();
-    const HTTPBodyFraming framing = parsed->framing;
-    parsed->event.framing_ = framing;
-    events.push_back(std::move(parsed->event));
+        auto parsed = parseHead(head);
+        if (!parsed) return Unexpected{parsed.error()};
+        parsed->event.framing_ = parsed->framing;
+        events.push_back(std::move(parsed->event));
+        read = parsed->framing;
+    }
+    if (!*read) return Unexpected{read->error()};
+    const HTTPBodyFraming framing = **read;
+    const Event& event = events.back();
+    const bool isRequest = event.type() == Event::Type::requestHead;
+    const bool interim = !isRequest && event.response().status >= 100 && event.response().status <= 199 &&
+                         event.response().status != 101;
+    const bool connect = isRequest && event.request().isConnect();
     if (interim) return Step::again;
     if (connect) {
         // What follows belongs to the tunnel, however late it arrives.
-        events.push_back(Event::end());
+        pushEnd(events);
         state_ = State::tunnel;
         return Step::stop;
     }
@@ -204,9 +226,9 @@ HTTPMessageParser::StepResult HTTPMessageParser::headStep(std::vector<Event>& ev
     case HTTPBodyFraming::Kind::untilClose: state_ = State::untilClose; return Step::again;
     case HTTPBodyFraming::Kind::none: break;
     }
-    events.push_back(Event::end());
+    pushEnd(events);
     if (!isUpgraded_) return Step::again;
-    if (!pending().empty()) events.push_back(Event::body(std::string(pending())));
+    if (!pending().empty()) pushBody(events, pending());
     consume(pending().size());
     return Step::stop;
 }
@@ -216,11 +238,11 @@ HTTPMessageParser::StepResult HTTPMessageParser::bodyStep(std::vector<Event>& ev
     const std::string_view view = pending();
     if (view.empty()) return Step::stop;
     const size_t take = static_cast<size_t>(std::min<int64_t>(remaining_, static_cast<int64_t>(view.size())));
-    events.push_back(Event::body(std::string(view.substr(0, take))));
+    pushBody(events, view.substr(0, take));
     consume(take);
     remaining_ -= static_cast<int64_t>(take);
     if (remaining_ == 0) {
-        if (next == State::head) events.push_back(Event::end());
+        if (next == State::head) pushEnd(events);
         state_ = next;
     }
     return Step::again;
@@ -263,7 +285,7 @@ HTTPMessageParser::StepResult HTTPMessageParser::trailersStep(std::vector<Event>
     const size_t end = **found;
     consume(end + crlf.size());
     if (end > 0) return Step::again;  // a trailer field: not reported
-    events.push_back(Event::end());
+    pushEnd(events);
     state_ = State::head;
     return Step::again;
 }
@@ -408,27 +430,201 @@ Expected<HTTPMessageParser::ParsedHead, HTTPParseError> HTTPMessageParser::parse
         return Unexpected{HTTPParseError::malformedStartLine};
     const auto status = Numeric::parseDecimal(parts[1]);
     if (!status || *status < 100 || *status > 999) return Unexpected{HTTPParseError::malformedStartLine};
-    std::string method = "GET";
-    if (*status == 101 || *status >= 200) {
-        if (!pendingMethods_.empty()) {
-            method = std::move(pendingMethods_.front());
-            pendingMethods_.pop_front();
-        }
-    } else if (!pendingMethods_.empty()) {
-        method = pendingMethods_.front();
-    }
-    if (*status == 101 || (isMethod(method, "CONNECT") && *status >= 200 && *status <= 299)) isUpgraded_ = true;
     HTTPResponseHead head(std::string(parts[0]), *status, std::string(partCount == 3 ? parts[2] : ""),
                           std::move(headers));
-    auto framing = head.bodyFraming(method);
+    auto framing = responseFraming(head);
     if (!framing) return Unexpected{framing.error()};
     return ParsedHead{Event::responseHead(std::move(head)), *framing};
+}
+
+Expected<HTTPBodyFraming, HTTPParseError> HTTPMessageParser::responseFraming(const HTTPResponseHead& head)
+{
+    const int64_t status = head.status;
+    const std::string_view method = pendingMethods_.empty() ? std::string_view("GET") : pendingMethods_.front();
+    if (status == 101 || (status >= 200 && status <= 299 && isMethod(method, "CONNECT"))) isUpgraded_ = true;
+    auto framing = head.bodyFraming(method);
+    // An interim answer leaves its request waiting for the final one.
+    if ((status == 101 || status >= 200) && !pendingMethods_.empty()) pendingMethods_.pop_front();
+    return framing;
+}
+
+namespace {
+
+// Where a line end at `at` (LF or CR LF) is over; 0 when there is none.
+[[gnu::always_inline]] inline size_t pastLineEnd(std::string_view text, size_t at)
+{
+    if (at < text.size() && text[at] == '\n') return at + 1;
+    if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n') return at + 2;
+    return 0;
+}
+
+// Where the bytes from `at` that have `role` end. Eight at a time, as long
+// as none is below `lowest` (a space for values, "!" for targets) or a DEL:
+// all of those have the role. The first byte that is one of them is looked
+// up on its own (a tab has the value role).
+[[gnu::always_inline]] inline size_t endOfBytes(std::string_view text, size_t at, ByteRole role, uint8_t lowest)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+        while (text.size() - at >= 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, text.data() + at, 8);
+            const uint64_t del = word ^ (ones * 0x7F);
+            // The lowest bit set marks the first such byte; bits above it
+            // may be wrong, and are not used.
+            const uint64_t marks = ((word - ones * lowest) & ~word & highs) | ((del - ones) & ~del & highs);
+            if (marks == 0) {
+                at += 8;
+                continue;
+            }
+            at += static_cast<size_t>(std::countr_zero(marks)) / 8;
+            if (!(byteRoles[static_cast<unsigned char>(text[at])] & role)) return at;
+            ++at;
+        }
+    }
+    while (at < text.size() && (byteRoles[static_cast<unsigned char>(text[at])] & role)) ++at;
+    return at;
+}
+
+// Where the token bytes from `at` end.
+[[gnu::always_inline]] inline size_t endOfToken(std::string_view text, size_t at)
+{
+    while (at < text.size() && (byteRoles[static_cast<unsigned char>(text[at])] & tokenByte)) ++at;
+    return at;
+}
+
+// A field of a head being read, as offsets into it (no constructor: a head
+// has room for many and uses few).
+struct FieldSpan {
+    size_t nameAt, nameSize, valueAt, valueSize;
+};
+
+// Heads with more fields than this are read by the general path.
+constexpr size_t plainHeadFields = 64;
+
+// Bytes of a head that become a string right where it is kept, instead of
+// being copied there from one made for them.
+struct HeadText {
+    const char* at;
+    size_t size;
+    operator std::string() const { return std::string(at, size); }
+};
+
+// A field, or a request head without its fields, likewise.
+struct FieldText {
+    HeadText name, value;
+    operator HTTPHeaders::Field() const { return {name, value}; }
+};
+struct RequestLineText {
+    HeadText method, target, version;
+    operator HTTPRequestHead() const { return {method, target, version, HTTPHeaders()}; }
+};
+
+}  // namespace
+
+std::optional<Expected<HTTPBodyFraming, HTTPParseError>> HTTPMessageParser::readPlainHead(std::string_view view,
+                                                                                          std::vector<Event>& events)
+{
+    // Every check is the general path's, made as the bytes go by; whatever
+    // it would refuse, or has to look at twice, is left to it, so that its
+    // errors stay the only ones.
+    const size_t size = view.size();
+    const bool isRequest = kind_ == Kind::request;
+    std::string_view first, second, third;
+    int64_t status = 0;
+    size_t at = 0;
+    if (isRequest) {
+        at = endOfToken(view, at);
+        if (at == 0 || at >= size || view[at] != ' ') return std::nullopt;
+        first = view.substr(0, at);
+        const size_t targetAt = ++at;
+        at = endOfBytes(view, at, targetByte, '!');
+        if (at == targetAt || at >= size || view[at] != ' ') return std::nullopt;
+        second = view.substr(targetAt, at - targetAt);
+        ++at;
+        if (size - at < 8 || !isVersionOne(view.substr(at, 8))) return std::nullopt;
+        third = view.substr(at, 8);
+        at += 8;
+    } else {
+        // "HTTP/1.x 123" and a reason after a space, or none.
+        if (size < 12 || !isVersionOne(view.substr(0, 8)) || view[8] != ' ') return std::nullopt;
+        const auto digit = [&](size_t i) { return view[i] >= '0' && view[i] <= '9'; };
+        if (view[9] < '1' || view[9] > '9' || !digit(10) || !digit(11)) return std::nullopt;
+        status = (view[9] - '0') * 100 + (view[10] - '0') * 10 + (view[11] - '0');
+        first = view.substr(0, 8);
+        at = 12;
+        if (at < size && view[at] == ' ') {
+            const size_t reasonAt = ++at;
+            at = endOfBytes(view, at, valueByte, ' ');
+            third = view.substr(reasonAt, at - reasonAt);
+        }
+    }
+    at = pastLineEnd(view, at);
+    if (at == 0) return std::nullopt;
+
+    FieldSpan fields[plainHeadFields];
+    size_t count = 0;
+    int hosts = 0;
+    for (;;) {
+        const size_t nameAt = at;
+        at = endOfToken(view, at);
+        if (at == nameAt) {
+            // No name: the empty line that ends the head, or a line the
+            // general path refuses.
+            at = pastLineEnd(view, at);
+            if (at == 0) return std::nullopt;
+            break;
+        }
+        if (at >= size || view[at] != ':') return std::nullopt;
+        const size_t nameSize = at - nameAt;
+        ++at;
+        while (at < size && (view[at] == ' ' || view[at] == '\t')) ++at;
+        const size_t valueAt = at;
+        at = endOfBytes(view, at, valueByte, ' ');
+        size_t valueEnd = at;
+        at = pastLineEnd(view, at);
+        if (at == 0 || count == plainHeadFields) return std::nullopt;
+        while (valueEnd > valueAt && (view[valueEnd - 1] == ' ' || view[valueEnd - 1] == '\t')) --valueEnd;
+        if (isRequest && nameSize == 4 && HTTPHeaders::namesEqual(view.substr(nameAt, 4), "Host") && ++hosts > 1)
+            return std::nullopt;
+        fields[count++] = {nameAt, nameSize, valueAt, valueEnd - valueAt};
+    }
+
+    // The view stays valid: the buffer only changes between calls.
+    consume(at);
+    const auto text = [&](std::string_view part) { return HeadText{part.data(), part.size()}; };
+    Event& event = isRequest ? events.emplace_back(Event::InPlace(), std::in_place_type<HTTPRequestHead>,
+                                                   RequestLineText{text(first), text(second), text(third)})
+                             : events.emplace_back(Event::InPlace(), std::in_place_type<HTTPResponseHead>);
+    HTTPHeaders& headers = isRequest ? event.request().headers : event.response().headers;
+    headers.fields.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        headers.fields.emplace_back(FieldText{{view.data() + fields[i].nameAt, fields[i].nameSize},
+                                              {view.data() + fields[i].valueAt, fields[i].valueSize}});
+    }
+    Expected<HTTPBodyFraming, HTTPParseError> framing = HTTPBodyFraming::noBody();
+    if (isRequest) {
+        const HTTPRequestHead& head = event.request();
+        if (!head.isConnect()) framing = head.bodyFraming();
+    } else {
+        HTTPResponseHead& head = event.response();
+        head.version.assign(first);
+        head.status = status;
+        head.reason.assign(third);
+        framing = responseFraming(head);
+    }
+    if (!framing) {
+        events.pop_back();
+        return framing;
+    }
+    event.framing_ = *framing;
+    return framing;
 }
 
 std::vector<HTTPMessageParser::Event> HTTPMessageParser::finish()
 {
     std::vector<Event> events;
-    if (state_ == State::untilClose) events.push_back(Event::end());
+    if (state_ == State::untilClose) pushEnd(events);
     state_ = State::head;
     buffer_.clear();
     readPos_ = 0;

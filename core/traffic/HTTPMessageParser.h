@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -43,6 +44,20 @@ public:
         const HTTPBodyFraming& framing() const { return framing_; }
 
         friend bool operator==(const Event&, const Event&) = default;
+
+    private:
+        // Only the parser makes an empty head in place, in the list that
+        // holds it, and fills it there.
+        class InPlace {
+            InPlace() = default;
+            friend class HTTPMessageParser;
+        };
+
+    public:
+        template <class T, class... Args>
+        Event(InPlace, std::in_place_type_t<T> type, Args&&... args) : value_(type, std::forward<Args>(args)...)
+        {
+        }
 
     private:
         struct Body {
@@ -106,6 +121,10 @@ private:
     // The most room the buffer keeps once everything in it is taken.
     static constexpr size_t keptBufferBytes = 16 * 1024;
 
+    // An end event or a body piece (never empty), made where the list
+    // keeps it.
+    static void pushEnd(std::vector<Event>& events);
+    static void pushBody(std::vector<Event>& events, std::string_view bytes);
     std::string_view pending() const { return std::string_view(buffer_).substr(readPos_); }
     void consume(size_t n);
     // Where the next search for `terminator` in the pending bytes starts: the
@@ -121,6 +140,14 @@ private:
     StepResult trailersStep(std::vector<Event>& events);
     struct ParsedHead;
     Expected<ParsedHead, HTTPParseError> parseHead(std::string_view bytes);
+    // A whole, plainly well-formed head at the front of `view`, read in one
+    // pass and built in place at the end of `events`; nothing when the
+    // general path must read it. Consumes the head when it reads it.
+    std::optional<Expected<HTTPBodyFraming, HTTPParseError>> readPlainHead(std::string_view view,
+                                                                           std::vector<Event>& events);
+    // How a response's body is delimited, given the request it answers;
+    // takes that request off the list once the answer is final.
+    Expected<HTTPBodyFraming, HTTPParseError> responseFraming(const HTTPResponseHead& head);
 
     Kind kind_;
     std::string buffer_;

@@ -8,7 +8,11 @@ namespace zentrol {
 
 bool isMethod(std::string_view method, std::string_view upperCaseName)
 {
-    if (!UnicodeText::isAscii(method)) return UnicodeText::uppercased(method) == upperCaseName;
+    // Methods are a few bytes: whether they are ASCII is seen here, without
+    // a call, several times for each request.
+    unsigned char bits = 0;
+    for (const char c : method) bits |= static_cast<unsigned char>(c);
+    if (bits & 0x80) return UnicodeText::uppercased(method) == upperCaseName;
     if (method.size() != upperCaseName.size()) return false;
     for (size_t i = 0; i < method.size(); ++i) {
         const char c = method[i] >= 'a' && method[i] <= 'z' ? static_cast<char>(method[i] - 'a' + 'A') : method[i];

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "core/common/UnicodeText.h"
 
@@ -22,32 +24,37 @@ int digitValue(char c, int base)
     return value < base ? value : -1;
 }
 
+// Four decimal numbers up to 255 without leading zeros: the address is
+// written as addressText() would write it, and inet_aton reads it as the
+// same address, so it is read here in the same pass.
+std::optional<Address> canonicalIPv4(std::string_view text)
+{
+    Address address;
+    address.size = 4;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (size_t part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (p == end || *p != '.') return std::nullopt;
+            ++p;
+        }
+        if (p == end || !isDigit(*p)) return std::nullopt;
+        unsigned value = static_cast<unsigned>(*p++ - '0');
+        // A part that starts with a "0" is that digit alone.
+        if (value != 0)
+            for (int more = 0; more < 2 && p != end && isDigit(*p); ++more)
+                value = value * 10 + static_cast<unsigned>(*p++ - '0');
+        if (value > 255) return std::nullopt;
+        address.bytes[part] = static_cast<uint8_t>(value);
+    }
+    if (p != end) return std::nullopt;
+    return address;
+}
+
 // IPv4 as inet_aton reads the whole text: one to four parts separated by
 // dots, each decimal, octal after a leading "0" or hexadecimal after "0x";
 // the last part fills the bytes the others left ("10.5" is 10.0.0.5,
 // "167772165" is 10.0.0.5 too).
-// Four decimal numbers up to 255 without leading zeros: the address is
-// written as addressText() would write it.
-bool isCanonicalIPv4(std::string_view text)
-{
-    size_t parts = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t start = i;
-        unsigned value = 0;
-        while (i < text.size() && i - start < 4 && text[i] >= '0' && text[i] <= '9')
-            value = value * 10 + static_cast<unsigned>(text[i++] - '0');
-        const size_t digits = i - start;
-        if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && text[start] == '0')) return false;
-        ++parts;
-        if (i == text.size()) break;
-        if (text[i] != '.' || parts == 4) return false;
-        ++i;
-        if (i == text.size()) return false;
-    }
-    return parts == 4;
-}
-
 std::optional<Address> readIPv4(std::string_view text)
 {
     std::array<uint32_t, 4> parts{};
@@ -109,10 +116,29 @@ bool isZone(std::string_view zone)
 
 bool ProxyHost::holdsControl(std::string_view text)
 {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
+    // Eight bytes at a time: every request's target and Host pass here.
+    if (text.size() < 8) {
+        return std::any_of(text.begin(), text.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 0x20 || byte == 0x7F;
+        });
+    }
+    // (w - 0x20…) & ~w & 0x80… is non-zero exactly when a byte of w is below
+    // 0x20, and the same over w ^ 0x7F… when one is DEL.
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    const auto holds = [](uint64_t word) {
+        const uint64_t del = word ^ (ones * 0x7F);
+        return ((((word - ones * 0x20) & ~word) | ((del - ones) & ~del)) & highs) != 0;
+    };
+    uint64_t word = 0;
+    for (size_t i = 0; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        if (holds(word)) return true;
+    }
+    // The last eight bytes cover the rest, some of them a second time.
+    std::memcpy(&word, text.data() + text.size() - 8, 8);
+    return holds(word);
 }
 
 std::optional<ProxyHost> ProxyHost::read(std::string_view written)
@@ -137,8 +163,8 @@ std::optional<ProxyHost> ProxyHost::read(std::string_view written)
     std::string name = UnicodeText::lowercased(text);
     if (name.ends_with('.')) name.pop_back();
     if (name.empty()) return std::nullopt;
-    if (const auto address = readIPv4(name))
-        return ProxyHost{isCanonicalIPv4(name) ? std::move(name) : addressText(*address), address};
+    if (auto address = canonicalIPv4(name)) return ProxyHost{std::move(name), address};
+    if (const auto address = readIPv4(name)) return ProxyHost{addressText(*address), address};
     return ProxyHost{std::move(name), std::nullopt};
 }
 

@@ -2,7 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/common/Numeric.h"
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "core/common/UnicodeText.h"
 #include "core/traffic/HTTPRequestHead.h"
 #include "core/traffic/ProxyHost.h"
@@ -10,53 +15,190 @@
 namespace zentrol {
 namespace {
 
+// Numeric::parseDecimal's reading (an optional sign, then digits) of a
+// port from 1 to 65535; a "-" can only give a number below 1.
 std::optional<int64_t> portNumber(std::string_view text)
 {
-    const auto value = Numeric::parseDecimal(text);
-    if (!value || *value < 1 || *value > 65535) return std::nullopt;
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > 65535) return std::nullopt;
+    }
+    if (value < 1) return std::nullopt;
     return value;
 }
 
-// The first of the bytes in `set` in the text: a loop over the text, where
-// find_first_of looks each byte up in the set.
-template <char... Set>
-size_t firstOf(std::string_view text)
+constexpr uint64_t ones = 0x0101010101010101ull;
+constexpr uint64_t highs = 0x8080808080808080ull;
+constexpr uint64_t lows = 0x7F7F7F7F7F7F7F7Full;
+
+// The high bit of each byte of the word that is `byte`, exact for every
+// byte: nothing carries from one byte into the next.
+constexpr uint64_t bytesEqual(uint64_t word, char byte)
 {
-    for (size_t i = 0; i < text.size(); ++i)
+    const uint64_t x = word ^ (ones * static_cast<unsigned char>(byte));
+    return ~(((x & lows) + lows) | x | lows);
+}
+
+// The first of the bytes in `set` in the text from `from` on, eight bytes
+// at a time.
+template <char... Set>
+size_t firstOf(std::string_view text, size_t from = 0)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        if (text.size() >= 8) {
+            // The lowest byte in memory is the lowest of the word.
+            const auto found = [](uint64_t word) { return (bytesEqual(word, Set) | ...); };
+            size_t i = from;
+            uint64_t word = 0;
+            for (; i + 8 <= text.size(); i += 8) {
+                std::memcpy(&word, text.data() + i, 8);
+                if (const uint64_t hits = found(word)) return i + static_cast<size_t>(std::countr_zero(hits)) / 8;
+            }
+            if (i >= text.size()) return std::string_view::npos;
+            // The last eight bytes cover the rest; those of them before `i`
+            // are left out.
+            const size_t last = text.size() - 8;
+            std::memcpy(&word, text.data() + last, 8);
+            const uint64_t hits = found(word) & (~uint64_t{0} << (8 * (i - last)));
+            return hits ? last + static_cast<size_t>(std::countr_zero(hits)) / 8 : std::string_view::npos;
+        }
+    }
+    for (size_t i = from; i < text.size(); ++i)
         if (((text[i] == Set) || ...)) return i;
     return std::string_view::npos;
 }
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
+// What an authority holds of the bytes parseAuthority looks for: whether
+// any is refused ("/", "@", " "), where its first colon is and how many
+// colons there are. One pass, eight bytes at a time.
+struct AuthorityBytes {
+    bool refused = false;
+    size_t colon = std::string_view::npos;
+    size_t colons = 0;
+};
+
+AuthorityBytes authorityBytes(std::string_view text)
 {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 32) : text[i];
-        if (c != prefix[i]) return false;
+    AuthorityBytes out;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (text.size() >= 8) {
+            // Looks at the bytes of the word at `at` that `keep` marks; false
+            // once one is refused.
+            const auto look = [&](size_t at, uint64_t keep) {
+                uint64_t word = 0;
+                std::memcpy(&word, text.data() + at, 8);
+                if ((bytesEqual(word, '/') | bytesEqual(word, '@') | bytesEqual(word, ' ')) & keep) {
+                    out.refused = true;
+                    return false;
+                }
+                if (const uint64_t colons = bytesEqual(word, ':') & keep) {
+                    if (out.colon == std::string_view::npos)
+                        out.colon = at + static_cast<size_t>(std::countr_zero(colons)) / 8;
+                    out.colons += static_cast<size_t>(std::popcount(colons));
+                }
+                return true;
+            };
+            size_t i = 0;
+            for (; i + 8 <= text.size(); i += 8)
+                if (!look(i, ~uint64_t{0})) return out;
+            // The last eight bytes cover the rest; those of them before `i`
+            // are left out.
+            if (i < text.size()) look(text.size() - 8, ~uint64_t{0} << (8 * (i - (text.size() - 8))));
+            return out;
+        }
     }
-    return true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '/' || c == '@' || c == ' ') {
+            out.refused = true;
+            return out;
+        }
+        if (c == ':') {
+            if (out.colon == std::string_view::npos) out.colon = i;
+            ++out.colons;
+        }
+    }
+    return out;
 }
 
-// The target with its host as the resolver will read it; nothing when the
-// host is no usable one (a control byte, a ":" outside an IPv6 address).
-std::optional<ProxyTarget> readTarget(std::string_view scheme, std::string_view host, int64_t port, std::string path)
+// The length of an "http://" or "https://" the target starts with, in any
+// case ("HTTP://"); 0 without one.
+size_t httpPrefixLength(std::string_view target)
 {
-    const auto read = ProxyHost::read(host);
-    if (!read) return std::nullopt;
-    return ProxyTarget(scheme, read->text, port, std::move(path));
+    if (target.size() < 7) return 0;
+    // x | 0x20 is a lower-case letter exactly for that letter in either case.
+    if ((target[0] | 0x20) != 'h' || (target[1] | 0x20) != 't' || (target[2] | 0x20) != 't' ||
+        (target[3] | 0x20) != 'p')
+        return 0;
+    if (target.substr(4, 3) == "://") return 7;
+    if ((target[4] | 0x20) == 's' && target.substr(5, 3) == "://") return 8;
+    return 0;
 }
 
-}  // namespace
-
-ProxyTarget::ProxyTarget(std::string_view scheme, std::string_view host, int64_t port, std::string path)
-    : scheme(UnicodeText::lowercased(scheme)), host(UnicodeText::lowercased(host)), port(port), path(std::move(path))
+// Whether lower-casing can change the text: a byte that is no ASCII, or an
+// ASCII upper-case letter. Over ASCII, w + (0x80 - 'A')… sets a byte's high
+// bit when the byte is 'A' or above, and w + (0x80 - 'Z' - 1)… when above
+// 'Z', neither carrying into the next byte.
+bool mayChangeLowercased(std::string_view text)
 {
+    const auto changes = [](uint64_t word) {
+        if (word & highs) return true;
+        const uint64_t fromA = word + ones * (0x80 - 'A');
+        const uint64_t pastZ = word + ones * (0x80 - 'Z' - 1);
+        return (fromA & ~pastZ & highs) != 0;
+    };
+    if (text.size() < 8) {
+        return std::any_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z');
+        });
+    }
+    uint64_t word = 0;
+    for (size_t i = 0; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        if (changes(word)) return true;
+    }
+    // The last eight bytes cover the rest, some of them a second time.
+    std::memcpy(&word, text.data() + text.size() - 8, 8);
+    return changes(word);
 }
 
-std::optional<std::pair<std::string, int64_t>> ProxyTarget::parseAuthority(std::string_view text, int64_t defaultPort)
+// UnicodeText::lowercased in place, and only where it changes something:
+// nearly every scheme and host is lower-case ASCII already.
+void lowercase(std::string& text)
+{
+    if (!mayChangeLowercased(text)) return;
+    if (!UnicodeText::isAscii(text)) {
+        text = UnicodeText::lowercased(text);
+        return;
+    }
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+// Whether the scheme lower-cased is "https".
+bool isHTTPS(std::string_view scheme)
+{
+    if (!UnicodeText::isAscii(scheme)) return UnicodeText::lowercased(scheme) == "https";
+    return scheme.size() == 5 && (scheme[0] | 0x20) == 'h' && (scheme[1] | 0x20) == 't' &&
+           (scheme[2] | 0x20) == 't' && (scheme[3] | 0x20) == 'p' && (scheme[4] | 0x20) == 's';
+}
+
+struct Authority {
+    std::string_view host;
+    int64_t port = 0;
+};
+
+// parseAuthority over views of the text.
+std::optional<Authority> readAuthority(std::string_view text, int64_t defaultPort)
 {
     text = UnicodeText::trimmingHorizontalSpace(text);
-    if (text.empty() || firstOf<'/', '@', ' '>(text) != std::string_view::npos) return std::nullopt;
+    if (text.empty()) return std::nullopt;
+    const AuthorityBytes bytes = authorityBytes(text);
+    if (bytes.refused) return std::nullopt;
     std::string_view host;
     std::optional<std::string_view> portText;
     if (text.front() == '[') {
@@ -68,61 +210,131 @@ std::optional<std::pair<std::string, int64_t>> ProxyTarget::parseAuthority(std::
             if (rest.front() != ':') return std::nullopt;
             portText = rest.substr(1);
         }
+    } else if (bytes.colon != std::string_view::npos) {
+        if (bytes.colons > 1) return std::nullopt;
+        host = text.substr(0, bytes.colon);
+        portText = text.substr(bytes.colon + 1);
     } else {
-        const size_t colon = text.find(':');
-        if (colon != std::string_view::npos) {
-            if (text.find(':', colon + 1) != std::string_view::npos) return std::nullopt;
-            host = text.substr(0, colon);
-            portText = text.substr(colon + 1);
-        } else {
-            host = text;
-        }
+        host = text;
     }
     if (host.empty()) return std::nullopt;
-    if (!portText) return std::pair{std::string(host), defaultPort};
+    if (!portText) return Authority{host, defaultPort};
     const auto port = portNumber(*portText);
     if (!port) return std::nullopt;
-    return std::pair{std::string(host), *port};
+    return Authority{host, *port};
+}
+
+// The target with its host as the resolver will read it, written into
+// `target`; false when the host is no usable one (a control byte, a ":"
+// outside an IPv6 address). Lower-cased as the constructor does: the scheme
+// only unless `schemeIsLower`. The path is `path`, after a "/" when
+// `slashFirst`.
+bool readTarget(ProxyTarget& target, std::string_view scheme, bool schemeIsLower, std::string_view host,
+                int64_t port, std::string_view path, bool slashFirst)
+{
+    auto read = ProxyHost::read(host);
+    if (!read) return false;
+    target.scheme.assign(scheme);
+    if (!schemeIsLower) lowercase(target.scheme);
+    target.host = std::move(read->text);
+    lowercase(target.host);
+    target.port = port;
+    if (slashFirst) {
+        target.path.reserve(path.size() + 1);
+        target.path.assign(1, '/').append(path);
+    } else {
+        target.path.assign(path);
+    }
+    return true;
+}
+
+const std::string* firstHostField(const HTTPRequestHead& head)
+{
+    for (const auto& field : head.headers.fields)
+        if (HTTPHeaders::namesEqual(field.name, "Host")) return &field.value;
+    return nullptr;
+}
+
+}  // namespace
+
+ProxyTarget::ProxyTarget(std::string_view scheme, std::string_view host, int64_t port, std::string path)
+    : scheme(scheme), host(host), port(port), path(std::move(path))
+{
+    lowercase(this->scheme);
+    lowercase(this->host);
+}
+
+std::optional<std::pair<std::string, int64_t>> ProxyTarget::parseAuthority(std::string_view text, int64_t defaultPort)
+{
+    const auto authority = readAuthority(text, defaultPort);
+    if (!authority) return std::nullopt;
+    return std::pair{std::string(authority->host), authority->port};
 }
 
 std::optional<ProxyTarget> ProxyTarget::fromRequest(const HTTPRequestHead& head, std::string_view scheme,
                                                     const std::optional<std::string>& tunnelHost, int64_t tunnelPort)
 {
+    std::optional<ProxyTarget> target(std::in_place);
+    if (!readRequest(*target, head, head.isConnect(), scheme, tunnelHost ? &*tunnelHost : nullptr, tunnelPort))
+        target.reset();
+    return target;
+}
+
+bool ProxyTarget::readRequest(ProxyTarget& out, const HTTPRequestHead& head, bool isConnect, std::string_view scheme,
+                              const std::string* tunnelHost, int64_t tunnelPort)
+{
     const std::string_view target = head.target;
-    if (head.isConnect()) {
-        const auto authority = parseAuthority(target, 443);
-        if (!authority) return std::nullopt;
-        return readTarget(authority->second == 80 ? "http" : "https", authority->first, authority->second, "");
+    if (isConnect) {
+        const auto authority = readAuthority(target, 443);
+        if (!authority) return false;
+        return readTarget(out, authority->port == 80 ? "http" : "https", true, authority->host, authority->port, {},
+                          false);
     }
-    const bool https = startsWithIgnoringCase(target, "https://");
-    if (https || startsWithIgnoringCase(target, "http://")) {
-        const std::string_view targetScheme = https ? "https" : "http";
-        const std::string_view rest = target.substr(targetScheme.size() + 3);
-        const size_t split = firstOf<'/', '?'>(rest);
+    if (const size_t prefix = httpPrefixLength(target)) {
+        const std::string_view targetScheme = prefix == 8 ? "https" : "http";
+        const std::string_view rest = target.substr(prefix);
+        // The authority ends at the first "/" or "?"; an "@" before that
+        // ends userinfo, which most targets have none of.
+        size_t split = firstOf<'/', '?', '@'>(rest);
+        const bool userinfo = split != std::string_view::npos && rest[split] == '@';
+        if (userinfo) split = firstOf<'/', '?'>(rest, split + 1);
         std::string_view authorityText = rest.substr(0, split);
-        std::string path(split == std::string_view::npos ? std::string_view() : rest.substr(split));
-        const size_t at = authorityText.rfind('@');
-        if (at != std::string_view::npos) authorityText.remove_prefix(at + 1);
-        const auto authority = parseAuthority(authorityText, defaultPort(targetScheme));
-        if (!authority) return std::nullopt;
-        if (path.empty() || path.front() == '?') path.insert(path.begin(), '/');
-        return readTarget(targetScheme, authority->first, authority->second, std::move(path));
+        const std::string_view path = split == std::string_view::npos ? std::string_view() : rest.substr(split);
+        if (userinfo) authorityText.remove_prefix(authorityText.rfind('@') + 1);
+        const auto authority = readAuthority(authorityText, defaultPort(targetScheme));
+        if (!authority) return false;
+        return readTarget(out, targetScheme, true, authority->host, authority->port, path,
+                          path.empty() || path.front() == '?');
     }
     if (target.starts_with('/') || target == "*") {
-        const int64_t assumedPort = tunnelHost ? tunnelPort : defaultPort(UnicodeText::lowercased(scheme));
-        if (const auto hostField = head.headers.firstValue("Host")) {
-            if (const auto authority = parseAuthority(*hostField, assumedPort))
-                return readTarget(scheme, authority->first, authority->second, std::string(target));
+        const int64_t assumedPort = tunnelHost ? tunnelPort : (isHTTPS(scheme) ? 443 : 80);
+        if (const std::string* hostField = firstHostField(head)) {
+            if (const auto authority = readAuthority(*hostField, assumedPort))
+                return readTarget(out, scheme, false, authority->host, authority->port, target, false);
         }
-        if (tunnelHost) return readTarget(scheme, *tunnelHost, tunnelPort, std::string(target));
+        if (tunnelHost) return readTarget(out, scheme, false, *tunnelHost, tunnelPort, target, false);
     }
-    return std::nullopt;
+    return false;
 }
 
 std::string ProxyTarget::authority() const
 {
     std::string out = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-    if (port != defaultPort()) out.append(":").append(std::to_string(port));
+    if (port != defaultPort()) {
+        // std::to_string's digits, written in place: every forwarded request
+        // names its authority.
+        std::array<char, 22> digits;
+        char* const end = digits.data() + digits.size();
+        char* first = end;
+        uint64_t magnitude = port < 0 ? 0 - static_cast<uint64_t>(port) : static_cast<uint64_t>(port);
+        do {
+            *--first = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (port < 0) *--first = '-';
+        *--first = ':';
+        out.append(first, static_cast<size_t>(end - first));
+    }
     return out;
 }
 

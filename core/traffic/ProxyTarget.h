@@ -30,6 +30,13 @@ struct ProxyTarget {
     static std::optional<ProxyTarget> fromRequest(const HTTPRequestHead& head, std::string_view scheme,
                                                   const std::optional<std::string>& tunnelHost, int64_t tunnelPort);
 
+    // fromRequest into `target`, told whether the head is a CONNECT, with
+    // no tunnel when `tunnelHost` is null: false, `target` left unspecified,
+    // when the head names no target. Routing reads every request into the
+    // route it makes.
+    static bool readRequest(ProxyTarget& target, const HTTPRequestHead& head, bool isConnect, std::string_view scheme,
+                            const std::string* tunnelHost, int64_t tunnelPort);
+
     // A host with an optional port, or a bracketed IPv6 address with one.
     static std::optional<std::pair<std::string, int64_t>> parseAuthority(std::string_view text, int64_t defaultPort);
 

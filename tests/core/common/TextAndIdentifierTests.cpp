@@ -16,11 +16,41 @@ TEST(UnicodeText, CaseMappingIsTheUnicodeDefaultWhateverTheLocale)
     EXPECT_EQ(UnicodeText::lowercased("a\xff"), "a\xef\xbf\xbd") << "malformed bytes read as U+FFFD";
 }
 
+TEST(UnicodeText, LowerCasesASCIIOfEveryLengthAndOnlyItsLetters)
+{
+    struct Case {
+        std::string text;
+        std::string lower;
+        bool ascii;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"", "", true},
+             {"SHOPTES", "shoptes", true},
+             {"SHOPTEST", "shoptest", true},
+             {"shop.tesT", "shop.test", true},
+             {"@ABCDEFGHIJKLMNOPQRSTUVWXYZ[`{", "@abcdefghijklmnopqrstuvwxyz[`{", true},
+             {"Long.Example.TEST", "long.example.test", true},
+             {"LONG.EXAMPLE.TESÉ", "long.example.tesé", false},
+             {"ÉLONG.EXAMPLE.TEST", "élong.example.test", false},
+             {"LONG.EX\xff" "AMPLE", "long.ex\xef\xbf\xbd" "ample", false},
+         }) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(UnicodeText::lowercased(c.text), c.lower);
+        EXPECT_EQ(UnicodeText::isAscii(c.text), c.ascii);
+    }
+}
+
 TEST(UnicodeText, TrimsTabsAndSpaceSeparatorsButNotLineBreaks)
 {
     EXPECT_EQ(UnicodeText::trimmingHorizontalSpace(" \t\u00a0\u2003a b\u3000 "), "a b");
     EXPECT_EQ(UnicodeText::trimmingHorizontalSpace("\na\r"), "\na\r");
     EXPECT_EQ(UnicodeText::trimmingHorizontalSpace(" \t "), "");
+    EXPECT_EQ(UnicodeText::trimmingHorizontalSpace("a b"), "a b");
+    EXPECT_EQ(UnicodeText::trimmingHorizontalSpace("a b\t"), "a b");
+    EXPECT_EQ(UnicodeText::trimmingHorizontalSpace(" a b"), "a b");
+    EXPECT_EQ(UnicodeText::trimmingHorizontalSpace("a b\u3000"), "a b");
+    EXPECT_EQ(UnicodeText::trimmingHorizontalSpace("\u00a0a b"), "a b");
+    EXPECT_EQ(UnicodeText::trimmingHorizontalSpace(""), "");
 }
 
 TEST(UnicodeText, SplitsTextIntoWhatTheUserSeesAsCharacters)

@@ -82,6 +82,19 @@ struct ParseCase {
     std::vector<std::string> pending = {};
 };
 
+// A head of more fields than most: 100 of them, the last two a pair.
+ParseCase manyFields(Kind kind, const std::string& startLine, const std::string& described)
+{
+    ParseCase c{"a head of many fields", kind, startLine, {{described}}};
+    for (int i = 0; i < 100; ++i) {
+        c.input += fmt::format("X-{}: {}\r\n", i / 2, i);
+        c.expected.events.back() += fmt::format(" [X-{}: {}]", i / 2, i);
+    }
+    c.input += "\r\n";
+    c.expected.events.push_back("end");
+    return c;
+}
+
 const std::vector<ParseCase>& cases()
 {
     const auto req = Kind::request;
@@ -137,6 +150,7 @@ const std::vector<ParseCase>& cases()
         {"an empty name", req, "GET / HTTP/1.1\r\n: x\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
         {"a line feed ends a field line as CR LF does", req, "GET / HTTP/1.1\r\nX: a\nY: b\r\n\r\n",
          {{"request GET / HTTP/1.1 [X: a] [Y: b]", "end"}}},
+        {"a carriage return alone starting a line", req, "GET / HTTP/1.1\r\n\rX: a\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
         {"a carriage return inside a value", req, "GET / HTTP/1.1\r\nX: a\rb\r\nHost: h\r\n\r\n", {{}, HTTPParseError::malformedHeader}},
         {"a line feed ends the request line as CR LF does", req, "GET / HTTP/1.1\nX: y\r\nHost: h\r\n\r\n",
          {{"request GET / HTTP/1.1 [X: y] [Host: h]", "end"}}},
@@ -188,6 +202,8 @@ const std::vector<ParseCase>& cases()
         {"a bare carriage return in a response", res, "HTTP/1.1 200 OK\r\nX: a\rContent-Length: 2\r\n\r\nok", {{}, HTTPParseError::malformedHeader}},
         {"two Host fields in a response are only fields", res, "HTTP/1.1 204 No Content\r\nHost: a\r\nHost: b\r\n\r\n",
          {{"response HTTP/1.1 204 No Content [Host: a] [Host: b]", "end"}}},
+        manyFields(req, "GET / HTTP/1.1\r\n", "request GET / HTTP/1.1"),
+        manyFields(res, "HTTP/1.1 204 No Content\r\n", "response HTTP/1.1 204 No Content"),
     };
     return all;
 }
@@ -215,6 +231,74 @@ TEST(HTTPMessageParser, GivesTheSameEventsWhereverItsInputIsSplit)
             EXPECT_EQ(same(parse(c.kind, c.pending, bytes, taking)), c.expected) << "byte by byte";
         }
     }
+}
+
+// What one read completed before a head that cannot be read stays whole.
+TEST(HTTPMessageParser, KeepsTheMessagesAheadOfAMalformedOne)
+{
+    const std::string good = "GET /a HTTP/1.1\r\nHost: a\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string bad;
+        HTTPParseError error;
+    } cases[] = {
+        {"a length with a plus sign", "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: +5\r\n\r\nhello", HTTPParseError::badContentLength},
+        {"conflicting lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", HTTPParseError::badContentLength},
+        {"a coding after chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked, gzip\r\n\r\n", HTTPParseError::unsupportedTransferEncoding},
+        {"two Host fields", "GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", HTTPParseError::malformedHeader},
+        {"a control byte in a long value", "GET / HTTP/1.1\r\nX: 0123456789abcdef\x01\r\n\r\n", HTTPParseError::malformedHeader},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HTTPMessageParser parser(Kind::request);
+        std::vector<Event> events;
+        EXPECT_EQ(parser.parse(good + c.bad, events), c.error);
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(describe(events[0]), "request GET /a HTTP/1.1 [Host: a]");
+        EXPECT_EQ(events[1].type(), Event::Type::end);
+    }
+}
+
+// Long values and targets are read several bytes at a time: one byte of
+// each kind, at every place in them, is still refused or kept as it is.
+TEST(HTTPMessageParser, JudgesEveryByteOfALongValueTargetAndReason)
+{
+    const std::string plain = "0123456789abcdefghij";
+    const auto wholeAndByByte = [](Kind kind, const std::string& input, const Outcome& expected) {
+        EXPECT_EQ(parse(kind, {}, {input}), expected);
+        std::vector<std::string_view> bytes;
+        for (size_t i = 0; i < input.size(); ++i) bytes.push_back(std::string_view(input).substr(i, 1));
+        EXPECT_EQ(parse(kind, {}, bytes), expected) << "byte by byte";
+    };
+    for (size_t at = 0; at < plain.size(); ++at) {
+        for (const char bad : {'\0', '\x01', '\x0b', '\r', '\x1f', '\x7f'}) {
+            std::string text = plain;
+            text[at] = bad;
+            SCOPED_TRACE(fmt::format("byte {:#x} at {}", static_cast<unsigned char>(bad), at));
+            wholeAndByByte(Kind::request, "GET / HTTP/1.1\r\nX: " + text + "\r\nHost: a\r\n\r\n",
+                           {{}, HTTPParseError::malformedHeader});
+            wholeAndByByte(Kind::response, "HTTP/1.1 204 " + text + "\r\n\r\n", {{}, HTTPParseError::malformedStartLine});
+            if (bad != '\r') {
+                wholeAndByByte(Kind::request, "GET /" + text + " HTTP/1.1\r\n\r\n", {{}, HTTPParseError::malformedStartLine});
+            }
+        }
+        for (const char good : {'\t', ' ', '!', '~', '\x80', '\xff'}) {
+            std::string text = plain;
+            text[at] = good;
+            SCOPED_TRACE(fmt::format("byte {:#x} at {}", static_cast<unsigned char>(good), at));
+            // Blanks around a value are not part of it.
+            const size_t from = text.find_first_not_of(" \t"), to = text.find_last_not_of(" \t");
+            wholeAndByByte(Kind::request, "GET / HTTP/1.1\r\nX: " + text + "\r\n\r\n",
+                           {{fmt::format("request GET / HTTP/1.1 [X: {}]", text.substr(from, to + 1 - from)), "end"}});
+            wholeAndByByte(Kind::response, "HTTP/1.1 204 " + text + "\r\n\r\n", {{"response HTTP/1.1 204 " + text, "end"}});
+            if (good != '\t' && good != ' ') {
+                wholeAndByByte(Kind::request, "GET /" + text + " HTTP/1.1\r\n\r\n",
+                               {{fmt::format("request GET /{} HTTP/1.1", text), "end"}});
+            }
+        }
+    }
+    // A tab in a target is no target byte, wherever it is.
+    wholeAndByByte(Kind::request, "GET /0123456789\tabcdef HTTP/1.1\r\n\r\n", {{}, HTTPParseError::malformedStartLine});
 }
 
 TEST(HTTPMessageParser, AHeadArrivesOnlyWithItsLastByte)

@@ -104,6 +104,10 @@ TEST(HTTPBodyFraming, RequestsAndResponsesAreDelimitedByTheirFields)
         {"zero", headers({{"Content-Length", "0"}}), Framing::noBody(), {}, Framing::noBody(), {}},
         {"empty value", headers({{"Content-Length", ""}}), Framing::noBody(), {}, Framing::untilClose(), {}},
         {"nothing declared", headers({}), Framing::noBody(), {}, Framing::untilClose(), {}},
+        {"a length named in any case", headers({{"cONTENT-lENGTH", "5"}}), Framing::bytes(5), {}, Framing::bytes(5), {}},
+        // Only letters match in another case: a CR is no "-".
+        {"a CR for the dash of the name", headers({{"Content\rLength", "5"}}), Framing::noBody(), {}, Framing::untilClose(), {}},
+        {"a name one byte longer", headers({{"Content-Lengths", "5"}}), Framing::noBody(), {}, Framing::untilClose(), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

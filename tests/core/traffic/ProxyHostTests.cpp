@@ -20,7 +20,8 @@ TEST(ProxyHost, ReadsEverySpellingOfAnAddressAsTheResolverDoes)
              {"4294967295", "255.255.255.255"}, {"1.2.65535", "1.2.255.255"},
              // Four plain parts keep their text; a leading zero reads octal.
              {"0.0.0.0", "0.0.0.0"}, {"255.255.255.255", "255.255.255.255"}, {"192.168.100.9", "192.168.100.9"},
-             {"10.00.0.5", "10.0.0.5"}, {"1.2.3.010", "1.2.3.8"}, {"1.02.3.4", "1.2.3.4"},
+             {"10.00.0.5", "10.0.0.5"}, {"1.2.3.010", "1.2.3.8"}, {"1.02.3.4", "1.2.3.4"}, {"001.2.3.4", "1.2.3.4"},
+             {"1.2.3.0", "1.2.3.0"}, {"1.2.3", "1.2.0.3"}, {"1.2.3.00", "1.2.3.0"},
              // A final dot does not make an address a name.
              {"10.0.0.5.", "10.0.0.5"},
              // IPv6 with or without brackets; IPv4-mapped as IPv4.
@@ -51,6 +52,11 @@ TEST(ProxyHost, ReadsNamesLowerCasedWithoutOneFinalDot)
                                            // Not an address to inet_aton: a name the resolver looks up.
                                            {"256.1.1.1", "256.1.1.1"},
                                            {"1.2.3.4.5", "1.2.3.4.5"},
+                                           {"1.2.3.256", "1.2.3.256"},
+                                           {"1.2.3.1234", "1.2.3.1234"},
+                                           {"1..2.3", "1..2.3"},
+                                           {"1.2.3.4a", "1.2.3.4a"},
+                                           {"Long.Example.TEST", "long.example.test"},
                                            {"4294967296", "4294967296"},
                                            {"08", "08"},
                                            {"0x", "0x"},
@@ -69,13 +75,17 @@ TEST(ProxyHost, RefusesWhatTheResolverWouldCutOrMisread)
          {std::string(), std::string("blocked.test\0.x", 15), std::string("a\x01" "b"), std::string("a\x7f" "b"),
           std::string("tab\there"), std::string("line\r\n"), std::string("."), std::string("::1::2"),
           std::string("shop.test:8080"), std::string("fe80::1%"), std::string("fe80::1%e/t"), std::string("[[::1]]"),
-          std::string("[::1 ]")}) {
+          std::string("[::1 ]"),
+          // Control bytes anywhere in a longer host.
+          std::string("\x01long.example.test"), std::string("long.exa\x1fmple.test"), std::string("long.example.tes\x7f"),
+          std::string("long.example.test\x7f"), std::string("long.example.test\x7f.") , std::string("long.example\0.test", 18)}) {
         SCOPED_TRACE(written);
         EXPECT_FALSE(ProxyHost::read(written));
     }
     EXPECT_TRUE(ProxyHost::holdsControl(std::string("a\0b", 3)));
     EXPECT_TRUE(ProxyHost::holdsControl("\x1f"));
     EXPECT_FALSE(ProxyHost::holdsControl("bücher.test"));
+    EXPECT_FALSE(ProxyHost::holdsControl("~ !long.example.test\x80\xff"));
 }
 
 TEST(ProxyHost, WritesIPv6InItsShortestStandardForm)

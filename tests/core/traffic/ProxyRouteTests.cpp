@@ -128,6 +128,8 @@ const std::vector<RouteCase>& routeCases()
          "forward https://h/a via h:443 tls"},
         {"InsideATunnelTheTunnelsDestinationIsTheTarget", "GET /a HTTP/1.1\r\nHost: h:8443\r\n", tunnelTo8443, {}, {},
          "forward https://h:8443/a via h:8443 tls #decrypted"},
+        {"InsideATunnelARequestWithoutHostGoesToTheTunnelsDestination", "GET /a HTTP/1.0\r\n", tunnelTo8443, {}, {},
+         "forward https://h:8443/a via h:8443 tls #decrypted closeAfter"},
         {"WithoutADestinationTheRequestIsRefused", "GET /x HTTP/1.1\r\n", proxyPort, {}, {},
          "noDestination http://?/x reply 400 Zentrol couldn’t tell where this request is going."},
 
