@@ -57,7 +57,11 @@ Expected<std::optional<HTTPBodyFraming>, HTTPParseError> HTTPBodyFraming::conten
             const size_t comma = rest.find(',');
             const std::string_view piece = rest.substr(0, comma);
             if (!piece.empty()) {
-                const std::string_view value = HTTPHeaders::trimmedPiece(piece);
+                // Only spaces and tabs around a value: any other byte, a
+                // no-break space say, is no digit and refuses the length.
+                std::string_view value = piece;
+                while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+                while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
                 if (!first) first = value;
                 else if (value != *first) return Unexpected{HTTPParseError::badContentLength};
             }

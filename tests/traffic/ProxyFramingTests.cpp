@@ -346,6 +346,12 @@ std::vector<Case> cases()
                    "/plus/", "POST http://{o}/plus/a HTTP/1.1\r\nHost: {o}\r\nContent-Length: +62\r\n\r\nhello",
                    {400},
                    {}});
+    // A lenient origin may take other spaces than SP and HTAB around a
+    // length as blanks; the proxy refuses them rather than guess alike.
+    all.push_back({"a length with a no-break space after it",
+                   "/nbsp/", "POST http://{o}/nbsp/a HTTP/1.1\r\nHost: {o}\r\nContent-Length: 5\xc2\xa0\r\n\r\nhello",
+                   {400},
+                   {}});
     all.push_back({"a list of equal lengths",
                    "/list/", "POST http://{o}/list/a HTTP/1.1\r\nHost: {o}\r\nContent-Length: 5, 5\r\n\r\nhello"
                    "GET http://{o}/list/b HTTP/1.1\r\nHost: {o}\r\n\r\n",
