@@ -14,6 +14,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "core/common/ByteWords.h"
 #include "core/common/Utf8.h"
 
 namespace zentrol {
@@ -131,10 +132,7 @@ icu::BreakIterator* graphemeIterator()
 }
 
 // A to Z lowered in ASCII text, eight bytes at a time for every host and
-// field name. Over ASCII, w + (0x80 - 'A')… sets a byte's high bit when the
-// byte is 'A' or above and w + (0x80 - 'Z' - 1)… when it is above 'Z',
-// neither carrying into the next byte; that bit shifted to 0x20 lowers the
-// letter.
+// field name: a letter's high-bit mark shifted to 0x20 lowers it.
 void lowerASCII(std::string& text)
 {
     if (text.size() < 8) {
@@ -142,11 +140,9 @@ void lowerASCII(std::string& text)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         return;
     }
-    constexpr uint64_t ones = 0x0101010101010101ull;
     const auto lowerWord = [&](size_t at) {
-        uint64_t word = 0;
-        std::memcpy(&word, text.data() + at, 8);
-        const uint64_t upper = (word + ones * (0x80 - 'A')) & ~(word + ones * (0x80 - 'Z' - 1)) & (ones * 0x80);
+        uint64_t word = ByteWords::wordAt(text, at);
+        const uint64_t upper = ByteWords::upperCaseLetters(word);
         if (upper == 0) return;
         word |= upper >> 2;
         std::memcpy(text.data() + at, &word, 8);
@@ -241,20 +237,12 @@ bool UnicodeText::contains(std::string_view text, std::string_view needle)
 bool UnicodeText::isAscii(std::string_view text)
 {
     // Eight bytes at a time: this runs on every name and path of every refresh.
-    constexpr uint64_t highs = 0x8080808080808080ull;
     if (text.size() < 8) {
         for (const char c : text)
             if (static_cast<unsigned char>(c) >= 0x80) return false;
         return true;
     }
-    uint64_t word = 0;
-    for (size_t i = 0; i + 8 <= text.size(); i += 8) {
-        std::memcpy(&word, text.data() + i, 8);
-        if (word & highs) return false;
-    }
-    // The last eight bytes cover the rest, some of them a second time.
-    std::memcpy(&word, text.data() + text.size() - 8, 8);
-    return (word & highs) == 0;
+    return !ByteWords::anyWord(text, [](uint64_t word) { return (word & ByteWords::highs) != 0; });
 }
 
 bool UnicodeText::isWhitespace(std::string_view grapheme)

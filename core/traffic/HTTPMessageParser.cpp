@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/common/ByteWords.h"
 #include "core/common/Numeric.h"
 #include "core/common/UnicodeText.h"
 #include "core/common/Utf8.h"
@@ -465,7 +466,8 @@ namespace {
 [[gnu::always_inline]] inline size_t endOfBytes(std::string_view text, size_t at, ByteRole role, uint8_t lowest)
 {
     if constexpr (std::endian::native == std::endian::little) {
-        constexpr uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+        using ByteWords::highs;
+        using ByteWords::ones;
         while (text.size() - at >= 8) {
             uint64_t word = 0;
             std::memcpy(&word, text.data() + at, 8);

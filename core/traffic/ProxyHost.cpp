@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/common/ByteWords.h"
 #include "core/common/UnicodeText.h"
 
 namespace zentrol {
@@ -125,20 +126,11 @@ bool ProxyHost::holdsControl(std::string_view text)
     }
     // (w - 0x20…) & ~w & 0x80… is non-zero exactly when a byte of w is below
     // 0x20, and the same over w ^ 0x7F… when one is DEL.
-    constexpr uint64_t ones = 0x0101010101010101ull;
-    constexpr uint64_t highs = 0x8080808080808080ull;
-    const auto holds = [](uint64_t word) {
+    using namespace ByteWords;
+    return anyWord(text, [](uint64_t word) {
         const uint64_t del = word ^ (ones * 0x7F);
         return ((((word - ones * 0x20) & ~word) | ((del - ones) & ~del)) & highs) != 0;
-    };
-    uint64_t word = 0;
-    for (size_t i = 0; i + 8 <= text.size(); i += 8) {
-        std::memcpy(&word, text.data() + i, 8);
-        if (holds(word)) return true;
-    }
-    // The last eight bytes cover the rest, some of them a second time.
-    std::memcpy(&word, text.data() + text.size() - 8, 8);
-    return holds(word);
+    });
 }
 
 std::optional<ProxyHost> ProxyHost::read(std::string_view written)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/common/ByteWords.h"
 #include "core/common/UnicodeText.h"
 #include "core/traffic/HTTPRequestHead.h"
 #include "core/traffic/ProxyHost.h"
@@ -31,8 +32,8 @@ std::optional<int64_t> portNumber(std::string_view text)
     return value;
 }
 
-constexpr uint64_t ones = 0x0101010101010101ull;
-constexpr uint64_t highs = 0x8080808080808080ull;
+using ByteWords::highs;
+using ByteWords::ones;
 constexpr uint64_t lows = 0x7F7F7F7F7F7F7F7Full;
 
 // The high bit of each byte of the word that is `byte`, exact for every
@@ -140,30 +141,17 @@ size_t httpPrefixLength(std::string_view target)
 }
 
 // Whether lower-casing can change the text: a byte that is no ASCII, or an
-// ASCII upper-case letter. Over ASCII, w + (0x80 - 'A')… sets a byte's high
-// bit when the byte is 'A' or above, and w + (0x80 - 'Z' - 1)… when above
-// 'Z', neither carrying into the next byte.
+// ASCII upper-case letter.
 bool mayChangeLowercased(std::string_view text)
 {
-    const auto changes = [](uint64_t word) {
-        if (word & highs) return true;
-        const uint64_t fromA = word + ones * (0x80 - 'A');
-        const uint64_t pastZ = word + ones * (0x80 - 'Z' - 1);
-        return (fromA & ~pastZ & highs) != 0;
-    };
     if (text.size() < 8) {
         return std::any_of(text.begin(), text.end(), [](char c) {
             return static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z');
         });
     }
-    uint64_t word = 0;
-    for (size_t i = 0; i + 8 <= text.size(); i += 8) {
-        std::memcpy(&word, text.data() + i, 8);
-        if (changes(word)) return true;
-    }
-    // The last eight bytes cover the rest, some of them a second time.
-    std::memcpy(&word, text.data() + text.size() - 8, 8);
-    return changes(word);
+    return ByteWords::anyWord(text, [](uint64_t word) {
+        return (word & highs) != 0 || ByteWords::upperCaseLetters(word) != 0;
+    });
 }
 
 // UnicodeText::lowercased in place, and only where it changes something:

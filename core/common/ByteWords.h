@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+// Looking at text eight bytes at a time, as one little-endian word: the
+// first byte is the word's lowest.
+namespace zentrol::ByteWords {
+
+constexpr uint64_t ones = 0x0101010101010101ull;
+constexpr uint64_t highs = 0x8080808080808080ull;
+
+inline uint64_t wordAt(std::string_view text, size_t at)
+{
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, 8);
+    return word;
+}
+
+// The high bit of each byte that is an upper-case ASCII letter, in a word of
+// ASCII bytes: w + (0x80 - 'A')… sets a byte's high bit when the byte is 'A'
+// or above and w + (0x80 - 'Z' - 1)… when it is above 'Z', neither carrying
+// into the next byte.
+constexpr uint64_t upperCaseLetters(uint64_t word)
+{
+    return (word + ones * (0x80 - 'A')) & ~(word + ones * (0x80 - 'Z' - 1)) & highs;
+}
+
+// Whether `holds` is true of a word of `text`, which has eight bytes or
+// more; the last word covers the rest, some of it a second time.
+template <class Holds>
+bool anyWord(std::string_view text, Holds&& holds)
+{
+    for (size_t at = 0; at + 8 <= text.size(); at += 8)
+        if (holds(wordAt(text, at))) return true;
+    return holds(wordAt(text, text.size() - 8));
+}
+
+}  // namespace zentrol::ByteWords
