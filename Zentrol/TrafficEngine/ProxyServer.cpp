@@ -53,7 +53,8 @@ void prefetchFlow(const ProxyFlow& flow, int hop)
 {
     const HTTPRequestHead& request = flow.request.get();
     switch (hop) {
-    case 0: prefetchLines(&flow, sizeof flow); break;
+    // With the allocator's word before it, which freeing it reads.
+    case 0: prefetchLines(reinterpret_cast<uintptr_t>(&flow) - 16, sizeof flow + 16); break;
     case 1:
         prefetchText(flow.target.scheme);
         prefetchText(flow.target.host);
