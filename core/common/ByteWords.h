@@ -27,6 +27,15 @@ constexpr uint64_t upperCaseLetters(uint64_t word)
     return (word + ones * (0x80 - 'A')) & ~(word + ones * (0x80 - 'Z' - 1)) & highs;
 }
 
+// The high bit of each byte of the word that is `byte`, exact for every
+// byte: nothing carries from one byte into the next.
+constexpr uint64_t bytesEqual(uint64_t word, char byte)
+{
+    constexpr uint64_t lows = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t x = word ^ (ones * static_cast<unsigned char>(byte));
+    return ~(((x & lows) + lows) | x | lows);
+}
+
 // Whether `holds` is true of a word of `text`, which has eight bytes or
 // more; the last word covers the rest, some of it a second time.
 template <class Holds>

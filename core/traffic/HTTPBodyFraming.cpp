@@ -1,8 +1,7 @@
 #include "core/traffic/HTTPBodyFraming.h"
 
+#include "core/common/ByteWords.h"
 #include "core/traffic/HTTPHeaders.h"
-
-#include <cstring>
 
 namespace zentrol {
 
@@ -27,21 +26,14 @@ namespace {
 bool namedContentLength(std::string_view name)
 {
     if (name.size() != 14) return false;
-    const auto word = [&](size_t at) {
-        uint64_t w = 0;
-        std::memcpy(&w, name.data() + at, 8);
-        return w;
-    };
+    using ByteWords::wordAt;
     const auto same = [](uint64_t w, std::string_view lower, std::string_view caseBits) {
-        uint64_t l = 0, c = 0;
-        std::memcpy(&l, lower.data(), 8);
-        std::memcpy(&c, caseBits.data(), 8);
-        return (w | c) == l;
+        return (w | wordAt(caseBits, 0)) == wordAt(lower, 0);
     };
     // Bytes 0-7 "content-" and 6-13 "t-length"; the "-" at 7 and 7 again.
     constexpr std::string_view noBit("\x20\x20\x20\x20\x20\x20\x20\x00", 8);
     constexpr std::string_view tail("\x20\x00\x20\x20\x20\x20\x20\x20", 8);
-    return same(word(0), "content-", noBit) && same(word(6), "t-length", tail);
+    return same(wordAt(name, 0), "content-", noBit) && same(wordAt(name, 6), "t-length", tail);
 }
 
 }  // namespace
@@ -59,9 +51,7 @@ Expected<std::optional<HTTPBodyFraming>, HTTPParseError> HTTPBodyFraming::conten
             if (!piece.empty()) {
                 // Only spaces and tabs around a value: any other byte, a
                 // no-break space say, is no digit and refuses the length.
-                std::string_view value = piece;
-                while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-                while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+                const std::string_view value = HTTPHeaders::withoutBlanks(piece);
                 if (!first) first = value;
                 else if (value != *first) return Unexpected{HTTPParseError::badContentLength};
             }

@@ -82,13 +82,18 @@ public:
         }
         return true;
     }
+    // Text without the spaces and tabs around it, and nothing else taken.
+    static std::string_view withoutBlanks(std::string_view text)
+    {
+        size_t from = 0, to = text.size();
+        while (from < to && (text[from] == ' ' || text[from] == '\t')) ++from;
+        while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t')) --to;
+        return text.substr(from, to - from);
+    }
     // A piece of a list value without the spaces and tabs around it.
     static std::string_view trimmedPiece(std::string_view piece)
     {
-        size_t from = 0, to = piece.size();
-        while (from < to && (piece[from] == ' ' || piece[from] == '\t')) ++from;
-        while (to > from && (piece[to - 1] == ' ' || piece[to - 1] == '\t')) --to;
-        piece = piece.substr(from, to - from);
+        piece = withoutBlanks(piece);
         // Other spaces than ASCII ones are looked up.
         if (!piece.empty() && (static_cast<unsigned char>(piece.front()) >= 0x80 ||
                                static_cast<unsigned char>(piece.back()) >= 0x80))

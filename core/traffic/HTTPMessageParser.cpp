@@ -326,14 +326,6 @@ bool isVersionOne(std::string_view text)
     return text.size() == 8 && text.starts_with("HTTP/1.") && text[7] >= '0' && text[7] <= '9';
 }
 
-std::string_view withoutBlanks(std::string_view text)
-{
-    size_t from = 0, to = text.size();
-    while (from < to && (text[from] == ' ' || text[from] == '\t')) ++from;
-    while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t')) --to;
-    return text.substr(from, to - from);
-}
-
 // A head's lines, each ending in LF with or without a CR before it (RFC 9112
 // §2.2); the last one has no end of its own. A CR anywhere else is no line
 // end, and the byte checks refuse it.
@@ -375,7 +367,7 @@ std::optional<HTTPParseError> readFields(HeadLines& lines, HTTPHeaders& headers,
         while (colon < line.size() && (byteRoles[static_cast<unsigned char>(line[colon])] & tokenByte)) ++colon;
         if (colon == 0 || colon == line.size() || line[colon] != ':') return HTTPParseError::malformedHeader;
         const std::string_view name = line.substr(0, colon);
-        const std::string_view value = withoutBlanks(line.substr(colon + 1));
+        const std::string_view value = HTTPHeaders::withoutBlanks(line.substr(colon + 1));
         if (!allAre(value, valueByte)) return HTTPParseError::malformedHeader;
         if (isRequest && name.size() == 4 && HTTPHeaders::namesEqual(name, "Host") && ++hosts > 1)
             return HTTPParseError::malformedHeader;
@@ -469,8 +461,7 @@ namespace {
         using ByteWords::highs;
         using ByteWords::ones;
         while (text.size() - at >= 8) {
-            uint64_t word = 0;
-            std::memcpy(&word, text.data() + at, 8);
+            const uint64_t word = ByteWords::wordAt(text, at);
             const uint64_t del = word ^ (ones * 0x7F);
             // The lowest bit set marks the first such byte; bits above it
             // may be wrong, and are not used.

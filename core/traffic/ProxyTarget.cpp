@@ -6,7 +6,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "core/common/ByteWords.h"
 #include "core/common/UnicodeText.h"
@@ -32,17 +31,9 @@ std::optional<int64_t> portNumber(std::string_view text)
     return value;
 }
 
+using ByteWords::bytesEqual;
 using ByteWords::highs;
-using ByteWords::ones;
-constexpr uint64_t lows = 0x7F7F7F7F7F7F7F7Full;
-
-// The high bit of each byte of the word that is `byte`, exact for every
-// byte: nothing carries from one byte into the next.
-constexpr uint64_t bytesEqual(uint64_t word, char byte)
-{
-    const uint64_t x = word ^ (ones * static_cast<unsigned char>(byte));
-    return ~(((x & lows) + lows) | x | lows);
-}
+using ByteWords::wordAt;
 
 // The first of the bytes in `set` in the text from `from` on, eight bytes
 // at a time.
@@ -54,17 +45,14 @@ size_t firstOf(std::string_view text, size_t from = 0)
             // The lowest byte in memory is the lowest of the word.
             const auto found = [](uint64_t word) { return (bytesEqual(word, Set) | ...); };
             size_t i = from;
-            uint64_t word = 0;
-            for (; i + 8 <= text.size(); i += 8) {
-                std::memcpy(&word, text.data() + i, 8);
-                if (const uint64_t hits = found(word)) return i + static_cast<size_t>(std::countr_zero(hits)) / 8;
-            }
+            for (; i + 8 <= text.size(); i += 8)
+                if (const uint64_t hits = found(wordAt(text, i)))
+                    return i + static_cast<size_t>(std::countr_zero(hits)) / 8;
             if (i >= text.size()) return std::string_view::npos;
             // The last eight bytes cover the rest; those of them before `i`
             // are left out.
             const size_t last = text.size() - 8;
-            std::memcpy(&word, text.data() + last, 8);
-            const uint64_t hits = found(word) & (~uint64_t{0} << (8 * (i - last)));
+            const uint64_t hits = found(wordAt(text, last)) & (~uint64_t{0} << (8 * (i - last)));
             return hits ? last + static_cast<size_t>(std::countr_zero(hits)) / 8 : std::string_view::npos;
         }
     }
@@ -90,8 +78,7 @@ AuthorityBytes authorityBytes(std::string_view text)
             // Looks at the bytes of the word at `at` that `keep` marks; false
             // once one is refused.
             const auto look = [&](size_t at, uint64_t keep) {
-                uint64_t word = 0;
-                std::memcpy(&word, text.data() + at, 8);
+                const uint64_t word = wordAt(text, at);
                 if ((bytesEqual(word, '/') | bytesEqual(word, '@') | bytesEqual(word, ' ')) & keep) {
                     out.refused = true;
                     return false;
