@@ -436,17 +436,22 @@ void ProxySession::perform(Machine::Actions actions)
     // Bytes that consecutive actions queue for one side leave in one write
     // (a response's head and the body that came with it reach the client
     // together), and the flows they describe are reported once the writes
-    // are under way. Any other action first settles what is pending, so
-    // every action still takes effect in the machine's order.
+    // are under way, or, for the last of them, due at the end of the turn.
+    // Any other action first settles what is pending, so every action
+    // still takes effect in the machine's order.
     bool upstreamDue = false;
     bool clientDue = false;
     // The flows and pauses among the actions before `at` not reported yet
     // start at `reportFrom`.
     size_t at = 0;
     size_t reportFrom = 0;
-    const auto settle = [&] {
-        if (std::exchange(upstreamDue, false)) pumpUpstream();
-        if (std::exchange(clientDue, false)) pumpClient();
+    const auto settle = [&](bool last = false) {
+        if (last) {
+            pumpAtTurnEnd(std::exchange(upstreamDue, false), std::exchange(clientDue, false));
+        } else {
+            if (std::exchange(upstreamDue, false)) pumpUpstream();
+            if (std::exchange(clientDue, false)) pumpClient();
+        }
         for (; reportFrom < at; ++reportFrom) {
             Machine::Action& report = actions[reportFrom];
             if (auto* flow = std::get_if<Machine::Flow>(&report)) {
@@ -502,13 +507,32 @@ void ProxySession::perform(Machine::Actions actions)
     }
     // What was recorded before the session ended is still reported (the
     // pumps do nothing once it has).
-    settle();
+    settle(true);
     Machine::recycle(std::move(actions));
     if (const int64_t recording = machine_.recordingBytes(); recording != recording_) {
         server_.addRecording(recording - recording_);
         recording_ = recording;
     }
     watchHead();
+}
+
+void ProxySession::pumpAtTurnEnd(bool upstream, bool client)
+{
+    // Writes wait for the other connections that are ready in this turn of
+    // the loop: a peer that a burst of writes reaches then wakes once for
+    // the burst, not once for each, which at load costs both sides more
+    // than the proxy's own work. What the session queues meanwhile goes
+    // behind, so each side's bytes still leave in the machine's order.
+    if (ended_) return;
+    upstreamPumpDue_ = upstreamPumpDue_ || upstream;
+    clientPumpDue_ = clientPumpDue_ || client;
+    if (pumpPosted_ || (!upstreamPumpDue_ && !clientPumpDue_)) return;
+    pumpPosted_ = true;
+    asio::post(server_.queue(), [self = shared_from_this()] {
+        self->pumpPosted_ = false;
+        if (std::exchange(self->upstreamPumpDue_, false)) self->pumpUpstream();
+        if (std::exchange(self->clientPumpDue_, false)) self->pumpClient();
+    });
 }
 
 void ProxySession::watchHead()

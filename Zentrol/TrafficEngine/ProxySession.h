@@ -186,6 +186,8 @@ private:
     void readRelay();
     void pumpRelay();
 
+    // Pumps the sides at the end of this turn of the loop.
+    void pumpAtTurnEnd(bool upstream, bool client);
     // Starts the time limit when the client has begun a head, stops it when
     // the head has ended or the connection has other work.
     void watchHead();
@@ -226,6 +228,9 @@ private:
     std::string clientBuffer_;
     size_t clientReadSize_ = firstReadSize;
     bool clientReading_ = false;
+    bool pumpPosted_ = false;
+    bool upstreamPumpDue_ = false;
+    bool clientPumpDue_ = false;
     bool clientReady_ = false;
     bool ended_ = false;
     bool closeAfterSends_ = false;
