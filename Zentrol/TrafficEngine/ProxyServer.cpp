@@ -155,6 +155,18 @@ void ProxyServer::releaseRetired(size_t count)
     for (size_t i = 0; i < ahead; ++i) prefetchFlow(*retiredFlows_[i], 3 - static_cast<int>(i / count));
 }
 
+void ProxyServer::noteTurnWork()
+{
+    ++turnWork_;
+    if (std::exchange(turnCounted_, true)) return;
+    // Runs after what is ready in this turn.
+    asio::post(io_, [this] {
+        busyTurns_ = turnWork_ > 1;
+        turnWork_ = 0;
+        turnCounted_ = false;
+    });
+}
+
 ProxyServer::ProxyServer(CertificateAuthority& authority)
     : authority_(authority), work_(asio::make_work_guard(io_)), thread_([this] { io_.run(); })
 {

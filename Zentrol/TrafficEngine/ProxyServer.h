@@ -168,6 +168,11 @@ public:
     // freed a few at a time as requests come, their pieces are what the
     // next requests take again, at hand.
     void releaseRetired(size_t count);
+    // Counts a connection's work in this turn of the loop. Whether the last
+    // turn had more than one connection's: writes then wait for the turn's
+    // end, and on an idle proxy they leave at once.
+    void noteTurnWork();
+    bool turnsAreBusy() const { return busyTurns_; }
     // Body bytes the live sessions hold for exchanges still under way; read
     // from any thread.
     int64_t recordingBytes() const { return recordingBytes_.load(std::memory_order_relaxed); }
@@ -234,6 +239,10 @@ private:
     // Flows handed back and not yet let go; on the queue.
     std::deque<std::unique_ptr<ProxyFlow>> retiredFlows_;
     static constexpr size_t maxRetiredFlows = 512;
+    // Work counted in the turn under way; on the queue.
+    size_t turnWork_ = 0;
+    bool turnCounted_ = false;
+    bool busyTurns_ = false;
 };
 
 }  // namespace zentrol

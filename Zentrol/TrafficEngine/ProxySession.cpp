@@ -390,6 +390,9 @@ void ProxySession::end()
 
 void ProxySession::abandon()
 {
+    // What was recorded is reported before the session goes, as the
+    // server's owner may stop listening once it has.
+    reportDue();
     ended_ = true;
     clientPace_.cancel();
     upstreamPace_.cancel();
@@ -436,34 +439,34 @@ void ProxySession::perform(Machine::Actions actions)
     // Bytes that consecutive actions queue for one side leave in one write
     // (a response's head and the body that came with it reach the client
     // together), and the flows they describe are reported once the writes
-    // are under way, or, for the last of them, due at the end of the turn.
-    // Any other action first settles what is pending, so every action
-    // still takes effect in the machine's order.
+    // are under way. Any other action first settles what is pending, so
+    // every action still takes effect in the machine's order. What the
+    // last actions leave due is settled at the end of a busy turn.
     bool upstreamDue = false;
     bool clientDue = false;
     // The flows and pauses among the actions before `at` not reported yet
     // start at `reportFrom`.
     size_t at = 0;
     size_t reportFrom = 0;
+    server_.noteTurnWork();
     const auto settle = [&](bool last = false) {
-        if (last) {
-            pumpAtTurnEnd(std::exchange(upstreamDue, false), std::exchange(clientDue, false));
-        } else {
-            if (std::exchange(upstreamDue, false)) pumpUpstream();
-            if (std::exchange(clientDue, false)) pumpClient();
+        if (last && !ended_ && server_.turnsAreBusy()) {
+            for (; reportFrom < at; ++reportFrom) {
+                Machine::Action& report = actions[reportFrom];
+                const bool isFlow = std::holds_alternative<Machine::Flow>(report);
+                if (isFlow ? !supersededReport(actions, reportFrom, at) : std::holds_alternative<Machine::Paused>(report))
+                    dueReports_.push_back(std::move(report));
+            }
+            settleAtTurnEnd(std::exchange(upstreamDue, false), std::exchange(clientDue, false));
+            return;
         }
+        if (std::exchange(upstreamDue, false)) pumpUpstream();
+        if (std::exchange(clientDue, false)) pumpClient();
+        reportDue();
         for (; reportFrom < at; ++reportFrom) {
             Machine::Action& report = actions[reportFrom];
-            if (auto* flow = std::get_if<Machine::Flow>(&report)) {
-                if (server_.onFlow && !supersededReport(actions, reportFrom, at)) {
-                    server_.onFlow(std::move(flow->flow));
-                    // Two flows may be let go for each one reported (one
-                    // evicted, one replaced).
-                    server_.releaseRetired(2);
-                }
-            } else if (auto* paused = std::get_if<Machine::Paused>(&report)) {
-                if (server_.onPaused) server_.onPaused(paused->flowID, paused->phase);
-            }
+            if (std::holds_alternative<Machine::Flow>(report) && supersededReport(actions, reportFrom, at)) continue;
+            this->report(report);
         }
     };
     for (; at < actions.size(); ++at) {
@@ -516,22 +519,42 @@ void ProxySession::perform(Machine::Actions actions)
     watchHead();
 }
 
-void ProxySession::pumpAtTurnEnd(bool upstream, bool client)
+void ProxySession::report(Machine::Action& action)
 {
-    // Writes wait for the other connections that are ready in this turn of
-    // the loop: a peer that a burst of writes reaches then wakes once for
-    // the burst, not once for each, which at load costs both sides more
+    if (auto* flow = std::get_if<Machine::Flow>(&action)) {
+        if (!server_.onFlow) return;
+        server_.onFlow(std::move(flow->flow));
+        // Two flows may be let go for each one reported (one evicted, one
+        // replaced).
+        server_.releaseRetired(2);
+    } else if (auto* paused = std::get_if<Machine::Paused>(&action)) {
+        if (server_.onPaused) server_.onPaused(paused->flowID, paused->phase);
+    }
+}
+
+void ProxySession::reportDue()
+{
+    for (auto& action : dueReports_) report(action);
+    dueReports_.clear();
+}
+
+void ProxySession::settleAtTurnEnd(bool upstream, bool client)
+{
+    // At load, writes wait for the other connections that are ready in this
+    // turn of the loop: a peer that a burst of writes reaches then wakes
+    // once for the burst, not once for each, which costs both sides more
     // than the proxy's own work. What the session queues meanwhile goes
-    // behind, so each side's bytes still leave in the machine's order.
-    if (ended_) return;
+    // behind, so each side's bytes still leave in the machine's order; the
+    // flows follow their writes as they would at once.
     upstreamPumpDue_ = upstreamPumpDue_ || upstream;
     clientPumpDue_ = clientPumpDue_ || client;
-    if (pumpPosted_ || (!upstreamPumpDue_ && !clientPumpDue_)) return;
-    pumpPosted_ = true;
+    if (settlePosted_ || (!upstreamPumpDue_ && !clientPumpDue_ && dueReports_.empty())) return;
+    settlePosted_ = true;
     asio::post(server_.queue(), [self = shared_from_this()] {
-        self->pumpPosted_ = false;
+        self->settlePosted_ = false;
         if (std::exchange(self->upstreamPumpDue_, false)) self->pumpUpstream();
         if (std::exchange(self->clientPumpDue_, false)) self->pumpClient();
+        self->reportDue();
     });
 }
 

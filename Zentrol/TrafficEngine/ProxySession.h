@@ -186,8 +186,12 @@ private:
     void readRelay();
     void pumpRelay();
 
-    // Pumps the sides at the end of this turn of the loop.
-    void pumpAtTurnEnd(bool upstream, bool client);
+    // Pumps the sides and reports what is due at the end of this turn of
+    // the loop.
+    void settleAtTurnEnd(bool upstream, bool client);
+    // Hands a flow or pause to the server's owner.
+    void report(Machine::Action& action);
+    void reportDue();
     // Starts the time limit when the client has begun a head, stops it when
     // the head has ended or the connection has other work.
     void watchHead();
@@ -228,9 +232,11 @@ private:
     std::string clientBuffer_;
     size_t clientReadSize_ = firstReadSize;
     bool clientReading_ = false;
-    bool pumpPosted_ = false;
+    bool settlePosted_ = false;
     bool upstreamPumpDue_ = false;
     bool clientPumpDue_ = false;
+    // Flows and pauses to report after the writes due at the end of the turn.
+    std::vector<Machine::Action> dueReports_;
     bool clientReady_ = false;
     bool ended_ = false;
     bool closeAfterSends_ = false;

@@ -2,6 +2,7 @@
 // through it to a small origin of the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -209,6 +210,69 @@ TEST_F(ProxyEngine, LargeBodiesOnOneConnectionArriveAndAreRecordedWhole)
         ASSERT_TRUE(flow) << path;
         EXPECT_EQ(flow->state, FlowState::completed());
         EXPECT_TRUE(flow->responseBody.view() == body(path)) << path;
+    }
+}
+
+// Many connections at once keep the proxy's turns busy, so their writes
+// wait for the end of each turn: every answer still reaches its own client
+// in order, and every flow is recorded, the last of each connection too.
+TEST_F(ProxyEngine, BusyConnectionsGetEveryAnswerInOrderAndEveryFlowIsRecorded)
+{
+    test::TestOrigin origin({}, [](const std::string& path) { return "body of " + path + "\n"; });
+    const uint16_t port = start();
+    const std::string authority = "127.0.0.1:" + std::to_string(origin.port());
+    constexpr int connections = 24;
+    constexpr int requests = 15;
+    const auto pathOf = [](int c, int r) { return "/c" + std::to_string(c) + "/r" + std::to_string(r); };
+    std::vector<std::string> received(connections);
+    std::vector<std::thread> clients;
+    std::atomic<int> connected{0};
+    for (int c = 0; c < connections; ++c) {
+        clients.emplace_back([&, c] {
+            asio::io_context io;
+            asio::ip::tcp::socket socket(io);
+            socket.connect({asio::ip::address_v4::loopback(), port});
+            // All of them send together, pipelined, the last asking to close.
+            ++connected;
+            while (connected < connections) std::this_thread::yield();
+            std::string sent;
+            for (int r = 0; r < requests; ++r)
+                sent += "GET http://" + authority + pathOf(c, r) + " HTTP/1.1\r\nHost: " + authority +
+                        (r + 1 == requests ? "\r\nConnection: close" : "") + "\r\n\r\n";
+            asio::write(socket, asio::buffer(sent));
+            asio::error_code error;
+            char chunk[4096];
+            while (!error) received[c].append(chunk, socket.read_some(asio::buffer(chunk), error));
+        });
+    }
+    for (auto& client : clients) client.join();
+    for (int c = 0; c < connections; ++c) {
+        size_t at = 0;
+        for (int r = 0; r < requests; ++r) {
+            const size_t found = received[c].find("body of " + pathOf(c, r) + "\n", at);
+            ASSERT_NE(found, std::string::npos) << pathOf(c, r) << " missing or out of order";
+            at = found;
+        }
+    }
+    std::unique_lock lock(mutex);
+    const bool all = changed.wait_for(lock, std::chrono::seconds(10), [&] {
+        return std::count_if(flows.begin(), flows.end(), [](const auto& entry) {
+                   return entry.second.state.isFinished();
+               }) == connections * requests;
+    });
+    ASSERT_TRUE(all) << flows.size() << " flows recorded";
+    std::map<std::string, const ProxyFlow*> byPath;
+    for (const auto& [_, flow] : flows) byPath[flow.target.path] = &flow;
+    for (int c = 0; c < connections; ++c) {
+        int64_t previous = 0;
+        for (int r = 0; r < requests; ++r) {
+            const ProxyFlow* flow = byPath[pathOf(c, r)];
+            ASSERT_TRUE(flow) << pathOf(c, r);
+            EXPECT_EQ(flow->state, FlowState::completed()) << pathOf(c, r);
+            EXPECT_EQ(flow->responseBody, "body of " + pathOf(c, r) + "\n");
+            EXPECT_GT(flow->id, previous) << pathOf(c, r);
+            previous = flow->id;
+        }
     }
 }
 
