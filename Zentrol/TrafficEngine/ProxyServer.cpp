@@ -157,13 +157,11 @@ void ProxyServer::releaseRetired(size_t count)
 
 void ProxyServer::noteTurnWork()
 {
-    ++turnWork_;
-    if (std::exchange(turnCounted_, true)) return;
+    if (turnWork_++ > 0) return;
     // Runs after what is ready in this turn.
     asio::post(io_, [this] {
         busyTurns_ = turnWork_ > 1;
         turnWork_ = 0;
-        turnCounted_ = false;
     });
 }
 

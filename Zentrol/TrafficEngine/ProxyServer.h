@@ -241,7 +241,6 @@ private:
     static constexpr size_t maxRetiredFlows = 512;
     // Work counted in the turn under way; on the queue.
     size_t turnWork_ = 0;
-    bool turnCounted_ = false;
     bool busyTurns_ = false;
 };
 

@@ -156,6 +156,13 @@ size_t ProxySession::SendQueue::take(bool all)
     return size;
 }
 
+double ProxySession::SendQueue::start(TokenBucket* bucket, double now)
+{
+    sending = true;
+    const size_t size = take(bucket == nullptr);
+    return bucket ? bucket->take(static_cast<int64_t>(size), now) : 0;
+}
+
 void ProxySession::SendQueue::landed(ProxyServer& server)
 {
     sending = false;
@@ -328,11 +335,7 @@ void ProxySession::pumpClient()
             if (relay_ && relay_->ready) readRelay();
             return;
         }
-        clientQueue_.sending = true;
-        TokenBucket* bucket = server_.downBucket();
-        const size_t size = clientQueue_.take(bucket == nullptr);
-        const double wait = bucket ? bucket->take(static_cast<int64_t>(size), uptime()) : 0;
-        if (wait > 0) {
+        if (const double wait = clientQueue_.start(server_.downBucket(), uptime()); wait > 0) {
             clientPace_.expires_after(seconds(wait));
             clientPace_.async_wait([self = shared_from_this()](asio::error_code error) {
                 if (error || self->ended_) return;
@@ -450,24 +453,21 @@ void ProxySession::perform(Machine::Actions actions)
     size_t reportFrom = 0;
     server_.noteTurnWork();
     const auto settle = [&](bool last = false) {
-        if (last && !ended_ && server_.turnsAreBusy()) {
-            for (; reportFrom < at; ++reportFrom) {
-                Machine::Action& report = actions[reportFrom];
-                const bool isFlow = std::holds_alternative<Machine::Flow>(report);
-                if (isFlow ? !supersededReport(actions, reportFrom, at) : std::holds_alternative<Machine::Paused>(report))
-                    dueReports_.push_back(std::move(report));
-            }
-            settleAtTurnEnd(std::exchange(upstreamDue, false), std::exchange(clientDue, false));
-            return;
+        const bool later = last && !ended_ && server_.turnsAreBusy();
+        if (!later) {
+            if (std::exchange(upstreamDue, false)) pumpUpstream();
+            if (std::exchange(clientDue, false)) pumpClient();
+            reportDue();
         }
-        if (std::exchange(upstreamDue, false)) pumpUpstream();
-        if (std::exchange(clientDue, false)) pumpClient();
-        reportDue();
         for (; reportFrom < at; ++reportFrom) {
             Machine::Action& report = actions[reportFrom];
-            if (std::holds_alternative<Machine::Flow>(report) && supersededReport(actions, reportFrom, at)) continue;
-            this->report(report);
+            const bool isFlow = std::holds_alternative<Machine::Flow>(report);
+            if (isFlow ? supersededReport(actions, reportFrom, at) : !std::holds_alternative<Machine::Paused>(report))
+                continue;
+            if (later) dueReports_.push_back(std::move(report));
+            else this->report(report);
         }
+        if (later) settleAtTurnEnd(std::exchange(upstreamDue, false), std::exchange(clientDue, false));
     };
     for (; at < actions.size(); ++at) {
         Machine::Action& action = actions[at];
@@ -802,11 +802,7 @@ void ProxySession::pumpUpstream()
             readClient();
             return;
         }
-        upstreamQueue_.sending = true;
-        TokenBucket* bucket = server_.upBucket();
-        const size_t size = upstreamQueue_.take(bucket == nullptr);
-        const double wait = bucket ? bucket->take(static_cast<int64_t>(size), uptime()) : 0;
-        if (wait > 0) {
+        if (const double wait = upstreamQueue_.start(server_.upBucket(), uptime()); wait > 0) {
             upstreamPace_.expires_after(seconds(wait));
             upstreamPace_.async_wait([self = shared_from_this(), upstream = upstream_](asio::error_code error) {
                 if (error || self->ended_) return;

@@ -111,6 +111,9 @@ private:
         }
         // Moves the next chunk, or all of them, into flight; their size.
         size_t take(bool all);
+        // Puts what leaves next in flight, the next chunk alone when the
+        // bucket paces it; how long the write waits for the bucket.
+        double start(TokenBucket* bucket, double now);
         // What the write in flight sends: a view, so that starting the
         // write copies no list.
         std::span<const asio::const_buffer> sendingNow() const { return buffers; }
@@ -232,11 +235,6 @@ private:
     std::string clientBuffer_;
     size_t clientReadSize_ = firstReadSize;
     bool clientReading_ = false;
-    bool settlePosted_ = false;
-    bool upstreamPumpDue_ = false;
-    bool clientPumpDue_ = false;
-    // Flows and pauses to report after the writes due at the end of the turn.
-    std::vector<Machine::Action> dueReports_;
     bool clientReady_ = false;
     bool ended_ = false;
     bool closeAfterSends_ = false;
@@ -244,6 +242,12 @@ private:
     bool endAfterRelaySends_ = false;
     std::optional<uint16_t> clientPort_;
     bool clientIsLocal_ = false;
+    // What is due at the end of the turn: the pumps, then the flows and
+    // pauses of the writes they make.
+    bool settlePosted_ = false;
+    bool upstreamPumpDue_ = false;
+    bool clientPumpDue_ = false;
+    std::vector<Machine::Action> dueReports_;
     // What this session last added to the server's count of bodies being
     // recorded.
     int64_t recording_ = 0;

@@ -36,14 +36,27 @@ constexpr uint64_t bytesEqual(uint64_t word, char byte)
     return ~(((x & lows) + lows) | x | lows);
 }
 
+// Calls `look(word, at, keep)` for the words of `text`, which has eight
+// bytes or more, from `from` on, until it returns false; false then. The
+// last word covers the rest: `keep` marks the bytes of a word that no word
+// before it covered.
+template <class Look>
+bool eachWord(std::string_view text, size_t from, Look&& look)
+{
+    size_t at = from;
+    for (; at + 8 <= text.size(); at += 8)
+        if (!look(wordAt(text, at), at, ~uint64_t{0})) return false;
+    if (at >= text.size()) return true;
+    const size_t last = text.size() - 8;
+    return look(wordAt(text, last), last, ~uint64_t{0} << (8 * (at - last)));
+}
+
 // Whether `holds` is true of a word of `text`, which has eight bytes or
 // more; the last word covers the rest, some of it a second time.
 template <class Holds>
 bool anyWord(std::string_view text, Holds&& holds)
 {
-    for (size_t at = 0; at + 8 <= text.size(); at += 8)
-        if (holds(wordAt(text, at))) return true;
-    return holds(wordAt(text, text.size() - 8));
+    return !eachWord(text, 0, [&](uint64_t word, size_t, uint64_t) { return !holds(word); });
 }
 
 }  // namespace zentrol::ByteWords

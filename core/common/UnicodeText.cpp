@@ -131,13 +131,14 @@ icu::BreakIterator* graphemeIterator()
     return iterator.get();
 }
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // A to Z lowered in ASCII text, eight bytes at a time for every host and
 // field name: a letter's high-bit mark shifted to 0x20 lowers it.
 void lowerASCII(std::string& text)
 {
     if (text.size() < 8) {
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        for (char& c : text) c = asciiLower(c);
         return;
     }
     const auto lowerWord = [&](size_t at) {
@@ -151,8 +152,6 @@ void lowerASCII(std::string& text)
     // The last eight bytes cover the rest; lowering one twice changes nothing.
     lowerWord(text.size() - 8);
 }
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 UChar32 firstScalar(std::string_view text)
 {

@@ -15,9 +15,15 @@ std::string_view HTTPHeaders::trimmedUnicodePiece(std::string_view piece)
 
 std::optional<std::string> HTTPHeaders::firstValue(std::string_view name) const
 {
-    for (const auto& field : fields)
-        if (namesEqual(field.name, name)) return field.value;
+    if (const std::string* value = first(name)) return *value;
     return std::nullopt;
+}
+
+const std::string* HTTPHeaders::first(std::string_view name) const
+{
+    for (const auto& field : fields)
+        if (namesEqual(field.name, name)) return &field.value;
+    return nullptr;
 }
 
 bool HTTPHeaders::contains(std::string_view name) const

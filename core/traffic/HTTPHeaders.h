@@ -28,6 +28,9 @@ public:
     std::vector<Field> fields;
 
     std::optional<std::string> firstValue(std::string_view name) const;
+    // The value of the first field with the name, where it is kept; null
+    // without one.
+    const std::string* first(std::string_view name) const;
     bool contains(std::string_view name) const;
     bool isEmpty() const { return fields.empty(); }
     std::vector<std::string> values(std::string_view name) const;
@@ -45,17 +48,21 @@ public:
     template <class Each>
     void forEachPiece(std::string_view name, Each&& each) const
     {
-        for (const auto& field : fields) {
-            if (!namesEqual(field.name, name)) continue;
-            std::string_view rest = field.value;
-            while (!rest.empty()) {
-                const size_t comma = rest.find(',');
-                const std::string_view piece = trimmedPiece(rest.substr(0, comma));
-                if (!piece.empty() && !each(piece)) return;
-                if (comma == std::string_view::npos) break;
-                rest.remove_prefix(comma + 1);
-            }
+        for (const auto& field : fields)
+            if (namesEqual(field.name, name) && !forEachPieceOf(field.value, each)) return;
+    }
+    // The same for one list value; false when `each` stopped.
+    template <class Each>
+    static bool forEachPieceOf(std::string_view value, Each&& each)
+    {
+        while (!value.empty()) {
+            const size_t comma = value.find(',');
+            const std::string_view piece = trimmedPiece(value.substr(0, comma));
+            if (!piece.empty() && !each(piece)) return false;
+            if (comma == std::string_view::npos) break;
+            value.remove_prefix(comma + 1);
         }
+        return true;
     }
     // Bytes the header lines take on the wire ("name: value" CRLF each).
     int64_t byteCount() const;

@@ -320,6 +320,13 @@ bool allAre(std::string_view text, ByteRole role)
     return true;
 }
 
+// Where the token bytes from `at` end.
+[[gnu::always_inline]] inline size_t endOfToken(std::string_view text, size_t at)
+{
+    while (at < text.size() && (byteRoles[static_cast<unsigned char>(text[at])] & tokenByte)) ++at;
+    return at;
+}
+
 // "HTTP/1." and one digit, exactly.
 bool isVersionOne(std::string_view text)
 {
@@ -363,8 +370,7 @@ std::optional<HTTPParseError> readFields(HeadLines& lines, HTTPHeaders& headers,
     while (lines.next(line)) {
         // An empty line cannot be inside a head (it ends one); a folded
         // line is obsolete and refused (RFC 9112 §5.2).
-        size_t colon = 0;
-        while (colon < line.size() && (byteRoles[static_cast<unsigned char>(line[colon])] & tokenByte)) ++colon;
+        const size_t colon = endOfToken(line, 0);
         if (colon == 0 || colon == line.size() || line[colon] != ':') return HTTPParseError::malformedHeader;
         const std::string_view name = line.substr(0, colon);
         const std::string_view value = HTTPHeaders::withoutBlanks(line.substr(colon + 1));
@@ -476,13 +482,6 @@ namespace {
         }
     }
     while (at < text.size() && (byteRoles[static_cast<unsigned char>(text[at])] & role)) ++at;
-    return at;
-}
-
-// Where the token bytes from `at` end.
-[[gnu::always_inline]] inline size_t endOfToken(std::string_view text, size_t at)
-{
-    while (at < text.size() && (byteRoles[static_cast<unsigned char>(text[at])] & tokenByte)) ++at;
     return at;
 }
 

@@ -53,37 +53,33 @@ public:
     // reads them.
     void read(std::string_view value)
     {
-        while (!askEachTime_ && !value.empty()) {
-            const size_t comma = value.find(',');
-            const std::string_view piece = HTTPHeaders::trimmedPiece(value.substr(0, comma));
-            if (!piece.empty()) {
-                if (count_ == names_.size() || !UnicodeText::isAscii(piece)) {
-                    askEachTime_ = true;
-                    return;
-                }
-                names_[count_++] = piece;
+        if (askEachTime_) return;
+        HTTPHeaders::forEachPieceOf(value, [&](std::string_view piece) {
+            if (count_ == names_.size() || !UnicodeText::isAscii(piece)) {
+                askEachTime_ = true;
+                return false;
             }
-            if (comma == std::string_view::npos) break;
-            value.remove_prefix(comma + 1);
-        }
+            names_[count_++] = piece;
+            return true;
+        });
     }
     [[gnu::always_inline]] bool contains(std::string_view fieldName) const
     {
-        if (askEachTime_) return headers_.tokensName("Connection", fieldName);
-        for (size_t i = 0; i < count_; ++i)
-            if (HTTPHeaders::namesEqual(names_[i], fieldName)) return true;
-        return false;
+        return askEachTime_ ? headers_.tokensName("Connection", fieldName) : listed(fieldName);
     }
     // HTTPHeaders::hasToken("Connection", lowerToken) of the head.
     bool hasToken(std::string_view lowerToken) const
     {
-        if (askEachTime_) return headers_.hasToken("Connection", lowerToken);
-        for (size_t i = 0; i < count_; ++i)
-            if (HTTPHeaders::namesEqual(names_[i], lowerToken)) return true;
-        return false;
+        return askEachTime_ ? headers_.hasToken("Connection", lowerToken) : listed(lowerToken);
     }
 
 private:
+    [[gnu::always_inline]] bool listed(std::string_view name) const
+    {
+        for (size_t i = 0; i < count_; ++i)
+            if (HTTPHeaders::namesEqual(names_[i], name)) return true;
+        return false;
+    }
     const HTTPHeaders& headers_;
     std::array<std::string_view, 4> names_;
     size_t count_ = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 
 #include "core/common/ByteWords.h"
@@ -33,7 +34,6 @@ std::optional<int64_t> portNumber(std::string_view text)
 
 using ByteWords::bytesEqual;
 using ByteWords::highs;
-using ByteWords::wordAt;
 
 // The first of the bytes in `set` in the text from `from` on, eight bytes
 // at a time.
@@ -43,17 +43,13 @@ size_t firstOf(std::string_view text, size_t from = 0)
     if constexpr (std::endian::native == std::endian::little) {
         if (text.size() >= 8) {
             // The lowest byte in memory is the lowest of the word.
-            const auto found = [](uint64_t word) { return (bytesEqual(word, Set) | ...); };
-            size_t i = from;
-            for (; i + 8 <= text.size(); i += 8)
-                if (const uint64_t hits = found(wordAt(text, i)))
-                    return i + static_cast<size_t>(std::countr_zero(hits)) / 8;
-            if (i >= text.size()) return std::string_view::npos;
-            // The last eight bytes cover the rest; those of them before `i`
-            // are left out.
-            const size_t last = text.size() - 8;
-            const uint64_t hits = found(wordAt(text, last)) & (~uint64_t{0} << (8 * (i - last)));
-            return hits ? last + static_cast<size_t>(std::countr_zero(hits)) / 8 : std::string_view::npos;
+            size_t found = std::string_view::npos;
+            ByteWords::eachWord(text, from, [&](uint64_t word, size_t at, uint64_t keep) {
+                const uint64_t hits = (bytesEqual(word, Set) | ...) & keep;
+                if (hits) found = at + static_cast<size_t>(std::countr_zero(hits)) / 8;
+                return hits == 0;
+            });
+            return found;
         }
     }
     for (size_t i = from; i < text.size(); ++i)
@@ -77,8 +73,7 @@ AuthorityBytes authorityBytes(std::string_view text)
         if (text.size() >= 8) {
             // Looks at the bytes of the word at `at` that `keep` marks; false
             // once one is refused.
-            const auto look = [&](size_t at, uint64_t keep) {
-                const uint64_t word = wordAt(text, at);
+            ByteWords::eachWord(text, 0, [&](uint64_t word, size_t at, uint64_t keep) {
                 if ((bytesEqual(word, '/') | bytesEqual(word, '@') | bytesEqual(word, ' ')) & keep) {
                     out.refused = true;
                     return false;
@@ -89,13 +84,7 @@ AuthorityBytes authorityBytes(std::string_view text)
                     out.colons += static_cast<size_t>(std::popcount(colons));
                 }
                 return true;
-            };
-            size_t i = 0;
-            for (; i + 8 <= text.size(); i += 8)
-                if (!look(i, ~uint64_t{0})) return out;
-            // The last eight bytes cover the rest; those of them before `i`
-            // are left out.
-            if (i < text.size()) look(text.size() - 8, ~uint64_t{0} << (8 * (i - (text.size() - 8))));
+            });
             return out;
         }
     }
@@ -223,13 +212,6 @@ bool readTarget(ProxyTarget& target, std::string_view scheme, bool schemeIsLower
     return true;
 }
 
-const std::string* firstHostField(const HTTPRequestHead& head)
-{
-    for (const auto& field : head.headers.fields)
-        if (HTTPHeaders::namesEqual(field.name, "Host")) return &field.value;
-    return nullptr;
-}
-
 }  // namespace
 
 ProxyTarget::ProxyTarget(std::string_view scheme, std::string_view host, int64_t port, std::string path)
@@ -283,7 +265,7 @@ bool ProxyTarget::readRequest(ProxyTarget& out, const HTTPRequestHead& head, boo
     }
     if (target.starts_with('/') || target == "*") {
         const int64_t assumedPort = tunnelHost ? tunnelPort : (isHTTPS(scheme) ? 443 : 80);
-        if (const std::string* hostField = firstHostField(head)) {
+        if (const std::string* hostField = head.headers.first("Host")) {
             if (const auto authority = readAuthority(*hostField, assumedPort))
                 return readTarget(out, scheme, false, authority->host, authority->port, target, false);
         }
@@ -296,19 +278,10 @@ std::string ProxyTarget::authority() const
 {
     std::string out = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     if (port != defaultPort()) {
-        // std::to_string's digits, written in place: every forwarded request
-        // names its authority.
-        std::array<char, 22> digits;
-        char* const end = digits.data() + digits.size();
-        char* first = end;
-        uint64_t magnitude = port < 0 ? 0 - static_cast<uint64_t>(port) : static_cast<uint64_t>(port);
-        do {
-            *--first = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (port < 0) *--first = '-';
-        *--first = ':';
-        out.append(first, static_cast<size_t>(end - first));
+        // Written in place: every forwarded request names its authority.
+        std::array<char, 24> digits{':'};
+        const auto written = std::to_chars(digits.data() + 1, digits.data() + digits.size(), port);
+        out.append(digits.data(), static_cast<size_t>(written.ptr - digits.data()));
     }
     return out;
 }
