@@ -28,7 +28,7 @@
 namespace zentrol {
 namespace {
 
-constexpr const char* fileNames[] = {"stat", "status", "io", "statm", "schedstat"};
+constexpr const char* fileNames[] = {"stat", "status", "io", "statm", "schedstat", "comm"};
 
 // Descriptors kept open by every reader of the program together: at most
 // half of what the program may open, so the rest of it never runs short.
@@ -460,7 +460,8 @@ std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
         // own credentials). Its state too: stopping, continuing and ending
         // all run it. One gap: a run so short that the scheduler charged it
         // no time (the time went to interrupts or to the host) leaves the
-        // clock as it was, and its wake-up shows at the next full read. The
+        // clock as it was, and its wake-up shows at the next full read (the
+        // name a workqueue's worker takes from such work is checked). The
         // parent is kept while it is the one it was, the path while its
         // watch saw nothing, and the memory is read again.
         const bool idle = known.activity == activity && known.complete && known.stat.state != 'R';
@@ -468,7 +469,7 @@ std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
         // since: only a process whose folder is held open (it answers for
         // the process it was opened for alone) is taken as the same one.
         if (idle && known.folderKept && pass_ - known.fullReadPass < slowRefreshPasses && parentStands(known) &&
-            readMemory(known)) {
+            (known.stat.isWorkqueueWorker() ? nameStands(known) : readMemory(known))) {
             // Its path is kept while what it names was not renamed, deleted
             // or replaced, which needs nothing of it to run.
             if (!known.stat.isKernelThread() && !known.stat.isEnding() && !executableStands(known))
@@ -478,6 +479,17 @@ std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
         }
     }
     return fullRead(pid, activity);
+}
+
+bool LinuxProcessReader::nameStands(Known& known)
+{
+    // A workqueue's worker is renamed by the work it runs, and work that
+    // took less than the scheduler charges leaves its clock as it was. It
+    // has no memory, and a kept file of it fails once it is gone.
+    if (readFile(known, commFile) != 0) return false;
+    std::string_view name = buffer_.text();
+    if (!name.empty() && name.back() == '\n') name.remove_suffix(1);
+    return name == known.stat.name;
 }
 
 bool LinuxProcessReader::readMemory(Known& known)

@@ -129,7 +129,7 @@ public:
                                    std::string& buffer);
 
 private:
-    enum File : uint8_t { statFile, statusFile, ioFile, statmFile, schedstatFile, fileCount };
+    enum File : uint8_t { statFile, statusFile, ioFile, statmFile, schedstatFile, commFile, fileCount };
     enum ThreadFile : uint8_t { threadSchedstat, threadStatus, threadFileCount };
     struct Thread {
         int32_t tid = 0;
@@ -155,7 +155,7 @@ private:
         int folder = -1;          // /proc/PID, open
         bool folderKept = false;  // between passes; else closed when the read is over
         bool folderAtEnd = false;  // its listing is placed past its end
-        std::array<int, fileCount> files{-1, -1, -1, -1, -1};  // kept only beside a kept folder
+        std::array<int, fileCount> files{-1, -1, -1, -1, -1, -1};  // kept only beside a kept folder
         int taskFolder = -1;          // /proc/PID/task, kept only beside a kept folder
         std::vector<Thread> threads;  // but the main one, by tid
         // The main thread's CPU time (its schedstat, read before its status)
@@ -179,6 +179,9 @@ private:
     // The memory of a process whose threads have not run, read again; false
     // when it can't be read (the process is gone).
     bool readMemory(Known& known);
+    // Whether a workqueue worker's name last read is its name still; false
+    // when it can't be read (it is gone).
+    bool nameStands(Known& known);
     bool parentStands(Known& known);
     // The start of the process known under a pid when it is surely the one
     // there now; none otherwise.

@@ -28,6 +28,10 @@ struct ProcStat {
 
     // A kernel thread runs no program: it has no executable to read.
     bool isKernelThread() const { return (flags & 0x00200000u) != 0; }  // PF_KTHREAD
+    // A kernel workqueue's worker: its name shows the queue it last worked
+    // for ("kworker/8:1-events"), which a run too short to be charged any
+    // CPU time can change.
+    bool isWorkqueueWorker() const { return (flags & 0x00000020u) != 0; }  // PF_WQ_WORKER
     // Ended or on its way out (PF_EXITING): its memory, and with it its exe
     // link and code addresses, may be gone before it is a zombie. It runs
     // no other program again.

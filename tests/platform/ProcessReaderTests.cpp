@@ -239,6 +239,7 @@ struct ChangingProc {
         const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) / 1024;
         test::writeFile(folder + "/statm", "9999 " + std::to_string(p.residentKB / page) + " " +
                                                std::to_string((p.residentKB - p.anonymousKB) / page) + " 1 0 5 0\n");
+        test::writeFile(folder + "/comm", p.name + "\n");
         test::writeFile(folder + "/io", "read_bytes: " + std::to_string(p.readBytes) + "\nwrite_bytes: 0\n");
         std::filesystem::remove(folder + "/exe");
         if (p.exe) std::filesystem::create_symlink(*p.exe, folder + "/exe");
@@ -285,6 +286,41 @@ TEST(LinuxProcessReaderPasses, AProcessThatDidNotRunKeepsItsCountersAndHasItsMem
     EXPECT_EQ(ran->cpuTimeNs, processReaderTicksNs(900));
     EXPECT_EQ(ran->io->diskBytesRead, 1u << 20);
     EXPECT_EQ(ran->residentBytes, 1600u * 1024);
+}
+
+// A workqueue's worker shows the queue it last worked for in its name, and
+// work short enough to be charged no CPU time changes it: a worker whose
+// clock stood is shown under the name it has now, a user's process under
+// the one it had.
+TEST(LinuxProcessReaderPasses, AWorkqueueWorkerRenamedWhileItsClockStoodShowsItsNewName)
+{
+    constexpr uint32_t kernelThread = 0x00200000, worker = 0x00000020;
+    ChangingProc proc;
+    ChangingProc::Process kworker;
+    kworker.pid = 60;
+    kworker.name = "kworker/9:2-events";
+    kworker.flags = kernelThread | worker;
+    kworker.exe.reset();
+    ChangingProc::Process tool;
+    for (const auto* p : {&kworker, &tool}) proc.write(*p);
+    proc.clocks = {{60, 1000}, {50, 1000}};
+    proc.reader->listAllPIDs();
+    ASSERT_TRUE(proc.reader->read(60) && proc.reader->read(50));
+
+    kworker.name = "kworker/9:2-mm_percpu_wq";
+    tool.name = "renamed";
+    for (const auto* p : {&kworker, &tool}) proc.write(*p);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        proc.reader->listAllPIDs();
+        const auto renamed = proc.reader->read(60);
+        ASSERT_TRUE(renamed);
+        EXPECT_EQ(renamed->kernelName, "kworker/9:2-mm_percpu_wq");
+        // Only its own threads, which would have run, rename a user's process.
+        const auto kept = proc.reader->read(50);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->kernelName, "tool");
+    }
 }
 
 // On its way out a process gives up its memory before it is a zombie: its
