@@ -507,9 +507,9 @@ std::string describe(const ProcessSample& s, bool withWakeups = true)
 
 // Polls for up to 20 s; never a timing assertion.
 template <class F>
-bool until(F ready)
+bool until(F ready, int tries = 800)
 {
-    for (int i = 0; i < 800; ++i) {
+    for (int i = 0; i < tries; ++i) {
         if (ready()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
@@ -981,10 +981,15 @@ TEST(LinuxProcessReaderLive, AProcessThatRanOnAnotherThreadAloneReadsAsAFullRead
         for (int pass = 0; pass < 10; ++pass) {
             SCOPED_TRACE("pass " + std::to_string(pass));
             const auto clock = LinuxProcessReader::processCPUClock(child.pid());
-            ASSERT_TRUE(child.poke());
             // A thread shows as waiting a moment before the scheduler has
-            // counted the time it ran.
-            ASSERT_TRUE(until([&] { return LinuxProcessReader::processCPUClock(child.pid()) != clock; })) << "it ran";
+            // counted the time it ran; and a run the host took the machine's
+            // CPU from is charged nothing, so it is run again.
+            bool ran = false;
+            for (int run = 0; run < 20 && !ran; ++run) {
+                ASSERT_TRUE(child.poke());
+                ran = until([&] { return LinuxProcessReader::processCPUClock(child.pid()) != clock; }, 40);
+            }
+            ASSERT_TRUE(ran) << "it ran";
             skipping.listAllPIDs();
             LinuxProcessReader everything("/proc", {});
             const Sandwich read = Sandwich::read(skipping, everything, child.pid());
