@@ -1,5 +1,6 @@
 #include "Zentrol/Hardware/BluetoothBatteryStore.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -124,7 +125,7 @@ void BluetoothBatteryStore::refresh(bool includeProfiler, std::function<void()> 
         std::optional<std::optional<std::string>> report;
         if (runProfiler) report = profiler ? profiler() : std::nullopt;
         QMetaObject::invokeMethod(
-            self.data(),
+            QCoreApplication::instance(),
             [self, devices = std::move(devices), report = std::move(report), runProfiler, done]() mutable {
                 if (self) {
                     std::optional<std::vector<BluetoothBatteryDevice>> parsed;

@@ -1,5 +1,6 @@
 #include "Zentrol/Hardware/DriveHealthStore.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
@@ -86,7 +87,7 @@ void DriveHealthStore::refresh(const std::vector<VolumeInfo>& volumes, bool forc
     queue_->async([self, paths, diskutil = diskutil_, done = std::move(done)] {
         ReadResult result = read(paths, diskutil);
         QMetaObject::invokeMethod(
-            self.data(),
+            QCoreApplication::instance(),
             [self, paths, result = std::move(result), done]() mutable {
                 if (self) self->apply(std::move(result), std::move(paths));
                 if (done) done();

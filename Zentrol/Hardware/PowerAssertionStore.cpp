@@ -1,5 +1,6 @@
 #include "Zentrol/Hardware/PowerAssertionStore.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -83,7 +84,7 @@ void PowerAssertionStore::poll()
     queue_->async([self, generation, reader = reader_] {
         auto assertions = reader();
         QMetaObject::invokeMethod(
-            self.data(),
+            QCoreApplication::instance(),
             [self, generation, assertions = std::move(assertions)]() mutable {
                 if (!self) return;
                 self->reading_ = false;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Zentrol/Common/OffThread.h"
 #include "Zentrol/HelperClient/HelperConnection.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/system/FanLimits.h"
@@ -16,18 +17,6 @@
 namespace zentrol {
 
 namespace {
-
-// Runs `step` on the GUI thread while the controller lives.
-void fanControllerOnGuiThread(FanController* controller, const std::shared_ptr<bool>& alive, std::function<void()> step)
-{
-    std::weak_ptr<bool> watch = alive;
-    QMetaObject::invokeMethod(
-        controller,
-        [watch, step = std::move(step)] {
-            if (watch.lock()) step();
-        },
-        Qt::QueuedConnection);
-}
 
 // System sleep as logind announces it.
 class SleepSignal : public QObject {
@@ -96,9 +85,8 @@ void FanController::start()
 {
     if (started_) return;
     started_ = true;
-    deps_.helper.setOnInterrupted([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (auto a = alive.lock()) fanControllerOnGuiThread(this, a, [this] { helperInterrupted(); });
-    });
+    deps_.helper.setOnInterrupted(
+        [this, alive = std::weak_ptr<bool>(alive_)] { onGuiThread(alive, [this] { helperInterrupted(); }); });
     new SleepSignal(this);
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &FanController::willTerminate);
@@ -185,11 +173,10 @@ void FanController::tick()
 {
     if (asleep_ || mode_.kind() == FanModeKind::automatic || readInFlight_) return;
     readInFlight_ = true;
-    deps_.readSensors([this, alive = std::weak_ptr<bool>(alive_)](SensorSnapshot snapshot) {
-        auto a = alive.lock();
-        if (!a) return;
-        const Date readAt = deps_.clock.now();
-        fanControllerOnGuiThread(this, a, [this, snapshot = std::move(snapshot), readAt] {
+    // The clock outlives the controller; the controller may be gone by now.
+    deps_.readSensors([this, &clock = deps_.clock, alive = std::weak_ptr<bool>(alive_)](SensorSnapshot snapshot) {
+        const Date readAt = clock.now();
+        onGuiThread(alive, [this, snapshot = std::move(snapshot), readAt] {
             readInFlight_ = false;
             apply(snapshot, readAt);
         });
@@ -216,11 +203,9 @@ void FanController::apply(const SensorSnapshot& snapshot, Date readAt)
         const bool sent = deps_.helper.setFan(
             fan, rpm, leaseSeconds,
             [this, fan, alive = std::weak_ptr<bool>(alive_)](std::optional<HelperFanStatus> status, double applied) {
-                if (auto a = alive.lock()) fanControllerOnGuiThread(this, a, [this, fan, status, applied] {
-                    handleReply(fan, status, applied);
-                });
+                onGuiThread(alive, [this, fan, status, applied] { handleReply(fan, status, applied); });
             });
-        if (!sent) fanControllerOnGuiThread(this, alive_, [this, fan] { handleReply(fan, std::nullopt, 0); });
+        if (!sent) onGuiThread(std::weak_ptr<bool>(alive_), [this, fan] { handleReply(fan, std::nullopt, 0); });
     }
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <vector>
 
+#include "Zentrol/Common/OffThread.h"
 #include "Zentrol/HelperClient/FanController.h"
 #include "Zentrol/HelperClient/HelperConnection.h"
 #include "core/common/ZentrolPaths.h"
@@ -302,9 +303,8 @@ void HelperManager::uninstall()
         refresh();
     };
     // Every fan back to automatic first; the reply (or the error) lets it go on.
-    const bool sent = connection_.restoreAutomatic(-1, [this, goOn](bool) {
-        QMetaObject::invokeMethod(this, goOn, Qt::QueuedConnection);
-    });
+    const bool sent = connection_.restoreAutomatic(
+        -1, [self = QPointer<HelperManager>(this), goOn](bool) { onGuiThread(self, goOn); });
     if (!sent) goOn();
 }
 

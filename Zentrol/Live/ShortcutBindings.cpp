@@ -3,6 +3,7 @@
 #include <QKeySequence>
 #include <QPointer>
 
+#include "Zentrol/Common/OffThread.h"
 #include "Zentrol/Live/GlobalShortcuts.h"
 #include "zentrol/desktop/GlobalKeyRegistry.h"
 #include "zentrol/platform/SettingsStore.h"
@@ -49,9 +50,7 @@ GlobalShortcutBindings::GlobalShortcutBindings(SettingsStore& settings, std::uni
     QPointer<GlobalShortcutBindings> self(this);
     observer_ = settings_.addObserver([self](const std::string& key) {
         if (!key.starts_with("zentrol.shortcut.")) return;
-        if (GlobalShortcutBindings* bindings = self.data())
-            QMetaObject::invokeMethod(
-                bindings, [self] { if (self) self->sync(); }, Qt::QueuedConnection);
+        onGuiThread(self, [self] { self->sync(); });
     });
     sync();
 }

@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "Zentrol/Common/OffThread.h"
 #include "core/common/ZentrolPaths.h"
 
 namespace zentrol {
@@ -50,12 +51,7 @@ void EngineTickSource::sample(const TickRequest& request, ProcessNetworkSampler&
             std::lock_guard lock(pending->mutex);
             if (--pending->remaining > 0) return;
         }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, pending, done = std::move(done)]() mutable {
-                if (guard) done(std::move(pending->result));
-            },
-            Qt::QueuedConnection);
+        onGuiThread(guard, [pending, done = std::move(done)]() mutable { done(std::move(pending->result)); });
     };
     auto shared = std::make_shared<decltype(finish)>(std::move(finish));
     engineQueue_.async([this, request, pending, shared] {

@@ -70,7 +70,7 @@ void TimelineRecorder::erase(QObject* context, std::function<void()> completion)
     QPointer<QObject> guard(context);
     queue_.async([state, guard, completion = std::move(completion)]() mutable {
         state->store.erase();
-        deliver(guard, std::move(completion));
+        onGuiThread(guard, std::move(completion));
     });
 }
 

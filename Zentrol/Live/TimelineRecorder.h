@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Zentrol/Common/OffThread.h"
 #include "Zentrol/Live/TimelineRecording.h"
 #include "services/SerialQueue.h"
 #include "core/common/Clock.h"
@@ -57,7 +58,7 @@ public:
         QPointer<QObject> guard(context);
         queue_.async([shared, work = std::move(work), guard, completion = std::move(completion)]() mutable {
             auto value = work(shared->store);
-            deliver(guard, [completion = std::move(completion), value = std::move(value)]() mutable {
+            onGuiThread(guard, [completion = std::move(completion), value = std::move(value)]() mutable {
                 completion(std::move(value));
             });
         });
@@ -83,19 +84,6 @@ private:
         // Set when the recorder goes: samples still queued are then dropped.
         std::atomic<bool> released{false};
     };
-
-    template <typename Fn>
-    static void deliver(const QPointer<QObject>& guard, Fn fn)
-    {
-        QObject* app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(
-            app,
-            [guard, fn = std::move(fn)]() mutable {
-                if (guard) fn();
-            },
-            Qt::QueuedConnection);
-    }
 
     static void recordSample(State& state, const TimelineSample& sample);
 

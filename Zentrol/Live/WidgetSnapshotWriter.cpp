@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "Zentrol/Common/OffThread.h"
 #include "Zentrol/Live/StoredDataNotices.h"
 #include "core/common/AtomicFile.h"
 #include "core/common/StoredDamage.h"
@@ -29,15 +30,11 @@ std::string widgetSnapshotWriterQueueLabel()
     return label;
 }
 
-// Runs `work` on the GUI thread, unless `owner` has gone by then.
+// Runs `work` with the writer on the GUI thread, unless it has gone by then.
 template <class Work>
-void onGuiThread(QPointer<WidgetSnapshotWriter> owner, Work work)
+void withWriter(QPointer<WidgetSnapshotWriter> owner, Work work)
 {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [owner, work = std::move(work)]() mutable {
-            if (owner) work(*owner);
-        },
-        Qt::QueuedConnection);
+    onGuiThread(owner, [owner, work = std::move(work)]() mutable { work(*owner); });
 }
 
 std::optional<double> cpuFraction(const ProcessMonitor& monitor)
@@ -111,14 +108,14 @@ void WidgetSnapshotWriter::update(const ProcessMonitor& monitor, Date now)
                 if (const auto kept = AtomicFile::keepAside(path)) {
                     const QString sentence = QString::fromStdString(
                         StoredDamage::kept("widget snapshot", "writing a new one from the live readings", *kept));
-                    onGuiThread(self, [sentence](WidgetSnapshotWriter&) {
+                    withWriter(self, [sentence](WidgetSnapshotWriter&) {
                         StoredDataNotices::shared().post(QStringLiteral("widget-snapshot.json"), sentence);
                     });
                 }
         }
         const bool written = WidgetSnapshotFile::write(snapshot, directory).hasValue();
         if (written && reload) host->reloadAllTimelines();
-        onGuiThread(self, [written, proposed, now](WidgetSnapshotWriter& writer) {
+        withWriter(self, [written, proposed, now](WidgetSnapshotWriter& writer) {
             writer.writing_ = false;
             if (written) {
                 writer.policy_ = proposed;
@@ -150,7 +147,7 @@ void WidgetSnapshotWriter::checkConfiguration(Date now)
         const bool changed = current && current != *stamp;
         *stamp = current;
         if (!due && !changed) {
-            onGuiThread(self, [](WidgetSnapshotWriter& writer) { writer.checking_ = false; });
+            withWriter(self, [](WidgetSnapshotWriter& writer) { writer.checking_ = false; });
             return;
         }
         const auto configurations = host->currentConfigurations();
@@ -159,7 +156,7 @@ void WidgetSnapshotWriter::checkConfiguration(Date now)
             answer = std::any_of(configurations->begin(), configurations->end(), [](const WidgetConfiguration& c) {
                 return c.kind.starts_with(ZentrolPaths::appBundleID);
             });
-        onGuiThread(self, [answer](WidgetSnapshotWriter& writer) {
+        withWriter(self, [answer](WidgetSnapshotWriter& writer) {
             writer.checking_ = false;
             writer.setHasWidgets(answer);
         });

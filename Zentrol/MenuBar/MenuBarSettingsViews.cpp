@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "Zentrol/Common/OffThread.h"
 #include "core/common/SettingsKeys.h"
 #include "core/status/MenuBarReading.h"
 #include "halvora/HalvoraLabel.h"
@@ -69,7 +70,7 @@ MenuBarLayoutPicker::MenuBarLayoutPicker(SettingsStore& settings, QWidget* paren
     });
     QPointer<MenuBarLayoutPicker> guard(this);
     observer_ = settings_.addObserver([guard](const std::string&) {
-        if (guard) QMetaObject::invokeMethod(guard, [guard] { if (guard) guard->sync(); }, Qt::QueuedConnection);
+        onGuiThread(guard, [guard] { guard->sync(); });
     });
     sync();
 }
@@ -113,7 +114,7 @@ MenuBarSizeSection::MenuBarSizeSection(SettingsStore& settings, QWidget* parent)
     });
     QPointer<MenuBarSizeSection> guard(this);
     observer_ = settings_.addObserver([guard](const std::string&) {
-        if (guard) QMetaObject::invokeMethod(guard, [guard] { if (guard) guard->sync(); }, Qt::QueuedConnection);
+        onGuiThread(guard, [guard] { guard->sync(); });
     });
     sync();
 }

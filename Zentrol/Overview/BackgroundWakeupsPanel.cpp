@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+#include "Zentrol/Common/OffThread.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Views/DesktopActions.h"
@@ -203,11 +204,7 @@ void BackgroundWakeupsPanel::loadItems()
     QThreadPool::globalInstance()->start([self, uid] {
         auto items = LinuxProcessIntrospection::shared().loadLaunchItems(
             {LaunchItemDomain::userAgents, LaunchItemDomain::globalAgents, LaunchItemDomain::globalDaemons}, uid);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self, items = std::move(items)]() mutable {
-                if (self) self->setItems(std::move(items));
-            },
-            Qt::QueuedConnection);
+        onGuiThread(self, [self, items = std::move(items)]() mutable { self->setItems(std::move(items)); });
     });
 }
 

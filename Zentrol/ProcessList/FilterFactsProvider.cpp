@@ -1,5 +1,6 @@
 #include "Zentrol/ProcessList/FilterFactsProvider.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -121,7 +122,7 @@ void FilterFactsProvider::pass()
             result.cache = std::move(cache);
         }
         QMetaObject::invokeMethod(
-            self.data(), [self, result = std::move(result), generation] {
+            QCoreApplication::instance(), [self, result = std::move(result), generation] {
                 if (self) self->apply(result, generation);
             },
             Qt::QueuedConnection);

@@ -1,5 +1,6 @@
 #include "Zentrol/ProcessList/ProcessKindProvider.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 
 #include "Zentrol/Live/ProcessMonitor.h"
@@ -103,7 +104,7 @@ void ProcessKindProvider::pass()
          readers = readers_]() mutable {
             Computed computed = computeKinds(processes, cache, std::move(architectures), readers);
             QMetaObject::invokeMethod(
-                self.data(),
+                QCoreApplication::instance(),
                 [self, generation, computed = std::move(computed)]() mutable {
                     if (self) self->apply(std::move(computed), generation);
                 },

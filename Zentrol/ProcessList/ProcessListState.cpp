@@ -1,8 +1,11 @@
 #include "Zentrol/ProcessList/ProcessListState.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QThread>
 
+#include "Zentrol/Common/OffThread.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "core/process/AppGrouping.h"
 #include "zentrol/platform/SettingsStore.h"
@@ -28,10 +31,9 @@ ProcessListState::ProcessListState(ProcessMonitor& monitor, SettingsStore& setti
     // be called from the store's own context, so hop onto this object's thread.
     QPointer<ProcessListState> self(this);
     observer_ = settings_.addObserver([self](const std::string& key) {
-        if (!self) return;
-        QMetaObject::invokeMethod(self.data(), [self, key] {
-            if (self) self->settingChanged(key);
-        }, Qt::AutoConnection);
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            return onGuiThread(self, [self, key] { self->settingChanged(key); });
+        if (self) self->settingChanged(key);
     });
 }
 

@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -408,6 +410,66 @@ TEST(FanController, AnUnchangedTargetIsSentAgainOnlyAfterTenSeconds)
     rig.fans->apply(reading(70.5, {fan(0, 2000)}), rig.client.clock.now());  // 50.7 rpm more
     ASSERT_TRUE(rig.waitFor([&] { return rig.requests(HelperOperation::setFan).size() == 4; }));
     EXPECT_EQ(std::get<HelperRequest::SetFan>(rig.requests(HelperOperation::setFan).back().body).leaseSeconds, 30);
+}
+
+// A clock whose reading on any thread but the GUI's waits until it is let go:
+// it holds a reading's delivery back for as long as the test wants.
+class HeldClock final : public Clock {
+public:
+    Date now() const override
+    {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            std::unique_lock lock(mutex_);
+            asked_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return open_; });
+        }
+        return Date::fromTimeIntervalSince1970(1'750'000'000);
+    }
+    uint64_t monotonicNs() const override { return 0; }
+    void waitUntilAsked() const
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return asked_; });
+    }
+    void open()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    mutable bool asked_ = false;
+    bool open_ = false;
+};
+
+// The sensors answer on their own thread, which may hand a reading back
+// while the controller is being closed: it then reaches nothing, not the
+// memory the controller was in.
+TEST(FanController, AReadingHandedBackAsTheControllerGoesReachesNothing)
+{
+    ClientRig client;
+    InMemorySettingsStore settings;
+    HeldClock clock;
+    std::thread sensors;
+    auto fans = std::make_unique<FanController>(FanController::Dependencies{
+        settings, *client.connection, clock,
+        [&](std::function<void(SensorSnapshot)> done) {
+            sensors = std::thread([done = std::move(done)] { done(reading(60, {fan(0, 2000)})); });
+        },
+        [] { return true; }});
+    fans->setMode(FanMode::manual({{0, 2000}}));
+    fans->tick();
+    clock.waitUntilAsked();
+    fans.reset();
+    clock.open();
+    sensors.join();
+    // Delivered now, if anywhere; the sanitizer build sees any use of the
+    // freed controller.
+    QTest::qWait(20);
 }
 
 TEST(FanController, ManualSeedsRoundToHundredsWithinTheLimits)
