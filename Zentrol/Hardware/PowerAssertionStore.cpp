@@ -1,12 +1,12 @@
 #include "Zentrol/Hardware/PowerAssertionStore.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 
 #include <algorithm>
 #include <set>
 
+#include "Zentrol/Common/OffThread.h"
 #include "Zentrol/Live/ProcessInsights.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "core/common/Clock.h"
@@ -83,20 +83,16 @@ void PowerAssertionStore::poll()
     QPointer<PowerAssertionStore> self(this);
     queue_->async([self, generation, reader = reader_] {
         auto assertions = reader();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, assertions = std::move(assertions)]() mutable {
-                if (!self) return;
-                self->reading_ = false;
-                if (generation != self->generation_ || !self->polling_) {
-                    // The demand ended meanwhile; a new demand may be waiting for this read to finish.
-                    if (self->polling_) self->poll();
-                    return;
-                }
-                self->apply(std::move(assertions));
-                self->timer_.start(pollMilliseconds);
-            },
-            Qt::QueuedConnection);
+        onGuiThread(self, [self, generation, assertions = std::move(assertions)]() mutable {
+            self->reading_ = false;
+            if (generation != self->generation_ || !self->polling_) {
+                // The demand ended meanwhile; a new demand may be waiting for this read to finish.
+                if (self->polling_) self->poll();
+                return;
+            }
+            self->apply(std::move(assertions));
+            self->timer_.start(pollMilliseconds);
+        });
     });
 }
 

@@ -1,10 +1,10 @@
 #include "Zentrol/ProcessList/FilterFactsProvider.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 
+#include "Zentrol/Common/OffThread.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "platform/linux/LinuxProcessIntrospection.h"
 #include "platform/linux/ProcessFactsReader.h"
@@ -121,11 +121,7 @@ void FilterFactsProvider::pass()
             result.unsignedPIDs = unsignedPIDs(programs, cache, *introspection);
             result.cache = std::move(cache);
         }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self, result = std::move(result), generation] {
-                if (self) self->apply(result, generation);
-            },
-            Qt::QueuedConnection);
+        onGuiThread(self, [self, result = std::move(result), generation] { self->apply(result, generation); });
     });
 }
 

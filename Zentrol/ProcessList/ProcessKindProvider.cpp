@@ -1,8 +1,8 @@
 #include "Zentrol/ProcessList/ProcessKindProvider.h"
 
-#include <QCoreApplication>
 #include <QThreadPool>
 
+#include "Zentrol/Common/OffThread.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "core/process/AppGrouping.h"
 #include "platform/linux/ProcessFactsReader.h"
@@ -103,12 +103,9 @@ void ProcessKindProvider::pass()
         [self, generation, processes = std::move(processes), cache = cache_, architectures = architectures_,
          readers = readers_]() mutable {
             Computed computed = computeKinds(processes, cache, std::move(architectures), readers);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, generation, computed = std::move(computed)]() mutable {
-                    if (self) self->apply(std::move(computed), generation);
-                },
-                Qt::QueuedConnection);
+            onGuiThread(self, [self, generation, computed = std::move(computed)]() mutable {
+                self->apply(std::move(computed), generation);
+            });
         });
 }
 
