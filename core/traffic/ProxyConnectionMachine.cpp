@@ -195,6 +195,10 @@ std::string_view singleLength(std::string_view value)
     return {};
 }
 
+// An HTTP/1.0 client reads no interim answer (RFC 9110 §15.2): it asks for
+// no upgrade and expects no 100, whatever its head says.
+bool readsInterimAnswers(const HTTPRequestHead& head) { return head.version != "HTTP/1.0"; }
+
 // Calls `emit(name, value)` for each field of the head sent upstream for a
 // client's request, in order.
 template <class Emit>
@@ -202,7 +206,8 @@ void forEachForwardedRequestField(const HTTPRequestHead& head, const HeadScan& s
                                   Emit&& emit)
 {
     const std::string* upgradeValue = scan.upgrade;
-    const bool upgrade = upgradeValue && scan.connectionHas("upgrade");
+    const bool interim = readsInterimAnswers(head);
+    const bool upgrade = interim && upgradeValue && scan.connectionHas("upgrade");
     // A chunked body carries no length: a Content-Length beside it would let
     // a server on a reused connection read the body as another request.
     const bool chunked = scan.chunked(head.headers);
@@ -224,7 +229,9 @@ void forEachForwardedRequestField(const HTTPRequestHead& head, const HeadScan& s
             if (!hostSent) emit(field.name, authority);
             hostSent = true;
             break;
-        case Passage::keep: emit(field.name, field.value); break;
+        case Passage::keep:
+            if (interim || !HTTPHeaders::namesEqual(field.name, "Expect")) emit(field.name, field.value);
+            break;
         }
     }
     if (!hostSent) emit("Host", authority);
@@ -232,6 +239,35 @@ void forEachForwardedRequestField(const HTTPRequestHead& head, const HeadScan& s
         emit("Connection", "Upgrade");
         emit("Upgrade", *upgradeValue);
     }
+}
+
+// Why a 101 answer cannot stand: a server switches only to protocols the
+// client offered in its own Upgrade field, and names them (RFC 9110 §7.8).
+std::optional<HTTPParseError> refusedSwitch(const HTTPRequestHead& request, const HTTPResponseHead& response)
+{
+    const HeadScan asked(request.headers);
+    if (!readsInterimAnswers(request) || !asked.upgrade || !asked.connectionHas("upgrade"))
+        return HTTPParseError::malformedStartLine;
+    // Protocol names compare without regard to case; a version, where the
+    // answer names one, must be the one offered.
+    const auto offered = [&](std::string_view protocol) {
+        const std::string_view name = protocol.substr(0, protocol.find('/'));
+        bool found = false;
+        HTTPHeaders::forEachPieceOf(*asked.upgrade, [&](std::string_view offer) {
+            found = HTTPHeaders::namesEqual(offer.substr(0, offer.find('/')), name) &&
+                    (name.size() == protocol.size() || offer.substr(name.size()) == protocol.substr(name.size()));
+            return !found;
+        });
+        return found;
+    };
+    bool named = false, allOffered = true;
+    response.headers.forEachPiece("Upgrade", [&](std::string_view protocol) {
+        named = true;
+        allOffered = offered(protocol);
+        return allOffered;
+    });
+    if (!named || !allOffered) return HTTPParseError::malformedHeader;
+    return std::nullopt;
 }
 
 std::string_view forwardedRequestTarget(const ProxyTarget& target)
@@ -935,10 +971,17 @@ void ProxyConnectionMachine::readResponseEvents(std::vector<Event>& events, std:
             const HTTPResponseHead& head = event.response();
             if (head.status >= 100 && head.status <= 199 && head.status != 101) {
                 // Informational: passed on as it is, never recorded.
-                if (!current_->holdsResponse()) out.push_back(SendClient{head.serialized()});
+                if (!current_->holdsResponse() && readsInterimAnswers(*current_->flow.request))
+                    out.push_back(SendClient{head.serialized()});
                 break;
             }
             if (head.status == 101) {
+                // A switch nobody asked for would carry the client's next
+                // requests past the proxy unread.
+                if (const auto refused = refusedSwitch(*current_->flow.request, head)) {
+                    failUnreadableResponse(*refused, now, out);
+                    return;
+                }
                 finalResponseHead(HTTPResponseHead(head), event.framing(), now, out);
                 std::vector<Event> rest(std::make_move_iterator(events.begin() + static_cast<ptrdiff_t>(i) + 1),
                                         std::make_move_iterator(events.end()));

@@ -68,6 +68,10 @@ def answer(path):
         return b'HTTP/1.1 200 OK\r\nX-Odd\x0b: 1\r\nContent-Length: 2\r\n\r\nok', False
     if b'/bare-lf' in path:
         return b'HTTP/1.1 200 OK\nContent-Length: %d\nX-Lines: bare\n\n' % len(body) + body, False
+    if b'/switch-unasked' in path:
+        return b'HTTP/1.1 101 Switching Protocols\r\n\r\n', False
+    if b'/interim' in path:
+        return b'HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n' % len(body) + body, False
     if b'/v10' in path:
         return b'HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n' % len(body) + body, True
     return b'HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n' % len(body) + body, False
@@ -454,6 +458,42 @@ TEST_F(ProxyFraming, TheOriginSeesExactlyTheRequestsTheProxyRecorded)
             }
         }
     }
+}
+
+// An origin that switches protocols unasked gets no raw relay: the client
+// hears why, and its next request never reaches the origin unrecorded.
+TEST_F(ProxyFraming, ASwitchTheClientDidNotAskForEndsWithA502)
+{
+    const std::string request = replaced("GET http://{o}/switch-unasked/a HTTP/1.1\r\nHost: {o}\r\n\r\n"
+                                         "GET http://{o}/switch-unasked/next HTTP/1.1\r\nHost: {o}\r\n\r\n",
+                                         authority());
+    const auto [statuses, closed] = send(request, 1, true);
+    EXPECT_EQ(statuses, (std::vector<int64_t>{502}));
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(test::waitFor(*origin, [&] { return originIdle(); }));
+    EXPECT_EQ(originSaw("/switch-unasked/"), (std::vector<Seen>{{"GET", "/switch-unasked/a", ""}}));
+    EXPECT_EQ(originSaw("http://"), std::vector<Seen>{}) << "the next request passed unread";
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(flows.size(), 1u);
+    EXPECT_EQ(flows.begin()->second.state,
+              FlowState::failed("The server sent a response Zentrol couldn’t read (malformedStartLine)."));
+}
+
+// An HTTP/1.0 client's expectation stays with the proxy, and so does the
+// 100 the origin sends anyway.
+TEST_F(ProxyFraming, AnHTTP10ClientGetsNoInterimAnswer)
+{
+    const std::string request = replaced("POST http://{o}/interim/a HTTP/1.0\r\nHost: {o}\r\nExpect: 100-continue\r\n"
+                                         "Content-Length: 2\r\n\r\nok",
+                                         authority());
+    const auto [statuses, closed] = send(request, 1, true);
+    EXPECT_EQ(statuses, (std::vector<int64_t>{200}));
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(test::waitFor(*origin, [&] { return originSaw("/interim/").size() == 1; }));
+    EXPECT_EQ(originSaw("/interim/"), (std::vector<Seen>{{"POST", "/interim/a", "ok"}}));
+    const OriginLog log = readLog();
+    ASSERT_FALSE(log.headers.empty());
+    for (const auto& [name, value] : log.headers.back()) EXPECT_NE(name, "Expect") << value;
 }
 
 // Paced, bytes leave one piece at a time as the bucket allows; each piece

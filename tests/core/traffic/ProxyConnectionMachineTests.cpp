@@ -279,6 +279,92 @@ TEST_P(MachineTranscript, BytesTheClientSentAfterItsUpgradeRequestFollowTheSwitc
     });
 }
 
+// A server switches only to a protocol the client offered, and names it;
+// any other 101 is refused before the client's next bytes could pass
+// unread.
+TEST_P(MachineTranscript, ASwitchTheClientDidNotAskForIsRefused)
+{
+    const auto unreadable = [](std::string_view error) {
+        return fmt::format("The server sent a response Zentrol couldn’t read ({}).", error);
+    };
+    struct Case {
+        std::string name;
+        std::string version;
+        std::string requestHeaders;
+        std::string forwardedHeaders;  // what of them goes upstream
+        std::string switching;         // the 101's fields
+        std::string error;
+    };
+    const std::string offer = "Connection: Upgrade\r\nUpgrade: websocket\r\n";
+    for (const Case& c : std::vector<Case>{
+             {"nothing asked, nothing named", "HTTP/1.1", "", "", "", "malformedStartLine"},
+             {"nothing asked, a protocol named", "HTTP/1.1", "", "", "Upgrade: websocket\r\n", "malformedStartLine"},
+             {"an Upgrade field the Connection field does not name", "HTTP/1.1", "Upgrade: websocket\r\n", "",
+              "Upgrade: websocket\r\n", "malformedStartLine"},
+             {"an HTTP/1.0 client's offer", "HTTP/1.0", offer, "", "Upgrade: websocket\r\n", "malformedStartLine"},
+             {"websocket offered, none named", "HTTP/1.1", offer, offer, "Connection: Upgrade\r\n", "malformedHeader"},
+             {"websocket offered, h2c named", "HTTP/1.1", offer, offer, "Upgrade: h2c\r\n", "malformedHeader"},
+             {"websocket offered, websocket and h2c named", "HTTP/1.1", offer, offer, "Upgrade: websocket, h2c\r\n",
+              "malformedHeader"},
+             {"websocket offered, another version named", "HTTP/1.1", offer, offer, "Upgrade: websocket/2\r\n",
+              "malformedHeader"},
+         }) {
+        SCOPED_TRACE(c.name);
+        Machine machine = makeMachine(m);
+        const std::string connection = c.version == "HTTP/1.0" ? "Connection: keep-alive\r\n" : "";
+        play(machine, {
+            {clientData(m.request("GET", "/ws", connection + c.requestHeaders, "", c.version)),
+             {m.connect(), flow(1, "Sending")}},
+            {upstreamConnected, {sendUpstream(m.upstream("GET", "/ws", c.forwardedHeaders))}},
+            {upstreamData("HTTP/1.1 101 Switching Protocols\r\n" + c.switching + "\r\nxyz"),
+             {localReply(502, unreadable(c.error)), flow(1, "Failed: " + unreadable(c.error), "502 local"),
+              closeUpstream, closeClient}},
+            {clientData(m.request("GET", "/next")), {}},
+        });
+    }
+}
+
+// Protocol names match without regard to case; the flow of an offer of
+// several protocols completes with the one the server took.
+TEST_P(MachineTranscript, ASwitchToAnOfferedProtocolIsRelayedWhateverItsCase)
+{
+    const std::string offer = "Connection: keep-alive, Upgrade\r\nUpgrade: h2c, WebSocket/13\r\n";
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData(m.request("GET", "/ws", offer)), {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected,
+         {sendUpstream(m.upstream("GET", "/ws", "Connection: Upgrade\r\nUpgrade: h2c, WebSocket/13\r\n"))}},
+        {upstreamData("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket/13\r\n\r\n"),
+         {sendClient("HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: websocket/13\r\n\r\n"),
+          flow(1, "Completed", "101"), relayRaw}},
+    });
+}
+
+// An HTTP/1.0 client reads no interim answer: it is not asked for one, and
+// one the server sends anyway stays with the proxy.
+TEST_P(MachineTranscript, AnHTTP10ClientGetsNoInterimAnswer)
+{
+    Machine machine = makeMachine(m);
+    play(machine, {
+        {clientData(m.request("POST", "/p", "Expect: 100-continue\r\nContent-Length: 2\r\nX-A: 1\r\n", "", "HTTP/1.0")),
+         {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("POST", "/p", "Content-Length: 2\r\nX-A: 1\r\n"))}},
+        {upstreamData("HTTP/1.1 100 Continue\r\n\r\n"), {}},
+        {clientData("ok"), {sendUpstream("ok")}},
+        {upstreamData("HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"),
+         {sendClient("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"), flow(1, "Receiving", "200"),
+          flow(1, "Completed", "200"), closeUpstream, closeClient}},
+    });
+    // An HTTP/1.1 client's expectation travels, and its 100 reaches it.
+    Machine eleven = makeMachine(m);
+    play(eleven, {
+        {clientData(m.request("POST", "/p", "Expect: 100-continue\r\nContent-Length: 2\r\n")),
+         {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("POST", "/p", "Expect: 100-continue\r\nContent-Length: 2\r\n"))}},
+        {upstreamData("HTTP/1.1 100 Continue\r\n\r\n"), {sendClient("HTTP/1.1 100 Continue\r\n\r\n")}},
+    });
+}
+
 TEST_P(MachineTranscript, AnUnreachableUpstreamGetsA502)
 {
     Machine machine = makeMachine(m);
