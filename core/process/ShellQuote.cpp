@@ -64,38 +64,48 @@ bool ShellQuote::isPlainText(std::string_view text)
     return true;
 }
 
-std::string ShellQuote::ansiCQuoted(std::string_view text)
+std::string ShellQuote::printfQuoted(std::string_view text)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out = "$'";
+    // Plain runs stay single-quoted; each run of other bytes is printed by
+    // printf from octal escapes, which every POSIX shell reads (bash's
+    // $'…' is read by sh as a dollar sign and quoted text). A line feed is
+    // never printed: a command substitution drops those at its end, so it
+    // stays in the quoted runs.
+    std::string out, plain, escaped;
+    const auto flushPlain = [&] {
+        if (!plain.empty()) out += singleQuoted(plain);
+        plain.clear();
+    };
+    const auto flushEscaped = [&] {
+        if (!escaped.empty()) out += "\"$(printf '" + escaped + "')\"";
+        escaped.clear();
+    };
+    const auto escape = [&](unsigned char byte) {
+        flushPlain();
+        escaped.push_back('\\');
+        escaped.push_back(static_cast<char>('0' + (byte >> 6)));
+        escaped.push_back(static_cast<char>('0' + ((byte >> 3) & 7)));
+        escaped.push_back(static_cast<char>('0' + (byte & 7)));
+    };
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         size_t length = utf8Length(text.substr(i));
         if (isC1(text.substr(i, length))) length = 0;  // each byte escaped
-        if (length > 1) {
-            out.append(text.substr(i, length));
-            i += length;
+        if (length == 0 || (isControl(c) && c != '\n')) {
+            escape(c);
+            ++i;
             continue;
         }
-        if (c == '\'' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(c));
-        } else if (length == 0 || isControl(c)) {
-            // Always two digits: \x takes one or two, so a digit after it
-            // would otherwise join it.
-            out += "\\x";
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 0xF]);
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-        ++i;
+        flushEscaped();
+        plain.append(text.substr(i, length));
+        i += length;
     }
-    out.push_back('\'');
-    return out;
+    flushPlain();
+    flushEscaped();
+    return out.empty() ? "''" : out;
 }
 
-std::string ShellQuote::word(std::string_view text) { return isPlainText(text) ? singleQuoted(text) : ansiCQuoted(text); }
+std::string ShellQuote::word(std::string_view text) { return isPlainText(text) ? singleQuoted(text) : printfQuoted(text); }
 
 bool ShellQuote::needsQuoting(std::string_view text)
 {

@@ -20,11 +20,12 @@ struct ShellQuote {
     // terminal and a paste: no control characters but tab and line feed, and
     // nothing that isn't UTF-8. NUL can't be in any word.
     static bool isPlainText(std::string_view text);
-    // $'text' with each control character and each byte that isn't UTF-8
-    // written as \xHH, and ' and \ escaped: the text byte for byte, in
-    // printable characters. The text must hold no NUL.
-    static std::string ansiCQuoted(std::string_view text);
-    // singleQuoted when the text is plain, else ansiCQuoted.
+    // The text byte for byte in printable characters, as one word every
+    // POSIX shell reads: plain runs single-quoted, each run of control
+    // characters (but line feed) and bytes that aren't UTF-8 as
+    // "$(printf '\ooo…')". The text must hold no NUL.
+    static std::string printfQuoted(std::string_view text);
+    // singleQuoted when the text is plain, else printfQuoted.
     static std::string word(std::string_view text);
     // The arguments with their secrets masked, quoted and joined by spaces.
     static std::string commandLine(const std::vector<std::string>& arguments);

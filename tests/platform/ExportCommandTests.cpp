@@ -155,8 +155,8 @@ TEST(CurlExporter, ABodyStartingWithAtIsSentAsItIs)
     EXPECT_EQ(parseRequest(server.received()).body, body) << "curl must not read the file";
 }
 
-// What a copied command sends, run by bash (which reads $'…' words) against
-// a loopback server that keeps the bytes it got. Headers are looked for in
+// What a copied command sends, run by sh (dash here) and by bash against a
+// loopback server that keeps the bytes it got. Headers are looked for in
 // the raw bytes, as an origin would take them.
 TEST(CurlExporter, TheCommandSendsWhatWasRecordedAndSaysWhatItCannot)
 {
@@ -179,6 +179,11 @@ TEST(CurlExporter, TheCommandSendsWhatWasRecordedAndSaysWhatItCannot)
         {"bytes that aren't UTF-8 and control bytes", "/",
          {{"Content-Disposition", "attachment; filename=\"caf\xE9.txt\""}, {"X-Bell", "a\x01" "b\x7F" "c"}}, "",
          std::nullopt, {"filename=\"caf\xE9.txt\"\r\n", "X-Bell: a\x01" "b\x7F" "c\r\n"}, {}, "", {}},
+        {"a value that ends in a byte that isn't UTF-8, and a C1 control", "/",
+         {{"X-F", "caf\xE9"}, {"X-C1", "a\xC2\x9B" "1m"}}, "", std::nullopt,
+         {"\r\nX-F: caf\xE9\r\n", "\r\nX-C1: a\xC2\x9B" "1m\r\n"}, {"$X-F"}, "", {}},
+        {"a body that ends in a carriage return", "/upload", {{"Content-Type", "text/plain"}}, "a\r\nb\r", std::nullopt,
+         {}, {}, "a\r\nb\r", {}},
         {"a NUL in a value", "/", {{"X-Nul", std::string("a\0b", 3)}, {"X-After", "kept"}}, "", std::nullopt,
          {"X-After: kept\r\n"}, {"X-Nul", "X-Nul: ab"}, "",
          {"# The header “X-Nul” isn’t copied: it holds a NUL byte, which no command line can carry."}},
@@ -196,8 +201,9 @@ TEST(CurlExporter, TheCommandSendsWhatWasRecordedAndSaysWhatItCannot)
         {"brackets in the address", "/list?ids[]=1&f={x}", {}, "", std::nullopt, {"GET /list?ids[]=1&f={x} HTTP/1.1"},
          {}, "", {}},
     };
+    for (const std::string shell : {"/bin/sh", "/bin/bash"})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(shell + ": " + c.name);
         test::TempDir home;
         OneRequestServer server;
         ASSERT_GT(server.port(), 0);
@@ -218,7 +224,7 @@ TEST(CurlExporter, TheCommandSendsWhatWasRecordedAndSaysWhatItCannot)
         // From a file, as a paste would give it: no argument of bash's own
         // holds the command.
         test::writeFile(home.file("replay.sh"), command + "\n");
-        ToolRequest request{"/bin/bash", {home.file("replay.sh")}};
+        ToolRequest request{shell, {home.file("replay.sh")}};
         request.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home.path(), "CURL_HOME=" + home.path()};
         request.timeoutSeconds = 30;
         const ToolResult result = LinuxToolRunner::shared().run(request);

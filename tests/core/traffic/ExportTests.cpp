@@ -228,8 +228,9 @@ TEST(CurlExporter, BodiesNeverNameFiles)
               "--data-binary @request-body.bin  # binary body (3 bytes) not inlined");
 }
 
-// Words a shell and a paste carry unchanged: bytes a terminal would act on
-// or a paste would change are written out in $'…', and nothing holds a NUL.
+// Words every POSIX shell and a paste carry unchanged: bytes a terminal
+// would act on or a paste would change are printed by printf from octal
+// escapes, and nothing holds a NUL.
 TEST(CurlExporter, EveryByteReachesTheCommandQuoted)
 {
     const ProxyTarget target("http", "h", 80, "/");
@@ -241,11 +242,11 @@ TEST(CurlExporter, EveryByteReachesTheCommandQuoted)
     };
     const std::vector<Case> cases{
         {"an empty value", {{"X-Empty", ""}}, "", {"-H 'X-Empty;'"}},
-        {"latin-1 bytes", {{"X-Name", "caf\xE9"}}, "", {R"(-H $'X-Name: caf\xE9')"}},
+        {"latin-1 bytes", {{"X-Name", "caf\xE9"}}, "", {R"x(-H 'X-Name: caf'"$(printf '\351')")x"}},
         {"UTF-8 stays as it is", {{"X-Name", "café"}}, "", {"-H 'X-Name: café'"}},
-        {"control bytes and quotes", {{"X-Odd", "a\x1B[2J'\\\x7F"}}, "", {R"(-H $'X-Odd: a\x1B[2J\'\\\x7F')"}},
-        {"a C1 control", {{"X-Odd", "a\xC2\x9B" "1m"}}, "", {R"(-H $'X-Odd: a\xC2\x9B1m')"}},
-        {"a body with CRLF", {}, "a\r\nb\n", {R"(--data-raw $'a\x0D\x0Ab\x0A')"}},
+        {"control bytes and quotes", {{"X-Odd", "a\x1B[2J'\\\x7F"}}, "", {R"x(-H 'X-Odd: a'"$(printf '\033')"'[2J'\''\'"$(printf '\177')")x"}},
+        {"a C1 control", {{"X-Odd", "a\xC2\x9B" "1m"}}, "", {R"x(-H 'X-Odd: a'"$(printf '\302\233')"'1m')x"}},
+        {"a body with CRLF", {}, "a\r\nb\n", {"--data-raw 'a'\"$(printf '\\015')\"'\nb\n'"}},
         {"a body with LF only", {}, "a\nb", {"--data-raw 'a\nb'"}},
     };
     for (const auto& c : cases) {
