@@ -11,6 +11,8 @@
 //   --trust FILE        trust this root (PEM) too, as a user trusts a company's
 //   --no-capture        don't start capture
 //   --ready FILE        write "running" (or the error) here once capture runs
+//   --help              the usage; an unknown option or a missing value
+//                       prints it to standard error and exits 64
 //
 // SIGTERM and SIGINT quit normally (restoring the proxies); the last line on
 // standard output is "flows N" with the number of flows recorded.
@@ -19,19 +21,40 @@
 #include <QSslCertificate>
 #include <QTimer>
 
+#include <charconv>
 #include <cstdio>
+
+#include <fmt/format.h>
 
 #include "Zentrol/App/QuitOnSignal.h"
 #include "Zentrol/TrafficEngine/CertificateAuthority.h"
 #include "Zentrol/TrafficEngine/SystemProxyLaunchRecovery.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "core/common/AtomicFile.h"
+#include "core/common/Expected.h"
 #include "core/common/UUID.h"
 #include "core/traffic/X509Builder.h"
 
 using namespace zentrol;
 
 namespace {
+
+constexpr const char* usage =
+    "usage: zentrol-traffic-host [--port N] [--manual] [--ssl-host HOST]... [--trusted-ca FILE]\n"
+    "                            [--trust FILE]... [--no-capture] [--ready FILE]\n"
+    "\n"
+    "Runs the Traffic Inspector's store and proxy without a window and starts capture.\n"
+    "  --port N            the proxy port, 1 to 65535 (default 9093)\n"
+    "  --manual            manual capture (default: automatic, switching the web proxies)\n"
+    "  --ssl-host HOST     decrypt HOST (repeatable)\n"
+    "  --trusted-ca FILE   create and trust the local authority, write its PEM here\n"
+    "  --trust FILE        trust this root (PEM) too (repeatable)\n"
+    "  --no-capture        don't start capture\n"
+    "  --ready FILE        write \"running\" (or the error) here once capture runs\n"
+    "  --help              show this and quit\n";
+
+// sysexits' EX_USAGE: the command line was wrong.
+constexpr int usageError = 64;
 
 void writeFile(const std::string& path, const std::string& text)
 {
@@ -40,15 +63,7 @@ void writeFile(const std::string& path, const std::string& text)
     (void)AtomicFile::write(path, text + "\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("Zentrol");
-    app::quitOnTerminationSignals();
-
-    const QStringList arguments = QCoreApplication::arguments();
+struct Options {
     int64_t port = 9093;
     bool manual = false;
     bool capture = true;
@@ -56,17 +71,61 @@ int main(int argc, char** argv)
     std::string caFile;
     std::vector<std::string> anchors;
     std::string readyFile;
+};
+
+// The options, or the sentence saying what is wrong with them; "" for
+// --help.
+Expected<Options, std::string> parseOptions(const QStringList& arguments)
+{
+    Options options;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString a = arguments[i];
-        const auto next = [&] { return i + 1 < arguments.size() ? arguments[++i].toStdString() : std::string(); };
-        if (a == "--port") port = std::stoll(next());
-        else if (a == "--manual") manual = true;
-        else if (a == "--ssl-host") sslHosts.push_back(next());
-        else if (a == "--trusted-ca") caFile = next();
-        else if (a == "--trust") anchors.push_back(next());
-        else if (a == "--no-capture") capture = false;
-        else if (a == "--ready") readyFile = next();
+        const std::string a = arguments[i].toStdString();
+        const auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= arguments.size()) return std::nullopt;
+            return arguments[++i].toStdString();
+        };
+        const bool takesValue = a == "--port" || a == "--ssl-host" || a == "--trusted-ca" || a == "--trust" ||
+                                a == "--ready";
+        if (a == "--help" || a == "-h") return Unexpected{std::string()};
+        if (a == "--manual") options.manual = true;
+        else if (a == "--no-capture") options.capture = false;
+        else if (!takesValue) return Unexpected{fmt::format("unknown option “{}”", a)};
+        else if (const auto v = value(); !v || v->empty()) return Unexpected{fmt::format("{} needs a value", a)};
+        else if (a == "--port") {
+            int64_t port = 0;
+            const auto [end, error] = std::from_chars(v->data(), v->data() + v->size(), port);
+            if (error != std::errc() || end != v->data() + v->size() || port < 1 || port > 65535)
+                return Unexpected{fmt::format("--port takes a number from 1 to 65535, not “{}”", *v)};
+            options.port = port;
+        } else if (a == "--ssl-host") options.sslHosts.push_back(*v);
+        else if (a == "--trusted-ca") options.caFile = *v;
+        else if (a == "--trust") options.anchors.push_back(*v);
+        else options.readyFile = *v;
     }
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("Zentrol");
+
+    const QStringList arguments = QCoreApplication::arguments();
+    // Before anything is started or changed: a mistyped command line
+    // starts no capture and leaves the desktop's proxies alone.
+    const auto parsed = parseOptions(arguments);
+    if (!parsed) {
+        if (parsed.error().empty()) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "zentrol-traffic-host: %s\n%s", parsed.error().c_str(), usage);
+        return usageError;
+    }
+    app::quitOnTerminationSignals();
+    const auto& [port, manual, capture, sslHosts, caFile, anchors, readyFile] = *parsed;
 
     // As the app does before anything else: a journal left by a crash is
     // put back, and quitting will put back what this run changes.

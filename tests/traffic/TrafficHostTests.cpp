@@ -128,5 +128,44 @@ TEST_F(TrafficHost, QuittingRestoresTheProxies)
     EXPECT_NE(webProxy().find("Enabled: No"), std::string::npos) << webProxy();
 }
 
+// A mistyped command line starts nothing: no capture, no proxies switched,
+// no journal; it says what is wrong and how the program is used.
+TEST_F(TrafficHost, AMistakeInItsOptionsStartsNothing)
+{
+    const std::string ready = dir.file("ready");
+    const auto startedNothing = [&] {
+        EXPECT_FALSE(std::filesystem::exists(ready));
+        EXPECT_FALSE(std::filesystem::exists(journal()));
+        EXPECT_EQ(webProxy().find("Enabled: Yes"), std::string::npos) << webProxy();
+    };
+    const ToolResult help = test::runProgram(host(), {"--ready", ready, "--help"});
+    EXPECT_TRUE(help.succeeded()) << help.failureSentence("zentrol-traffic-host");
+    EXPECT_TRUE(help.standardOutput.starts_with("usage: zentrol-traffic-host ")) << help.standardOutput;
+    EXPECT_NE(help.standardOutput.find("  --no-capture "), std::string::npos) << help.standardOutput;
+    startedNothing();
+    struct Case {
+        std::string name;
+        std::vector<std::string> arguments;
+        std::string sentence;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"an unknown option", {"--prot", "9100"}, "unknown option “--prot”"},
+             {"a port that is no number", {"--port", "http"}, "--port takes a number from 1 to 65535, not “http”"},
+             {"a port out of range", {"--port", "70000"}, "--port takes a number from 1 to 65535, not “70000”"},
+             {"a value left out", {"--ssl-host"}, "--ssl-host needs a value"},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"--ready", ready};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ToolResult result = test::runProgram(host(), arguments);
+        EXPECT_EQ(result.status, ToolResult::Status::exited);
+        EXPECT_EQ(result.exitCode, 64);
+        EXPECT_TRUE(result.standardError.starts_with("zentrol-traffic-host: " + c.sentence + "\nusage: "))
+            << result.standardError;
+        EXPECT_EQ(result.standardOutput, "");
+        startedNothing();
+    }
+}
+
 }  // namespace
 }  // namespace zentrol
