@@ -53,6 +53,7 @@ int main(int argc, char** argv)
     HelperService::Settings settings;
     settings.peer.executable = PeerCheck::canonicalExecutable(options->appExecutable);
     settings.peer.groupID = *group;
+    settings.peer.sealed = true;
 
     asio::io_context io(1);
     HelperService service(io, listener, settings,

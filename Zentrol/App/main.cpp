@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <sys/prctl.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -24,6 +26,11 @@
 
 int main(int argc, char** argv)
 {
+    // The very first act: from here on no other process of this user may
+    // write into this one's memory or trace it, which the helper asks of
+    // whoever drives the fans.
+    ::prctl(PR_SET_DUMPABLE, 0);
+
     // First, before any OpenSSL use: its state must outlive the pool threads.
     zentrol::keepCryptoUntilExit();
 

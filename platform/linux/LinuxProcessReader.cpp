@@ -28,6 +28,19 @@
 namespace zentrol {
 namespace {
 
+// A process of this user whose io the kernel keeps from it all the same:
+// one that made itself non-dumpable (Zentrol itself, ssh-agent). Its status
+// and stat are still the user's to read; only its disk counters are not.
+bool isOwnSealedProcess(uint32_t uid)
+{
+    const auto own = static_cast<uint32_t>(::geteuid());
+    return uid == own && own != 0;
+}
+
+}  // namespace
+
+namespace {
+
 constexpr const char* fileNames[] = {"stat", "status", "io", "statm", "schedstat", "comm"};
 
 // Descriptors kept open by every reader of the program together: at most
@@ -681,7 +694,7 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
         struct stat info {};
         if (::fstat(known.folder, &info) == 0) {
             const int error = readFile(known, ioFile);
-            if (error == EACCES || error == EPERM) {
+            if ((error == EACCES || error == EPERM) && !isOwnSealedProcess(info.st_uid)) {
                 folderUID = info.st_uid;
                 ioError = error;
             }
@@ -766,9 +779,10 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     // the process ended while it was read.
     if (!folderUID) ioError = readFile(known, ioFile);
     known.complete = ioError == 0 || ioError == EACCES || ioError == EPERM;
-    if (ioError == EACCES || ioError == EPERM) {
+    const bool refused = ioError == EACCES || ioError == EPERM;
+    if (refused && !isOwnSealedProcess(sample.uid)) {
         sample.accessDenied = true;
-    } else if (ioError == 0) {
+    } else if (ioError == 0 || refused) {
         const auto disk = parseIO(buffer_.text());
         uint64_t ticks = 0;
         if (__builtin_add_overflow(stat->userTicks, stat->systemTicks, &ticks)) ticks = UINT64_MAX;

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "platform/linux/FileDescriptor.h"
 #include "platform/linux/ProcFiles.h"
@@ -228,6 +231,90 @@ std::optional<bool> PeerCheck::traced(int32_t pid, const std::string& procRoot)
     return result;
 }
 
+std::optional<bool> PeerCheck::dumpable(int32_t pid, const std::string& procRoot)
+{
+    // The kernel sets these owners again each time the file is looked up.
+    struct stat file{};
+    if (::stat((ProcFiles::pidFolder(procRoot, pid) + "/stat").c_str(), &file) != 0) return std::nullopt;
+    return file.st_uid != 0;
+}
+
+namespace {
+
+// What a /proc/PID/smaps heading line says of one mapping.
+struct Mapping {
+    std::string_view line;
+    bool executable = false;
+    std::string_view device;  // "fe:00": major and minor in hexadecimal
+    uint64_t inode = 0;
+    std::string_view path;    // a file's path, or "[vdso]" and the like; empty for anonymous memory
+};
+
+std::optional<Mapping> heading(std::string_view line)
+{
+    Mapping mapping{line};
+    const auto field = [&]() {
+        while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+        const size_t end = line.find(' ');
+        const std::string_view piece = line.substr(0, end);
+        line.remove_prefix(end == std::string_view::npos ? line.size() : end);
+        return piece;
+    };
+    const std::string_view range = field();
+    if (range.find('-') == std::string_view::npos || range.find(':') != std::string_view::npos) return std::nullopt;
+    const std::string_view permissions = field();
+    mapping.executable = permissions.size() == 4 && permissions[2] == 'x';
+    field();  // offset
+    mapping.device = field();
+    const auto inode = ProcFiles::leadingNumber(field());
+    if (!inode) return std::nullopt;
+    mapping.inode = *inode;
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    mapping.path = line;
+    return mapping;
+}
+
+// Whether the path names the mapped file, owned by root and writable by
+// no one else.
+bool isSystemFile(const Mapping& mapping)
+{
+    if (mapping.path.empty() || mapping.path.front() != '/' || mapping.inode == 0) return false;
+    struct stat file{};
+    if (::stat(std::string(mapping.path).c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return false;
+    const std::string device = fmt::format("{:02x}:{:02x}", major(file.st_dev), minor(file.st_dev));
+    return file.st_ino == mapping.inode && mapping.device == device &&
+           file.st_uid == 0 && (file.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+std::string PeerCheck::foreignCode(int32_t pid, const std::string& procRoot)
+{
+    std::string smaps;
+    if (const int error = ProcFiles::read(ProcFiles::pidFolder(procRoot, pid) + "/smaps", smaps))
+        return std::string("smaps: ") + std::strerror(error);
+    std::string_view rest = smaps;
+    std::optional<Mapping> current;
+    while (!rest.empty()) {
+        const std::string_view line = ProcFiles::nextLine(rest);
+        if (auto mapping = heading(line)) {
+            current = mapping;
+            if (!current->executable) continue;
+            // The kernel's own pages for fast system calls.
+            if (current->path == "[vdso]" || current->path == "[vsyscall]") continue;
+            if (!isSystemFile(*current)) return std::string(current->line);
+            continue;
+        }
+        // A page of the file's code that was written is the process's own
+        // copy now, counted as anonymous.
+        if (current && current->executable && line.starts_with("Anonymous:") &&
+            ProcFiles::leadingNumber(line.substr(10)).value_or(1) != 0)
+            return std::string(current->line) + " (changed)";
+    }
+    if (!current) return "smaps: no mappings";
+    return {};
+}
+
 Expected<void, PeerRefusal> PeerCheck::checkSender(const PeerCredentials& sender, uint64_t peerInode,
                                                    const PeerRequirement& requirement)
 {
@@ -237,6 +324,7 @@ Expected<void, PeerRefusal> PeerCheck::checkSender(const PeerCredentials& sender
     FileDescriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, sender.pid, 0)));
     if (pidfd.get() < 0) return Unexpected{PeerRefusal::noCredentials};
     const auto before = ProcStat::read(sender.pid, requirement.procRoot);
+    const auto dumpableBefore = requirement.sealed ? dumpable(sender.pid, requirement.procRoot) : false;
     const auto exe = ProcFiles::link(ProcFiles::pidFolder(requirement.procRoot, sender.pid) + "/exe");
     const bool holds = holdsOwnDescriptor(sender.pid, peerInode, requirement.procRoot);
     // The environment the program started with, as the loader read it.
@@ -244,6 +332,10 @@ Expected<void, PeerRefusal> PeerCheck::checkSender(const PeerCredentials& sender
     const int environmentError =
         ProcFiles::read(ProcFiles::pidFolder(requirement.procRoot, sender.pid) + "/environ", environment);
     const auto isTraced = traced(sender.pid, requirement.procRoot);
+    // What it runs, read while it is sealed: the second look catches one
+    // that let its memory open meanwhile.
+    const std::string foreign = requirement.sealed ? foreignCode(sender.pid, requirement.procRoot) : std::string();
+    const auto dumpableAfter = requirement.sealed ? dumpable(sender.pid, requirement.procRoot) : false;
     const auto after = ProcStat::read(sender.pid, requirement.procRoot);
     const int alive = static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd.get(), 0, nullptr, 0));
     if (!before || !after || before->startTicks != after->startTicks || after->mayHaveExecutedAnotherProgram(*before) ||
@@ -255,6 +347,9 @@ Expected<void, PeerRefusal> PeerCheck::checkSender(const PeerCredentials& sender
     if (environmentError != 0 || !isTraced) return Unexpected{PeerRefusal::noCredentials};
     if (!extraCodeVariable(environment).empty()) return Unexpected{PeerRefusal::extraCode};
     if (*isTraced) return Unexpected{PeerRefusal::traced};
+    if (!dumpableBefore || !dumpableAfter) return Unexpected{PeerRefusal::noCredentials};
+    if (*dumpableBefore || *dumpableAfter) return Unexpected{PeerRefusal::dumpable};
+    if (!foreign.empty()) return Unexpected{PeerRefusal::foreignCode};
     return {};
 }
 

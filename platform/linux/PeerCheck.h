@@ -28,6 +28,12 @@ struct PeerRequirement {
     std::optional<uint32_t> uid;
     std::optional<uint32_t> groupID;
     std::string procRoot = "/proc";
+    // The process must be sealed against its own user: not dumpable (so no
+    // other process of that user may write into its memory or trace it),
+    // and running only code from files that root owns and nobody else may
+    // write, as those files hold it: no anonymous executable memory and no
+    // code page written since it was mapped.
+    bool sealed = false;
 };
 
 // `foreignSocket`: the sender does not hold its end of the connection as a
@@ -35,7 +41,9 @@ struct PeerRequirement {
 // then ran another program, or it is not the connection's process at all.
 // `extraCode`: its environment has the loader or the toolkit load code of
 // the user's choosing into it. `traced`: a debugger holds one of its threads.
-enum class PeerRefusal { noCredentials, wrongUser, wrongExecutable, foreignSocket, extraCode, traced };
+// `dumpable`: its user's other processes may write into it. `foreignCode`:
+// it runs code that is not a system file's, or a file's code changed.
+enum class PeerRefusal { noCredentials, wrongUser, wrongExecutable, foreignSocket, extraCode, traced, dumpable, foreignCode };
 
 // One chunk of bytes read from a connection whose messages the kernel stamps
 // with their sender. A read never joins bytes of two senders.
@@ -63,8 +71,8 @@ struct PeerCheck {
     // Whether the sender of a chunk may be answered: the right user, running
     // the required program, holding the far end of this connection
     // (`peerInode`) as a descriptor it opened itself, started without
-    // anything in its environment that loads other code into it, and traced
-    // by nobody. The process is held
+    // anything in its environment that loads other code into it, traced
+    // by nobody, and sealed when the requirement says so. The process is held
     // through a pidfd while it is looked at, and its start time must not
     // change meanwhile, so a pid that is reused or a program that is swapped
     // for another during the look is caught.
@@ -79,6 +87,16 @@ struct PeerCheck {
     // Whether a thread of the process is traced; none when its threads can't
     // be read.
     static std::optional<bool> traced(int32_t pid, const std::string& procRoot = "/proc");
+    // Whether processes of the process's own user may read and write its
+    // memory: the kernel gives the /proc files of one that is not dumpable
+    // to root. None when it can't be looked at. A root process never
+    // counts as dumpable: root reaches any process's memory anyway.
+    static std::optional<bool> dumpable(int32_t pid, const std::string& procRoot = "/proc");
+    // The first executable mapping of the process that is not a system
+    // file's code as the file holds it (see PeerRequirement::sealed), as
+    // its /proc/PID/smaps line; empty when there is none, and the reason
+    // when its mappings can't be read.
+    static std::string foreignCode(int32_t pid, const std::string& procRoot = "/proc");
 
     // The primary group of the user's password entry, or a group that lists
     // the user as a member.

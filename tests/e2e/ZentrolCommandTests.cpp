@@ -19,6 +19,7 @@
 #include "core/common/Clock.h"
 #include "core/history/TimelineCodec.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "platform/linux/ProcFiles.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MemoryTarget.h"
 #include "tests/support/TestSupport.h"
@@ -196,6 +197,46 @@ TEST_F(ZentrolCommand, TopAndInspectShowMemoryChangedUnderASleepingProcess)
     const uint64_t dropped = target.footprintBytes();
     ASSERT_LT(dropped, written / 2);
     EXPECT_TRUE(near(inspected(), dropped)) << "once truncated";
+}
+
+// The app makes itself non-dumpable first thing, so that no other process of
+// its user may write into it or trace it; its user's `zentrol` still reads
+// its row, all but its disk counters.
+TEST_F(ZentrolCommand, TheAppKeepsItsMemoryFromItsUserWhoStillSeesItsRow)
+{
+    const std::string app = std::string(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/Zentrol";
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0 || ::access(app.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "needs root, setpriv and the app";
+    ASSERT_EQ(::chmod(home.path().c_str(), 0777), 0);
+    const std::vector<std::string> asNobody{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                            "/usr/bin/env", "-i", "HOME=" + home.path(), "ZENTROL_HOME=" + home.path(),
+                                            "PATH=/usr/bin:/bin"};
+    std::vector<std::string> running = asNobody;
+    running.insert(running.end(), {"QT_QPA_PLATFORM=offscreen", app});
+    test::ChildProcess zentrolApp(running);
+    ASSERT_TRUE(zentrolApp.started());
+    const std::string folder = "/proc/" + std::to_string(zentrolApp.pid());
+    struct stat file {};
+    ASSERT_TRUE(test::waitFor(zentrolApp, [&] {
+        return ProcFiles::link(folder + "/exe") == std::filesystem::canonical(app).string() &&
+               ::stat((folder + "/stat").c_str(), &file) == 0 && file.st_uid == 0;
+    })) << "the app's files were never given to root";
+    ASSERT_EQ(::stat(folder.c_str(), &file), 0);
+    EXPECT_EQ(file.st_uid, 65534u) << "it runs as nobody";
+
+    std::vector<std::string> inspect = asNobody;
+    inspect.insert(inspect.end(),
+                   {std::string(ZENTROL_BUNDLE_OUTPUT) + "/Helpers/zentrol", "inspect", std::to_string(zentrolApp.pid()), "--json"});
+    ToolRequest request{inspect.front(), std::vector<std::string>(inspect.begin() + 1, inspect.end())};
+    request.timeoutSeconds = 60;
+    const ToolResult result = LinuxToolRunner::shared().run(request);
+    ASSERT_TRUE(result.succeeded()) << result.standardError;
+    const auto report = nlohmann::json::parse(result.standardOutput);
+    EXPECT_EQ(report.value("name", ""), "Zentrol");
+    EXPECT_EQ(report.value("restricted", true), false) << result.standardOutput;
+    EXPECT_GT(report.value("memoryBytes", uint64_t{0}), 0u) << result.standardOutput;
+    EXPECT_GE(report.value("threads", 0), 1) << result.standardOutput;
+    EXPECT_EQ(report.value("user", ""), "nobody");
 }
 
 // The "Available" column of `df -B1 /`.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,14 +35,19 @@ namespace {
     return false;
 }();
 
-// Started by the group-member tests as the app: asks the helper at
-// $ZENTROL_TEST_ASK_HELPER for 5000 rpm on fan 0 (once a tracer holds it,
-// with $ZENTROL_TEST_AWAIT_TRACER) and writes what came back.
+// Started by the group-member tests as the app: seals itself as the app
+// does first, asks the helper at $ZENTROL_TEST_ASK_HELPER for 5000 rpm on
+// fan 0 (once a tracer holds it, with $ZENTROL_TEST_AWAIT_TRACER, sealed
+// only then; once a byte arrives on its input, with
+// $ZENTROL_TEST_ASK_ON_INPUT) and writes what came back.
 [[maybe_unused]] const bool askingAsTheApp = [] {
     const char* path = std::getenv("ZENTROL_TEST_ASK_HELPER");
     if (!path) return false;
     if (std::getenv("ZENTROL_TEST_AWAIT_TRACER"))
         for (int i = 0; i < 800 && PeerCheck::traced(::getpid()) != true; ++i) ::usleep(25'000);
+    ::prctl(PR_SET_DUMPABLE, 0);
+    char byte = 0;
+    if (std::getenv("ZENTROL_TEST_ASK_ON_INPUT")) (void)!::read(0, &byte, 1);
     test::HelperTestClient app(path);
     const auto reply = app.connected() ? app.ask(HelperRequest::SetFan{0, 5000, 30}) : std::nullopt;
     std::string said = "refused";
@@ -68,7 +74,8 @@ std::string hexOf(const std::vector<uint8_t>& bytes)
 // helper's group starting the allowed program as it likes.
 class GroupMember {
 public:
-    explicit GroupMember(const std::vector<std::string>& environment)
+    explicit GroupMember(const std::vector<std::string>& environment,
+                         const std::vector<std::string>& command = {test::thisProgram()})
     {
         std::vector<std::string> variables = environment;
         for (char** v = environ; *v; ++v)
@@ -76,8 +83,8 @@ public:
         std::vector<char*> envp;
         for (auto& v : variables) envp.push_back(v.data());
         envp.push_back(nullptr);
-        std::string program = test::thisProgram();
-        std::vector<std::string> arguments{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program};
+        std::vector<std::string> arguments{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        arguments.insert(arguments.end(), command.begin(), command.end());
         std::vector<char*> argv;
         for (auto& a : arguments) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -407,6 +414,109 @@ TEST_F(HelperProgram, AGroupMembersAppWithCodeLoadedIntoItOrTracedGetsNoAnswer)
             tracer = std::make_unique<Tracer>(member.pid());
             ASSERT_TRUE(tracer->attached());
         }
+        EXPECT_EQ(member.said(), c.said) << test::readFile(log);
+    }
+    ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);
+    EXPECT_EQ(daemon.exitStatus(), 0);
+}
+
+// A member writing into the app: stopped at its start, before its first
+// act, through the tracer's hold; or running, when the kernel keeps the
+// member out. It writes the bytes it read back in place, which leaves the
+// code as it was but makes the page the app's own copy.
+constexpr const char* writeIntoTheApp = R"PY(
+import ctypes, os, sys, time
+app, how = sys.argv[1], sys.argv[2]
+libc = ctypes.CDLL(None, use_errno=True)
+libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p, ctypes.c_void_p]
+def say(word):
+    sys.stdout.write(word + " ")
+    sys.stdout.flush()
+def write_code(pid):
+    with open("/proc/%d/maps" % pid) as maps:
+        at = next(int(f[0].split("-")[0], 16) for f in (l.split() for l in maps)
+                  if len(f) >= 6 and "x" in f[1] and f[5] == app)
+    with open("/proc/%d/mem" % pid, "r+b", buffering=0) as mem:
+        mem.seek(at)
+        code = mem.read(16)
+        mem.seek(at)
+        mem.write(code)
+if how == "stopped":
+    pid = os.fork()
+    if pid == 0:
+        libc.ptrace(0, 0, None, None)  # PTRACE_TRACEME: it stops at its exec
+        os.execve(app, [app], os.environ)
+    os.waitpid(pid, 0)
+    write_code(pid)
+    say("wrote")
+    libc.ptrace(17, pid, None, None)  # PTRACE_DETACH
+else:
+    r, w = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        os.dup2(r, 0)
+        os.execve(app, [app], dict(os.environ, ZENTROL_TEST_ASK_ON_INPUT="1"))
+    for _ in range(800):
+        if os.stat("/proc/%d/stat" % pid).st_uid == 0:
+            break
+        time.sleep(0.025)
+    try:
+        write_code(pid)
+        say("wrote")
+    except PermissionError:
+        say("kept out")
+    os.write(w, b"x")
+os.waitpid(pid, 0)
+)PY";
+
+// The helper judges the app by what it has loaded, not by what its memory
+// says: a library of the member's own that renames its loader variables and
+// seals the app is still there to see, and so is a page of code written
+// before the app's first act. Once the app has sealed itself, the member
+// can't write into it at all.
+TEST_F(HelperProgram, AGroupMembersAppThatHidesCodeLoadedOrWrittenIntoItGetsNoAnswer)
+{
+    if (::geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0 || access("/usr/bin/python3", X_OK) != 0)
+        GTEST_SKIP() << "needs root, setpriv and python3";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    const auto listener = HelperListener::bind(socket, 65534u);
+    ASSERT_TRUE(listener);
+    Daemon daemon({"--app", test::thisProgram(), "--group", "nogroup", "--smc", "simulated"}, *listener, log);
+    ::close(*listener);
+
+    // The member's own copy of the library, as it would build one.
+    const std::string own = dir.file("libown.so");
+    test::writeFile(own, test::readFile(test::builtFile(ZENTROL_INJECTED_LIBRARY)));
+    ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    const std::string script = dir.file("write-into-the-app.py");
+    test::writeFile(script, writeIntoTheApp);
+    ASSERT_EQ(::chmod(script.c_str(), 0644), 0);
+
+    const std::string asking = "ZENTROL_TEST_ASK_HELPER=" + socket;
+    const std::vector<std::string> scrubbing{
+        "LD_PRELOAD=" + own, "ZENTROL_TEST_INJECT_SCRUB=1", "ZENTROL_TEST_INJECT_INTO=" + test::thisProgram(),
+        "ZENTROL_TEST_INJECT_SOCKET=" + socket,
+        "ZENTROL_TEST_INJECT_FRAME=" + hexOf(HelperProtocol::frame(HelperRequest{1, HelperRequest::SetFan{0, 5000, 30}}.encode())),
+        "ASAN_OPTIONS=verify_asan_link_order=0", asking};
+    struct Case {
+        const char* name;
+        std::vector<std::string> environment;
+        std::vector<std::string> command;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a preloaded library that scrubs the environment and seals the app", scrubbing, {test::thisProgram()},
+         "injected refused"},
+        {"code written before its first act", {asking}, {"/usr/bin/python3", script, test::thisProgram(), "stopped"},
+         "wrote refused"},
+        {"code written while it runs", {asking}, {"/usr/bin/python3", script, test::thisProgram(), "running"},
+         "kept out answered 0 5000"},
+        {"as it is", {asking}, {test::thisProgram()}, "answered 0 5000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupMember member(c.environment, c.command);
         EXPECT_EQ(member.said(), c.said) << test::readFile(log);
     }
     ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);

@@ -2,14 +2,18 @@
  * program through the loader's environment (LD_PRELOAD, LD_AUDIT). Loaded
  * into that program, it asks the helper for a fan speed itself, as the
  * program would, and writes "injected answered" or "injected refused" to its standard
- * output.
+ * output. With ZENTROL_TEST_INJECT_SCRUB it first hides the loader
+ * variables and seals the program, as the app would.
  * It is C so that the helper tests' own glob does not take it in. */
 #include <poll.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+extern char** environ;
 
 unsigned int la_version(unsigned int version) { return version; }
 
@@ -38,6 +42,14 @@ __attribute__((constructor)) static void askTheHelper(void)
     if (n <= 0) return;
     self[n] = '\0';
     if (strcmp(self, into) != 0) return;
+    if (getenv("ZENTROL_TEST_INJECT_SCRUB")) {
+        /* What /proc/PID/environ shows is this process's own memory; and the
+         * app's first act, done early. */
+        for (char** variable = environ; *variable; ++variable)
+            if (strncmp(*variable, "LD_PRELOAD=", 11) == 0 || strncmp(*variable, "LD_AUDIT=", 9) == 0)
+                (*variable)[0] = 'X';
+        prctl(PR_SET_DUMPABLE, 0);
+    }
 
     unsigned char frame[512];
     size_t size = 0;

@@ -124,5 +124,28 @@ TEST(PeerCheck, AnEndInheritedAcrossAnExecIsForeign)
     EXPECT_TRUE(PeerCheck::holdsOwnDescriptor(::getpid(), *peer));
 }
 
+// What a process runs is told from its mappings: code of files root owns
+// and nobody else may write, unchanged, and nothing else.
+TEST(PeerCheck, ForeignCodeIsExecutableMemoryThatNoSystemFileHolds)
+{
+    if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+    if (::geteuid() == 0) {
+        EXPECT_EQ(PeerCheck::foreignCode(::getpid()), "") << "this program and the system's libraries";
+    }
+    test::ChildProcess mapping({"/usr/bin/python3", "-c",
+                                "import ctypes, time\n"
+                                "libc = ctypes.CDLL(None)\n"
+                                "libc.mmap.restype = ctypes.c_void_p\n"
+                                "libc.mmap(None, 4096, 5, 0x22, -1, 0)  # read and execute, private and anonymous\n"
+                                "time.sleep(30)\n"});
+    ASSERT_TRUE(mapping.started());
+    std::string foreign;
+    ASSERT_TRUE(test::waitFor(mapping, [&] {
+        foreign = PeerCheck::foreignCode(mapping.pid());
+        return foreign.find(" r-xp 00000000 00:00 0") != std::string::npos;
+    })) << foreign;
+    EXPECT_EQ(PeerCheck::foreignCode(test::exitedPID()).substr(0, 7), "smaps: ");
+}
+
 }  // namespace
 }  // namespace zentrol

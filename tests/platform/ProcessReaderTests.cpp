@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,6 +177,40 @@ TEST(LinuxProcessReaderLive, AnotherUsersProcessIsRestricted)
     });
     if (!restricted) GTEST_SKIP() << "can't become an ordinary user here";
     EXPECT_TRUE(*restricted);
+}
+
+// A process of one's own that made itself non-dumpable, as Zentrol does
+// first thing, has its io kept from its user; the rest of its row is still
+// the user's to see.
+TEST(LinuxProcessReaderLive, AnOwnProcessThatIsNotDumpableShowsItsCPUAndMemory)
+{
+    const auto shown = test::asOrdinaryUser([&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::prctl(PR_SET_DUMPABLE, 0);
+            for (;;) ::pause();
+        }
+        const std::string statPath = "/proc/" + std::to_string(child) + "/stat";
+        bool sealed = false;
+        for (int i = 0; i < 800 && !sealed; ++i) {
+            struct stat file {};
+            sealed = ::stat(statPath.c_str(), &file) == 0 && file.st_uid == 0;
+            if (!sealed) ::usleep(25'000);
+        }
+        LinuxProcessReader reader;
+        bool shows = sealed;
+        for (int pass = 0; pass < 2; ++pass) {
+            const auto reading = reader.read(child);
+            shows = shows && reading && !reading->sample.accessDenied && reading->sample.cpuTimeNs &&
+                    reading->sample.residentBytes.value_or(0) > 0 && reading->sample.threads == 1 &&
+                    !reading->sample.io && reading->sample.uid == ::geteuid();
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        return shows;
+    });
+    if (!shown) GTEST_SKIP() << "can't become an ordinary user here";
+    EXPECT_TRUE(*shown);
 }
 
 // A /proc whose files a test rewrites between passes, read with CPU clocks
