@@ -39,13 +39,14 @@ namespace {
 // does first, asks the helper at $ZENTROL_TEST_ASK_HELPER for 5000 rpm on
 // fan 0 (once a tracer holds it, with $ZENTROL_TEST_AWAIT_TRACER, sealed
 // only then; once a byte arrives on its input, with
-// $ZENTROL_TEST_ASK_ON_INPUT) and writes what came back.
+// $ZENTROL_TEST_ASK_ON_INPUT; never sealed, with $ZENTROL_TEST_UNSEALED)
+// and writes what came back.
 [[maybe_unused]] const bool askingAsTheApp = [] {
     const char* path = std::getenv("ZENTROL_TEST_ASK_HELPER");
     if (!path) return false;
     if (std::getenv("ZENTROL_TEST_AWAIT_TRACER"))
         for (int i = 0; i < 800 && PeerCheck::traced(::getpid()) != true; ++i) ::usleep(25'000);
-    ::prctl(PR_SET_DUMPABLE, 0);
+    if (!std::getenv("ZENTROL_TEST_UNSEALED")) ::prctl(PR_SET_DUMPABLE, 0);
     char byte = 0;
     if (std::getenv("ZENTROL_TEST_ASK_ON_INPUT")) (void)!::read(0, &byte, 1);
     test::HelperTestClient app(path);
@@ -510,6 +511,7 @@ TEST_F(HelperProgram, AGroupMembersAppThatHidesCodeLoadedOrWrittenIntoItGetsNoAn
          "injected refused"},
         {"code written before its first act", {asking}, {"/usr/bin/python3", script, test::thisProgram(), "stopped"},
          "wrote refused"},
+        {"kept from sealing itself", {asking, "ZENTROL_TEST_UNSEALED=1"}, {test::thisProgram()}, "refused"},
         {"code written while it runs", {asking}, {"/usr/bin/python3", script, test::thisProgram(), "running"},
          "kept out answered 0 5000"},
         {"as it is", {asking}, {test::thisProgram()}, "answered 0 5000"},
