@@ -154,6 +154,10 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
         connect(settingsWatch_.get(), &QSocketNotifier::activated, this, [this] { settings_->handleWatchEvents(); });
     }
     HalvoraThemeStore::useSettings(*settings_);
+    // Before any window is themed: the kit's pieces, Qt's widgets and what
+    // opens on its own (menus, file dialogs) take the views' colours.
+    kitDefaults_ = HalvoraThemeColor::setDefaults(&HUDTheme::defaultColor);
+    appAppearance_ = std::make_unique<HalvoraApplicationThemed>(HalvoraThemeStore::shared());
     // Before any menu or window of the kit reads it.
     HalvoraAppIdentity::registerIdentity(QString::fromLatin1(appName), QString::fromLatin1(appSlug));
     // Launchers and "zentrol:" links find this program by its desktop entry.
@@ -314,6 +318,8 @@ ZentrolApp::~ZentrolApp()
     // The windows watch the models: they go first.
     windows_.reset();
     if (widgetWriter_) widgetWriter_->drain();
+    appAppearance_.reset();
+    HalvoraThemeColor::setDefaults(kitDefaults_);
 }
 
 void ZentrolApp::registerScenes()

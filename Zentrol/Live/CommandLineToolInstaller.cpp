@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 
@@ -12,6 +11,7 @@
 #include <cctype>
 #include <variant>
 
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "core/cli/ZentrolCLIInstall.h"
 #include "core/common/ZentrolPaths.h"
 
@@ -44,26 +44,23 @@ std::string sentence(const std::error_code& error)
 
 CommandLineToolInstaller::Choice askWhere(bool systemLinkIsForeign)
 {
-    QMessageBox alert(QApplication::activeWindow());
-    alert.setIcon(QMessageBox::Information);
-    alert.setText(QStringLiteral("Install the zentrol Command"));
-    QPushButton* system = nullptr;
-    if (systemLinkIsForeign) {
-        alert.setInformativeText(QStringLiteral("Another program already uses /usr/local/bin/zentrol. Zentrol can "
-                                                "install the command in ~/.local/bin instead."));
-    } else {
-        alert.setInformativeText(QStringLiteral("/usr/local/bin needs an administrator password. ~/.local/bin needs "
-                                                "none, but must be on your shell\u2019s PATH."));
-        system = alert.addButton(QStringLiteral("Install in /usr/local/bin\u2026"), QMessageBox::AcceptRole);
-    }
-    QPushButton* user = alert.addButton(QStringLiteral("Install in ~/.local/bin"), QMessageBox::AcceptRole);
-    QPushButton* cancel = alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    alert.setEscapeButton(cancel);
-    alert.setDefaultButton(system ? system : user);
+    using Choice = CommandLineToolInstaller::Choice;
+    Choice chosen = Choice::cancel;
+    const auto choose = [&chosen](Choice choice) { return [&chosen, choice] { chosen = choice; }; };
+    std::vector<ConfirmationAlert::Button> buttons{{QStringLiteral("Cancel"), false, {}},
+                                                   {QStringLiteral("Install in ~/.local/bin"), false,
+                                                    choose(Choice::userFolder)}};
+    if (!systemLinkIsForeign)
+        buttons.push_back({QStringLiteral("Install in /usr/local/bin\u2026"), false, choose(Choice::systemFolder)});
+    ConfirmationAlert alert(QStringLiteral("Install the zentrol Command"),
+                            systemLinkIsForeign
+                                ? QStringLiteral("Another program already uses /usr/local/bin/zentrol. Zentrol can "
+                                                 "install the command in ~/.local/bin instead.")
+                                : QStringLiteral("/usr/local/bin needs an administrator password. ~/.local/bin needs "
+                                                 "none, but must be on your shell\u2019s PATH."),
+                            std::move(buttons), QApplication::activeWindow());
     alert.exec();
-    if (system && alert.clickedButton() == system) return CommandLineToolInstaller::Choice::systemFolder;
-    if (alert.clickedButton() == user) return CommandLineToolInstaller::Choice::userFolder;
-    return CommandLineToolInstaller::Choice::cancel;
+    return chosen;
 }
 
 std::string bundledTool()

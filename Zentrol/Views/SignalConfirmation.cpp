@@ -195,9 +195,12 @@ std::optional<std::string> SignalActions::perform(const PendingSignal& request, 
 // --- Alert ------------------------------------------------------------------
 
 ConfirmationAlert::ConfirmationAlert(const QString& title, const QString& message, std::vector<Button> buttons,
-                                     QWidget* parent)
+                                     QWidget* parent, ReturnKey returnKey)
     : QDialog(parent), title_(title), message_(message), buttons_(std::move(buttons))
 {
+    returnButton_ = static_cast<int>(buttons_.size()) - 1;
+    if (returnKey == ReturnKey::lastSafe)
+        while (returnButton_ > 0 && buttons_[static_cast<size_t>(returnButton_)].destructive) --returnButton_;
     setWindowTitle(title);
     setModal(true);
     // The owner window's palette follows the appearance; so do the texts here
@@ -231,7 +234,8 @@ ConfirmationAlert::ConfirmationAlert(const QString& title, const QString& messag
                                                   : HalvoraButton::Kind::quiet;
         auto* button = new HalvoraButton(buttons_[i].title, kind, this);
         button->setObjectName(QStringLiteral("alertButton%1").arg(i));
-        if (last) button->setFocus();
+        // Return presses the button that holds the focus.
+        if (static_cast<int>(i) == returnButton_) button->setFocus();
         connect(button, &QAbstractButton::clicked, this, [this, i] { press(static_cast<int>(i)); });
         row->addWidget(button);
     }
@@ -337,7 +341,7 @@ void QuitWatch::offerForceQuit()
               (void)environment.sendTo(SIGKILL, SignalTarget{request.pid, request.startTime, std::nullopt, std::nullopt});
               if (!request.members.empty()) (void)SignalActions::signalMembers(request.members, SIGKILL, environment);
           }}},
-        dialogParent_ ? dialogParent_->window() : nullptr);
+        dialogParent_ ? dialogParent_->window() : nullptr, ConfirmationAlert::ReturnKey::lastSafe);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->open();
     deleteLater();

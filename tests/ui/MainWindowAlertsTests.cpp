@@ -408,11 +408,7 @@ TEST(MainWindowAlerts, APauseUntilResumedOutlastsAnEarlierTenMinutePause)
     auto pause = [&](const char* button) {
         SCOPED_TRACE(button);
         choose(QStringLiteral("Pause…"));
-        QMessageBox* dialog = panel->pauseDialog();
-        ASSERT_TRUE(dialog);
-        auto* choice = dialog->findChild<QAbstractButton*>(button);
-        ASSERT_TRUE(choice);
-        QTest::mouseClick(choice, Qt::LeftButton, {}, choice->rect().center());
+        ASSERT_TRUE(test::clickAlertButton(panel->pauseDialog(), button));
         QApplication::processEvents();
     };
     // Moves the clock past every planned resume, firing their waits.
@@ -422,7 +418,7 @@ TEST(MainWindowAlerts, APauseUntilResumedOutlastsAnEarlierTenMinutePause)
         tick();
     };
 
-    pause("pauseTimed");
+    pause("Pause for 10 Minutes");
     ASSERT_TRUE(test::reachesState(child.pid(), 'T'));
     ASSERT_EQ(w.optimize.autoResume().count(child.pid()), 1u);
     EXPECT_EQ(w.optimize.autoResume().at(child.pid()), w.rig.clock.now().addingTimeInterval(600));
@@ -433,7 +429,7 @@ TEST(MainWindowAlerts, APauseUntilResumedOutlastsAnEarlierTenMinutePause)
     EXPECT_TRUE(w.optimize.autoResume().empty());
     EXPECT_TRUE(w.resumes.waits.empty()) << "resuming withdraws the planned resume";
 
-    pause("pauseUntilResumed");
+    pause("Pause Until Resumed");
     ASSERT_TRUE(test::reachesState(child.pid(), 'T'));
     pastTheResumes();
     EXPECT_EQ(test::processState(child.pid()), 'T') << "still stopped past the ten minutes";
@@ -443,11 +439,11 @@ TEST(MainWindowAlerts, APauseUntilResumedOutlastsAnEarlierTenMinutePause)
     // monitor) after a timed pause: the later open-ended pause holds too.
     ASSERT_TRUE(w.rig.monitor->setSuspended(false, child.pid()));
     ASSERT_TRUE(test::reachesState(child.pid(), 'S'));
-    pause("pauseTimed");
+    pause("Pause for 10 Minutes");
     ASSERT_TRUE(test::reachesState(child.pid(), 'T'));
     ASSERT_TRUE(w.rig.monitor->setSuspended(false, child.pid()));
     EXPECT_TRUE(w.resumes.waits.empty()) << "a resume anywhere withdraws the planned one";
-    pause("pauseUntilResumed");
+    pause("Pause Until Resumed");
     ASSERT_TRUE(test::reachesState(child.pid(), 'T'));
     pastTheResumes();
     EXPECT_EQ(test::processState(child.pid()), 'T');
@@ -455,7 +451,7 @@ TEST(MainWindowAlerts, APauseUntilResumedOutlastsAnEarlierTenMinutePause)
     // A timed pause alone ends by itself at its time.
     choose(QStringLiteral("Resume"));
     ASSERT_TRUE(test::reachesState(child.pid(), 'S'));
-    pause("pauseTimed");
+    pause("Pause for 10 Minutes");
     ASSERT_TRUE(test::reachesState(child.pid(), 'T'));
     pastTheResumes();
     EXPECT_TRUE(test::reachesState(child.pid(), 'S'));
