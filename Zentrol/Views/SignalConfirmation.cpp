@@ -14,6 +14,7 @@
 #include "Zentrol/Views/HUDTheme.h"
 #include "core/process/ProcessSafety.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraType.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
 
@@ -243,18 +244,22 @@ ConfirmationAlert::ConfirmationAlert(const QString& title, const QString& messag
     setMinimumWidth(380);
     setMaximumWidth(460);
     applyColors();
+    // An appearance set on the window (or the desktop's) changes no palette.
+    connect(static_cast<HalvoraEnvironmentNotifier*>(HalvoraEnvironment::notifier()),
+            &HalvoraEnvironmentNotifier::changed, this, &ConfirmationAlert::applyColors);
 }
 
 void ConfirmationAlert::applyColors()
 {
     const HUDTheme theme = HUDTheme::of(this);
-    QPalette p = heading_->palette();
-    p.setColor(QPalette::WindowText, theme.text());
-    heading_->setPalette(p);
-    if (body_) {
-        p.setColor(QPalette::WindowText, theme.textSecondary());
-        body_->setPalette(p);
-    }
+    const auto paint = [](QLabel* label, const QColor& color) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, color);
+        if (p != label->palette()) label->setPalette(p);
+    };
+    paint(heading_, theme.text());
+    if (body_) paint(body_, theme.textSecondary());
+    update();
 }
 
 void ConfirmationAlert::press(int index)

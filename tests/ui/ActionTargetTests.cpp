@@ -40,6 +40,7 @@
 #include "Zentrol/Overview/OverviewStyle.h"
 #include "Zentrol/Overview/UsingTheMostPanel.h"
 #include "Zentrol/Views/SignalConfirmation.h"
+#include "halvora/HalvoraButton.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -977,9 +978,22 @@ TEST(ActionTarget, ADockerRowsMenuKeepsTheContainerItOpenedOn)
     QAction* stop = actionTitled(menu, "Stop\u2026");
     ASSERT_TRUE(stop);
     stop->trigger();
-    ASSERT_TRUE(section.confirmation());
-    EXPECT_EQ(section.confirmation()->title().toStdString(), "Stop web?");
-    section.confirm();
+    ConfirmationAlert* alert = section.confirmation();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title().toStdString(), "Stop web?");
+    // The kit's alert: Stop in red words on the quiet fill, beside Cancel.
+    HalvoraButton* stopButton = alertButton(alert, "Stop");
+    HalvoraButton* cancel = alertButton(alert, "Cancel");
+    ASSERT_TRUE(stopButton && cancel);
+    EXPECT_EQ(stopButton->kind(), HalvoraButton::Kind::destructive);
+    EXPECT_EQ(cancel->kind(), HalvoraButton::Kind::quiet);
+    EXPECT_EQ(stopButton->look().fill, cancel->look().fill);
+    EXPECT_GT(stopButton->look().text.red(), 180);
+    EXPECT_LT(stopButton->look().text.green(), 90);
+    renderLooks(alert, "docker-stop-alert");
+    // Stop is the one action the user chose: Return takes it.
+    ASSERT_TRUE(alert->focusWidget());
+    QTest::keyClick(alert->focusWidget(), Qt::Key_Return);
     bool sent = false;
     for (int i = 0; i < 2000 && !sent; ++i) {
         for (const auto& request : engine.requests()) sent |= request.starts_with("POST /containers/" + web + "/stop");

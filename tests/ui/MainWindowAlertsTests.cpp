@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QPointer>
 #include <QTest>
 
 #include <cmath>
@@ -39,6 +40,7 @@
 #include "Zentrol/Timeline/TimelineScrubber.h"
 #include "Zentrol/Timeline/TimelineSectionView.h"
 #include "core/system/ZentrolFormat.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/SoftSegmented.h"
@@ -455,6 +457,62 @@ TEST(MainWindowAlerts, APauseUntilResumedOutlastsAnEarlierTenMinutePause)
     ASSERT_TRUE(test::reachesState(child.pid(), 'T'));
     pastTheResumes();
     EXPECT_TRUE(test::reachesState(child.pid(), 'S'));
+    EXPECT_FALSE(w.rig.monitor->isSuspended(child.pid()));
+}
+
+// The Overview's Pause… asks in the kit's alert, as Suspend… does: both ways
+// to pause in red words on the quiet fill, beside Cancel; with two ways to
+// pause, Return takes neither.
+TEST(MainWindowAlerts, PauseAsksInTheKitsAlertWhereReturnPausesNothing)
+{
+    test::ChildProcess child({"/bin/sleep", "300"});
+    ASSERT_TRUE(child.started());
+    AlertsWindowRig w(::geteuid());
+    const ProcessRow row = test::rowOf(child.pid(), "sleeper", 40);
+    MonitorSnapshot s = w.rig.snapshot(0.4, {row});
+    s.includesProcesses = true;
+    w.rig.monitor->apply(s);
+    w.nav.setSection(ZentrolSection::overview);
+    w.nav.setFocusedTile(TileKind::cpu);
+    QApplication::processEvents();
+    auto* panel = w.window->findChild<UsingTheMostPanel*>();
+    ASSERT_TRUE(panel);
+    UsageActionRow* line = nullptr;
+    for (UsageActionRow* l : panel->lines())
+        if (l->isVisible() && l->row().sample.pid == child.pid()) line = l;
+    ASSERT_TRUE(line);
+    auto* button = line->findChild<HudButton*>();
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction* pause = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("Pause…")) pause = a;
+    ASSERT_TRUE(pause);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(pause).center());
+
+    QPointer<ConfirmationAlert> alert = panel->pauseDialog();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), QStringLiteral("Pause “sleeper”?"));
+    HalvoraButton* cancel = test::alertButton(alert, "Cancel");
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->kind(), HalvoraButton::Kind::quiet);
+    for (const char* title : {"Pause for 10 Minutes", "Pause Until Resumed"}) {
+        SCOPED_TRACE(title);
+        HalvoraButton* choice = test::alertButton(alert, title);
+        ASSERT_TRUE(choice);
+        EXPECT_EQ(choice->kind(), HalvoraButton::Kind::destructive);
+        EXPECT_EQ(choice->look().fill, cancel->look().fill);
+        EXPECT_GT(choice->look().text.red(), 180);
+        EXPECT_LT(choice->look().text.green(), 90);
+    }
+    test::renderLooks(alert, "overview-pause-alert");
+    ASSERT_EQ(alert->focusWidget(), cancel);
+    QTest::keyClick(alert->focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(!alert || !alert->isVisible()) << "Return answered the alert";
+    EXPECT_EQ(test::processState(child.pid()), 'S') << "and paused nothing";
     EXPECT_FALSE(w.rig.monitor->isSuspended(child.pid()));
 }
 
