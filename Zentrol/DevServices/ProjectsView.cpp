@@ -906,11 +906,7 @@ void DockerContainersSection::run(const PendingDockerAction& pending)
     monitor_.perform(pending.action, pending.container, [self](std::optional<std::string> failure) {
         if (!self || !failure) return;
         self->errorMessage_ = failure;
-        auto* alert = new ConfirmationAlert(self->errorTitle(), QString::fromStdString(*failure),
-                                            {{QStringLiteral("OK"), false, {}}}, self);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->setWindowModality(Qt::WindowModal);
-        alert->open();
+        ConfirmationAlert::openNotice(self->errorTitle(), QString::fromStdString(*failure), self);
     });
 }
 

@@ -2,16 +2,13 @@
 
 #include <unistd.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QProcess>
-#include <QPushButton>
 
 #include <filesystem>
 #include <cctype>
 #include <variant>
 
-#include "Zentrol/Views/SignalConfirmation.h"
 #include "core/cli/ZentrolCLIInstall.h"
 #include "core/common/ZentrolPaths.h"
 
@@ -42,27 +39,6 @@ std::string sentence(const std::error_code& error)
     return text;
 }
 
-CommandLineToolInstaller::Choice askWhere(bool systemLinkIsForeign)
-{
-    using Choice = CommandLineToolInstaller::Choice;
-    Choice chosen = Choice::cancel;
-    const auto choose = [&chosen](Choice choice) { return [&chosen, choice] { chosen = choice; }; };
-    std::vector<ConfirmationAlert::Button> buttons{{QStringLiteral("Cancel"), false, {}},
-                                                   {QStringLiteral("Install in ~/.local/bin"), false,
-                                                    choose(Choice::userFolder)}};
-    if (!systemLinkIsForeign)
-        buttons.push_back({QStringLiteral("Install in /usr/local/bin\u2026"), false, choose(Choice::systemFolder)});
-    ConfirmationAlert alert(QStringLiteral("Install the zentrol Command"),
-                            systemLinkIsForeign
-                                ? QStringLiteral("Another program already uses /usr/local/bin/zentrol. Zentrol can "
-                                                 "install the command in ~/.local/bin instead.")
-                                : QStringLiteral("/usr/local/bin needs an administrator password. ~/.local/bin needs "
-                                                 "none, but must be on your shell\u2019s PATH."),
-                            std::move(buttons), QApplication::activeWindow());
-    alert.exec();
-    return chosen;
-}
-
 std::string bundledTool()
 {
     // Contents/MacOS/Zentrol → the bundle → Contents/Helpers/zentrol.
@@ -84,7 +60,7 @@ CommandLineToolInstaller& CommandLineToolInstaller::shared()
 {
     static CommandLineToolInstaller* installer = new CommandLineToolInstaller(
         Paths{bundledTool(), ZentrolPaths::homeFolder(), std::string(ZentrolPaths::systemLinkFolder)}, &runWithPkexec,
-        &askWhere);
+        Chooser{});
     return *installer;
 }
 
@@ -137,7 +113,7 @@ void CommandLineToolInstaller::install()
         refresh();
         return;
     }
-    switch (chooser_(foreign)) {
+    switch (chooser_ ? chooser_(foreign) : Choice::cancel) {
     case Choice::userFolder:
         if (const std::error_code error = Install::install(userLink(), paths_.tool)) {
             // The sentence about another file only when another file is there.

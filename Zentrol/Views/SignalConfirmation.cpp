@@ -234,6 +234,8 @@ ConfirmationAlert::ConfirmationAlert(const QString& title, const QString& messag
                           : last                  ? HalvoraButton::Kind::prominent
                                                   : HalvoraButton::Kind::quiet;
         auto* button = new HalvoraButton(buttons_[i].title, kind, this);
+        // The title is only shown: an "&" in it makes no shortcut.
+        button->setShortcut(QKeySequence());
         button->setObjectName(QStringLiteral("alertButton%1").arg(i));
         // Return presses the button that holds the focus.
         if (static_cast<int>(i) == returnButton_) button->setFocus();
@@ -247,6 +249,15 @@ ConfirmationAlert::ConfirmationAlert(const QString& title, const QString& messag
     // An appearance set on the window (or the desktop's) changes no palette.
     connect(static_cast<HalvoraEnvironmentNotifier*>(HalvoraEnvironment::notifier()),
             &HalvoraEnvironmentNotifier::changed, this, &ConfirmationAlert::applyColors);
+}
+
+ConfirmationAlert* ConfirmationAlert::openNotice(const QString& title, const QString& message, QWidget* parent)
+{
+    auto* alert = new ConfirmationAlert(title, message, {{QStringLiteral("OK"), false, {}}}, parent);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    if (parent) alert->setWindowModality(Qt::WindowModal);
+    alert->open();
+    return alert;
 }
 
 void ConfirmationAlert::applyColors()

@@ -109,6 +109,9 @@ public:
                       ReturnKey returnKey = ReturnKey::last);
     // The button Return presses.
     int returnButton() const { return returnButton_; }
+    // Opens a failure's alert with its one OK button over `parent`; it goes
+    // away when answered.
+    static ConfirmationAlert* openNotice(const QString& title, const QString& message, QWidget* parent);
     const QString& title() const { return title_; }
     const QString& message() const { return message_; }
     // Presses button `index` as the user would.

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QPointer>
