@@ -368,6 +368,26 @@ TEST(MainWindowAlerts, RemoveAlertIsDestructiveAndFollowsTheStoredRules)
 // The CPU tile's "Using the most CPU" pauses through the one Optimize model:
 // a later choice for a process replaces an earlier one. The automatic
 // resume's wait runs on a clock the test moves.
+// Opens the actions menu of the panel's line for `pid` and clicks `item`.
+void chooseOnLine(UsingTheMostPanel& panel, int32_t pid, const QString& item)
+{
+    SCOPED_TRACE(item.toStdString());
+    UsageActionRow* line = nullptr;
+    for (UsageActionRow* l : panel.lines())
+        if (l->isVisible() && l->row().sample.pid == pid) line = l;
+    ASSERT_TRUE(line);
+    auto* button = line->findChild<HudButton*>();
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction* action = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == item) action = a;
+    ASSERT_TRUE(action);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+}
+
 TEST(MainWindowAlerts, APauseUntilResumedOutlastsAnEarlierTenMinutePause)
 {
     test::ChildProcess child({"/bin/sleep", "300"});
@@ -385,27 +405,7 @@ TEST(MainWindowAlerts, APauseUntilResumedOutlastsAnEarlierTenMinutePause)
     QApplication::processEvents();
     auto* panel = w.window->findChild<UsingTheMostPanel*>();
     ASSERT_TRUE(panel);
-    auto line = [&]() -> UsageActionRow* {
-        for (UsageActionRow* l : panel->lines())
-            if (l->isVisible() && l->row().sample.pid == child.pid()) return l;
-        return nullptr;
-    };
-    // Opens the line's actions menu and clicks an item.
-    auto choose = [&](const QString& item) {
-        SCOPED_TRACE(item.toStdString());
-        UsageActionRow* l = line();
-        ASSERT_TRUE(l);
-        auto* button = l->findChild<HudButton*>();
-        ASSERT_TRUE(button);
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(menu);
-        QAction* action = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->text() == item) action = a;
-        ASSERT_TRUE(action);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-    };
+    auto choose = [&](const QString& item) { chooseOnLine(*panel, child.pid(), item); };
     auto pause = [&](const char* button) {
         SCOPED_TRACE(button);
         choose(QStringLiteral("Pause…"));
@@ -476,20 +476,7 @@ TEST(MainWindowAlerts, PauseAsksInTheKitsAlertWhereReturnPausesNothing)
     QApplication::processEvents();
     auto* panel = w.window->findChild<UsingTheMostPanel*>();
     ASSERT_TRUE(panel);
-    UsageActionRow* line = nullptr;
-    for (UsageActionRow* l : panel->lines())
-        if (l->isVisible() && l->row().sample.pid == child.pid()) line = l;
-    ASSERT_TRUE(line);
-    auto* button = line->findChild<HudButton*>();
-    ASSERT_TRUE(button);
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_TRUE(menu);
-    QAction* pause = nullptr;
-    for (QAction* a : menu->actions())
-        if (a->text() == QStringLiteral("Pause…")) pause = a;
-    ASSERT_TRUE(pause);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(pause).center());
+    chooseOnLine(*panel, child.pid(), QStringLiteral("Pause…"));
 
     QPointer<ConfirmationAlert> alert = panel->pauseDialog();
     ASSERT_TRUE(alert);
