@@ -30,6 +30,7 @@
 #include "Zentrol/Overview/UsingTheMostPanel.h"
 #include "Zentrol/ProcessList/ProcessListView.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
+#include "Zentrol/Settings/SettingsWindow.h"
 #include "Zentrol/Views/HUDTheme.h"
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "core/common/ZentrolPaths.h"
@@ -175,7 +176,9 @@ void expectReadableWindow(QWidget* window, const test::Look& look, const std::st
     const Reading whole = read(image, QRectF(QPointF(0, 0), QSizeF(window->size())));
     EXPECT_EQ(isDarkColor(whole.behind), look.dark) << "background " << hex(whole.behind).toStdString();
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->width() < 8 || w->height() < 8) continue;
+        // What shows and can be used: an inactive control may read faintly.
+        if (!w->isVisible() || !w->isEnabled() || w->width() < 8 || w->height() < 8) continue;
+        if (w->visibleRegion().boundingRect() != w->rect()) continue;
         QString text;
         double least = bodyContrast;
         if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
@@ -320,6 +323,34 @@ TEST_F(AppearanceGallery, EverySectionItsFieldsMenusAndDialogsReadInLightAndDark
         expectReadableWindow(dialog, look, "export-dialog");
         dialog->reject();
         QCoreApplication::processEvents();
+    }
+}
+
+// The Settings window, each of its panes in every look: the pane's labels
+// and fields read on the window's background, which follows the appearance.
+TEST_F(AppearanceGallery, EverySettingsPaneReadsInLightAndDark)
+{
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    app.windows().openSettings();
+    auto* settings = qobject_cast<SettingsWindow*>(app.windows().window(AppWindows::settingsID));
+    ASSERT_TRUE(settings);
+    test::activate(settings);
+    using Tab = SettingsWindow::Tab;
+    const std::pair<Tab, const char*> tabs[] = {{Tab::general, "general"},     {Tab::appearance, "appearance"},
+                                                {Tab::menuBar, "menu-bar"},    {Tab::alerts, "alerts"},
+                                                {Tab::history, "history"},     {Tab::shortcuts, "shortcuts"},
+                                                {Tab::updates, "updates"}};
+    for (const auto& [tab, name] : tabs) {
+        settings->select(tab);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        for (const test::Look& look : test::looks) {
+            SCOPED_TRACE(look.name);
+            showLook(look);
+            expectReadableWindow(settings, look, std::string("settings-") + name);
+        }
     }
 }
 
