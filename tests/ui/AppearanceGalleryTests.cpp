@@ -321,7 +321,19 @@ TEST_F(AppearanceGallery, EverySectionItsFieldsMenusAndDialogsReadInLightAndDark
             return dialog != nullptr;
         }));
         expectReadableWindow(dialog, look, "export-dialog");
+        // A folder that cannot be written: the failure comes in the kit's alert.
+        emit dialog->fileSelected(QStringLiteral("/proc/zentrol-none/processes.csv"));
         dialog->reject();
+        ConfirmationAlert* failure = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* a = qobject_cast<ConfirmationAlert*>(w); a && a->isVisible()) failure = a;
+            return failure != nullptr;
+        }));
+        EXPECT_EQ(failure->title(), QStringLiteral("Couldn't export the processes"));
+        failure->adjustSize();
+        expectReadableWindow(failure, look, "export-failure");
+        ASSERT_TRUE(test::clickAlertButton(failure, QStringLiteral("OK")));
         QCoreApplication::processEvents();
     }
 }
