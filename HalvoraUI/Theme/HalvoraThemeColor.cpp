@@ -1,5 +1,7 @@
 #include "halvora/HalvoraThemeColor.h"
 
+#include <atomic>
+
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraSystemColor.h"
 #include "halvora/HalvoraTheme.h"
@@ -11,6 +13,8 @@ namespace {
 
 using Token = HalvoraThemeColor::Token;
 using Role = HalvoraSystemColor::Role;
+
+std::atomic<HalvoraThemeColor::Defaults> appDefaults{nullptr};
 
 QColor opaque(uint32_t rgb) { return QColor::fromRgb(0xFF000000u | rgb); }
 
@@ -30,7 +34,20 @@ Role platformRole(Token token)
     return Role::label;
 }
 
+// The app's colour for the role, else the platform's.
+QColor unsetColor(Token token, bool dark)
+{
+    if (const auto defaults = appDefaults.load(std::memory_order_acquire))
+        if (auto c = defaults(token, dark)) return *c;
+    return HalvoraSystemColor::color(platformRole(token), dark);
+}
+
 }  // namespace
+
+HalvoraThemeColor::Defaults HalvoraThemeColor::setDefaults(Defaults defaults)
+{
+    return appDefaults.exchange(defaults, std::memory_order_acq_rel);
+}
 
 std::optional<QColor> HalvoraThemeColor::paletteColor(Token token, const HalvoraPalette& p)
 {
@@ -59,7 +76,7 @@ std::optional<QColor> HalvoraThemeColor::paletteColor(Token token, const Halvora
 QColor HalvoraThemeColor::color(Token token, const HalvoraPalette& palette)
 {
     if (auto c = paletteColor(token, palette)) return *c;
-    return HalvoraSystemColor::color(platformRole(token), palette.isDark);
+    return unsetColor(token, palette.isDark);
 }
 
 HalvoraPalette HalvoraThemeColor::palette(const QWidget* widget)
@@ -80,7 +97,7 @@ QColor HalvoraThemeColor::dynamicColor(Token token, bool dark)
 {
     const HalvoraTheme theme = HalvoraThemeStore::registeredTheme();
     if (auto c = paletteColor(token, theme.palette(dark))) return *c;
-    return HalvoraSystemColor::color(platformRole(token), dark);
+    return unsetColor(token, dark);
 }
 
 QColor HalvoraThemeColor::dynamicColor(Token token, const QColor& fallback, bool dark)

@@ -1,5 +1,7 @@
 #include "halvora/HalvoraThemed.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
 
@@ -36,9 +38,17 @@ void HalvoraThemed::update()
     if (before.colorScheme != after.colorScheme || before.themeID != after.themeID || before.tint != after.tint)
         HalvoraEnvironment::modify(window_, [&](HalvoraEnvironmentOverrides& o) { o = after; });
 
+    const QPalette qp = qtPalette(palette, after.tint);
+    if (qp != window_->palette()) window_->setPalette(qp);
+}
+
+QPalette HalvoraThemed::qtPalette(const HalvoraPalette& palette, std::optional<QColor> tint)
+{
     using T = HalvoraThemeColor::Token;
     auto c = [&](T token) { return HalvoraThemeColor::color(token, palette); };
-    QPalette qp = window_->palette();
+    // Bevels, frames and scroll bar grooves shade from the button and
+    // window colours.
+    QPalette qp(c(T::surface), c(T::background));
     qp.setColor(QPalette::Window, c(T::background));
     qp.setColor(QPalette::Base, c(T::surface));
     qp.setColor(QPalette::AlternateBase, c(T::elevated));
@@ -46,11 +56,48 @@ void HalvoraThemed::update()
     qp.setColor(QPalette::WindowText, c(T::text));
     qp.setColor(QPalette::Text, c(T::text));
     qp.setColor(QPalette::ButtonText, c(T::text));
+    qp.setColor(QPalette::BrightText, c(T::text));
     qp.setColor(QPalette::PlaceholderText, c(T::textTertiary));
-    qp.setColor(QPalette::Highlight, after.tint.value_or(c(T::accent)));
+    qp.setColor(QPalette::ToolTipBase, c(T::elevated));
+    qp.setColor(QPalette::ToolTipText, c(T::text));
+    qp.setColor(QPalette::Highlight, tint.value_or(c(T::accent)));
     qp.setColor(QPalette::HighlightedText, Qt::white);
+    qp.setColor(QPalette::Link, tint.value_or(c(T::accent)));
     qp.setColor(QPalette::Mid, c(T::separator));
-    if (qp != window_->palette()) window_->setPalette(qp);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        qp.setColor(QPalette::Disabled, role, c(T::textTertiary));
+    return qp;
+}
+
+HalvoraApplicationThemed::HalvoraApplicationThemed(HalvoraThemeStore& store)
+    : store_(store), found_(QApplication::palette())
+{
+    connect(&store_, &HalvoraThemeStore::themeIDChanged, this, &HalvoraApplicationThemed::update);
+    connect(&store_, &HalvoraThemeStore::modeChanged, this, &HalvoraApplicationThemed::update);
+    connect(static_cast<HalvoraEnvironmentNotifier*>(HalvoraEnvironment::notifier()),
+            &HalvoraEnvironmentNotifier::changed, this, &HalvoraApplicationThemed::update);
+    update();
+}
+
+HalvoraApplicationThemed::~HalvoraApplicationThemed() { QApplication::setPalette(found_); }
+
+void HalvoraApplicationThemed::update()
+{
+    const bool dark = store_.appearanceName().value_or(HalvoraEnvironment::process().colorScheme) ==
+                      HalvoraColorScheme::dark;
+    const HalvoraPalette& palette = store_.currentTheme().palette(dark);
+    const QPalette qp = HalvoraThemed::qtPalette(palette, std::nullopt);
+    if (qp != QApplication::palette()) QApplication::setPalette(qp);
+}
+
+void halvoraPlainField(QLineEdit* field)
+{
+    field->setFrame(false);
+    field->setAutoFillBackground(false);
+    // Only the fill is the field's own; text and placeholder come from the window.
+    QPalette own;
+    own.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(own);
 }
 
 HalvoraThemed* halvoraThemed(QWidget* window, HalvoraThemeStore& store)

@@ -1,9 +1,9 @@
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/Alerts/OptimizeFlowView.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
@@ -21,7 +21,6 @@
 #include "Zentrol/Live/SectionContext.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraButton.h"
-#include "halvora/HalvoraMessageBox.h"
 #include "halvora/HalvoraScrollBars.h"
 #include "zentrol/platform/SettingsStore.h"
 
@@ -198,24 +197,22 @@ void OptimizeFlowView::requestApply()
     // processes change while it is open.
     if (confirmation_) confirmation_->close();
     const QString title = confirmationTitle(n);
-    auto* box = new QMessageBox(QMessageBox::Question, title, title, QMessageBox::NoButton, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setInformativeText(confirmationMessage(selected));
     // Quitting or pausing processes ends or stops what they were doing.
     const bool ends = std::any_of(selected.begin(), selected.end(), [](const auto& p) {
         return p.kind == OptimizeActionKind::quitIdleApp || p.kind == OptimizeActionKind::quitOrphanedHelpers ||
                p.kind == OptimizeActionKind::pauseRunaway;
     });
-    QAbstractButton* apply = HalvoraMessageBox::addButton(*box, tr("Apply"), ends ? QMessageBox::DestructiveRole
-                                                                                  : QMessageBox::AcceptRole);
-    HalvoraMessageBox::addButton(*box, tr("Cancel"), QMessageBox::RejectRole);
     // Apply does what the sheet lists, whatever a scan finds meanwhile.
-    connect(box, &QMessageBox::buttonClicked, this, [this, apply, selected](QAbstractButton* clicked) {
-        if (clicked == apply) service_.apply(selected);
-    });
+    auto* box = new ConfirmationAlert(title, confirmationMessage(selected),
+                                      {{tr("Cancel"), false, {}},
+                                       {tr("Apply"), ends, [this, selected] { service_.apply(selected); }}},
+                                      this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
     confirmation_ = box;
     box->open();
 }
+
+ConfirmationAlert* OptimizeFlowView::confirmation() const { return confirmation_.data(); }
 
 void OptimizeFlowView::updateSelection()
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
@@ -13,6 +12,7 @@ class QVBoxLayout;
 namespace zentrol {
 
 class AlertsCard;
+class ConfirmationAlert;
 class HalvoraButton;
 class OptimizeService;
 class ProcessMonitor;
@@ -39,7 +39,7 @@ public:
     std::function<bool(const QString& title, const QString& message)> confirm;
     void requestApply();
     // The open confirmation sheet, if any.
-    QMessageBox* confirmation() const { return confirmation_.data(); }
+    ConfirmationAlert* confirmation() const;
 
     bool thresholdsExpanded() const { return thresholdsOpen_; }
     void setThresholdsExpanded(bool open);
@@ -66,7 +66,7 @@ private:
     bool thresholdsOpen_ = false;
     bool leftAloneOpen_ = false;
     bool rebuildQueued_ = false;
-    QPointer<QMessageBox> confirmation_;
+    QPointer<ConfirmationAlert> confirmation_;
 };
 
 // The main window's Optimize section: the flow in a scroll view, at most

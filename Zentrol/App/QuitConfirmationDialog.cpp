@@ -1,21 +1,21 @@
 #include "Zentrol/App/QuitConfirmationDialog.h"
 
-#include <QMessageBox>
-#include <QPushButton>
+#include <memory>
+
+#include "Zentrol/Views/SignalConfirmation.h"
 
 namespace zentrol {
 
 void QuitConfirmationDialog::confirm(const std::string& message, std::function<void(bool)> answer)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Zentrol"), QString::fromStdString(message));
+    auto proceeded = std::make_shared<bool>(false);
+    auto* box = new ConfirmationAlert(QStringLiteral("Zentrol"), QString::fromStdString(message),
+                                      {{QStringLiteral("Cancel"), false, {}},
+                                       {QStringLiteral("Continue"), false, [proceeded] { *proceeded = true; }}},
+                                      nullptr);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    auto* proceed = box->addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(proceed);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
-    QObject::connect(box, &QMessageBox::finished, box, [box, proceed, answer = std::move(answer)](int) {
-        answer(box->clickedButton() == proceed);
-    });
+    QObject::connect(box, &QDialog::finished, box, [proceeded, answer = std::move(answer)](int) { answer(*proceeded); });
     box->open();
     box->raise();
     box->activateWindow();

@@ -54,6 +54,7 @@
 #include "Zentrol/Live/TimelineModel.h"
 #include "Zentrol/Live/TimelineRecorder.h"
 #include "Zentrol/Views/HUDTheme.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/TrafficViews/TrafficInspectorView.h"
 #include "core/common/Clock.h"
@@ -133,6 +134,28 @@ void keepUnreadableValues(SettingsStore& settings)
     }
 }
 
+// Where to install the command, asked in the kit's alert.
+CommandLineToolInstaller::Choice askWhereToInstall(bool systemLinkIsForeign)
+{
+    using Choice = CommandLineToolInstaller::Choice;
+    Choice chosen = Choice::cancel;
+    const auto choose = [&chosen](Choice choice) { return [&chosen, choice] { chosen = choice; }; };
+    std::vector<ConfirmationAlert::Button> buttons{{QStringLiteral("Cancel"), false, {}},
+                                                   {QStringLiteral("Install in ~/.local/bin"), false,
+                                                    choose(Choice::userFolder)}};
+    if (!systemLinkIsForeign)
+        buttons.push_back({QStringLiteral("Install in /usr/local/bin\u2026"), false, choose(Choice::systemFolder)});
+    ConfirmationAlert alert(QStringLiteral("Install the zentrol Command"),
+                            systemLinkIsForeign
+                                ? QStringLiteral("Another program already uses /usr/local/bin/zentrol. Zentrol can "
+                                                 "install the command in ~/.local/bin instead.")
+                                : QStringLiteral("/usr/local/bin needs an administrator password. ~/.local/bin needs "
+                                                 "none, but must be on your shell\u2019s PATH."),
+                            std::move(buttons), QApplication::activeWindow());
+    alert.exec();
+    return chosen;
+}
+
 }  // namespace
 
 ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
@@ -154,6 +177,10 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
         connect(settingsWatch_.get(), &QSocketNotifier::activated, this, [this] { settings_->handleWatchEvents(); });
     }
     HalvoraThemeStore::useSettings(*settings_);
+    // Before any window is themed: the kit's pieces, Qt's widgets and what
+    // opens on its own (menus, file dialogs) take the views' colours.
+    kitDefaults_ = HalvoraThemeColor::setDefaults(&HUDTheme::defaultColor);
+    appAppearance_ = std::make_unique<HalvoraApplicationThemed>(HalvoraThemeStore::shared());
     // Before any menu or window of the kit reads it.
     HalvoraAppIdentity::registerIdentity(QString::fromLatin1(appName), QString::fromLatin1(appSlug));
     // Launchers and "zentrol:" links find this program by its desktop entry.
@@ -254,6 +281,7 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     sectionContext_->fans = fans_.get();
     sectionContext_->helper = helperManager_.get();
 
+    CommandLineToolInstaller::shared().setChooser(&askWhereToInstall);
     settingsContext_ = std::make_unique<SettingsContext>(SettingsContext{
         *monitor_, *timeline_, *settings_, *loginItem_, CommandLineToolInstaller::shared(),
         ZentrolPaths::applicationSupport(), helperManager_.get(), notifier_.get(), alertLog_.get()});
@@ -314,6 +342,8 @@ ZentrolApp::~ZentrolApp()
     // The windows watch the models: they go first.
     windows_.reset();
     if (widgetWriter_) widgetWriter_->drain();
+    appAppearance_.reset();
+    HalvoraThemeColor::setDefaults(kitDefaults_);
 }
 
 void ZentrolApp::registerScenes()

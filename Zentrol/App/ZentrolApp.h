@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "halvora/HalvoraThemeColor.h"
+
 class QSocketNotifier;
 
 namespace zentrol {
@@ -16,6 +18,7 @@ class AlertRouting;
 class AppInstance;
 class OptimizeService;
 class AppWindows;
+class HalvoraApplicationThemed;
 class ChartHistoryStore;
 class DesktopEntries;
 class FanController;
@@ -94,6 +97,8 @@ private:
     bool priorSettings_ = false;
     bool launched_ = false;
     std::unique_ptr<QSocketNotifier> settingsWatch_;
+    HalvoraThemeColor::Defaults kitDefaults_ = nullptr;
+    std::unique_ptr<HalvoraApplicationThemed> appAppearance_;
     std::unique_ptr<AppWindows> windows_;
     std::unique_ptr<ZentrolRouter> router_;
     std::unique_ptr<XdgAutostartLoginItem> loginItem_;

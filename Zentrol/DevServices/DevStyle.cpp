@@ -12,11 +12,18 @@
 
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraSymbol.h"
+#include "Zentrol/Views/HUDTheme.h"
 #include "Zentrol/Views/ViewSymbol.h"
 
 namespace zentrol::dev {
 
-QColor color(const QWidget* widget, Token token) { return HalvoraThemeColor::resolve(token, widget); }
+QColor color(const QWidget* widget, Token token)
+{
+    // The views' own colours where the theme sets none, as in every section.
+    if (const auto own = HUDTheme::defaultColor(token, isDark(widget)))
+        return HalvoraThemeColor::resolve(token, *own, widget);
+    return HalvoraThemeColor::resolve(token, widget);
+}
 
 bool isDark(const QWidget* widget) { return HalvoraEnvironment::of(widget).isDark(); }
 

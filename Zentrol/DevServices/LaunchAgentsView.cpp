@@ -18,6 +18,7 @@
 #include "Zentrol/DevServices/DevWidgets.h"
 #include "Zentrol/Common/OffThread.h"
 #include "Zentrol/Live/SectionContext.h"
+#include "halvora/HalvoraThemed.h"
 #include "halvora/HalvoraToggle.h"
 #include "platform/linux/LaunchItemReader.h"
 #include "Zentrol/Views/ViewReaders.h"
@@ -197,10 +198,9 @@ LaunchAgentsView::LaunchAgentsView(ProcessMonitor& monitor, Loader loader, QWidg
     glass->setAttribute(Qt::WA_TransparentForMouseEvents);
     glass->setTint([](const QWidget* w) { return color(w, Token::accent); });
     query_ = new QLineEdit(card);
-    query_->setFrame(false);
     query_->setPlaceholderText(QStringLiteral("Filter by label, program or path"));
     query_->setFont(typeFont(HalvoraType::Style::body));
-    query_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    halvoraPlainField(query_);
     apple_ = new HalvoraToggle(QStringLiteral("Include Apple\u2019s"), card);
     apple_->setToolTip(QStringLiteral("Also list /System/Library/LaunchAgents and LaunchDaemons (several hundred)"));
     auto* reloadButton = new SymbolButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Reload"), card);

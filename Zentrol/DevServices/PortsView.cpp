@@ -23,6 +23,7 @@
 #include "Zentrol/Live/SectionContext.h"
 #include "core/network/docker/DockerGrouping.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraThemed.h"
 #include "halvora/HalvoraToggle.h"
 
 namespace zentrol {
@@ -256,11 +257,10 @@ PortsView::PortsView(ProcessMonitor& monitor, ZentrolNavigation& navigation, Por
     glass->setFocusPolicy(Qt::NoFocus);
     glass->setCursor(Qt::ArrowCursor);
     search_ = new QLineEdit(searchCard_);
-    search_->setFrame(false);
     search_->setPlaceholderText(QStringLiteral("Who is using port\u2026 (e.g. 3000, :5432, node)"));
     search_->setFont(typeFont(HalvoraType::Style::body));
     search_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    halvoraPlainField(search_);
     search_->setText(QString::fromStdString(nav_.portQuery()));
     udp_ = new HalvoraToggle(QStringLiteral("UDP"), searchCard_);
     udp_->setChecked(scanner_.includeUDP());

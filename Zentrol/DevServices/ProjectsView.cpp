@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QDir>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
@@ -39,7 +38,6 @@
 #include "core/network/ports/DevIdleTracker.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraButton.h"
-#include "halvora/HalvoraMessageBox.h"
 #include "platform/linux/DesktopEntries.h"
 #include "zentrol/platform/ProcessIntrospection.h"
 #include "Zentrol/Views/ViewReaders.h"
@@ -865,7 +863,7 @@ QString DockerContainersSection::confirmationMessage(const PendingDockerAction& 
     return {};
 }
 
-QMessageBox* DockerContainersSection::confirmation() const { return confirmation_; }
+ConfirmationAlert* DockerContainersSection::confirmation() const { return confirmation_; }
 
 QString DockerContainersSection::errorTitle() const
 {
@@ -881,15 +879,13 @@ void DockerContainersSection::handle(DockerContainerAction action, const DockerC
     }
     pending_ = PendingDockerAction{action, container};
     if (confirmation_) confirmation_->close();
-    auto* box = new QMessageBox(this);
+    // The one action the user chose: Return may take it.
+    auto* box = new ConfirmationAlert(confirmationTitle(*pending_), confirmationMessage(*pending_),
+                                      {{QStringLiteral("Cancel"), false, {}},
+                                       {verb(action), true, [this] { confirm(); }}},
+                                      this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    box->setText(confirmationTitle(*pending_));
-    box->setInformativeText(confirmationMessage(*pending_));
-    auto* go = HalvoraMessageBox::addButton(*box, verb(action), QMessageBox::DestructiveRole);
-    HalvoraMessageBox::addButton(*box, QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    connect(go, &QAbstractButton::clicked, this, &DockerContainersSection::confirm);
-    connect(box, &QObject::destroyed, this, [this] { confirmation_ = nullptr; });
     confirmation_ = box;
     box->open();
 }
@@ -910,11 +906,7 @@ void DockerContainersSection::run(const PendingDockerAction& pending)
     monitor_.perform(pending.action, pending.container, [self](std::optional<std::string> failure) {
         if (!self || !failure) return;
         self->errorMessage_ = failure;
-        auto* alert = new QMessageBox(QMessageBox::Warning, self->errorTitle(), self->errorTitle(), QMessageBox::Ok, self);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->setWindowModality(Qt::WindowModal);
-        alert->setInformativeText(QString::fromStdString(*failure));
-        alert->open();
+        ConfirmationAlert::openNotice(self->errorTitle(), QString::fromStdString(*failure), self);
     });
 }
 
@@ -978,14 +970,12 @@ IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<Dev
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     auto* stop = new HalvoraButton(QString(), HalvoraButton::Kind::prominent, this);
     connect(stop, &QAbstractButton::clicked, this, [this] {
-        auto* box = new QMessageBox(this);
+        auto* box = new ConfirmationAlert(confirmationTitle(), confirmationMessage(),
+                                          {{QStringLiteral("Cancel"), false, {}},
+                                           {QStringLiteral("Stop"), true, [this] { stopChecked(); }}},
+                                          this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::WindowModal);
-        box->setText(confirmationTitle());
-        box->setInformativeText(confirmationMessage());
-        auto* go = HalvoraMessageBox::addButton(*box, QStringLiteral("Stop"), QMessageBox::DestructiveRole);
-        HalvoraMessageBox::addButton(*box, QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        connect(go, &QAbstractButton::clicked, this, &IdleStopSheet::stopChecked);
         confirmation_ = box;
         box->open();
     });
@@ -1110,7 +1100,7 @@ void IdleStopSheet::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-QMessageBox* IdleStopSheet::confirmation() const { return confirmation_.data(); }
+ConfirmationAlert* IdleStopSheet::confirmation() const { return confirmation_.data(); }
 
 QAbstractButton* IdleStopSheet::stopButton() const { return static_cast<QAbstractButton*>(stopButton_); }
 

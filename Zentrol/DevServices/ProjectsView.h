@@ -20,13 +20,13 @@
 
 class QGridLayout;
 class QAbstractButton;
-class QMessageBox;
 class QVBoxLayout;
 class QCheckBox;
 class QMenu;
 
 namespace zentrol {
 
+class ConfirmationAlert;
 class DesktopEntries;
 class DockerMonitor;
 class PortScanner;
@@ -131,7 +131,7 @@ public:
     void handle(DockerContainerAction action, const DockerContainer& container);
     static QString confirmationTitle(const PendingDockerAction& pending);
     static QString confirmationMessage(const PendingDockerAction& pending);
-    QMessageBox* confirmation() const;
+    ConfirmationAlert* confirmation() const;
     void confirm();
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
     QString errorTitle() const;
@@ -159,7 +159,7 @@ private:
     std::optional<std::string> errorMessage_;
     DockerContainerAction lastAction_ = DockerContainerAction::stop;
     std::function<void(uint16_t)> showPort_;
-    QMessageBox* confirmation_ = nullptr;
+    QPointer<ConfirmationAlert> confirmation_;
     QAbstractButton* openApp_;
     std::string appExecutable_;
     const DesktopEntries* applications_ = nullptr;
@@ -193,7 +193,7 @@ public:
     // "Stop N Servers…": asks for the confirmation; Return presses it.
     QAbstractButton* stopButton() const;
     // The confirmation it asked for, while open.
-    QMessageBox* confirmation() const;
+    ConfirmationAlert* confirmation() const;
 
 signals:
     void done(const QString& resultText);
@@ -217,7 +217,7 @@ private:
     std::map<int32_t, QString> idleLabels_;
     std::map<int32_t, QCheckBox*> boxes_;
     QWidget* stopButton_;
-    QPointer<QMessageBox> confirmation_;
+    QPointer<ConfirmationAlert> confirmation_;
     QWidget* divider_;
     dev::Text* error_;
 };

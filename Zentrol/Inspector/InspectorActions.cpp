@@ -56,8 +56,7 @@ QMenu* makeSendSignalMenu(const ProcessRow& row, const ProcessMonitor& monitor, 
     menu->menuAction()->setToolTip(tip);
     const auto& profile = ProcessSignalProfile::current();
     for (const ProcessSignal signal : EnumCases<ProcessSignal>::all) {
-        auto* action = menu->addAction(QString::fromStdString(std::string(title(signal)) + " (" +
-                                                              std::string(shortName(signal)) + ")…"));
+        auto* action = menu->addAction(QString::fromStdString(entryTitle(signal)));
         action->setData(QString::fromUtf8(rawValue(signal).data(), static_cast<qsizetype>(rawValue(signal).size())));
         // A signal this system lacks stays listed, disabled, with the reason.
         if (auto reason = profile.unavailableReason(signal)) {

@@ -2,11 +2,8 @@
 
 #include <unistd.h>
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QProcess>
-#include <QPushButton>
 
 #include <filesystem>
 #include <cctype>
@@ -42,30 +39,6 @@ std::string sentence(const std::error_code& error)
     return text;
 }
 
-CommandLineToolInstaller::Choice askWhere(bool systemLinkIsForeign)
-{
-    QMessageBox alert(QApplication::activeWindow());
-    alert.setIcon(QMessageBox::Information);
-    alert.setText(QStringLiteral("Install the zentrol Command"));
-    QPushButton* system = nullptr;
-    if (systemLinkIsForeign) {
-        alert.setInformativeText(QStringLiteral("Another program already uses /usr/local/bin/zentrol. Zentrol can "
-                                                "install the command in ~/.local/bin instead."));
-    } else {
-        alert.setInformativeText(QStringLiteral("/usr/local/bin needs an administrator password. ~/.local/bin needs "
-                                                "none, but must be on your shell\u2019s PATH."));
-        system = alert.addButton(QStringLiteral("Install in /usr/local/bin\u2026"), QMessageBox::AcceptRole);
-    }
-    QPushButton* user = alert.addButton(QStringLiteral("Install in ~/.local/bin"), QMessageBox::AcceptRole);
-    QPushButton* cancel = alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    alert.setEscapeButton(cancel);
-    alert.setDefaultButton(system ? system : user);
-    alert.exec();
-    if (system && alert.clickedButton() == system) return CommandLineToolInstaller::Choice::systemFolder;
-    if (alert.clickedButton() == user) return CommandLineToolInstaller::Choice::userFolder;
-    return CommandLineToolInstaller::Choice::cancel;
-}
-
 std::string bundledTool()
 {
     // Contents/MacOS/Zentrol → the bundle → Contents/Helpers/zentrol.
@@ -87,7 +60,7 @@ CommandLineToolInstaller& CommandLineToolInstaller::shared()
 {
     static CommandLineToolInstaller* installer = new CommandLineToolInstaller(
         Paths{bundledTool(), ZentrolPaths::homeFolder(), std::string(ZentrolPaths::systemLinkFolder)}, &runWithPkexec,
-        &askWhere);
+        Chooser{});
     return *installer;
 }
 
@@ -140,7 +113,7 @@ void CommandLineToolInstaller::install()
         refresh();
         return;
     }
-    switch (chooser_(foreign)) {
+    switch (chooser_ ? chooser_(foreign) : Choice::cancel) {
     case Choice::userFolder:
         if (const std::error_code error = Install::install(userLink(), paths_.tool)) {
             // The sentence about another file only when another file is there.

@@ -43,9 +43,10 @@ public:
     CommandLineToolInstaller(Paths paths, AdministratorRunner administrator, Chooser chooser,
                              QObject* parent = nullptr);
 
-    // The installer for this copy of the app: pkexec for the administrator,
-    // a modal question for the choice.
+    // The installer for this copy of the app: pkexec for the administrator;
+    // the app hands it the question that asks where.
     static CommandLineToolInstaller& shared();
+    void setChooser(Chooser chooser) { chooser_ = std::move(chooser); }
 
     std::string systemLink() const;
     std::string userLink() const;

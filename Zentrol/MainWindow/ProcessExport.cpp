@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimeZone>
 
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/Views/Localized.h"
 #include "core/process/ProcessCSV.h"
 
@@ -51,8 +51,8 @@ void ProcessExport::run(const std::vector<ProcessRow>& rows, QWidget* window, Da
         if (path.isEmpty()) return;
         const Expected<void, FileError> written = write(bytes, path);
         if (written) return;
-        QMessageBox::warning(owner, localized("Couldn't export the processes"),
-                             QString::fromStdString(written.error().message()));
+        ConfirmationAlert::openNotice(localized("Couldn't export the processes"),
+                                      QString::fromStdString(written.error().message()), owner);
     });
     dialog->open();
 }

@@ -10,7 +10,6 @@
 #include <QFileDialog>
 #include <QLocale>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,6 +18,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Overview/OverviewContext.h"
 #include "Zentrol/Overview/TileReading.h"
@@ -368,7 +368,7 @@ void ShareCardExport::save(OverviewContext& context, QWidget* parent)
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [dialog, bytes = *png](const QString& path) {
         if (path.isEmpty()) return;
         if (auto error = write(bytes, path))
-            QMessageBox::warning(dialog->parentWidget(), "Couldn't save the image", QString::fromStdString(*error));
+            ConfirmationAlert::openNotice("Couldn't save the image", QString::fromStdString(*error), dialog->parentWidget());
     });
     dialog->open();
 }

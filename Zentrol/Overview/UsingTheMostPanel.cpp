@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -222,7 +221,7 @@ UsingTheMostPanel::UsingTheMostPanel(OverviewContext& context, UsageKind kind, i
 
 UsingTheMostPanel::~UsingTheMostPanel() = default;
 
-QMessageBox* UsingTheMostPanel::pauseDialog() const { return pauseDialog_.data(); }
+ConfirmationAlert* UsingTheMostPanel::pauseDialog() const { return pauseDialog_.data(); }
 
 std::optional<double> UsingTheMostPanel::windowChoice() const
 {
@@ -333,32 +332,26 @@ std::optional<std::string> UsingTheMostPanel::resume(ProcessMonitor& monitor, co
 void UsingTheMostPanel::askToPause(const ProcessTarget& target)
 {
     if (pauseDialog_) pauseDialog_->close();
-    auto* box = new QMessageBox(this);
+    // The Optimize model owns the timed resume, so a later choice for the
+    // same process replaces an earlier one.
+    const auto pauseFor = [this, target](std::optional<double> seconds) {
+        return [this, target, seconds] {
+            confirmation_->showError(pause(context_.monitor, target, context_.optimize, seconds));
+            refresh();
+        };
+    };
+    // Stopping a process is drawn as the destructive choice it is; with two
+    // ways to pause, Return takes neither.
+    auto* box = new ConfirmationAlert(
+        "Pause \u201C" + QString::fromStdString(target.name) + "\u201D?",
+        "Zentrol sends SIGSTOP to PID " + QString::number(target.pid) +
+            ". It stops using CPU but keeps its memory, and won't respond until resumed. Zentrol also resumes it "
+            "when Zentrol quits.",
+        {{QStringLiteral("Cancel"), false, {}},
+         {QStringLiteral("Pause Until Resumed"), true, pauseFor(std::nullopt)},
+         {QStringLiteral("Pause for 10 Minutes"), true, pauseFor(double(timedPauseSeconds))}},
+        this, ConfirmationAlert::ReturnKey::lastSafe);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Question);
-    const QString title = "Pause \u201C" + QString::fromStdString(target.name) + "\u201D?";
-    box->setWindowTitle(title);
-    box->setText(title);
-    box->setInformativeText("Zentrol sends SIGSTOP to PID " + QString::number(target.pid) +
-                            ". It stops using CPU but keeps its memory, and won't respond until resumed. Zentrol also "
-                            "resumes it when Zentrol quits.");
-    auto* timed = box->addButton("Pause for 10 Minutes", QMessageBox::AcceptRole);
-    timed->setObjectName("pauseTimed");
-    auto* until = box->addButton("Pause Until Resumed", QMessageBox::AcceptRole);
-    until->setObjectName("pauseUntilResumed");
-    auto* cancel = box->addButton(QMessageBox::Cancel);
-    cancel->setText("Cancel");
-    cancel->setObjectName("cancel");
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, target, timed, until](QAbstractButton* button) {
-        if (button != timed && button != until) return;
-        // The Optimize model owns the timed resume, so a later choice for
-        // the same process replaces an earlier one.
-        auto error = pause(context_.monitor, target, context_.optimize,
-                           button == timed ? std::optional<double>(timedPauseSeconds) : std::nullopt);
-        confirmation_->showError(std::move(error));
-        refresh();
-    });
     pauseDialog_ = box;
     box->open();
 }

@@ -11,12 +11,12 @@
 #include "core/process/ProcessTarget.h"
 
 class QMenu;
-class QMessageBox;
 class QVBoxLayout;
 
 namespace zentrol {
 
 class BarRow;
+class ConfirmationAlert;
 class HudButton;
 class HudText;
 class OptimizeService;
@@ -86,7 +86,7 @@ public:
     const std::vector<UsageActionRow*>& lines() const { return lines_; }
     bool showsMeasuring() const;
     SignalConfirmation* confirmation() const { return confirmation_; }
-    QMessageBox* pauseDialog() const;
+    ConfirmationAlert* pauseDialog() const;
 
     // A line's value for the kind (absent: not ranked).
     std::optional<double> value(const ProcessRow& row) const;
@@ -116,7 +116,7 @@ private:
     HudText* footnote_;
     std::vector<UsageActionRow*> lines_;
     SignalConfirmation* confirmation_;
-    QPointer<QMessageBox> pauseDialog_;
+    QPointer<ConfirmationAlert> pauseDialog_;
 };
 
 }  // namespace zentrol

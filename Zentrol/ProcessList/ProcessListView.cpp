@@ -899,8 +899,7 @@ QMenu* ProcessListView::makeContextMenu(const ProcessNode& node, QWidget* parent
     const auto refusal = processSignalRefusal(pid, name, sample.uid, monitor_.currentUID(), monitor_.ownPID());
     signalMenu->setEnabled(!refusal);
     for (ProcessSignal signal : EnumCases<ProcessSignal>::all) {
-        const QString title = qs(zentrol::title(signal)) + QStringLiteral(" (") + qs(shortName(signal)) + QStringLiteral(")");
-        QAction* a = signalMenu->addAction(title);
+        QAction* a = signalMenu->addAction(QString::fromStdString(entryTitle(signal)));
         a->setEnabled(!ProcessSignalProfile::current().unavailableReason(signal));
         connect(a, &QAction::triggered, this, [this, target, signal] { requestAction(Kind::signal, target, signal); });
     }

@@ -1,8 +1,8 @@
 #include <QHBoxLayout>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/Alerts/AlertLogStore.h"
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "Zentrol/Timeline/HistoryExporter.h"
@@ -10,7 +10,6 @@
 #include "Zentrol/Live/TimelineModel.h"
 #include "core/history/TimelinePolicy.h"
 #include "halvora/HalvoraButton.h"
-#include "halvora/HalvoraMessageBox.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraToggle.h"
 
@@ -140,18 +139,17 @@ void HistorySettingsView::confirmClear()
     if (answer) {
         chosen = answer(buttons);
     } else {
-        QMessageBox dialog(this);
-        dialog.setIcon(QMessageBox::Warning);
-        dialog.setText(QStringLiteral("Clear all recorded history?"));
-        dialog.setInformativeText(QStringLiteral("The timeline starts again from now. This can't be undone."));
-        std::vector<QAbstractButton*> pushed;
-        for (const QString& title : buttons)
-            pushed.push_back(HalvoraMessageBox::addButton(
-                dialog, title, title == QLatin1String("Cancel") ? QMessageBox::RejectRole : QMessageBox::DestructiveRole));
-        dialog.setEscapeButton(pushed.back());
+        // Cancel first, the kit's alert reads right to left; with two ways to
+        // clear, Return takes neither.
+        std::vector<ConfirmationAlert::Button> choices;
+        for (int i = static_cast<int>(buttons.size()) - 1; i >= 0; --i)
+            choices.push_back({buttons[i], buttons[i] != QLatin1String("Cancel"), [&chosen, i] { chosen = i; }});
+        ConfirmationAlert dialog(QStringLiteral("Clear all recorded history?"),
+                                 QStringLiteral("The timeline starts again from now. This can't be undone."),
+                                 std::move(choices), this,
+                                 buttons.size() > 2 ? ConfirmationAlert::ReturnKey::lastSafe
+                                                    : ConfirmationAlert::ReturnKey::last);
         dialog.exec();
-        for (size_t i = 0; i < pushed.size(); ++i)
-            if (dialog.clickedButton() == pushed[i]) chosen = static_cast<int>(i);
     }
     if (chosen < 0 || chosen >= buttons.size()) return;
     if (buttons[chosen] == QLatin1String("Clear History")) clearHistory();

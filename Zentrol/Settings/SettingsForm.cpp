@@ -16,6 +16,7 @@
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraSymbol.h"
 #include "halvora/HalvoraSystemColor.h"
+#include "halvora/HalvoraThemed.h"
 #include "halvora/HalvoraThemeColor.h"
 #include "halvora/HalvoraType.h"
 
@@ -252,7 +253,8 @@ void SettingsPicker::paintEvent(QPaintEvent*)
 SettingsTextField::SettingsTextField(const QString& placeholder, QWidget* parent) : QLineEdit(parent)
 {
     setPlaceholderText(placeholder);
-    setFrame(false);
+    // The box is painted here; text and placeholder take the theme's colours.
+    halvoraPlainField(this);
     setFont(bodyFont());
     setTextMargins(6, 0, 6, 0);
     setMinimumHeight(24);
@@ -262,16 +264,6 @@ SettingsTextField::SettingsTextField(const QString& placeholder, QWidget* parent
 void SettingsTextField::paintEvent(QPaintEvent* event)
 {
     const bool dark = darkScheme(this);
-    QPalette pal = palette();
-    const QColor text = HalvoraSystemColor::color(HalvoraSystemColor::Role::label, dark);
-    const QColor placeholder = HalvoraSystemColor::color(HalvoraSystemColor::Role::tertiaryLabel, dark);
-    if (pal.color(QPalette::Text) != text || pal.color(QPalette::PlaceholderText) != placeholder) {
-        pal.setColor(QPalette::Text, text);
-        pal.setColor(QPalette::PlaceholderText, placeholder);
-        pal.setColor(QPalette::Base, Qt::transparent);
-        pal.setColor(QPalette::Window, Qt::transparent);
-        setPalette(pal);
-    }
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);

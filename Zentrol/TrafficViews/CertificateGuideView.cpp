@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -14,12 +13,12 @@
 
 #include <filesystem>
 
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/Common/Hairline.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/TrafficViews/SymbolButton.h"
 #include "Zentrol/TrafficViews/TrafficTheme.h"
 #include "halvora/HalvoraButton.h"
-#include "halvora/HalvoraMessageBox.h"
 
 namespace zentrol {
 
@@ -84,16 +83,12 @@ private:
 
 bool ask(QWidget* parent, const QString& title, const QString& message, const QString& action, bool destructive)
 {
-    QMessageBox box(parent);
-    box.setWindowTitle(title);
-    box.setText(title);
-    if (!message.isEmpty()) box.setInformativeText(message);
-    // The kit's buttons show the title as written: an "&" in it is no accelerator.
-    QAbstractButton* confirm =
-        HalvoraMessageBox::addButton(box, action, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-    HalvoraMessageBox::addButton(box, QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    bool confirmed = false;
+    ConfirmationAlert box(title, message,
+                          {{QStringLiteral("Cancel"), false, {}}, {action, destructive, [&confirmed] { confirmed = true; }}},
+                          parent);
     box.exec();
-    return box.clickedButton() == confirm;
+    return confirmed;
 }
 
 }  // namespace

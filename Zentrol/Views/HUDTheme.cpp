@@ -127,6 +127,25 @@ HUDTheme HUDTheme::of(const QWidget* widget)
     return theme;
 }
 
+std::optional<QColor> HUDTheme::defaultColor(HalvoraThemeColor::Token token, bool dark)
+{
+    HUDTheme theme;
+    theme.dark = dark;
+    using T = HalvoraThemeColor::Token;
+    switch (token) {
+    case T::background: return theme.background();
+    case T::sidebar: return theme.sidebar();
+    case T::surface: return theme.surface();
+    case T::elevated: return theme.elevated();
+    case T::text: return theme.text();
+    case T::textSecondary: return theme.textSecondary();
+    case T::textTertiary: return theme.textTertiary();
+    case T::accent: return theme.accent();
+    case T::separator: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::optional<QColor> HUDTheme::paletteColor(std::optional<uint32_t> HalvoraPalette::*field) const
 {
     if (!themePalette || !((*themePalette).*field)) return std::nullopt;

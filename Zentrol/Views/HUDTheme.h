@@ -12,6 +12,7 @@
 #include "core/status/ChartHistory.h"
 #include "core/system/DisplayUnits.h"
 #include "halvora/HalvoraPalette.h"
+#include "halvora/HalvoraThemeColor.h"
 #include "halvora/HalvoraType.h"
 
 class QWidget;
@@ -96,6 +97,9 @@ struct HUDTheme {
     static HUDTheme defaultTheme() { return {}; }
     // The theme where `widget` is drawn.
     static HUDTheme of(const QWidget* widget);
+    // This app's colour for a kit role that the theme's palette leaves open,
+    // so the kit's own pieces and Qt's widgets match the views.
+    static std::optional<QColor> defaultColor(HalvoraThemeColor::Token token, bool dark);
 
     QColor background() const;
     QColor surface() const;

@@ -14,6 +14,7 @@
 #include "Zentrol/Views/HUDTheme.h"
 #include "core/process/ProcessSafety.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraType.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
 
@@ -195,9 +196,12 @@ std::optional<std::string> SignalActions::perform(const PendingSignal& request, 
 // --- Alert ------------------------------------------------------------------
 
 ConfirmationAlert::ConfirmationAlert(const QString& title, const QString& message, std::vector<Button> buttons,
-                                     QWidget* parent)
+                                     QWidget* parent, ReturnKey returnKey)
     : QDialog(parent), title_(title), message_(message), buttons_(std::move(buttons))
 {
+    returnButton_ = static_cast<int>(buttons_.size()) - 1;
+    if (returnKey == ReturnKey::lastSafe)
+        while (returnButton_ > 0 && buttons_[static_cast<size_t>(returnButton_)].destructive) --returnButton_;
     setWindowTitle(title);
     setModal(true);
     // The owner window's palette follows the appearance; so do the texts here
@@ -230,8 +234,11 @@ ConfirmationAlert::ConfirmationAlert(const QString& title, const QString& messag
                           : last                  ? HalvoraButton::Kind::prominent
                                                   : HalvoraButton::Kind::quiet;
         auto* button = new HalvoraButton(buttons_[i].title, kind, this);
+        // The title is only shown: an "&" in it makes no shortcut.
+        button->setShortcut(QKeySequence());
         button->setObjectName(QStringLiteral("alertButton%1").arg(i));
-        if (last) button->setFocus();
+        // Return presses the button that holds the focus.
+        if (static_cast<int>(i) == returnButton_) button->setFocus();
         connect(button, &QAbstractButton::clicked, this, [this, i] { press(static_cast<int>(i)); });
         row->addWidget(button);
     }
@@ -239,18 +246,31 @@ ConfirmationAlert::ConfirmationAlert(const QString& title, const QString& messag
     setMinimumWidth(380);
     setMaximumWidth(460);
     applyColors();
+    // An appearance set on the window (or the desktop's) changes no palette.
+    connect(static_cast<HalvoraEnvironmentNotifier*>(HalvoraEnvironment::notifier()),
+            &HalvoraEnvironmentNotifier::changed, this, &ConfirmationAlert::applyColors);
+}
+
+ConfirmationAlert* ConfirmationAlert::openNotice(const QString& title, const QString& message, QWidget* parent)
+{
+    auto* alert = new ConfirmationAlert(title, message, {{QStringLiteral("OK"), false, {}}}, parent);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    if (parent) alert->setWindowModality(Qt::WindowModal);
+    alert->open();
+    return alert;
 }
 
 void ConfirmationAlert::applyColors()
 {
     const HUDTheme theme = HUDTheme::of(this);
-    QPalette p = heading_->palette();
-    p.setColor(QPalette::WindowText, theme.text());
-    heading_->setPalette(p);
-    if (body_) {
-        p.setColor(QPalette::WindowText, theme.textSecondary());
-        body_->setPalette(p);
-    }
+    const auto paint = [](QLabel* label, const QColor& color) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, color);
+        if (p != label->palette()) label->setPalette(p);
+    };
+    paint(heading_, theme.text());
+    if (body_) paint(body_, theme.textSecondary());
+    update();
 }
 
 void ConfirmationAlert::press(int index)
@@ -337,7 +357,7 @@ void QuitWatch::offerForceQuit()
               (void)environment.sendTo(SIGKILL, SignalTarget{request.pid, request.startTime, std::nullopt, std::nullopt});
               if (!request.members.empty()) (void)SignalActions::signalMembers(request.members, SIGKILL, environment);
           }}},
-        dialogParent_ ? dialogParent_->window() : nullptr);
+        dialogParent_ ? dialogParent_->window() : nullptr, ConfirmationAlert::ReturnKey::lastSafe);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->open();
     deleteLater();

@@ -101,7 +101,17 @@ public:
         bool destructive = false;
         std::function<void()> action;
     };
-    ConfirmationAlert(const QString& title, const QString& message, std::vector<Button> buttons, QWidget* parent);
+    // Which button Return presses: the last, where that is the one action
+    // the user asked for, or the last that loses nothing, where the alert
+    // offers what the user did not ask for or more than one way to act.
+    enum class ReturnKey { last, lastSafe };
+    ConfirmationAlert(const QString& title, const QString& message, std::vector<Button> buttons, QWidget* parent,
+                      ReturnKey returnKey = ReturnKey::last);
+    // The button Return presses.
+    int returnButton() const { return returnButton_; }
+    // Opens a failure's alert with its one OK button over `parent`; it goes
+    // away when answered.
+    static ConfirmationAlert* openNotice(const QString& title, const QString& message, QWidget* parent);
     const QString& title() const { return title_; }
     const QString& message() const { return message_; }
     // Presses button `index` as the user would.
@@ -120,6 +130,7 @@ private:
     QString title_;
     QString message_;
     std::vector<Button> buttons_;
+    int returnButton_ = -1;
     QLabel* heading_ = nullptr;
     QLabel* body_ = nullptr;
 };

@@ -50,6 +50,10 @@ std::optional<int32_t> decimalInt32(std::string_view text)
 std::string_view shortName(ProcessSignal signal) { return textOf(signal).shortName; }
 std::string_view title(ProcessSignal signal) { return textOf(signal).title; }
 std::string_view explanation(ProcessSignal signal) { return textOf(signal).explanation; }
+std::string entryTitle(ProcessSignal signal)
+{
+    return std::string(title(signal)) + " (" + std::string(shortName(signal)) + ")…";
+}
 bool endsByDefault(ProcessSignal signal) { return signal != ProcessSignal::info; }
 
 std::optional<int> ProcessSignalProfile::number(ProcessSignal signal) const

@@ -38,6 +38,8 @@ struct EnumCases<ProcessSignal> {
 std::string_view shortName(ProcessSignal signal);
 std::string_view title(ProcessSignal signal);
 std::string_view explanation(ProcessSignal signal);
+// The signal's entry in a Send Signal menu: "Hangup (HUP)…".
+std::string entryTitle(ProcessSignal signal);
 // Whether the program ends unless it handles the signal.
 bool endsByDefault(ProcessSignal signal);
 

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
@@ -23,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/TrafficEngine/SystemProxyLaunchRecovery.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/TrafficViews/BodyViewer.h"
@@ -565,16 +565,22 @@ TEST(TrafficViews, CertificateGuideNoteEndsWithItsOperation)
     QKeySequence accelerator;
     std::optional<HalvoraButton::Kind> drawnAs;
     QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(box);
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* box = qobject_cast<ConfirmationAlert*>(modal);
+        if (!box) {
+            ADD_FAILURE() << "no kit alert asks";
+            if (modal) modal->close();
+            return;
+        }
         test::saveSnapshot(box->grab().toImage(), "certificate-remove-confirmation.png");
-        for (QAbstractButton* button : box->buttons())
-            if (box->buttonRole(button) == QMessageBox::DestructiveRole) {
+        for (HalvoraButton* button : box->findChildren<HalvoraButton*>())
+            if (button->kind() == HalvoraButton::Kind::destructive) {
                 confirmation = button->text();
                 accelerator = button->shortcut();
-                if (auto* kit = qobject_cast<HalvoraButton*>(button)) drawnAs = kit->kind();
+                drawnAs = button->kind();
                 button->click();
             }
+        if (box->isVisible()) box->reject();
     });
     QTest::mouseClick(guide->removeButton(), Qt::LeftButton);
     EXPECT_EQ(confirmation, QStringLiteral("Remove Certificate & Restore"));

@@ -8,7 +8,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QThreadPool>
 #include <QTest>
 #include <QUrl>
@@ -40,6 +39,7 @@
 #include "Zentrol/Overview/OverviewStyle.h"
 #include "Zentrol/Overview/UsingTheMostPanel.h"
 #include "Zentrol/Views/SignalConfirmation.h"
+#include "halvora/HalvoraButton.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -175,18 +175,16 @@ TEST(ActionTarget, UsingTheMostMenuKeepsTheProcessItOpenedOn)
         action->trigger();
 
         if (choice.item == "Pause\u2026") {
-            QMessageBox* box = r.panel.pauseDialog();
+            ConfirmationAlert* box = r.panel.pauseDialog();
             ASSERT_TRUE(box);
-            EXPECT_EQ(box->text().toStdString(), "Pause \u201C" + r.children.firstName + "\u201D?");
-            EXPECT_TRUE(box->informativeText().contains("PID " + QString::number(first) + "."));
+            EXPECT_EQ(box->title().toStdString(), "Pause \u201C" + r.children.firstName + "\u201D?");
+            EXPECT_TRUE(box->message().contains("PID " + QString::number(first) + "."));
             if (!choice.endFirst) {
                 // The lines swapped; the sheet still names the first.
                 renderLooks(box, "action-target-usage-pause");
             }
             r.tick(true);
-            auto* until = box->findChild<QAbstractButton*>("pauseUntilResumed");
-            ASSERT_TRUE(until);
-            until->click();
+            ASSERT_TRUE(clickAlertButton(box, "Pause Until Resumed"));
         } else {
             ConfirmationAlert* dialog = r.panel.confirmation()->dialog();
             ASSERT_TRUE(dialog);
@@ -311,7 +309,7 @@ TEST(ActionTarget, ProcessListMenuKeepsTheProcessItOpenedOn)
     const std::vector<Choice> choices{
         {"quit", "Quit\u2026", false, SIGTERM},
         {"force quit", "Force Quit\u2026", false, SIGKILL},
-        {"send a signal", "User Defined 1 (USR1)", false, SIGUSR1},
+        {"send a signal", "User Defined 1 (USR1)\u2026", false, SIGUSR1},
         {"suspend", "Suspend\u2026", false, std::nullopt, 'T'},
         {"quit after it ended", "Quit\u2026", true, std::nullopt, std::nullopt, true},
     };
@@ -878,7 +876,7 @@ TEST(ActionTarget, APidTakenByAnotherProcessUnderTheMenuIsRefused)
         {"using the most: pause", false, "Pause\u2026"},
         {"using the most: quit", false, "Quit b68spin\u2026"},
         {"process list: quit", true, "Quit\u2026"},
-        {"process list: send a signal", true, "User Defined 1 (USR1)"},
+        {"process list: send a signal", true, "User Defined 1 (USR1)\u2026"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -917,10 +915,10 @@ TEST(ActionTarget, APidTakenByAnotherProcessUnderTheMenuIsRefused)
         action->trigger();
         SignalConfirmation* confirmation = list ? &list->list().confirmation() : usage->panel.confirmation();
         if (c.item == "Pause\u2026") {
-            QMessageBox* box = usage->panel.pauseDialog();
+            ConfirmationAlert* box = usage->panel.pauseDialog();
             ASSERT_TRUE(box);
-            EXPECT_EQ(box->text().toStdString(), "Pause \u201Cb68spin\u201D?");
-            box->findChild<QAbstractButton*>("pauseUntilResumed")->click();
+            EXPECT_EQ(box->title().toStdString(), "Pause \u201Cb68spin\u201D?");
+            ASSERT_TRUE(clickAlertButton(box, "Pause Until Resumed"));
         } else {
             ASSERT_TRUE(confirmation->dialog());
             EXPECT_TRUE(confirmation->dialog()->title().contains("b68spin\u201D")) << confirmation->dialog()->title().toStdString();
@@ -979,9 +977,22 @@ TEST(ActionTarget, ADockerRowsMenuKeepsTheContainerItOpenedOn)
     QAction* stop = actionTitled(menu, "Stop\u2026");
     ASSERT_TRUE(stop);
     stop->trigger();
-    ASSERT_TRUE(section.confirmation());
-    EXPECT_EQ(section.confirmation()->text().toStdString(), "Stop web?");
-    section.confirm();
+    ConfirmationAlert* alert = section.confirmation();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title().toStdString(), "Stop web?");
+    // The kit's alert: Stop in red words on the quiet fill, beside Cancel.
+    HalvoraButton* stopButton = alertButton(alert, "Stop");
+    HalvoraButton* cancel = alertButton(alert, "Cancel");
+    ASSERT_TRUE(stopButton && cancel);
+    EXPECT_EQ(stopButton->kind(), HalvoraButton::Kind::destructive);
+    EXPECT_EQ(cancel->kind(), HalvoraButton::Kind::quiet);
+    EXPECT_EQ(stopButton->look().fill, cancel->look().fill);
+    EXPECT_GT(stopButton->look().text.red(), 180);
+    EXPECT_LT(stopButton->look().text.green(), 90);
+    renderLooks(alert, "docker-stop-alert");
+    // Stop is the one action the user chose: Return takes it.
+    ASSERT_TRUE(alert->focusWidget());
+    QTest::keyClick(alert->focusWidget(), Qt::Key_Return);
     bool sent = false;
     for (int i = 0; i < 2000 && !sent; ++i) {
         for (const auto& request : engine.requests()) sent |= request.starts_with("POST /containers/" + web + "/stop");

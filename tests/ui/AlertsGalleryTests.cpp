@@ -15,6 +15,7 @@
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraLabel.h"
 #include "tests/ui/MonitorFakes.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace zentrol {
@@ -222,20 +223,16 @@ TEST(OptimizeFlow, ApplyAsksInASheetThatSurvivesARebuild)
     ASSERT_TRUE(apply);
     QTest::mouseClick(apply, Qt::LeftButton, {}, apply->rect().center());
     ASSERT_TRUE(flow.confirmation()) << "asked without blocking the click";
-    EXPECT_EQ(flow.confirmation()->text(), "Apply 1 action?");
+    EXPECT_EQ(flow.confirmation()->title(), "Apply 1 action?");
     // The paused processes change under the sheet: the flow rebuilds its rows.
     emit rig.monitor->suspendedPIDsChanged();
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(flow.confirmation());
     // Applying pauses a process: drawn as the kit's destructive choice.
-    QAbstractButton* cancel = nullptr;
     std::map<QString, HalvoraButton::Kind> drawn;
-    for (QAbstractButton* button : flow.confirmation()->buttons()) {
-        auto* kit = qobject_cast<HalvoraButton*>(button);
-        drawn[button->text()] = kit ? kit->kind() : HalvoraButton::Kind::prominent;
-        if (flow.confirmation()->buttonRole(button) == QMessageBox::RejectRole) cancel = button;
-    }
+    for (HalvoraButton* button : flow.confirmation()->findChildren<HalvoraButton*>()) drawn[button->text()] = button->kind();
+    HalvoraButton* cancel = test::alertButton(flow.confirmation(), "Cancel");
     EXPECT_EQ(drawn, (std::map<QString, HalvoraButton::Kind>{{"Apply", HalvoraButton::Kind::destructive},
                                                              {"Cancel", HalvoraButton::Kind::quiet}}));
     test::renderLooks(flow.confirmation(), "optimize-apply-confirmation");

@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QTest>
 #include <QElapsedTimer>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -65,14 +64,11 @@ namespace fs = std::filesystem;
 
 void renderAll(QWidget* widget, const std::string& name) { test::renderLooks(widget, "dev-" + name); }
 
-// The choices of a shown message box as the kit draws them, in the box's order.
-std::vector<std::pair<QString, HalvoraButton::Kind>> drawnKinds(const QMessageBox& box)
+// The choices of a shown alert as the kit draws them, destructive first.
+std::vector<std::pair<QString, HalvoraButton::Kind>> drawnKinds(const ConfirmationAlert& box)
 {
     std::vector<std::pair<QString, HalvoraButton::Kind>> kinds;
-    for (QAbstractButton* button : box.buttons()) {
-        auto* kit = qobject_cast<HalvoraButton*>(button);
-        kinds.emplace_back(button->text(), kit ? kit->kind() : HalvoraButton::Kind::prominent);
-    }
+    for (HalvoraButton* button : box.findChildren<HalvoraButton*>()) kinds.emplace_back(button->text(), button->kind());
     std::sort(kinds.begin(), kinds.end(), [&](const auto& a, const auto& b) {
         return a.second == HalvoraButton::Kind::destructive && b.second != HalvoraButton::Kind::destructive;
     });
@@ -512,7 +508,7 @@ TEST(DockerContainersSection, RefusalsOfTheFakeEngineReachTheAlert)
 
     section.handle(DockerContainerAction::stop, section.rows()[0]->container());
     ASSERT_NE(section.confirmation(), nullptr);
-    EXPECT_EQ(section.confirmation()->text(), "Stop web?");
+    EXPECT_EQ(section.confirmation()->title(), "Stop web?");
     section.confirm();
     EXPECT_TRUE(monitor.isBusy(id));
     ASSERT_TRUE(spinUntil([&] { return section.errorMessage().has_value(); }));
@@ -810,7 +806,7 @@ TEST(DockerLive, AComposeProjectShowsAsOneCardWithStatsActionsAndPortTags)
     // Stop asks first, shows the busy mark while in flight, then the new state.
     rowFor(*worker)->trigger("Stop\u2026");
     ASSERT_NE(section->confirmation(), nullptr);
-    EXPECT_EQ(section->confirmation()->text(), "Stop worker?");
+    EXPECT_EQ(section->confirmation()->title(), "Stop worker?");
     EXPECT_EQ(drawnKinds(*section->confirmation()), (std::vector<std::pair<QString, HalvoraButton::Kind>>{
                                                        {"Stop", HalvoraButton::Kind::destructive},
                                                        {"Cancel", HalvoraButton::Kind::quiet}}));
@@ -841,7 +837,7 @@ TEST(DockerLive, AComposeProjectShowsAsOneCardWithStatsActionsAndPortTags)
     EXPECT_EQ(engine.state(*worker), "running");
 
     rowFor(*web)->trigger("Restart\u2026");
-    EXPECT_EQ(section->confirmation()->text(), "Restart web?");
+    EXPECT_EQ(section->confirmation()->title(), "Restart web?");
     section->confirm();
     ASSERT_TRUE(spinUntil([&] { return !monitor.isBusy(*web); }, 30000));
     EXPECT_EQ(engine.state(*web), "running");
@@ -1087,7 +1083,7 @@ TEST(IdleStopSheet, TitlesFollowTheChecksAndTheRowsNameTheirProjects)
     // Return presses the stop button: the confirmation asks first.
     QTest::keyClick(&sheet, Qt::Key_Return);
     ASSERT_NE(sheet.confirmation(), nullptr);
-    EXPECT_EQ(sheet.confirmation()->text(), "Stop 1 dev server?");
+    EXPECT_EQ(sheet.confirmation()->title(), "Stop 1 dev server?");
     EXPECT_EQ(drawnKinds(*sheet.confirmation()), (std::vector<std::pair<QString, HalvoraButton::Kind>>{
                                                      {"Stop", HalvoraButton::Kind::destructive},
                                                      {"Cancel", HalvoraButton::Kind::quiet}}));

@@ -261,6 +261,25 @@ TEST(QuitWatch, WaitLeavesTheAppAndStartsNoNewWatch)
     EXPECT_EQ(r.helper.endedBySignal(100), 0);
 }
 
+// Return in the offer means Wait: Force Quit, the answer nobody asked for,
+// is only clicked or reached with Tab.
+TEST(QuitWatch, ReturnInTheOfferWaitsAndLeavesTheAppRunning)
+{
+    AppQuitRig r;
+    r.quit(false);
+    ASSERT_TRUE(test::waitUntil([] { return AppQuitRig::offer() != nullptr; }));
+    ConfirmationAlert* offer = AppQuitRig::offer();
+    EXPECT_EQ(offer->buttonTitle(offer->returnButton()), "Wait");
+    QWidget* focused = offer->focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(qobject_cast<HalvoraButton*>(focused)->text(), "Wait");
+    QTest::keyClick(focused, Qt::Key_Return);
+    EXPECT_TRUE(test::waitUntil([] { return AppQuitRig::offer() == nullptr; })) << "Return answered the offer";
+    EXPECT_EQ(r.app.endedBySignal(300), 0) << "the app still runs";
+    EXPECT_EQ(r.helper.endedBySignal(100), 0);
+    EXPECT_EQ(r.other.endedBySignal(100), 0);
+}
+
 // The fault: an app that refused the polite request still had SIGTERM sent
 // to its helpers, quitting half of it.
 TEST(QuitWatch, AnAppThatRefusesKeepsItsHelpers)

@@ -11,9 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QPointer>
 #include <QTest>
 
 #include <cmath>
@@ -39,6 +39,7 @@
 #include "Zentrol/Timeline/TimelineScrubber.h"
 #include "Zentrol/Timeline/TimelineSectionView.h"
 #include "core/system/ZentrolFormat.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/SoftSegmented.h"
@@ -367,6 +368,26 @@ TEST(MainWindowAlerts, RemoveAlertIsDestructiveAndFollowsTheStoredRules)
 // The CPU tile's "Using the most CPU" pauses through the one Optimize model:
 // a later choice for a process replaces an earlier one. The automatic
 // resume's wait runs on a clock the test moves.
+// Opens the actions menu of the panel's line for `pid` and clicks `item`.
+void chooseOnLine(UsingTheMostPanel& panel, int32_t pid, const QString& item)
+{
+    SCOPED_TRACE(item.toStdString());
+    UsageActionRow* line = nullptr;
+    for (UsageActionRow* l : panel.lines())
+        if (l->isVisible() && l->row().sample.pid == pid) line = l;
+    ASSERT_TRUE(line);
+    auto* button = line->findChild<HudButton*>();
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction* action = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == item) action = a;
+    ASSERT_TRUE(action);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+}
+
 TEST(MainWindowAlerts, APauseUntilResumedOutlastsAnEarlierTenMinutePause)
 {
     test::ChildProcess child({"/bin/sleep", "300"});
@@ -384,35 +405,11 @@ TEST(MainWindowAlerts, APauseUntilResumedOutlastsAnEarlierTenMinutePause)
     QApplication::processEvents();
     auto* panel = w.window->findChild<UsingTheMostPanel*>();
     ASSERT_TRUE(panel);
-    auto line = [&]() -> UsageActionRow* {
-        for (UsageActionRow* l : panel->lines())
-            if (l->isVisible() && l->row().sample.pid == child.pid()) return l;
-        return nullptr;
-    };
-    // Opens the line's actions menu and clicks an item.
-    auto choose = [&](const QString& item) {
-        SCOPED_TRACE(item.toStdString());
-        UsageActionRow* l = line();
-        ASSERT_TRUE(l);
-        auto* button = l->findChild<HudButton*>();
-        ASSERT_TRUE(button);
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(menu);
-        QAction* action = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->text() == item) action = a;
-        ASSERT_TRUE(action);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-    };
+    auto choose = [&](const QString& item) { chooseOnLine(*panel, child.pid(), item); };
     auto pause = [&](const char* button) {
         SCOPED_TRACE(button);
         choose(QStringLiteral("Pause…"));
-        QMessageBox* dialog = panel->pauseDialog();
-        ASSERT_TRUE(dialog);
-        auto* choice = dialog->findChild<QAbstractButton*>(button);
-        ASSERT_TRUE(choice);
-        QTest::mouseClick(choice, Qt::LeftButton, {}, choice->rect().center());
+        ASSERT_TRUE(test::clickAlertButton(panel->pauseDialog(), button));
         QApplication::processEvents();
     };
     // Moves the clock past every planned resume, firing their waits.
@@ -422,7 +419,7 @@ TEST(MainWindowAlerts, APauseUntilResumedOutlastsAnEarlierTenMinutePause)
         tick();
     };
 
-    pause("pauseTimed");
+    pause("Pause for 10 Minutes");
     ASSERT_TRUE(test::reachesState(child.pid(), 'T'));
     ASSERT_EQ(w.optimize.autoResume().count(child.pid()), 1u);
     EXPECT_EQ(w.optimize.autoResume().at(child.pid()), w.rig.clock.now().addingTimeInterval(600));
@@ -433,7 +430,7 @@ TEST(MainWindowAlerts, APauseUntilResumedOutlastsAnEarlierTenMinutePause)
     EXPECT_TRUE(w.optimize.autoResume().empty());
     EXPECT_TRUE(w.resumes.waits.empty()) << "resuming withdraws the planned resume";
 
-    pause("pauseUntilResumed");
+    pause("Pause Until Resumed");
     ASSERT_TRUE(test::reachesState(child.pid(), 'T'));
     pastTheResumes();
     EXPECT_EQ(test::processState(child.pid()), 'T') << "still stopped past the ten minutes";
@@ -443,11 +440,11 @@ TEST(MainWindowAlerts, APauseUntilResumedOutlastsAnEarlierTenMinutePause)
     // monitor) after a timed pause: the later open-ended pause holds too.
     ASSERT_TRUE(w.rig.monitor->setSuspended(false, child.pid()));
     ASSERT_TRUE(test::reachesState(child.pid(), 'S'));
-    pause("pauseTimed");
+    pause("Pause for 10 Minutes");
     ASSERT_TRUE(test::reachesState(child.pid(), 'T'));
     ASSERT_TRUE(w.rig.monitor->setSuspended(false, child.pid()));
     EXPECT_TRUE(w.resumes.waits.empty()) << "a resume anywhere withdraws the planned one";
-    pause("pauseUntilResumed");
+    pause("Pause Until Resumed");
     ASSERT_TRUE(test::reachesState(child.pid(), 'T'));
     pastTheResumes();
     EXPECT_EQ(test::processState(child.pid()), 'T');
@@ -455,10 +452,53 @@ TEST(MainWindowAlerts, APauseUntilResumedOutlastsAnEarlierTenMinutePause)
     // A timed pause alone ends by itself at its time.
     choose(QStringLiteral("Resume"));
     ASSERT_TRUE(test::reachesState(child.pid(), 'S'));
-    pause("pauseTimed");
+    pause("Pause for 10 Minutes");
     ASSERT_TRUE(test::reachesState(child.pid(), 'T'));
     pastTheResumes();
     EXPECT_TRUE(test::reachesState(child.pid(), 'S'));
+    EXPECT_FALSE(w.rig.monitor->isSuspended(child.pid()));
+}
+
+// The Overview's Pause… asks in the kit's alert, as Suspend… does: both ways
+// to pause in red words on the quiet fill, beside Cancel; with two ways to
+// pause, Return takes neither.
+TEST(MainWindowAlerts, PauseAsksInTheKitsAlertWhereReturnPausesNothing)
+{
+    test::ChildProcess child({"/bin/sleep", "300"});
+    ASSERT_TRUE(child.started());
+    AlertsWindowRig w(::geteuid());
+    const ProcessRow row = test::rowOf(child.pid(), "sleeper", 40);
+    MonitorSnapshot s = w.rig.snapshot(0.4, {row});
+    s.includesProcesses = true;
+    w.rig.monitor->apply(s);
+    w.nav.setSection(ZentrolSection::overview);
+    w.nav.setFocusedTile(TileKind::cpu);
+    QApplication::processEvents();
+    auto* panel = w.window->findChild<UsingTheMostPanel*>();
+    ASSERT_TRUE(panel);
+    chooseOnLine(*panel, child.pid(), QStringLiteral("Pause…"));
+
+    QPointer<ConfirmationAlert> alert = panel->pauseDialog();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), QStringLiteral("Pause “sleeper”?"));
+    HalvoraButton* cancel = test::alertButton(alert, "Cancel");
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->kind(), HalvoraButton::Kind::quiet);
+    for (const char* title : {"Pause for 10 Minutes", "Pause Until Resumed"}) {
+        SCOPED_TRACE(title);
+        HalvoraButton* choice = test::alertButton(alert, title);
+        ASSERT_TRUE(choice);
+        EXPECT_EQ(choice->kind(), HalvoraButton::Kind::destructive);
+        EXPECT_EQ(choice->look().fill, cancel->look().fill);
+        EXPECT_GT(choice->look().text.red(), 180);
+        EXPECT_LT(choice->look().text.green(), 90);
+    }
+    test::renderLooks(alert, "overview-pause-alert");
+    ASSERT_EQ(alert->focusWidget(), cancel);
+    QTest::keyClick(alert->focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(!alert || !alert->isVisible()) << "Return answered the alert";
+    EXPECT_EQ(test::processState(child.pid()), 'S') << "and paused nothing";
     EXPECT_FALSE(w.rig.monitor->isSuspended(child.pid()));
 }
 

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
-#include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/MonitorFakes.h"
+#include "tests/ui/UiTestSupport.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
 
 namespace zentrol {
@@ -178,10 +180,10 @@ TEST(OptimizeService, TheApplySheetActsOnTheProposalsItListed)
         flow.resize(640, 720);
         flow.show();
         flow.requestApply();
-        QMessageBox* sheet = flow.confirmation();
+        QPointer<ConfirmationAlert> sheet = flow.confirmation();
         ASSERT_TRUE(sheet);
-        EXPECT_TRUE(sheet->informativeText().contains("spinfirst")) << sheet->informativeText().toStdString();
-        EXPECT_FALSE(sheet->informativeText().contains("spinsecond"));
+        EXPECT_TRUE(sheet->message().contains("spinfirst")) << sheet->message().toStdString();
+        EXPECT_FALSE(sheet->message().contains("spinsecond"));
 
         // Under the sheet: the first backs off (or ends) as the second spins,
         // and a scan proposes the second instead.
@@ -195,11 +197,8 @@ TEST(OptimizeService, TheApplySheetActsOnTheProposalsItListed)
         for (const auto& p : service.plan()->proposals) secondProposed |= p.pid == second.pid();
         ASSERT_TRUE(secondProposed);
 
-        QAbstractButton* apply = nullptr;
-        for (auto* b : sheet->buttons())
-            if (b->text() == "Apply") apply = b;
-        ASSERT_TRUE(apply);
-        apply->click();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(test::clickAlertButton(sheet, "Apply"));
         ASSERT_TRUE(pumpUntil([&] { return service.phase().kind == Kind::done; }));
         ASSERT_EQ(service.outcomes().size(), 1u);
         EXPECT_EQ(service.outcomes()[0].name, "spinfirst");

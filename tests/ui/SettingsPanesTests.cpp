@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -63,6 +62,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/FakeKeyRegistry.h"
 #include "tests/ui/MonitorFakes.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace zentrol {
@@ -687,17 +687,15 @@ TEST(HistorySettings, ShowsTheRecordedHistoryAndClearsItThroughTheTimeline)
     // drawn as the kit's destructive button; Cancel there leaves the history.
     std::map<QString, HalvoraButton::Kind> drawn;
     QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        test::renderLooks(box, "settings-history-clear-confirmation");
-        QAbstractButton* cancel = nullptr;
-        for (QAbstractButton* button : box->buttons()) {
-            auto* kit = qobject_cast<HalvoraButton*>(button);
-            drawn[button->text()] = kit ? kit->kind() : HalvoraButton::Kind::prominent;
-            if (button->text() == QStringLiteral("Cancel")) cancel = button;
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* box = qobject_cast<ConfirmationAlert*>(modal);
+        if (!box) {
+            if (modal) modal->close();
+            return;
         }
-        if (cancel) cancel->click();
-        else box->reject();
+        test::renderLooks(box, "settings-history-clear-confirmation");
+        for (HalvoraButton* button : box->findChildren<HalvoraButton*>()) drawn[button->text()] = button->kind();
+        if (!test::clickAlertButton(box, QStringLiteral("Cancel"))) box->reject();
     });
     clearButton->click();
     EXPECT_EQ(drawn, (std::map<QString, HalvoraButton::Kind>{{"Clear History", HalvoraButton::Kind::destructive},

@@ -22,6 +22,8 @@
 
 #include "Zentrol/ProcessList/ExitedBanner.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
+#include "Zentrol/Views/SignalConfirmation.h"
+#include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/SoftClock.h"
@@ -303,6 +305,22 @@ void expectPainted(QWidget* widget, const QStringList& texts, const QStringList&
         EXPECT_TRUE(shown(text)) << "\"" << text.toStdString() << "\" among: " << painted.join(" | ").toStdString();
     for (const QString& text : absent)
         EXPECT_FALSE(shown(text)) << "\"" << text.toStdString() << "\" among: " << painted.join(" | ").toStdString();
+}
+
+HalvoraButton* alertButton(const ConfirmationAlert* alert, const QString& title)
+{
+    if (!alert) return nullptr;
+    for (HalvoraButton* button : alert->findChildren<HalvoraButton*>())
+        if (button->text() == title) return button;
+    return nullptr;
+}
+
+bool clickAlertButton(ConfirmationAlert* alert, const QString& title)
+{
+    HalvoraButton* button = alertButton(alert, title);
+    if (!button) return false;
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    return true;
 }
 
 }  // namespace zentrol::test

@@ -17,7 +17,9 @@
 #include <vector>
 
 namespace zentrol {
+class ConfirmationAlert;
 class ExitedBanner;
+class HalvoraButton;
 }  // namespace zentrol
 
 namespace zentrol::test {
@@ -112,6 +114,11 @@ QStringList paintedStrings(QWidget* widget);
 // Each of `texts` is painted by `widget`, whole or within a painted run;
 // `absent` are not.
 void expectPainted(QWidget* widget, const QStringList& texts, const QStringList& absent = {});
+
+// The drawn button of `alert` titled `title`, if it shows one.
+HalvoraButton* alertButton(const ConfirmationAlert* alert, const QString& title);
+// Clicks that button as the user would; false when there is none.
+bool clickAlertButton(ConfirmationAlert* alert, const QString& title);
 
 // What a widget is asked to paint, gathered.
 class PaintRecorder : public QObject {

@@ -16,9 +16,15 @@ namespace zentrol {
 class HalvoraTheme;
 
 // The nine colour roles of a theme: the palette's colour where it sets one,
-// the platform's colour otherwise.
+// the app's own where it has set defaults, the platform's colour otherwise.
 struct HalvoraThemeColor {
     enum class Token { background, sidebar, surface, elevated, text, textSecondary, textTertiary, separator, accent };
+
+    // The app's colour for a role that its theme's palette leaves open.
+    using Defaults = std::optional<QColor> (*)(Token token, bool dark);
+    // Makes `defaults` answer before the platform (none: the platform again)
+    // and answers the ones it replaces. Read on any thread.
+    static Defaults setDefaults(Defaults defaults);
 
     // The palette's own colour for the role, if it has one.
     static std::optional<QColor> paletteColor(Token token, const HalvoraPalette& palette);

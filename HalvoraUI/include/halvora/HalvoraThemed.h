@@ -3,10 +3,15 @@
 #include <QObject>
 #include <QPointer>
 
+#include <QColor>
+#include <QPalette>
+
 #include <optional>
 
 #include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraPalette.h"
 
+class QLineEdit;
 class QWidget;
 
 namespace zentrol {
@@ -22,12 +27,37 @@ class HalvoraThemed : public QObject {
 public:
     HalvoraThemed(QWidget* window, HalvoraThemeStore& store);
 
+    // The one palette Qt's own widgets draw with under a theme palette:
+    // window and section backgrounds, fields and their placeholders, menus,
+    // dialogs, tooltips and scroll bars. `tint` replaces the accent.
+    static QPalette qtPalette(const HalvoraPalette& palette, std::optional<QColor> tint);
+
 private:
     void update();
 
     QPointer<QWidget> window_;
     HalvoraThemeStore& store_;
 };
+
+// Keeps the application's palette, which what opens in a window of its own
+// draws with (menus, file dialogs, tooltips), on the store's theme in the
+// appearance the app shows; gives back the palette it found when destroyed.
+class HalvoraApplicationThemed : public QObject {
+    Q_OBJECT
+public:
+    explicit HalvoraApplicationThemed(HalvoraThemeStore& store);
+    ~HalvoraApplicationThemed() override;
+
+private:
+    void update();
+
+    HalvoraThemeStore& store_;
+    QPalette found_;
+};
+
+// A text field drawn on the card it sits in: no frame or fill of its own, its
+// text and placeholder in the colours of the window it is in.
+void halvoraPlainField(QLineEdit* field);
 
 // Process-wide switch for `halvoraThemedIfEnabled`; starts on.
 extern bool halvoraThemingEnabled;
