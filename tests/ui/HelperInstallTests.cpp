@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -47,6 +49,17 @@ namespace fs = std::filesystem;
 
 std::string thisProgram() { return ProcFiles::link("/proc/self/exe").value_or(""); }
 std::string builtHelper() { return std::string(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/zentrol-helper"; }
+// This user's name and primary group: root's, or a normal user's.
+std::string ownName()
+{
+    const passwd* user = ::getpwuid(::getuid());
+    return user ? user->pw_name : "root";
+}
+std::string ownGroup()
+{
+    const group* own = ::getgrgid(::getegid());
+    return own ? own->gr_name : "root";
+}
 
 void script(const std::string& path, const std::string& text)
 {
@@ -163,9 +176,9 @@ struct InstallRig {
                 copy.contents + "/MacOS/zentrol-helper",
                 copy.app,
                 machine.units,
-                "root",  // a group root is in, so no real group is made
+                ownGroup(),  // a group this user is in, so no real group is made
                 static_cast<uint32_t>(::getuid()),
-                "root",
+                ownName(),
                 copy.owner}
     {
         manager.start();
