@@ -188,6 +188,18 @@ struct InstallRig {
         if (progress) action = progress->parentWidget()->findChild<HalvoraButton*>();
     }
     std::string installedService() const { return test::readFile(machine.units + "/zentrol-helper.service"); }
+    // The pane light and dark, at 1x and 2x.
+    void snapshots(const char* name)
+    {
+        for (bool dark : {false, true})
+            for (qreal ratio : {1.0, 2.0}) {
+                test::setEnvironment(&pane, dark);
+                test::saveSnapshot(test::render(&pane, ratio), QStringLiteral("%1-%2-%3x.png")
+                                                                   .arg(QLatin1String(name))
+                                                                   .arg(dark ? "dark" : "light")
+                                                                   .arg(ratio));
+            }
+    }
     bool shows(const QString& text) const
     {
         const auto labels = pane.findChildren<HalvoraLabel*>();
@@ -284,14 +296,7 @@ TEST(HelperInstall, ACopyOthersMayChangeGetsNoPromptAndThePaneSaysWhy)
         if (rendered) continue;
         rendered = true;
         rig.pane.resize(620, 720);
-        for (bool dark : {false, true})
-            for (qreal ratio : {1.0, 2.0}) {
-                test::setEnvironment(&rig.pane, dark);
-                test::saveSnapshot(test::render(&rig.pane, ratio),
-                                   QStringLiteral("settings-helper-copy-others-may-change-%1-%2x.png")
-                                       .arg(dark ? "dark" : "light")
-                                       .arg(ratio));
-            }
+        rig.snapshots("settings-helper-copy-others-may-change");
     }
 }
 
@@ -394,12 +399,7 @@ TEST(HelperInstall, ApprovingInstallsTheUnitsForThisCopy)
     EXPECT_TRUE(rig.action->isVisible());
     EXPECT_EQ(rig.action->text(), QStringLiteral("Approve\u2026"));
     rig.pane.resize(620, 720);
-    for (bool dark : {false, true})
-        for (qreal ratio : {1.0, 2.0}) {
-            test::setEnvironment(&rig.pane, dark);
-            test::saveSnapshot(test::render(&rig.pane, ratio),
-                               QStringLiteral("settings-helper-needs-approval-%1-%2x.png").arg(dark ? "dark" : "light").arg(ratio));
-        }
+    rig.snapshots("settings-helper-needs-approval");
 
     // A dismissed prompt changes nothing and says nothing.
     qputenv("STANDIN_PKEXEC", "126");
@@ -424,14 +424,7 @@ TEST(HelperInstall, ApprovingInstallsTheUnitsForThisCopy)
             return label->isVisible() && label->text() == QStringLiteral("pkexec isn't available.");
         });
         EXPECT_TRUE(shown) << "no visible \"pkexec isn't available.\" under the row";
-        for (bool dark : {false, true})
-            for (qreal ratio : {1.0, 2.0}) {
-                test::setEnvironment(&rig.pane, dark);
-                test::saveSnapshot(test::render(&rig.pane, ratio),
-                                   QStringLiteral("settings-helper-approve-without-pkexec-%1-%2x.png")
-                                       .arg(dark ? "dark" : "light")
-                                       .arg(ratio));
-            }
+        rig.snapshots("settings-helper-approve-without-pkexec");
     }
 
     rig.action->click();
