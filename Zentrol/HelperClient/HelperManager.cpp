@@ -28,6 +28,10 @@ namespace fs = std::filesystem;
 constexpr const char* socketUnitName = "zentrol-helper.socket";
 constexpr const char* serviceUnitName = "zentrol-helper.service";
 constexpr int pkexecDismissed = 126;
+constexpr const char* onlyRootsCopy =
+    "The helper answers only a copy of Zentrol that only root can change. Install Zentrol with\n"
+    "sudo cmake --install build/default --prefix /opt/zentrol\n"
+    "and approve it from /opt/zentrol/Zentrol.app/Contents/MacOS/Zentrol.";
 
 std::string q(std::string_view text) { return ShellQuote::singleQuoted(text); }
 
@@ -109,6 +113,13 @@ bool SystemdHelperService::memberOfGroup() const
     return group && PeerCheck::userInGroup(paths_.uid, *group);
 }
 
+bool SystemdHelperService::changeableByOthers() const
+{
+    // The helper judges the app and itself by the files they run from.
+    return !PeerCheck::changeableByOthers(paths_.appExecutable, paths_.copyOwner).empty() ||
+           !PeerCheck::changeableByOthers(paths_.helperExecutable, paths_.copyOwner).empty();
+}
+
 namespace {
 
 // Whether this process carries the group: a membership added during this
@@ -137,7 +148,7 @@ HelperService::Status SystemdHelperService::status() const
         return Status::notRegistered;
     // The helper admits the app its unit names, and only members of its
     // group may open its socket.
-    if (!installedForThisApp() || !memberOfGroup()) return Status::requiresApproval;
+    if (!installedForThisApp() || !memberOfGroup() || changeableByOthers()) return Status::requiresApproval;
     if (paths_.uid != 0 && paths_.uid == ::getuid())
         if (const auto group = PeerCheck::groupID(paths_.group); !group || !processHasGroup(*group))
             return Status::requiresApproval;
@@ -146,7 +157,9 @@ HelperService::Status SystemdHelperService::status() const
 
 std::optional<std::string> SystemdHelperService::approvalStep() const
 {
-    if (status() != Status::requiresApproval || !installedForThisApp() || !memberOfGroup()) return std::nullopt;
+    if (status() != Status::requiresApproval) return std::nullopt;
+    if (changeableByOthers()) return onlyRootsCopy;
+    if (!installedForThisApp() || !memberOfGroup()) return std::nullopt;
     return "Log out and back in to let Zentrol use its helper: the group \u201c" + paths_.group +
            "\u201d counts from your next login.";
 }
@@ -190,6 +203,7 @@ Expected<void, HelperService::Failure> SystemdHelperService::run(const std::stri
 
 Expected<void, HelperService::Failure> SystemdHelperService::registerService()
 {
+    if (changeableByOthers()) return Unexpected{Failure{false, onlyRootsCopy}};
     const auto line = registerCommand();
     if (!line)
         return Unexpected{Failure{false, "Zentrol\u2019s folder can\u2019t be named in a service unit. Move Zentrol to a "

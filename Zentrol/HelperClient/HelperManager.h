@@ -39,7 +39,9 @@ public:
 // (whatever folder it runs from), written to /etc/systemd/system and enabled
 // (`systemctl enable --now`) through `pkexec /bin/sh -c`; 126 from pkexec is
 // a dismissed prompt. Installed units that name another copy of the app, or
-// a user outside the helper's group, need approval: registering again.
+// a user outside the helper's group, need approval: registering again. The
+// helper answers only a copy of the app that only root can change, so a copy
+// anyone else may change (a user's own build) is never registered.
 class SystemdHelperService final : public HelperService {
 public:
     using Runner = std::function<int(const std::string& commandLine, std::string& errorText)>;
@@ -52,6 +54,9 @@ public:
         std::string group = "zentrol";
         uint32_t uid = 0;
         std::string userName;
+        // One more owner this copy may have besides root; see
+        // PeerCheck::changeableByOthers.
+        uint32_t copyOwner = 0;
     };
 
     SystemdHelperService(Paths paths, Runner runner);
@@ -79,6 +84,7 @@ private:
     Expected<void, Failure> run(const std::string& commandLine);
     bool installedForThisApp() const;
     bool memberOfGroup() const;
+    bool changeableByOthers() const;
 
     Paths paths_;
     Runner runner_;

@@ -274,16 +274,15 @@ std::optional<Mapping> heading(std::string_view line)
     return mapping;
 }
 
-// Whether the path names the mapped file, owned by root and writable by
-// no one else.
+// Whether the path names the mapped file, and only root can change it.
 bool isSystemFile(const Mapping& mapping)
 {
     if (mapping.path.empty() || mapping.path.front() != '/' || mapping.inode == 0) return false;
+    const std::string path(mapping.path);
     struct stat file{};
-    if (::stat(std::string(mapping.path).c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return false;
+    if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return false;
     const std::string device = fmt::format("{:02x}:{:02x}", major(file.st_dev), minor(file.st_dev));
-    return file.st_ino == mapping.inode && mapping.device == device &&
-           file.st_uid == 0 && (file.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return file.st_ino == mapping.inode && mapping.device == device && PeerCheck::changeableByOthers(path).empty();
 }
 
 }  // namespace
@@ -385,6 +384,23 @@ std::string PeerCheck::canonicalExecutable(const std::string& path)
     std::error_code error;
     const auto canonical = std::filesystem::weakly_canonical(path, error);
     return error ? path : canonical.string();
+}
+
+std::string PeerCheck::changeableByOthers(const std::string& path, uint32_t owner)
+{
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::canonical(path, error);
+    if (error) return path;
+    // Whoever may write into a folder above the file may put another in its place.
+    for (std::filesystem::path at = file;; at = at.parent_path()) {
+        struct stat entry{};
+        if (::lstat(at.c_str(), &entry) != 0) return at.string();
+        const bool owned = entry.st_uid == 0 || entry.st_uid == owner;
+        const bool shared = (entry.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+        const bool sticky = at != file && S_ISDIR(entry.st_mode) && (entry.st_mode & S_ISVTX) != 0;
+        if (!owned || (shared && !sticky)) return at.string();
+        if (at == at.parent_path()) return {};
+    }
 }
 
 }  // namespace zentrol

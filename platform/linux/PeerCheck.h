@@ -104,6 +104,14 @@ struct PeerCheck {
     static std::optional<uint32_t> groupID(std::string_view name);
     // The path as /proc/PID/exe would show it: symbolic links resolved.
     static std::string canonicalExecutable(const std::string& path);
+    // Whether anyone but root may change what the path holds, as an
+    // installed system program is kept from them: the file (links
+    // resolved) and every folder above it up to / must be owned by root
+    // and writable by nobody else; a sticky folder such as /tmp may be, as
+    // no one else may move or remove root's entries in it. The first path
+    // that fails, empty when none does. `owner` is one more owner allowed,
+    // for tests of what comes after this rule.
+    static std::string changeableByOthers(const std::string& path, uint32_t owner = 0);
 };
 
 }  // namespace zentrol

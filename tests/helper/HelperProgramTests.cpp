@@ -490,6 +490,13 @@ TEST_F(HelperProgram, AGroupMembersAppThatHidesCodeLoadedOrWrittenIntoItGetsNoAn
     test::writeFile(own, test::readFile(test::builtFile(ZENTROL_INJECTED_LIBRARY)));
     ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
     ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    // Root's copy of it in a folder of the member's, who may put another in its place.
+    const std::string membersFolder = dir.file("member");
+    ASSERT_EQ(::mkdir(membersFolder.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(membersFolder.c_str(), 65534, 65534), 0);
+    const std::string roots = membersFolder + "/libroot.so";
+    test::writeFile(roots, test::readFile(own));
+    ASSERT_EQ(::chmod(roots.c_str(), 0755), 0);
     const std::string script = dir.file("write-into-the-app.py");
     test::writeFile(script, writeIntoTheApp);
     ASSERT_EQ(::chmod(script.c_str(), 0644), 0);
@@ -500,6 +507,8 @@ TEST_F(HelperProgram, AGroupMembersAppThatHidesCodeLoadedOrWrittenIntoItGetsNoAn
         "ZENTROL_TEST_INJECT_SOCKET=" + socket,
         "ZENTROL_TEST_INJECT_FRAME=" + hexOf(HelperProtocol::frame(HelperRequest{1, HelperRequest::SetFan{0, 5000, 30}}.encode())),
         "ASAN_OPTIONS=verify_asan_link_order=0", asking};
+    auto inMembersFolder = scrubbing;
+    inMembersFolder[0] = "LD_PRELOAD=" + roots;
     struct Case {
         const char* name;
         std::vector<std::string> environment;
@@ -508,6 +517,8 @@ TEST_F(HelperProgram, AGroupMembersAppThatHidesCodeLoadedOrWrittenIntoItGetsNoAn
     };
     const Case cases[] = {
         {"a preloaded library that scrubs the environment and seals the app", scrubbing, {test::thisProgram()},
+         "injected refused"},
+        {"root's library in a folder the member may change", inMembersFolder, {test::thisProgram()},
          "injected refused"},
         {"code written before its first act", {asking}, {"/usr/bin/python3", script, test::thisProgram(), "stopped"},
          "wrote refused"},

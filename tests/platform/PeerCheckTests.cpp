@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "platform/linux/PeerCheck.h"
 #include "platform/linux/ProcFiles.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
 
 namespace zentrol {
 namespace {
@@ -145,6 +148,49 @@ TEST(PeerCheck, ForeignCodeIsExecutableMemoryThatNoSystemFileHolds)
         return foreign.find(" r-xp 00000000 00:00 0") != std::string::npos;
     })) << foreign;
     EXPECT_EQ(PeerCheck::foreignCode(test::exitedPID()).substr(0, 7), "smaps: ");
+}
+
+// Only root may change a file when it and every folder above it are root's
+// and writable by nobody else; a sticky folder such as /tmp keeps root's
+// entries from others.
+TEST(PeerCheck, OnlyRootMayChangeAFileWhoseFoldersAreRootsAlone)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make files that only root may change";
+    test::TempDir dir;  // root's, in sticky /tmp
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string folder = dir.file("bin"), file = folder + "/program";
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string refused;  // the path named, empty when only root may change it
+    };
+    const Case cases[] = {
+        {"root's alone", [] {}, ""},
+        {"the file writable by its group", [&] { ::chmod(file.c_str(), 0775); }, file},
+        {"the file writable by everyone", [&] { ::chmod(file.c_str(), 0757); }, file},
+        {"the file another user's", [&] { ::chown(file.c_str(), 65534, 65534); }, file},
+        {"its folder writable by everyone", [&] { ::chmod(folder.c_str(), 0777); }, folder},
+        {"its folder sticky and writable by everyone", [&] { ::chmod(folder.c_str(), 01777); }, ""},
+        {"its folder another user's", [&] { ::chown(folder.c_str(), 65534, 65534); }, folder},
+        {"a folder further up writable by its group", [&] { ::chmod(dir.path().c_str(), 0775); }, dir.path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        ::chmod(dir.path().c_str(), 0755);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        test::writeFile(file, "#!/bin/sh\n");
+        ASSERT_EQ(::chmod(file.c_str(), 0755), 0);
+        c.change();
+        EXPECT_EQ(PeerCheck::changeableByOthers(file), c.refused);
+    }
+
+    // A link is judged by what it leads to.
+    ::chmod(dir.path().c_str(), 0755);
+    ::chown(file.c_str(), 65534, 65534);
+    ASSERT_EQ(::symlink(file.c_str(), dir.file("link").c_str()), 0);
+    EXPECT_EQ(PeerCheck::changeableByOthers(dir.file("link")), file);
+    EXPECT_EQ(PeerCheck::changeableByOthers(dir.file("missing")), dir.file("missing"));
 }
 
 }  // namespace

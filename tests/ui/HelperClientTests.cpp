@@ -639,7 +639,9 @@ TEST(HelperManager, StatusesMapToStates)
     const std::string bundled = dir.file("bundle"), system = dir.file("etc");
     std::vector<std::string> commands;
     int exitStatus = 0;
-    const SystemdHelperService::Paths paths{bundled, helperProgram(), thisProgram(), system, "root", 0, "root"};
+    // Whoever built the test owns its copy of the programs.
+    const SystemdHelperService::Paths paths{bundled, helperProgram(), thisProgram(), system, "root", 0, "root",
+                                            static_cast<uint32_t>(::getuid())};
     SystemdHelperService service(paths, [&](const std::string& line, std::string&) {
         commands.push_back(line);
         return exitStatus;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -46,6 +49,17 @@ namespace fs = std::filesystem;
 
 std::string thisProgram() { return ProcFiles::link("/proc/self/exe").value_or(""); }
 std::string builtHelper() { return std::string(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/zentrol-helper"; }
+// This user's name and primary group: root's, or a normal user's.
+std::string ownName()
+{
+    const passwd* user = ::getpwuid(::getuid());
+    return user ? user->pw_name : "root";
+}
+std::string ownGroup()
+{
+    const group* own = ::getgrgid(::getegid());
+    return own ? own->gr_name : "root";
+}
 
 void script(const std::string& path, const std::string& text)
 {
@@ -129,8 +143,18 @@ struct StandInMachine {
     std::string commands() const { return test::readFile(log); }
 };
 
+// A copy of the app: its Contents folder, with the units and the helper,
+// and the program run as the app.
+struct AppCopy {
+    std::string contents = ZENTROL_BUNDLE_OUTPUT;
+    std::string app = thisProgram();
+    // Whoever built the test owns the build tree's copy.
+    uint32_t owner = static_cast<uint32_t>(::getuid());
+};
+
 // The General pane over a helper manager of the app being run (this test
-// program, with the built helper beside it in spirit) and the stand-in machine.
+// program, with the built helper beside it in spirit, unless another copy
+// is named) and the stand-in machine.
 struct InstallRig {
     StandInMachine machine;
     test::MonitorRig monitor;
@@ -138,13 +162,7 @@ struct InstallRig {
     CommandLineToolInstaller tool{{machine.dir.file("tool"), machine.dir.file("home"), machine.dir.file("bin-local")},
                                   [](const std::string&) { return CommandLineToolInstaller::AdministratorResult{}; },
                                   [](bool) { return CommandLineToolInstaller::Choice::cancel; }};
-    SystemdHelperService::Paths paths{std::string(ZENTROL_BUNDLE_OUTPUT) + "/Library/systemd",
-                                      builtHelper(),
-                                      thisProgram(),
-                                      machine.units,
-                                      "root",  // a group root is in, so no real group is made
-                                      static_cast<uint32_t>(::getuid()),
-                                      "root"};
+    SystemdHelperService::Paths paths;
     SystemdHelperService service{paths, &SystemdHelperService::runWithPkexec};
     HelperConnection connection{{machine.dir.file("helper.sock"), builtHelper(), 0, &monitor.clock}};
     HelperManager manager{service, connection};
@@ -153,7 +171,15 @@ struct InstallRig {
     GeneralSettingsView pane{context};
     HalvoraButton* action = nullptr;
 
-    InstallRig()
+    explicit InstallRig(const AppCopy& copy = {})
+        : paths{copy.contents + "/Library/systemd",
+                copy.contents + "/MacOS/zentrol-helper",
+                copy.app,
+                machine.units,
+                ownGroup(),  // a group this user is in, so no real group is made
+                static_cast<uint32_t>(::getuid()),
+                ownName(),
+                copy.owner}
     {
         manager.start();
         pane.show();
@@ -162,7 +188,148 @@ struct InstallRig {
         if (progress) action = progress->parentWidget()->findChild<HalvoraButton*>();
     }
     std::string installedService() const { return test::readFile(machine.units + "/zentrol-helper.service"); }
+    // The pane light and dark, at 1x and 2x.
+    void snapshots(const char* name)
+    {
+        for (bool dark : {false, true})
+            for (qreal ratio : {1.0, 2.0}) {
+                test::setEnvironment(&pane, dark);
+                test::saveSnapshot(test::render(&pane, ratio), QStringLiteral("%1-%2-%3x.png")
+                                                                   .arg(QLatin1String(name))
+                                                                   .arg(dark ? "dark" : "light")
+                                                                   .arg(ratio));
+            }
+    }
+    bool shows(const QString& text) const
+    {
+        const auto labels = pane.findChildren<HalvoraLabel*>();
+        return std::any_of(labels.begin(), labels.end(),
+                           [&](HalvoraLabel* label) { return label->isVisible() && label->text() == text; });
+    }
 };
+
+// A copy of the built bundle's programs and units in a fresh folder that
+// only its maker may change.
+struct BundleCopy {
+    test::TempDir dir;
+    std::string contents = dir.file("Zentrol.app/Contents");
+    BundleCopy()
+    {
+        fs::create_directories(contents + "/MacOS");
+        fs::create_directories(contents + "/Library/systemd");
+        for (const char* unit : {"zentrol-helper.socket", "zentrol-helper.service"})
+            fs::copy_file(std::string(ZENTROL_BUNDLE_OUTPUT) + "/Library/systemd/" + unit,
+                          contents + "/Library/systemd/" + unit);
+        for (const char* program : {"Zentrol", "zentrol-helper"})
+            fs::copy_file(std::string(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/" + program, contents + "/MacOS/" + program);
+        ::chmod(dir.path().c_str(), 0755);
+    }
+    std::string app() const { return contents + "/MacOS/Zentrol"; }
+    std::string helper() const { return contents + "/MacOS/zentrol-helper"; }
+    AppCopy copy() const { return {contents, app(), 0}; }
+};
+
+const QString onlyRootsCopy = QStringLiteral(
+    "The helper answers only a copy of Zentrol that only root can change. Install Zentrol with\n"
+    "sudo cmake --install build/default --prefix /opt/zentrol\n"
+    "and approve it from /opt/zentrol/Zentrol.app/Contents/MacOS/Zentrol.");
+
+// The helper answers only a copy that only root can change, so a copy
+// anyone else may change (a user's own build) is never installed: the pane
+// says why, no prompt comes up, and units a copy installed before stay
+// waiting for approval rather than showing a helper that never answers.
+TEST(HelperInstall, ACopyOthersMayChangeGetsNoPromptAndThePaneSaysWhy)
+{
+    if (!fs::exists(builtHelper()) || !fs::exists(std::string(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/Zentrol"))
+        GTEST_SKIP() << "the app and the helper aren't built";
+    const bool root = ::geteuid() == 0;
+    // A normal user's copy is theirs anyway; root gives it to nobody.
+    const auto giveAway = [root](const std::string& path) {
+        if (root) {
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const BundleCopy&)> change;
+    };
+    const Case cases[] = {
+        {"the app owned by its user", [&](const BundleCopy& c) { giveAway(c.app()); }},
+        {"the helper owned by its user", [&](const BundleCopy& c) { giveAway(c.helper()); }},
+        {"the app writable by its group", [](const BundleCopy& c) { ASSERT_EQ(::chmod(c.app().c_str(), 0775), 0); }},
+        {"a folder above writable by everyone",
+         [](const BundleCopy& c) { ASSERT_EQ(::chmod((c.contents + "/MacOS").c_str(), 0777), 0); }},
+        {"a folder above owned by its user", [&](const BundleCopy& c) { giveAway(c.contents); }},
+    };
+    bool rendered = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BundleCopy copy;
+        c.change(copy);
+        InstallRig rig(copy.copy());
+        ASSERT_NE(rig.action, nullptr);
+        EXPECT_EQ(rig.manager.state(), HelperManager::State::notInstalled);
+        rig.action->click();
+        QTest::qWait(5);
+        EXPECT_TRUE(rig.shows(onlyRootsCopy)) << "no visible sentence under the row";
+        EXPECT_EQ(rig.machine.commands(), "") << "nothing is asked of pkexec";
+        EXPECT_FALSE(fs::exists(rig.machine.units + "/zentrol-helper.service"));
+        EXPECT_EQ(rig.manager.state(), HelperManager::State::notInstalled);
+
+        // Units this copy installed before the helper asked for root's copy.
+        fs::create_directories(rig.machine.units + "/sockets.target.wants");
+        test::writeFile(rig.machine.units + "/zentrol-helper.socket", "[Socket]\n");
+        test::writeFile(rig.machine.units + "/zentrol-helper.service", *rig.service.serviceUnit());
+        fs::create_symlink(rig.machine.units + "/zentrol-helper.socket",
+                           rig.machine.units + "/sockets.target.wants/zentrol-helper.socket");
+        rig.pane.hide();
+        rig.pane.show();
+        QTest::qWait(5);
+        EXPECT_EQ(rig.manager.state(), HelperManager::State::needsApproval);
+        EXPECT_FALSE(rig.connection.isEnabled());
+        EXPECT_EQ(rig.action->text(), QStringLiteral("Approve\u2026"));
+        rig.action->click();
+        QTest::qWait(5);
+        EXPECT_TRUE(rig.shows(onlyRootsCopy)) << "no visible sentence under the row";
+        EXPECT_EQ(rig.machine.commands(), "") << "nothing is asked of pkexec";
+        EXPECT_EQ(rig.manager.state(), HelperManager::State::needsApproval);
+        if (rendered) continue;
+        rendered = true;
+        rig.pane.resize(620, 720);
+        rig.snapshots("settings-helper-copy-others-may-change");
+    }
+}
+
+// A copy in a folder only root may change is installed and approved as
+// before, /tmp's sticky folder above it notwithstanding.
+TEST(HelperInstall, ACopyOnlyRootMayChangeIsApproved)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a copy that only root may change";
+    if (!fs::exists(builtHelper()) || !fs::exists(std::string(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/Zentrol"))
+        GTEST_SKIP() << "the app and the helper aren't built";
+    BundleCopy copy;
+    InstallRig rig(copy.copy());
+    ASSERT_NE(rig.action, nullptr);
+    rig.action->click();
+    EXPECT_EQ(rig.manager.errorMessage(), std::nullopt);
+    ASSERT_EQ(rig.manager.state(), HelperManager::State::enabled) << rig.machine.commands();
+    EXPECT_EQ(execStartWords(rig.installedService()),
+              (std::vector<std::string>{copy.helper(), "--app", copy.app(), "--group", "root"}));
+
+    // Units of another copy: "Approve…" installs them for this one.
+    std::string unit = rig.installedService();
+    const std::string ours = "ExecStart=" + *SystemdHelperService::unitArgument(copy.helper());
+    unit.replace(unit.find(ours), ours.size(), "ExecStart=\"/opt/Zentrol.app/Contents/MacOS/zentrol-helper\"");
+    test::writeFile(rig.machine.units + "/zentrol-helper.service", unit);
+    rig.pane.hide();
+    rig.pane.show();
+    QTest::qWait(5);
+    ASSERT_EQ(rig.action->text(), QStringLiteral("Approve\u2026"));
+    rig.action->click();
+    EXPECT_EQ(rig.manager.errorMessage(), std::nullopt);
+    EXPECT_EQ(rig.manager.state(), HelperManager::State::enabled) << rig.machine.commands();
+    EXPECT_NE(rig.installedService().find(ours), std::string::npos);
+}
 
 TEST(HelperInstall, TheUnitsNameThisAppAndTheDaemonStartedFromThemAnswersIt)
 {
@@ -232,12 +399,7 @@ TEST(HelperInstall, ApprovingInstallsTheUnitsForThisCopy)
     EXPECT_TRUE(rig.action->isVisible());
     EXPECT_EQ(rig.action->text(), QStringLiteral("Approve\u2026"));
     rig.pane.resize(620, 720);
-    for (bool dark : {false, true})
-        for (qreal ratio : {1.0, 2.0}) {
-            test::setEnvironment(&rig.pane, dark);
-            test::saveSnapshot(test::render(&rig.pane, ratio),
-                               QStringLiteral("settings-helper-needs-approval-%1-%2x.png").arg(dark ? "dark" : "light").arg(ratio));
-        }
+    rig.snapshots("settings-helper-needs-approval");
 
     // A dismissed prompt changes nothing and says nothing.
     qputenv("STANDIN_PKEXEC", "126");
@@ -262,14 +424,7 @@ TEST(HelperInstall, ApprovingInstallsTheUnitsForThisCopy)
             return label->isVisible() && label->text() == QStringLiteral("pkexec isn't available.");
         });
         EXPECT_TRUE(shown) << "no visible \"pkexec isn't available.\" under the row";
-        for (bool dark : {false, true})
-            for (qreal ratio : {1.0, 2.0}) {
-                test::setEnvironment(&rig.pane, dark);
-                test::saveSnapshot(test::render(&rig.pane, ratio),
-                                   QStringLiteral("settings-helper-approve-without-pkexec-%1-%2x.png")
-                                       .arg(dark ? "dark" : "light")
-                                       .arg(ratio));
-            }
+        rig.snapshots("settings-helper-approve-without-pkexec");
     }
 
     rig.action->click();
