@@ -242,12 +242,15 @@ TrafficInspectorView::TrafficInspectorView(TrafficInspectorStore& store, QWidget
     connect(&store_, &TrafficInspectorStore::rulesChanged, this, &TrafficInspectorView::refreshReadiness);
     connect(&store_, &TrafficInspectorStore::errorMessageChanged, this, &TrafficInspectorView::refreshBanner);
     connect(&store_, &TrafficInspectorStore::recoveryMessageChanged, this, &TrafficInspectorView::refreshBanner);
+    connect(&store_, &TrafficInspectorStore::readinessChanged, this, &TrafficInspectorView::refreshBanner);
     connect(&store_, &TrafficInspectorStore::selectionChanged, this, &TrafficInspectorView::refreshDetail);
     connect(&store_, &TrafficInspectorStore::flowsChanged, this, &TrafficInspectorView::refreshDetail);
     connect(&store_, &TrafficInspectorStore::phaseChanged, this, &TrafficInspectorView::refreshDetail);
     connect(&store_, &TrafficInspectorStore::modeChanged, this, &TrafficInspectorView::refreshDetail);
     connect(&store_, &TrafficInspectorStore::portChanged, this, &TrafficInspectorView::refreshDetail);
     TrafficTheme::follow(this);
+    // What the key store holds now, and a certificate it can't read said.
+    store_.refreshReadiness();
     refreshHeader();
     refreshReadiness();
     refreshBanner();
@@ -383,7 +386,7 @@ void TrafficInspectorView::refreshReadiness()
 
 void TrafficInspectorView::refreshBanner()
 {
-    const auto message = P::bannerMessage(store_.errorMessage(), store_.recoveryMessage());
+    const auto message = P::bannerMessage(store_.errorMessage(), store_.recoveryMessage(), store_.certificateDamage());
     banner_->setVisible(message.has_value());
     bannerText_->setText(QString::fromStdString(message.value_or("")));
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 
 #include "Zentrol/Alerts/AlertLogStore.h"
 #include "Zentrol/Alerts/AlertNotifier.h"
@@ -26,6 +28,10 @@
 #include "Zentrol/Live/StoredDataNotices.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/MainWindow/MainWindow.h"
+#include "Zentrol/TrafficEngine/CertificateAuthority.h"
+#include "Zentrol/TrafficEngine/SystemProxyController.h"
+#include "Zentrol/TrafficEngine/SystemProxyLaunchRecovery.h"
+#include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/Views/StoredDataBanner.h"
 #include "core/alerts/AlertFiring.h"
 #include "core/alerts/AlertLog.h"
@@ -36,10 +42,12 @@
 #include "core/common/SettingsKeys.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/history/TimelineCodec.h"
+#include "core/traffic/SystemProxyJournal.h"
 #include "core/widget/WidgetPlacementFile.h"
 #include "core/widget/WidgetSnapshotFile.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "tests/support/TableToolRunner.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/PrivateBus.h"
 #include "tests/ui/UiTestSupport.h"
@@ -108,8 +116,25 @@ struct Damage {
     const char* name;
     std::function<void(const std::string& path)> apply;
     bool folder = false;
-    bool partly = false;  // leaves a readable part of an appended file
+    bool partly = false;        // leaves a readable part of an appended file
+    bool link = false;          // a link to nothing in the file's place
+    bool settingsOnly = false;  // a valid settings file past what the reader reads
+    bool unreadableByOwner = false;  // no permission: only the superuser reads it anyway
 };
+
+// The path a link in a file's place points to.
+constexpr const char* movedAway = "/nowhere/zentrol-moved-away";
+
+// A valid settings file four times the size the settings reader reads.
+void makeHuge(const std::string& path)
+{
+    const auto parsed = PlistValue::parse(bytesOf(path));
+    ASSERT_TRUE(parsed && parsed->asDictionary());
+    auto values = *parsed->asDictionary();
+    values.insert_or_assign("zentrol.padding", PlistValue::data(std::string(200u << 20, 'z')));
+    test::writeFile(path, PlistValue::dictionary(std::move(values)).toBinary());
+}
+
 
 const std::vector<Damage>& damages()
 {
@@ -129,8 +154,32 @@ const std::vector<Damage>& damages()
              test::writeFile(p + "/inside", "a file of the folder");
          },
          true},
+        {"a link to nothing",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_symlink(movedAway, p);
+         },
+         false, false, true},
+        {"mode 000", [](const std::string& p) { ASSERT_EQ(::chmod(p.c_str(), 0), 0); }, false, false, false, false,
+         true},
+        {"200 MB of valid settings", makeHuge, false, false, false, true},
     };
     return all;
+}
+
+std::optional<std::string> cannotRun(const Damage& damage)
+{
+    if (damage.unreadableByOwner && ::geteuid() == 0)
+        return "skipped: the superuser reads a mode-000 file (the command-line tests read one as another user)";
+    return std::nullopt;
+}
+
+// The sentence of a settings file it couldn't read, kept as `keptAs`.
+std::string settingsSentence(const std::string& keptAs, const Damage& damage)
+{
+    return "Zentrol couldn’t read its settings file and is using the default settings." +
+           std::string(damage.settingsOnly ? " The file is too large to read (over 64 MB)." : "") + " It was kept as “" +
+           keptAs + "”.";
 }
 
 MainWindow* shownMainWindow(const ZentrolApp& app)
@@ -172,6 +221,11 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
     const DamagedFile& file = GetParam();
     for (const Damage& damage : damages()) {
         SCOPED_TRACE(damage.name);
+        if (damage.settingsOnly && file.path != &WrittenHome::settings) continue;
+        if (const auto note = cannotRun(damage)) {
+            std::cout << damage.name << ": " << *note << "\n";
+            continue;
+        }
         test::ScopedZentrolHome home;
         const WrittenHome written;
         const std::string path = written.*file.path;
@@ -179,7 +233,9 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
         const std::string damagedBytes = damage.folder ? std::string() : bytesOf(path);
         const auto damagedMode = AtomicFile::modeOf(path);
         const std::string keptAs = path + ".unreadable";
-        const std::string sentence = file.sentence(keptAs, damage.partly && file.path != &WrittenHome::settings);
+        const std::string sentence = file.path == &WrittenHome::settings
+                                         ? settingsSentence(keptAs, damage)
+                                         : file.sentence(keptAs, damage.partly);
 
         StoredDataNotices::shared().reset();
         AppInstance instance;
@@ -203,12 +259,15 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
                 << "never a first run for data it could not read";
 
             // The damaged bytes are still under the home, with their mode.
-            if (damage.folder) {
+            if (damage.link) {
+                std::error_code error;
+                EXPECT_EQ(std::filesystem::read_symlink(keptAs, error), movedAway) << "the link is kept as it was";
+            } else if (damage.folder) {
                 EXPECT_EQ(bytesOf(keptAs + "/inside"), "a file of the folder");
             } else {
                 EXPECT_EQ(bytesOf(keptAs), damagedBytes);
                 EXPECT_EQ(AtomicFile::modeOf(keptAs), damagedMode);
-                if (file.path == &WrittenHome::alerts) {
+                if (file.path == &WrittenHome::alerts && !damage.unreadableByOwner) {
                     EXPECT_EQ(AtomicFile::modeOf(path), damagedMode) << "the log written back keeps its mode";
                 }
             }
@@ -256,11 +315,7 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
 INSTANTIATE_TEST_SUITE_P(
     EachFile, StoredDataDamage,
     ::testing::Values(
-        DamagedFile{"Settings", &WrittenHome::settings,
-                    [](const std::string& kept, bool) {
-                        return "Zentrol couldn’t read its settings file and is using the default settings. It was kept as “" +
-                               kept + "”.";
-                    }},
+        DamagedFile{"Settings", &WrittenHome::settings, {}},
         DamagedFile{"History", &WrittenHome::history,
                     [](const std::string& kept, bool partly) {
                         return partly ? "Zentrol couldn’t read part of its history and is using the part it could read. "
@@ -283,7 +338,7 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
 {
     (void)HalvoraThemeStore::shared();
     for (const Damage& damage : damages()) {
-        if (damage.partly) continue;  // a snapshot is written whole or not at all
+        if (damage.partly || damage.settingsOnly || cannotRun(damage)) continue;  // a snapshot is written whole or not at all
         SCOPED_TRACE(damage.name);
         test::ScopedZentrolHome home;
         const WrittenHome written;
@@ -305,7 +360,10 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
             EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "storedDataBanner", sentence); }, 30000));
             EXPECT_TRUE(test::waitUntil([&] { return WidgetSnapshotFile::read(container).has_value(); }, 30000))
                 << "a new snapshot for the widget";
-            if (damage.folder) {
+            if (damage.link) {
+                std::error_code error;
+                EXPECT_EQ(std::filesystem::read_symlink(path + ".unreadable", error), movedAway);
+            } else if (damage.folder) {
                 EXPECT_EQ(bytesOf(path + ".unreadable/inside"), "a file of the folder");
             } else {
                 EXPECT_EQ(bytesOf(path + ".unreadable"), damagedBytes);
@@ -353,6 +411,79 @@ TEST(StoredDataDamageWithOnlyTheTray, IsSaidAsANotification)
         EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "storedDataBanner", sentence); }));
         EXPECT_EQ(told(), 1) << "said once";
     }
+    QDBusConnection::disconnectFromBus(serverName);
+}
+
+// Started at login with a settings file it can't read, and with or without
+// the journal of a capture that ended without putting the proxies back: the
+// launch's recovery runs first, as at every launch, and the one sentence
+// comes as a notification, once, and in the Overview when the window opens.
+TEST(StoredDataDamageWithOnlyTheTray, TheSettingsFileIsSaidWithOrWithoutAProxyJournal)
+{
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    (void)HalvoraThemeStore::shared();
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    const QString serverName = QStringLiteral("settings-damage-notification-server");
+    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address(), serverName);
+    test::NotificationServiceStandIn server;
+    ASSERT_TRUE(test::serveNotifications(serverBus, server));
+    for (const bool journal : {true, false}) {
+        for (const Damage& damage : damages()) {
+            SCOPED_TRACE(std::string(damage.name) + (journal ? ", a proxy journal left" : ", no proxy journal"));
+            if (const auto note = cannotRun(damage)) {
+                std::cout << damage.name << ": " << *note << "\n";
+                continue;
+            }
+            test::ScopedZentrolHome home;
+            const WrittenHome written;
+            damage.apply(written.settings);
+            const std::string sentence = settingsSentence(written.settings + ".unreadable", damage);
+
+            // What the launch does before the app: the proxies a crash left are put back.
+            delete TrafficInspectorStore::sharedIfCreated();
+            test::TableToolRunner tools;
+            SystemProxyController proxies(tools, ToolTable(home.path() + "/no-tools"), CertificateAuthority::defaultInspectorFolder());
+            if (journal) {
+                ASSERT_TRUE(AtomicFile::createDirectories(CertificateAuthority::defaultInspectorFolder(), 0700));
+                ASSERT_TRUE(SystemProxyJournal(SystemClock::shared().now(), "127.0.0.1", 9093, {}).write(proxies.journalPath()));
+            }
+            SystemProxyLaunchRecovery::resetForTesting();
+            SystemProxyLaunchRecovery::recoverAtLaunch({"Zentrol"}, proxies, nullptr);
+            EXPECT_EQ(TrafficInspectorStore::sharedIfCreated() != nullptr, journal) << "the recovery reached the traffic store";
+
+            StoredDataNotices::shared().reset();
+            server.sent.clear();
+            AppInstance instance;
+            ASSERT_TRUE(instance.listen());
+            {
+                ZentrolApp::Options options{{}, {}, true};  // started at login: no window
+                options.notificationBus = bus.address().toStdString();
+                ZentrolApp app(options);
+                app.notifier().setAuthorization(AlertNotifier::Authorization::authorized);
+                app.launch(instance);
+                const auto told = [&] {
+                    return std::count_if(server.sent.begin(), server.sent.end(),
+                                         [&](const auto& s) { return s.body == QString::fromStdString(sentence); });
+                };
+                EXPECT_TRUE(test::waitUntil([&] { return told() > 0; })) << sentence;
+                app.windows().openWindow(AppWindows::mainID);
+                app.navigation().setSection(ZentrolSection::overview);
+                EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "storedDataBanner", sentence); }))
+                    << (banner(app, "storedDataBanner")
+                            ? banner(app, "storedDataBanner")->sentences().join("|").toStdString()
+                            : "no banner");
+                EXPECT_EQ(told(), 1) << "said once";
+                if (damage.link) {
+                    std::error_code error;
+                    EXPECT_EQ(std::filesystem::read_symlink(written.settings + ".unreadable", error), movedAway);
+                }
+            }
+            QThreadPool::globalInstance()->waitForDone();
+            SystemProxyLaunchRecovery::resetForTesting();
+        }
+    }
+    delete TrafficInspectorStore::sharedIfCreated();
     QDBusConnection::disconnectFromBus(serverName);
 }
 
