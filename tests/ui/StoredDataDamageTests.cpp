@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -46,6 +47,7 @@
 #include "core/widget/WidgetPlacementFile.h"
 #include "core/widget/WidgetSnapshotFile.h"
 #include "halvora/HalvoraThemeStore.h"
+#include "platform/linux/LinuxToolRunner.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/TableToolRunner.h"
 #include "tests/support/TestSupport.h"
@@ -167,11 +169,37 @@ const std::vector<Damage>& damages()
     return all;
 }
 
-std::optional<std::string> cannotRun(const Damage& damage)
+constexpr const char* onlyCaseVariable = "ZENTROL_DAMAGE_CASE";
+constexpr const char* runuser = "/usr/sbin/runuser";
+
+// The superuser reads a mode-000 file: that case runs again in this program,
+// the current test alone, as another user. A failure in it is said here.
+void runAgainAsAnotherUser(const Damage& damage)
 {
-    if (damage.unreadableByOwner && ::geteuid() == 0)
-        return "skipped: the superuser reads a mode-000 file (the command-line tests read one as another user)";
-    return std::nullopt;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    ToolRequest request;
+    request.path = runuser;
+    request.arguments = {"-u", "nobody", "--", std::filesystem::read_symlink("/proc/self/exe").string(),
+                         "--gtest_filter=" + std::string(test->test_suite_name()) + "." + test->name()};
+    request.environment = {std::string(onlyCaseVariable) + "=" + damage.name, "QT_QPA_PLATFORM=offscreen",
+                           "PATH=/usr/bin:/bin"};
+    request.timeoutSeconds = 240;
+    const ToolResult result = LinuxToolRunner::shared().run(request);
+    EXPECT_EQ(result.exitCode, 0) << "as another user:\n" << result.standardOutput << result.standardError;
+}
+
+// Whether this case runs here: only the one asked for in a run as another
+// user, and one the superuser could read again as another user.
+bool runsHere(const Damage& damage)
+{
+    if (const char* only = std::getenv(onlyCaseVariable)) return damage.name == std::string_view(only);
+    if (!damage.unreadableByOwner || ::geteuid() != 0) return true;
+    if (::access(runuser, X_OK) != 0) {
+        std::cout << damage.name << ": skipped: the superuser reads a mode-000 file, and runuser is missing\n";
+        return false;
+    }
+    runAgainAsAnotherUser(damage);
+    return false;
 }
 
 // The sentence of a settings file it couldn't read, kept as `keptAs`.
@@ -222,10 +250,7 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
     for (const Damage& damage : damages()) {
         SCOPED_TRACE(damage.name);
         if (damage.settingsOnly && file.path != &WrittenHome::settings) continue;
-        if (const auto note = cannotRun(damage)) {
-            std::cout << damage.name << ": " << *note << "\n";
-            continue;
-        }
+        if (!runsHere(damage)) continue;
         test::ScopedZentrolHome home;
         const WrittenHome written;
         const std::string path = written.*file.path;
@@ -338,7 +363,8 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
 {
     (void)HalvoraThemeStore::shared();
     for (const Damage& damage : damages()) {
-        if (damage.partly || damage.settingsOnly || cannotRun(damage)) continue;  // a snapshot is written whole or not at all
+        // A snapshot is written whole or not at all; one it can't open is no other case.
+        if (damage.partly || damage.settingsOnly || damage.unreadableByOwner) continue;
         SCOPED_TRACE(damage.name);
         test::ScopedZentrolHome home;
         const WrittenHome written;
@@ -431,10 +457,9 @@ TEST(StoredDataDamageWithOnlyTheTray, TheSettingsFileIsSaidWithOrWithoutAProxyJo
     for (const bool journal : {true, false}) {
         for (const Damage& damage : damages()) {
             SCOPED_TRACE(std::string(damage.name) + (journal ? ", a proxy journal left" : ", no proxy journal"));
-            if (const auto note = cannotRun(damage)) {
-                std::cout << damage.name << ": " << *note << "\n";
-                continue;
-            }
+            // Run again as another user once, for both journals.
+            if (!journal && damage.unreadableByOwner && ::geteuid() == 0) continue;
+            if (!runsHere(damage)) continue;
             test::ScopedZentrolHome home;
             const WrittenHome written;
             damage.apply(written.settings);
