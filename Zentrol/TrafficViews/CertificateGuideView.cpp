@@ -125,6 +125,7 @@ CertificateGuideView::CertificateGuideView(TrafficInspectorStore& store, QWidget
     damage_->setObjectName(QStringLiteral("certificateDamage"));
     damage_->setWordWrap(true);
     damage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    damage_->setContentsMargins(21, 0, 0, 0);  // under the status text, past the seal
     column->addWidget(damage_);
 
     create_ = new HalvoraButton(QStringLiteral("Create Certificate"));

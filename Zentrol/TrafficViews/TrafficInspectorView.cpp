@@ -346,6 +346,9 @@ void TrafficInspectorView::dismissMessages()
 {
     store_.setErrorMessage(std::nullopt);
     store_.setRecoveryMessage(std::nullopt);
+    // The Certificate tab goes on saying it.
+    dismissedCertificateDamage_ = store_.certificateDamage();
+    refreshBanner();
 }
 
 void TrafficInspectorView::refreshHeader()
@@ -386,7 +389,9 @@ void TrafficInspectorView::refreshReadiness()
 
 void TrafficInspectorView::refreshBanner()
 {
-    const auto message = P::bannerMessage(store_.errorMessage(), store_.recoveryMessage(), store_.certificateDamage());
+    const auto& damage = store_.certificateDamage();
+    const auto message = P::bannerMessage(store_.errorMessage(), store_.recoveryMessage(),
+                                          damage != dismissedCertificateDamage_ ? damage : std::nullopt);
     banner_->setVisible(message.has_value());
     bannerText_->setText(QString::fromStdString(message.value_or("")));
 }

@@ -120,6 +120,24 @@ std::string itemOf(bool key)
     return {};
 }
 
+// The shared authority keeps the key store and inspector folder of the home
+// it was first used in: one home for the suite.
+class StoredInspectorDamage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { home = new test::ScopedZentrolHome; }
+    static void TearDownTestSuite()
+    {
+        delete TrafficInspectorStore::sharedIfCreated();
+        delete home;
+        home = nullptr;
+    }
+    void SetUp() override { (void)HalvoraThemeStore::shared(); }
+
+    static test::ScopedZentrolHome* home;
+};
+
+test::ScopedZentrolHome* StoredInspectorDamage::home = nullptr;
+
 struct ItemDamage {
     const char* name;
     bool key;  // the CA's key, else its certificate
@@ -131,9 +149,8 @@ struct ItemDamage {
 // The CA is made and trusted, then its key or certificate is damaged: the app
 // says so where the certificate is met, keeps the damaged item, and creates
 // a new certificate only once the user has agreed to replace it.
-TEST(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWhenTheUserAgrees)
+TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWhenTheUserAgrees)
 {
-    (void)HalvoraThemeStore::shared();
     const std::vector<ItemDamage> damages{
         {"key, garbage", true, [](const std::string& p) { test::writeFile(p, "this is not what Zentrol wrote\n"); }},
         {"certificate, half of it", false,
@@ -149,8 +166,6 @@ TEST(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWhen
          true},
         {"certificate, mode 000", false, [](const std::string& p) { ASSERT_EQ(::chmod(p.c_str(), 0), 0); }, false, true},
     };
-    // The shared authority keeps the first home's key store: one home for every case.
-    test::ScopedZentrolHome home;
     for (const ItemDamage& damage : damages) {
         SCOPED_TRACE(damage.name);
         if (damage.unreadableByOwner && ::geteuid() == 0) {
@@ -194,6 +209,11 @@ TEST(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWhen
             launched.renderLooks(launched.window, "inspector-certificate-damage");
             launched.renderLooks(tools->window(), "certificate-guide-damage");
         }
+        // Dismissed in the inspector, it stays in the Certificate tab.
+        for (auto* button : launched.inspector->banner()->findChildren<SymbolButton*>())
+            if (button->text() == "Dismiss") QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(launched.bannerText(), "");
+        EXPECT_EQ(guide->damageText()->text().toStdString(), sentence);
 
         // Create Certificate asks first; cancelled, nothing is made.
         const auto answer = [&](bool create, QString* title, QString* text) {
@@ -227,17 +247,17 @@ TEST(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWhen
         EXPECT_TRUE(std::filesystem::is_symlink(keptAs) || std::filesystem::exists(keptAs)) << "the damaged item stays";
         tools->close();
     }
-    delete TrafficInspectorStore::sharedIfCreated();
 }
 
 // The rules file as a link to nothing: kept as it is, said in the inspector,
 // and the default rules used; editing the rules writes a new file beside it.
-TEST(StoredInspectorDamage, ARulesFileThatLinksToNothingIsKeptAndSaid)
+TEST_F(StoredInspectorDamage, ARulesFileThatLinksToNothingIsKeptAndSaid)
 {
-    (void)HalvoraThemeStore::shared();
-    test::ScopedZentrolHome home;
-    const std::string rules = CertificateAuthority::defaultInspectorFolder() + "/rules.json";
-    ASSERT_TRUE(AtomicFile::createDirectories(CertificateAuthority::defaultInspectorFolder(), 0700));
+    delete TrafficInspectorStore::sharedIfCreated();
+    const std::string folder = CertificateAuthority::shared().inspectorFolder();
+    const std::string rules = folder + "/rules.json";
+    ASSERT_TRUE(AtomicFile::createDirectories(folder, 0700));
+    std::filesystem::remove(rules);
     std::filesystem::create_symlink("/nowhere/zentrol-rules.json", rules);
     LaunchedInspector launched;
     ASSERT_TRUE(launched.inspector);
@@ -248,7 +268,6 @@ TEST(StoredInspectorDamage, ARulesFileThatLinksToNothingIsKeptAndSaid)
     std::error_code error;
     EXPECT_EQ(std::filesystem::read_symlink(rules + ".unreadable", error), "/nowhere/zentrol-rules.json");
     EXPECT_EQ(TrafficInspectorStore::shared().rules(), ProxyRuleSet{});
-    delete TrafficInspectorStore::sharedIfCreated();
 }
 
 }  // namespace
