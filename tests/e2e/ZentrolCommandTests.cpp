@@ -295,8 +295,9 @@ std::map<std::string, std::pair<std::string, unsigned>> filesUnder(const std::st
         struct stat st{};
         if (::lstat(entry.path().c_str(), &st) != 0) continue;
         const bool folder = S_ISDIR(st.st_mode);
-        if (S_ISLNK(st.st_mode)) {
-            files[entry.path().string()] = {"-> " + std::filesystem::read_symlink(entry.path()).string(), 0};
+        if (S_ISLNK(st.st_mode) || S_ISFIFO(st.st_mode)) {
+            files[entry.path().string()] = {S_ISFIFO(st.st_mode) ? "|" : "-> " + std::filesystem::read_symlink(entry.path()).string(),
+                                            static_cast<unsigned>(st.st_mode & 07777)};
             continue;
         }
         files[entry.path().string()] = {folder ? "/" : test::readFile(entry.path().string()),
@@ -386,6 +387,11 @@ const std::vector<Damage>& damages()
          [](const std::string& p) {
              std::filesystem::remove(p);
              std::filesystem::create_symlink(p + ".moved", p);
+         }},
+        {"a pipe in its place",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
          }},
         {"200 MB of valid settings",
          [](const std::string& p) {

@@ -122,7 +122,14 @@ struct Damage {
     bool link = false;          // a link to nothing in the file's place
     bool settingsOnly = false;  // a valid settings file past what the reader reads
     bool unreadableByOwner = false;  // no permission: only the superuser reads it anyway
+    bool pipe = false;               // a named pipe, which no writer ever feeds
 };
+
+bool isPipe(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
 
 // The path a link in a file's place points to.
 constexpr const char* movedAway = "/nowhere/zentrol-moved-away";
@@ -165,6 +172,12 @@ const std::vector<Damage>& damages()
         {"mode 000", [](const std::string& p) { ASSERT_EQ(::chmod(p.c_str(), 0), 0); }, false, false, false, false,
          true},
         {"200 MB of valid settings", makeHuge, false, false, false, true},
+        {"a pipe in its place",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         },
+         false, false, false, false, false, true},
     };
     return all;
 }
@@ -255,7 +268,7 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
         const WrittenHome written;
         const std::string path = written.*file.path;
         damage.apply(path);
-        const std::string damagedBytes = damage.folder ? std::string() : bytesOf(path);
+        const std::string damagedBytes = damage.folder || damage.pipe ? std::string() : bytesOf(path);
         const auto damagedMode = AtomicFile::modeOf(path);
         const std::string keptAs = path + ".unreadable";
         const std::string sentence = file.path == &WrittenHome::settings
@@ -287,6 +300,8 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
             if (damage.link) {
                 std::error_code error;
                 EXPECT_EQ(std::filesystem::read_symlink(keptAs, error), movedAway) << "the link is kept as it was";
+            } else if (damage.pipe) {
+                EXPECT_TRUE(isPipe(keptAs)) << "the pipe is kept as it was";
             } else if (damage.folder) {
                 EXPECT_EQ(bytesOf(keptAs + "/inside"), "a file of the folder");
             } else {
@@ -373,7 +388,7 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
         const std::string path = WidgetSnapshotFile::path(container);
         test::writeFile(path, "{}");
         damage.apply(path);
-        const std::string damagedBytes = damage.folder ? std::string() : bytesOf(path);
+        const std::string damagedBytes = damage.folder || damage.pipe ? std::string() : bytesOf(path);
         const std::string sentence = "Zentrol couldn’t read its widget snapshot and is writing a new one from the live "
                                      "readings. It was kept as “" + path + ".unreadable”.";
         StoredDataNotices::shared().reset();
@@ -389,6 +404,8 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
             if (damage.link) {
                 std::error_code error;
                 EXPECT_EQ(std::filesystem::read_symlink(path + ".unreadable", error), movedAway);
+            } else if (damage.pipe) {
+                EXPECT_TRUE(isPipe(path + ".unreadable"));
             } else if (damage.folder) {
                 EXPECT_EQ(bytesOf(path + ".unreadable/inside"), "a file of the folder");
             } else {
