@@ -93,17 +93,6 @@ struct LaunchedInspector {
         return inspector->banner()->isVisibleTo(window) ? inspector->bannerText()->text().toStdString() : std::string();
     }
 
-    void renderLooks(QWidget* widget, const std::string& name) const
-    {
-        for (const test::Look& look : test::looks) {
-            HalvoraThemeStore::shared().setMode(look.dark ? HalvoraAppearanceMode::dark : HalvoraAppearanceMode::light);
-            QCoreApplication::processEvents();
-            const QImage image = test::render(widget, look.ratio);
-            EXPECT_FALSE(image.isNull());
-            test::saveSnapshot(image, QString::fromStdString(name + "-" + look.name + ".png"));
-        }
-        HalvoraThemeStore::shared().setMode(HalvoraAppearanceMode::system);
-    }
 };
 
 // The key store's item of the CA's key, or of its certificate.
@@ -206,8 +195,9 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
             EXPECT_EQ(test::readFile(keptAs), damagedBytes);
         }
         if (std::string_view(damage.name) == "key, garbage") {
-            launched.renderLooks(launched.window, "inspector-certificate-damage");
-            launched.renderLooks(tools->window(), "certificate-guide-damage");
+            const test::LookChecks inTheApp{.settleFirst = true, .inAppAppearance = true};
+            test::renderLooks(launched.window, "inspector-certificate-damage", inTheApp);
+            test::renderLooks(tools->window(), "certificate-guide-damage", inTheApp);
         }
         // Dismissed in the inspector, it stays in the Certificate tab.
         for (auto* button : launched.inspector->banner()->findChildren<SymbolButton*>())

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 
 #include "Zentrol/Alerts/AlertLogStore.h"
 #include "Zentrol/Alerts/AlertNotifier.h"
@@ -415,18 +416,49 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
     }
 }
 
+// A private session bus with a notification service on it, as a desktop has.
+struct NotificationDesktop {
+    explicit NotificationDesktop(const QString& name)
+        : name(name), serverBus(QDBusConnection::connectToBus(bus.address(), name)),
+          serving(!bus.address().isEmpty() && test::serveNotifications(serverBus, server))
+    {
+    }
+    ~NotificationDesktop() { QDBusConnection::disconnectFromBus(name); }
+
+    test::PrivateBus bus;
+    QString name;
+    QDBusConnection serverBus;
+    test::NotificationServiceStandIn server;
+    bool serving;
+};
+
+// The app started at login: no window, only the tray, its notifications on `bus`.
+std::unique_ptr<ZentrolApp> launchedAtLogin(AppInstance& instance, const test::PrivateBus& bus)
+{
+    ZentrolApp::Options options{{}, {}, true};
+    options.notificationBus = bus.address().toStdString();
+    auto app = std::make_unique<ZentrolApp>(options);
+    app->notifier().setAuthorization(AlertNotifier::Authorization::authorized);
+    app->launch(instance);
+    return app;
+}
+
+// The notifications that said `sentence`.
+long told(const test::NotificationServiceStandIn& server, const std::string& sentence)
+{
+    return std::count_if(server.sent.begin(), server.sent.end(),
+                         [&](const auto& s) { return s.body == QString::fromStdString(sentence); });
+}
+
 // Started at login, only the tray runs: what could not be read comes as a
 // notification, once, and again in the Overview when the window opens.
 TEST(StoredDataDamageWithOnlyTheTray, IsSaidAsANotification)
 {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
     (void)HalvoraThemeStore::shared();
-    test::PrivateBus bus;
-    ASSERT_FALSE(bus.address().isEmpty());
-    const QString serverName = QStringLiteral("damage-notification-server");
-    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address(), serverName);
-    test::NotificationServiceStandIn server;
-    ASSERT_TRUE(test::serveNotifications(serverBus, server));
+    NotificationDesktop desktop(QStringLiteral("damage-notification-server"));
+    ASSERT_TRUE(desktop.serving);
+    const test::NotificationServiceStandIn& server = desktop.server;
     {
         test::ScopedZentrolHome home;
         const WrittenHome written;
@@ -436,25 +468,17 @@ TEST(StoredDataDamageWithOnlyTheTray, IsSaidAsANotification)
         StoredDataNotices::shared().reset();
         AppInstance instance;
         ASSERT_TRUE(instance.listen());
-        ZentrolApp::Options options{{}, {}, true};  // started at login: no window
-        options.notificationBus = bus.address().toStdString();
-        ZentrolApp app(options);
-        app.notifier().setAuthorization(AlertNotifier::Authorization::authorized);
-        app.launch(instance);
-        const auto told = [&] {
-            return std::count_if(server.sent.begin(), server.sent.end(),
-                                 [&](const auto& s) { return s.body == QString::fromStdString(sentence); });
-        };
-        ASSERT_TRUE(test::waitUntil([&] { return told() > 0; })) << sentence;
+        const auto launched = launchedAtLogin(instance, desktop.bus);
+        ZentrolApp& app = *launched;
+        ASSERT_TRUE(test::waitUntil([&] { return told(server, sentence) > 0; })) << sentence;
         EXPECT_EQ(server.sent.back().summary, "Zentrol couldn’t read some of its data");
         EXPECT_FALSE(shownMainWindow(app) && shownMainWindow(app)->isVisible());
 
         app.windows().openWindow(AppWindows::mainID);
         app.navigation().setSection(ZentrolSection::overview);
         EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "storedDataBanner", sentence); }));
-        EXPECT_EQ(told(), 1) << "said once";
+        EXPECT_EQ(told(server, sentence), 1) << "said once";
     }
-    QDBusConnection::disconnectFromBus(serverName);
 }
 
 // Started at login with a settings file it can't read, and with or without
@@ -465,12 +489,9 @@ TEST(StoredDataDamageWithOnlyTheTray, TheSettingsFileIsSaidWithOrWithoutAProxyJo
 {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
     (void)HalvoraThemeStore::shared();
-    test::PrivateBus bus;
-    ASSERT_FALSE(bus.address().isEmpty());
-    const QString serverName = QStringLiteral("settings-damage-notification-server");
-    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address(), serverName);
-    test::NotificationServiceStandIn server;
-    ASSERT_TRUE(test::serveNotifications(serverBus, server));
+    NotificationDesktop desktop(QStringLiteral("settings-damage-notification-server"));
+    ASSERT_TRUE(desktop.serving);
+    test::NotificationServiceStandIn& server = desktop.server;
     for (const bool journal : {true, false}) {
         for (const Damage& damage : damages()) {
             SCOPED_TRACE(std::string(damage.name) + (journal ? ", a proxy journal left" : ", no proxy journal"));
@@ -499,23 +520,16 @@ TEST(StoredDataDamageWithOnlyTheTray, TheSettingsFileIsSaidWithOrWithoutAProxyJo
             AppInstance instance;
             ASSERT_TRUE(instance.listen());
             {
-                ZentrolApp::Options options{{}, {}, true};  // started at login: no window
-                options.notificationBus = bus.address().toStdString();
-                ZentrolApp app(options);
-                app.notifier().setAuthorization(AlertNotifier::Authorization::authorized);
-                app.launch(instance);
-                const auto told = [&] {
-                    return std::count_if(server.sent.begin(), server.sent.end(),
-                                         [&](const auto& s) { return s.body == QString::fromStdString(sentence); });
-                };
-                EXPECT_TRUE(test::waitUntil([&] { return told() > 0; })) << sentence;
+                const auto launched = launchedAtLogin(instance, desktop.bus);
+                ZentrolApp& app = *launched;
+                EXPECT_TRUE(test::waitUntil([&] { return told(server, sentence) > 0; })) << sentence;
                 app.windows().openWindow(AppWindows::mainID);
                 app.navigation().setSection(ZentrolSection::overview);
                 EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "storedDataBanner", sentence); }))
                     << (banner(app, "storedDataBanner")
                             ? banner(app, "storedDataBanner")->sentences().join("|").toStdString()
                             : "no banner");
-                EXPECT_EQ(told(), 1) << "said once";
+                EXPECT_EQ(told(server, sentence), 1) << "said once";
                 if (damage.link) {
                     std::error_code error;
                     EXPECT_EQ(std::filesystem::read_symlink(written.settings + ".unreadable", error), movedAway);
@@ -526,7 +540,6 @@ TEST(StoredDataDamageWithOnlyTheTray, TheSettingsFileIsSaidWithOrWithoutAProxyJo
         }
     }
     delete TrafficInspectorStore::sharedIfCreated();
-    QDBusConnection::disconnectFromBus(serverName);
 }
 
 // A value of the settings with a format of its own: copied to a key of its
