@@ -275,7 +275,7 @@ CLIExitCode ZentrolProgram::history(const CLIHistoryQuery& query, bool json)
     // keep aside and repair, and the user is told beside the report.
     TimelineCodec::Decoded decoded;
     constexpr std::string_view what = "history";
-    if (const auto file = AtomicFile::read(machine.timelineFile); file) {
+    if (const auto file = AtomicFile::readStored(machine.timelineFile); file) {
         decoded = TimelineCodec::decode(file->bytes);
         switch (TimelineStore::reading(file->bytes, decoded)) {
         case TimelineStore::Reading::sound: break;

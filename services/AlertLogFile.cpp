@@ -33,10 +33,10 @@ AlertLogFile::Loaded AlertLogFile::load(const std::string& path, Date now)
 {
     Loaded loaded;
     constexpr std::string_view what = "alert log";
-    auto contents = AtomicFile::read(path);
+    auto contents = AtomicFile::readStored(path);
     if (!contents) {
-        // No permission, or a folder in its place: kept, and the next alert
-        // starts a fresh log.
+        // No permission, a folder or a link to nothing in its place: kept,
+        // and the next alert starts a fresh log.
         if (contents.error().code == ENOENT) return loaded;
         const auto kept = AtomicFile::keepAside(path);
         loaded.damage = kept ? StoredDamage::kept(what, "starting a new one", *kept)

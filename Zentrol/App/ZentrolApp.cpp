@@ -160,7 +160,7 @@ CommandLineToolInstaller::Choice askWhereToInstall(bool systemLinkIsForeign)
 
 ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
 {
-    settings_ = std::make_unique<PlistSettingsStore>(ZentrolPaths::settingsFile(), options_.arguments);
+    settings_ = PlistSettingsStore::shared(ZentrolPaths::settingsFile(), options_.arguments);
     // Asked before anything of this launch writes a key. Settings that can't
     // be read were someone's settings: never a first run.
     priorSettings_ = settings_->isUnreadable() || hasPriorSettings(settings_->storedKeys());

@@ -93,7 +93,7 @@ private:
     void applyActivationPolicy();
 
     Options options_;
-    std::unique_ptr<PlistSettingsStore> settings_;
+    std::shared_ptr<PlistSettingsStore> settings_;
     bool priorSettings_ = false;
     bool launched_ = false;
     std::unique_ptr<QSocketNotifier> settingsWatch_;

@@ -21,6 +21,7 @@
 #include "halvora/HalvoraType.h"
 #include "halvora/HalvoraUpdateWindows.h"
 #include "platform/linux/LinuxProcessReader.h"
+#include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/ProcessStartTime.h"
 #include "zentrol/platform/LoginItem.h"
 
@@ -75,6 +76,10 @@ int main(int argc, char** argv)
     }
 
     zentrol::app::quitOnTerminationSignals();
+    // The run's one settings store, before anything reads or writes a
+    // setting: the app, the traffic store and the proxy's recovery share it,
+    // so the store that finds the file unreadable is the one that says so.
+    const auto settings = zentrol::PlistSettingsStore::shared(zentrol::ZentrolPaths::settingsFile(), options.arguments);
     // Web proxies a crash left pointing at the inspector are put back, and
     // quitting puts back whatever this run points at it.
     zentrol::SystemProxyLaunchRecovery::recoverAtLaunch(QApplication::arguments());

@@ -1,8 +1,11 @@
 #include "Zentrol/MenuBar/MenuBarController.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QThread>
 #include <QTimer>
 
+#include "Zentrol/Common/OffThread.h"
 #include "Zentrol/Common/QtText.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "halvora/HalvoraEnvironment.h"
@@ -73,6 +76,10 @@ MenuBarController::MenuBarController(Dependencies dependencies, QObject* parent,
     settleStoredLayout();
     QPointer<MenuBarController> self(this);
     settingsObserver_ = deps_.settings.addObserver([self](const std::string&) {
+        // The store is shared: a write on another thread (the certificate's
+        // name) is told from there, so the rebuild is asked on this one.
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            return onGuiThread(self, [self] { self->scheduleRebuild(); });
         if (self) self->scheduleRebuild();
     });
     rebuild(true);

@@ -12,6 +12,7 @@
 
 #include "core/common/AsciiText.h"
 #include "core/common/AtomicFile.h"
+#include "core/common/StoredDamage.h"
 #include "core/common/SettingsKeys.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/traffic/ZentrolCertificatePolicy.h"
@@ -100,8 +101,8 @@ CertificateAuthority& CertificateAuthority::shared()
         if (sharedAuthority()) return sharedAuthority();
         static FileKeychain keychain(FileKeychain::defaultFolder());
         static AnchorTrustSettings trust(AnchorTrustSettings::defaultFolder());
-        static PlistSettingsStore settings(ZentrolPaths::settingsFile());
-        static CertificateAuthority made(keychain, trust, settings, defaultInspectorFolder());
+        static const std::shared_ptr<PlistSettingsStore> settings = PlistSettingsStore::shared(ZentrolPaths::settingsFile());
+        static CertificateAuthority made(keychain, trust, *settings, defaultInspectorFolder());
         return &made;
     }();
     return *authority;
@@ -178,6 +179,21 @@ std::optional<std::string> CertificateAuthority::installedCertificate()
     for (const auto& certificate : keychain_.certificates(caLabel))
         if (certificatePublicKey(certificate.der) == *publicKey) return certificate.der;
     return std::nullopt;
+}
+
+std::optional<std::string> CertificateAuthority::keepUnreadableItems()
+{
+    if (installedCertificate()) return std::nullopt;
+    const std::vector<std::string> unreadable = keychain_.unreadableItems();
+    if (unreadable.empty()) return std::nullopt;
+    constexpr std::string_view what = "certificate", instead = "tunnelling HTTPS untouched";
+    std::vector<std::string> kept;
+    for (const std::string& item : unreadable) {
+        const auto aside = AtomicFile::keepAside(item);
+        if (!aside) return StoredDamage::left(what, item, instead);
+        kept.push_back(*aside);
+    }
+    return StoredDamage::kept(what, instead, kept);
 }
 
 Expected<void, CertificateAuthority::Failure> CertificateAuthority::createAuthority(std::string_view hostName)

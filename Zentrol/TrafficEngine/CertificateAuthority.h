@@ -83,6 +83,11 @@ public:
     // The TLS identity for a host, cached per lower-cased host.
     Expected<Identity, Failure> identity(std::string_view host);
 
+    // With no usable authority, key store items it could not read (its key
+    // or certificate, damaged) are set aside under fresh names; the sentence
+    // saying where they are, or nothing when none was found.
+    std::optional<std::string> keepUnreadableItems();
+
     // The root certificate (DER) that belongs to the CA key, or nothing.
     std::optional<std::string> installedCertificate();
     KeychainKey privateKey(std::string_view tag) { return keychain_.privateKey(tag); }

@@ -121,6 +121,9 @@ public:
     Phase phase() const { return phase_; }
     const FlowStore& flows() const { return store_; }
     DecryptionReadiness readiness() const { return readiness_; }
+    // The sentence saying the certificate could not be read and where it was
+    // kept; said until a new certificate is made (readinessChanged).
+    const std::optional<std::string>& certificateDamage() const { return certificateDamage_; }
     const std::optional<std::string>& appliedService() const { return appliedService_; }
     const std::map<int64_t, BreakpointPhase>& paused() const { return paused_; }
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
@@ -240,6 +243,7 @@ private:
     Phase phase_ = Phase::stopped;
     FlowStore store_{maxFlows};
     DecryptionReadiness readiness_ = DecryptionReadiness::noCertificate;
+    std::optional<std::string> certificateDamage_;
     std::optional<std::string> appliedService_;
     std::map<int64_t, BreakpointPhase> paused_;
     std::optional<std::string> errorMessage_;

@@ -116,9 +116,24 @@ CertificateGuideView::CertificateGuideView(TrafficInspectorStore& store, QWidget
     spinner_ = TrafficTheme::label(QStringLiteral("Working…"), HalvoraType::Style::footnote, Role::textTertiary);
     statusRow->addWidget(spinner_);
     column->addLayout(statusRow);
+    damage_ = TrafficTheme::label({}, HalvoraType::Style::footnote, Role::textSecondary);
+    damage_->setObjectName(QStringLiteral("certificateDamage"));
+    damage_->setWordWrap(true);
+    damage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    damage_->setContentsMargins(21, 0, 0, 0);  // under the status text, past the seal
+    column->addWidget(damage_);
 
     create_ = new HalvoraButton(QStringLiteral("Create Certificate"));
-    connect(create_, &QAbstractButton::clicked, this, &CertificateGuideView::createCertificate);
+    connect(create_, &QAbstractButton::clicked, this, [this] {
+        // Clients may trust the one it couldn't read: the user decides.
+        if (store_.certificateDamage() &&
+            !ask(this, QStringLiteral("Replace the certificate Zentrol couldn’t read?"),
+                 QStringLiteral("The new certificate replaces the one Zentrol couldn’t read. Apps and devices that "
+                                "trust that one won’t trust the new one until you trust it on them again."),
+                 QStringLiteral("Create Certificate"), false))
+            return;
+        createCertificate();
+    });
     auto* createHolder = new QWidget;
     auto* createRow = new QHBoxLayout(createHolder);
     createRow->setContentsMargins(0, 4, 0, 0);
@@ -240,6 +255,8 @@ void CertificateGuideView::refresh()
         return TrafficTheme::color(ready ? Role::accent : Role::textSecondary, w);
     });
     status_->setText(QString::fromStdString(std::string(message(readiness))));
+    damage_->setText(QString::fromStdString(store_.certificateDamage().value_or("")));
+    damage_->setVisible(store_.certificateDamage().has_value());
     create_->setEnabled(readiness == DecryptionReadiness::noCertificate);
     manual_->setEnabled(readiness != DecryptionReadiness::noCertificate);
     std::error_code error;

@@ -28,6 +28,8 @@ public:
     void removeCertificate();
 
     QLabel* statusText() const { return status_; }
+    // The sentence of a certificate it couldn't read, under the status.
+    QLabel* damageText() const { return damage_; }
     QWidget* workingNote() const { return spinner_; }
     HalvoraButton* createButton() const { return create_; }
     QWidget* manualButtons() const { return manual_; }
@@ -46,6 +48,7 @@ private:
     TrafficInspectorStore& store_;
     SymbolView* seal_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* damage_ = nullptr;
     QWidget* spinner_ = nullptr;
     HalvoraButton* create_ = nullptr;
     QWidget* manual_ = nullptr;

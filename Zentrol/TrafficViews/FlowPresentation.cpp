@@ -165,9 +165,10 @@ EmptyDetail emptyDetail(bool hasFlows, bool running, CaptureMode mode, int64_t p
 }
 
 std::optional<std::string> bannerMessage(const std::optional<std::string>& error,
-                                         const std::optional<std::string>& recovery)
+                                         const std::optional<std::string>& recovery,
+                                         const std::optional<std::string>& certificateDamage)
 {
-    return error ? error : recovery;
+    return error ? error : recovery ? recovery : certificateDamage;
 }
 
 std::string composeFailureText(const ComposeRequest::Failure& failure)

@@ -90,9 +90,11 @@ struct EmptyDetail {
 };
 EmptyDetail emptyDetail(bool hasFlows, bool running, CaptureMode mode, int64_t port);
 
-// The banner's message: the error, else the recovery message.
+// The banner's message: the error, else the recovery message, else the
+// sentence of a certificate it couldn't read.
 std::optional<std::string> bannerMessage(const std::optional<std::string>& error,
-                                         const std::optional<std::string>& recovery);
+                                         const std::optional<std::string>& recovery,
+                                         const std::optional<std::string>& certificateDamage = std::nullopt);
 // The compose sheet's refusal: "Can’t send: badHeader(\"Foo\")".
 std::string composeFailureText(const ComposeRequest::Failure& failure);
 

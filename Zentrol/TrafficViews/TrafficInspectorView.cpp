@@ -242,12 +242,15 @@ TrafficInspectorView::TrafficInspectorView(TrafficInspectorStore& store, QWidget
     connect(&store_, &TrafficInspectorStore::rulesChanged, this, &TrafficInspectorView::refreshReadiness);
     connect(&store_, &TrafficInspectorStore::errorMessageChanged, this, &TrafficInspectorView::refreshBanner);
     connect(&store_, &TrafficInspectorStore::recoveryMessageChanged, this, &TrafficInspectorView::refreshBanner);
+    connect(&store_, &TrafficInspectorStore::readinessChanged, this, &TrafficInspectorView::refreshBanner);
     connect(&store_, &TrafficInspectorStore::selectionChanged, this, &TrafficInspectorView::refreshDetail);
     connect(&store_, &TrafficInspectorStore::flowsChanged, this, &TrafficInspectorView::refreshDetail);
     connect(&store_, &TrafficInspectorStore::phaseChanged, this, &TrafficInspectorView::refreshDetail);
     connect(&store_, &TrafficInspectorStore::modeChanged, this, &TrafficInspectorView::refreshDetail);
     connect(&store_, &TrafficInspectorStore::portChanged, this, &TrafficInspectorView::refreshDetail);
     TrafficTheme::follow(this);
+    // What the key store holds now, and a certificate it can't read said.
+    store_.refreshReadiness();
     refreshHeader();
     refreshReadiness();
     refreshBanner();
@@ -343,6 +346,9 @@ void TrafficInspectorView::dismissMessages()
 {
     store_.setErrorMessage(std::nullopt);
     store_.setRecoveryMessage(std::nullopt);
+    // The Certificate tab goes on saying it.
+    dismissedCertificateDamage_ = store_.certificateDamage();
+    refreshBanner();
 }
 
 void TrafficInspectorView::refreshHeader()
@@ -383,7 +389,9 @@ void TrafficInspectorView::refreshReadiness()
 
 void TrafficInspectorView::refreshBanner()
 {
-    const auto message = P::bannerMessage(store_.errorMessage(), store_.recoveryMessage());
+    const auto& damage = store_.certificateDamage();
+    const auto message = P::bannerMessage(store_.errorMessage(), store_.recoveryMessage(),
+                                          damage != dismissedCertificateDamage_ ? damage : std::nullopt);
     banner_->setVisible(message.has_value());
     bannerText_->setText(QString::fromStdString(message.value_or("")));
 }

@@ -94,6 +94,7 @@ private:
     SymbolButton* toolsButton_ = nullptr;
     QWidget* banner_ = nullptr;
     QLabel* bannerText_ = nullptr;
+    std::optional<std::string> dismissedCertificateDamage_;
     FlowFilterBar* filter_ = nullptr;
     QSplitter* split_ = nullptr;
     std::optional<Qt::Orientation> arranged_;

@@ -40,12 +40,41 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// Reads an open file to its end or the cap, and closes it.
+Expected<FileContents, FileError> readFrom(int fd, const std::string& path, uint64_t maxBytes)
+{
+    FileContents result;
+    std::string& bytes = result.bytes;
+    char chunk[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int code = errno;
+            ::close(fd);
+            return makeError(code, path, "read");
+        }
+        if (n == 0) break;
+        const uint64_t room = maxBytes - bytes.size();
+        if (static_cast<uint64_t>(n) > room) {
+            bytes.append(chunk, static_cast<size_t>(room));
+            result.truncated = true;
+            break;
+        }
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return result;
+}
+
 }  // namespace
 
 std::string FileError::message() const
 {
     std::string text = "Couldn’t " + (operation.empty() ? std::string("use") : operation) + " “" + path + "”";
-    if (code != 0) text += ": " + std::string(std::strerror(code));
+    if (code == ENOLINK) text += ": it is a link to something that isn’t there";
+    else if (code == ENODEV) text += ": it isn’t a regular file";
+    else if (code != 0) text += ": " + std::string(std::strerror(code));
     return text + ".";
 }
 
@@ -110,30 +139,26 @@ Expected<void, FileError> AtomicFile::append(const std::string& path, std::strin
 
 Expected<FileContents, FileError> AtomicFile::read(const std::string& path, uint64_t maxBytes)
 {
-    FileContents result;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return makeError(errno, path, "open");
-    std::string& bytes = result.bytes;
-    char chunk[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int code = errno;
-            ::close(fd);
-            return makeError(code, path, "read");
-        }
-        if (n == 0) break;
-        const uint64_t room = maxBytes - bytes.size();
-        if (static_cast<uint64_t>(n) > room) {
-            bytes.append(chunk, static_cast<size_t>(room));
-            result.truncated = true;
-            break;
-        }
-        bytes.append(chunk, static_cast<size_t>(n));
+    return readFrom(fd, path, maxBytes);
+}
+
+Expected<FileContents, FileError> AtomicFile::readStored(const std::string& path, uint64_t maxBytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int code = errno;
+        struct stat link{};
+        if (code == ENOENT && ::lstat(path.c_str(), &link) == 0) return makeError(ENOLINK, path, "open");
+        return makeError(code, path, "open");
     }
-    ::close(fd);
-    return result;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return makeError(ENODEV, path, "read");
+    }
+    return readFrom(fd, path, maxBytes);
 }
 
 Expected<void, FileError> AtomicFile::createDirectories(const std::string& path, mode_t mode)

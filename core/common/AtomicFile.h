@@ -36,6 +36,11 @@ struct AtomicFile {
     static Expected<void, FileError> append(const std::string& path, std::string_view bytes, mode_t mode = 0644);
 
     static Expected<FileContents, FileError> read(const std::string& path, uint64_t maxBytes = UINT64_MAX);
+    // A file this program stores: only a missing one fails with ENOENT. A
+    // link to nothing in its place fails with ENOLINK, and a device, pipe or
+    // socket with ENODEV (opened without waiting, never read), so neither is
+    // taken for a first run and written over.
+    static Expected<FileContents, FileError> readStored(const std::string& path, uint64_t maxBytes = UINT64_MAX);
 
     // mkdir -p; existing folders are fine.
     static Expected<void, FileError> createDirectories(const std::string& path, mode_t mode = 0755);

@@ -3,35 +3,47 @@
 namespace zentrol {
 namespace {
 
-std::string quoted(std::string_view text) { return "“" + std::string(text) + "”"; }
+std::string quotedText(std::string_view text) { return "“" + std::string(text) + "”"; }
 
 std::string opening(std::string_view what, std::string_view instead)
 {
     return "Zentrol couldn’t read its " + std::string(what) + " and is " + std::string(instead) + ".";
 }
 
+std::string because(std::string_view reason) { return reason.empty() ? std::string() : " " + std::string(reason); }
+
 }  // namespace
 
-std::string StoredDamage::kept(std::string_view what, std::string_view instead, std::string_view keptAs)
+std::string StoredDamage::kept(std::string_view what, std::string_view instead, std::string_view keptAs,
+                               std::string_view reason)
 {
-    return opening(what, instead) + " It was kept as " + quoted(keptAs) + ".";
+    return opening(what, instead) + because(reason) + " It was kept as " + quotedText(keptAs) + ".";
+}
+
+std::string StoredDamage::kept(std::string_view what, std::string_view instead, const std::vector<std::string>& keptAs)
+{
+    std::string places;
+    for (size_t i = 0; i < keptAs.size(); ++i)
+        places += std::string(i == 0 ? "" : i + 1 == keptAs.size() ? " and " : ", ") + quotedText(keptAs[i]);
+    return opening(what, instead) + " It was kept as " + places + ".";
 }
 
 std::string StoredDamage::partlyKept(std::string_view what, std::string_view instead, std::string_view keptAs)
 {
     return "Zentrol couldn’t read part of its " + std::string(what) + " and is " + std::string(instead) +
-           ". The whole file was kept as " + quoted(keptAs) + ".";
+           ". The whole file was kept as " + quotedText(keptAs) + ".";
 }
 
-std::string StoredDamage::left(std::string_view what, std::string_view path, std::string_view instead, bool plural)
+std::string StoredDamage::left(std::string_view what, std::string_view path, std::string_view instead, bool plural,
+                               std::string_view reason)
 {
-    return "Zentrol couldn’t read its " + std::string(what) + " " + quoted(path) + " and is " + std::string(instead) +
-           (plural ? ". They were left as they are." : ". It was left as it is.");
+    return "Zentrol couldn’t read its " + std::string(what) + " " + quotedText(path) + " and is " + std::string(instead) +
+           "." + because(reason) + (plural ? " They were left as they are." : " It was left as it is.");
 }
 
 std::string StoredDamage::partlyLeft(std::string_view what, std::string_view path, std::string_view instead)
 {
-    return "Zentrol couldn’t read part of its " + std::string(what) + " " + quoted(path) + " and is " +
+    return "Zentrol couldn’t read part of its " + std::string(what) + " " + quotedText(path) + " and is " +
            std::string(instead) + ". It was left as it is.";
 }
 
@@ -40,7 +52,7 @@ std::string StoredDamage::keptInSettings(std::string_view what, std::string_view
 {
     return (partly ? "Zentrol couldn’t read part of its " + std::string(what) + " and is " + std::string(instead) + "."
                    : opening(what, instead)) +
-           (plural ? " They were" : " It was") + " kept in the settings as " + quoted(key) + ".";
+           (plural ? " They were" : " It was") + " kept in the settings as " + quotedText(key) + ".";
 }
 
 }  // namespace zentrol

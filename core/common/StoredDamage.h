@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zentrol {
 
@@ -11,11 +12,16 @@ namespace zentrol {
 // ("using the default settings").
 struct StoredDamage {
     // "Zentrol couldn’t read its history and is recording a new one. It was kept as “…”."
-    static std::string kept(std::string_view what, std::string_view instead, std::string_view keptAs);
+    // A `reason` ("The file is too large to read.") comes before where it is.
+    static std::string kept(std::string_view what, std::string_view instead, std::string_view keptAs,
+                            std::string_view reason = {});
+    // More than one file: "… It was kept as “…” and “…”."
+    static std::string kept(std::string_view what, std::string_view instead, const std::vector<std::string>& keptAs);
     // "Zentrol couldn’t read part of its history and is using the part it could read. The whole file was kept as “…”."
     static std::string partlyKept(std::string_view what, std::string_view instead, std::string_view keptAs);
     // "Zentrol couldn’t read its settings file “…” and is using the default settings. It was left as it is."
-    static std::string left(std::string_view what, std::string_view path, std::string_view instead, bool plural = false);
+    static std::string left(std::string_view what, std::string_view path, std::string_view instead, bool plural = false,
+                            std::string_view reason = {});
     // "Zentrol couldn’t read part of its history “…” and is showing the part it could read. It was left as it is."
     static std::string partlyLeft(std::string_view what, std::string_view path, std::string_view instead);
     // A value of the settings with a format of its own, copied to another key.

@@ -112,9 +112,9 @@ void TimelineStore::load()
     fileReady_ = false;
     if (!filePath_) return;
     AtomicFile::removeStaleTemporaries(*filePath_);
-    const auto read = AtomicFile::read(*filePath_);
+    const auto read = AtomicFile::readStored(*filePath_);
     if (!read) {
-        // No permission, or a folder in its place: kept for the user, and a
+        // No permission, a folder or a link to nothing in its place: kept for the user, and a
         // fresh file is started at the next append.
         if (read.error().code != ENOENT) keepUnreadable(false);
         return;
@@ -163,8 +163,9 @@ void TimelineStore::append(const TimelineOffenderSnapshot& snapshot)
 
 bool TimelineStore::fileExists() const
 {
+    // A link to nothing is there too: read, kept aside, never written over.
     struct stat st{};
-    return ::stat(filePath_->c_str(), &st) == 0;
+    return ::lstat(filePath_->c_str(), &st) == 0;
 }
 
 bool TimelineStore::prepareFile()
@@ -175,7 +176,7 @@ bool TimelineStore::prepareFile()
         if (!AtomicFile::write(path, TimelineCodec::magic)) return false;
         return fileReady_ = true;
     }
-    const auto read = AtomicFile::read(path);
+    const auto read = AtomicFile::readStored(path);
     if (!read) {
         if (read.error().code == ENOENT || !keepUnreadable(false)) return false;
         if (!AtomicFile::write(path, TimelineCodec::magic)) return false;

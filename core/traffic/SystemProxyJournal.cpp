@@ -72,7 +72,7 @@ Expected<void, FileError> SystemProxyJournal::write(const std::string& path) con
 
 std::optional<SystemProxyJournal> SystemProxyJournal::read(const std::string& path)
 {
-    const auto file = AtomicFile::read(path, maxFileBytes);
+    const auto file = AtomicFile::readStored(path, maxFileBytes);
     if (!file || file->truncated) return std::nullopt;
     return decode(file->bytes);
 }

@@ -179,7 +179,7 @@ Expected<void, FileError> WidgetSnapshotFile::requestReload(const std::string& d
 
 std::optional<ZentrolWidgetSnapshot> WidgetSnapshotFile::read(const std::string& directory)
 {
-    const auto file = AtomicFile::read(path(directory), maxFileBytes);
+    const auto file = AtomicFile::readStored(path(directory), maxFileBytes);
     if (!file || file->truncated) return std::nullopt;
     return decode(file->bytes);
 }

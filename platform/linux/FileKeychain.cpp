@@ -98,20 +98,27 @@ bool FileKeychain::prepareFolderLocked()
     return true;
 }
 
-std::vector<FileKeychain::Item> FileKeychain::itemsLocked() const
+std::vector<FileKeychain::Item> FileKeychain::itemsLocked(std::vector<std::string>* unreadable) const
 {
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder_, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.ends_with(".item") && entry.is_regular_file(error)) names.push_back(name);
+        if (name.ends_with(".item")) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     std::vector<Item> items;
     for (const auto& name : names) {
         const std::string path = ZentrolPaths::join(folder_, name);
-        const auto contents = AtomicFile::read(path, maxItemBytes);
-        if (!contents || contents->truncated) continue;
+        // Not one of ours, or damaged: not an item.
+        const auto notAnItem = [&] {
+            if (unreadable) unreadable->push_back(path);
+        };
+        const auto contents = AtomicFile::readStored(path, maxItemBytes);
+        if (!contents || contents->truncated) {
+            notAnItem();
+            continue;
+        }
         try {
             const auto json = nlohmann::json::parse(contents->bytes);
             Item item;
@@ -120,12 +127,24 @@ std::vector<FileKeychain::Item> FileKeychain::itemsLocked() const
             if (item.isKey) item.tag = json.at("tag").get<std::string>();
             item.label = json.at("label").get<std::string>();
             item.pem = json.at("pem").get<std::string>();
+            if (item.isKey ? !keyFromPEM(item.pem) : !derFromPEM(item.pem)) {
+                notAnItem();
+                continue;
+            }
             items.push_back(std::move(item));
         } catch (const nlohmann::json::exception&) {
-            // Not one of ours, or damaged: not an item.
+            notAnItem();
         }
     }
     return items;
+}
+
+std::vector<std::string> FileKeychain::unreadableItems()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> unreadable;
+    (void)itemsLocked(&unreadable);
+    return unreadable;
 }
 
 int32_t FileKeychain::storeLocked(const Item& item)

@@ -22,12 +22,13 @@ public:
     int32_t addCertificate(std::string_view der, std::string_view label) override;
     std::vector<KeychainCertificate> certificates(std::optional<std::string_view> label) override;
     int32_t deleteCertificate(std::string_view label) override;
+    std::vector<std::string> unreadableItems() override;
 
     const std::string& folder() const { return folder_; }
 
 private:
     struct Item;
-    std::vector<Item> itemsLocked() const;
+    std::vector<Item> itemsLocked(std::vector<std::string>* unreadable = nullptr) const;
     int32_t storeLocked(const Item& item);
     bool prepareFolderLocked();
 

@@ -72,6 +72,25 @@ PlistSettingsStore::PlistSettingsStore(std::string path, std::vector<std::string
     values_ = loadLocked(nullptr);
 }
 
+std::shared_ptr<PlistSettingsStore> PlistSettingsStore::shared(const std::string& path,
+                                                               const std::vector<std::string>& launchArguments)
+{
+    static std::mutex lock;
+    static std::weak_ptr<PlistSettingsStore> current;
+    std::lock_guard guard(lock);
+    if (auto store = current.lock(); store && store->path_ == path) {
+        if (!launchArguments.empty()) {
+            std::lock_guard values(store->mutex_);
+            store->arguments_ = parseLaunchArguments(launchArguments);
+        }
+        store->reloadIfChanged();
+        return store;
+    }
+    auto store = std::make_shared<PlistSettingsStore>(path, launchArguments);
+    current = store;
+    return store;
+}
+
 PlistSettingsStore::~PlistSettingsStore()
 {
     if (watchFd_ >= 0) ::close(watchFd_);
@@ -90,13 +109,14 @@ PlistValue::Dictionary PlistSettingsStore::loadLocked(std::vector<std::string>* 
     identity_ = currentIdentity();
     PlistValue::Dictionary loaded;
     unreadable_ = false;
-    const auto read = AtomicFile::read(path_, 64ull << 20);
+    tooLarge_ = false;
+    const auto read = AtomicFile::readStored(path_, maxFileBytes);
     if (!read) {
         // A missing file is a first launch; any other failure (no permission,
         // a folder in its place) is settings that could not be read.
         unreadable_ = read.error().code != ENOENT;
     } else if (read->truncated) {
-        unreadable_ = true;
+        unreadable_ = tooLarge_ = true;
     } else if (!read->bytes.empty()) {
         const auto parsed = PlistValue::parse(read->bytes);
         if (parsed && parsed->asDictionary())
@@ -165,7 +185,8 @@ bool PlistSettingsStore::mutate(std::string_view key, std::optional<PlistValue> 
                 return false;
             }
             quarantined_ = *kept;
-            unreadable_ = false;
+            quarantinedTooLarge_ = tooLarge_;
+            unreadable_ = tooLarge_ = false;
         }
         const std::string k(key);
         const auto old = values_.find(k);
@@ -211,8 +232,12 @@ std::optional<std::string> PlistSettingsStore::damageSentence() const
 {
     std::lock_guard guard(mutex_);
     constexpr std::string_view what = "settings file", instead = "using the default settings";
-    if (quarantined_) return StoredDamage::kept(what, instead, *quarantined_);
-    if (unreadable_) return StoredDamage::left(what, path_, instead);
+    const auto reason = [](bool tooLarge) {
+        return tooLarge ? "The file is too large to read (over " + std::to_string(maxFileBytes >> 20) + " MB)."
+                        : std::string();
+    };
+    if (quarantined_) return StoredDamage::kept(what, instead, *quarantined_, reason(quarantinedTooLarge_));
+    if (unreadable_) return StoredDamage::left(what, path_, instead, false, reason(tooLarge_));
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -18,6 +19,13 @@ class PlistSettingsStore final : public SettingsStore {
 public:
     explicit PlistSettingsStore(std::string path, std::vector<std::string> launchArguments = {});
     ~PlistSettingsStore() override;
+
+    // The one store of the settings file at `path` in this process, made on
+    // first use: every part of the program reads and writes through it, so
+    // none sets an unreadable file aside unseen by the others and none writes
+    // over another's keys. Arguments given replace its launch-argument layer.
+    static std::shared_ptr<PlistSettingsStore> shared(const std::string& path,
+                                                      const std::vector<std::string>& launchArguments = {});
 
     std::optional<PlistValue> object(std::string_view key) const override;
     bool set(std::string_view key, PlistValue value) override;
@@ -47,6 +55,8 @@ public:
     static PlistValue::Dictionary parseLaunchArguments(const std::vector<std::string>& arguments);
 
 private:
+    static constexpr uint64_t maxFileBytes = 64ull << 20;
+
     struct FileIdentity {
         dev_t device = 0;
         ino_t inode = 0;
@@ -70,6 +80,8 @@ private:
     std::string lastError_;
     std::optional<std::string> quarantined_;
     bool unreadable_ = false;  // the file now at path_ could not be read
+    bool tooLarge_ = false;    // … because it is over the read cap
+    bool quarantinedTooLarge_ = false;
     std::map<int, Observer> observers_;
     int nextToken_ = 1;
     int watchFd_ = -1;

@@ -336,6 +336,11 @@ std::map<std::string, std::pair<std::string, unsigned>> filesUnder(const std::st
         struct stat st{};
         if (::lstat(entry.path().c_str(), &st) != 0) continue;
         const bool folder = S_ISDIR(st.st_mode);
+        if (S_ISLNK(st.st_mode) || S_ISFIFO(st.st_mode)) {
+            files[entry.path().string()] = {S_ISFIFO(st.st_mode) ? "|" : "-> " + std::filesystem::read_symlink(entry.path()).string(),
+                                            static_cast<unsigned>(st.st_mode & 07777)};
+            continue;
+        }
         files[entry.path().string()] = {folder ? "/" : test::readFile(entry.path().string()),
                                         static_cast<unsigned>(st.st_mode & 07777)};
     }
@@ -391,6 +396,7 @@ struct Damage {
     const char* name;
     std::function<void(const std::string& path)> apply;
     bool asAnotherUser = false;  // root reads a mode-000 file
+    bool settingsOnly = false;   // a valid file past what the settings reader reads
 };
 
 std::string binaryBytes()
@@ -418,6 +424,23 @@ const std::vector<Damage>& damages()
              test::writeFile(p + "/inside", "a file of the folder");
              ::chmod((p + "/inside").c_str(), 0644);
          }},
+        {"a link to nothing",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_symlink(p + ".moved", p);
+         }},
+        {"a pipe in its place",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+         }},
+        {"200 MB of valid settings",
+         [](const std::string& p) {
+             auto values = *PlistValue::parse(test::readFile(p))->asDictionary();
+             values.insert_or_assign("zentrol.padding", PlistValue::data(std::string(200u << 20, 'z')));
+             test::writeFile(p, PlistValue::dictionary(std::move(values)).toBinary());
+         },
+         false, true},
     };
     return all;
 }
@@ -439,6 +462,9 @@ TEST_F(ZentrolCommand, AReadOnlyCommandLeavesADamagedFileAsItIsAndSaysSo)
     };
     const std::string settingsSentence = "Zentrol couldn’t read its settings file “" + written.settings +
                                          "” and is using the default settings. It was left as it is.\n";
+    const std::string tooLargeSentence = "Zentrol couldn’t read its settings file “" + written.settings +
+                                         "” and is using the default settings. The file is too large to read (over 64 "
+                                         "MB). It was left as it is.\n";
     const std::vector<File> files{
         {"settings", written.settings, {"status"}, settingsSentence, settingsSentence},
         {"history", written.history, {"history", "--from", "-3h"},
@@ -466,6 +492,8 @@ TEST_F(ZentrolCommand, AReadOnlyCommandLeavesADamagedFileAsItIsAndSaysSo)
         EXPECT_EQ(sound.err, "") << file.name;
         for (const Damage& damage : damages()) {
             SCOPED_TRACE(std::string(file.name) + ", " + damage.name);
+            const bool settings = std::string_view(file.name) == "settings";
+            if (damage.settingsOnly && !settings) continue;
             if (damage.asAnotherUser && ::access(runuser.c_str(), X_OK) != 0) {
                 ADD_FAILURE() << "runuser is needed to read a mode-000 file as another user";
                 continue;
@@ -475,8 +503,8 @@ TEST_F(ZentrolCommand, AReadOnlyCommandLeavesADamagedFileAsItIsAndSaysSo)
             const auto damaged = filesUnder(home.path());
             const Result result = run(file.command, damage.asAnotherUser);
             const bool partly = std::string_view(file.name) == "history" && std::string_view(damage.name) == "half a file";
-            EXPECT_EQ(result.err, partly ? file.partly : file.unreadable);
-            if (std::string_view(file.name) == "settings") {
+            EXPECT_EQ(result.err, damage.settingsOnly ? tooLargeSentence : partly ? file.partly : file.unreadable);
+            if (settings) {
                 EXPECT_EQ(result.code, sound.code) << "the report of the defaults";
                 EXPECT_NE(result.out.find("CPU"), std::string::npos) << result.out;
             } else if (partly) {

@@ -172,6 +172,17 @@ TEST_F(SystemProxies, AJournalItCannotReadIsNeverWrittenOver)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_TRUE(controller.readJournal()) << "a new journal of the settings read now";
     EXPECT_EQ(controller.restore(SystemProxyController::reasonStopped), std::nullopt);
+
+    // A link to nothing in its place is kept as it is too, never written through or over.
+    std::filesystem::create_symlink("/nowhere/zentrol-journal.json", path);
+    ASSERT_TRUE(controller.journalExists());
+    EXPECT_EQ(controller.restore(SystemProxyController::reasonStopped),
+              "Zentrol couldn’t read its record of your earlier proxy settings “" + path +
+                  "” and is restoring nothing from it. It was left as it is.");
+    ASSERT_TRUE(controller.apply(9093));
+    EXPECT_EQ(std::filesystem::read_symlink(path + ".unreadable-2"), "/nowhere/zentrol-journal.json");
+    ASSERT_TRUE(controller.readJournal());
+    EXPECT_EQ(controller.restore(SystemProxyController::reasonStopped), std::nullopt);
 }
 
 TEST_F(SystemProxies, KeepsServicesItCannotReadInTheJournal)

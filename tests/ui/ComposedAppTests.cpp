@@ -119,15 +119,7 @@ protected:
 // and 2x, as "<name>-<look>.png"; the appearance follows the desktop again after.
 void renderInAppearances(QWidget* widget, const std::string& name)
 {
-    for (const test::Look& look : test::looks) {
-        SCOPED_TRACE(look.name);
-        HalvoraThemeStore::shared().setMode(look.dark ? HalvoraAppearanceMode::dark : HalvoraAppearanceMode::light);
-        QCoreApplication::processEvents();
-        const QImage image = test::render(widget, look.ratio);
-        EXPECT_FALSE(image.isNull());
-        test::saveSnapshot(image, QString::fromStdString(name + "-" + look.name + ".png"));
-    }
-    HalvoraThemeStore::shared().setMode(HalvoraAppearanceMode::system);
+    test::renderLooks(widget, name, {.settleFirst = true, .inAppAppearance = true});
 }
 
 MainWindow* mainWindow(const ZentrolApp& app)

@@ -9,13 +9,17 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <memory>
 
 #include "Zentrol/Alerts/AlertLogStore.h"
 #include "Zentrol/Alerts/AlertNotifier.h"
@@ -26,6 +30,10 @@
 #include "Zentrol/Live/StoredDataNotices.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/MainWindow/MainWindow.h"
+#include "Zentrol/TrafficEngine/CertificateAuthority.h"
+#include "Zentrol/TrafficEngine/SystemProxyController.h"
+#include "Zentrol/TrafficEngine/SystemProxyLaunchRecovery.h"
+#include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/Views/StoredDataBanner.h"
 #include "core/alerts/AlertFiring.h"
 #include "core/alerts/AlertLog.h"
@@ -36,10 +44,13 @@
 #include "core/common/SettingsKeys.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/history/TimelineCodec.h"
+#include "core/traffic/SystemProxyJournal.h"
 #include "core/widget/WidgetPlacementFile.h"
 #include "core/widget/WidgetSnapshotFile.h"
 #include "halvora/HalvoraThemeStore.h"
+#include "platform/linux/LinuxToolRunner.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "tests/support/TableToolRunner.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/PrivateBus.h"
 #include "tests/ui/UiTestSupport.h"
@@ -108,8 +119,32 @@ struct Damage {
     const char* name;
     std::function<void(const std::string& path)> apply;
     bool folder = false;
-    bool partly = false;  // leaves a readable part of an appended file
+    bool partly = false;        // leaves a readable part of an appended file
+    bool link = false;          // a link to nothing in the file's place
+    bool settingsOnly = false;  // a valid settings file past what the reader reads
+    bool unreadableByOwner = false;  // no permission: only the superuser reads it anyway
+    bool pipe = false;               // a named pipe, which no writer ever feeds
 };
+
+bool isPipe(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// The path a link in a file's place points to.
+constexpr const char* movedAway = "/nowhere/zentrol-moved-away";
+
+// A valid settings file four times the size the settings reader reads.
+void makeHuge(const std::string& path)
+{
+    const auto parsed = PlistValue::parse(bytesOf(path));
+    ASSERT_TRUE(parsed && parsed->asDictionary());
+    auto values = *parsed->asDictionary();
+    values.insert_or_assign("zentrol.padding", PlistValue::data(std::string(200u << 20, 'z')));
+    test::writeFile(path, PlistValue::dictionary(std::move(values)).toBinary());
+}
+
 
 const std::vector<Damage>& damages()
 {
@@ -129,8 +164,64 @@ const std::vector<Damage>& damages()
              test::writeFile(p + "/inside", "a file of the folder");
          },
          true},
+        {"a link to nothing",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_symlink(movedAway, p);
+         },
+         false, false, true},
+        {"mode 000", [](const std::string& p) { ASSERT_EQ(::chmod(p.c_str(), 0), 0); }, false, false, false, false,
+         true},
+        {"200 MB of valid settings", makeHuge, false, false, false, true},
+        {"a pipe in its place",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         },
+         false, false, false, false, false, true},
     };
     return all;
+}
+
+constexpr const char* onlyCaseVariable = "ZENTROL_DAMAGE_CASE";
+constexpr const char* runuser = "/usr/sbin/runuser";
+
+// The superuser reads a mode-000 file: that case runs again in this program,
+// the current test alone, as another user. A failure in it is said here.
+void runAgainAsAnotherUser(const Damage& damage)
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    ToolRequest request;
+    request.path = runuser;
+    request.arguments = {"-u", "nobody", "--", std::filesystem::read_symlink("/proc/self/exe").string(),
+                         "--gtest_filter=" + std::string(test->test_suite_name()) + "." + test->name()};
+    request.environment = {std::string(onlyCaseVariable) + "=" + damage.name, "QT_QPA_PLATFORM=offscreen",
+                           "PATH=/usr/bin:/bin"};
+    request.timeoutSeconds = 240;
+    const ToolResult result = LinuxToolRunner::shared().run(request);
+    EXPECT_EQ(result.exitCode, 0) << "as another user:\n" << result.standardOutput << result.standardError;
+}
+
+// Whether this case runs here: only the one asked for in a run as another
+// user, and one the superuser could read again as another user.
+bool runsHere(const Damage& damage)
+{
+    if (const char* only = std::getenv(onlyCaseVariable)) return damage.name == std::string_view(only);
+    if (!damage.unreadableByOwner || ::geteuid() != 0) return true;
+    if (::access(runuser, X_OK) != 0) {
+        std::cout << damage.name << ": skipped: the superuser reads a mode-000 file, and runuser is missing\n";
+        return false;
+    }
+    runAgainAsAnotherUser(damage);
+    return false;
+}
+
+// The sentence of a settings file it couldn't read, kept as `keptAs`.
+std::string settingsSentence(const std::string& keptAs, const Damage& damage)
+{
+    return "Zentrol couldn’t read its settings file and is using the default settings." +
+           std::string(damage.settingsOnly ? " The file is too large to read (over 64 MB)." : "") + " It was kept as “" +
+           keptAs + "”.";
 }
 
 MainWindow* shownMainWindow(const ZentrolApp& app)
@@ -172,14 +263,18 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
     const DamagedFile& file = GetParam();
     for (const Damage& damage : damages()) {
         SCOPED_TRACE(damage.name);
+        if (damage.settingsOnly && file.path != &WrittenHome::settings) continue;
+        if (!runsHere(damage)) continue;
         test::ScopedZentrolHome home;
         const WrittenHome written;
         const std::string path = written.*file.path;
         damage.apply(path);
-        const std::string damagedBytes = damage.folder ? std::string() : bytesOf(path);
+        const std::string damagedBytes = damage.folder || damage.pipe ? std::string() : bytesOf(path);
         const auto damagedMode = AtomicFile::modeOf(path);
         const std::string keptAs = path + ".unreadable";
-        const std::string sentence = file.sentence(keptAs, damage.partly && file.path != &WrittenHome::settings);
+        const std::string sentence = file.path == &WrittenHome::settings
+                                         ? settingsSentence(keptAs, damage)
+                                         : file.sentence(keptAs, damage.partly);
 
         StoredDataNotices::shared().reset();
         AppInstance instance;
@@ -203,12 +298,17 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
                 << "never a first run for data it could not read";
 
             // The damaged bytes are still under the home, with their mode.
-            if (damage.folder) {
+            if (damage.link) {
+                std::error_code error;
+                EXPECT_EQ(std::filesystem::read_symlink(keptAs, error), movedAway) << "the link is kept as it was";
+            } else if (damage.pipe) {
+                EXPECT_TRUE(isPipe(keptAs)) << "the pipe is kept as it was";
+            } else if (damage.folder) {
                 EXPECT_EQ(bytesOf(keptAs + "/inside"), "a file of the folder");
             } else {
                 EXPECT_EQ(bytesOf(keptAs), damagedBytes);
                 EXPECT_EQ(AtomicFile::modeOf(keptAs), damagedMode);
-                if (file.path == &WrittenHome::alerts) {
+                if (file.path == &WrittenHome::alerts && !damage.unreadableByOwner) {
                     EXPECT_EQ(AtomicFile::modeOf(path), damagedMode) << "the log written back keeps its mode";
                 }
             }
@@ -256,11 +356,7 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
 INSTANTIATE_TEST_SUITE_P(
     EachFile, StoredDataDamage,
     ::testing::Values(
-        DamagedFile{"Settings", &WrittenHome::settings,
-                    [](const std::string& kept, bool) {
-                        return "Zentrol couldn’t read its settings file and is using the default settings. It was kept as “" +
-                               kept + "”.";
-                    }},
+        DamagedFile{"Settings", &WrittenHome::settings, {}},
         DamagedFile{"History", &WrittenHome::history,
                     [](const std::string& kept, bool partly) {
                         return partly ? "Zentrol couldn’t read part of its history and is using the part it could read. "
@@ -283,7 +379,8 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
 {
     (void)HalvoraThemeStore::shared();
     for (const Damage& damage : damages()) {
-        if (damage.partly) continue;  // a snapshot is written whole or not at all
+        // A snapshot is written whole or not at all; one it can't open is no other case.
+        if (damage.partly || damage.settingsOnly || damage.unreadableByOwner) continue;
         SCOPED_TRACE(damage.name);
         test::ScopedZentrolHome home;
         const WrittenHome written;
@@ -292,7 +389,7 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
         const std::string path = WidgetSnapshotFile::path(container);
         test::writeFile(path, "{}");
         damage.apply(path);
-        const std::string damagedBytes = damage.folder ? std::string() : bytesOf(path);
+        const std::string damagedBytes = damage.folder || damage.pipe ? std::string() : bytesOf(path);
         const std::string sentence = "Zentrol couldn’t read its widget snapshot and is writing a new one from the live "
                                      "readings. It was kept as “" + path + ".unreadable”.";
         StoredDataNotices::shared().reset();
@@ -305,7 +402,12 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
             EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "storedDataBanner", sentence); }, 30000));
             EXPECT_TRUE(test::waitUntil([&] { return WidgetSnapshotFile::read(container).has_value(); }, 30000))
                 << "a new snapshot for the widget";
-            if (damage.folder) {
+            if (damage.link) {
+                std::error_code error;
+                EXPECT_EQ(std::filesystem::read_symlink(path + ".unreadable", error), movedAway);
+            } else if (damage.pipe) {
+                EXPECT_TRUE(isPipe(path + ".unreadable"));
+            } else if (damage.folder) {
                 EXPECT_EQ(bytesOf(path + ".unreadable/inside"), "a file of the folder");
             } else {
                 EXPECT_EQ(bytesOf(path + ".unreadable"), damagedBytes);
@@ -314,18 +416,49 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
     }
 }
 
+// A private session bus with a notification service on it, as a desktop has.
+struct NotificationDesktop {
+    explicit NotificationDesktop(const QString& name)
+        : name(name), serverBus(QDBusConnection::connectToBus(bus.address(), name)),
+          serving(!bus.address().isEmpty() && test::serveNotifications(serverBus, server))
+    {
+    }
+    ~NotificationDesktop() { QDBusConnection::disconnectFromBus(name); }
+
+    test::PrivateBus bus;
+    QString name;
+    QDBusConnection serverBus;
+    test::NotificationServiceStandIn server;
+    bool serving;
+};
+
+// The app started at login: no window, only the tray, its notifications on `bus`.
+std::unique_ptr<ZentrolApp> launchedAtLogin(AppInstance& instance, const test::PrivateBus& bus)
+{
+    ZentrolApp::Options options{{}, {}, true};
+    options.notificationBus = bus.address().toStdString();
+    auto app = std::make_unique<ZentrolApp>(options);
+    app->notifier().setAuthorization(AlertNotifier::Authorization::authorized);
+    app->launch(instance);
+    return app;
+}
+
+// The notifications that said `sentence`.
+long told(const test::NotificationServiceStandIn& server, const std::string& sentence)
+{
+    return std::count_if(server.sent.begin(), server.sent.end(),
+                         [&](const auto& s) { return s.body == QString::fromStdString(sentence); });
+}
+
 // Started at login, only the tray runs: what could not be read comes as a
 // notification, once, and again in the Overview when the window opens.
 TEST(StoredDataDamageWithOnlyTheTray, IsSaidAsANotification)
 {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
     (void)HalvoraThemeStore::shared();
-    test::PrivateBus bus;
-    ASSERT_FALSE(bus.address().isEmpty());
-    const QString serverName = QStringLiteral("damage-notification-server");
-    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address(), serverName);
-    test::NotificationServiceStandIn server;
-    ASSERT_TRUE(test::serveNotifications(serverBus, server));
+    NotificationDesktop desktop(QStringLiteral("damage-notification-server"));
+    ASSERT_TRUE(desktop.serving);
+    const test::NotificationServiceStandIn& server = desktop.server;
     {
         test::ScopedZentrolHome home;
         const WrittenHome written;
@@ -335,25 +468,82 @@ TEST(StoredDataDamageWithOnlyTheTray, IsSaidAsANotification)
         StoredDataNotices::shared().reset();
         AppInstance instance;
         ASSERT_TRUE(instance.listen());
-        ZentrolApp::Options options{{}, {}, true};  // started at login: no window
-        options.notificationBus = bus.address().toStdString();
-        ZentrolApp app(options);
-        app.notifier().setAuthorization(AlertNotifier::Authorization::authorized);
-        app.launch(instance);
-        const auto told = [&] {
-            return std::count_if(server.sent.begin(), server.sent.end(),
-                                 [&](const auto& s) { return s.body == QString::fromStdString(sentence); });
-        };
-        ASSERT_TRUE(test::waitUntil([&] { return told() > 0; })) << sentence;
+        const auto launched = launchedAtLogin(instance, desktop.bus);
+        ZentrolApp& app = *launched;
+        ASSERT_TRUE(test::waitUntil([&] { return told(server, sentence) > 0; })) << sentence;
         EXPECT_EQ(server.sent.back().summary, "Zentrol couldn’t read some of its data");
         EXPECT_FALSE(shownMainWindow(app) && shownMainWindow(app)->isVisible());
 
         app.windows().openWindow(AppWindows::mainID);
         app.navigation().setSection(ZentrolSection::overview);
         EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "storedDataBanner", sentence); }));
-        EXPECT_EQ(told(), 1) << "said once";
+        EXPECT_EQ(told(server, sentence), 1) << "said once";
     }
-    QDBusConnection::disconnectFromBus(serverName);
+}
+
+// Started at login with a settings file it can't read, and with or without
+// the journal of a capture that ended without putting the proxies back: the
+// launch's recovery runs first, as at every launch, and the one sentence
+// comes as a notification, once, and in the Overview when the window opens.
+TEST(StoredDataDamageWithOnlyTheTray, TheSettingsFileIsSaidWithOrWithoutAProxyJournal)
+{
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    (void)HalvoraThemeStore::shared();
+    NotificationDesktop desktop(QStringLiteral("settings-damage-notification-server"));
+    ASSERT_TRUE(desktop.serving);
+    test::NotificationServiceStandIn& server = desktop.server;
+    // The shared authority keeps the inspector folder of the home it is first
+    // used in, where each traffic store writes its rules: one that outlives the cases.
+    test::ScopedZentrolHome authorityHome;
+    (void)CertificateAuthority::shared();
+    for (const bool journal : {true, false}) {
+        for (const Damage& damage : damages()) {
+            SCOPED_TRACE(std::string(damage.name) + (journal ? ", a proxy journal left" : ", no proxy journal"));
+            // Run again as another user once, for both journals.
+            if (!journal && damage.unreadableByOwner && ::geteuid() == 0) continue;
+            if (!runsHere(damage)) continue;
+            test::ScopedZentrolHome home;
+            const WrittenHome written;
+            damage.apply(written.settings);
+            const std::string sentence = settingsSentence(written.settings + ".unreadable", damage);
+
+            // What the launch does before the app: the proxies a crash left are put back.
+            delete TrafficInspectorStore::sharedIfCreated();
+            test::TableToolRunner tools;
+            SystemProxyController proxies(tools, ToolTable(home.path() + "/no-tools"), CertificateAuthority::defaultInspectorFolder());
+            if (journal) {
+                ASSERT_TRUE(AtomicFile::createDirectories(CertificateAuthority::defaultInspectorFolder(), 0700));
+                ASSERT_TRUE(SystemProxyJournal(SystemClock::shared().now(), "127.0.0.1", 9093, {}).write(proxies.journalPath()));
+            }
+            SystemProxyLaunchRecovery::resetForTesting();
+            SystemProxyLaunchRecovery::recoverAtLaunch({"Zentrol"}, proxies, nullptr);
+            EXPECT_EQ(TrafficInspectorStore::sharedIfCreated() != nullptr, journal) << "the recovery reached the traffic store";
+
+            StoredDataNotices::shared().reset();
+            server.sent.clear();
+            AppInstance instance;
+            ASSERT_TRUE(instance.listen());
+            {
+                const auto launched = launchedAtLogin(instance, desktop.bus);
+                ZentrolApp& app = *launched;
+                EXPECT_TRUE(test::waitUntil([&] { return told(server, sentence) > 0; })) << sentence;
+                app.windows().openWindow(AppWindows::mainID);
+                app.navigation().setSection(ZentrolSection::overview);
+                EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "storedDataBanner", sentence); }))
+                    << (banner(app, "storedDataBanner")
+                            ? banner(app, "storedDataBanner")->sentences().join("|").toStdString()
+                            : "no banner");
+                EXPECT_EQ(told(server, sentence), 1) << "said once";
+                if (damage.link) {
+                    std::error_code error;
+                    EXPECT_EQ(std::filesystem::read_symlink(written.settings + ".unreadable", error), movedAway);
+                }
+            }
+            QThreadPool::globalInstance()->waitForDone();
+            SystemProxyLaunchRecovery::resetForTesting();
+        }
+    }
+    delete TrafficInspectorStore::sharedIfCreated();
 }
 
 // A value of the settings with a format of its own: copied to a key of its

@@ -26,6 +26,7 @@
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraLabel.h"
+#include "halvora/HalvoraThemeStore.h"
 #include "halvora/SoftClock.h"
 #include "tests/support/TestSupport.h"
 
@@ -134,13 +135,17 @@ void renderLooks(QWidget* widget, const std::string& name, LookChecks checks)
 {
     for (const Look& look : looks) {
         SCOPED_TRACE(look.name);
-        setEnvironment(widget, look.dark);
+        if (checks.inAppAppearance)
+            HalvoraThemeStore::shared().setMode(look.dark ? HalvoraAppearanceMode::dark : HalvoraAppearanceMode::light);
+        else
+            setEnvironment(widget, look.dark);
         if (checks.settleFirst) QCoreApplication::processEvents();
         const QImage image = render(widget, look.ratio);
         EXPECT_FALSE(image.isNull());
         if (checks.labelsFit) expectLabelsFit(widget);
         saveSnapshot(image, QString::fromStdString(name + "-" + look.name + ".png"));
     }
+    if (checks.inAppAppearance) HalvoraThemeStore::shared().setMode(HalvoraAppearanceMode::system);
 }
 
 void hover(QWidget* widget, bool inside)

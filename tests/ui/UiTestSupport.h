@@ -60,6 +60,9 @@ struct LookChecks {
     bool settleFirst = false;
     // Checks after each render that every label fits its text.
     bool labelsFit = false;
+    // Chooses the look in the app's own appearance setting, as the user does,
+    // and goes back to following the desktop after.
+    bool inAppAppearance = false;
 };
 // Renders `widget` in each of `looks`, expects an image from each and saves
 // it as "<name>-<look>.png".

@@ -61,6 +61,11 @@ public:
     virtual std::vector<KeychainCertificate> certificates(std::optional<std::string_view> label) = 0;
     // Deletes one certificate with exactly this label: success or itemNotFound.
     virtual int32_t deleteCertificate(std::string_view label) = 0;
+
+    // Where the stored items it could not read are (damaged bytes, no
+    // permission, something other than a file in an item's place). They are
+    // no key or certificate, so nothing above finds or deletes them.
+    virtual std::vector<std::string> unreadableItems() { return {}; }
 };
 
 }  // namespace zentrol

@@ -1,0 +1,264 @@
+// The Traffic Inspector's stored files damaged in the composed app: the
+// certificate's key or certificate item in the key store, and the rules file
+// as a link to nothing. Each is kept and said in the inspector (and the
+// certificate in its Certificate tab), and "Create Certificate" asks before it
+// replaces one clients may trust. Renders to $ZENTROL_UI_SNAPSHOT_DIR.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "Zentrol/App/AppInstance.h"
+#include "Zentrol/App/ZentrolApp.h"
+#include "Zentrol/App/ZentrolOnboarding.h"
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/MainWindow/MainWindow.h"
+#include "Zentrol/Network/NetworkSectionView.h"
+#include "Zentrol/TrafficEngine/CertificateAuthority.h"
+#include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
+#include "Zentrol/TrafficViews/CertificateGuideView.h"
+#include "Zentrol/TrafficViews/InspectorToolsView.h"
+#include "Zentrol/TrafficViews/SymbolButton.h"
+#include "Zentrol/TrafficViews/TrafficInspectorView.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/ZentrolPaths.h"
+#include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraThemeStore.h"
+#include "halvora/SoftSegmented.h"
+#include "platform/linux/AnchorTrustSettings.h"
+#include "platform/linux/FileKeychain.h"
+#include "platform/linux/PlistSettingsStore.h"
+#include "tests/support/TestSupport.h"
+#include "tests/trafficviews/TrafficViewsRig.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace zentrol {
+namespace {
+
+using test::waitFor;
+
+// The app launched on the Network section's Traffic Inspector tab, as the
+// user opens it.
+struct LaunchedInspector {
+    AppInstance instance;
+    std::unique_ptr<ZentrolApp> app;
+    QWidget* window = nullptr;
+    TrafficInspectorView* inspector = nullptr;
+
+    LaunchedInspector()
+    {
+        {
+            PlistSettingsStore used(ZentrolPaths::settingsFile());
+            (void)used.setBool(OnboardingWindowHost::defaultsKey, true);
+        }
+        if (!instance.listen()) return;
+        app = std::make_unique<ZentrolApp>(ZentrolApp::Options{{}, {}, false});
+        app->launch(instance);
+        window = app->windows().window(AppWindows::mainID);
+        if (!window) return;
+        window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
+        test::activate(window);
+        app->navigation().choose(ZentrolSection::network);
+        QCoreApplication::processEvents();
+        auto* section = window->findChild<NetworkSectionView*>();
+        if (!section) return;
+        const auto pickers = section->findChildren<SoftSegmented*>(Qt::FindDirectChildrenOnly);
+        if (pickers.size() != 1) return;
+        const int tab = static_cast<int>(pickers[0]->options().indexOf(QString::fromUtf8(rawValue(NetworkTab::inspector).data())));
+        QTest::mouseClick(pickers[0]->segment(tab), Qt::LeftButton);
+        test::advanceClock(1);
+        inspector = section->findChild<TrafficInspectorView*>();
+    }
+    ~LaunchedInspector()
+    {
+        app.reset();
+        OnboardingWindowHost::shared().finish();
+    }
+
+    std::string bannerText() const
+    {
+        return inspector->banner()->isVisibleTo(window) ? inspector->bannerText()->text().toStdString() : std::string();
+    }
+
+};
+
+// The key store's item of the CA's key, or of its certificate.
+std::string itemOf(bool key)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(FileKeychain::defaultFolder())) {
+        if (entry.path().extension() != ".item") continue;
+        const auto json = nlohmann::json::parse(test::readFile(entry.path().string()), nullptr, false);
+        if (json.is_discarded()) continue;
+        if (key ? json.value("tag", "") == CertificateAuthority::caKeyTag
+                : json.value("label", "") == CertificateAuthority::caLabel && json.value("class", "") == "certificate")
+            return entry.path().string();
+    }
+    return {};
+}
+
+// The shared authority keeps the key store and inspector folder of the home
+// it was first used in: one home for the suite.
+class StoredInspectorDamage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { home = new test::ScopedZentrolHome; }
+    static void TearDownTestSuite()
+    {
+        delete TrafficInspectorStore::sharedIfCreated();
+        delete home;
+        home = nullptr;
+    }
+    void SetUp() override { (void)HalvoraThemeStore::shared(); }
+
+    static test::ScopedZentrolHome* home;
+};
+
+test::ScopedZentrolHome* StoredInspectorDamage::home = nullptr;
+
+struct ItemDamage {
+    const char* name;
+    bool key;  // the CA's key, else its certificate
+    std::function<void(const std::string& path)> apply;
+    bool link = false;
+    bool unreadableByOwner = false;
+};
+
+// The CA is made and trusted, then its key or certificate is damaged: the app
+// says so where the certificate is met, keeps the damaged item, and creates
+// a new certificate only once the user has agreed to replace it.
+TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWhenTheUserAgrees)
+{
+    const std::vector<ItemDamage> damages{
+        {"key, garbage", true, [](const std::string& p) { test::writeFile(p, "this is not what Zentrol wrote\n"); }},
+        {"certificate, half of it", false,
+         [](const std::string& p) {
+             const std::string bytes = test::readFile(p);
+             test::writeFile(p, bytes.substr(0, bytes.size() / 2));
+         }},
+        {"key, a link to nothing", true,
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_symlink("/nowhere/zentrol-key", p);
+         },
+         true},
+        {"certificate, mode 000", false, [](const std::string& p) { ASSERT_EQ(::chmod(p.c_str(), 0), 0); }, false, true},
+    };
+    for (const ItemDamage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        if (damage.unreadableByOwner && ::geteuid() == 0) {
+            std::cout << damage.name << ": skipped: the superuser reads a mode-000 file\n";
+            continue;
+        }
+        std::filesystem::remove_all(FileKeychain::defaultFolder());
+        delete TrafficInspectorStore::sharedIfCreated();
+        CertificateAuthority& authority = CertificateAuthority::shared();
+        ASSERT_TRUE(authority.createAuthority("zentrol-test"));
+        ASSERT_TRUE(authority.trustAuthority());
+        const std::string earlier = *authority.installedCertificate();
+        const std::string item = itemOf(damage.key);
+        ASSERT_FALSE(item.empty());
+        damage.apply(item);
+        const std::string damagedBytes = damage.link ? std::string() : test::readFile(item);
+        const std::string keptAs = item + ".unreadable";
+        const std::string sentence = "Zentrol couldn’t read its certificate and is tunnelling HTTPS untouched. It was "
+                                     "kept as “" + keptAs + "”.";
+
+        LaunchedInspector launched;
+        ASSERT_TRUE(launched.inspector);
+        // Said in the inspector, and in its Certificate tab under the readiness.
+        EXPECT_TRUE(waitFor([&] { return launched.bannerText() == sentence; })) << launched.bannerText();
+        launched.inspector->readinessButton()->click();
+        InspectorToolsView* tools = launched.inspector->toolsSheet();
+        ASSERT_TRUE(tools);
+        auto* guide = qobject_cast<CertificateGuideView*>(tools->content());
+        ASSERT_TRUE(guide);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(guide->statusText()->text(), "No Zentrol certificate yet. HTTPS is tunnelled untouched.");
+        EXPECT_TRUE(guide->damageText()->isVisibleTo(guide));
+        EXPECT_EQ(guide->damageText()->text().toStdString(), sentence);
+        if (damage.link) {
+            std::error_code error;
+            EXPECT_EQ(std::filesystem::read_symlink(keptAs, error), "/nowhere/zentrol-key");
+        } else {
+            EXPECT_EQ(test::readFile(keptAs), damagedBytes);
+        }
+        if (std::string_view(damage.name) == "key, garbage") {
+            const test::LookChecks inTheApp{.settleFirst = true, .inAppAppearance = true};
+            test::renderLooks(launched.window, "inspector-certificate-damage", inTheApp);
+            test::renderLooks(tools->window(), "certificate-guide-damage", inTheApp);
+        }
+        // Dismissed in the inspector, it stays in the Certificate tab.
+        for (auto* button : launched.inspector->banner()->findChildren<SymbolButton*>())
+            if (button->text() == "Dismiss") QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(launched.bannerText(), "");
+        EXPECT_EQ(guide->damageText()->text().toStdString(), sentence);
+
+        // Create Certificate asks first; cancelled, nothing is made.
+        const auto answer = [&](bool create, QString* title, QString* text) {
+            QTimer::singleShot(0, [=] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_TRUE(box);
+                *title = box->text();
+                *text = box->informativeText();
+                if (create && std::string_view(damage.name) == "key, garbage")
+                    test::saveSnapshot(box->grab().toImage(), "certificate-replace-confirmation.png");
+                for (QAbstractButton* button : box->buttons())
+                    if ((box->buttonRole(button) == QMessageBox::RejectRole) != create) button->click();
+            });
+        };
+        QString title, text;
+        answer(false, &title, &text);
+        QTest::mouseClick(guide->createButton(), Qt::LeftButton);
+        EXPECT_EQ(title, "Replace the certificate Zentrol couldn’t read?");
+        EXPECT_EQ(text, "The new certificate replaces the one Zentrol couldn’t read. Apps and devices that trust that "
+                        "one won’t trust the new one until you trust it on them again.");
+        QTest::qWait(50);
+        EXPECT_EQ(launched.app ? TrafficInspectorStore::shared().readiness() : DecryptionReadiness::ready,
+                  DecryptionReadiness::noCertificate)
+            << "cancelled: no new certificate";
+
+        answer(true, &title, &text);
+        QTest::mouseClick(guide->createButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return TrafficInspectorStore::shared().readiness() != DecryptionReadiness::noCertificate; }));
+        EXPECT_NE(authority.installedCertificate(), earlier) << "a new certificate";
+        EXPECT_FALSE(guide->damageText()->isVisibleTo(guide)) << "said until the new one is made";
+        EXPECT_TRUE(std::filesystem::is_symlink(keptAs) || std::filesystem::exists(keptAs)) << "the damaged item stays";
+        tools->close();
+    }
+}
+
+// The rules file as a link to nothing: kept as it is, said in the inspector,
+// and the default rules used; editing the rules writes a new file beside it.
+TEST_F(StoredInspectorDamage, ARulesFileThatLinksToNothingIsKeptAndSaid)
+{
+    delete TrafficInspectorStore::sharedIfCreated();
+    const std::string folder = CertificateAuthority::shared().inspectorFolder();
+    const std::string rules = folder + "/rules.json";
+    ASSERT_TRUE(AtomicFile::createDirectories(folder, 0700));
+    std::filesystem::remove(rules);
+    std::filesystem::create_symlink("/nowhere/zentrol-rules.json", rules);
+    LaunchedInspector launched;
+    ASSERT_TRUE(launched.inspector);
+    const std::string sentence = "Zentrol couldn’t read its inspector rules and is using the default rules. Couldn’t "
+                                 "open “" + rules + "”: it is a link to something that isn’t there. It was kept as "
+                                 "“rules.json.unreadable”.";
+    EXPECT_TRUE(waitFor([&] { return launched.bannerText() == sentence; })) << launched.bannerText();
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::read_symlink(rules + ".unreadable", error), "/nowhere/zentrol-rules.json");
+    EXPECT_EQ(TrafficInspectorStore::shared().rules(), ProxyRuleSet{});
+}
+
+}  // namespace
+}  // namespace zentrol
