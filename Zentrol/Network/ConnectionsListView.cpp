@@ -192,7 +192,7 @@ protected:
         }
         menu.addAction(QStringLiteral("Copy Local Address"),
                        [text = c.local.description()] { NetworkStyle::copyToClipboard(text); });
-        menu.addAction(QStringLiteral("Show Process"), [this, pid = c.pid] { showProcess(pid); });
+        menu.addAction(QStringLiteral("Show Process"), this, [this, pid = c.pid] { showProcess(pid); });
         menu.exec(event->globalPos());
     }
 
