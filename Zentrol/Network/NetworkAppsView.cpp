@@ -405,7 +405,7 @@ void NetworkAppsView::showProcess(const NetworkTrafficRow& row)
             target = monitor_->mainPID(it->second);
     if (!target) return;
     navigation_->setSection(ZentrolSection::processes);
-    navigation_->setSelection(*target);
+    navigation_->setSelection(*target, monitor_->startTime(*target));
     navigation_->setShowInspector(true);
 }
 

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <ctime>
 #include <fstream>
+#include <thread>
 
 #include "MonitorFakes.h"
 #include "UiTestSupport.h"
@@ -30,6 +31,7 @@
 #include "core/process/CodeSignatureSummary.h"
 #include "halvora/HalvoraButton.h"
 #include "platform/linux/LinuxProcessReader.h"
+#include "tests/support/ChildProcess.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
 
 extern char** environ;
@@ -92,7 +94,9 @@ struct Child {
         const auto close = line.rfind(')');
         return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
     }
-    ProcessRow row() const
+    ProcessRow row() const { return rowOf(pid); }
+    // A row for a process of this test, as the sampler would list it.
+    static ProcessRow rowOf(pid_t pid)
     {
         ProcessRow row;
         const auto identity = LiveProcessIdentity::read(pid);
@@ -667,22 +671,6 @@ TEST(InspectorShell, ChoosesTheContentAndStaysOnTheProcessItWasOpenedOn)
 
 // --- Bound to the process it was opened on ---------------------------------
 
-// A child that the kernel starts under `pid`, which must be free: the next
-// pid handed out is the one after ns_last_pid. None when that can't be
-// written (it takes root) or another process keeps taking the pid first.
-std::unique_ptr<Child> childAt(pid_t pid, std::vector<std::string> argv)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        {
-            std::ofstream last("/proc/sys/kernel/ns_last_pid");
-            if (!(last << (pid - 1) << std::flush)) return nullptr;
-        }
-        auto child = std::make_unique<Child>(argv);
-        if (child->pid == pid) return child;
-    }
-    return nullptr;
-}
-
 QAbstractButton* alertButton(ConfirmationAlert* alert, int index)
 {
     return alert ? alert->findChild<QAbstractButton*>(QStringLiteral("alertButton%1").arg(index)) : nullptr;
@@ -725,6 +713,7 @@ TEST(InspectorIdentity, ANewcomerUnderTheSamePidLeavesTheInspectorOnTheEndedProc
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "Handing a freed pid to a new process takes root (it writes /proc/sys/kernel/ns_last_pid).";
+    const test::TestLock choosing("chosen-pids");
     auto first = std::make_unique<Child>();
     const pid_t pid = first->pid;
     const ProcessRow seen = first->row();
@@ -738,9 +727,15 @@ TEST(InspectorIdentity, ANewcomerUnderTheSamePidLeavesTheInspectorOnTheEndedProc
     // It ends under the open question, and a newcomer takes its pid.
     ::kill(pid, SIGKILL);
     ASSERT_EQ(first->endedBySignal(), SIGKILL);
-    auto newcomer = childAt(pid, {"tail", "-f", "/dev/null"});
-    ASSERT_TRUE(newcomer) << "no new process could be started under pid " << pid;
-    nextTick(shown.rig, {newcomer->row()});
+    // Start times count clock ticks: the newcomer must start in a later one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    test::ProcessUnderPid newcomer(pid);
+    if (newcomer.pid() != pid) GTEST_SKIP() << "the pid was taken by another process of the machine";
+    const auto newcomerRow = [pid] { return Child::rowOf(pid); };
+    // Listed once it runs its own program.
+    for (int i = 0; i < 200 && newcomerRow().sample.name != "tail"; ++i) ::usleep(5000);
+    ASSERT_EQ(newcomerRow().sample.name, "tail");
+    nextTick(shown.rig, {newcomerRow()});
     settle();
 
     ASSERT_FALSE(detail.isNull()) << "the inspector kept the detail of the process it was opened on";
@@ -757,19 +752,19 @@ TEST(InspectorIdentity, ANewcomerUnderTheSamePidLeavesTheInspectorOnTheEndedProc
     QPointer<ConfirmationAlert> refusal = detail->confirmation().errorAlert();
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->message(), "The process has exited, and its PID now belongs to another process.");
-    EXPECT_EQ(newcomer->endedBySignal(300), 0);
+    EXPECT_EQ(test::processState(pid), 'S') << "the newcomer is neither stopped nor ended";
 
     // Another pass under the open alert, then OK.
-    nextTick(shown.rig, {newcomer->row()});
+    nextTick(shown.rig, {newcomerRow()});
     settle();
     ASSERT_TRUE(refusal);
     QTest::mouseClick(alertButton(refusal, 0), Qt::LeftButton);
     settle();
     EXPECT_TRUE(refusal.isNull() || !refusal->isVisible());
-    EXPECT_EQ(newcomer->endedBySignal(100), 0);
+    EXPECT_EQ(test::processState(pid), 'S');
 
     // Chosen as itself (a click on its row), the newcomer gets a detail of its own.
-    shown.navigation.setSelection(pid, newcomer->row().sample.startTime);
+    shown.navigation.setSelection(pid, newcomerRow().sample.startTime);
     settle();
     ASSERT_NE(shown.view->processDetail(), nullptr);
     EXPECT_FALSE(shown.view->processDetail()->isEnded());
