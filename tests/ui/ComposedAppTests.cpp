@@ -37,8 +37,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "platform/linux/ProcFiles.h"
 #include "core/system/ZentrolFormat.h"
@@ -817,6 +819,86 @@ TEST_F(ComposedApp, ConfirmationsDrawWhatStopsOrEndsAProcessAsDestructive)
         EXPECT_TRUE(test::waitUntil([&] { return shownConfirmation() == nullptr; }));
         EXPECT_TRUE(test::waitFor(sleeper, [&] { return test::processState(sleeper.pid()) == c.stateAfter; }));
     }
+}
+
+// The inspector, opened on a process, stays on it when it ends under an open
+// Quit question and a newcomer takes its pid: it shows it ended, Quit is
+// refused and reaches nobody, and the refusal's OK after another tick closes
+// it.
+TEST_F(ComposedApp, TheInspectorStaysOnAProcessWhosePidANewcomerTookAndItsQuitRefuses)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "Handing a freed pid to a new process takes root (it writes /proc/sys/kernel/ns_last_pid).";
+    const test::TestLock choosing("chosen-pids");
+    test::ChildProcess sleeper({"sleep", "600"});
+    ASSERT_TRUE(sleeper.started());
+    const pid_t pid = sleeper.pid();
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    ASSERT_TRUE(showProcesses(app));
+    MainWindow* window = mainWindow(app);
+    ASSERT_TRUE(test::waitUntil([&] { return listShows(app, pid); }));
+    const Date started = *app.monitor().row(pid)->sample.startTime;
+    app.navigation().setSelection(pid);
+    app.navigation().setShowInspector(true);
+    auto* inspector = qobject_cast<InspectorView*>(window->inspector());
+    ASSERT_TRUE(inspector);
+    const auto shownAlert = [](const QString& title) -> ConfirmationAlert* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* alert = qobject_cast<ConfirmationAlert*>(w); alert && alert->isVisible() && alert->title() == title)
+                return alert;
+        return nullptr;
+    };
+    const auto button = [](ConfirmationAlert* alert, const QString& title) -> QAbstractButton* {
+        for (HalvoraButton* b : alert->findChildren<HalvoraButton*>())
+            if (b->text() == title && b->isVisible()) return b;
+        return nullptr;
+    };
+    QAbstractButton* quit = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        quit = inspector->processDetail() ? inspector->processDetail()->findChild<QAbstractButton*>("quit") : nullptr;
+        return quit && quit->isVisible();
+    }, 30000));
+    QTest::mouseClick(quit, Qt::LeftButton);
+    const QString question = QStringLiteral("Quit \u201Csleep\u201D?");
+    ASSERT_TRUE(test::waitUntil([&] { return shownAlert(question) != nullptr; }));
+
+    // It ends under the question, and a newcomer takes its pid.
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(test::waitUntil([&] { return sleeper.exited(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    test::ProcessUnderPid newcomer(pid);
+    if (newcomer.pid() != pid) GTEST_SKIP() << "the pid was taken by another process of the machine";
+    ASSERT_TRUE(test::waitUntil([&] {
+        const ProcessRow* row = app.monitor().row(pid);
+        return row && row->sample.name == "tail";
+    }, 30000)) << "the newcomer is listed";
+    QCoreApplication::processEvents();
+    ProcessDetailView* detail = inspector->processDetail();
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->isEnded());
+    EXPECT_EQ(detail->row().sample.name, "sleep");
+    EXPECT_EQ(detail->row().sample.startTime, started);
+    EXPECT_NE(detail->findChild<QWidget*>("exitedBanner"), nullptr);
+
+    ConfirmationAlert* asked = shownAlert(question);
+    ASSERT_TRUE(asked);
+    QTest::mouseClick(button(asked, QStringLiteral("Quit")), Qt::LeftButton);
+    const QString refused = QStringLiteral("Couldn't signal the process");
+    ASSERT_TRUE(test::waitUntil([&] { return shownAlert(refused) != nullptr; }));
+    EXPECT_EQ(shownAlert(refused)->message(), "The process has exited, and its PID now belongs to another process.");
+    EXPECT_EQ(test::processState(pid), 'S') << "the newcomer is neither stopped nor ended";
+
+    // A tick under the open alert, then OK.
+    const auto seen = app.monitor().lastUpdated();
+    ASSERT_TRUE(test::waitUntil([&] { return app.monitor().lastUpdated() != seen; }, 30000));
+    ConfirmationAlert* alert = shownAlert(refused);
+    ASSERT_TRUE(alert);
+    QTest::mouseClick(button(alert, QStringLiteral("OK")), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([&] { return shownAlert(refused) == nullptr; }));
+    EXPECT_EQ(inspector->processDetail(), detail);
+    EXPECT_EQ(test::processState(pid), 'S');
 }
 
 // --- Memory changed under a sleeping process ------------------------------------
