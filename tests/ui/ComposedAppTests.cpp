@@ -752,6 +752,23 @@ TEST_F(ComposedApp, TheInspectorOfAProcessWithATCPConnectionShowsItsNetworkSecti
 // draws each choice that stops or ends the process with the kit's red
 // destructive button, never the accent default; Resume confirms with the
 // accent button. Read from the dialog the user sees.
+// The confirmation or alert on screen, with that title when one is given.
+ConfirmationAlert* shownConfirmation(const QString& title = {})
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* alert = qobject_cast<ConfirmationAlert*>(w);
+            alert && alert->isVisible() && (title.isEmpty() || alert->title() == title))
+            return alert;
+    return nullptr;
+}
+
+HalvoraButton* drawnButton(ConfirmationAlert* alert, const QString& title)
+{
+    for (HalvoraButton* button : alert->findChildren<HalvoraButton*>())
+        if (button->text() == title && button->isVisible()) return button;
+    return nullptr;
+}
+
 TEST_F(ComposedApp, ConfirmationsDrawWhatStopsOrEndsAProcessAsDestructive)
 {
     test::ChildProcess sleeper({"sleep", "600"});
@@ -771,16 +788,6 @@ TEST_F(ComposedApp, ConfirmationsDrawWhatStopsOrEndsAProcessAsDestructive)
         ProcessDetailView* detail = inspector->processDetail();
         auto* button = detail ? detail->findChild<QAbstractButton*>(name) : nullptr;
         return button && button->isVisible() ? button : nullptr;
-    };
-    const auto shownConfirmation = [] () -> ConfirmationAlert* {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* alert = qobject_cast<ConfirmationAlert*>(w); alert && alert->isVisible()) return alert;
-        return nullptr;
-    };
-    const auto drawnButton = [](ConfirmationAlert* alert, const QString& title) -> HalvoraButton* {
-        for (HalvoraButton* button : alert->findChildren<HalvoraButton*>())
-            if (button->text() == title && button->isVisible()) return button;
-        return nullptr;
     };
 
     struct Case {
@@ -844,17 +851,6 @@ TEST_F(ComposedApp, TheInspectorStaysOnAProcessWhosePidANewcomerTookAndItsQuitRe
     app.navigation().setShowInspector(true);
     auto* inspector = qobject_cast<InspectorView*>(window->inspector());
     ASSERT_TRUE(inspector);
-    const auto shownAlert = [](const QString& title) -> ConfirmationAlert* {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* alert = qobject_cast<ConfirmationAlert*>(w); alert && alert->isVisible() && alert->title() == title)
-                return alert;
-        return nullptr;
-    };
-    const auto button = [](ConfirmationAlert* alert, const QString& title) -> QAbstractButton* {
-        for (HalvoraButton* b : alert->findChildren<HalvoraButton*>())
-            if (b->text() == title && b->isVisible()) return b;
-        return nullptr;
-    };
     QAbstractButton* quit = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         quit = inspector->processDetail() ? inspector->processDetail()->findChild<QAbstractButton*>("quit") : nullptr;
@@ -862,7 +858,7 @@ TEST_F(ComposedApp, TheInspectorStaysOnAProcessWhosePidANewcomerTookAndItsQuitRe
     }, 30000));
     QTest::mouseClick(quit, Qt::LeftButton);
     const QString question = QStringLiteral("Quit \u201Csleep\u201D?");
-    ASSERT_TRUE(test::waitUntil([&] { return shownAlert(question) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return shownConfirmation(question) != nullptr; }));
 
     // It ends under the question, and a newcomer takes its pid.
     ::kill(pid, SIGKILL);
@@ -882,21 +878,21 @@ TEST_F(ComposedApp, TheInspectorStaysOnAProcessWhosePidANewcomerTookAndItsQuitRe
     EXPECT_EQ(detail->row().sample.startTime, started);
     EXPECT_NE(detail->findChild<QWidget*>("exitedBanner"), nullptr);
 
-    ConfirmationAlert* asked = shownAlert(question);
+    ConfirmationAlert* asked = shownConfirmation(question);
     ASSERT_TRUE(asked);
-    QTest::mouseClick(button(asked, QStringLiteral("Quit")), Qt::LeftButton);
+    QTest::mouseClick(drawnButton(asked, QStringLiteral("Quit")), Qt::LeftButton);
     const QString refused = QStringLiteral("Couldn't signal the process");
-    ASSERT_TRUE(test::waitUntil([&] { return shownAlert(refused) != nullptr; }));
-    EXPECT_EQ(shownAlert(refused)->message(), "The process has exited, and its PID now belongs to another process.");
+    ASSERT_TRUE(test::waitUntil([&] { return shownConfirmation(refused) != nullptr; }));
+    EXPECT_EQ(shownConfirmation(refused)->message(), "The process has exited, and its PID now belongs to another process.");
     EXPECT_EQ(test::processState(pid), 'S') << "the newcomer is neither stopped nor ended";
 
     // A tick under the open alert, then OK.
     const auto seen = app.monitor().lastUpdated();
     ASSERT_TRUE(test::waitUntil([&] { return app.monitor().lastUpdated() != seen; }, 30000));
-    ConfirmationAlert* alert = shownAlert(refused);
+    ConfirmationAlert* alert = shownConfirmation(refused);
     ASSERT_TRUE(alert);
-    QTest::mouseClick(button(alert, QStringLiteral("OK")), Qt::LeftButton);
-    EXPECT_TRUE(test::waitUntil([&] { return shownAlert(refused) == nullptr; }));
+    QTest::mouseClick(drawnButton(alert, QStringLiteral("OK")), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([&] { return shownConfirmation(refused) == nullptr; }));
     EXPECT_EQ(inspector->processDetail(), detail);
     EXPECT_EQ(test::processState(pid), 'S');
 }
