@@ -895,6 +895,14 @@ TEST_F(ComposedApp, TheInspectorStaysOnAProcessWhosePidANewcomerTookAndItsQuitRe
     EXPECT_TRUE(test::waitUntil([&] { return shownConfirmation(refused) == nullptr; }));
     EXPECT_EQ(inspector->processDetail(), detail);
     EXPECT_EQ(test::processState(pid), 'S');
+
+    // A link naming the pid opens the process that has it now.
+    instance.handle(QJsonObject{{"open", QJsonArray{QStringLiteral("zentrol://processes?pid=%1").arg(pid)}}},
+                    [](QJsonObject) {});
+    EXPECT_TRUE(test::waitUntil([&] {
+        const ProcessDetailView* shown = inspector->processDetail();
+        return shown && !shown->isEnded() && shown->row().sample.name == "tail";
+    })) << "the newcomer, live";
 }
 
 // --- Memory changed under a sleeping process ------------------------------------
