@@ -896,7 +896,35 @@ TEST_F(ComposedApp, TheInspectorStaysOnAProcessWhosePidANewcomerTookAndItsQuitRe
     EXPECT_EQ(inspector->processDetail(), detail);
     EXPECT_EQ(test::processState(pid), 'S');
 
-    // A link naming the pid opens the process that has it now.
+    // A click on its line in the list opens the newcomer itself …
+    ProcessListView& list = processesSection(app)->list();
+    const auto lineOf = [&]() -> std::optional<int> {
+        const auto lines = list.visibleLines();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].node->id() == pid) return static_cast<int>(i);
+        return std::nullopt;
+    };
+    QPoint at;
+    for (int tries = 0; tries < 10; ++tries) {
+        ASSERT_TRUE(lineOf());
+        at = list.lineRect(*lineOf()).center().toPoint();
+        if (list.viewport()->rect().contains(at)) break;
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->value() + at.y() - list.viewport()->height() / 2);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(list.viewport()->rect().contains(at)) << "its line can be scrolled into view";
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(test::waitUntil([&] {
+        const ProcessDetailView* shown = inspector->processDetail();
+        return shown && !shown->isEnded() && shown->row().sample.name == "tail";
+    })) << "the newcomer, live";
+    // … the ended one, chosen as its row under "Ended recently" chooses it, shows it ended again …
+    app.navigation().setSelection(pid, started);
+    EXPECT_TRUE(test::waitUntil([&] {
+        const ProcessDetailView* shown = inspector->processDetail();
+        return shown && shown->isEnded() && shown->row().sample.name == "sleep";
+    }));
+    // … and a link naming the pid opens the process that has it now.
     instance.handle(QJsonObject{{"open", QJsonArray{QStringLiteral("zentrol://processes?pid=%1").arg(pid)}}},
                     [](QJsonObject) {});
     EXPECT_TRUE(test::waitUntil([&] {
