@@ -357,7 +357,6 @@ SignalConfirmation::~SignalConfirmation()
         dialog_->disconnect(this);
         dialog_->close();
     }
-    if (errorAlert_) errorAlert_->disconnect(this);
 }
 
 SignalEnvironment SignalConfirmation::environment() const
