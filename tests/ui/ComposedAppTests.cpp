@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
@@ -166,6 +168,22 @@ bool listShows(const ZentrolApp& app, int32_t pid)
     if (!section) return false;
     const auto& nodes = section->list().nodes();
     return std::any_of(nodes.begin(), nodes.end(), [pid](const ProcessNode& n) { return n.id() == pid; });
+}
+
+// Scrolls the list until the middle of what `place` gives (a line or an
+// ended row, found afresh as rows come and go) is in view: that point, or
+// none when it is gone or never comes into view.
+std::optional<QPoint> scrolledIntoView(ProcessListView& list, const std::function<std::optional<QRectF>()>& place)
+{
+    for (int tries = 0; tries < 10; ++tries) {
+        const auto rect = place();
+        if (!rect) return std::nullopt;
+        const QPoint at = rect->center().toPoint();
+        if (list.viewport()->rect().contains(at)) return at;
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->value() + at.y() - list.viewport()->height() / 2);
+        QCoreApplication::processEvents();
+    }
+    return std::nullopt;
 }
 
 CommandPaletteView* floatingPaletteView()
@@ -898,22 +916,14 @@ TEST_F(ComposedApp, TheInspectorStaysOnAProcessWhosePidANewcomerTookAndItsQuitRe
 
     // A click on its line in the list opens the newcomer itself …
     ProcessListView& list = processesSection(app)->list();
-    const auto lineOf = [&]() -> std::optional<int> {
+    const auto at = scrolledIntoView(list, [&]() -> std::optional<QRectF> {
         const auto lines = list.visibleLines();
         for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].node->id() == pid) return static_cast<int>(i);
+            if (lines[i].node->id() == pid) return list.lineRect(static_cast<int>(i));
         return std::nullopt;
-    };
-    QPoint at;
-    for (int tries = 0; tries < 10; ++tries) {
-        ASSERT_TRUE(lineOf());
-        at = list.lineRect(*lineOf()).center().toPoint();
-        if (list.viewport()->rect().contains(at)) break;
-        list.verticalScrollBar()->setValue(list.verticalScrollBar()->value() + at.y() - list.viewport()->height() / 2);
-        QCoreApplication::processEvents();
-    }
-    ASSERT_TRUE(list.viewport()->rect().contains(at)) << "its line can be scrolled into view";
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+    });
+    ASSERT_TRUE(at) << "its line can be scrolled into view";
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, *at);
     EXPECT_TRUE(test::waitUntil([&] {
         const ProcessDetailView* shown = inspector->processDetail();
         return shown && !shown->isEnded() && shown->row().sample.name == "tail";
@@ -1135,17 +1145,13 @@ TEST_F(ComposedApp, AnEndedProcessOpensInTheInspectorUnderTheExitedBanner)
     }
     // Newest first, so whatever else on the machine ended since lies above
     // it: the user scrolls until its row is in view, then double-clicks it.
-    QPoint row;
-    for (int tries = 0; tries < 10; ++tries) {
-        ASSERT_TRUE(listedAt());
-        row = list.endedRowRect(*listedAt()).center().toPoint();
-        if (list.viewport()->rect().contains(row)) break;
-        list.verticalScrollBar()->setValue(list.verticalScrollBar()->value() + row.y() - list.viewport()->height() / 2);
-        QCoreApplication::processEvents();
-    }
-    ASSERT_TRUE(list.viewport()->rect().contains(row)) << "its row can be scrolled into view";
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row);
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row);
+    const auto row = scrolledIntoView(list, [&]() -> std::optional<QRectF> {
+        if (const auto index = listedAt()) return list.endedRowRect(*index);
+        return std::nullopt;
+    });
+    ASSERT_TRUE(row) << "its row can be scrolled into view";
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, *row);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, *row);
     EXPECT_EQ(app.navigation().selection(), sleeper.pid());
     ASSERT_TRUE(window->inspectorShown());
     auto* inspector = qobject_cast<InspectorView*>(window->inspector());
