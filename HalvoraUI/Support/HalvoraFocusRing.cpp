@@ -32,13 +32,20 @@ public:
     {
         const qreal margin = HalvoraFocusRing::reach + 1;
         const QRect area = shape.rect.adjusted(-margin, -margin, margin, margin).toAlignedRect();
-        shape_ = {shape.rect.translated(-area.topLeft()), shape.radius};
-        clip_ = clip.translated(-area.topLeft());
+        const HalvoraFocusShape placed{shape.rect.translated(-area.topLeft()), shape.radius};
+        const QRectF clipped = clip.translated(-area.topLeft());
+        // The ring is placed again whenever its control paints, and the layer
+        // lies over the control: a layer repainted for nothing repaints the
+        // control beneath it, which places the ring again, without end.
+        const bool changed = placed.rect != shape_.rect || placed.radius != shape_.radius || clipped != clip_ ||
+                             color != color_ || geometry() != area || isHidden();
+        shape_ = placed;
+        clip_ = clipped;
         color_ = color;
         if (geometry() != area) setGeometry(area);
         raise();
         show();
-        update();
+        if (changed) update();
     }
 
 protected:

@@ -11,6 +11,7 @@
 #include "Zentrol/Live/TimelineModel.h"
 #include "core/common/Overloaded.h"
 #include "core/common/ZonedCalendar.h"
+#include "zentrol/platform/LiveProcessIdentity.h"
 
 namespace zentrol {
 
@@ -56,7 +57,10 @@ void ZentrolRouter::route(const ZentrolLink& link)
                    [&](const ZentrolLink::Open& open) {
                        if (open.pid) {
                            nav.setSection(ZentrolSection::processes);
-                           nav.setSelection(open.pid);
+                           // The process the pid names now, even where the
+                           // inspector holds an ended one of that pid.
+                           const auto live = LiveProcessIdentity::read(*open.pid);
+                           nav.setSelection(open.pid, live ? live->startTime : std::nullopt);
                            nav.setShowInspector(true);
                            windows_.openWindow(AppWindows::mainID);
                        } else if (open.destination == PaletteDestination::settings) {

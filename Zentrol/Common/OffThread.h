@@ -41,6 +41,17 @@ void onGuiThread(Owner owner, Step step)
         Qt::QueuedConnection);
 }
 
+// `step` made safe to hand to what may outlive `owner` (an alert's button,
+// a menu's action, a window's callback): once the owner has gone it does
+// nothing. GUI thread only.
+template <class Owner, class Step>
+auto whileOwnerStands(Owner* owner, Step step)
+{
+    return [guard = QPointer<Owner>(owner), step = std::move(step)](auto&&... args) mutable {
+        if (guard) step(std::forward<decltype(args)>(args)...);
+    };
+}
+
 // Runs `work` on the thread pool and hands its result to `apply` on the GUI
 // thread, unless `owner` has gone away by then.
 template <class Owner, class Work, class Apply>

@@ -387,7 +387,7 @@ void PortsView::rebuild()
             row = new PortRowView(socket, list_);
             connect(row, &PortRowView::showProcess, this, [this, row] {
                 if (nav_.section() != ZentrolSection::processes) nav_.setSection(ZentrolSection::processes);
-                nav_.setSelection(row->socket().pid);
+                nav_.setSelection(row->socket().pid, monitor_.startTime(row->socket().pid));
                 nav_.setShowInspector(true);
             });
             connect(row, &PortRowView::openBrowser, this, [row] {

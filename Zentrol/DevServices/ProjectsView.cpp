@@ -1411,7 +1411,7 @@ void ProjectsView::rebuild()
             const std::string name = p.name;
             row->onShow = [this, pid] {
                 if (nav_.section() != ZentrolSection::processes) nav_.setSection(ZentrolSection::processes);
-                nav_.setSelection(pid);
+                nav_.setSelection(pid, monitor_.startTime(pid));
                 if (!nav_.showInspector()) nav_.setShowInspector(true);
             };
             connect(row->stopButton(), &QAbstractButton::clicked, this, [this, pid, name] { requestStop(pid, name); });

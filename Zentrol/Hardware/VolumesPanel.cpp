@@ -14,6 +14,7 @@
 
 #include <thread>
 
+#include "Zentrol/Common/OffThread.h"
 #include "Zentrol/Hardware/DriveHealthStore.h"
 #include "Zentrol/Live/HardwareStore.h"
 #include "Zentrol/Views/Localized.h"
@@ -332,10 +333,11 @@ void VolumesPanel::showEjectError()
         ejectAlert_->disconnect(this);
         ejectAlert_->close();
     }
-    const auto dismiss = [this] {
+    // The alert belongs to the window and can outlive the panel.
+    const auto dismiss = whileOwnerStands(this, [this] {
         ejectError_.reset();
         if (ejectAlert_) ejectAlert_->close();
-    };
+    });
     ejectAlert_ = new ConfirmationAlert(localized("Couldn’t Eject"), localized(*ejectError_),
                                         {{localized("OK"), false, dismiss}}, window());
     ejectAlert_->setAttribute(Qt::WA_DeleteOnClose);

@@ -62,9 +62,16 @@ InspectorView::InspectorView(ProcessMonitor& monitor, ZentrolNavigation& navigat
     setLayout(outer);
     setMinimumWidth(280);
 
-    connect(&navigation_, &ZentrolNavigation::selectionChanged, this, &InspectorView::refresh);
+    connect(&navigation_, &ZentrolNavigation::selectionChanged, this, &InspectorView::selectionChanged);
     auto* live = refreshOnScreen(this, &monitor_, &ProcessMonitor::tickApplied, [this] { refresh(); });
     connect(&monitor_, &ProcessMonitor::rowsChanged, live, &ShownRefresh::request);
+    refresh();
+}
+
+void InspectorView::selectionChanged()
+{
+    boundPID_.reset();
+    boundStart_.reset();
     refresh();
 }
 
@@ -142,11 +149,21 @@ void InspectorView::refresh()
         return;
     }
     const int32_t pid = *selection;
+    const ProcessRow* live = monitor_.row(pid);
+    if (boundPID_ != pid) {
+        // Chosen now: the process the chooser named, else the one the pid names.
+        boundPID_ = pid;
+        boundStart_ = navigation_.selectionStart();
+        if (!boundStart_ && live) boundStart_ = live->sample.startTime;
+        if (!boundStart_)
+            if (const EndedProcess* gone = monitor_.insights().endedProcess(pid)) boundStart_ = gone->startTime;
+    }
     std::optional<ProcessRow> row;
     std::optional<EndedProcess> ended;
-    if (const ProcessRow* live = monitor_.row(pid)) {
+    if (live && isSameProcess(boundStart_, live->sample.startTime)) {
         row = *live;
-    } else if (const EndedProcess* gone = monitor_.insights().endedProcess(pid)) {
+        if (!boundStart_) boundStart_ = live->sample.startTime;
+    } else if (const EndedProcess* gone = monitor_.insights().endedProcess(pid, boundStart_)) {
         row = gone->lastRow;
         ended = *gone;
     }

@@ -14,10 +14,10 @@ namespace zentrol {
 struct SectionContext;
 
 // The inspector pane beside the main window's section: its header bar, and
-// the detail of the selected process or app, or an empty state. A detail is
-// kept while the selection names the same process (pid and start time) and
-// made afresh for another, so a reused pid never shows what was read for
-// the process that had it before.
+// the detail of the selected process or app, or an empty state. A selected
+// pid is bound to the process it named when it was chosen (pid and start
+// time): once that process ends the pane shows it ended, and a newcomer
+// behind the same pid is shown only when the user chooses it.
 class InspectorView : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +43,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void selectionChanged();
     void showEmpty(Content content, const QString& symbol, const QString& title, const QString& message);
     void clearBody();
 
@@ -61,6 +62,9 @@ private:
     int32_t shownPID_ = 0;
     std::optional<Date> shownStart_;
     int32_t shownGroup_ = 0;
+    // The process the selected pid was bound to when it was chosen.
+    std::optional<int32_t> boundPID_;
+    std::optional<Date> boundStart_;
 };
 
 }  // namespace zentrol

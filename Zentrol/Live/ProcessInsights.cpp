@@ -165,6 +165,13 @@ const EndedProcess* ProcessInsights::endedProcess(int32_t pid) const
     return nullptr;
 }
 
+const EndedProcess* ProcessInsights::endedProcess(int32_t pid, const std::optional<Date>& startTime) const
+{
+    for (const EndedProcess& process : ended_)
+        if (process.pid == pid && isSameProcess(process.startTime, startTime)) return &process;
+    return nullptr;
+}
+
 const RestartLoop* ProcessInsights::restartLoop(const EndedProcess& ended) const
 {
     const auto it = restartLoops_.find(RestartLoop::identityKey(ended.name, ended.path, ended.uid));

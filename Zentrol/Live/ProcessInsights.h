@@ -80,6 +80,9 @@ public:
     void post(const std::vector<AlertFiring>& firings, Date now, int64_t limit);
 
     const EndedProcess* endedProcess(int32_t pid) const;
+    // The ended process of that pid that started then (the newest of the pid
+    // when the start time is unknown).
+    const EndedProcess* endedProcess(int32_t pid, const std::optional<Date>& startTime) const;
     const RestartLoop* restartLoop(const EndedProcess& ended) const;
     const RestartLoop* restartLoop(const ProcessRow& row) const;
 

@@ -113,6 +113,12 @@ const ProcessRow* ProcessMonitor::row(int32_t pid) const
     return it == rowsByPID_.end() ? nullptr : &it->second;
 }
 
+std::optional<Date> ProcessMonitor::startTime(int32_t pid) const
+{
+    const ProcessRow* listed = row(pid);
+    return listed ? listed->sample.startTime : std::nullopt;
+}
+
 std::set<int32_t> ProcessMonitor::suspendedPIDs() const
 {
     std::set<int32_t> pids;

@@ -106,6 +106,9 @@ public:
     const std::vector<ProcessRow>& rows() const { return rows_; }
     const std::unordered_map<int32_t, ProcessRow>& rowsByPID() const { return rowsByPID_; }
     const ProcessRow* row(int32_t pid) const;
+    // The start time of the listed process of a pid: what a view that selects
+    // it hands on, so the selection names that process and not the pid.
+    std::optional<Date> startTime(int32_t pid) const;
     std::optional<Date> lastUpdated() const { return lastUpdated_; }
     const std::optional<HostCPUUsage>& systemCPU() const { return systemCPU_; }
     const std::optional<MemorySnapshot>& memory() const { return memory_; }

@@ -1,5 +1,7 @@
 #include "Zentrol/Live/ZentrolNavigation.h"
 
+#include "core/process/ProcessSample.h"
+
 namespace zentrol {
 
 std::string_view title(ZentrolSection section)
@@ -34,7 +36,21 @@ void ZentrolNavigation::setFocusedTile(std::optional<TileKind> tile)
 {
     assign(this, focusedTile_, tile, &ZentrolNavigation::focusedTileChanged);
 }
-void ZentrolNavigation::setSelection(std::optional<int32_t> pid) { assign(this, selection_, pid, &ZentrolNavigation::selectionChanged); }
+void ZentrolNavigation::setSelection(std::optional<int32_t> pid)
+{
+    if (selection_ == pid) return;
+    setSelection(pid, std::nullopt);
+}
+
+void ZentrolNavigation::setSelection(std::optional<int32_t> pid, std::optional<Date> start)
+{
+    if (!pid) start.reset();
+    if (selection_ == pid && selectionStart_.has_value() == start.has_value() && isSameProcess(selectionStart_, start))
+        return;
+    selection_ = pid;
+    selectionStart_ = start;
+    emit selectionChanged();
+}
 void ZentrolNavigation::setShowInspector(bool show) { assign(this, showInspector_, show, &ZentrolNavigation::showInspectorChanged); }
 void ZentrolNavigation::setShowPalette(bool show) { assign(this, showPalette_, show, &ZentrolNavigation::showPaletteChanged); }
 void ZentrolNavigation::setPortQuery(std::string query)

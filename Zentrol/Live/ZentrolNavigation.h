@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/commands/PaletteDestination.h"
+#include "core/common/Date.h"
 #include "core/common/EnumRaw.h"
 #include "core/common/StatusLevel.h"
 
@@ -60,13 +61,20 @@ public:
     std::optional<TileKind> focusedTile() const { return focusedTile_; }
     // A process id; a negative one is an app group's id (ProcessMonitor::appGroups).
     std::optional<int32_t> selection() const { return selection_; }
+    // The start time of the selected process, when the view that chose it
+    // knew which process it was; none when only the pid was named.
+    const std::optional<Date>& selectionStart() const { return selectionStart_; }
     bool showInspector() const { return showInspector_; }
     bool showPalette() const { return showPalette_; }
     const std::string& portQuery() const { return portQuery_; }
 
     void setSection(ZentrolSection section);
     void setFocusedTile(std::optional<TileKind> tile);
+    // A pid alone keeps the start time already held for that pid.
     void setSelection(std::optional<int32_t> pid);
+    // The process itself: another start time behind the same pid is another
+    // selection.
+    void setSelection(std::optional<int32_t> pid, std::optional<Date> start);
     void setShowInspector(bool show);
     void setShowPalette(bool show);
     void setPortQuery(std::string query);
@@ -91,6 +99,7 @@ private:
     ZentrolSection section_ = ZentrolSection::overview;
     std::optional<TileKind> focusedTile_;
     std::optional<int32_t> selection_;
+    std::optional<Date> selectionStart_;
     bool showInspector_ = false;
     bool showPalette_ = false;
     std::string portQuery_;

@@ -192,7 +192,7 @@ protected:
         }
         menu.addAction(QStringLiteral("Copy Local Address"),
                        [text = c.local.description()] { NetworkStyle::copyToClipboard(text); });
-        menu.addAction(QStringLiteral("Show Process"), [this, pid = c.pid] { showProcess(pid); });
+        menu.addAction(QStringLiteral("Show Process"), this, [this, pid = c.pid] { showProcess(pid); });
         menu.exec(event->globalPos());
     }
 
@@ -206,7 +206,7 @@ private:
             if (const auto it = rows.find(pid); it != rows.end()) target = owner_.monitor_->mainPID(it->second);
         }
         owner_.navigation_->setSection(ZentrolSection::processes);
-        owner_.navigation_->setSelection(target);
+        owner_.navigation_->setSelection(target, owner_.monitor_ ? owner_.monitor_->startTime(target) : std::nullopt);
         owner_.navigation_->setShowInspector(true);
     }
 

@@ -197,7 +197,7 @@ protected:
         if (index < 0) return;
         const NetworkTrafficRow row = lines_[static_cast<size_t>(index)].row;
         QMenu menu(this);
-        menu.addAction(QStringLiteral("Show Process"), [this, row] { owner_.showProcess(row); });
+        menu.addAction(QStringLiteral("Show Process"), this, [this, row] { owner_.showProcess(row); });
         if (row.topRemote)
             menu.addAction(QStringLiteral("Copy Top Host Address"),
                            [a = *row.topRemote] { NetworkStyle::copyToClipboard(a); });
@@ -283,7 +283,7 @@ NetworkAppsView::NetworkAppsView(NetworkConnectionsStore& store, ProcessMonitor*
     connect(rangeButton_, &QAbstractButton::clicked, this, [this] {
         QMenu menu(this);
         for (const TrafficRange r : EnumCases<TrafficRange>::all) {
-            QAction* action = menu.addAction(rangeTitle(r), [this, r] { store_.setRange(r); });
+            QAction* action = menu.addAction(rangeTitle(r), this, [this, r] { store_.setRange(r); });
             action->setCheckable(true);
             action->setChecked(store_.range() == r);
         }
@@ -405,7 +405,7 @@ void NetworkAppsView::showProcess(const NetworkTrafficRow& row)
             target = monitor_->mainPID(it->second);
     if (!target) return;
     navigation_->setSection(ZentrolSection::processes);
-    navigation_->setSelection(*target);
+    navigation_->setSelection(*target, monitor_->startTime(*target));
     navigation_->setShowInspector(true);
 }
 

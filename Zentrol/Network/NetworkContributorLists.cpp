@@ -214,7 +214,8 @@ void NetworkAppsList::openInProcesses(int32_t id)
         return;
     }
     navigation_.setSection(ZentrolSection::processes);
-    navigation_.setSelection(monitor_.mainPID(*row));
+    const int32_t main = monitor_.mainPID(*row);
+    navigation_.setSelection(main, monitor_.startTime(main));
     navigation_.setShowInspector(true);
     if (openMainWindow_) openMainWindow_();
 }

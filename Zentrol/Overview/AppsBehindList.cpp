@@ -183,7 +183,7 @@ void AppsBehindList::open(const ProcessRow& row)
     const int32_t pid = context_.monitor.mainPID(row);
     auto& nav = context_.navigation;
     if (nav.section() != ZentrolSection::processes) nav.setSection(ZentrolSection::processes);
-    nav.setSelection(pid);
+    nav.setSelection(pid, context_.monitor.startTime(pid));
     if (!nav.showInspector()) nav.setShowInspector(true);
     if (openMainWindow_) openMainWindow_();
 }

@@ -92,7 +92,7 @@ protected:
         if (QRectF(0, 0, width() * 0.5, height()).contains(event->position()) || !reveal_) {
             auto& nav = context_.navigation;
             nav.setSection(ZentrolSection::processes);
-            nav.setSelection(row_.sample.pid);
+            nav.setSelection(row_.sample.pid, row_.sample.startTime);
             nav.setShowInspector(true);
         }
     }

@@ -204,7 +204,7 @@ void HealthHeadline::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !tile_ || !sentenceRect().contains(event->position())) return;
     // Live, the app it names is selected first; a replayed moment's pid may name another process now.
-    if (focusPID_ && !replaying_) context_.navigation.setSelection(*focusPID_);
+    if (focusPID_ && !replaying_) context_.navigation.setSelection(*focusPID_, context_.monitor.startTime(*focusPID_));
     emit open(*tile_);
 }
 

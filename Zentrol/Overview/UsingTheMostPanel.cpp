@@ -157,7 +157,7 @@ void UsageActionRow::showInProcesses(int32_t main)
 {
     auto& nav = context_.navigation;
     if (nav.section() != ZentrolSection::processes) nav.setSection(ZentrolSection::processes);
-    nav.setSelection(main);
+    nav.setSelection(main, context_.monitor.startTime(main));
     if (!nav.showInspector()) nav.setShowInspector(true);
 }
 

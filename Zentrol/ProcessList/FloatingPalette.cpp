@@ -65,7 +65,7 @@ void FloatingPalette::show(const std::string& query)
     panelNav_ = std::make_unique<ZentrolNavigation>();
     panelNav_->setSection(navigation_->section());
     panelNav_->setFocusedTile(navigation_->focusedTile());
-    panelNav_->setSelection(navigation_->selection());
+    panelNav_->setSelection(navigation_->selection(), navigation_->selectionStart());
     panelNav_->setPortQuery(navigation_->portQuery());
     panelNav_->setShowPalette(true);
     initial_ = NavigationState::of(*panelNav_);

@@ -545,6 +545,13 @@ std::optional<int32_t> ProcessListView::selection() const { return navigation_.s
 
 void ProcessListView::select(std::optional<int32_t> pid) { navigation_.setSelection(pid); }
 
+void ProcessListView::select(const ProcessNode& node)
+{
+    navigation_.setSelection(node.id(), node.id() < 0 ? std::nullopt : node.row.sample.startTime);
+}
+
+void ProcessListView::select(const EndedProcess& ended) { navigation_.setSelection(ended.pid, ended.startTime); }
+
 void ProcessListView::paintEvent(QPaintEvent* event)
 {
     const ProcessListTheme theme = ProcessListTheme::of(this, settings_);
@@ -764,7 +771,7 @@ void ProcessListView::moveSelection(int delta)
     }
     const int from = start.value_or(delta <= 0 ? count : -1);
     const int index = std::clamp(from + delta, 0, count - 1);
-    select(lines_[static_cast<size_t>(index)].node->id());
+    select(*lines_[static_cast<size_t>(index)].node);
 }
 
 void ProcessListView::setExpanded(bool expanded, int32_t pid)
@@ -914,7 +921,7 @@ void ProcessListView::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (auto row = endedRowAt(at)) {
-        select(listedEnded()[static_cast<size_t>(*row)]->pid);
+        select(*listedEnded()[static_cast<size_t>(*row)]);
         setFocus();
         return;
     }
@@ -926,7 +933,7 @@ void ProcessListView::mousePressEvent(QMouseEvent* event)
         toggleExpanded(line.node->id());
         return;
     }
-    select(line.node->id());
+    select(*line.node);
     setFocus();
 }
 
@@ -934,6 +941,7 @@ void ProcessListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QPointF at = event->position();
     if (auto row = endedRowAt(at)) {
+        select(*listedEnded()[static_cast<size_t>(*row)]);
         inspect(listedEnded()[static_cast<size_t>(*row)]->pid);
         return;
     }
@@ -943,6 +951,7 @@ void ProcessListView::mouseDoubleClickEvent(QMouseEvent* event)
             toggleExpanded(line.node->id());
             return;
         }
+        select(*line.node);
         inspect(line.node->id());
     }
 }
@@ -952,7 +961,7 @@ void ProcessListView::contextMenuEvent(QContextMenuEvent* event)
     const auto index = lineAt(event->pos());
     if (!index) return;
     const ProcessNode& node = *lines_[static_cast<size_t>(*index)].node;
-    select(node.id());
+    select(node);
     QMenu* menu = makeContextMenu(node, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());

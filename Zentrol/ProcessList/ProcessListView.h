@@ -174,6 +174,9 @@ private:
     void paintEnded(QPainter& painter, const ProcessListTheme& theme, const QRectF& visible);
     std::optional<int32_t> selection() const;
     void select(std::optional<int32_t> pid);
+    // A line or an ended row: the process itself, so a reused pid is another choice.
+    void select(const ProcessNode& node);
+    void select(const EndedProcess& ended);
     QString endedNote() const;
     qreal endedTop() const;
     void updateKindFacts();

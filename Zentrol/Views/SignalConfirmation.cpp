@@ -10,6 +10,7 @@
 
 #include <csignal>
 
+#include "Zentrol/Common/OffThread.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Views/HUDTheme.h"
 #include "core/process/ProcessSafety.h"
@@ -370,6 +371,14 @@ SignalConfirmation::SignalConfirmation(ProcessMonitor& monitor, QWidget* owner)
 {
 }
 
+SignalConfirmation::~SignalConfirmation()
+{
+    if (dialog_) {
+        dialog_->disconnect(this);
+        dialog_->close();
+    }
+}
+
 SignalEnvironment SignalConfirmation::environment() const
 {
     SignalEnvironment env = SignalEnvironment::of(monitor_);
@@ -394,8 +403,9 @@ void SignalConfirmation::request(PendingSignal pending)
     pending_ = std::move(pending);
     const auto& r = *pending_;
     dialog_ = new ConfirmationAlert(QString::fromStdString(r.title()), QString::fromStdString(r.message()),
-                                    {{QStringLiteral("Cancel"), false, [this] { cancel(); }},
-                                     {QString::fromStdString(r.confirmTitle()), r.isDestructive(), [this] { confirm(); }}},
+                                    {{QStringLiteral("Cancel"), false, whileOwnerStands(this, [this] { cancel(); })},
+                                     {QString::fromStdString(r.confirmTitle()), r.isDestructive(),
+                                      whileOwnerStands(this, [this] { confirm(); })}},
                                     owner_ ? owner_->window() : nullptr);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     // Closing the dialog any other way cancels the request.
@@ -456,7 +466,7 @@ void SignalConfirmation::openErrorAlert()
         errorAlert_->close();
     }
     errorAlert_ = new ConfirmationAlert(QStringLiteral("Couldn't signal the process"), QString::fromStdString(*error_),
-                                        {{QStringLiteral("OK"), false, [this] { dismissError(); }}},
+                                        {{QStringLiteral("OK"), false, whileOwnerStands(this, [this] { dismissError(); })}},
                                         owner_ ? owner_->window() : nullptr);
     errorAlert_->setAttribute(Qt::WA_DeleteOnClose);
     connect(errorAlert_, &QDialog::rejected, this, [this] { dismissError(); });

@@ -174,6 +174,9 @@ class SignalConfirmation : public QObject {
     Q_OBJECT
 public:
     SignalConfirmation(ProcessMonitor& monitor, QWidget* owner);
+    // Closes a question still open: nothing is left to answer it. A failure
+    // alert stays until the user dismisses it.
+    ~SignalConfirmation() override;
 
     // Replaces any request waiting and asks for this one.
     void request(PendingSignal pending);

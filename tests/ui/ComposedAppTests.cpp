@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
@@ -37,8 +39,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "platform/linux/ProcFiles.h"
 #include "core/system/ZentrolFormat.h"
@@ -156,6 +160,22 @@ bool listShows(const ZentrolApp& app, int32_t pid)
     if (!section) return false;
     const auto& nodes = section->list().nodes();
     return std::any_of(nodes.begin(), nodes.end(), [pid](const ProcessNode& n) { return n.id() == pid; });
+}
+
+// Scrolls the list until the middle of what `place` gives (a line or an
+// ended row, found afresh as rows come and go) is in view: that point, or
+// none when it is gone or never comes into view.
+std::optional<QPoint> scrolledIntoView(ProcessListView& list, const std::function<std::optional<QRectF>()>& place)
+{
+    for (int tries = 0; tries < 10; ++tries) {
+        const auto rect = place();
+        if (!rect) return std::nullopt;
+        const QPoint at = rect->center().toPoint();
+        if (list.viewport()->rect().contains(at)) return at;
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->value() + at.y() - list.viewport()->height() / 2);
+        QCoreApplication::processEvents();
+    }
+    return std::nullopt;
 }
 
 CommandPaletteView* floatingPaletteView()
@@ -742,6 +762,23 @@ TEST_F(ComposedApp, TheInspectorOfAProcessWithATCPConnectionShowsItsNetworkSecti
 // draws each choice that stops or ends the process with the kit's red
 // destructive button, never the accent default; Resume confirms with the
 // accent button. Read from the dialog the user sees.
+// The confirmation or alert on screen, with that title when one is given.
+ConfirmationAlert* shownConfirmation(const QString& title = {})
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* alert = qobject_cast<ConfirmationAlert*>(w);
+            alert && alert->isVisible() && (title.isEmpty() || alert->title() == title))
+            return alert;
+    return nullptr;
+}
+
+HalvoraButton* drawnButton(ConfirmationAlert* alert, const QString& title)
+{
+    for (HalvoraButton* button : alert->findChildren<HalvoraButton*>())
+        if (button->text() == title && button->isVisible()) return button;
+    return nullptr;
+}
+
 TEST_F(ComposedApp, ConfirmationsDrawWhatStopsOrEndsAProcessAsDestructive)
 {
     test::ChildProcess sleeper({"sleep", "600"});
@@ -761,16 +798,6 @@ TEST_F(ComposedApp, ConfirmationsDrawWhatStopsOrEndsAProcessAsDestructive)
         ProcessDetailView* detail = inspector->processDetail();
         auto* button = detail ? detail->findChild<QAbstractButton*>(name) : nullptr;
         return button && button->isVisible() ? button : nullptr;
-    };
-    const auto shownConfirmation = [] () -> ConfirmationAlert* {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* alert = qobject_cast<ConfirmationAlert*>(w); alert && alert->isVisible()) return alert;
-        return nullptr;
-    };
-    const auto drawnButton = [](ConfirmationAlert* alert, const QString& title) -> HalvoraButton* {
-        for (HalvoraButton* button : alert->findChildren<HalvoraButton*>())
-            if (button->text() == title && button->isVisible()) return button;
-        return nullptr;
     };
 
     struct Case {
@@ -809,6 +836,103 @@ TEST_F(ComposedApp, ConfirmationsDrawWhatStopsOrEndsAProcessAsDestructive)
         EXPECT_TRUE(test::waitUntil([&] { return shownConfirmation() == nullptr; }));
         EXPECT_TRUE(test::waitFor(sleeper, [&] { return test::processState(sleeper.pid()) == c.stateAfter; }));
     }
+}
+
+// The inspector, opened on a process, stays on it when it ends under an open
+// Quit question and a newcomer takes its pid: it shows it ended, Quit is
+// refused and reaches nobody, and the refusal's OK after another tick closes
+// it.
+TEST_F(ComposedApp, TheInspectorStaysOnAProcessWhosePidANewcomerTookAndItsQuitRefuses)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "Handing a freed pid to a new process takes root (it writes /proc/sys/kernel/ns_last_pid).";
+    const test::TestLock choosing("chosen-pids");
+    test::ChildProcess sleeper({"sleep", "600"});
+    ASSERT_TRUE(sleeper.started());
+    const pid_t pid = sleeper.pid();
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    ASSERT_TRUE(showProcesses(app));
+    MainWindow* window = mainWindow(app);
+    ASSERT_TRUE(test::waitUntil([&] { return listShows(app, pid); }));
+    const Date started = *app.monitor().row(pid)->sample.startTime;
+    app.navigation().setSelection(pid);
+    app.navigation().setShowInspector(true);
+    auto* inspector = qobject_cast<InspectorView*>(window->inspector());
+    ASSERT_TRUE(inspector);
+    QAbstractButton* quit = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        quit = inspector->processDetail() ? inspector->processDetail()->findChild<QAbstractButton*>("quit") : nullptr;
+        return quit && quit->isVisible();
+    }, 30000));
+    QTest::mouseClick(quit, Qt::LeftButton);
+    const QString question = QStringLiteral("Quit \u201Csleep\u201D?");
+    ASSERT_TRUE(test::waitUntil([&] { return shownConfirmation(question) != nullptr; }));
+
+    // It ends under the question, and a newcomer takes its pid.
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(test::waitUntil([&] { return sleeper.exited(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    test::ProcessUnderPid newcomer(pid);
+    if (newcomer.pid() != pid) GTEST_SKIP() << "the pid was taken by another process of the machine";
+    ASSERT_TRUE(test::waitUntil([&] {
+        const ProcessRow* row = app.monitor().row(pid);
+        return row && row->sample.name == "tail";
+    }, 30000)) << "the newcomer is listed";
+    QCoreApplication::processEvents();
+    ProcessDetailView* detail = inspector->processDetail();
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->isEnded());
+    EXPECT_EQ(detail->row().sample.name, "sleep");
+    EXPECT_EQ(detail->row().sample.startTime, started);
+    EXPECT_NE(detail->findChild<QWidget*>("exitedBanner"), nullptr);
+
+    ConfirmationAlert* asked = shownConfirmation(question);
+    ASSERT_TRUE(asked);
+    QTest::mouseClick(drawnButton(asked, QStringLiteral("Quit")), Qt::LeftButton);
+    const QString refused = QStringLiteral("Couldn't signal the process");
+    ASSERT_TRUE(test::waitUntil([&] { return shownConfirmation(refused) != nullptr; }));
+    EXPECT_EQ(shownConfirmation(refused)->message(), "The process has exited, and its PID now belongs to another process.");
+    EXPECT_EQ(test::processState(pid), 'S') << "the newcomer is neither stopped nor ended";
+
+    // A tick under the open alert, then OK.
+    const auto seen = app.monitor().lastUpdated();
+    ASSERT_TRUE(test::waitUntil([&] { return app.monitor().lastUpdated() != seen; }, 30000));
+    ConfirmationAlert* alert = shownConfirmation(refused);
+    ASSERT_TRUE(alert);
+    QTest::mouseClick(drawnButton(alert, QStringLiteral("OK")), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([&] { return shownConfirmation(refused) == nullptr; }));
+    EXPECT_EQ(inspector->processDetail(), detail);
+    EXPECT_EQ(test::processState(pid), 'S');
+
+    // A click on its line in the list opens the newcomer itself …
+    ProcessListView& list = processesSection(app)->list();
+    const auto at = scrolledIntoView(list, [&]() -> std::optional<QRectF> {
+        const auto lines = list.visibleLines();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].node->id() == pid) return list.lineRect(static_cast<int>(i));
+        return std::nullopt;
+    });
+    ASSERT_TRUE(at) << "its line can be scrolled into view";
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, *at);
+    EXPECT_TRUE(test::waitUntil([&] {
+        const ProcessDetailView* shown = inspector->processDetail();
+        return shown && !shown->isEnded() && shown->row().sample.name == "tail";
+    })) << "the newcomer, live";
+    // … the ended one, chosen as its row under "Ended recently" chooses it, shows it ended again …
+    app.navigation().setSelection(pid, started);
+    EXPECT_TRUE(test::waitUntil([&] {
+        const ProcessDetailView* shown = inspector->processDetail();
+        return shown && shown->isEnded() && shown->row().sample.name == "sleep";
+    }));
+    // … and a link naming the pid opens the process that has it now.
+    instance.handle(QJsonObject{{"open", QJsonArray{QStringLiteral("zentrol://processes?pid=%1").arg(pid)}}},
+                    [](QJsonObject) {});
+    EXPECT_TRUE(test::waitUntil([&] {
+        const ProcessDetailView* shown = inspector->processDetail();
+        return shown && !shown->isEnded() && shown->row().sample.name == "tail";
+    })) << "the newcomer, live";
 }
 
 // --- Memory changed under a sleeping process ------------------------------------
@@ -1013,17 +1137,13 @@ TEST_F(ComposedApp, AnEndedProcessOpensInTheInspectorUnderTheExitedBanner)
     }
     // Newest first, so whatever else on the machine ended since lies above
     // it: the user scrolls until its row is in view, then double-clicks it.
-    QPoint row;
-    for (int tries = 0; tries < 10; ++tries) {
-        ASSERT_TRUE(listedAt());
-        row = list.endedRowRect(*listedAt()).center().toPoint();
-        if (list.viewport()->rect().contains(row)) break;
-        list.verticalScrollBar()->setValue(list.verticalScrollBar()->value() + row.y() - list.viewport()->height() / 2);
-        QCoreApplication::processEvents();
-    }
-    ASSERT_TRUE(list.viewport()->rect().contains(row)) << "its row can be scrolled into view";
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row);
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row);
+    const auto row = scrolledIntoView(list, [&]() -> std::optional<QRectF> {
+        if (const auto index = listedAt()) return list.endedRowRect(*index);
+        return std::nullopt;
+    });
+    ASSERT_TRUE(row) << "its row can be scrolled into view";
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, *row);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, *row);
     EXPECT_EQ(app.navigation().selection(), sleeper.pid());
     ASSERT_TRUE(window->inspectorShown());
     auto* inspector = qobject_cast<InspectorView*>(window->inspector());

@@ -195,5 +195,34 @@ TEST_F(HalvoraFocusRingTest, RingTakesTheThemeAccentAndFollowsItsChanges)
     }
 }
 
+// Counts the paints of one widget.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// A shown ring is placed again at each paint of its control, over the
+// control: once drawn, it asks for no paint of its own, or the two would
+// paint each other without end and keep a core busy.
+TEST_F(HalvoraFocusRingTest, AShownRingLeavesItsControlUnpaintedOnceDrawn)
+{
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.name);
+        auto* control = place(c, false);
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(HalvoraFocusRing::of(control)->isShown());
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        PaintCount count;
+        control->installEventFilter(&count);
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(count.paints, 0);
+        control->removeEventFilter(&count);
+    }
+}
+
 }  // namespace
 }  // namespace zentrol

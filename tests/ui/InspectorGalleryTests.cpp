@@ -254,5 +254,30 @@ TEST(InspectorGallery, EndedProcessAndEmptyPane)
     rig.monitor.reset();
 }
 
+TEST(InspectorGallery, EndedProcessWhosePidANewcomerTook)
+{
+    test::MonitorRig rig;
+    rig.monitor->setSurface("main", true);
+    auto row = made(8728, 1, "alphaspinner", "/home/ann/bin/alphaspinner", 12.0, 48);
+    nextTick(rig, {row});
+    ZentrolNavigation navigation;
+    InspectorView view(*rig.monitor, navigation);
+    view.resize(380, 700);
+    view.show();  // off screen, it would wait for the next tick it sees
+    navigation.setSelection(8728);
+    settle();
+    nextTick(rig, {row});
+    // Gone, and another program started under its pid.
+    auto newcomer = made(8728, 1, "intruderproc", "/tmp/intruderproc", 1.0, 6);
+    newcomer.sample.startTime = rig.clock.now();
+    nextTick(rig, {newcomer});
+    settle();
+    ASSERT_EQ(view.content(), InspectorView::Content::process);
+    ASSERT_TRUE(view.processDetail()->isEnded());
+    EXPECT_EQ(view.processDetail()->row().sample.name, "alphaspinner");
+    renderAll(&view, "inspector-ended-pid-taken");
+    rig.monitor.reset();
+}
+
 }  // namespace
 }  // namespace zentrol

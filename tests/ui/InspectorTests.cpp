@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QThreadPool>
 
@@ -14,8 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <fstream>
+#include <thread>
 
 #include "MonitorFakes.h"
 #include "UiTestSupport.h"
@@ -27,6 +31,7 @@
 #include "core/process/CodeSignatureSummary.h"
 #include "halvora/HalvoraButton.h"
 #include "platform/linux/LinuxProcessReader.h"
+#include "tests/support/ChildProcess.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
 
 extern char** environ;
@@ -89,7 +94,9 @@ struct Child {
         const auto close = line.rfind(')');
         return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
     }
-    ProcessRow row() const
+    ProcessRow row() const { return rowOf(pid); }
+    // A row for a process of this test, as the sampler would list it.
+    static ProcessRow rowOf(pid_t pid)
     {
         ProcessRow row;
         const auto identity = LiveProcessIdentity::read(pid);
@@ -634,7 +641,7 @@ TEST(InspectorSections, ReturnInTheInfoPlistSheetPressesDone)
 
 // --- The pane --------------------------------------------------------------
 
-TEST(InspectorShell, ChoosesTheContentAndStartsAfreshForAReusedPid)
+TEST(InspectorShell, ChoosesTheContentAndStaysOnTheProcessItWasOpenedOn)
 {
     test::MonitorRig rig;
     ProcessRow row;
@@ -659,16 +666,203 @@ TEST(InspectorShell, ChoosesTheContentAndStartsAfreshForAReusedPid)
     // The same process on the next sample keeps its detail …
     nextTick(rig, {row});
     EXPECT_EQ(view.processDetail(), first.data());
-    // … a new process behind the same pid gets a new one, loaded for it.
+    // … a new process behind the same pid leaves it on the one it was opened
+    // on, now ended …
     ProcessRow reused = row;
     reused.sample.name = "second";
     reused.sample.startTime = Date::fromTimeIntervalSince1970(2000);
     nextTick(rig, {reused});
     settle();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(view.processDetail(), first.data());
+    EXPECT_TRUE(first->isEnded());
+    EXPECT_EQ(first->row().sample.name, "first");
+    EXPECT_EQ(first->loader().request().startTime, row.sample.startTime);
+    // … and the newcomer, chosen as itself, gets a new one, loaded for it.
+    navigation.setSelection(700, reused.sample.startTime);
+    settle();
     EXPECT_TRUE(first.isNull());
     ASSERT_NE(view.processDetail(), nullptr);
+    EXPECT_FALSE(view.processDetail()->isEnded());
     EXPECT_EQ(view.processDetail()->loader().request().startTime, reused.sample.startTime);
     rig.monitor.reset();
+}
+
+// --- Bound to the process it was opened on ---------------------------------
+
+QAbstractButton* alertButton(ConfirmationAlert* alert, int index)
+{
+    return alert ? alert->findChild<QAbstractButton*>(QStringLiteral("alertButton%1").arg(index)) : nullptr;
+}
+
+// The inspector pane shown on a real child, as the user opens it.
+struct ShownInspector {
+    test::MonitorRig rig{{}, nullptr, nullptr, ::getuid()};
+    ZentrolNavigation navigation;
+    std::unique_ptr<InspectorView> view;
+
+    explicit ShownInspector(const std::vector<ProcessRow>& rows, int32_t selected)
+    {
+        rig.monitor->setSurface("main", true);
+        nextTick(rig, rows);
+        view = std::make_unique<InspectorView>(*rig.monitor, navigation);
+        view->setReaders(instantReaders());
+        view->resize(420, 800);
+        view->show();
+        navigation.setSelection(selected);
+        settle();
+    }
+    ~ShownInspector()
+    {
+        view.reset();
+        rig.monitor.reset();
+    }
+    // Clicks the detail's Quit… and answers the question that opens.
+    QPointer<ConfirmationAlert> askToQuit()
+    {
+        auto* detail = view->processDetail();
+        auto* quit = detail ? detail->findChild<QAbstractButton*>(QStringLiteral("quit")) : nullptr;
+        if (!quit) return nullptr;
+        QTest::mouseClick(quit, Qt::LeftButton);
+        return detail->confirmation().dialog();
+    }
+};
+
+TEST(InspectorIdentity, ANewcomerUnderTheSamePidLeavesTheInspectorOnTheEndedProcessWhoseQuitRefuses)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Handing a freed pid to a new process takes root (it writes /proc/sys/kernel/ns_last_pid).";
+    const test::TestLock choosing("chosen-pids");
+    auto first = std::make_unique<Child>();
+    const pid_t pid = first->pid;
+    const ProcessRow seen = first->row();
+    ShownInspector shown({seen}, pid);
+    ASSERT_EQ(shown.view->content(), InspectorView::Content::process);
+    QPointer<ProcessDetailView> detail = shown.view->processDetail();
+    QPointer<ConfirmationAlert> question = shown.askToQuit();
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->isVisible());
+
+    // It ends under the open question, and a newcomer takes its pid.
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(first->endedBySignal(), SIGKILL);
+    // Start times count clock ticks: the newcomer must start in a later one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    test::ProcessUnderPid newcomer(pid);
+    if (newcomer.pid() != pid) GTEST_SKIP() << "the pid was taken by another process of the machine";
+    const auto newcomerRow = [pid] { return Child::rowOf(pid); };
+    // Listed once it runs its own program.
+    for (int i = 0; i < 200 && newcomerRow().sample.name != "tail"; ++i) ::usleep(5000);
+    ASSERT_EQ(newcomerRow().sample.name, "tail");
+    nextTick(shown.rig, {newcomerRow()});
+    settle();
+
+    ASSERT_FALSE(detail.isNull()) << "the inspector kept the detail of the process it was opened on";
+    EXPECT_EQ(shown.view->processDetail(), detail.data());
+    EXPECT_TRUE(detail->isEnded());
+    EXPECT_EQ(detail->row().sample.name, "sleep");
+    EXPECT_EQ(detail->row().sample.startTime, seen.sample.startTime);
+    EXPECT_NE(detail->findChild<QWidget*>("exitedBanner"), nullptr);
+    EXPECT_EQ(detail->findChild<QWidget*>("quit"), nullptr) << "an ended process offers no Quit…";
+
+    // Quit in the question still open refuses, and the newcomer gets nothing.
+    ASSERT_TRUE(question);
+    QTest::mouseClick(alertButton(question, 1), Qt::LeftButton);
+    QPointer<ConfirmationAlert> refusal = detail->confirmation().errorAlert();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->message(), "The process has exited, and its PID now belongs to another process.");
+    EXPECT_EQ(test::processState(pid), 'S') << "the newcomer is neither stopped nor ended";
+
+    // Another pass under the open alert, then OK.
+    nextTick(shown.rig, {newcomerRow()});
+    settle();
+    ASSERT_TRUE(refusal);
+    QTest::mouseClick(alertButton(refusal, 0), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(refusal.isNull() || !refusal->isVisible());
+    EXPECT_EQ(test::processState(pid), 'S');
+
+    // Chosen as itself (a click on its row), the newcomer gets a detail of its own.
+    shown.navigation.setSelection(pid, newcomerRow().sample.startTime);
+    settle();
+    ASSERT_NE(shown.view->processDetail(), nullptr);
+    EXPECT_FALSE(shown.view->processDetail()->isEnded());
+    EXPECT_EQ(shown.view->processDetail()->row().sample.name, "tail");
+}
+
+TEST(InspectorIdentity, AQuestionOrRefusalOutlivingItsDetailIsClosedOrDismissedSafely)
+{
+    Child first;
+    Child other({"tail", "-f", "/dev/null"});
+    ShownInspector shown({first.row(), other.row()}, first.pid);
+    QPointer<ProcessDetailView> detail = shown.view->processDetail();
+    QPointer<ConfirmationAlert> question = shown.askToQuit();
+    ASSERT_TRUE(question);
+
+    // The process ends before the user answers; Quit is refused.
+    ::kill(first.pid, SIGKILL);
+    ASSERT_EQ(first.endedBySignal(), SIGKILL);
+    QTest::mouseClick(alertButton(question, 1), Qt::LeftButton);
+    ASSERT_TRUE(detail);
+    QPointer<ConfirmationAlert> refusal = detail->confirmation().errorAlert();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->message(), "The process has exited.");
+
+    // Another process is chosen under the alert: the detail that showed it
+    // goes, the alert stays until OK.
+    shown.navigation.setSelection(other.pid);
+    settle();
+    EXPECT_TRUE(detail.isNull());
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(refusal->isVisible());
+    QTest::mouseClick(alertButton(refusal, 0), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(refusal.isNull() || !refusal->isVisible());
+
+    // A question whose detail goes is closed: nothing is left to answer it.
+    question = shown.askToQuit();
+    ASSERT_TRUE(question);
+    shown.navigation.setSelection(std::nullopt);
+    settle();
+    EXPECT_TRUE(question.isNull() || !question->isVisible());
+    EXPECT_EQ(other.endedBySignal(300), 0);
+}
+
+// CPU time the calling thread has used.
+std::chrono::milliseconds threadCPUTime()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::milliseconds(static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000);
+}
+
+TEST(InspectorIdentity, AnOpenQuestionOrRefusalLeavesTheEventLoopIdle)
+{
+    Child child;
+    ShownInspector shown({child.row()}, child.pid);
+    auto* detail = shown.view->processDetail();
+    ASSERT_TRUE(detail);
+    QTest::qWait(200);
+    // Held open for 3 s each: at rest the pane costs a few milliseconds; a
+    // loop kept busy under the dialog costs most of those seconds.
+    const auto busy = [] {
+        const auto before = threadCPUTime();
+        QTest::qWait(3000);
+        return (threadCPUTime() - before).count();
+    };
+    QPointer<ConfirmationAlert> question = shown.askToQuit();
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(question->isVisible());
+    EXPECT_LT(busy(), 300) << "with “" << question->title().toStdString() << "” open";
+
+    ::kill(child.pid, SIGKILL);
+    ASSERT_EQ(child.endedBySignal(), SIGKILL);
+    QTest::mouseClick(alertButton(question, 1), Qt::LeftButton);
+    QPointer<ConfirmationAlert> refusal = detail->confirmation().errorAlert();
+    ASSERT_TRUE(refusal);
+    ASSERT_TRUE(refusal->isVisible());
+    EXPECT_LT(busy(), 300) << "with “" << refusal->title().toStdString() << "” open";
+    QTest::mouseClick(alertButton(refusal, 0), Qt::LeftButton);
 }
 
 // Counts the paints of the Identity section that found it shorter than its
