@@ -184,7 +184,7 @@ private:
     bool nameStands(Known& known);
     bool parentStands(Known& known);
     // The start of the process known under a pid when it is surely the one
-    // there now; none otherwise.
+    // there now and has not ended; none otherwise.
     std::optional<uint64_t> standingStart(int32_t pid);
     // Whether the process of the open folder is still there (not yet reaped).
     bool folderStands(Known& known);
@@ -197,6 +197,8 @@ private:
     // and there are descriptors to spare: 0, or the errno.
     int readThreadFile(int taskFolder, Thread& thread, ThreadFile file, bool keep);
     void closeThread(Thread& thread);
+    // Every thread's kept files, and what is known of the threads.
+    void closeThreads(Known& known);
     // Each numeric entry of a folder, read again from its start.
     template <class Visit>
     void forEachNumericEntry(int folder, Visit visit);

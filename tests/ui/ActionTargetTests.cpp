@@ -66,6 +66,7 @@ struct Choice {
     std::optional<int> signal;    // how the first ended
     std::optional<char> state;    // the first's state letter
     bool refused = false;         // "The process has exited." shows instead
+    bool unreaped = false;        // the first ended is left a zombie, not yet reaped
 };
 
 // The confirmation names the first child, the one the user acted on.
@@ -153,6 +154,8 @@ TEST(ActionTarget, UsingTheMostMenuKeepsTheProcessItOpenedOn)
         {"pause", "Pause\u2026", false, std::nullopt, 'T'},
         {"pause after it ended", "Pause\u2026", true, std::nullopt, std::nullopt, true},
         {"quit after it ended", "Quit %1\u2026", true, std::nullopt, std::nullopt, true},
+        {"pause after it ended, not yet reaped", "Pause\u2026", true, std::nullopt, std::nullopt, true, true},
+        {"quit after it ended, not yet reaped", "Quit %1\u2026", true, std::nullopt, std::nullopt, true, true},
     };
     for (const Choice& choice : choices) {
         SCOPED_TRACE(choice.name);
@@ -165,7 +168,7 @@ TEST(ActionTarget, UsingTheMostMenuKeepsTheProcessItOpenedOn)
         QMenu* menu = r.openFirstLinesMenu();
         ASSERT_TRUE(menu);
         const pid_t first = r.children.firstPID();
-        if (choice.endFirst) r.children.endFirst();
+        if (choice.endFirst) r.children.endFirst(choice.unreaped);
         r.tick(true);  // the menu stays open while the lines swap
         ASSERT_EQ(r.panel.lines()[0]->row().sample.pid, r.children.secondPID());
         const QString title = choice.item.contains("%1") ? choice.item.arg(QString::fromStdString(r.children.firstName))
@@ -314,6 +317,8 @@ TEST(ActionTarget, ProcessListMenuKeepsTheProcessItOpenedOn)
         {"send a signal", "User Defined 1 (USR1)", false, SIGUSR1},
         {"suspend", "Suspend\u2026", false, std::nullopt, 'T'},
         {"quit after it ended", "Quit\u2026", true, std::nullopt, std::nullopt, true},
+        {"quit after it ended, not yet reaped", "Quit\u2026", true, std::nullopt, std::nullopt, true, true},
+        {"suspend after it ended, not yet reaped", "Suspend\u2026", true, std::nullopt, std::nullopt, true, true},
     };
     for (const Choice& choice : choices) {
         SCOPED_TRACE(choice.name);
@@ -323,7 +328,7 @@ TEST(ActionTarget, ProcessListMenuKeepsTheProcessItOpenedOn)
         ASSERT_EQ(r.lineOf(first), 0) << "the busier child first";
         QMenu* menu = r.openMenuOn(first);
         ASSERT_TRUE(menu);
-        if (choice.endFirst) r.children.endFirst();
+        if (choice.endFirst) r.children.endFirst(choice.unreaped);
         r.tick(true);
         ASSERT_EQ(r.lineOf(r.children.secondPID()), 0) << "the lines re-sorted under the menu";
         QAction* action = findAction(menu, choice.item);
@@ -402,6 +407,8 @@ TEST(ActionTarget, InspectorActionsKeepTheProcessTheyWereAskedFor)
         {"send signal menu", "User Defined 1 (USR1)\u2026", false, SIGUSR1},
         {"send signal menu after it ended", "User Defined 1 (USR1)\u2026", true, std::nullopt, std::nullopt, true},
         {"quit button after it ended", "quit", true, std::nullopt, std::nullopt, true},
+        {"quit button after it ended, not yet reaped", "quit", true, std::nullopt, std::nullopt, true, true},
+        {"suspend button after it ended, not yet reaped", "suspend", true, std::nullopt, std::nullopt, true, true},
     };
     for (const Choice& choice : choices) {
         SCOPED_TRACE(choice.name);
@@ -414,7 +421,7 @@ TEST(ActionTarget, InspectorActionsKeepTheProcessTheyWereAskedFor)
         if (button) {
             // A button asks at once; the ticks come under its confirmation.
             button->click();
-            if (choice.endFirst) r.children.endFirst();
+            if (choice.endFirst) r.children.endFirst(choice.unreaped);
             r.tick(true);
         } else {
             auto* more = detail->findChild<InspectorMoreMenu*>();
@@ -422,7 +429,7 @@ TEST(ActionTarget, InspectorActionsKeepTheProcessTheyWereAskedFor)
             more->click();
             QPointer<QMenu> menu = more->window()->findChild<QMenu*>();
             ASSERT_TRUE(menu);
-            if (choice.endFirst) r.children.endFirst();
+            if (choice.endFirst) r.children.endFirst(choice.unreaped);
             r.tick(true);
             ASSERT_TRUE(menu) << "the menu stays open over the tick";
             QAction* action = findAction(menu, choice.item);
@@ -558,20 +565,32 @@ TEST(ActionTarget, PaletteVerbsKeepTheProcessTheyListed)
 }
 
 // A result listed before its process ended and was replaced is refused:
-// the palette keeps the start time of the row it listed.
+// the palette keeps the start time of the row it listed. Ended is ended
+// from the moment it exits, reaped or not, before Return or under the
+// confirmation.
 TEST(ActionTarget, PaletteRefusesAResultWhoseProcessEndedAfterItWasListed)
 {
     const EndsProcesses ending;
-    PaletteRig r("quit b68spin");
-    ASSERT_EQ(r.resultOf(r.children.firstPID()), 0);
-    r.children.endFirst();  // no tick: the palette still lists it
-    QTest::keyClick(r.palette->field(), Qt::Key_Return);
-    SignalConfirmation& confirmation = r.palette->confirmation();
-    ASSERT_TRUE(confirmation.dialog());
-    expectTheConfirmationNamesTheFirst(confirmation, r.children);
-    confirmation.dialog()->press(confirmButton);
-    EXPECT_EQ(confirmation.errorMessage(), exited);
-    EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()));
+    for (const bool underTheConfirmation : {false, true}) {
+        for (const bool unreaped : {false, true}) {
+            for (const char* verb : {"quit", "suspend"}) {
+                SCOPED_TRACE(std::string(verb) + (underTheConfirmation ? ", under the confirmation" : ", before Return") +
+                             (unreaped ? ", not yet reaped" : ""));
+                PaletteRig r(QString(verb) + " b68spin");
+                ASSERT_EQ(r.resultOf(r.children.firstPID()), 0);
+                // No tick: the palette still lists it.
+                if (!underTheConfirmation) r.children.endFirst(unreaped);
+                QTest::keyClick(r.palette->field(), Qt::Key_Return);
+                SignalConfirmation& confirmation = r.palette->confirmation();
+                ASSERT_TRUE(confirmation.dialog());
+                expectTheConfirmationNamesTheFirst(confirmation, r.children);
+                if (underTheConfirmation) r.children.endFirst(unreaped);
+                confirmation.dialog()->press(confirmButton);
+                EXPECT_EQ(confirmation.errorMessage(), exited);
+                EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()));
+            }
+        }
+    }
 }
 
 // --- Keeping awake: a holder's Quit button ----------------------------------------------

@@ -1056,8 +1056,8 @@ TEST_F(ComposedApp, AnEndedProcessOpensInTheInspectorUnderTheExitedBanner)
 // An app's helper whose program name is longer than the kernel keeps (15
 // bytes) is killed and left unreaped for a few ticks, then its app: the
 // zombie has no executable, memory or counters and only the cut name, yet
-// the list and the ended rows name what ran, with its path, its app and its
-// last figures.
+// it ends at once, before it is reaped, and the ended rows name what ran,
+// with its path, its app and its last figures.
 TEST_F(ComposedApp, AKilledProcessLeftUnreapedEndsUnderTheNameAndPathItRanAs)
 {
     test::TempDir dir;
@@ -1114,13 +1114,12 @@ TEST_F(ComposedApp, AKilledProcessLeftUnreapedEndsUnderTheNameAndPathItRanAs)
         const pid_t pid = c.process.pid();
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         ASSERT_TRUE(test::waitUntil([&] { return test::processState(pid) == 'Z'; }));
-        ticks(3);
-        const std::optional<ProcessRow> zombie = shownRow(pid);
-        ASSERT_TRUE(zombie) << "listed until it is reaped";
-        EXPECT_TRUE(zombie->sample.exited);
-        EXPECT_EQ(zombie->sample.name, c.shownName);
-        EXPECT_EQ(zombie->sample.path, c.path);
-
+        ticks(1);
+        // Ended from the moment it exited, reaped or not.
+        EXPECT_FALSE(shownRow(pid)) << "a zombie is listed as running";
+        EXPECT_FALSE(app.monitor().row(pid));
+        ASSERT_TRUE(app.monitor().insights().endedProcess(pid)) << "not yet reaped";
+        ticks(2);
         ASSERT_TRUE(c.process.exited());
         ticks(1);
         const EndedProcess* ended = app.monitor().insights().endedProcess(pid);
