@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -1324,6 +1325,182 @@ TEST(LinuxProcessReaderLive, AnIdleProcessWhoseParentsPidWasTakenAgainHasItsNewP
     EXPECT_EQ(LinuxProcessReader::processCPUClock(child), clock) << "it did not run";
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->sample.ppid, now->ppid);
+}
+
+// A sleeping process whose parent exits and is left unreaped (a zombie
+// still holding its pid and start time) is given its new parent at once by
+// the kernel, this test as the subreaper here: the reader shows that parent
+// within two passes, the dead one read before the child or after it.
+TEST(LinuxProcessReaderLive, AChildWhoseParentExitedUnreapedShowsItsNewParent)
+{
+    for (const bool parentFirst : {true, false}) {
+        SCOPED_TRACE(parentFirst ? "the parent read first" : "the child read first");
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        struct NoLongerSubreaper {
+            ~NoLongerSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+        } restore;
+        int gate[2], report[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t parent = ::fork();
+        if (parent == 0) {
+            ::close(gate[1]);
+            ::close(report[0]);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::execl("/bin/sh", "sh", "-c", "exec sleep 60", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            [[maybe_unused]] auto w = ::write(report[1], &child, sizeof child);
+            char c;
+            [[maybe_unused]] auto r = ::read(gate[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(gate[0]);
+        ::close(report[1]);
+        pid_t child = -1;
+        ASSERT_EQ(::read(report[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+        ::close(report[0]);
+        // Both are this test's to reap once it is over.
+        struct Reaped {
+            pid_t pid;
+            ~Reaped()
+            {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        } sleeper{child}, dead{parent};
+        ASSERT_TRUE(until([&] {
+            const auto stat = ProcStat::read(child);
+            return stat && stat->name == "sleep" && stat->state == 'S';
+        }));
+        LinuxProcessReader reader;
+        const auto pass = [&] {
+            reader.listAllPIDs();
+            if (parentFirst) reader.read(parent);
+            const auto reading = reader.read(child);
+            if (!parentFirst) reader.read(parent);
+            return reading;
+        };
+        for (int i = 0; i < 3; ++i) {
+            const auto reading = pass();
+            ASSERT_TRUE(reading);
+            EXPECT_EQ(reading->sample.ppid, parent);
+        }
+        ::close(gate[1]);
+        ASSERT_TRUE(until([&] { return test::processState(parent) == 'Z'; }));
+        ASSERT_EQ(ProcStat::read(child)->ppid, ::getpid()) << "the kernel gave it to this test";
+        std::optional<ProcessReading> reading;
+        for (int i = 0; i < 2; ++i) reading = pass();
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->sample.ppid, ::getpid());
+        const auto zombie = reader.read(parent);
+        ASSERT_TRUE(zombie);
+        EXPECT_TRUE(zombie->sample.exited);
+    }
+}
+
+// A process whose twelve other threads end while it lives on, and one whose
+// threads live through the slow refresh: the files kept for threads are
+// those of threads alive, and none of one that ended stays open.
+class TwelveThreadsThatEnd {
+public:
+    TwelveThreadsThatEnd()
+    {
+        int threadsGate[2], mainGate[2];
+        if (::pipe(threadsGate) != 0 || ::pipe(mainGate) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(threadsGate[1]);
+            ::close(mainGate[1]);
+            const auto wait = [](int gate) {
+                char c;
+                while (::read(gate, &c, 1) > 0) {
+                }
+            };
+            std::vector<std::thread> threads;
+            for (int i = 0; i < 12; ++i) threads.emplace_back(wait, threadsGate[0]);
+            for (auto& t : threads) t.join();
+            wait(mainGate[0]);
+            ::_exit(0);
+        }
+        ::close(threadsGate[0]);
+        ::close(mainGate[0]);
+        threadsGate_ = threadsGate[1];
+        mainGate_ = mainGate[1];
+    }
+    ~TwelveThreadsThatEnd()
+    {
+        endThreads();
+        if (mainGate_ >= 0) ::close(mainGate_);
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    TwelveThreadsThatEnd(const TwelveThreadsThatEnd&) = delete;
+    TwelveThreadsThatEnd& operator=(const TwelveThreadsThatEnd&) = delete;
+    pid_t pid() const { return pid_; }
+    void endThreads()
+    {
+        if (threadsGate_ >= 0) ::close(threadsGate_);
+        threadsGate_ = -1;
+    }
+    int64_t threads() const
+    {
+        const auto stat = ProcStat::read(pid_);
+        return stat ? stat->threads : 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int threadsGate_ = -1;
+    int mainGate_ = -1;
+};
+
+// This program's descriptors open on a file of one of the process's threads.
+size_t threadDescriptors(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.starts_with(tasks)) ++n;
+    }
+    return n;
+}
+
+TEST(LinuxProcessReaderLive, TheFilesKeptForThreadsAreThoseOfThreadsAlive)
+{
+    // In this order: a child forked later holds what the earlier gates were given.
+    FourWaitingThreads living;
+    TwelveThreadsThatEnd ending;
+    ASSERT_GT(ending.pid(), 0);
+    ASSERT_GT(living.pid(), 0);
+    ASSERT_TRUE(until([&] { return ending.threads() == 13 && everyThreadIs(ending.pid(), 'S') && living.waiting(); }));
+    LinuxProcessReader reader;
+    const auto pass = [&] {
+        reader.listAllPIDs();
+        return reader.read(ending.pid()) && reader.read(living.pid());
+    };
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(threadDescriptors(ending.pid()), 24u) << "schedstat and status of each of the twelve";
+    EXPECT_EQ(threadDescriptors(living.pid()), 6u);
+    const size_t kept = reader.descriptorsKept();
+
+    ending.endThreads();
+    ASSERT_TRUE(until([&] { return ending.threads() == 1; }));
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(threadDescriptors(ending.pid()), 0u) << "two passes after the threads ended";
+    EXPECT_EQ(reader.descriptorsKept(), kept - 24);
+
+    // Through two slow refreshes, each reading every thread again.
+    for (uint32_t i = 0; i < 2 * LinuxProcessReader::slowRefreshPasses + 2; ++i) ASSERT_TRUE(pass());
+    EXPECT_EQ(threadDescriptors(living.pid()), 6u) << "three threads alive, two files each";
+    EXPECT_EQ(threadDescriptors(ending.pid()), 0u);
+    EXPECT_EQ(reader.descriptorsKept(), kept - 24);
 }
 
 }  // namespace
