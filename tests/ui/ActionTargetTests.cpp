@@ -40,6 +40,7 @@
 #include "Zentrol/Overview/OverviewStyle.h"
 #include "Zentrol/Overview/UsingTheMostPanel.h"
 #include "Zentrol/Views/SignalConfirmation.h"
+#include "halvora/HalvoraThemeStore.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -345,6 +346,21 @@ TEST(ActionTarget, ProcessListMenuKeepsTheProcessItOpenedOn)
         r.tick(true);
         confirmation.dialog()->press(confirmButton);
         expectOnlyTheFirstGotTheChoice(choice, confirmation, r.children, first);
+        if (choice.unreaped && choice.item == "Suspend\u2026") {
+            ASSERT_TRUE(confirmation.errorAlert());
+            EXPECT_EQ(confirmation.errorAlert()->message().toStdString(), exited);
+            // In each appearance of the app, the alert opened in it.
+            for (const Look& look : looks) {
+                HalvoraThemeStore::shared().setMode(look.dark ? HalvoraAppearanceMode::dark : HalvoraAppearanceMode::light);
+                QCoreApplication::processEvents();
+                confirmation.showError(confirmation.errorMessage());
+                ASSERT_TRUE(confirmation.errorAlert());
+                const QImage image = render(confirmation.errorAlert(), look.ratio);
+                EXPECT_FALSE(image.isNull());
+                saveSnapshot(image, QString("action-target-list-exited-not-yet-reaped-%1.png").arg(look.name));
+            }
+            HalvoraThemeStore::shared().setMode(HalvoraAppearanceMode::system);
+        }
     }
 }
 
