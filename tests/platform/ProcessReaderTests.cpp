@@ -535,51 +535,74 @@ bool everyThreadIs(pid_t pid, char state)
     return !error && threads > 0;
 }
 
-// A forked child of four threads that all wait on a pipe until the value
-// goes (then it is killed and reaped).
-class FourWaitingThreads {
+// A forked child whose main thread and `others` other threads wait on
+// pipes until the value goes (then it is killed and reaped); the other
+// threads end by themselves when told. A child forked later holds the pipes
+// too: the one whose threads are to end is made last.
+class WaitingThreads {
 public:
-    FourWaitingThreads()
+    explicit WaitingThreads(int others)
     {
-        int gate[2];
-        if (::pipe(gate) != 0) return;
+        int threadsGate[2], mainGate[2];
+        if (::pipe(threadsGate) != 0 || ::pipe(mainGate) != 0) return;
+        const auto wait = [](int gate) {
+            char c;
+            while (::read(gate, &c, 1) > 0) {
+            }
+        };
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::close(gate[1]);
-            const auto wait = [&] {
-                char c;
-                while (::read(gate[0], &c, 1) > 0) {
-                }
-            };
+            ::close(threadsGate[1]);
+            ::close(mainGate[1]);
             std::vector<std::thread> threads;
-            for (int i = 0; i < 3; ++i) threads.emplace_back(wait);
-            wait();
+            for (int i = 0; i < others; ++i) threads.emplace_back(wait, threadsGate[0]);
             for (auto& t : threads) t.join();
+            wait(mainGate[0]);
             ::_exit(0);
         }
-        ::close(gate[0]);
-        gate_ = gate[1];
+        ::close(threadsGate[0]);
+        ::close(mainGate[0]);
+        threadsGate_ = threadsGate[1];
+        mainGate_ = mainGate[1];
     }
-    ~FourWaitingThreads()
+    ~WaitingThreads()
     {
-        if (gate_ >= 0) ::close(gate_);
+        endOtherThreads();
+        if (mainGate_ >= 0) ::close(mainGate_);
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
-    FourWaitingThreads(const FourWaitingThreads&) = delete;
-    FourWaitingThreads& operator=(const FourWaitingThreads&) = delete;
+    WaitingThreads(const WaitingThreads&) = delete;
+    WaitingThreads& operator=(const WaitingThreads&) = delete;
     pid_t pid() const { return pid_; }
-    // All four threads exist and wait.
-    bool waiting() const
+    void endOtherThreads()
     {
-        const auto reading = LinuxProcessReader("/proc", {}).read(pid_);
-        return reading && reading->sample.threads == 4 && everyThreadIs(pid_, 'S');
+        if (threadsGate_ >= 0) ::close(threadsGate_);
+        threadsGate_ = -1;
+    }
+    int64_t threads() const
+    {
+        const auto stat = ProcStat::read(pid_);
+        return stat ? stat->threads : 0;
     }
 
 private:
     pid_t pid_ = -1;
-    int gate_ = -1;
+    int threadsGate_ = -1;
+    int mainGate_ = -1;
+};
+
+// Four threads that all wait.
+class FourWaitingThreads : public WaitingThreads {
+public:
+    FourWaitingThreads() : WaitingThreads(3) {}
+    // All four threads exist and wait.
+    bool waiting() const
+    {
+        const auto reading = LinuxProcessReader("/proc", {}).read(pid());
+        return reading && reading->sample.threads == 4 && everyThreadIs(pid(), 'S');
+    }
 };
 
 // A child that has exited and is left unreaped until the value goes.
@@ -1106,7 +1129,7 @@ TEST(LinuxProcessReaderLive, AnEndedProcessGivesBackEveryDescriptorKeptForIt)
     reader.listAllPIDs();
     const size_t before = openDescriptors();
     {
-        FourWaitingThreads child;  // holds one end of a pipe
+        FourWaitingThreads child;  // holds one end of each of its two pipes
         ASSERT_GT(child.pid(), 0);
         ASSERT_TRUE(until([&] { return child.waiting(); }));
         reader.listAllPIDs();
@@ -1115,7 +1138,7 @@ TEST(LinuxProcessReaderLive, AnEndedProcessGivesBackEveryDescriptorKeptForIt)
         EXPECT_EQ(reader.descriptorsKept(), (swapInUse() ? 4u : 5u) + 1u + 3u * 2u)
             << "the folder, stat, status, io and (without swap) schedstat; the task folder; schedstat and status of "
                "three threads";
-        EXPECT_EQ(openDescriptors(), before + 1 + reader.descriptorsKept());
+        EXPECT_EQ(openDescriptors(), before + 2 + reader.descriptorsKept());
     }
     reader.listAllPIDs();
     EXPECT_EQ(reader.descriptorsKept(), 0u);
@@ -1262,6 +1285,78 @@ TEST(LinuxProcessReaderLive, APidTakenByAnotherProcessNeverShowsTheEarlierOnesFa
     }
 }
 
+// Runs `body` in a fork of this test, which then exits: the fork's pid.
+template <class Body>
+pid_t forked(Body body)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    body();
+    ::_exit(0);
+}
+
+// A parent (a fork of this test) and its child, `sleep 60`, asleep once
+// `ready()`; the parent exits when told, left for this test to reap, and
+// the child is given to whoever the kernel chooses.
+class SleeperWithParent {
+public:
+    SleeperWithParent()
+    {
+        int gate[2], report[2];
+        if (::pipe(gate) != 0 || ::pipe(report) != 0) return;
+        parent_ = forked([&] {
+            ::close(gate[1]);
+            ::close(report[0]);
+            const pid_t child = forked([] { ::execl("/bin/sh", "sh", "-c", "exec sleep 60", static_cast<char*>(nullptr)); });
+            [[maybe_unused]] auto w = ::write(report[1], &child, sizeof child);
+            char c;
+            [[maybe_unused]] auto r = ::read(gate[0], &c, 1);
+        });
+        ::close(gate[0]);
+        ::close(report[1]);
+        gate_ = gate[1];
+        if (::read(report[0], &child_, sizeof child_) != static_cast<ssize_t>(sizeof child_)) child_ = -1;
+        ::close(report[0]);
+    }
+    ~SleeperWithParent()
+    {
+        endParent();
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);  // when it was given to this test
+        }
+        if (parent_ > 0 && !parentReaped_) ::waitpid(parent_, nullptr, 0);
+    }
+    SleeperWithParent(const SleeperWithParent&) = delete;
+    SleeperWithParent& operator=(const SleeperWithParent&) = delete;
+    pid_t parent() const { return parent_; }
+    pid_t child() const { return child_; }
+    bool ready() const
+    {
+        return child_ > 0 && until([&] {
+            const auto stat = ProcStat::read(child_);
+            return stat && stat->name == "sleep" && stat->state == 'S';
+        });
+    }
+    void endParent()
+    {
+        if (gate_ >= 0) ::close(gate_);
+        gate_ = -1;
+    }
+    bool reapParent()
+    {
+        endParent();
+        parentReaped_ = ::waitpid(parent_, nullptr, 0) == parent_;
+        return parentReaped_;
+    }
+
+private:
+    pid_t parent_ = -1;
+    pid_t child_ = -1;
+    int gate_ = -1;
+    bool parentReaped_ = false;
+};
+
 // A sleeping process whose parent ends is given a new parent without
 // running, and another process may take the parent's pid before the next
 // pass: the pid being there again never keeps the parent it had.
@@ -1269,36 +1364,10 @@ TEST(LinuxProcessReaderLive, AnIdleProcessWhoseParentsPidWasTakenAgainHasItsNewP
 {
     if (::geteuid() != 0) GTEST_SKIP() << "choosing a pid takes root";
     const test::TestLock choosing("chosen-pids");
-    int gate[2], report[2];
-    ASSERT_EQ(::pipe(gate), 0);
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t parent = ::fork();
-    if (parent == 0) {
-        ::close(gate[1]);
-        ::close(report[0]);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::execl("/bin/sh", "sh", "-c", "exec sleep 60", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        [[maybe_unused]] auto w = ::write(report[1], &child, sizeof child);
-        char c;
-        [[maybe_unused]] auto r = ::read(gate[0], &c, 1);
-        ::_exit(0);
-    }
-    ::close(gate[0]);
-    ::close(report[1]);
-    pid_t child = -1;
-    ASSERT_EQ(::read(report[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
-    ::close(report[0]);
-    struct Reaped {
-        pid_t pid;
-        ~Reaped() { ::kill(pid, SIGKILL); }
-    } sleeper{child};
-    ASSERT_TRUE(until([&] {
-        const auto stat = ProcStat::read(child);
-        return stat && stat->name == "sleep" && stat->state == 'S';
-    }));
+    SleeperWithParent family;
+    ASSERT_TRUE(family.ready());
+    const pid_t parent = family.parent();
+    const pid_t child = family.child();
     LinuxProcessReader reader;
     const auto pass = [&] {
         reader.listAllPIDs();
@@ -1310,8 +1379,7 @@ TEST(LinuxProcessReaderLive, AnIdleProcessWhoseParentsPidWasTakenAgainHasItsNewP
         ASSERT_TRUE(reading);
         EXPECT_EQ(reading->sample.ppid, parent);
     }
-    ::close(gate[1]);
-    ASSERT_EQ(::waitpid(parent, nullptr, 0), parent);
+    ASSERT_TRUE(family.reapParent());
     // Start times count clock ticks: a pid taken again within the same tick
     // would carry the same start time.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -1339,41 +1407,10 @@ TEST(LinuxProcessReaderLive, AChildWhoseParentExitedUnreapedShowsItsNewParent)
         struct NoLongerSubreaper {
             ~NoLongerSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
         } restore;
-        int gate[2], report[2];
-        ASSERT_EQ(::pipe(gate), 0);
-        ASSERT_EQ(::pipe(report), 0);
-        const pid_t parent = ::fork();
-        if (parent == 0) {
-            ::close(gate[1]);
-            ::close(report[0]);
-            const pid_t child = ::fork();
-            if (child == 0) {
-                ::execl("/bin/sh", "sh", "-c", "exec sleep 60", static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            [[maybe_unused]] auto w = ::write(report[1], &child, sizeof child);
-            char c;
-            [[maybe_unused]] auto r = ::read(gate[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(gate[0]);
-        ::close(report[1]);
-        pid_t child = -1;
-        ASSERT_EQ(::read(report[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
-        ::close(report[0]);
-        // Both are this test's to reap once it is over.
-        struct Reaped {
-            pid_t pid;
-            ~Reaped()
-            {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-            }
-        } sleeper{child}, dead{parent};
-        ASSERT_TRUE(until([&] {
-            const auto stat = ProcStat::read(child);
-            return stat && stat->name == "sleep" && stat->state == 'S';
-        }));
+        SleeperWithParent family;
+        ASSERT_TRUE(family.ready());
+        const pid_t parent = family.parent();
+        const pid_t child = family.child();
         LinuxProcessReader reader;
         const auto pass = [&] {
             reader.listAllPIDs();
@@ -1387,7 +1424,7 @@ TEST(LinuxProcessReaderLive, AChildWhoseParentExitedUnreapedShowsItsNewParent)
             ASSERT_TRUE(reading);
             EXPECT_EQ(reading->sample.ppid, parent);
         }
-        ::close(gate[1]);
+        family.endParent();
         ASSERT_TRUE(until([&] { return test::processState(parent) == 'Z'; }));
         ASSERT_EQ(ProcStat::read(child)->ppid, ::getpid()) << "the kernel gave it to this test";
         std::optional<ProcessReading> reading;
@@ -1403,60 +1440,6 @@ TEST(LinuxProcessReaderLive, AChildWhoseParentExitedUnreapedShowsItsNewParent)
 // A process whose twelve other threads end while it lives on, and one whose
 // threads live through the slow refresh: the files kept for threads are
 // those of threads alive, and none of one that ended stays open.
-class TwelveThreadsThatEnd {
-public:
-    TwelveThreadsThatEnd()
-    {
-        int threadsGate[2], mainGate[2];
-        if (::pipe(threadsGate) != 0 || ::pipe(mainGate) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(threadsGate[1]);
-            ::close(mainGate[1]);
-            const auto wait = [](int gate) {
-                char c;
-                while (::read(gate, &c, 1) > 0) {
-                }
-            };
-            std::vector<std::thread> threads;
-            for (int i = 0; i < 12; ++i) threads.emplace_back(wait, threadsGate[0]);
-            for (auto& t : threads) t.join();
-            wait(mainGate[0]);
-            ::_exit(0);
-        }
-        ::close(threadsGate[0]);
-        ::close(mainGate[0]);
-        threadsGate_ = threadsGate[1];
-        mainGate_ = mainGate[1];
-    }
-    ~TwelveThreadsThatEnd()
-    {
-        endThreads();
-        if (mainGate_ >= 0) ::close(mainGate_);
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    TwelveThreadsThatEnd(const TwelveThreadsThatEnd&) = delete;
-    TwelveThreadsThatEnd& operator=(const TwelveThreadsThatEnd&) = delete;
-    pid_t pid() const { return pid_; }
-    void endThreads()
-    {
-        if (threadsGate_ >= 0) ::close(threadsGate_);
-        threadsGate_ = -1;
-    }
-    int64_t threads() const
-    {
-        const auto stat = ProcStat::read(pid_);
-        return stat ? stat->threads : 0;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int threadsGate_ = -1;
-    int mainGate_ = -1;
-};
-
 // This program's descriptors open on a file of one of the process's threads.
 size_t threadDescriptors(pid_t pid)
 {
@@ -1472,9 +1455,8 @@ size_t threadDescriptors(pid_t pid)
 
 TEST(LinuxProcessReaderLive, TheFilesKeptForThreadsAreThoseOfThreadsAlive)
 {
-    // In this order: a child forked later holds what the earlier gates were given.
     FourWaitingThreads living;
-    TwelveThreadsThatEnd ending;
+    WaitingThreads ending(12);
     ASSERT_GT(ending.pid(), 0);
     ASSERT_GT(living.pid(), 0);
     ASSERT_TRUE(until([&] { return ending.threads() == 13 && everyThreadIs(ending.pid(), 'S') && living.waiting(); }));
@@ -1489,7 +1471,7 @@ TEST(LinuxProcessReaderLive, TheFilesKeptForThreadsAreThoseOfThreadsAlive)
     EXPECT_EQ(threadDescriptors(living.pid()), 6u);
     const size_t kept = reader.descriptorsKept();
 
-    ending.endThreads();
+    ending.endOtherThreads();
     ASSERT_TRUE(until([&] { return ending.threads() == 1; }));
     ASSERT_TRUE(pass());
     ASSERT_TRUE(pass());
