@@ -1343,6 +1343,16 @@ public:
         if (gate_ >= 0) ::close(gate_);
         gate_ = -1;
     }
+    // A pass of `reader` that reads both: the child's reading, where it
+    // shows the parent it was given.
+    std::optional<ProcessReading> pass(LinuxProcessReader& reader, bool parentFirst = true) const
+    {
+        reader.listAllPIDs();
+        if (parentFirst) reader.read(parent_);
+        auto reading = reader.read(child_);
+        if (!parentFirst) reader.read(parent_);
+        return reading;
+    }
     bool reapParent()
     {
         endParent();
@@ -1369,11 +1379,7 @@ TEST(LinuxProcessReaderLive, AnIdleProcessWhoseParentsPidWasTakenAgainHasItsNewP
     const pid_t parent = family.parent();
     const pid_t child = family.child();
     LinuxProcessReader reader;
-    const auto pass = [&] {
-        reader.listAllPIDs();
-        reader.read(parent);
-        return reader.read(child);
-    };
+    const auto pass = [&] { return family.pass(reader); };
     for (int i = 0; i < 3; ++i) {
         const auto reading = pass();
         ASSERT_TRUE(reading);
@@ -1409,26 +1415,18 @@ TEST(LinuxProcessReaderLive, AChildWhoseParentExitedUnreapedShowsItsNewParent)
         } restore;
         SleeperWithParent family;
         ASSERT_TRUE(family.ready());
-        const pid_t parent = family.parent();
-        const pid_t child = family.child();
         LinuxProcessReader reader;
-        const auto pass = [&] {
-            reader.listAllPIDs();
-            if (parentFirst) reader.read(parent);
-            const auto reading = reader.read(child);
-            if (!parentFirst) reader.read(parent);
-            return reading;
-        };
+        const pid_t parent = family.parent();
         for (int i = 0; i < 3; ++i) {
-            const auto reading = pass();
+            const auto reading = family.pass(reader, parentFirst);
             ASSERT_TRUE(reading);
             EXPECT_EQ(reading->sample.ppid, parent);
         }
         family.endParent();
         ASSERT_TRUE(until([&] { return test::processState(parent) == 'Z'; }));
-        ASSERT_EQ(ProcStat::read(child)->ppid, ::getpid()) << "the kernel gave it to this test";
+        ASSERT_EQ(ProcStat::read(family.child())->ppid, ::getpid()) << "the kernel gave it to this test";
         std::optional<ProcessReading> reading;
-        for (int i = 0; i < 2; ++i) reading = pass();
+        for (int i = 0; i < 2; ++i) reading = family.pass(reader, parentFirst);
         ASSERT_TRUE(reading);
         EXPECT_EQ(reading->sample.ppid, ::getpid());
         const auto zombie = reader.read(parent);
