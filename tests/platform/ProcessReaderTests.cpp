@@ -22,6 +22,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MemoryTarget.h"
+#include "tests/support/SleeperWithParent.h"
 #include "tests/support/TestSupport.h"
 #include "platform/linux/ProcessFactsReader.h"
 #include "zentrol/platform/ProcessReader.h"
@@ -1285,88 +1286,6 @@ TEST(LinuxProcessReaderLive, APidTakenByAnotherProcessNeverShowsTheEarlierOnesFa
     }
 }
 
-// Runs `body` in a fork of this test, which then exits: the fork's pid.
-template <class Body>
-pid_t forked(Body body)
-{
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    body();
-    ::_exit(0);
-}
-
-// A parent (a fork of this test) and its child, `sleep 60`, asleep once
-// `ready()`; the parent exits when told, left for this test to reap, and
-// the child is given to whoever the kernel chooses.
-class SleeperWithParent {
-public:
-    SleeperWithParent()
-    {
-        int gate[2], report[2];
-        if (::pipe(gate) != 0 || ::pipe(report) != 0) return;
-        parent_ = forked([&] {
-            ::close(gate[1]);
-            ::close(report[0]);
-            const pid_t child = forked([] { ::execl("/bin/sh", "sh", "-c", "exec sleep 60", static_cast<char*>(nullptr)); });
-            [[maybe_unused]] auto w = ::write(report[1], &child, sizeof child);
-            char c;
-            [[maybe_unused]] auto r = ::read(gate[0], &c, 1);
-        });
-        ::close(gate[0]);
-        ::close(report[1]);
-        gate_ = gate[1];
-        if (::read(report[0], &child_, sizeof child_) != static_cast<ssize_t>(sizeof child_)) child_ = -1;
-        ::close(report[0]);
-    }
-    ~SleeperWithParent()
-    {
-        endParent();
-        if (child_ > 0) {
-            ::kill(child_, SIGKILL);
-            ::waitpid(child_, nullptr, 0);  // when it was given to this test
-        }
-        if (parent_ > 0 && !parentReaped_) ::waitpid(parent_, nullptr, 0);
-    }
-    SleeperWithParent(const SleeperWithParent&) = delete;
-    SleeperWithParent& operator=(const SleeperWithParent&) = delete;
-    pid_t parent() const { return parent_; }
-    pid_t child() const { return child_; }
-    bool ready() const
-    {
-        return child_ > 0 && until([&] {
-            const auto stat = ProcStat::read(child_);
-            return stat && stat->name == "sleep" && stat->state == 'S';
-        });
-    }
-    void endParent()
-    {
-        if (gate_ >= 0) ::close(gate_);
-        gate_ = -1;
-    }
-    // A pass of `reader` that reads both: the child's reading, where it
-    // shows the parent it was given.
-    std::optional<ProcessReading> pass(LinuxProcessReader& reader, bool parentFirst = true) const
-    {
-        reader.listAllPIDs();
-        if (parentFirst) reader.read(parent_);
-        auto reading = reader.read(child_);
-        if (!parentFirst) reader.read(parent_);
-        return reading;
-    }
-    bool reapParent()
-    {
-        endParent();
-        parentReaped_ = ::waitpid(parent_, nullptr, 0) == parent_;
-        return parentReaped_;
-    }
-
-private:
-    pid_t parent_ = -1;
-    pid_t child_ = -1;
-    int gate_ = -1;
-    bool parentReaped_ = false;
-};
-
 // A sleeping process whose parent ends is given a new parent without
 // running, and another process may take the parent's pid before the next
 // pass: the pid being there again never keeps the parent it had.
@@ -1374,7 +1293,7 @@ TEST(LinuxProcessReaderLive, AnIdleProcessWhoseParentsPidWasTakenAgainHasItsNewP
 {
     if (::geteuid() != 0) GTEST_SKIP() << "choosing a pid takes root";
     const test::TestLock choosing("chosen-pids");
-    SleeperWithParent family;
+    test::SleeperWithParent family;
     ASSERT_TRUE(family.ready());
     const pid_t parent = family.parent();
     const pid_t child = family.child();
@@ -1413,7 +1332,7 @@ TEST(LinuxProcessReaderLive, AChildWhoseParentExitedUnreapedShowsItsNewParent)
         struct NoLongerSubreaper {
             ~NoLongerSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
         } restore;
-        SleeperWithParent family;
+        test::SleeperWithParent family;
         ASSERT_TRUE(family.ready());
         LinuxProcessReader reader;
         const pid_t parent = family.parent();
