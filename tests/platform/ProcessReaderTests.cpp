@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -1328,11 +1327,7 @@ TEST(LinuxProcessReaderLive, AChildWhoseParentExitedUnreapedShowsItsNewParent)
 {
     for (const bool parentFirst : {true, false}) {
         SCOPED_TRACE(parentFirst ? "the parent read first" : "the child read first");
-        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-        struct NoLongerSubreaper {
-            ~NoLongerSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
-        } restore;
-        test::SleeperWithParent family;
+        test::SleeperWithParent family(true);
         ASSERT_TRUE(family.ready());
         LinuxProcessReader reader;
         const pid_t parent = family.parent();

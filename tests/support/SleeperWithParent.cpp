@@ -1,6 +1,7 @@
 #include "tests/support/SleeperWithParent.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +12,10 @@
 
 namespace zentrol::test {
 
-SleeperWithParent::SleeperWithParent()
+SleeperWithParent::SleeperWithParent(bool adoptedHere)
 {
+    if (adoptedHere && ::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return;
+    subreaper_ = adoptedHere;
     int gate[2], report[2];
     if (::pipe(gate) != 0 || ::pipe(report) != 0) return;
     parent_ = ::fork();
@@ -44,6 +47,7 @@ SleeperWithParent::~SleeperWithParent()
         ::waitpid(child_, nullptr, 0);  // when it was given to this test
     }
     if (parent_ > 0 && !parentReaped_) ::waitpid(parent_, nullptr, 0);
+    if (subreaper_) ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 bool SleeperWithParent::ready() const

@@ -11,11 +11,12 @@ namespace zentrol::test {
 // A parent (a fork of this test) and its child, `sleep 60`, asleep once
 // `ready()`; the parent exits when told, left for this test to reap (a
 // zombie until then), and the child is given to whoever the kernel chooses:
-// this test where it is a subreaper (prctl PR_SET_CHILD_SUBREAPER). Both are
-// ended and reaped, where they are this test's, when the value goes.
+// this test with `adoptedHere` (it is a subreaper until the value goes, by
+// prctl PR_SET_CHILD_SUBREAPER). Both are ended and reaped, where they are
+// this test's, when the value goes.
 class SleeperWithParent {
 public:
-    SleeperWithParent();
+    explicit SleeperWithParent(bool adoptedHere = false);
     ~SleeperWithParent();
     SleeperWithParent(const SleeperWithParent&) = delete;
     SleeperWithParent& operator=(const SleeperWithParent&) = delete;
@@ -36,6 +37,7 @@ private:
     pid_t child_ = -1;
     int gate_ = -1;
     bool parentReaped_ = false;
+    bool subreaper_ = false;
 };
 
 }  // namespace zentrol::test

@@ -5,7 +5,6 @@
 // test has a home of its own (ZENTROL_HOME). Set ZENTROL_UI_SNAPSHOT_DIR to
 // keep the images of the Kind column, the floating palette and the
 // inspector's Network section.
-#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -1062,11 +1061,7 @@ TEST_F(ComposedApp, AnEndedProcessOpensInTheInspectorUnderTheExitedBanner)
 // parent, which has ended too.
 TEST_F(ComposedApp, AChildWhoseParentExitedUnreapedShowsItsNewParentWithinTwoTicks)
 {
-    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    struct NoLongerSubreaper {
-        ~NoLongerSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
-    } restore;
-    test::SleeperWithParent family;
+    test::SleeperWithParent family(true);
     ASSERT_TRUE(family.ready());
     const pid_t parent = family.parent();
     const pid_t child = family.child();
