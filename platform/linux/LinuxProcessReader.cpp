@@ -431,14 +431,14 @@ std::optional<uint64_t> LinuxProcessReader::standingStart(int32_t pid)
     if (it == known_.end()) {
         // A process this reader isn't asked for: its own stat says.
         const auto stat = ProcStat::read(pid, procRoot_);
-        return stat && !stat->isEnding() ? std::optional<uint64_t>(stat->startTicks) : std::nullopt;
+        return stat && !stat->hasEnded() ? std::optional<uint64_t>(stat->startTicks) : std::nullopt;
     }
     Known& known = it->second;
-    if (known.seenPass == pass_) return known.stat.isEnding() ? std::nullopt : std::optional(known.stat.startTicks);
+    if (known.seenPass == pass_) return known.stat.hasEnded() ? std::nullopt : std::optional(known.stat.startTicks);
     // Not read yet in this pass: it may have ended since, which only its stat tells.
     if (!known.folderKept || known.folder < 0 || readFile(known, statFile) != 0) return std::nullopt;
     const auto stat = ProcStat::parse(buffer_.text());
-    if (!stat || stat->isEnding() || stat->startTicks != known.stat.startTicks) return std::nullopt;
+    if (!stat || stat->hasEnded() || stat->startTicks != known.stat.startTicks) return std::nullopt;
     return known.stat.startTicks;
 }
 
@@ -743,7 +743,7 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     reading.kernelName = !isNew && stat->name == known.stat.name ? known.reading.kernelName : Utf8::sanitized(stat->name);
     sample.pid = pid;
     sample.ppid = stat->ppid;
-    sample.exited = stat->isEnding();
+    sample.exited = stat->hasEnded();
     sample.uid = folderUID ? *folderUID : *status.effectiveUID;
     if (stat->isKernelThread()) {
         // Its exe link never resolves; asking would only cost the lookup.

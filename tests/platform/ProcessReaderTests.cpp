@@ -24,6 +24,7 @@
 #include "tests/support/SleeperWithParent.h"
 #include "tests/support/TestSupport.h"
 #include "platform/linux/ProcessFactsReader.h"
+#include "zentrol/platform/LiveProcessIdentity.h"
 #include "zentrol/platform/ProcessReader.h"
 #include "platform/linux/LinuxProcessReader.h"
 #include "platform/linux/ProcessStartTime.h"
@@ -1395,6 +1396,61 @@ TEST(LinuxProcessReaderLive, TheFilesKeptForThreadsAreThoseOfThreadsAlive)
     EXPECT_EQ(threadDescriptors(living.pid()), 6u) << "three threads alive, two files each";
     EXPECT_EQ(threadDescriptors(ending.pid()), 0u);
     EXPECT_EQ(reader.descriptorsKept(), kept - 24);
+}
+
+// A process whose main thread ended alone runs on its other thread: the
+// main thread is a zombie on its way out, and the process has not ended
+// until the other thread ends it.
+TEST(LinuxProcessReaderLive, AProcessWhoseMainThreadEndedAloneHasNotEnded)
+{
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(gate[1]);
+        std::thread([fd = gate[0]] {
+            char c;
+            while (::read(fd, &c, 1) > 0) {
+            }
+            ::_exit(0);
+        }).detach();
+        ::syscall(SYS_exit, 0);  // this thread alone
+    }
+    ::close(gate[0]);
+    struct Reaped {
+        pid_t pid;
+        int gate;
+        ~Reaped()
+        {
+            if (gate >= 0) ::close(gate);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } child{pid, gate[1]};
+    const auto stateAndThreads = [&](char state, int64_t threads) {
+        return until([&] {
+            const auto stat = ProcStat::read(pid);
+            return stat && stat->state == state && stat->threads == threads;
+        });
+    };
+    ASSERT_TRUE(stateAndThreads('Z', 2)) << "the main thread waits for the other";
+    LinuxProcessReader reader;
+    reader.listAllPIDs();
+    auto reading = reader.read(pid);
+    ASSERT_TRUE(reading);
+    EXPECT_FALSE(reading->sample.exited);
+    EXPECT_TRUE(LiveProcessIdentity::read(pid)) << "it may still be signalled";
+    EXPECT_FALSE(LiveProcessIdentity::hasEnded(pid));
+
+    ::close(child.gate);
+    child.gate = -1;
+    ASSERT_TRUE(stateAndThreads('Z', 1));
+    reader.listAllPIDs();
+    reading = reader.read(pid);
+    ASSERT_TRUE(reading);
+    EXPECT_TRUE(reading->sample.exited);
+    EXPECT_FALSE(LiveProcessIdentity::read(pid));
+    EXPECT_TRUE(LiveProcessIdentity::hasEnded(pid));
 }
 
 }  // namespace
