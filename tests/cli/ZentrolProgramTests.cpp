@@ -373,6 +373,16 @@ TEST(ZentrolProgram, StopAsksThenSendsSIGTERM)
     EXPECT_EQ(sleeper.endingSignal(), SIGTERM);
 }
 
+// Waits up to 20 s for a killed child, which this test does not reap yet, to be a zombie.
+bool leftUnreaped(const Sleeper& sleeper)
+{
+    for (int i = 0; i < 4000; ++i) {
+        if (test::processState(sleeper.pid()) == 'Z') return true;
+        ::usleep(5000);
+    }
+    return false;
+}
+
 TEST(ZentrolProgram, StopRechecksTheShownIdentityAfterTheQuestion)
 {
     test::ScopedZentrolHome home;
@@ -401,7 +411,7 @@ TEST(ZentrolProgram, StopRechecksTheShownIdentityAfterTheQuestion)
         gone.whileAsking = [&] {
             ::kill(ending.pid(), SIGKILL);
             if (reaped) ending.endingSignal();
-            else while (test::processState(ending.pid()) != 'Z') ::usleep(5000);
+            else leftUnreaped(ending);
         };
         EXPECT_EQ(gone({"stop", ending.pidText()}), 69);
         EXPECT_TRUE(gone.err.ends_with("[y/N] The process has exited.\n")) << gone.err;
@@ -415,7 +425,7 @@ TEST(ZentrolProgram, StopOfAProcessNotYetReapedSaysItHasExited)
     test::ScopedZentrolHome home;
     Sleeper sleeper;
     ASSERT_EQ(::kill(sleeper.pid(), SIGKILL), 0);
-    while (test::processState(sleeper.pid()) != 'Z') ::usleep(5000);
+    ASSERT_TRUE(leftUnreaped(sleeper));
     for (const char* yes : {"--yes", "--force"}) {
         SCOPED_TRACE(yes);
         Session run;
