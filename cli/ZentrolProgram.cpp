@@ -319,6 +319,7 @@ CLIExitCode ZentrolProgram::stop(const CLICommand::Stop& command, bool json)
 
     // The identity shown here is the one the signal must still find.
     const auto shown = machine.identity(command.pid);
+    if (!shown && machine.ended && machine.ended(command.pid)) return finish("The process has exited.", false);
     if (!shown) return finish("No process has the PID " + std::to_string(command.pid) + ".", false);
     report.name = shown->name;
     if (auto refusal = stopRefusal(command.pid, *shown)) return finish(std::move(refusal), false);

@@ -33,6 +33,8 @@ struct ZentrolProgramMachine {
     MarkerProbe projectMarker;
     // The identity a process is shown with before it is stopped.
     std::function<std::optional<LiveProcessIdentity>(int32_t pid)> identity;
+    // Whether a pid without an identity names a process that ended and is not yet reaped.
+    std::function<bool(int32_t pid)> ended;
     // Sends a signal to the process the user saw, or says why not.
     std::function<Expected<void, std::string>(int signal, int32_t pid, const LiveProcessIdentity& shown)> signal;
     std::string homeFolder;

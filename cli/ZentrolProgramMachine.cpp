@@ -19,6 +19,7 @@ ZentrolProgramMachine ZentrolProgramMachine::thisMachine()
                                                                   [](ProcessIntrospection*) {});
     machine.projectMarker = ProjectFolders::markerProbe();
     machine.identity = [](int32_t pid) { return LiveProcessIdentity::read(pid); };
+    machine.ended = [](int32_t pid) { return LiveProcessIdentity::hasEnded(pid); };
     machine.signal = [](int signal, int32_t pid, const LiveProcessIdentity& shown) {
         return sendSignal(signal, SignalTarget::of(pid, shown));
     };

@@ -84,7 +84,9 @@ std::optional<ProcessSample> SamplingEngine::processSample(int32_t pid)
 std::optional<ProcessSample> SamplingEngine::readProcess(int32_t pid)
 {
     auto reading = processes_.read(pid);
-    if (!reading) return std::nullopt;
+    // A process that has ended is listed nowhere, as one already reaped: it
+    // ends under what was read while it ran.
+    if (!reading || reading->sample.exited) return std::nullopt;
     ProcessSample& sample = reading->sample;
     KnownName& known = names_[pid];
     known.pass = pass_;

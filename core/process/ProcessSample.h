@@ -34,8 +34,8 @@ struct ProcessSample {
     std::optional<ProcessIOCounters> io;
     bool accessDenied = false;
     std::optional<int32_t> responsiblePID;
-    // It has died and waits for its parent to reap it: what was read of it
-    // is its identity, none of its figures.
+    // It has died and waits for its parent to reap it, or is on its way out:
+    // what was read of it is its identity, none of its figures.
     bool exited = false;
 
     bool hasCPUTime() const { return cpuTimeNs.has_value(); }

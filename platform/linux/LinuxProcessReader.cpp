@@ -382,9 +382,15 @@ bool LinuxProcessReader::mayKeepDescriptor(size_t share)
     return false;
 }
 
-void LinuxProcessReader::close(Known& known)
+void LinuxProcessReader::closeThreads(Known& known)
 {
     for (Thread& thread : known.threads) closeThread(thread);
+    known.threads.clear();
+}
+
+void LinuxProcessReader::close(Known& known)
+{
+    closeThreads(known);
     if (known.taskFolder >= 0) {
         ::close(known.taskFolder);
         known.taskFolder = -1;
@@ -431,17 +437,22 @@ void LinuxProcessReader::forget(int32_t pid)
 std::optional<uint64_t> LinuxProcessReader::standingStart(int32_t pid)
 {
     // Read in this pass (lower pids come first), or held through its kept
-    // folder, which never shows another process.
+    // folder, which never shows another process. One that has ended stands
+    // for no child: the kernel gives its children another parent as it
+    // exits, before it is reaped.
     const auto it = known_.find(pid);
     if (it == known_.end()) {
         // A process this reader isn't asked for: its own stat says.
         const auto stat = ProcStat::read(pid, procRoot_);
-        return stat ? std::optional<uint64_t>(stat->startTicks) : std::nullopt;
+        return stat && !stat->hasEnded() ? std::optional<uint64_t>(stat->startTicks) : std::nullopt;
     }
     Known& known = it->second;
-    if (known.seenPass == pass_ || (known.folderKept && known.folder >= 0 && folderStands(known)))
-        return known.stat.startTicks;
-    return std::nullopt;
+    if (known.seenPass == pass_) return known.stat.hasEnded() ? std::nullopt : std::optional(known.stat.startTicks);
+    // Not read yet in this pass: it may have ended since, which only its stat tells.
+    if (!known.folderKept || known.folder < 0 || readFile(known, statFile) != 0) return std::nullopt;
+    const auto stat = ProcStat::parse(buffer_.text());
+    if (!stat || stat->hasEnded() || stat->startTicks != known.stat.startTicks) return std::nullopt;
+    return known.stat.startTicks;
 }
 
 bool LinuxProcessReader::parentStands(Known& known)
@@ -745,7 +756,7 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     reading.kernelName = !isNew && stat->name == known.stat.name ? known.reading.kernelName : Utf8::sanitized(stat->name);
     sample.pid = pid;
     sample.ppid = stat->ppid;
-    sample.exited = stat->state == 'Z';
+    sample.exited = stat->hasEnded();
     sample.uid = folderUID ? *folderUID : *status.effectiveUID;
     if (stat->isKernelThread()) {
         // Its exe link never resolves; asking would only cost the lookup.
@@ -772,7 +783,9 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     known.fullReadPass = pass_;
     // Only a process whose memory is shown (not refused) needs to know.
     if (!folderUID && !leaderIdle) known.hasMemory = status.residentBytes.has_value();
-    if (refresh) known.threads.clear();
+    // Each thread's status is read again, through the files kept for it.
+    if (refresh)
+        for (Thread& thread : known.threads) thread.runtimeNs.reset();
 
     // The task counters stand or fall with /proc/PID/io, the one file the
     // kernel keeps from other users: refused means restricted, missing means
@@ -793,7 +806,7 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
         // The process's own file counts its leader thread alone.
         uint64_t wakeups = status.voluntarySwitches.value_or(0);
         if (stat->threads > 1) wakeups += threadSwitches(pid, known);
-        else known.threads.clear();
+        else closeThreads(known);
         if (disk) sample.io = ProcessIOCounters{disk->first, disk->second, wakeups, 0};
     }
     known.reading = reading;
@@ -894,7 +907,7 @@ uint64_t LinuxProcessReader::threadSwitches(int32_t pid, Known& known)
     }
     if (!keep) ::close(folder);
     // The files of threads that ended.
-    for (Thread& gone : known.threads) closeThread(gone);
+    closeThreads(known);
     std::sort(threads.begin(), threads.end(), [](const Thread& a, const Thread& b) { return a.tid < b.tid; });
     known.threads = std::move(threads);
     return sum;

@@ -56,10 +56,11 @@ struct ExecutableLink {
 // main thread's too, whose status holds the user and memory, so a process
 // that ran on other threads alone has its memory read from statm without
 // swap in use. Every process is read in full at least every
-// `slowRefreshPasses` passes all the same, and when its parent is gone (it
-// was given a new one): the parent it had is the process of that pid read
-// earlier in the pass with the start it had then, or one whose kept folder
-// shows it still there.
+// `slowRefreshPasses` passes all the same, and when its parent is gone or
+// has ended (the kernel gives its children a new one as it exits, before it
+// is reaped): the parent it had is the process of that pid read earlier in
+// the pass with the start it had then, or one whose kept folder shows it
+// still there, and in either case not a zombie nor on its way out.
 //
 // A process is known by its pid and start time together. Each read goes
 // through one open folder of /proc/PID, so every file of it describes the
@@ -70,7 +71,8 @@ struct ExecutableLink {
 // process is gone), so a process is skipped as unchanged only through one.
 // Folders come first, as only they let a process be skipped: files are kept
 // within three quarters of that share, and a process's task folder and its
-// threads' files within half of it. The listing of /proc and of each task
+// threads' files within half of it; a thread's files are closed at the pass
+// that sees it gone. The listing of /proc and of each task
 // folder goes through a descriptor kept for it, read again from the start.
 class LinuxProcessReader final : public ProcessReader {
 public:
@@ -184,7 +186,7 @@ private:
     bool nameStands(Known& known);
     bool parentStands(Known& known);
     // The start of the process known under a pid when it is surely the one
-    // there now; none otherwise.
+    // there now and has not ended; none otherwise.
     std::optional<uint64_t> standingStart(int32_t pid);
     // Whether the process of the open folder is still there (not yet reaped).
     bool folderStands(Known& known);
@@ -197,6 +199,8 @@ private:
     // and there are descriptors to spare: 0, or the errno.
     int readThreadFile(int taskFolder, Thread& thread, ThreadFile file, bool keep);
     void closeThread(Thread& thread);
+    // Every thread's kept files, and what is known of the threads.
+    void closeThreads(Known& known);
     // Each numeric entry of a folder, read again from its start.
     template <class Visit>
     void forEachNumericEntry(int folder, Visit visit);

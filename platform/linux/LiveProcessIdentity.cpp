@@ -15,7 +15,7 @@ std::optional<LiveProcessIdentity> LiveProcessIdentity::read(int32_t pid, const 
     std::string text;
     if (ProcFiles::read(folder + "/stat", text) != 0) return std::nullopt;
     const auto stat = ProcStat::parse(text);
-    if (!stat) return std::nullopt;
+    if (!stat || stat->hasEnded()) return std::nullopt;
     if (ProcFiles::read(folder + "/status", text) != 0) return std::nullopt;
     const auto uid = ProcStatus::parse(text).effectiveUID;
     if (!uid) return std::nullopt;
@@ -26,6 +26,13 @@ std::optional<LiveProcessIdentity> LiveProcessIdentity::read(int32_t pid, const 
     identity.path = ProcFiles::executablePath(folder);
     identity.uid = *uid;
     return identity;
+}
+
+bool LiveProcessIdentity::hasEnded(int32_t pid, const std::string& procRoot)
+{
+    if (pid < 1) return false;
+    const auto stat = ProcStat::read(pid, procRoot);
+    return stat && stat->hasEnded();
 }
 
 }  // namespace zentrol

@@ -32,10 +32,14 @@ struct ProcStat {
     // for ("kworker/8:1-events"), which a run too short to be charged any
     // CPU time can change.
     bool isWorkqueueWorker() const { return (flags & 0x00000020u) != 0; }  // PF_WQ_WORKER
-    // Ended or on its way out (PF_EXITING): its memory, and with it its exe
-    // link and code addresses, may be gone before it is a zombie. It runs
-    // no other program again.
-    bool isEnding() const { return state == 'Z' || (flags & 0x00000004u) != 0; }
+    // Its main thread has ended, a zombie (or being reaped), or is on its
+    // way out (PF_EXITING): its memory, and with it its exe link and code
+    // addresses, may be gone before it is a zombie. It runs no other program
+    // again.
+    bool isEnding() const { return state == 'Z' || state == 'X' || (flags & 0x00000004u) != 0; }
+    // The process has ended: nothing may be asked of it any more. A main
+    // thread that ended alone leaves its process running on the others.
+    bool hasEnded() const { return isEnding() && threads <= 1; }
 
     // Whether the two readings may show different programs: the name, or
     // where the program lies, differs. An exec into a program of the same

@@ -373,6 +373,16 @@ TEST(ZentrolProgram, StopAsksThenSendsSIGTERM)
     EXPECT_EQ(sleeper.endingSignal(), SIGTERM);
 }
 
+// Waits up to 20 s for a killed child, which this test does not reap yet, to be a zombie.
+bool leftUnreaped(const Sleeper& sleeper)
+{
+    for (int i = 0; i < 4000; ++i) {
+        if (test::processState(sleeper.pid()) == 'Z') return true;
+        ::usleep(5000);
+    }
+    return false;
+}
+
 TEST(ZentrolProgram, StopRechecksTheShownIdentityAfterTheQuestion)
 {
     test::ScopedZentrolHome home;
@@ -391,15 +401,40 @@ TEST(ZentrolProgram, StopRechecksTheShownIdentityAfterTheQuestion)
     EXPECT_EQ(report["message"], "The process has exited, and its PID now belongs to another process.");
     EXPECT_FALSE(sleeper.exited()) << "never signalled";
 
-    // The process ends while the question is open.
-    Session gone;
-    gone.answers = {"y"};
-    gone.whileAsking = [&] {
-        ::kill(sleeper.pid(), SIGKILL);
-        sleeper.endingSignal();
-    };
-    EXPECT_EQ(gone({"stop", sleeper.pidText()}), 69);
-    EXPECT_NE(gone.err.find("The process has exited."), std::string::npos) << gone.err;
+    // The process ends while the question is open: reaped at once, or left
+    // a zombie by its parent (this test) for as long as it takes.
+    for (const bool reaped : {true, false}) {
+        SCOPED_TRACE(reaped ? "reaped" : "not yet reaped");
+        Sleeper ending;
+        Session gone;
+        gone.answers = {"y"};
+        gone.whileAsking = [&] {
+            ::kill(ending.pid(), SIGKILL);
+            if (reaped) ending.endingSignal();
+            else leftUnreaped(ending);
+        };
+        EXPECT_EQ(gone({"stop", ending.pidText()}), 69);
+        EXPECT_TRUE(gone.err.ends_with("[y/N] The process has exited.\n")) << gone.err;
+    }
+}
+
+// A process that has exited, its parent (this test) not having reaped it
+// yet, is one that has exited, never one of the system's.
+TEST(ZentrolProgram, StopOfAProcessNotYetReapedSaysItHasExited)
+{
+    test::ScopedZentrolHome home;
+    Sleeper sleeper;
+    ASSERT_EQ(::kill(sleeper.pid(), SIGKILL), 0);
+    ASSERT_TRUE(leftUnreaped(sleeper));
+    for (const char* yes : {"--yes", "--force"}) {
+        SCOPED_TRACE(yes);
+        Session run;
+        std::vector<std::string> arguments{"stop", sleeper.pidText(), "--yes"};
+        if (std::string(yes) == "--force") arguments.push_back("--force");
+        EXPECT_EQ(run(arguments), 69);
+        EXPECT_EQ(run.err, "The process has exited.\n");
+    }
+    EXPECT_EQ(test::processState(sleeper.pid()), 'Z') << "left to its parent to reap";
 }
 
 // While the question is open the process ends and another one takes its

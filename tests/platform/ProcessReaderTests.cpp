@@ -23,8 +23,10 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MemoryTarget.h"
+#include "tests/support/SleeperWithParent.h"
 #include "tests/support/TestSupport.h"
 #include "platform/linux/ProcessFactsReader.h"
+#include "zentrol/platform/LiveProcessIdentity.h"
 #include "zentrol/platform/ProcessReader.h"
 #include "platform/linux/LinuxProcessReader.h"
 #include "platform/linux/ProcessStartTime.h"
@@ -570,51 +572,74 @@ bool everyThreadIs(pid_t pid, char state)
     return !error && threads > 0;
 }
 
-// A forked child of four threads that all wait on a pipe until the value
-// goes (then it is killed and reaped).
-class FourWaitingThreads {
+// A forked child whose main thread and `others` other threads wait on
+// pipes until the value goes (then it is killed and reaped); the other
+// threads end by themselves when told. A child forked later holds the pipes
+// too: the one whose threads are to end is made last.
+class WaitingThreads {
 public:
-    FourWaitingThreads()
+    explicit WaitingThreads(int others)
     {
-        int gate[2];
-        if (::pipe(gate) != 0) return;
+        int threadsGate[2], mainGate[2];
+        if (::pipe(threadsGate) != 0 || ::pipe(mainGate) != 0) return;
+        const auto wait = [](int gate) {
+            char c;
+            while (::read(gate, &c, 1) > 0) {
+            }
+        };
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::close(gate[1]);
-            const auto wait = [&] {
-                char c;
-                while (::read(gate[0], &c, 1) > 0) {
-                }
-            };
+            ::close(threadsGate[1]);
+            ::close(mainGate[1]);
             std::vector<std::thread> threads;
-            for (int i = 0; i < 3; ++i) threads.emplace_back(wait);
-            wait();
+            for (int i = 0; i < others; ++i) threads.emplace_back(wait, threadsGate[0]);
             for (auto& t : threads) t.join();
+            wait(mainGate[0]);
             ::_exit(0);
         }
-        ::close(gate[0]);
-        gate_ = gate[1];
+        ::close(threadsGate[0]);
+        ::close(mainGate[0]);
+        threadsGate_ = threadsGate[1];
+        mainGate_ = mainGate[1];
     }
-    ~FourWaitingThreads()
+    ~WaitingThreads()
     {
-        if (gate_ >= 0) ::close(gate_);
+        endOtherThreads();
+        if (mainGate_ >= 0) ::close(mainGate_);
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
-    FourWaitingThreads(const FourWaitingThreads&) = delete;
-    FourWaitingThreads& operator=(const FourWaitingThreads&) = delete;
+    WaitingThreads(const WaitingThreads&) = delete;
+    WaitingThreads& operator=(const WaitingThreads&) = delete;
     pid_t pid() const { return pid_; }
-    // All four threads exist and wait.
-    bool waiting() const
+    void endOtherThreads()
     {
-        const auto reading = LinuxProcessReader("/proc", {}).read(pid_);
-        return reading && reading->sample.threads == 4 && everyThreadIs(pid_, 'S');
+        if (threadsGate_ >= 0) ::close(threadsGate_);
+        threadsGate_ = -1;
+    }
+    int64_t threads() const
+    {
+        const auto stat = ProcStat::read(pid_);
+        return stat ? stat->threads : 0;
     }
 
 private:
     pid_t pid_ = -1;
-    int gate_ = -1;
+    int threadsGate_ = -1;
+    int mainGate_ = -1;
+};
+
+// Four threads that all wait.
+class FourWaitingThreads : public WaitingThreads {
+public:
+    FourWaitingThreads() : WaitingThreads(3) {}
+    // All four threads exist and wait.
+    bool waiting() const
+    {
+        const auto reading = LinuxProcessReader("/proc", {}).read(pid());
+        return reading && reading->sample.threads == 4 && everyThreadIs(pid(), 'S');
+    }
 };
 
 // A child that has exited and is left unreaped until the value goes.
@@ -1141,7 +1166,7 @@ TEST(LinuxProcessReaderLive, AnEndedProcessGivesBackEveryDescriptorKeptForIt)
     reader.listAllPIDs();
     const size_t before = openDescriptors();
     {
-        FourWaitingThreads child;  // holds one end of a pipe
+        FourWaitingThreads child;  // holds one end of each of its two pipes
         ASSERT_GT(child.pid(), 0);
         ASSERT_TRUE(until([&] { return child.waiting(); }));
         reader.listAllPIDs();
@@ -1150,7 +1175,7 @@ TEST(LinuxProcessReaderLive, AnEndedProcessGivesBackEveryDescriptorKeptForIt)
         EXPECT_EQ(reader.descriptorsKept(), (swapInUse() ? 4u : 5u) + 1u + 3u * 2u)
             << "the folder, stat, status, io and (without swap) schedstat; the task folder; schedstat and status of "
                "three threads";
-        EXPECT_EQ(openDescriptors(), before + 1 + reader.descriptorsKept());
+        EXPECT_EQ(openDescriptors(), before + 2 + reader.descriptorsKept());
     }
     reader.listAllPIDs();
     EXPECT_EQ(reader.descriptorsKept(), 0u);
@@ -1304,49 +1329,18 @@ TEST(LinuxProcessReaderLive, AnIdleProcessWhoseParentsPidWasTakenAgainHasItsNewP
 {
     if (::geteuid() != 0) GTEST_SKIP() << "choosing a pid takes root";
     const test::TestLock choosing("chosen-pids");
-    int gate[2], report[2];
-    ASSERT_EQ(::pipe(gate), 0);
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t parent = ::fork();
-    if (parent == 0) {
-        ::close(gate[1]);
-        ::close(report[0]);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::execl("/bin/sh", "sh", "-c", "exec sleep 60", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        [[maybe_unused]] auto w = ::write(report[1], &child, sizeof child);
-        char c;
-        [[maybe_unused]] auto r = ::read(gate[0], &c, 1);
-        ::_exit(0);
-    }
-    ::close(gate[0]);
-    ::close(report[1]);
-    pid_t child = -1;
-    ASSERT_EQ(::read(report[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
-    ::close(report[0]);
-    struct Reaped {
-        pid_t pid;
-        ~Reaped() { ::kill(pid, SIGKILL); }
-    } sleeper{child};
-    ASSERT_TRUE(until([&] {
-        const auto stat = ProcStat::read(child);
-        return stat && stat->name == "sleep" && stat->state == 'S';
-    }));
+    test::SleeperWithParent family;
+    ASSERT_TRUE(family.ready());
+    const pid_t parent = family.parent();
+    const pid_t child = family.child();
     LinuxProcessReader reader;
-    const auto pass = [&] {
-        reader.listAllPIDs();
-        reader.read(parent);
-        return reader.read(child);
-    };
+    const auto pass = [&] { return family.pass(reader); };
     for (int i = 0; i < 3; ++i) {
         const auto reading = pass();
         ASSERT_TRUE(reading);
         EXPECT_EQ(reading->sample.ppid, parent);
     }
-    ::close(gate[1]);
-    ASSERT_EQ(::waitpid(parent, nullptr, 0), parent);
+    ASSERT_TRUE(family.reapParent());
     // Start times count clock ticks: a pid taken again within the same tick
     // would carry the same start time.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -1360,6 +1354,139 @@ TEST(LinuxProcessReaderLive, AnIdleProcessWhoseParentsPidWasTakenAgainHasItsNewP
     EXPECT_EQ(LinuxProcessReader::processCPUClock(child), clock) << "it did not run";
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->sample.ppid, now->ppid);
+}
+
+// A sleeping process whose parent exits and is left unreaped (a zombie
+// still holding its pid and start time) is given its new parent at once by
+// the kernel, this test as the subreaper here: the reader shows that parent
+// within two passes, the dead one read before the child or after it.
+TEST(LinuxProcessReaderLive, AChildWhoseParentExitedUnreapedShowsItsNewParent)
+{
+    for (const bool parentFirst : {true, false}) {
+        SCOPED_TRACE(parentFirst ? "the parent read first" : "the child read first");
+        test::SleeperWithParent family(true);
+        ASSERT_TRUE(family.ready());
+        LinuxProcessReader reader;
+        const pid_t parent = family.parent();
+        for (int i = 0; i < 3; ++i) {
+            const auto reading = family.pass(reader, parentFirst);
+            ASSERT_TRUE(reading);
+            EXPECT_EQ(reading->sample.ppid, parent);
+        }
+        family.endParent();
+        ASSERT_TRUE(until([&] { return test::processState(parent) == 'Z'; }));
+        ASSERT_EQ(ProcStat::read(family.child())->ppid, ::getpid()) << "the kernel gave it to this test";
+        std::optional<ProcessReading> reading;
+        for (int i = 0; i < 2; ++i) reading = family.pass(reader, parentFirst);
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->sample.ppid, ::getpid());
+        const auto zombie = reader.read(parent);
+        ASSERT_TRUE(zombie);
+        EXPECT_TRUE(zombie->sample.exited);
+    }
+}
+
+// A process whose twelve other threads end while it lives on, and one whose
+// threads live through the slow refresh: the files kept for threads are
+// those of threads alive, and none of one that ended stays open.
+// This program's descriptors open on a file of one of the process's threads.
+size_t threadDescriptors(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.starts_with(tasks)) ++n;
+    }
+    return n;
+}
+
+TEST(LinuxProcessReaderLive, TheFilesKeptForThreadsAreThoseOfThreadsAlive)
+{
+    FourWaitingThreads living;
+    WaitingThreads ending(12);
+    ASSERT_GT(ending.pid(), 0);
+    ASSERT_GT(living.pid(), 0);
+    ASSERT_TRUE(until([&] { return ending.threads() == 13 && everyThreadIs(ending.pid(), 'S') && living.waiting(); }));
+    LinuxProcessReader reader;
+    const auto pass = [&] {
+        reader.listAllPIDs();
+        return reader.read(ending.pid()) && reader.read(living.pid());
+    };
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(threadDescriptors(ending.pid()), 24u) << "schedstat and status of each of the twelve";
+    EXPECT_EQ(threadDescriptors(living.pid()), 6u);
+    const size_t kept = reader.descriptorsKept();
+
+    ending.endOtherThreads();
+    ASSERT_TRUE(until([&] { return ending.threads() == 1; }));
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(threadDescriptors(ending.pid()), 0u) << "two passes after the threads ended";
+    EXPECT_EQ(reader.descriptorsKept(), kept - 24);
+
+    // Through two slow refreshes, each reading every thread again.
+    for (uint32_t i = 0; i < 2 * LinuxProcessReader::slowRefreshPasses + 2; ++i) ASSERT_TRUE(pass());
+    EXPECT_EQ(threadDescriptors(living.pid()), 6u) << "three threads alive, two files each";
+    EXPECT_EQ(threadDescriptors(ending.pid()), 0u);
+    EXPECT_EQ(reader.descriptorsKept(), kept - 24);
+}
+
+// A process whose main thread ended alone runs on its other thread: the
+// main thread is a zombie on its way out, and the process has not ended
+// until the other thread ends it.
+TEST(LinuxProcessReaderLive, AProcessWhoseMainThreadEndedAloneHasNotEnded)
+{
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(gate[1]);
+        std::thread([fd = gate[0]] {
+            char c;
+            while (::read(fd, &c, 1) > 0) {
+            }
+            ::_exit(0);
+        }).detach();
+        ::syscall(SYS_exit, 0);  // this thread alone
+    }
+    ::close(gate[0]);
+    struct Reaped {
+        pid_t pid;
+        int gate;
+        ~Reaped()
+        {
+            if (gate >= 0) ::close(gate);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } child{pid, gate[1]};
+    const auto stateAndThreads = [&](char state, int64_t threads) {
+        return until([&] {
+            const auto stat = ProcStat::read(pid);
+            return stat && stat->state == state && stat->threads == threads;
+        });
+    };
+    ASSERT_TRUE(stateAndThreads('Z', 2)) << "the main thread waits for the other";
+    LinuxProcessReader reader;
+    reader.listAllPIDs();
+    auto reading = reader.read(pid);
+    ASSERT_TRUE(reading);
+    EXPECT_FALSE(reading->sample.exited);
+    EXPECT_TRUE(LiveProcessIdentity::read(pid)) << "it may still be signalled";
+    EXPECT_FALSE(LiveProcessIdentity::hasEnded(pid));
+
+    ::close(child.gate);
+    child.gate = -1;
+    ASSERT_TRUE(stateAndThreads('Z', 1));
+    reader.listAllPIDs();
+    reading = reader.read(pid);
+    ASSERT_TRUE(reading);
+    EXPECT_TRUE(reading->sample.exited);
+    EXPECT_FALSE(LiveProcessIdentity::read(pid));
+    EXPECT_TRUE(LiveProcessIdentity::hasEnded(pid));
 }
 
 }  // namespace

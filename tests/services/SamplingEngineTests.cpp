@@ -299,12 +299,14 @@ TEST(SamplingEngineFixtureProc, EveryProcessOfTheFixture)
     SamplerDemandBoard demands;
     SamplingEngine engine(processes, system, clock, {}, demands);
     const auto pass = engine.sample(HostReadings::none(), true);
-    EXPECT_EQ(pass.rows.size(), 6u);
+    EXPECT_EQ(pass.rows.size(), 5u) << "all but the zombie, which has ended";
     const auto named = [&](int32_t pid) {
         for (const auto& r : pass.rows)
             if (r.sample.pid == pid) return r.sample.name;
         return std::string();
     };
+    EXPECT_EQ(named(900), "");
+    EXPECT_EQ(engine.processSample(900), std::nullopt);
     EXPECT_EQ(named(1), "systemd");
     EXPECT_EQ(named(2), "kthreadd");
     EXPECT_EQ(named(4242), "firefox");

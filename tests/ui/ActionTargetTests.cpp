@@ -40,6 +40,7 @@
 #include "Zentrol/Overview/UsingTheMostPanel.h"
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraThemeStore.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -66,6 +67,7 @@ struct Choice {
     std::optional<int> signal;    // how the first ended
     std::optional<char> state;    // the first's state letter
     bool refused = false;         // "The process has exited." shows instead
+    bool unreaped = false;        // the first ended is left a zombie, not yet reaped
 };
 
 // The confirmation names the first child, the one the user acted on.
@@ -153,6 +155,8 @@ TEST(ActionTarget, UsingTheMostMenuKeepsTheProcessItOpenedOn)
         {"pause", "Pause\u2026", false, std::nullopt, 'T'},
         {"pause after it ended", "Pause\u2026", true, std::nullopt, std::nullopt, true},
         {"quit after it ended", "Quit %1\u2026", true, std::nullopt, std::nullopt, true},
+        {"pause after it ended, not yet reaped", "Pause\u2026", true, std::nullopt, std::nullopt, true, true},
+        {"quit after it ended, not yet reaped", "Quit %1\u2026", true, std::nullopt, std::nullopt, true, true},
     };
     for (const Choice& choice : choices) {
         SCOPED_TRACE(choice.name);
@@ -165,7 +169,7 @@ TEST(ActionTarget, UsingTheMostMenuKeepsTheProcessItOpenedOn)
         QMenu* menu = r.openFirstLinesMenu();
         ASSERT_TRUE(menu);
         const pid_t first = r.children.firstPID();
-        if (choice.endFirst) r.children.endFirst();
+        if (choice.endFirst) r.children.endFirst(choice.unreaped);
         r.tick(true);  // the menu stays open while the lines swap
         ASSERT_EQ(r.panel.lines()[0]->row().sample.pid, r.children.secondPID());
         const QString title = choice.item.contains("%1") ? choice.item.arg(QString::fromStdString(r.children.firstName))
@@ -312,6 +316,8 @@ TEST(ActionTarget, ProcessListMenuKeepsTheProcessItOpenedOn)
         {"send a signal", "User Defined 1 (USR1)\u2026", false, SIGUSR1},
         {"suspend", "Suspend\u2026", false, std::nullopt, 'T'},
         {"quit after it ended", "Quit\u2026", true, std::nullopt, std::nullopt, true},
+        {"quit after it ended, not yet reaped", "Quit\u2026", true, std::nullopt, std::nullopt, true, true},
+        {"suspend after it ended, not yet reaped", "Suspend\u2026", true, std::nullopt, std::nullopt, true, true},
     };
     for (const Choice& choice : choices) {
         SCOPED_TRACE(choice.name);
@@ -321,7 +327,7 @@ TEST(ActionTarget, ProcessListMenuKeepsTheProcessItOpenedOn)
         ASSERT_EQ(r.lineOf(first), 0) << "the busier child first";
         QMenu* menu = r.openMenuOn(first);
         ASSERT_TRUE(menu);
-        if (choice.endFirst) r.children.endFirst();
+        if (choice.endFirst) r.children.endFirst(choice.unreaped);
         r.tick(true);
         ASSERT_EQ(r.lineOf(r.children.secondPID()), 0) << "the lines re-sorted under the menu";
         QAction* action = findAction(menu, choice.item);
@@ -338,6 +344,21 @@ TEST(ActionTarget, ProcessListMenuKeepsTheProcessItOpenedOn)
         r.tick(true);
         confirmation.dialog()->press(confirmButton);
         expectOnlyTheFirstGotTheChoice(choice, confirmation, r.children, first);
+        if (choice.unreaped && choice.item == "Suspend\u2026") {
+            ASSERT_TRUE(confirmation.errorAlert());
+            EXPECT_EQ(confirmation.errorAlert()->message().toStdString(), exited);
+            // In each appearance of the app, the alert opened in it.
+            for (const Look& look : looks) {
+                HalvoraThemeStore::shared().setMode(look.dark ? HalvoraAppearanceMode::dark : HalvoraAppearanceMode::light);
+                QCoreApplication::processEvents();
+                confirmation.showError(confirmation.errorMessage());
+                ASSERT_TRUE(confirmation.errorAlert());
+                const QImage image = render(confirmation.errorAlert(), look.ratio);
+                EXPECT_FALSE(image.isNull());
+                saveSnapshot(image, QString("action-target-list-exited-not-yet-reaped-%1.png").arg(look.name));
+            }
+            HalvoraThemeStore::shared().setMode(HalvoraAppearanceMode::system);
+        }
     }
 }
 
@@ -400,6 +421,8 @@ TEST(ActionTarget, InspectorActionsKeepTheProcessTheyWereAskedFor)
         {"send signal menu", "User Defined 1 (USR1)\u2026", false, SIGUSR1},
         {"send signal menu after it ended", "User Defined 1 (USR1)\u2026", true, std::nullopt, std::nullopt, true},
         {"quit button after it ended", "quit", true, std::nullopt, std::nullopt, true},
+        {"quit button after it ended, not yet reaped", "quit", true, std::nullopt, std::nullopt, true, true},
+        {"suspend button after it ended, not yet reaped", "suspend", true, std::nullopt, std::nullopt, true, true},
     };
     for (const Choice& choice : choices) {
         SCOPED_TRACE(choice.name);
@@ -412,7 +435,7 @@ TEST(ActionTarget, InspectorActionsKeepTheProcessTheyWereAskedFor)
         if (button) {
             // A button asks at once; the ticks come under its confirmation.
             button->click();
-            if (choice.endFirst) r.children.endFirst();
+            if (choice.endFirst) r.children.endFirst(choice.unreaped);
             r.tick(true);
         } else {
             auto* more = detail->findChild<InspectorMoreMenu*>();
@@ -420,7 +443,7 @@ TEST(ActionTarget, InspectorActionsKeepTheProcessTheyWereAskedFor)
             more->click();
             QPointer<QMenu> menu = more->window()->findChild<QMenu*>();
             ASSERT_TRUE(menu);
-            if (choice.endFirst) r.children.endFirst();
+            if (choice.endFirst) r.children.endFirst(choice.unreaped);
             r.tick(true);
             ASSERT_TRUE(menu) << "the menu stays open over the tick";
             QAction* action = findAction(menu, choice.item);
@@ -556,20 +579,32 @@ TEST(ActionTarget, PaletteVerbsKeepTheProcessTheyListed)
 }
 
 // A result listed before its process ended and was replaced is refused:
-// the palette keeps the start time of the row it listed.
+// the palette keeps the start time of the row it listed. Ended is ended
+// from the moment it exits, reaped or not, before Return or under the
+// confirmation.
 TEST(ActionTarget, PaletteRefusesAResultWhoseProcessEndedAfterItWasListed)
 {
     const EndsProcesses ending;
-    PaletteRig r("quit b68spin");
-    ASSERT_EQ(r.resultOf(r.children.firstPID()), 0);
-    r.children.endFirst();  // no tick: the palette still lists it
-    QTest::keyClick(r.palette->field(), Qt::Key_Return);
-    SignalConfirmation& confirmation = r.palette->confirmation();
-    ASSERT_TRUE(confirmation.dialog());
-    expectTheConfirmationNamesTheFirst(confirmation, r.children);
-    confirmation.dialog()->press(confirmButton);
-    EXPECT_EQ(confirmation.errorMessage(), exited);
-    EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()));
+    for (const bool underTheConfirmation : {false, true}) {
+        for (const bool unreaped : {false, true}) {
+            for (const char* verb : {"quit", "suspend"}) {
+                SCOPED_TRACE(std::string(verb) + (underTheConfirmation ? ", under the confirmation" : ", before Return") +
+                             (unreaped ? ", not yet reaped" : ""));
+                PaletteRig r(QString(verb) + " b68spin");
+                ASSERT_EQ(r.resultOf(r.children.firstPID()), 0);
+                // No tick: the palette still lists it.
+                if (!underTheConfirmation) r.children.endFirst(unreaped);
+                QTest::keyClick(r.palette->field(), Qt::Key_Return);
+                SignalConfirmation& confirmation = r.palette->confirmation();
+                ASSERT_TRUE(confirmation.dialog());
+                expectTheConfirmationNamesTheFirst(confirmation, r.children);
+                if (underTheConfirmation) r.children.endFirst(unreaped);
+                confirmation.dialog()->press(confirmButton);
+                EXPECT_EQ(confirmation.errorMessage(), exited);
+                EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()));
+            }
+        }
+    }
 }
 
 // --- Keeping awake: a holder's Quit button ----------------------------------------------

@@ -85,8 +85,10 @@
 #include "platform/linux/LinuxProcessReader.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/ProcessFactsReader.h"
+#include "platform/linux/ProcStat.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MemoryTarget.h"
+#include "tests/support/SleeperWithParent.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/PrivateBus.h"
 #include "tests/ui/UiTestSupport.h"
@@ -1165,11 +1167,65 @@ TEST_F(ComposedApp, AnEndedProcessOpensInTheInspectorUnderTheExitedBanner)
     renderInAppearances(window, "inspector-ended-process");
 }
 
+// A sleeping child whose parent exits and is left unreaped is given its new
+// parent by the kernel at once (this test, a subreaper here): within two
+// ticks the list's row and the inspector's Parents show it, never the dead
+// parent, which has ended too.
+TEST_F(ComposedApp, AChildWhoseParentExitedUnreapedShowsItsNewParentWithinTwoTicks)
+{
+    test::SleeperWithParent family(true);
+    ASSERT_TRUE(family.ready());
+    const pid_t parent = family.parent();
+    const pid_t child = family.child();
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    MainWindow* window = mainWindow(app);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const ProcessRow* row = app.monitor().row(child);
+        return row && row->sample.ppid == parent && app.monitor().row(parent);
+    }, 30000));
+    app.navigation().setSection(ZentrolSection::processes);
+    app.navigation().setSelection(child);
+    app.navigation().setShowInspector(true);
+    auto* inspector = qobject_cast<InspectorView*>(window->inspector());
+    ASSERT_TRUE(inspector);
+    const auto parents = [&] {
+        std::vector<int32_t> pids;
+        if (const ProcessDetailView* detail = inspector->processDetail())
+            for (const auto& link : detail->ancestorLinks()) pids.push_back(link.pid);
+        return pids;
+    };
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto chain = parents();
+        return std::find(chain.begin(), chain.end(), parent) != chain.end();
+    }, 30000)) << "the inspector shows the parent it has";
+
+    family.endParent();
+    ASSERT_TRUE(test::waitUntil([&] { return test::processState(parent) == 'Z'; }));
+    ASSERT_EQ(ProcStat::read(child)->ppid, ::getpid());
+    for (int i = 0; i < 2; ++i) {
+        bool done = false;
+        app.monitor().tick(true, [&] { done = true; });
+        ASSERT_TRUE(test::waitUntil([&] { return done; }, 30000));
+    }
+    QCoreApplication::processEvents();
+    const ProcessRow* row = app.monitor().row(child);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->sample.ppid, ::getpid());
+    EXPECT_FALSE(app.monitor().row(parent)) << "the parent has ended, reaped or not";
+    const auto chain = parents();
+    EXPECT_EQ(std::find(chain.begin(), chain.end(), parent), chain.end());
+    EXPECT_NE(std::find(chain.begin(), chain.end(), ::getpid()), chain.end()) << "its new parent, this test";
+}
+
 // An app's helper whose program name is longer than the kernel keeps (15
 // bytes) is killed and left unreaped for a few ticks, then its app: the
 // zombie has no executable, memory or counters and only the cut name, yet
-// the list and the ended rows name what ran, with its path, its app and its
-// last figures.
+// it ends at once, before it is reaped, and the ended rows name what ran,
+// with its path, its app and its last figures.
 TEST_F(ComposedApp, AKilledProcessLeftUnreapedEndsUnderTheNameAndPathItRanAs)
 {
     test::TempDir dir;
@@ -1226,13 +1282,12 @@ TEST_F(ComposedApp, AKilledProcessLeftUnreapedEndsUnderTheNameAndPathItRanAs)
         const pid_t pid = c.process.pid();
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         ASSERT_TRUE(test::waitUntil([&] { return test::processState(pid) == 'Z'; }));
-        ticks(3);
-        const std::optional<ProcessRow> zombie = shownRow(pid);
-        ASSERT_TRUE(zombie) << "listed until it is reaped";
-        EXPECT_TRUE(zombie->sample.exited);
-        EXPECT_EQ(zombie->sample.name, c.shownName);
-        EXPECT_EQ(zombie->sample.path, c.path);
-
+        ticks(1);
+        // Ended from the moment it exited, reaped or not.
+        EXPECT_FALSE(shownRow(pid)) << "a zombie is listed as running";
+        EXPECT_FALSE(app.monitor().row(pid));
+        ASSERT_TRUE(app.monitor().insights().endedProcess(pid)) << "not yet reaped";
+        ticks(2);
         ASSERT_TRUE(c.process.exited());
         ticks(1);
         const EndedProcess* ended = app.monitor().insights().endedProcess(pid);

@@ -116,6 +116,8 @@ public:
     // The windows with their sizes, when a test gives them; else one
     // ordinary window on screen per window of `apps`.
     std::optional<std::vector<DesktopWindow>> windowList;
+    // What an app asked to quit does then, when a test gives it.
+    std::function<void(const RunningApplication&)> onTerminate;
     std::vector<RunningApplication> list() override { return apps; }
     std::vector<DesktopWindow> windows() override { return windowList ? *windowList : RunningApplications::windows(); }
     std::optional<int32_t> frontmostPID() override { return std::nullopt; }
@@ -123,6 +125,7 @@ public:
     {
         if (!accepts) return Unexpected{app.localizedName + " didn't accept the request to quit."};
         terminated.push_back(app.pid);
+        if (onTerminate) onTerminate(app);
         return {};
     }
 };

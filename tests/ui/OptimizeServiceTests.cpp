@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPointer>
 #include <QSignalSpy>
 
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -163,8 +165,12 @@ TEST(OptimizeService, TheApplySheetActsOnTheProposalsItListed)
     if (!runsAsRigUser()) GTEST_SKIP() << "needs root or uid 1000";
     // The ended loop's pid stays free only while no test hands out pids of its choosing.
     const test::TestLock choosing("chosen-pids");
-    for (const bool endFirst : {false, true}) {
-        SCOPED_TRACE(endFirst ? "the listed loop ended" : "the loops crossed");
+    enum class First { crossed, ended, endedNotYetReaped };
+    for (const First what : {First::crossed, First::ended, First::endedNotYetReaped}) {
+        const bool endFirst = what != First::crossed;
+        SCOPED_TRACE(what == First::crossed ? "the loops crossed"
+                     : what == First::ended ? "the listed loop ended"
+                                            : "the listed loop ended, not yet reaped");
         auto first = std::make_unique<UserProgram>("spinfirst", "while :; do :; done");
         UserProgram second("spinsecond", "while :; do :; done");
         ASSERT_TRUE(first->ready() && second.ready());
@@ -188,8 +194,15 @@ TEST(OptimizeService, TheApplySheetActsOnTheProposalsItListed)
         // Under the sheet: the first backs off (or ends) as the second spins,
         // and a scan proposes the second instead.
         std::vector<ProcessRow> rows{second.row(99)};
-        if (endFirst) first.reset();
-        else rows.push_back(first->row(0));
+        if (what == First::ended) {
+            first.reset();
+        } else if (what == First::endedNotYetReaped) {
+            // Its parent, this test, reaps it only when `first` goes.
+            ASSERT_EQ(::kill(firstPID, SIGKILL), 0);
+            ASSERT_TRUE(pumpUntil([&] { return test::processState(firstPID) == 'Z'; }));
+        } else {
+            rows.push_back(first->row(0));
+        }
         sampleFor(rig, rows, 130);
         service.startScan();
         ASSERT_TRUE(pumpUntil([&] { return service.phase().kind == Kind::ready; }));
@@ -211,6 +224,63 @@ TEST(OptimizeService, TheApplySheetActsOnTheProposalsItListed)
         EXPECT_EQ(test::processState(second.pid()), 'R') << "the second loop is never paused";
         rig.monitor->resumeAllSuspended();
     }
+}
+
+// Two idle apps quit as soon as Apply asks them to, and their parent (this
+// test) reaps them only later: each is done from the moment it exited.
+TEST(OptimizeService, AnAppThatQuitIsDoneBeforeItIsReaped)
+{
+    if (!runsAsRigUser()) GTEST_SKIP() << "needs root or uid 1000";
+    UserProgram first("b87first", "while :; do sleep 5; done");
+    UserProgram second("b87second", "while :; do sleep 5; done");
+    ASSERT_TRUE(first.ready() && second.ready());
+    MonitorRig rig;
+    std::vector<ProcessRow> rows;
+    rig.apps.windowList.emplace();
+    for (const UserProgram* program : {&first, &second}) {
+        RunningApplication app;
+        app.pid = program->pid();
+        app.localizedName = program->identity().name;
+        app.windows = {static_cast<uint32_t>(app.pid)};
+        rig.apps.apps.push_back(app);
+        rig.apps.windowList->push_back({app.pid, true, 800, 600, false});  // minimised
+        ProcessRow row = program->row(0);
+        row.sample.residentBytes = 2ull << 30;
+        rows.push_back(row);
+    }
+    rig.apps.onTerminate = [](const RunningApplication& app) {
+        ::kill(app.pid, SIGTERM);
+        for (int i = 0; i < 2000 && test::processState(app.pid) != 'Z'; ++i) ::usleep(5000);
+    };
+    sampleFor(rig, rows, 130);
+    OptimizeService service(*rig.monitor);
+    service.setLaunchItemsReader([] { return std::vector<LaunchItem>{}; });
+    service.setMeasureDelays(0, 0);
+    service.startScan();
+    ASSERT_TRUE(pumpUntil([&] { return service.phase().kind == Kind::ready; }));
+    std::set<std::string> quits;
+    for (const auto& p : service.plan()->proposals)
+        if (p.kind == OptimizeActionKind::quitIdleApp) quits.insert(p.id());
+    ASSERT_EQ(quits.size(), 2u);
+    service.setSelection(quits);
+
+    OptimizeFlowView flow(service);
+    flow.resize(640, 720);
+    flow.show();
+    flow.requestApply();
+    ASSERT_TRUE(flow.confirmation());
+    ASSERT_TRUE(test::clickAlertButton(flow.confirmation(), "Apply"));
+    ASSERT_TRUE(pumpUntil([&] { return service.phase().kind == Kind::done; }));
+    ASSERT_EQ(service.outcomes().size(), 2u);
+    for (const auto& outcome : service.outcomes()) {
+        SCOPED_TRACE(outcome.name);
+        EXPECT_EQ(outcome.status, OptimizeOutcome::Status::done());
+    }
+    EXPECT_EQ(OptimizeSummary::actionsLine(service.outcomes()), "2 actions done.");
+    QApplication::processEvents();
+    test::expectPainted(&flow, {"2 actions done."});
+    EXPECT_EQ(test::processState(first.pid()), 'Z') << "neither was reaped meanwhile";
+    EXPECT_EQ(test::processState(second.pid()), 'Z');
 }
 
 TEST(OptimizeService, PauseChecksTheStartTheCallerSawBeforeStopping)

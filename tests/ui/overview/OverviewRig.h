@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <thread>
 #include <string>
@@ -120,8 +121,19 @@ struct CrossingChildren {
         out.push_back(rowOf(second->pid(), secondName, crossed ? 97 : 3));
         return out;
     }
-    // The first ends (killed and reaped) before the choice.
-    void endFirst() { first.reset(); }
+    // The first ends before the choice and is listed no more: killed and
+    // reaped, or, `leftUnreaped`, killed and left a zombie, as a parent that
+    // reaps late leaves it (this test is its parent, and reaps it when the
+    // value goes).
+    void endFirst(bool leftUnreaped = false)
+    {
+        if (leftUnreaped && first && ::kill(first->pid(), SIGKILL) == 0) {
+            for (int i = 0; i < 800 && processState(first->pid()) != 'Z'; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            unreaped_ = std::move(first);
+        }
+        first.reset();
+    }
     // Neither stopped nor ended.
     static bool untouched(pid_t pid)
     {
@@ -131,6 +143,7 @@ struct CrossingChildren {
 
 private:
     pid_t firstPID_;
+    std::unique_ptr<ChildProcess> unreaped_;
 };
 
 }  // namespace zentrol::test

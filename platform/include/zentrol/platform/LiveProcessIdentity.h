@@ -16,9 +16,13 @@ struct LiveProcessIdentity {
     std::optional<std::string> path;  // absent when the executable link can't be read
     uint32_t uid = 0;                 // effective user
 
-    // None for a pid below 1 or one that names no process. Reads only the
-    // kernel's files, keeps no state: safe on any thread.
+    // None for a pid below 1, one that names no process, and one whose
+    // process has ended (a zombie not yet reaped, or one on its way out):
+    // nothing is asked of it any more. Reads only the kernel's files, keeps
+    // no state: safe on any thread.
     static std::optional<LiveProcessIdentity> read(int32_t pid, const std::string& procRoot = "/proc");
+    // Whether the pid names a process that has ended but is not yet reaped.
+    static bool hasEnded(int32_t pid, const std::string& procRoot = "/proc");
 
     // Exact: equal start times (no tolerance), names, paths and users.
     friend bool operator==(const LiveProcessIdentity&, const LiveProcessIdentity&) = default;
