@@ -8,7 +8,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -33,6 +32,7 @@
 #include "Zentrol/TrafficViews/InspectorToolsView.h"
 #include "Zentrol/TrafficViews/SymbolButton.h"
 #include "Zentrol/TrafficViews/TrafficInspectorView.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "core/common/AtomicFile.h"
 #include "core/common/ZentrolPaths.h"
 #include "halvora/HalvoraButton.h"
@@ -208,14 +208,19 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
         // Create Certificate asks first; cancelled, nothing is made.
         const auto answer = [&](bool create, QString* title, QString* text) {
             QTimer::singleShot(0, [=] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                ASSERT_TRUE(box);
-                *title = box->text();
-                *text = box->informativeText();
+                QWidget* modal = QApplication::activeModalWidget();
+                auto* box = qobject_cast<ConfirmationAlert*>(modal);
+                if (!box) {
+                    ADD_FAILURE() << "no kit alert asks";
+                    if (modal) modal->close();
+                    return;
+                }
+                *title = box->title();
+                *text = box->message();
                 if (create && std::string_view(damage.name) == "key, garbage")
                     test::saveSnapshot(box->grab().toImage(), "certificate-replace-confirmation.png");
-                for (QAbstractButton* button : box->buttons())
-                    if ((box->buttonRole(button) == QMessageBox::RejectRole) != create) button->click();
+                if (!test::clickAlertButton(box, create ? QStringLiteral("Create Certificate") : QStringLiteral("Cancel")))
+                    box->reject();
             });
         };
         QString title, text;
