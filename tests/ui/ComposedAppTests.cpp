@@ -70,6 +70,8 @@
 #include "Zentrol/ProcessList/ProcessRowPainter.h"
 #include "Zentrol/ProcessList/ProcessSearchSupport.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
+#include "Zentrol/ProcessList/ReplayProcessList.h"
+#include "Zentrol/Timeline/TimelineScrubber.h"
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "core/alerts/AlertFiring.h"
 #include "core/common/ZentrolPaths.h"
@@ -340,6 +342,78 @@ TEST_F(ComposedApp, TheReplayedNetworkDetailSaysWhoUsedTheNetworkThenOnAScrollin
         renderInAppearances(window, std::string("overview-network-replayed-") + (c.rows.empty() ? "nobody" : "users"));
         app.navigation().setFocusedTile(std::nullopt);
     }
+    timeline.goLive();
+}
+
+// --- Processes while a moment replays ----------------------------------------------
+
+TEST_F(ComposedApp, AClickOnTheTimelineStripShowsTheAppsRecordedThenInTheProcessesCards)
+{
+    // Fifty minutes of history in the file the app finds at launch, a minute
+    // apart, each minute with the same three heavy apps.
+    const Date now = SystemClock::shared().now();
+    {
+        TimelineStore store(TimelineModel::policy(TimelineRetention::week), ZentrolPaths::timelineFile());
+        for (int i = 50; i >= 1; --i) {
+            const Date at = now + -60.0 * i;
+            store.append(TimelineSample(at, 60, 0.6f, std::nullopt, 0.5f, 1, 0, std::nullopt, 400'000, 20'000, 0, 0,
+                                        std::nullopt));
+            store.append(TimelineOffenderSnapshot{at, 60,
+                                                  {TimelineOffender("builder", 180, 3ull << 30, 0, 0),
+                                                   TimelineOffender("indexer", 40, 1ull << 28, 9'000'000, 0),
+                                                   TimelineOffender("rsync", 12, 1ull << 26, 0, 2'000'000)}});
+        }
+    }
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    MainWindow* window = mainWindow(app);
+    ASSERT_TRUE(window);
+    window->resize(1100, 760);
+    ASSERT_TRUE(showProcesses(app));
+    ProcessesSection* section = processesSection(app);
+    ASSERT_TRUE(section);
+    ASSERT_TRUE(section->searchText().empty());
+    TimelineModel& timeline = app.timeline();
+    ASSERT_TRUE(test::waitUntil([&] { return timeline.series().size() >= 40; }, 20000));
+
+    // The middle of the hour's strip is half an hour ago.
+    auto* track = window->findChild<ScrubTrack*>();
+    ASSERT_TRUE(track && track->isVisible());
+    QTest::mouseClick(track, Qt::LeftButton, {}, QPoint(track->width() / 2, track->height() / 2));
+    ASSERT_TRUE(timeline.isReplaying());
+    ReplayProcessList& replay = section->replay();
+    ASSERT_TRUE(test::waitUntil([&] { return timeline.replayMoment() && replay.isVisible(); }, 10000));
+    QCoreApplication::processEvents();
+
+    struct Card {
+        TimelineMetric metric;
+        std::vector<QString> lines;
+    };
+    const auto text = [](const std::vector<QString>& lines) {
+        QStringList list(lines.begin(), lines.end());
+        return list.join(" | ").toStdString();
+    };
+    const Card cards[] = {
+        {TimelineMetric::cpu, {"builder", "indexer", "rsync"}},
+        {TimelineMetric::memory, {"builder", "indexer", "rsync"}},
+        {TimelineMetric::disk, {"indexer", "rsync"}},
+    };
+    for (const Card& card : cards) {
+        SCOPED_TRACE(rawValue(card.metric));
+        EXPECT_EQ(text(replay.cardLines(card.metric)), text(card.lines));
+    }
+    renderInAppearances(window, "processes-replayed");
+
+    // A moment the history does not hold: each card says so.
+    timeline.setReplayDate(now + -3.0 * 3600);
+    ASSERT_TRUE(test::waitUntil([&] { return timeline.replayMoment() && !timeline.replayMoment()->offenders; }, 10000));
+    for (const Card& card : cards) {
+        SCOPED_TRACE(rawValue(card.metric));
+        EXPECT_EQ(text(replay.cardLines(card.metric)), ReplayProcessList::emptyText);
+    }
+    renderInAppearances(window, "processes-replayed-nothing");
     timeline.goLive();
 }
 
