@@ -27,6 +27,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDateTime>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -58,6 +59,7 @@
 #include "Zentrol/MainWindow/CommandPaletteView.h"
 #include "Zentrol/MainWindow/MainToolbar.h"
 #include "Zentrol/MainWindow/MainWindow.h"
+#include "Zentrol/MenuBar/MenuBarController.h"
 #include "Zentrol/Network/NetworkContributorLists.h"
 #include "Zentrol/ProcessList/FilterFactsProvider.h"
 #include "Zentrol/ProcessList/FloatingPalette.h"
@@ -1053,6 +1055,162 @@ TEST_F(ComposedApp, NetworkRatesShownAgainAfterAPauseAreUnknownUntilReadTwiceAnd
     const auto firstKnown = std::find_if(looks.begin(), looks.end(), [&](const Look& l) { return known(l.listed); });
     ASSERT_NE(firstKnown, looks.end());
     EXPECT_GE(firstKnown->tick - first.tick, 2);
+}
+
+// A child of the test that sends one chunk on a first connection, then, once
+// told through a pipe, opens a second one and streams on it.
+struct LateStreamingChild {
+    pid_t pid = -1;
+    int go = -1;
+    LateStreamingChild(quint16 port, int listener)
+    {
+        int pipe[2];
+        if (::pipe(pipe) != 0) return;
+        pid = ::fork();
+        if (pid != 0) {
+            ::close(pipe[0]);
+            go = pipe[1];
+            return;
+        }
+        ::close(listener);
+        ::close(pipe[1]);
+        const auto connected = [port] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
+            return fd;
+        };
+        static const char chunk[4096] = {};
+        const int first = connected();
+        if (::send(first, chunk, sizeof chunk, MSG_NOSIGNAL) < 0) ::_exit(1);
+        char byte = 0;
+        if (::read(pipe[0], &byte, 1) != 1) ::_exit(0);
+        const int second = connected();
+        for (;;) {
+            if (::send(second, chunk, sizeof chunk, MSG_NOSIGNAL) < 0) ::_exit(0);
+            ::usleep(4000);
+        }
+    }
+    void start() const { (void)!::write(go, "g", 1); }
+    ~LateStreamingChild()
+    {
+        if (go >= 0) ::close(go);
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+// While the window is hidden a tray popover reads the sockets and the
+// history takes its reading of the minute; a connection opened meanwhile
+// reads as not yet known once the window is back, then at its true rate,
+// never as its whole count over the time since one of those readings.
+TEST_F(ComposedApp, ARateShownAfterTheSocketsWereReadWhileTheWindowWasHiddenComesFromTwoReadingsSince)
+{
+    storeBeforeLaunch([](PlistSettingsStore& settings) {
+        ProcessColumnLayout layout = ProcessColumnLayout::defaultLayout();
+        layout.setVisible(ProcessColumnID::networkOut, true);
+        (void)settings.setData(ProcessColumnLayout::defaultsKey, *layout.encodedData());
+        (void)settings.setBool(visibleKey(MenuBarMetric::network), true);
+    });
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    std::vector<QTcpSocket*> accepted;
+    qint64 received = 0;
+    QObject::connect(&listener, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = listener.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                             [socket, &received] { received += socket->readAll().size(); });
+            accepted.push_back(socket);
+        }
+    });
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    ProcessListView* list = showProcesses(app);
+    ASSERT_TRUE(list);
+    MainWindow* window = mainWindow(app);
+    int ticks = 0;
+    QObject::connect(&app.monitor(), &ProcessMonitor::tickApplied, [&] { ++ticks; });
+    const ProcessNetworkStore& store = app.monitor().processNetwork();
+    // Another child streams all along, so the popover has an app to list
+    // and reads the sockets every tick it is open.
+    ConnectedChild steady(listener.serverPort(), static_cast<int>(listener.socketDescriptor()));
+    ASSERT_GT(steady.pid, 0);
+    LateStreamingChild child(listener.serverPort(), static_cast<int>(listener.socketDescriptor()));
+    ASSERT_GT(child.pid, 0);
+    // The child's first chunk is counted: the readings know it.
+    ASSERT_TRUE(test::waitUntil([&] { return store.shownRates(child.pid).has_value(); }, 30000));
+
+    // The window goes away; the tray's network popover opens, reads the
+    // sockets until it shows rates, and closes.
+    window->hide();
+    QCoreApplication::processEvents();
+    auto* tray = qobject_cast<MenuBarController*>(app.delegate().menuBar());
+    ASSERT_TRUE(tray);
+    tray->itemClicked(MenuBarItemID::metric(MenuBarMetric::network).id());
+    ASSERT_TRUE(tray->popover() && tray->popover()->isVisible());
+    const int openedAt = ticks;
+    ASSERT_TRUE(test::waitUntil([&] { return ticks > openedAt && store.lastReading(); }, 30000));
+    QTest::keyClick(tray->popover(), Qt::Key_Escape);
+    ASSERT_FALSE(tray->popover() && tray->popover()->isVisible());
+    const Date closedAt = app.monitor().clock().now();
+
+    // Still hidden, the history takes its reading of the minute at a full
+    // tick of the background.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return app.monitor().lastFullSample() && *app.monitor().lastFullSample() > closedAt + 50.0; }, 120000));
+    ASSERT_FALSE(window->isVisible());
+
+    // Seconds later the child starts streaming on a new connection, and a
+    // second after that the window is back.
+    QTest::qWait(3000);
+    child.start();
+    QTest::qWait(1000);
+    const qint64 streamedBefore = received;
+    const QDateTime shownAt = QDateTime::currentDateTimeUtc();
+    const int shownTick = ticks;
+    test::activate(window);
+
+    struct Look {
+        int tick;
+        std::optional<Throughput> rates;
+        QString listed;
+    };
+    std::vector<Look> looks;
+    const ProcessListTheme theme = ProcessListTheme::of(list, &app.settings());
+    const auto look = [&] {
+        Look l{ticks, store.shownRates(child.pid), {}};
+        for (const ProcessNode& node : list->nodes())
+            if (node.id() == child.pid)
+                l.listed = ProcessRowPainter::cell(ProcessColumnID::networkOut, node, StatusLevel::normal,
+                                                   list->cellContext(), theme)
+                               .text;
+        looks.push_back(l);
+        return l;
+    };
+    QCoreApplication::processEvents();
+    const Look first = look();
+    EXPECT_FALSE(first.rates) << "shown again, nothing is known: " << first.rates->outPerSec;
+    QObject::connect(&app.monitor(), &ProcessMonitor::tickApplied, [&] { look(); });
+    ASSERT_TRUE(test::waitUntil([&] { return looks.back().rates && ticks >= shownTick + 3; }, 30000));
+    const double trueRate = double(received - streamedBefore) / std::max(0.5, shownAt.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0);
+    for (const Look& l : looks) {
+        SCOPED_TRACE("tick " + std::to_string(l.tick) + ": " + l.listed.toStdString());
+        if (!l.rates) {
+            EXPECT_EQ(l.listed, "—");
+            continue;
+        }
+        EXPECT_GT(l.rates->outPerSec, trueRate / 2) << "the child sends " << trueRate << " B/s";
+        EXPECT_LT(l.rates->outPerSec, trueRate * 2) << "the child sends " << trueRate << " B/s";
+    }
+    const auto firstKnown = std::find_if(looks.begin(), looks.end(), [](const Look& l) { return l.rates.has_value(); });
+    ASSERT_NE(firstKnown, looks.end());
+    EXPECT_GE(firstKnown->tick - shownTick, 2) << "two readings since the window came back";
 }
 
 // --- An ended process ----------------------------------------------------------
