@@ -745,6 +745,35 @@ TEST_F(ComposedApp, TheKindColumnShowsEachProcessArchitectureAndSortsByIt)
 
 // --- The inspector's Network section --------------------------------------------
 
+// A listener on 127.0.0.1 that takes every connection and reads all it is sent.
+struct LoopbackSink {
+    QTcpServer server;
+    qint64 received = 0;
+    LoopbackSink()
+    {
+        if (!server.listen(QHostAddress::LocalHost)) return;
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { received += socket->readAll().size(); });
+        });
+    }
+    quint16 port() const { return server.serverPort(); }
+    int descriptor() const { return static_cast<int>(server.socketDescriptor()); }
+};
+
+// In a forked child: a TCP connection to 127.0.0.1:`port`; the child ends without one.
+int connectedSocket(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
+    return fd;
+}
+
 // A child of the test holding a TCP connection to `port` open and sending on it.
 struct ConnectedChild {
     pid_t pid = -1;
@@ -753,12 +782,7 @@ struct ConnectedChild {
         pid = ::fork();
         if (pid != 0) return;
         ::close(listener);  // the client only, not the test's listening socket
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
+        const int fd = connectedSocket(port);
         static const char chunk[4096] = {};
         for (;;) {
             if (::send(fd, chunk, sizeof chunk, MSG_NOSIGNAL) < 0) ::_exit(0);
@@ -775,16 +799,9 @@ struct ConnectedChild {
 
 TEST_F(ComposedApp, TheInspectorOfAProcessWithATCPConnectionShowsItsNetworkSection)
 {
-    QTcpServer listener;
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
-    std::vector<QTcpSocket*> accepted;
-    QObject::connect(&listener, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* socket = listener.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
-            accepted.push_back(socket);
-        }
-    });
-    ConnectedChild child(listener.serverPort(), static_cast<int>(listener.socketDescriptor()));
+    LoopbackSink listener;
+    ASSERT_TRUE(listener.server.isListening());
+    ConnectedChild child(listener.port(), listener.descriptor());
     ASSERT_GT(child.pid, 0);
 
     AppInstance instance;
@@ -977,15 +994,8 @@ TEST_F(ComposedApp, NetworkRatesShownAgainAfterAPauseAreUnknownUntilReadTwiceAnd
         layout.setVisible(ProcessColumnID::networkOut, true);
         (void)settings.setData(ProcessColumnLayout::defaultsKey, *layout.encodedData());
     });
-    QTcpServer listener;
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
-    std::vector<QTcpSocket*> accepted;
-    QObject::connect(&listener, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* socket = listener.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
-            accepted.push_back(socket);
-        }
-    });
+    LoopbackSink listener;
+    ASSERT_TRUE(listener.server.isListening());
     AppInstance instance;
     ASSERT_TRUE(instance.listen());
     ZentrolApp app({{}, {}, false});
@@ -1000,7 +1010,7 @@ TEST_F(ComposedApp, NetworkRatesShownAgainAfterAPauseAreUnknownUntilReadTwiceAnd
     app.navigation().setSection(ZentrolSection::ports);
     const int hiddenAt = ticks;
     ASSERT_TRUE(test::waitUntil([&] { return ticks >= hiddenAt + 2; }, 30000));
-    ConnectedChild child(listener.serverPort(), static_cast<int>(listener.socketDescriptor()));
+    ConnectedChild child(listener.port(), listener.descriptor());
     ASSERT_GT(child.pid, 0);
     const int startedAt = ticks;
     ASSERT_TRUE(test::waitUntil([&] { return app.monitor().row(child.pid) && ticks >= startedAt + 3; }, 30000));
@@ -1074,21 +1084,12 @@ struct LateStreamingChild {
         }
         ::close(listener);
         ::close(pipe[1]);
-        const auto connected = [port] {
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(port);
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
-            return fd;
-        };
         static const char chunk[4096] = {};
-        const int first = connected();
+        const int first = connectedSocket(port);
         if (::send(first, chunk, sizeof chunk, MSG_NOSIGNAL) < 0) ::_exit(1);
         char byte = 0;
         if (::read(pipe[0], &byte, 1) != 1) ::_exit(0);
-        const int second = connected();
+        const int second = connectedSocket(port);
         for (;;) {
             if (::send(second, chunk, sizeof chunk, MSG_NOSIGNAL) < 0) ::_exit(0);
             ::usleep(4000);
@@ -1116,17 +1117,8 @@ TEST_F(ComposedApp, ARateShownAfterTheSocketsWereReadWhileTheWindowWasHiddenCome
         (void)settings.setData(ProcessColumnLayout::defaultsKey, *layout.encodedData());
         (void)settings.setBool(visibleKey(MenuBarMetric::network), true);
     });
-    QTcpServer listener;
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
-    std::vector<QTcpSocket*> accepted;
-    qint64 received = 0;
-    QObject::connect(&listener, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* socket = listener.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                             [socket, &received] { received += socket->readAll().size(); });
-            accepted.push_back(socket);
-        }
-    });
+    LoopbackSink listener;
+    ASSERT_TRUE(listener.server.isListening());
     AppInstance instance;
     ASSERT_TRUE(instance.listen());
     ZentrolApp app({{}, {}, false});
@@ -1139,9 +1131,9 @@ TEST_F(ComposedApp, ARateShownAfterTheSocketsWereReadWhileTheWindowWasHiddenCome
     const ProcessNetworkStore& store = app.monitor().processNetwork();
     // Another child streams all along, so the popover has an app to list
     // and reads the sockets every tick it is open.
-    ConnectedChild steady(listener.serverPort(), static_cast<int>(listener.socketDescriptor()));
+    ConnectedChild steady(listener.port(), listener.descriptor());
     ASSERT_GT(steady.pid, 0);
-    LateStreamingChild child(listener.serverPort(), static_cast<int>(listener.socketDescriptor()));
+    LateStreamingChild child(listener.port(), listener.descriptor());
     ASSERT_GT(child.pid, 0);
     // The child's first chunk is counted: the readings know it.
     ASSERT_TRUE(test::waitUntil([&] { return store.shownRates(child.pid).has_value(); }, 30000));
@@ -1171,7 +1163,7 @@ TEST_F(ComposedApp, ARateShownAfterTheSocketsWereReadWhileTheWindowWasHiddenCome
     QTest::qWait(3000);
     child.start();
     QTest::qWait(1000);
-    const qint64 streamedBefore = received;
+    const qint64 streamedBefore = listener.received;
     const QDateTime shownAt = QDateTime::currentDateTimeUtc();
     const int shownTick = ticks;
     test::activate(window);
@@ -1198,7 +1190,8 @@ TEST_F(ComposedApp, ARateShownAfterTheSocketsWereReadWhileTheWindowWasHiddenCome
     EXPECT_FALSE(first.rates) << "shown again, nothing is known: " << first.rates->outPerSec;
     QObject::connect(&app.monitor(), &ProcessMonitor::tickApplied, [&] { look(); });
     ASSERT_TRUE(test::waitUntil([&] { return looks.back().rates && ticks >= shownTick + 3; }, 30000));
-    const double trueRate = double(received - streamedBefore) / std::max(0.5, shownAt.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0);
+    const double streamedSeconds = std::max(0.5, shownAt.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0);
+    const double trueRate = double(listener.received - streamedBefore) / streamedSeconds;
     for (const Look& l : looks) {
         SCOPED_TRACE("tick " + std::to_string(l.tick) + ": " + l.listed.toStdString());
         if (!l.rates) {

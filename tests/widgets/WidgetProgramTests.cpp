@@ -123,17 +123,23 @@ TEST(WidgetOptions, ParsesTheCommandLine)
 
 std::string program() { return std::string(ZENTROL_BUNDLE_OUTPUT) + "/PlugIns/zentrol-widgets"; }
 
-// Standard output, and standard error too when asked for.
-std::pair<int, std::string> run(const std::string& arguments, bool withErrors = false)
+// What a command run by the shell printed, and its exit status.
+std::pair<int, std::string> shell(const std::string& command)
 {
     std::string output;
-    const std::string errors = withErrors ? " 2>&1" : " 2>/dev/null";
-    FILE* pipe = ::popen(("QT_QPA_PLATFORM=offscreen " + program() + " " + arguments + errors).c_str(), "r");
+    FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return {-1, ""};
     char buffer[4096];
     while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
     const int status = ::pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// Standard output, and standard error too when asked for.
+std::pair<int, std::string> run(const std::string& arguments, bool withErrors = false)
+{
+    const std::string errors = withErrors ? " 2>&1" : " 2>/dev/null";
+    return shell("QT_QPA_PLATFORM=offscreen " + program() + " " + arguments + errors);
 }
 
 // The built program against a container as the app leaves it.
@@ -158,18 +164,6 @@ TEST(WidgetProgram, ListsTheTimelineAndRendersPNGs)
     const auto [badStatus, badOut] = run("--family huge", true);
     EXPECT_EQ(badStatus, 64);
     EXPECT_NE(badOut.find("Unknown widget size “huge”"), std::string::npos) << badOut;
-}
-
-// What a program started through `sh -c` printed, and its exit status.
-std::pair<int, std::string> shell(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return {-1, ""};
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 TEST(WidgetProgram, AnswersHelpAndSaysWhatItNeedsWithoutADisplay)
