@@ -51,6 +51,9 @@ void ProcessNetworkStore::setShown(const void* viewer, bool shown)
 void ProcessNetworkStore::setForeground(bool foreground)
 {
     const bool was = wanted();
+    // Once nothing is on screen the ticks slow down or stop, so the next
+    // reading is not a tick after the last one, whatever read in between.
+    if (foreground_ && !foreground) consecutiveReadings_ = 0;
     foreground_ = foreground;
     if (!was && wanted()) resume();
 }
@@ -98,12 +101,14 @@ std::vector<OffenderInput> ProcessNetworkStore::apply(const std::vector<ProcessR
     // The rates of a reading are averages since the one before: they are
     // the current ones only when that one was taken a tick before, so the
     // first reading after a pause is only the baseline of the next.
-    consecutiveReadings_ = std::min(consecutiveReadings_ + 1, 2);
+    // Readings taken while nothing is on screen (for the history, the tray's
+    // items) are as far apart as the slow ticks then: they start no run.
+    consecutiveReadings_ = foreground_ ? std::min(consecutiveReadings_ + 1, 2) : 0;
     const std::optional<Date> previous = std::exchange(previousReading_, reading.date);
     if (!reading.rates) return offenders;
     const double span = previous ? reading.date.timeIntervalSince(*previous) : 0;
     const bool longSpan = tickSeconds && *tickSeconds > 0 && span >= 2 * *tickSeconds;
-    if (longSpan) consecutiveReadings_ = 1;
+    if (longSpan) consecutiveReadings_ = std::min(consecutiveReadings_, 1);
     // The offenders' tick carries all of that span when it is much longer
     // than the tick.
     const double weight = longSpan ? std::min(span, 120.0) / *tickSeconds : 1;

@@ -1,9 +1,12 @@
 #include "widgets/WidgetWindow.h"
 
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QUrl>
+#include <QProcess>
+
+#include <cstdio>
+
+#include "core/common/ZentrolPaths.h"
 
 namespace zentrol::widgets {
 
@@ -54,7 +57,18 @@ void WidgetWindow::tap(const QPointF& point)
 
 void WidgetWindow::openWithDesktop(const std::string& url)
 {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+    QProcess opener;
+    opener.setProgram(QStringLiteral("xdg-open"));
+    opener.setArguments({QString::fromStdString(url)});
+    // The app registers its link handler under the data folder it uses, which
+    // ZENTROL_HOME moves: the opener looks there too.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(ZentrolPaths::dataHome()));
+    opener.setProcessEnvironment(environment);
+    opener.setStandardInputFile(QProcess::nullDevice());
+    if (!opener.startDetached())
+        std::fprintf(stderr, "zentrol-widgets: Couldn’t open “%s”: %s\n", url.c_str(),
+                     opener.errorString().toStdString().c_str());
 }
 
 }  // namespace zentrol::widgets

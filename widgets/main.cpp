@@ -10,7 +10,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -68,16 +70,20 @@ void quitOnTerminationSignals(QGuiApplication& app)
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QGuiApplication::quit(); });
 }
 
+// Whether a window can be shown: a display, or a platform chosen by hand.
+bool hasDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* value = std::getenv(name); value && *value) return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("zentrol-widgets"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.halvora.zentrol.widgets"));
-
-    std::vector<std::string> arguments;
-    for (const QString& a : QGuiApplication::arguments().mid(1)) arguments.push_back(a.toStdString());
+    // The options first: help, a bad option and the timeline need no display.
+    std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     const auto parsed = WidgetOptions::parse(arguments);
     if (!parsed) {
         std::fprintf(stderr, "zentrol-widgets: %s\n%s", parsed.error().c_str(), WidgetOptions::usage());
@@ -88,6 +94,19 @@ int main(int argc, char** argv)
         std::fputs(WidgetOptions::usage(), stdout);
         return 0;
     }
+    if (!hasDisplay()) {
+        if (!options.png && !options.printTimeline) {
+            std::fputs("zentrol-widgets: There is no display to show the widget on: set DISPLAY, or render it with "
+                       "--png FILE.\n",
+                       stderr);
+            return 69;
+        }
+        // A picture or a listing is drawn without a screen.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("zentrol-widgets"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.halvora.zentrol.widgets"));
 
     const SnapshotProvider provider(options.container.value_or(SnapshotProvider::defaultContainer()));
     const Date now = options.now.value_or(WidgetTimelineHost::systemClock());

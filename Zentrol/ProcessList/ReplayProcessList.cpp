@@ -28,7 +28,7 @@ QString figure(const TimelineOffender& o, TimelineMetric metric)
     case TimelineMetric::cpu: return QString::fromStdString(ZentrolFormat::cpuPercent(o.cpuPercent)) + QStringLiteral("%");
     case TimelineMetric::memory: return QString::fromStdString(ZentrolFormat::bytes(o.memoryBytes));
     case TimelineMetric::disk:
-        return QString::fromStdString(ZentrolFormat::byteRate(static_cast<double>(o.diskReadRate) + o.diskWriteRate));
+        return QString::fromStdString(ZentrolFormat::byteRate(static_cast<double>(o.diskReadRate + o.diskWriteRate)));
     }
     return {};
 }
@@ -37,20 +37,24 @@ QString figure(const TimelineOffender& o, TimelineMetric metric)
 
 ReplayProcessList::ReplayProcessList(TimelineModel& timeline, QWidget* parent) : QWidget(parent), timeline_(timeline)
 {
-    connect(&timeline_, &TimelineModel::replayDateChanged, this, qOverload<>(&QWidget::update));
-}
-
-void ReplayProcessList::setSource(SnapshotSource source)
-{
-    source_ = std::move(source);
-    update();
+    for (auto signal : {&TimelineModel::replayDateChanged, &TimelineModel::replayMomentChanged})
+        connect(&timeline_, signal, this, qOverload<>(&QWidget::update));
 }
 
 std::optional<TimelineOffenderSnapshot> ReplayProcessList::snapshot() const
 {
-    const auto date = timeline_.replayDate();
-    if (!date || !source_) return std::nullopt;
-    return source_(*date);
+    if (!timeline_.isReplaying() || !timeline_.replayMoment()) return std::nullopt;
+    return timeline_.replayMoment()->offenders;
+}
+
+std::vector<QString> ReplayProcessList::cardLines(TimelineMetric metric) const
+{
+    const auto snap = snapshot();
+    std::vector<QString> lines;
+    if (snap)
+        for (const TimelineOffender& o : snap->top(metric, offenderCount)) lines.push_back(QString::fromStdString(o.name));
+    if (lines.empty()) lines.push_back(QString::fromUtf8(emptyText));
+    return lines;
 }
 
 QSize ReplayProcessList::sizeHint() const { return {480, 600}; }
@@ -101,7 +105,7 @@ void ReplayProcessList::paintEvent(QPaintEvent*)
             p.setFont(ProcessListTheme::textFont(HalvoraType::Style::footnote));
             p.setPen(theme.textTertiary);
             p.drawText(QRectF(inner.left(), y, inner.width(), lineHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                       QStringLiteral("Nothing recorded around this moment."));
+                       QString::fromUtf8(emptyText));
             continue;
         }
         for (const TimelineOffender& o : top) {

@@ -2,10 +2,8 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
-#include "core/common/Date.h"
 #include "core/history/TimelineOffender.h"
 
 namespace zentrol {
@@ -13,18 +11,20 @@ namespace zentrol {
 class TimelineModel;
 
 // What the Processes section shows while the timeline replays a moment: the
-// processes that used the most CPU, memory and disk around it, in three cards.
+// processes that used the most CPU, memory and disk around it, in three cards,
+// from the moment the timeline fetched for the replayed date.
 class ReplayProcessList : public QWidget {
     Q_OBJECT
 public:
     static constexpr int offenderCount = 8;
-    using SnapshotSource = std::function<std::optional<TimelineOffenderSnapshot>(Date)>;
+    static constexpr const char* emptyText = "No apps were recorded near this moment.";
 
     explicit ReplayProcessList(TimelineModel& timeline, QWidget* parent = nullptr);
 
-    // Where the recorded offenders come from (the timeline's store).
-    void setSource(SnapshotSource source);
+    // The replayed moment's recorded apps; none before the moment arrives.
     std::optional<TimelineOffenderSnapshot> snapshot() const;
+    // What a card lists, in order: the apps' names, or the empty text alone.
+    std::vector<QString> cardLines(TimelineMetric metric) const;
     // The three cards' rectangles, in order.
     std::vector<QRectF> cardRects() const;
 
@@ -37,7 +37,6 @@ private:
     qreal cardHeight(size_t lines) const;
 
     TimelineModel& timeline_;
-    SnapshotSource source_;
 };
 
 }  // namespace zentrol

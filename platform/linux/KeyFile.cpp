@@ -88,6 +88,15 @@ std::string unescapeDesktopString(std::string_view value)
 
 std::string quotedExecArgument(std::string_view argument)
 {
+    constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
+    if (!argument.empty() && argument.find_first_of(reserved) == std::string_view::npos) {
+        std::string out;
+        for (const char c : argument) {
+            if (c == '%') out += '%';
+            out.push_back(c);
+        }
+        return out;
+    }
     std::string out = "\"";
     for (const char c : argument) {
         if (c == '\\') {

@@ -25,9 +25,11 @@ bool isFalse(const std::optional<std::string>& value);
 // n, t, r or a second backslash; any other escape is kept as written.
 std::string unescapeDesktopString(std::string_view value);
 
-// One Exec argument of a desktop entry, quoted as desktop entries require
-// (inside double quotes ", `, $ and the backslash take a backslash; % is
-// doubled) and then escaped as an entry's string value.
+// One Exec argument of a desktop entry: as it is when it holds none of the
+// reserved characters, which launchers that split the line on blanks (the
+// generic xdg-open) need; otherwise quoted as desktop entries require
+// (inside double quotes ", `, $ and the backslash take a backslash) and then
+// escaped as an entry's string value. % is doubled either way.
 std::string quotedExecArgument(std::string_view argument);
 
 }  // namespace zentrol::keyfile

@@ -112,6 +112,14 @@ TEST(DesktopEntryRegistration, RegistersTheProgramForZentrolLinksOnce)
     const auto launch = LinuxLaunchItems::fromDesktopEntry(text, "x.desktop", LaunchItemDomain::userAgents);
     ASSERT_TRUE(launch);
     EXPECT_EQ(launch->arguments, std::vector<std::string>{program}) << "the link's %u is filled in by the desktop";
+
+    // A plain path stays unquoted, as launchers that split the line on blanks need.
+    const std::string plain = "/opt/Zentrol.app/Contents/MacOS/Zentrol";
+    EXPECT_NE(DesktopEntryRegistration::entryText(plain).find("\nExec=" + plain + " %u\n"), std::string::npos);
+    const auto plainLaunch = LinuxLaunchItems::fromDesktopEntry(DesktopEntryRegistration::entryText(plain), "x.desktop",
+                                                                LaunchItemDomain::userAgents);
+    ASSERT_TRUE(plainLaunch);
+    EXPECT_EQ(plainLaunch->arguments, std::vector<std::string>{plain});
 }
 
 TEST(WidgetHostFolder, CountsPlacedWidgetsOfLiveProgramsAndAsksForReloads)

@@ -181,6 +181,47 @@ TEST(ProcessNetworkStore, PublishesFromTheSecondReading)
     EXPECT_EQ(h.changes, 2);
 }
 
+// Whatever read the sockets while nothing was on screen (the history, a
+// tray item, a popover that closed since), the figures shown once a view is
+// back come from two readings taken on its ticks.
+TEST(ProcessNetworkStore, ShownAgainAfterNothingWasOnScreenPublishesOnlyFromTwoReadingsSince)
+{
+    struct Case {
+        const char* name;
+        int hiddenReadings;  // readings of ticks while nothing was on screen
+    };
+    const Case cases[] = {{"no tick while hidden", 0}, {"one reading while hidden", 1}, {"two readings while hidden", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreHarness h;
+        int sent = 0;
+        for (int i = 0; i < 8; ++i) h.script.push_back(Counters{{20, "curl", 0, uint64_t(sent += 1000 * (i + 1))}});
+        const void* view = &h;
+        h.store.setShown(view, true);
+        h.tick({processRow(20, "curl")}, {}, 1);
+        h.clock.advance(1);
+        h.tick({processRow(20, "curl")}, {}, 1);
+        ASSERT_EQ(h.store.shownRates(20), (Throughput{0, 2000}));
+
+        h.store.setForeground(false);
+        for (int i = 0; i < c.hiddenReadings; ++i) {
+            h.clock.advance(10);
+            h.tick({processRow(20, "curl")}, {}, 10);
+        }
+        h.clock.advance(3);
+        h.store.setForeground(true);
+        EXPECT_EQ(h.store.shownRates(20), std::nullopt) << "nothing is known yet";
+        EXPECT_EQ(h.store.lastReading(), std::nullopt);
+        h.clock.advance(1);
+        h.tick({processRow(20, "curl")}, {}, 1);
+        EXPECT_EQ(h.store.shownRates(20), std::nullopt) << "the first reading is only a baseline";
+        h.clock.advance(1);
+        h.tick({processRow(20, "curl")}, {}, 1);
+        const int index = 2 + c.hiddenReadings + 1;  // the counters of this tick's reading
+        EXPECT_EQ(h.store.shownRates(20), (Throughput{0, double(1000 * (index + 1))})) << "a rate over one tick";
+    }
+}
+
 TEST(ProcessNetworkStore, UnavailableAfterThreeFailures)
 {
     StoreHarness h;

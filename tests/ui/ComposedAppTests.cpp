@@ -29,6 +29,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDateTime>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -62,6 +63,7 @@
 #include "Zentrol/MainWindow/CommandPaletteView.h"
 #include "Zentrol/MainWindow/MainToolbar.h"
 #include "Zentrol/MainWindow/MainWindow.h"
+#include "Zentrol/MenuBar/MenuBarController.h"
 #include "Zentrol/Network/NetworkContributorLists.h"
 #include "Zentrol/ProcessList/FilterFactsProvider.h"
 #include "Zentrol/ProcessList/FloatingPalette.h"
@@ -74,6 +76,8 @@
 #include "Zentrol/ProcessList/ProcessRowPainter.h"
 #include "Zentrol/ProcessList/ProcessSearchSupport.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
+#include "Zentrol/ProcessList/ReplayProcessList.h"
+#include "Zentrol/Timeline/TimelineScrubber.h"
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "core/alerts/AlertFiring.h"
 #include "core/common/ZentrolPaths.h"
@@ -354,6 +358,78 @@ TEST_F(ComposedApp, TheReplayedNetworkDetailSaysWhoUsedTheNetworkThenOnAScrollin
         renderInAppearances(window, std::string("overview-network-replayed-") + (c.rows.empty() ? "nobody" : "users"));
         app.navigation().setFocusedTile(std::nullopt);
     }
+    timeline.goLive();
+}
+
+// --- Processes while a moment replays ----------------------------------------------
+
+TEST_F(ComposedApp, AClickOnTheTimelineStripShowsTheAppsRecordedThenInTheProcessesCards)
+{
+    // Fifty minutes of history in the file the app finds at launch, a minute
+    // apart, each minute with the same three heavy apps.
+    const Date now = SystemClock::shared().now();
+    {
+        TimelineStore store(TimelineModel::policy(TimelineRetention::week), ZentrolPaths::timelineFile());
+        for (int i = 50; i >= 1; --i) {
+            const Date at = now + -60.0 * i;
+            store.append(TimelineSample(at, 60, 0.6f, std::nullopt, 0.5f, 1, 0, std::nullopt, 400'000, 20'000, 0, 0,
+                                        std::nullopt));
+            store.append(TimelineOffenderSnapshot{at, 60,
+                                                  {TimelineOffender("builder", 180, 3ull << 30, 0, 0),
+                                                   TimelineOffender("indexer", 40, 1ull << 28, 9'000'000, 0),
+                                                   TimelineOffender("rsync", 12, 1ull << 26, 0, 2'000'000)}});
+        }
+    }
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    MainWindow* window = mainWindow(app);
+    ASSERT_TRUE(window);
+    window->resize(1100, 760);
+    ASSERT_TRUE(showProcesses(app));
+    ProcessesSection* section = processesSection(app);
+    ASSERT_TRUE(section);
+    ASSERT_TRUE(section->searchText().empty());
+    TimelineModel& timeline = app.timeline();
+    ASSERT_TRUE(test::waitUntil([&] { return timeline.series().size() >= 40; }, 20000));
+
+    // The middle of the hour's strip is half an hour ago.
+    auto* track = window->findChild<ScrubTrack*>();
+    ASSERT_TRUE(track && track->isVisible());
+    QTest::mouseClick(track, Qt::LeftButton, {}, QPoint(track->width() / 2, track->height() / 2));
+    ASSERT_TRUE(timeline.isReplaying());
+    ReplayProcessList& replay = section->replay();
+    ASSERT_TRUE(test::waitUntil([&] { return timeline.replayMoment() && replay.isVisible(); }, 10000));
+    QCoreApplication::processEvents();
+
+    struct Card {
+        TimelineMetric metric;
+        std::vector<QString> lines;
+    };
+    const auto text = [](const std::vector<QString>& lines) {
+        QStringList list(lines.begin(), lines.end());
+        return list.join(" | ").toStdString();
+    };
+    const Card cards[] = {
+        {TimelineMetric::cpu, {"builder", "indexer", "rsync"}},
+        {TimelineMetric::memory, {"builder", "indexer", "rsync"}},
+        {TimelineMetric::disk, {"indexer", "rsync"}},
+    };
+    for (const Card& card : cards) {
+        SCOPED_TRACE(rawValue(card.metric));
+        EXPECT_EQ(text(replay.cardLines(card.metric)), text(card.lines));
+    }
+    renderInAppearances(window, "processes-replayed");
+
+    // A moment the history does not hold: each card says so.
+    timeline.setReplayDate(now + -3.0 * 3600);
+    ASSERT_TRUE(test::waitUntil([&] { return timeline.replayMoment() && !timeline.replayMoment()->offenders; }, 10000));
+    for (const Card& card : cards) {
+        SCOPED_TRACE(rawValue(card.metric));
+        EXPECT_EQ(text(replay.cardLines(card.metric)), ReplayProcessList::emptyText);
+    }
+    renderInAppearances(window, "processes-replayed-nothing");
     timeline.goLive();
 }
 
@@ -683,6 +759,35 @@ TEST_F(ComposedApp, TheKindColumnShowsEachProcessArchitectureAndSortsByIt)
 
 // --- The inspector's Network section --------------------------------------------
 
+// A listener on 127.0.0.1 that takes every connection and reads all it is sent.
+struct LoopbackSink {
+    QTcpServer server;
+    qint64 received = 0;
+    LoopbackSink()
+    {
+        if (!server.listen(QHostAddress::LocalHost)) return;
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { received += socket->readAll().size(); });
+        });
+    }
+    quint16 port() const { return server.serverPort(); }
+    int descriptor() const { return static_cast<int>(server.socketDescriptor()); }
+};
+
+// In a forked child: a TCP connection to 127.0.0.1:`port`; the child ends without one.
+int connectedSocket(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
+    return fd;
+}
+
 // A child of the test holding a TCP connection to `port` open and sending on it.
 struct ConnectedChild {
     pid_t pid = -1;
@@ -691,12 +796,7 @@ struct ConnectedChild {
         pid = ::fork();
         if (pid != 0) return;
         ::close(listener);  // the client only, not the test's listening socket
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
+        const int fd = connectedSocket(port);
         static const char chunk[4096] = {};
         for (;;) {
             if (::send(fd, chunk, sizeof chunk, MSG_NOSIGNAL) < 0) ::_exit(0);
@@ -713,16 +813,9 @@ struct ConnectedChild {
 
 TEST_F(ComposedApp, TheInspectorOfAProcessWithATCPConnectionShowsItsNetworkSection)
 {
-    QTcpServer listener;
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
-    std::vector<QTcpSocket*> accepted;
-    QObject::connect(&listener, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* socket = listener.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
-            accepted.push_back(socket);
-        }
-    });
-    ConnectedChild child(listener.serverPort(), static_cast<int>(listener.socketDescriptor()));
+    LoopbackSink listener;
+    ASSERT_TRUE(listener.server.isListening());
+    ConnectedChild child(listener.port(), listener.descriptor());
     ASSERT_GT(child.pid, 0);
 
     AppInstance instance;
@@ -1019,15 +1112,8 @@ TEST_F(ComposedApp, NetworkRatesShownAgainAfterAPauseAreUnknownUntilReadTwiceAnd
         layout.setVisible(ProcessColumnID::networkOut, true);
         (void)settings.setData(ProcessColumnLayout::defaultsKey, *layout.encodedData());
     });
-    QTcpServer listener;
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
-    std::vector<QTcpSocket*> accepted;
-    QObject::connect(&listener, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* socket = listener.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
-            accepted.push_back(socket);
-        }
-    });
+    LoopbackSink listener;
+    ASSERT_TRUE(listener.server.isListening());
     AppInstance instance;
     ASSERT_TRUE(instance.listen());
     ZentrolApp app({{}, {}, false});
@@ -1042,7 +1128,7 @@ TEST_F(ComposedApp, NetworkRatesShownAgainAfterAPauseAreUnknownUntilReadTwiceAnd
     app.navigation().setSection(ZentrolSection::ports);
     const int hiddenAt = ticks;
     ASSERT_TRUE(test::waitUntil([&] { return ticks >= hiddenAt + 2; }, 30000));
-    ConnectedChild child(listener.serverPort(), static_cast<int>(listener.socketDescriptor()));
+    ConnectedChild child(listener.port(), listener.descriptor());
     ASSERT_GT(child.pid, 0);
     const int startedAt = ticks;
     ASSERT_TRUE(test::waitUntil([&] { return app.monitor().row(child.pid) && ticks >= startedAt + 3; }, 30000));
@@ -1097,6 +1183,145 @@ TEST_F(ComposedApp, NetworkRatesShownAgainAfterAPauseAreUnknownUntilReadTwiceAnd
     const auto firstKnown = std::find_if(looks.begin(), looks.end(), [&](const Look& l) { return known(l.listed); });
     ASSERT_NE(firstKnown, looks.end());
     EXPECT_GE(firstKnown->tick - first.tick, 2);
+}
+
+// A child of the test that sends one chunk on a first connection, then, once
+// told through a pipe, opens a second one and streams on it.
+struct LateStreamingChild {
+    pid_t pid = -1;
+    int go = -1;
+    LateStreamingChild(quint16 port, int listener)
+    {
+        int pipe[2];
+        if (::pipe(pipe) != 0) return;
+        pid = ::fork();
+        if (pid != 0) {
+            ::close(pipe[0]);
+            go = pipe[1];
+            return;
+        }
+        ::close(listener);
+        ::close(pipe[1]);
+        static const char chunk[4096] = {};
+        const int first = connectedSocket(port);
+        if (::send(first, chunk, sizeof chunk, MSG_NOSIGNAL) < 0) ::_exit(1);
+        char byte = 0;
+        if (::read(pipe[0], &byte, 1) != 1) ::_exit(0);
+        const int second = connectedSocket(port);
+        for (;;) {
+            if (::send(second, chunk, sizeof chunk, MSG_NOSIGNAL) < 0) ::_exit(0);
+            ::usleep(4000);
+        }
+    }
+    void start() const { (void)!::write(go, "g", 1); }
+    ~LateStreamingChild()
+    {
+        if (go >= 0) ::close(go);
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+// While the window is hidden a tray popover reads the sockets and the
+// history takes its reading of the minute; a connection opened meanwhile
+// reads as not yet known once the window is back, then at its true rate,
+// never as its whole count over the time since one of those readings.
+TEST_F(ComposedApp, ARateShownAfterTheSocketsWereReadWhileTheWindowWasHiddenComesFromTwoReadingsSince)
+{
+    storeBeforeLaunch([](PlistSettingsStore& settings) {
+        ProcessColumnLayout layout = ProcessColumnLayout::defaultLayout();
+        layout.setVisible(ProcessColumnID::networkOut, true);
+        (void)settings.setData(ProcessColumnLayout::defaultsKey, *layout.encodedData());
+        (void)settings.setBool(visibleKey(MenuBarMetric::network), true);
+    });
+    LoopbackSink listener;
+    ASSERT_TRUE(listener.server.isListening());
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    ProcessListView* list = showProcesses(app);
+    ASSERT_TRUE(list);
+    MainWindow* window = mainWindow(app);
+    int ticks = 0;
+    QObject::connect(&app.monitor(), &ProcessMonitor::tickApplied, [&] { ++ticks; });
+    const ProcessNetworkStore& store = app.monitor().processNetwork();
+    // Another child streams all along, so the popover has an app to list
+    // and reads the sockets every tick it is open.
+    ConnectedChild steady(listener.port(), listener.descriptor());
+    ASSERT_GT(steady.pid, 0);
+    LateStreamingChild child(listener.port(), listener.descriptor());
+    ASSERT_GT(child.pid, 0);
+    // The child's first chunk is counted: the readings know it.
+    ASSERT_TRUE(test::waitUntil([&] { return store.shownRates(child.pid).has_value(); }, 30000));
+
+    // The window goes away; the tray's network popover opens, reads the
+    // sockets until it shows rates, and closes.
+    window->hide();
+    QCoreApplication::processEvents();
+    auto* tray = qobject_cast<MenuBarController*>(app.delegate().menuBar());
+    ASSERT_TRUE(tray);
+    tray->itemClicked(MenuBarItemID::metric(MenuBarMetric::network).id());
+    ASSERT_TRUE(tray->popover() && tray->popover()->isVisible());
+    const int openedAt = ticks;
+    ASSERT_TRUE(test::waitUntil([&] { return ticks > openedAt && store.lastReading(); }, 30000));
+    QTest::keyClick(tray->popover(), Qt::Key_Escape);
+    ASSERT_FALSE(tray->popover() && tray->popover()->isVisible());
+    const Date closedAt = app.monitor().clock().now();
+
+    // Still hidden, the history takes its reading of the minute at a full
+    // tick of the background.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return app.monitor().lastFullSample() && *app.monitor().lastFullSample() > closedAt + 50.0; }, 120000));
+    ASSERT_FALSE(window->isVisible());
+
+    // Seconds later the child starts streaming on a new connection, and a
+    // second after that the window is back.
+    QTest::qWait(3000);
+    child.start();
+    QTest::qWait(1000);
+    const qint64 streamedBefore = listener.received;
+    const QDateTime shownAt = QDateTime::currentDateTimeUtc();
+    const int shownTick = ticks;
+    test::activate(window);
+
+    struct Look {
+        int tick;
+        std::optional<Throughput> rates;
+        QString listed;
+    };
+    std::vector<Look> looks;
+    const ProcessListTheme theme = ProcessListTheme::of(list, &app.settings());
+    const auto look = [&] {
+        Look l{ticks, store.shownRates(child.pid), {}};
+        for (const ProcessNode& node : list->nodes())
+            if (node.id() == child.pid)
+                l.listed = ProcessRowPainter::cell(ProcessColumnID::networkOut, node, StatusLevel::normal,
+                                                   list->cellContext(), theme)
+                               .text;
+        looks.push_back(l);
+        return l;
+    };
+    QCoreApplication::processEvents();
+    const Look first = look();
+    EXPECT_FALSE(first.rates) << "shown again, nothing is known: " << first.rates->outPerSec;
+    QObject::connect(&app.monitor(), &ProcessMonitor::tickApplied, [&] { look(); });
+    ASSERT_TRUE(test::waitUntil([&] { return looks.back().rates && ticks >= shownTick + 3; }, 30000));
+    const double streamedSeconds = std::max(0.5, shownAt.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0);
+    const double trueRate = double(listener.received - streamedBefore) / streamedSeconds;
+    for (const Look& l : looks) {
+        SCOPED_TRACE("tick " + std::to_string(l.tick) + ": " + l.listed.toStdString());
+        if (!l.rates) {
+            EXPECT_EQ(l.listed, "—");
+            continue;
+        }
+        EXPECT_GT(l.rates->outPerSec, trueRate / 2) << "the child sends " << trueRate << " B/s";
+        EXPECT_LT(l.rates->outPerSec, trueRate * 2) << "the child sends " << trueRate << " B/s";
+    }
+    const auto firstKnown = std::find_if(looks.begin(), looks.end(), [](const Look& l) { return l.rates.has_value(); });
+    ASSERT_NE(firstKnown, looks.end());
+    EXPECT_GE(firstKnown->tick - shownTick, 2) << "two readings since the window came back";
 }
 
 // --- An ended process ----------------------------------------------------------

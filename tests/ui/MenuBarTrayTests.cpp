@@ -19,6 +19,10 @@
 
 #include <fstream>
 
+#include "Zentrol/App/AppInstance.h"
+#include "Zentrol/App/ZentrolApp.h"
+#include "Zentrol/App/ZentrolAppDelegate.h"
+#include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/QtSleeper.h"
@@ -30,6 +34,11 @@
 #include "Zentrol/Overview/AppsBehindList.h"
 #include "Zentrol/Overview/BarRow.h"
 #include "core/common/Clock.h"
+#include "core/common/ZentrolPaths.h"
+#include "halvora/HalvoraThemeStore.h"
+#include "halvora/SoftCapsuleButton.h"
+#include "platform/linux/PlistSettingsStore.h"
+#include "tests/ui/UiTestSupport.h"
 #include "core/common/SettingsKeys.h"
 #include "core/status/MenuBarVisibilityState.h"
 #include "platform/sim/InMemorySettingsStore.h"
@@ -251,6 +260,89 @@ TEST(MenuBarTray, TheCPUPopoverListsABusyShellAndTheDiskPopoverAReader)
     EXPECT_TRUE(dd->valueText().endsWith(QStringLiteral("/s"))) << dd->valueText().toStdString();
     QTest::qWait(300);
     screenshot(QStringLiteral("tray-disk-popover.png"));
+}
+
+// Clicks through the X server at a point of the screen.
+bool clickAt(const QPoint& at)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                              QStringLiteral("click"), QStringLiteral("1")});
+    return xdotool.waitForFinished(10'000) && xdotool.exitCode() == 0;
+}
+
+// The whole app with its dashboard item in the tray, its window closed: a
+// click on the item opens the popover under the item, and one click on
+// "Open Zentrol" brings the window back, every time.
+TEST(MenuBarTray, ThePopoverOpensUnderItsItemAndOpenZentrolBringsTheWindowBackAtTheFirstClick)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "needs an X display with a system tray: tests/ui/menubar-tray-popovers.sh";
+    if (!test::onPath("xdotool")) GTEST_SKIP() << "needs xdotool";
+    test::ScopedZentrolHome home;
+    {
+        PlistSettingsStore settings(ZentrolPaths::settingsFile());
+        (void)settings.setBool(OnboardingWindowHost::defaultsKey, true);
+    }
+    (void)HalvoraThemeStore::shared();
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    auto* tray = qobject_cast<MenuBarController*>(app.delegate().menuBar());
+    ASSERT_TRUE(tray);
+    const MenuBarItemID dashboard = MenuBarItemID::dashboard();
+    const auto icon = [&]() -> QRect {
+        const auto item = tray->items().find(dashboard);
+        return item == tray->items().end() ? QRect() : item->second->geometry();
+    };
+    ASSERT_TRUE(spinUntil([&] { return !icon().isEmpty() && icon().topLeft() != QPoint(0, 0); })) << "the item reaches the tray";
+    QWidget* window = app.windows().window(AppWindows::mainID);
+    ASSERT_TRUE(window);
+    // Out of the way of the tray: without a window manager nothing else moves it.
+    window->close();
+    ASSERT_TRUE(spinUntil([&] { return !window->isVisible(); }, 10));
+
+    int broughtBack = 0;
+    constexpr int tries = 5;
+    for (int i = 0; i < tries; ++i) {
+        SCOPED_TRACE("try " + std::to_string(i + 1));
+        ASSERT_TRUE(clickAt(icon().center()));
+        MenuBarPopover* popover = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            popover = tray->popover();
+            return popover && popover->isVisible() && popover->findChild<MenuBarFooter*>();
+        }, 10));
+        QTest::qWait(300);  // laid out and placed
+        const QRect placed = popover->frameGeometry();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        EXPECT_GE(placed.top(), icon().bottom()) << "under the item";
+        EXPECT_LE(placed.top(), icon().bottom() + 8) << "right under the item";
+        EXPECT_TRUE(placed.left() <= icon().center().x() && icon().center().x() <= placed.right())
+            << "across the item's middle";
+        EXPECT_TRUE(screen.contains(placed)) << "on the screen";
+        if (i == 0) {
+            screenshot(QStringLiteral("tray-dashboard-popover.png"));
+            const HalvoraAppearanceMode mode = HalvoraThemeStore::shared().mode();
+            for (const test::Look& look : test::looks) {
+                HalvoraThemeStore::shared().setMode(look.dark ? HalvoraAppearanceMode::dark : HalvoraAppearanceMode::light);
+                QCoreApplication::processEvents();
+                test::render(popover, look.ratio).save(shotsFolder() + "/tray-dashboard-popover-" + look.name + ".png");
+            }
+            HalvoraThemeStore::shared().setMode(mode);
+            QCoreApplication::processEvents();
+        }
+        SoftCapsuleButton* open = popover->findChild<MenuBarFooter*>()->primaryButton();
+        ASSERT_TRUE(open);
+        ASSERT_EQ(open->text(), QStringLiteral("Open Zentrol"));
+        ASSERT_TRUE(clickAt(open->mapToGlobal(open->rect().center())));
+        if (spinUntil([&] { return window->isVisible(); }, 5)) ++broughtBack;
+        EXPECT_FALSE(popover->isVisible()) << "the popover closes";
+        window->close();
+        ASSERT_TRUE(spinUntil([&] { return !window->isVisible(); }, 10));
+        QTest::qWait(400);  // past the guard against a click that reopens what it closed
+    }
+    EXPECT_EQ(broughtBack, tries);
 }
 
 }  // namespace

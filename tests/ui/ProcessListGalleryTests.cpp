@@ -137,14 +137,13 @@ TEST(ProcessListGallery, ReplayCards)
         o.diskReadRate = float(i) * 200'000;
         snap.offenders.push_back(o);
     }
-    replay.setSource([snap](Date) { return snap; });
     rig.timeline->setReplayDate(rig.clock.now());
+    TimelineMoment moment;
+    moment.offenders = snap;
+    rig.timeline->applyMoment(moment, 0);
     replay.resize(520, 820);
     ASSERT_EQ(replay.cardRects().size(), 3u);
-    for (bool dark : {false, true}) {
-        test::setEnvironment(&replay, dark);
-        test::saveSnapshot(test::render(&replay, 1), QStringLiteral("process-replay-%1.png").arg(dark ? "dark" : "light"));
-    }
+    test::renderLooks(&replay, "process-replay");
 }
 
 TEST(ProcessListGallery, ExitedBanner)

@@ -4,9 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "core/common/ZentrolPaths.h"
 #include "core/widget/WidgetSnapshotFile.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/WidgetOptions.h"
 #include "widgets/WidgetTimelineHost.h"
@@ -111,17 +123,23 @@ TEST(WidgetOptions, ParsesTheCommandLine)
 
 std::string program() { return std::string(ZENTROL_BUNDLE_OUTPUT) + "/PlugIns/zentrol-widgets"; }
 
-// Standard output, and standard error too when asked for.
-std::pair<int, std::string> run(const std::string& arguments, bool withErrors = false)
+// What a command run by the shell printed, and its exit status.
+std::pair<int, std::string> shell(const std::string& command)
 {
     std::string output;
-    const std::string errors = withErrors ? " 2>&1" : " 2>/dev/null";
-    FILE* pipe = ::popen(("QT_QPA_PLATFORM=offscreen " + program() + " " + arguments + errors).c_str(), "r");
+    FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return {-1, ""};
     char buffer[4096];
     while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
     const int status = ::pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// Standard output, and standard error too when asked for.
+std::pair<int, std::string> run(const std::string& arguments, bool withErrors = false)
+{
+    const std::string errors = withErrors ? " 2>&1" : " 2>/dev/null";
+    return shell("QT_QPA_PLATFORM=offscreen " + program() + " " + arguments + errors);
 }
 
 // The built program against a container as the app leaves it.
@@ -146,6 +164,139 @@ TEST(WidgetProgram, ListsTheTimelineAndRendersPNGs)
     const auto [badStatus, badOut] = run("--family huge", true);
     EXPECT_EQ(badStatus, 64);
     EXPECT_NE(badOut.find("Unknown widget size “huge”"), std::string::npos) << badOut;
+}
+
+TEST(WidgetProgram, AnswersHelpAndSaysWhatItNeedsWithoutADisplay)
+{
+    test::TempDir dir;
+    const std::string bare = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ZENTROL_HOME=" + dir.path() + " " + program();
+    const auto [helpStatus, help] = shell(bare + " --help 2>&1");
+    EXPECT_EQ(helpStatus, 0) << help;
+    EXPECT_EQ(help, WidgetOptions::usage());
+    const auto [shownStatus, shown] = shell(bare + " --family small 2>&1");
+    EXPECT_EQ(shownStatus, 69) << shown;
+    EXPECT_EQ(shown, "zentrol-widgets: There is no display to show the widget on: set DISPLAY, or render it with --png FILE.\n");
+    const std::string png = dir.file("medium.png");
+    const auto [pngStatus, pngOut] = shell(bare + " --png " + png + " --container " + dir.path() + " 2>&1");
+    EXPECT_EQ(pngStatus, 0) << pngOut;
+    EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
+}
+
+// Plays the running app on its single-instance socket: keeps each request
+// line and answers that it was done.
+class InstanceRecorder {
+public:
+    explicit InstanceRecorder(const std::string& path)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        ::unlink(path.c_str());
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 4) != 0) return;
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 100) <= 0) continue;
+                const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client < 0) continue;
+                std::string line;
+                char buffer[4096];
+                pollfd c{client, POLLIN, 0};
+                while (line.find('\n') == std::string::npos && ::poll(&c, 1, 2000) > 0) {
+                    const ssize_t n = ::read(client, buffer, sizeof buffer);
+                    if (n <= 0) break;
+                    line.append(buffer, size_t(n));
+                }
+                if (!line.empty()) {
+                    (void)!::write(client, "{\"ok\":true}\n", 12);
+                    const std::lock_guard lock(mutex_);
+                    lines_.push_back(line.substr(0, line.find('\n')));
+                }
+                ::close(client);
+            }
+        });
+    }
+    ~InstanceRecorder()
+    {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    std::vector<std::string> lines() const
+    {
+        const std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    int fd_ = -1;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// The widget's click in a session with no desktop environment: the real
+// xdg-open finds the handler the app registered at launch (the only one
+// there is) and runs it, and the link reaches the running app.
+TEST(WidgetProgram, AClickOpensTheTappedReadingThroughXdgOpenAndTheRegisteredHandler)
+{
+    const std::string app = std::string(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/Zentrol";
+    if (::access(app.c_str(), X_OK) != 0) GTEST_SKIP() << "the app is not built";
+    for (const char* tool : {"Xvfb", "xdotool", "xdg-open"})
+        if (!test::onPath(tool)) GTEST_SKIP() << "needs " << tool << " (Xvfb, xdotool and xdg-utils)";
+    test::ScopedZentrolHome home;
+    test::TempDir session;
+    const std::string entry = ZentrolPaths::join(ZentrolPaths::dataHome(), "applications/com.halvora.zentrol.desktop");
+    {
+        // The app's first start registers it for zentrol: links.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        test::ChildProcess first({app});
+        ::unsetenv("QT_QPA_PLATFORM");
+        ASSERT_TRUE(first.started());
+        ASSERT_TRUE(test::waitFor(first, [&] { return std::filesystem::exists(entry); })) << entry;
+        ::kill(first.pid(), SIGTERM);
+        EXPECT_EQ(first.endingSignal(), std::nullopt);
+    }
+    InstanceRecorder running(home.path() + "/run/instance.sock");
+
+    const Date now = WidgetTimelineHost::systemClock();
+    const std::string container = session.file("group");
+    ASSERT_TRUE(WidgetSnapshotFile::write(
+        ZentrolWidgetSnapshot(now, "x", 0, {{"CPU", "1%", "d", 0, 0.1}, {"MEM", "2 GB", "d", 0, 0.2}}, {}, {}), container));
+    const WidgetRendering layout =
+        ZentrolWidgetView(SnapshotEntry{now, *WidgetSnapshotFile::read(container)}, WidgetFamily::medium, WidgetTheme{})
+            .layout();
+    ASSERT_GE(layout.links.size(), 1u);
+    ASSERT_EQ(layout.links[0].url, "zentrol://open?section=overview&tile=cpu");
+
+    test::PrivateXvfb display;
+    ASSERT_FALSE(display.display().empty()) << "Xvfb did not start";
+    // No desktop environment, no other applications: only what this home holds.
+    std::filesystem::create_directories(session.file("home"));
+    std::filesystem::create_directories(session.file("none"));
+    test::ChildProcess widget({"env", "-i", "PATH=" + std::string(std::getenv("PATH")), "HOME=" + session.file("home"),
+                               "DISPLAY=" + display.display(), "ZENTROL_HOME=" + home.path(),
+                               "XDG_DATA_DIRS=" + session.file("none"), "XDG_CONFIG_DIRS=" + session.file("none"),
+                               program(), "--family", "medium", "--container", container});
+    ASSERT_TRUE(widget.started());
+    const std::string x = "DISPLAY=" + display.display() + " xdotool ";
+    std::string window;
+    ASSERT_TRUE(test::waitFor(widget, [&] {
+        const auto [status, found] = shell(x + "search --onlyvisible --name 'Mac Health' 2>/dev/null");
+        window = found.substr(0, found.find('\n'));
+        return status == 0 && !window.empty();
+    }));
+    const QPoint at = layout.links[0].rect.center().toPoint();
+    const auto [clicked, clickOut] = shell(x + "mousemove --window " + window + " " + std::to_string(at.x()) + " " +
+                                           std::to_string(at.y()) + " click 1 2>&1");
+    ASSERT_EQ(clicked, 0) << clickOut;
+    ASSERT_TRUE(test::waitFor(widget, [&] { return !running.lines().empty(); })) << "no link reached the app";
+    EXPECT_EQ(running.lines().front(), R"({"activate":true,"open":["zentrol://open?section=overview&tile=cpu"]})");
+    ::kill(widget.pid(), SIGTERM);
+    EXPECT_EQ(widget.endingSignal(), std::nullopt);
 }
 
 }  // namespace
