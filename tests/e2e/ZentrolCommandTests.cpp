@@ -21,6 +21,7 @@
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MemoryTarget.h"
+#include "tests/support/ReachableCopies.h"
 #include "tests/support/TestSupport.h"
 #include "platform/linux/ListeningSocketReader.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
@@ -405,9 +406,16 @@ TEST_F(ZentrolCommand, AReadOnlyCommandLeavesADamagedFileAsItIsAndSaysSo)
              "” and is showing the part it could read. It was left as it is.\n",
          "Zentrol couldn’t read its history “" + written.history + "” and is showing none of it. It was left as it is.\n"},
     };
+    // Root reads a mode-000 file, so as root that case runs as nobody, from a
+    // copy of the program in a folder nobody may enter (the checkout may lie
+    // in a private one); any other user is refused the file as it is.
+    const bool root = ::geteuid() == 0;
+    std::optional<test::ReachableCopies> reachable;
+    if (root) reachable.emplace(std::vector<std::string>{std::string(ZENTROL_BUNDLE_DIR) + "/Helpers/zentrol"});
     const auto run = [&](const std::vector<std::string>& command, bool asAnotherUser) {
-        if (!asAnotherUser) return zentrol(command);
-        std::vector<std::string> arguments{"-u", "nobody", "--", std::string(ZENTROL_BUNDLE_OUTPUT) + "/Helpers/zentrol"};
+        if (!asAnotherUser || !root) return zentrol(command);
+        std::vector<std::string> arguments{"-u", "nobody", "--",
+                                           reachable->file(std::string(ZENTROL_BUNDLE_DIR) + "/Helpers/zentrol")};
         arguments.insert(arguments.end(), command.begin(), command.end());
         ToolRequest request;
         request.path = runuser;
@@ -425,8 +433,9 @@ TEST_F(ZentrolCommand, AReadOnlyCommandLeavesADamagedFileAsItIsAndSaysSo)
         EXPECT_EQ(sound.err, "") << file.name;
         for (const Damage& damage : damages()) {
             SCOPED_TRACE(std::string(file.name) + ", " + damage.name);
-            if (damage.asAnotherUser && ::access(runuser.c_str(), X_OK) != 0) {
-                ADD_FAILURE() << "runuser is needed to read a mode-000 file as another user";
+            if (damage.asAnotherUser && root && (::access(runuser.c_str(), X_OK) != 0 || !reachable->made())) {
+                ADD_FAILURE() << "runuser and a copy of the program nobody can run are needed to read a mode-000 "
+                                 "file as another user than root";
                 continue;
             }
             const std::string bytes = test::readFile(file.path);

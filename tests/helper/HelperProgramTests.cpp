@@ -21,6 +21,7 @@
 #include "platform/linux/PeerCheck.h"
 #include "tests/helper/HelperTestClient.h"
 #include "tests/helper/ServiceRig.h"
+#include "tests/support/ReachableCopies.h"
 #include "tests/support/TestSupport.h"
 
 namespace zentrol {
@@ -62,13 +63,13 @@ std::string hexOf(const std::vector<uint8_t>& bytes)
     return hex;
 }
 
-// This program run by the user nobody, whose group is nogroup, through
-// setpriv, with `environment` added to the test's own (less anything that
-// loads code): a member of the
+// This program (`program`, a copy of it the user can reach) run by the user
+// nobody, whose group is nogroup, through setpriv, with `environment` added
+// to the test's own (less anything that loads code): a member of the
 // helper's group starting the allowed program as it likes.
 class GroupMember {
 public:
-    explicit GroupMember(const std::vector<std::string>& environment)
+    GroupMember(std::string program, const std::vector<std::string>& environment) : program_(std::move(program))
     {
         std::vector<std::string> variables = environment;
         for (char** v = environ; *v; ++v)
@@ -76,8 +77,7 @@ public:
         std::vector<char*> envp;
         for (auto& v : variables) envp.push_back(v.data());
         envp.push_back(nullptr);
-        std::string program = test::thisProgram();
-        std::vector<std::string> arguments{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program};
+        std::vector<std::string> arguments{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program_};
         std::vector<char*> argv;
         for (auto& a : arguments) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -106,7 +106,7 @@ public:
     {
         const std::string exe = "/proc/" + std::to_string(pid_) + "/exe";
         for (int i = 0; i < 800; ++i) {
-            if (ProcFiles::link(exe) == test::thisProgram()) return true;
+            if (ProcFiles::link(exe) == program_) return true;
             ::usleep(25'000);
         }
         return false;
@@ -125,6 +125,7 @@ public:
     }
 
 private:
+    std::string program_;
     pid_t pid_ = -1;
     int out_ = -1;
 };
@@ -268,7 +269,7 @@ protected:
     test::TempDir dir;
     std::string socket = dir.file("helper.sock");
     std::string log = dir.file("helper.log");
-    std::vector<std::string> asTheApp{"--app", test::thisProgram(), "--group", "root", "--smc", "simulated"};
+    std::vector<std::string> asTheApp{"--app", test::thisProgram(), "--group", test::ownGroupName(), "--smc", "simulated"};
 };
 
 TEST_F(HelperProgram, StartedWithASocketFromSystemdItServesTheApp)
@@ -316,7 +317,7 @@ TEST_F(HelperProgram, APeerThatIsNotTheInstalledAppGetsNoAnswer)
 {
     const auto listener = HelperListener::bind(socket, std::nullopt);
     ASSERT_TRUE(listener);
-    Daemon daemon({"--app", "/usr/local/Zentrol.app/Contents/MacOS/Zentrol", "--group", "root", "--smc", "simulated"},
+    Daemon daemon({"--app", "/usr/local/Zentrol.app/Contents/MacOS/Zentrol", "--group", test::ownGroupName(), "--smc", "simulated"},
                   *listener, log);
     ::close(*listener);
     test::HelperTestClient stranger(socket);
@@ -368,14 +369,19 @@ TEST_F(HelperProgram, AGroupMembersAppWithCodeLoadedIntoItOrTracedGetsNoAnswer)
 {
     if (::geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
     ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    // nobody runs copies of this program and the library it is given: the
+    // checkout may lie in a folder only root enters.
+    const test::ReachableCopies copies({test::thisProgramInTheBuild(), ZENTROL_INJECTED_LIBRARY});
+    ASSERT_TRUE(copies.made());
+    const std::string app = copies.file(test::thisProgramInTheBuild());
     const auto listener = HelperListener::bind(socket, 65534u);
     ASSERT_TRUE(listener);
-    Daemon daemon({"--app", test::thisProgram(), "--group", "nogroup", "--smc", "simulated"}, *listener, log);
+    Daemon daemon({"--app", app, "--group", "nogroup", "--smc", "simulated"}, *listener, log);
     ::close(*listener);
 
-    const std::string library = test::builtFile(ZENTROL_INJECTED_LIBRARY);
+    const std::string library = copies.file(ZENTROL_INJECTED_LIBRARY);
     const std::vector<std::string> injecting{
-        "ZENTROL_TEST_INJECT_INTO=" + test::thisProgram(), "ZENTROL_TEST_INJECT_SOCKET=" + socket,
+        "ZENTROL_TEST_INJECT_INTO=" + app, "ZENTROL_TEST_INJECT_SOCKET=" + socket,
         "ZENTROL_TEST_INJECT_FRAME=" + hexOf(HelperProtocol::frame(HelperRequest{1, HelperRequest::SetFan{0, 5000, 30}}.encode())),
         // The sanitizers' runtime wants to be loaded first; here it is not.
         "ASAN_OPTIONS=verify_asan_link_order=0"};
@@ -400,7 +406,7 @@ TEST_F(HelperProgram, AGroupMembersAppWithCodeLoadedIntoItOrTracedGetsNoAnswer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GroupMember member(c.environment);
+        GroupMember member(app, c.environment);
         std::unique_ptr<Tracer> tracer;
         if (c.traced) {
             ASSERT_TRUE(member.runsTheApp());
@@ -415,6 +421,7 @@ TEST_F(HelperProgram, AGroupMembersAppWithCodeLoadedIntoItOrTracedGetsNoAnswer)
 
 TEST_F(HelperProgram, StartedDirectlyItMakesItsOwnSocketForTheGroup)
 {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the daemon gives its socket to the group nogroup";
     const std::string path = dir.file("run/zentrol/helper.sock");
     std::vector<std::string> arguments{"--socket", path, "--app", test::thisProgram(), "--group", "nogroup", "--smc", "none"};
     Daemon daemon(arguments, std::nullopt, log);

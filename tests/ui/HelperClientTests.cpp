@@ -147,7 +147,7 @@ public:
 private:
     static std::vector<std::string> arguments(std::vector<std::string> fans, std::string app)
     {
-        std::vector<std::string> words{helperProgram(), "--app", std::move(app), "--group", "root"};
+        std::vector<std::string> words{helperProgram(), "--app", std::move(app), "--group", test::ownGroupName()};
         words.insert(words.end(), fans.begin(), fans.end());
         return words;
     }

@@ -142,9 +142,9 @@ struct InstallRig {
                                       builtHelper(),
                                       thisProgram(),
                                       machine.units,
-                                      "root",  // a group root is in, so no real group is made
+                                      test::ownGroupName(),  // a group the user is in, so no real group is made
                                       static_cast<uint32_t>(::getuid()),
-                                      "root"};
+                                      test::ownUserName()};
     SystemdHelperService service{paths, &SystemdHelperService::runWithPkexec};
     HelperConnection connection{{machine.dir.file("helper.sock"), builtHelper(), 0, &monitor.clock}};
     HelperManager manager{service, connection};
@@ -185,7 +185,8 @@ TEST(HelperInstall, TheUnitsNameThisAppAndTheDaemonStartedFromThemAnswersIt)
     // The service unit is the shipped one, started for this app.
     const std::string unit = rig.installedService();
     const auto words = execStartWords(unit);
-    EXPECT_EQ(words, (std::vector<std::string>{builtHelper(), "--app", thisProgram(), "--group", "root"})) << unit;
+    EXPECT_EQ(words, (std::vector<std::string>{builtHelper(), "--app", thisProgram(), "--group", test::ownGroupName()}))
+        << unit;
     EXPECT_NE(unit.find("User=root\n"), std::string::npos) << unit;
     EXPECT_EQ(test::readFile(rig.machine.units + "/zentrol-helper.socket"),
               test::readFile(rig.paths.bundledUnits + "/zentrol-helper.socket"));
