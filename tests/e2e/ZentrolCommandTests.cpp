@@ -17,8 +17,11 @@
 
 #include "core/alerts/AlertRuleSet.h"
 #include "core/common/Clock.h"
+#include "cli/ZentrolProgram.h"
 #include "core/history/TimelineCodec.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "services/IntentSnapshot.h"
+#include "services/SamplingEngine.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MemoryTarget.h"
 #include "tests/support/ReachableCopies.h"
@@ -161,19 +164,26 @@ TEST_F(ZentrolCommand, TopListsABusyProcessFirst)
 // Memory written into a sleeping process from another one, then dropped
 // from outside as the file its copied pages came from is truncated: `top
 // memory` and `inspect` show each as the kernel counts it, though the
-// process never ran.
+// process never ran. Each run of the command reads the machine afresh; the
+// same command in a program that lives on, its reader kept across its runs
+// as the app keeps its own, knew the process before each change and must
+// not keep what it read then.
 TEST_F(ZentrolCommand, TopAndInspectShowMemoryChangedUnderASleepingProcess)
 {
     test::MemoryTarget target(128);
     ASSERT_TRUE(target.started() && target.waiting());
     const std::string pid = std::to_string(target.pid());
-    const auto inTop = [&]() -> std::optional<uint64_t> {
-        const Result result = zentrol({"top", "memory", "100", "--processes", "--json"});
-        EXPECT_EQ(result.code, 0);
-        const auto report = nlohmann::json::parse(result.out);
+    const auto memoryInTop = [&](const std::string& printed) -> std::optional<uint64_t> {
+        const auto report = nlohmann::json::parse(printed);
         for (const auto& e : report.at("entries"))
             if (e.value("pid", 0) == target.pid() && e.contains("memoryBytes")) return e["memoryBytes"].get<uint64_t>();
         return std::nullopt;
+    };
+    const std::vector<std::string> top{"top", "memory", "100", "--processes", "--json"};
+    const auto inTop = [&]() -> std::optional<uint64_t> {
+        const Result result = zentrol(top);
+        EXPECT_EQ(result.code, 0);
+        return memoryInTop(result.out);
     };
     const auto inspected = [&]() -> std::optional<uint64_t> {
         const Result result = zentrol({"inspect", pid, "--json"});
@@ -182,21 +192,41 @@ TEST_F(ZentrolCommand, TopAndInspectShowMemoryChangedUnderASleepingProcess)
         if (!report.contains("memoryBytes") || !report["memoryBytes"].is_number()) return std::nullopt;
         return report["memoryBytes"].get<uint64_t>();
     };
+    ZentrolProgramMachine machine = ZentrolProgramMachine::thisMachine();
+    const auto engine = std::make_shared<SamplingEngine>();
+    machine.snapshot = [engine] { return freshIntentSnapshot(*engine); };
+    machine.homeFolder = home.path();
+    machine.settingsFile = home.file("settings.plist");
+    machine.timelineFile = home.file("timeline.zntl");
+    ZentrolProgram living(std::move(machine));
+    std::string printed;
+    living.out = [&](std::string_view text) { printed += text; };
+    living.err = [](std::string_view) {};
+    const auto inLivingTop = [&]() -> std::optional<uint64_t> {
+        printed.clear();
+        EXPECT_EQ(living.run(top), 0);
+        return memoryInTop(printed);
+    };
     constexpr uint64_t slack = 4u << 20;
     const auto near = [&](std::optional<uint64_t> a, uint64_t b) { return a && (*a > b ? *a - b : b - *a) <= slack; };
     EXPECT_TRUE(near(inspected(), target.footprintBytes()));
+    EXPECT_TRUE(near(inLivingTop(), target.footprintBytes()));
 
     ASSERT_TRUE(target.writeIntoItsPrivateFile());
     const uint64_t written = target.footprintBytes();
     ASSERT_GE(written, target.bytes() / 2);
-    const auto top = inTop();
-    EXPECT_TRUE(near(top, written)) << top.value_or(0) << " against " << written;
+    const auto top1 = inTop();
+    EXPECT_TRUE(near(top1, written)) << top1.value_or(0) << " against " << written;
     EXPECT_TRUE(near(inspected(), written));
+    const auto living1 = inLivingTop();
+    EXPECT_TRUE(near(living1, written)) << living1.value_or(0) << " against " << written << ", read again";
 
     ASSERT_TRUE(target.truncateItsPrivateFile());
     const uint64_t dropped = target.footprintBytes();
     ASSERT_LT(dropped, written / 2);
     EXPECT_TRUE(near(inspected(), dropped)) << "once truncated";
+    const auto living2 = inLivingTop();
+    EXPECT_TRUE(near(living2, dropped)) << living2.value_or(0) << " against " << dropped << ", read again once truncated";
 }
 
 // The "Available" column of `df -B1 /`.
