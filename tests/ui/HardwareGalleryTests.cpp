@@ -395,7 +395,8 @@ QString symbolHeading(QWidget* list, const QString& detail, const QStringList& s
     QImage painted(list->size(), QImage::Format_ARGB32);
     painted.fill(Qt::transparent);
     list->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
-    const auto inked = [](const QImage& image, int x, int y) { return image.valid(x, y) && qAlpha(image.pixel(x, y)) > 80; };
+    // A system holder's icon is drawn faint.
+    const auto inked = [](const QImage& image, int x, int y) { return image.valid(x, y) && qAlpha(image.pixel(x, y)) > 16; };
     QString best;
     int bestScore = std::numeric_limits<int>::min();
     for (const QString& symbol : symbols) {
@@ -406,8 +407,9 @@ QString symbolHeading(QWidget* list, const QString& detail, const QStringList& s
             p.setRenderHint(QPainter::Antialiasing);
             HalvoraSymbol::paint(p, symbol, QRectF(0, 0, 16, 16), 11, Qt::black);
         }
-        // The icon sits beside the name above the detail line.
-        for (int top = static_cast<int>(*baseline) - 40; top <= static_cast<int>(*baseline); ++top) {
+        // The icon sits beside the name, its top about 21 points above the
+        // detail's baseline; the line above lies further up.
+        for (int top = static_cast<int>(*baseline) - 28; top <= static_cast<int>(*baseline) - 14; ++top) {
             int score = 0;
             for (int y = 0; y < 16; ++y)
                 for (int x = 0; x < 16; ++x) {
@@ -467,8 +469,8 @@ TEST(HardwareGallery, KeepingAwakeWithHoldersAndOnThisMachine)
     auto* list = holders.findChild<KeepingAwakeList*>();
     ASSERT_NE(list, nullptr);
     const QStringList symbols{"display", "moon.zzz"};
-    EXPECT_EQ(symbolHeading(list, "Prevents display sleep · Rendering video", symbols), "display");
-    EXPECT_EQ(symbolHeading(list, "Prevents system sleep · Backing up “Documents”", symbols), "moon.zzz");
+    EXPECT_EQ(symbolHeading(list, "Prevents display sleep · Rendering video", symbols).toStdString(), "display");
+    EXPECT_EQ(symbolHeading(list, "Prevents system sleep · Backing up “Documents”", symbols).toStdString(), "moon.zzz");
     auto* compact = new KeepingAwakeList(store, rig.monitor.get(), nullptr, true);
     Stage compactStage(compact, 320);
     hardwareGalleryRenderAll(compactStage, "awake-compact");

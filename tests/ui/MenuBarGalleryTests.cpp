@@ -368,7 +368,7 @@ TEST(MenuBarGallery, DashboardGridAndDetailInLightAndDark)
         }
         QStringList read;
         for (const test::PaintedText& text : texts) read << text.text;
-        EXPECT_EQ(read.join(QStringLiteral(" | ")),
+        EXPECT_EQ(read.join(QStringLiteral(" | ")).toStdString(),
                   "cc1plus | 96.0% | firefox-esr | 38.5% | code | 21.2% | Xorg | 4.1% | pipewire | 1.2%");
         widget.showDetail(MenuBarMetric::memory);
         QCoreApplication::processEvents();
