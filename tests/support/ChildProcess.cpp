@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -200,12 +201,19 @@ TestLock::TestLock(const std::string& name) : TestLock(name, LOCK_EX) {}
 
 // The file goes with the lock, so a run leaves none in /tmp. Whoever took
 // it meanwhile holds a file no longer at the path: it opens the one there
-// now (or makes it) and takes that.
+// now (or makes it) and takes that. Tests of other users take turns on it
+// too: anyone may open it to lock it, and an existing one is opened without
+// O_CREAT, which the kernel refuses on another user's file in /tmp.
 TestLock::TestLock(const std::string& name, int operation)
 {
     const std::string path = "/tmp/zentrol-test-" + name + ".lock";
     for (;;) {
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0 && errno == ENOENT) {
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd_ < 0 && errno == EEXIST) continue;
+            if (fd_ >= 0) (void)::fchmod(fd_, 0644);  // whatever the umask
+        }
         if (fd_ < 0) return;
         if (::flock(fd_, operation) != 0) {
             ::close(fd_);
