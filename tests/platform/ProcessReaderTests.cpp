@@ -916,8 +916,9 @@ TEST(LinuxProcessReaderLive, MemoryChangedWithOrWithoutTheProcessRunningShowsAtT
         EXPECT_TRUE(near(*after->sample.footprintBytes, full->sample.footprintBytes.value_or(0)));
         EXPECT_TRUE(near(*after->sample.residentBytes, target.residentBytes()));
     }
-    for (const std::string& name : leftOut)
-        GTEST_SKIP() << "\"" << name << "\" needs root: paging out another process's memory takes CAP_SYS_NICE";
+    // The other cases have run and count; the test says what it left out.
+    if (!leftOut.empty())
+        GTEST_SKIP() << "\"" << leftOut.front() << "\" needs root: paging out another process's memory takes CAP_SYS_NICE";
 }
 
 // An executable's path changes in ways that need nothing of its process to
