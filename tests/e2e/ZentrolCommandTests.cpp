@@ -17,11 +17,15 @@
 
 #include "core/alerts/AlertRuleSet.h"
 #include "core/common/Clock.h"
+#include "cli/ZentrolProgram.h"
 #include "core/history/TimelineCodec.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/ProcFiles.h"
+#include "services/IntentSnapshot.h"
+#include "services/SamplingEngine.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MemoryTarget.h"
+#include "tests/support/ReachableCopies.h"
 #include "tests/support/TestSupport.h"
 #include "platform/linux/ListeningSocketReader.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
@@ -161,19 +165,26 @@ TEST_F(ZentrolCommand, TopListsABusyProcessFirst)
 // Memory written into a sleeping process from another one, then dropped
 // from outside as the file its copied pages came from is truncated: `top
 // memory` and `inspect` show each as the kernel counts it, though the
-// process never ran.
+// process never ran. Each run of the command reads the machine afresh; the
+// same command in a program that lives on, its reader kept across its runs
+// as the app keeps its own, knew the process before each change and must
+// not keep what it read then.
 TEST_F(ZentrolCommand, TopAndInspectShowMemoryChangedUnderASleepingProcess)
 {
     test::MemoryTarget target(128);
     ASSERT_TRUE(target.started() && target.waiting());
     const std::string pid = std::to_string(target.pid());
-    const auto inTop = [&]() -> std::optional<uint64_t> {
-        const Result result = zentrol({"top", "memory", "100", "--processes", "--json"});
-        EXPECT_EQ(result.code, 0);
-        const auto report = nlohmann::json::parse(result.out);
+    const auto memoryInTop = [&](const std::string& printed) -> std::optional<uint64_t> {
+        const auto report = nlohmann::json::parse(printed);
         for (const auto& e : report.at("entries"))
             if (e.value("pid", 0) == target.pid() && e.contains("memoryBytes")) return e["memoryBytes"].get<uint64_t>();
         return std::nullopt;
+    };
+    const std::vector<std::string> top{"top", "memory", "100", "--processes", "--json"};
+    const auto inTop = [&]() -> std::optional<uint64_t> {
+        const Result result = zentrol(top);
+        EXPECT_EQ(result.code, 0);
+        return memoryInTop(result.out);
     };
     const auto inspected = [&]() -> std::optional<uint64_t> {
         const Result result = zentrol({"inspect", pid, "--json"});
@@ -182,21 +193,41 @@ TEST_F(ZentrolCommand, TopAndInspectShowMemoryChangedUnderASleepingProcess)
         if (!report.contains("memoryBytes") || !report["memoryBytes"].is_number()) return std::nullopt;
         return report["memoryBytes"].get<uint64_t>();
     };
+    ZentrolProgramMachine machine = ZentrolProgramMachine::thisMachine();
+    const auto engine = std::make_shared<SamplingEngine>();
+    machine.snapshot = [engine] { return freshIntentSnapshot(*engine); };
+    machine.homeFolder = home.path();
+    machine.settingsFile = home.file("settings.plist");
+    machine.timelineFile = home.file("timeline.zntl");
+    ZentrolProgram living(std::move(machine));
+    std::string printed;
+    living.out = [&](std::string_view text) { printed += text; };
+    living.err = [](std::string_view) {};
+    const auto inLivingTop = [&]() -> std::optional<uint64_t> {
+        printed.clear();
+        EXPECT_EQ(living.run(top), 0);
+        return memoryInTop(printed);
+    };
     constexpr uint64_t slack = 4u << 20;
     const auto near = [&](std::optional<uint64_t> a, uint64_t b) { return a && (*a > b ? *a - b : b - *a) <= slack; };
     EXPECT_TRUE(near(inspected(), target.footprintBytes()));
+    EXPECT_TRUE(near(inLivingTop(), target.footprintBytes()));
 
     ASSERT_TRUE(target.writeIntoItsPrivateFile());
     const uint64_t written = target.footprintBytes();
     ASSERT_GE(written, target.bytes() / 2);
-    const auto top = inTop();
-    EXPECT_TRUE(near(top, written)) << top.value_or(0) << " against " << written;
+    const auto top1 = inTop();
+    EXPECT_TRUE(near(top1, written)) << top1.value_or(0) << " against " << written;
     EXPECT_TRUE(near(inspected(), written));
+    const auto living1 = inLivingTop();
+    EXPECT_TRUE(near(living1, written)) << living1.value_or(0) << " against " << written << ", read again";
 
     ASSERT_TRUE(target.truncateItsPrivateFile());
     const uint64_t dropped = target.footprintBytes();
     ASSERT_LT(dropped, written / 2);
     EXPECT_TRUE(near(inspected(), dropped)) << "once truncated";
+    const auto living2 = inLivingTop();
+    EXPECT_TRUE(near(living2, dropped)) << living2.value_or(0) << " against " << dropped << ", read again once truncated";
 }
 
 // The app makes itself non-dumpable first thing, so that no other process of
@@ -204,9 +235,15 @@ TEST_F(ZentrolCommand, TopAndInspectShowMemoryChangedUnderASleepingProcess)
 // its row, all but its disk counters.
 TEST_F(ZentrolCommand, TheAppKeepsItsMemoryFromItsUserWhoStillSeesItsRow)
 {
-    const std::string app = std::string(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/Zentrol";
-    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0 || ::access(app.c_str(), X_OK) != 0)
+    const std::string built = std::string(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/Zentrol";
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0 || ::access(built.c_str(), X_OK) != 0)
         GTEST_SKIP() << "needs root, setpriv and the app";
+    // nobody runs copies of the app and the command: the checkout may lie in
+    // a folder only root enters.
+    const std::string bundle = ZENTROL_BUNDLE_DIR;
+    const test::ReachableCopies copies({bundle + "/MacOS/Zentrol", bundle + "/Helpers/zentrol"});
+    ASSERT_TRUE(copies.made());
+    const std::string app = copies.file(bundle + "/MacOS/Zentrol");
     ASSERT_EQ(::chmod(home.path().c_str(), 0777), 0);
     const std::vector<std::string> asNobody{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                                             "/usr/bin/env", "-i", "HOME=" + home.path(), "ZENTROL_HOME=" + home.path(),
@@ -226,7 +263,7 @@ TEST_F(ZentrolCommand, TheAppKeepsItsMemoryFromItsUserWhoStillSeesItsRow)
 
     std::vector<std::string> inspect = asNobody;
     inspect.insert(inspect.end(),
-                   {std::string(ZENTROL_BUNDLE_OUTPUT) + "/Helpers/zentrol", "inspect", std::to_string(zentrolApp.pid()), "--json"});
+                   {copies.file(bundle + "/Helpers/zentrol"), "inspect", std::to_string(zentrolApp.pid()), "--json"});
     ToolRequest request{inspect.front(), std::vector<std::string>(inspect.begin() + 1, inspect.end())};
     request.timeoutSeconds = 60;
     const ToolResult result = LinuxToolRunner::shared().run(request);
@@ -472,9 +509,16 @@ TEST_F(ZentrolCommand, AReadOnlyCommandLeavesADamagedFileAsItIsAndSaysSo)
              "” and is showing the part it could read. It was left as it is.\n",
          "Zentrol couldn’t read its history “" + written.history + "” and is showing none of it. It was left as it is.\n"},
     };
+    // Root reads a mode-000 file, so as root that case runs as nobody, from a
+    // copy of the program in a folder nobody may enter (the checkout may lie
+    // in a private one); any other user is refused the file as it is.
+    const bool root = ::geteuid() == 0;
+    std::optional<test::ReachableCopies> reachable;
+    if (root) reachable.emplace(std::vector<std::string>{std::string(ZENTROL_BUNDLE_DIR) + "/Helpers/zentrol"});
     const auto run = [&](const std::vector<std::string>& command, bool asAnotherUser) {
-        if (!asAnotherUser) return zentrol(command);
-        std::vector<std::string> arguments{"-u", "nobody", "--", std::string(ZENTROL_BUNDLE_OUTPUT) + "/Helpers/zentrol"};
+        if (!asAnotherUser || !root) return zentrol(command);
+        std::vector<std::string> arguments{"-u", "nobody", "--",
+                                           reachable->file(std::string(ZENTROL_BUNDLE_DIR) + "/Helpers/zentrol")};
         arguments.insert(arguments.end(), command.begin(), command.end());
         ToolRequest request;
         request.path = runuser;
@@ -494,8 +538,9 @@ TEST_F(ZentrolCommand, AReadOnlyCommandLeavesADamagedFileAsItIsAndSaysSo)
             SCOPED_TRACE(std::string(file.name) + ", " + damage.name);
             const bool settings = std::string_view(file.name) == "settings";
             if (damage.settingsOnly && !settings) continue;
-            if (damage.asAnotherUser && ::access(runuser.c_str(), X_OK) != 0) {
-                ADD_FAILURE() << "runuser is needed to read a mode-000 file as another user";
+            if (damage.asAnotherUser && root && (::access(runuser.c_str(), X_OK) != 0 || !reachable->made())) {
+                ADD_FAILURE() << "runuser and a copy of the program nobody can run are needed to read a mode-000 "
+                                 "file as another user than root";
                 continue;
             }
             const std::string bytes = test::readFile(file.path);

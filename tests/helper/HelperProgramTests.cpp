@@ -22,6 +22,7 @@
 #include "platform/linux/PeerCheck.h"
 #include "tests/helper/HelperTestClient.h"
 #include "tests/helper/ServiceRig.h"
+#include "tests/support/ReachableCopies.h"
 #include "tests/support/TestSupport.h"
 
 namespace zentrol {
@@ -69,14 +70,15 @@ std::string hexOf(const std::vector<uint8_t>& bytes)
     return hex;
 }
 
-// This program run by the user nobody, whose group is nogroup, through
-// setpriv, with `environment` added to the test's own (less anything that
-// loads code): a member of the
+// This program (`program`, a copy of it the user can reach) run by the user
+// nobody, whose group is nogroup, through setpriv, with `environment` added
+// to the test's own (less anything that loads code): a member of the
 // helper's group starting the allowed program as it likes.
 class GroupMember {
 public:
     explicit GroupMember(const std::vector<std::string>& environment,
                          const std::vector<std::string>& command = {test::thisProgram()})
+        : program_(command.front())
     {
         std::vector<std::string> variables = environment;
         for (char** v = environ; *v; ++v)
@@ -109,12 +111,12 @@ public:
         }
     }
     pid_t pid() const { return pid_; }
-    // Waits (up to 20 s) until it runs this program, setpriv done.
+    // Waits (up to 20 s) until it runs the program it was given, setpriv done.
     bool runsTheApp() const
     {
         const std::string exe = "/proc/" + std::to_string(pid_) + "/exe";
         for (int i = 0; i < 800; ++i) {
-            if (ProcFiles::link(exe) == test::thisProgram()) return true;
+            if (ProcFiles::link(exe) == program_) return true;
             ::usleep(25'000);
         }
         return false;
@@ -133,6 +135,7 @@ public:
     }
 
 private:
+    std::string program_;
     pid_t pid_ = -1;
     int out_ = -1;
 };
@@ -276,7 +279,7 @@ protected:
     test::TempDir dir;
     std::string socket = dir.file("helper.sock");
     std::string log = dir.file("helper.log");
-    std::vector<std::string> asTheApp{"--app", test::thisProgram(), "--group", "root", "--smc", "simulated"};
+    std::vector<std::string> asTheApp{"--app", test::thisProgram(), "--group", test::ownGroupName(), "--smc", "simulated"};
 };
 
 TEST_F(HelperProgram, StartedWithASocketFromSystemdItServesTheApp)
@@ -324,7 +327,7 @@ TEST_F(HelperProgram, APeerThatIsNotTheInstalledAppGetsNoAnswer)
 {
     const auto listener = HelperListener::bind(socket, std::nullopt);
     ASSERT_TRUE(listener);
-    Daemon daemon({"--app", "/usr/local/Zentrol.app/Contents/MacOS/Zentrol", "--group", "root", "--smc", "simulated"},
+    Daemon daemon({"--app", "/usr/local/Zentrol.app/Contents/MacOS/Zentrol", "--group", test::ownGroupName(), "--smc", "simulated"},
                   *listener, log);
     ::close(*listener);
     test::HelperTestClient stranger(socket);
@@ -376,14 +379,19 @@ TEST_F(HelperProgram, AGroupMembersAppWithCodeLoadedIntoItOrTracedGetsNoAnswer)
 {
     if (::geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
     ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    // nobody runs copies of this program and the library it is given: the
+    // checkout may lie in a folder only root enters.
+    const test::ReachableCopies copies({test::thisProgramInTheBuild(), ZENTROL_INJECTED_LIBRARY});
+    ASSERT_TRUE(copies.made());
+    const std::string app = copies.file(test::thisProgramInTheBuild());
     const auto listener = HelperListener::bind(socket, 65534u);
     ASSERT_TRUE(listener);
-    Daemon daemon({"--app", test::thisProgram(), "--group", "nogroup", "--smc", "simulated"}, *listener, log);
+    Daemon daemon({"--app", app, "--group", "nogroup", "--smc", "simulated"}, *listener, log);
     ::close(*listener);
 
-    const std::string library = test::builtFile(ZENTROL_INJECTED_LIBRARY);
+    const std::string library = copies.file(ZENTROL_INJECTED_LIBRARY);
     const std::vector<std::string> injecting{
-        "ZENTROL_TEST_INJECT_INTO=" + test::thisProgram(), "ZENTROL_TEST_INJECT_SOCKET=" + socket,
+        "ZENTROL_TEST_INJECT_INTO=" + app, "ZENTROL_TEST_INJECT_SOCKET=" + socket,
         "ZENTROL_TEST_INJECT_FRAME=" + hexOf(HelperProtocol::frame(HelperRequest{1, HelperRequest::SetFan{0, 5000, 30}}.encode())),
         // The sanitizers' runtime wants to be loaded first; here it is not.
         "ASAN_OPTIONS=verify_asan_link_order=0"};
@@ -408,7 +416,7 @@ TEST_F(HelperProgram, AGroupMembersAppWithCodeLoadedIntoItOrTracedGetsNoAnswer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GroupMember member(c.environment);
+        GroupMember member(c.environment, {app});
         std::unique_ptr<Tracer> tracer;
         if (c.traced) {
             ASSERT_TRUE(member.runsTheApp());
@@ -480,9 +488,14 @@ TEST_F(HelperProgram, AGroupMembersAppThatHidesCodeLoadedOrWrittenIntoItGetsNoAn
     if (::geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0 || access("/usr/bin/python3", X_OK) != 0)
         GTEST_SKIP() << "needs root, setpriv and python3";
     ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    // nobody runs a copy of this program: the checkout may lie in a folder
+    // only root enters.
+    const test::ReachableCopies copies({test::thisProgramInTheBuild()});
+    ASSERT_TRUE(copies.made());
+    const std::string app = copies.file(test::thisProgramInTheBuild());
     const auto listener = HelperListener::bind(socket, 65534u);
     ASSERT_TRUE(listener);
-    Daemon daemon({"--app", test::thisProgram(), "--group", "nogroup", "--smc", "simulated"}, *listener, log);
+    Daemon daemon({"--app", app, "--group", "nogroup", "--smc", "simulated"}, *listener, log);
     ::close(*listener);
 
     // The member's own copy of the library, as it would build one.
@@ -503,7 +516,7 @@ TEST_F(HelperProgram, AGroupMembersAppThatHidesCodeLoadedOrWrittenIntoItGetsNoAn
 
     const std::string asking = "ZENTROL_TEST_ASK_HELPER=" + socket;
     const std::vector<std::string> scrubbing{
-        "LD_PRELOAD=" + own, "ZENTROL_TEST_INJECT_SCRUB=1", "ZENTROL_TEST_INJECT_INTO=" + test::thisProgram(),
+        "LD_PRELOAD=" + own, "ZENTROL_TEST_INJECT_SCRUB=1", "ZENTROL_TEST_INJECT_INTO=" + app,
         "ZENTROL_TEST_INJECT_SOCKET=" + socket,
         "ZENTROL_TEST_INJECT_FRAME=" + hexOf(HelperProtocol::frame(HelperRequest{1, HelperRequest::SetFan{0, 5000, 30}}.encode())),
         "ASAN_OPTIONS=verify_asan_link_order=0", asking};
@@ -516,16 +529,16 @@ TEST_F(HelperProgram, AGroupMembersAppThatHidesCodeLoadedOrWrittenIntoItGetsNoAn
         std::string said;
     };
     const Case cases[] = {
-        {"a preloaded library that scrubs the environment and seals the app", scrubbing, {test::thisProgram()},
+        {"a preloaded library that scrubs the environment and seals the app", scrubbing, {app},
          "injected refused"},
-        {"root's library in a folder the member may change", inMembersFolder, {test::thisProgram()},
+        {"root's library in a folder the member may change", inMembersFolder, {app},
          "injected refused"},
-        {"code written before its first act", {asking}, {"/usr/bin/python3", script, test::thisProgram(), "stopped"},
+        {"code written before its first act", {asking}, {"/usr/bin/python3", script, app, "stopped"},
          "wrote refused"},
-        {"kept from sealing itself", {asking, "ZENTROL_TEST_UNSEALED=1"}, {test::thisProgram()}, "refused"},
-        {"code written while it runs", {asking}, {"/usr/bin/python3", script, test::thisProgram(), "running"},
+        {"kept from sealing itself", {asking, "ZENTROL_TEST_UNSEALED=1"}, {app}, "refused"},
+        {"code written while it runs", {asking}, {"/usr/bin/python3", script, app, "running"},
          "kept out answered 0 5000"},
-        {"as it is", {asking}, {test::thisProgram()}, "answered 0 5000"},
+        {"as it is", {asking}, {app}, "answered 0 5000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -538,6 +551,7 @@ TEST_F(HelperProgram, AGroupMembersAppThatHidesCodeLoadedOrWrittenIntoItGetsNoAn
 
 TEST_F(HelperProgram, StartedDirectlyItMakesItsOwnSocketForTheGroup)
 {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the daemon gives its socket to the group nogroup";
     const std::string path = dir.file("run/zentrol/helper.sock");
     std::vector<std::string> arguments{"--socket", path, "--app", test::thisProgram(), "--group", "nogroup", "--smc", "none"};
     Daemon daemon(arguments, std::nullopt, log);

@@ -158,7 +158,7 @@ TEST(HelperService, APeerThatIsNotTheAppGetsNoAnswer)
         uint32_t group;
     };
     const Case cases[] = {
-        {"another program", "/usr/bin/env", 0},
+        {"another program", "/usr/bin/env", ::getegid()},
         {"a user outside the group", test::thisProgram(), 65534},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <grp.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,9 +27,16 @@ namespace zentrol::test {
 
 // This test program, the peer the service is told to accept.
 inline std::string thisProgram() { return ProcFiles::link("/proc/self/exe").value_or(""); }
+// The group this test runs in, the one told to the daemon as the app's:
+// root's only when root runs the tests.
+inline std::string ownGroupName()
+{
+    const group* own = ::getgrgid(::getegid());
+    return own ? own->gr_name : std::to_string(::getegid());
+}
 
 // The daemon in this process, on its own thread, listening on a temporary
-// socket for this program run by root's group. Its clock moves only when the
+// socket for this program run by this test's group. Its clock moves only when the
 // test says; its tick runs when the test calls it.
 struct ServiceRig : SMCRig {
     TempDir dir;
@@ -46,7 +54,7 @@ struct ServiceRig : SMCRig {
     explicit ServiceRig(SimulatedSMC::Config config = twoFanMac()) : SMCRig(std::move(config))
     {
         settings.peer.executable = thisProgram();
-        settings.peer.groupID = 0;
+        settings.peer.groupID = ::getegid();
         settings.tickSeconds = 3600;  // the test ticks
     }
     ~ServiceRig() { stop(); }

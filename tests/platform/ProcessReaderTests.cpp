@@ -743,6 +743,10 @@ TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverythingForProcessesHeld
 // bounded only for processes whose thread count every full read agreed on.
 TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverythingOnThisMachine)
 {
+    // An ordinary user reads no counters of other users' processes: a few
+    // idle ones of the test's own are there whoever runs it.
+    std::vector<std::unique_ptr<test::ChildProcess>> idle;
+    for (int i = 0; i < 5; ++i) idle.push_back(std::make_unique<test::ChildProcess>(std::vector<std::string>{"sleep", "60"}));
     LinuxProcessReader skipping;
     LinuxProcessReader everything("/proc", {});
     // What the full reads showed of each process (pid and start).
@@ -914,6 +918,7 @@ TEST(LinuxProcessReaderLive, MemoryChangedWithOrWithoutTheProcessRunningShowsAtT
         int resident;   // which way each moves, by the map's size, or not at all
         int footprint;
         bool runs;
+        bool needsRoot = false;  // process_madvise into another process takes CAP_SYS_NICE
     };
     // A write into a page of a file mapped privately leaves the resident
     // count as it was (a copy takes the file page's place): the footprint
@@ -922,7 +927,7 @@ TEST(LinuxProcessReaderLive, MemoryChangedWithOrWithoutTheProcessRunningShowsAtT
         {"written into by another process", nullptr, &T::writeIntoIt, +1, +1, false},
         {"its file's pages copied as another process writes into them", nullptr, &T::writeIntoItsPrivateFile, 0, +1,
          false},
-        {"its file's pages paged out from outside", nullptr, &T::pageOutItsFile, -1, 0, false},
+        {"its file's pages paged out from outside", nullptr, &T::pageOutItsFile, -1, 0, false, true},
         {"the file it maps truncated under it", nullptr, &T::truncateItsFile, -1, 0, false},
         {"its copied pages dropped as their file is truncated", &T::writeIntoItsPrivateFile,
          &T::truncateItsPrivateFile, -1, -1, false},
@@ -931,8 +936,13 @@ TEST(LinuxProcessReaderLive, MemoryChangedWithOrWithoutTheProcessRunningShowsAtT
     };
     constexpr uint64_t slack = 4u << 20;
     const auto near = [](uint64_t a, uint64_t b) { return (a > b ? a - b : b - a) <= slack; };
+    std::vector<std::string> leftOut;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            leftOut.push_back(c.name);
+            continue;
+        }
         test::MemoryTarget target;
         ASSERT_TRUE(target.started() && target.waiting());
         if (c.prepare) {
@@ -967,6 +977,9 @@ TEST(LinuxProcessReaderLive, MemoryChangedWithOrWithoutTheProcessRunningShowsAtT
         EXPECT_TRUE(near(*after->sample.footprintBytes, full->sample.footprintBytes.value_or(0)));
         EXPECT_TRUE(near(*after->sample.residentBytes, target.residentBytes()));
     }
+    // The other cases have run and count; the test says what it left out.
+    if (!leftOut.empty())
+        GTEST_SKIP() << "\"" << leftOut.front() << "\" needs root: paging out another process's memory takes CAP_SYS_NICE";
 }
 
 // An executable's path changes in ways that need nothing of its process to

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <deque>
 #include <filesystem>
+#include <thread>
 
 #include "core/process/AppGrouping.h"
 #include "tests/support/ProcessRows.h"
@@ -368,21 +370,33 @@ TEST(SocketTableNetworkSource, CountsThisProcessesTrafficAndReadsOwnersOnlyWhenN
 {
     ManualClock clock;
     SocketTableNetworkSource source(clock);
+    // This process's counts once everything sent is acknowledged: the
+    // receiving end has read it all, but the ACK may trail the read.
+    const auto ownOnceAcknowledged = [&](uint64_t sent) {
+        std::optional<ProcessNetworkCounters> mine;
+        for (int i = 0; i < 200 && !(mine && mine->bytesOut >= sent); ++i) {
+            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const auto counters = source.readCounters();
+            mine = counters ? own(*counters) : std::nullopt;
+        }
+        return mine;
+    };
+    // Both ends are ours: what one sent, the other received, each once. The
+    // kernel counts a byte acknowledged for each connection's handshake.
     LoopbackPair first;
     first.send(10'000);
-    auto counters = source.readCounters();
-    ASSERT_TRUE(counters);
-    auto mine = own(*counters);
+    auto mine = ownOnceAcknowledged(10'000);
     ASSERT_TRUE(mine) << "both ends are ours";
-    EXPECT_GE(mine->bytesIn, 10'000u);
-    EXPECT_GE(mine->bytesOut, 10'000u);
+    EXPECT_EQ(mine->bytesIn, 10'000u);
+    EXPECT_EQ(mine->bytesOut, 10'001u);
     EXPECT_FALSE(mine->name.empty());
     EXPECT_EQ(source.ownerScans(), 1);
 
     first.send(5'000);
-    mine = own(*source.readCounters());
+    mine = ownOnceAcknowledged(15'000);
     ASSERT_TRUE(mine);
-    EXPECT_GE(mine->bytesIn, 15'000u);
+    EXPECT_EQ(mine->bytesIn, 15'000u);
+    EXPECT_EQ(mine->bytesOut, 15'001u);
     EXPECT_EQ(source.ownerScans(), 1) << "the same sockets: no new look for owners";
 
     // A new connection of a process that already moved bytes is found by
@@ -390,9 +404,10 @@ TEST(SocketTableNetworkSource, CountsThisProcessesTrafficAndReadsOwnersOnlyWhenN
     LoopbackPair second;
     second.send(7'000);
     const int scansBefore = source.owners().processScans();
-    mine = own(*source.readCounters());
+    mine = ownOnceAcknowledged(22'000);
     ASSERT_TRUE(mine);
-    EXPECT_GE(mine->bytesIn, 22'000u);
+    EXPECT_EQ(mine->bytesIn, 22'000u);
+    EXPECT_EQ(mine->bytesOut, 22'002u);
     EXPECT_EQ(source.ownerScans(), 1) << "no pass over every process";
     // The holders are read, and any process that started since the last
     // reading, which on a busy machine may be many, but never all of them.

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -169,18 +170,64 @@ ChildProcess::~ChildProcess()
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+
+#include <map>
 
 namespace zentrol::test {
 
+namespace {
+
+// The path and the taking process of each held lock, by its descriptor.
+struct HeldLock {
+    std::string path;
+    pid_t owner;
+};
+// Never destroyed: locks kept for the whole process go at its exit.
+std::mutex& heldLocksMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::map<int, HeldLock>& heldLocks()
+{
+    static auto* held = new std::map<int, HeldLock>;
+    return *held;
+}
+
+}  // namespace
+
 TestLock::TestLock(const std::string& name) : TestLock(name, LOCK_EX) {}
 
+// The file goes with the lock, so a run leaves none in /tmp. Whoever took
+// it meanwhile holds a file no longer at the path: it opens the one there
+// now (or makes it) and takes that. Tests of other users take turns on it
+// too: anyone may open it to lock it, and an existing one is opened without
+// O_CREAT, which the kernel refuses on another user's file in /tmp.
 TestLock::TestLock(const std::string& name, int operation)
 {
-    fd_ = ::open(("/tmp/zentrol-test-" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0 && ::flock(fd_, operation) != 0) {
+    const std::string path = "/tmp/zentrol-test-" + name + ".lock";
+    for (;;) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0 && errno == ENOENT) {
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd_ < 0 && errno == EEXIST) continue;
+            if (fd_ >= 0) (void)::fchmod(fd_, 0644);  // whatever the umask
+        }
+        if (fd_ < 0) return;
+        if (::flock(fd_, operation) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        struct stat held {}, named {};
+        if (::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            break;
         ::close(fd_);
-        fd_ = -1;
     }
+    const std::lock_guard guard(heldLocksMutex());
+    heldLocks()[fd_] = HeldLock{path, ::getpid()};
 }
 
 std::unique_ptr<TestLock> TestLock::tryTake(const std::string& name)
@@ -192,7 +239,18 @@ std::unique_ptr<TestLock> TestLock::tryTake(const std::string& name)
 
 TestLock::~TestLock()
 {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    {
+        const std::lock_guard guard(heldLocksMutex());
+        const auto it = heldLocks().find(fd_);
+        // A forked child that ends through exit() runs this too: the lock is
+        // its parent's.
+        if (it != heldLocks().end()) {
+            if (it->second.owner == ::getpid()) ::unlink(it->second.path.c_str());
+            heldLocks().erase(it);
+        }
+    }
+    ::close(fd_);
 }
 
 namespace {

@@ -1,8 +1,9 @@
 #include "tests/support/LiveDockerEngine.h"
 
+#include "tests/support/ChildProcess.h"
+
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -80,8 +81,7 @@ LiveDockerEngine::LiveDockerEngine()
         skipReason_ = "busybox-static is not installed (scripts/bootstrap --test installs it)";
         return;
     }
-    lock_ = ::open("/tmp/zentrol-test-dockerd.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock_ >= 0) ::flock(lock_, LOCK_EX);
+    lock_ = std::make_unique<TestLock>("dockerd");
     // Short, so the socket path fits a Unix address.
     char templ[] = "/tmp/ztd.XXXXXX";
     if (!::mkdtemp(templ)) {
@@ -159,7 +159,6 @@ LiveDockerEngine::~LiveDockerEngine()
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
-    if (lock_ >= 0) ::close(lock_);
 }
 
 int LiveDockerEngine::docker(const std::vector<std::string>& arguments, std::string* output) const

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zentrol::test {
+
+class TestLock;
 
 // A private Docker engine for the tests: its own data, run folder and
 // socket, with a busybox image imported as "zentrol-test:latest" (no
@@ -33,7 +36,7 @@ private:
     std::string dir_;
     std::string socket_;
     std::string skipReason_;
-    int lock_ = -1;
+    std::unique_ptr<TestLock> lock_;
     int pid_ = -1;
 };
 

@@ -1070,14 +1070,29 @@ TEST(IdleStopSheet, TitlesFollowTheChecksAndTheRowsNameTheirProjects)
     DevProcess c{4823, "rails", DevServerKind::ruby, "/home/ann/code/api", {3001}, 0.0, std::nullopt, {}};
     const std::vector<DevProject> projects{{"/home/ann/code/shop", "shop", {a}}, {"/home/ann/code/api", "api", {c}}};
     IdleStopSheet sheet({a, b, c}, projects, {}, 1000, 4242);
-    EXPECT_EQ(sheet.stopButtonTitle(), "Stop 3 Servers\xE2\x80\xA6");
+    sheet.show();
+    sheet.adjustSize();
+    // The title the stop button paints (its own text: it draws through a
+    // layer effect, out of reach of a text-catching paint device) and
+    // whether it takes a click.
+    const auto stopButton = [&] { return std::pair(sheet.stopButton()->text(), sheet.stopButton()->isEnabled()); };
+    // A click on the box of a server's row, the row told by its PID.
+    const auto clickBoxOf = [&](int32_t pid) {
+        for (QCheckBox* box : sheet.findChildren<QCheckBox*>())
+            if (test::paintedStrings(box->parentWidget()).join(QStringLiteral("|")).contains(QStringLiteral("PID %1").arg(pid))) {
+                QTest::mouseClick(box, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no row for " << pid;
+    };
+    EXPECT_EQ(stopButton(), std::pair(QStringLiteral("Stop 3 Servers\u2026"), true));
     EXPECT_EQ(sheet.confirmationTitle(), "Stop 3 dev servers?");
     EXPECT_EQ(IdleStopSheet::detailText(a, projects), "shop \xC2\xB7 :3000 :5173");
     EXPECT_EQ(IdleStopSheet::detailText(b, projects), "");
     renderAll(&sheet, "idle-stop-sheet");
-    sheet.setChecked(4822, false);
-    sheet.setChecked(4823, false);
-    EXPECT_EQ(sheet.stopButtonTitle(), "Stop 1 Server\xE2\x80\xA6");
+    clickBoxOf(4822);
+    clickBoxOf(4823);
+    EXPECT_EQ(stopButton(), std::pair(QStringLiteral("Stop 1 Server\u2026"), true));
     EXPECT_EQ(sheet.confirmationTitle(), "Stop 1 dev server?");
     EXPECT_EQ(sheet.confirmationMessage(), "node (PID 4821)");
     // Return presses the stop button: the confirmation asks first.
@@ -1089,8 +1104,8 @@ TEST(IdleStopSheet, TitlesFollowTheChecksAndTheRowsNameTheirProjects)
                                                      {"Cancel", HalvoraButton::Kind::quiet}}));
     renderAll(sheet.confirmation(), "idle-stop-confirmation");
     sheet.confirmation()->close();
-    sheet.setChecked(4821, false);
-    EXPECT_EQ(sheet.stopButtonTitle(), "Stop 0 Servers\xE2\x80\xA6");
+    clickBoxOf(4821);
+    EXPECT_EQ(stopButton(), std::pair(QStringLiteral("Stop 0 Servers\u2026"), false));
 
 }
 

@@ -84,10 +84,15 @@ TEST(HalvoraHelpLink, SixLinksInOrderWithDistinctAddresses)
     const QStringList expected = {"Zentrol Documentation", "Zentrol Guides", "Contact Support",
                                   "Halvora Website",       "Terms of Use",   "Privacy Policy"};
     const QStringList shorts = {"Docs", "Guides", "Support", "Website", "Terms", "Privacy"};
+    const QStringList addresses = {"https://halvora.com/docs/zentrol", "https://halvora.com/guides#zentrol",
+                                   "https://halvora.com/support",      "https://halvora.com/",
+                                   "https://halvora.com/terms",        "https://halvora.com/privacy"};
     QSet<QString> ids;
     for (size_t i = 0; i < links.size(); ++i) {
+        SCOPED_TRACE(i);
         EXPECT_EQ(links[i].title, expected[static_cast<qsizetype>(i)]);
         EXPECT_EQ(links[i].shortTitle, shorts[static_cast<qsizetype>(i)]);
+        EXPECT_EQ(links[i].url.toString(QUrl::FullyEncoded), addresses[static_cast<qsizetype>(i)]);
         EXPECT_EQ(links[i].startsSection, i == 3);
         ids.insert(links[i].id());
     }
@@ -95,7 +100,8 @@ TEST(HalvoraHelpLink, SixLinksInOrderWithDistinctAddresses)
     const auto unnamed = HalvoraHelpLink::all(QString(), QString());
     EXPECT_EQ(unnamed[0].title, " Documentation");
     EXPECT_EQ(unnamed[1].title, " Guides");
-    EXPECT_TRUE(unnamed[0].url.isValid());
+    EXPECT_EQ(unnamed[0].url.toString(QUrl::FullyEncoded), "https://halvora.com/docs/halvora");
+    EXPECT_EQ(unnamed[1].url.toString(QUrl::FullyEncoded), "https://halvora.com/guides#halvora");
 }
 
 // The Help menu: the app's own item, a divider, then the links with a

@@ -118,7 +118,10 @@ TEST_F(HalvoraThemeColorTest, ViewsOutsideThemedWindowsReadTheSystemTheme)
 {
     QWidget loose;
     EXPECT_EQ(HalvoraEnvironment::of(&loose).themeID, "system");
-    EXPECT_EQ(HalvoraThemeColor::palette(&loose), HalvoraTheme::system().palette(false));
+    // The system theme's light palette: no colours of its own, the platform's stand.
+    const HalvoraPalette platform{false,        std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                  std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0.1};
+    EXPECT_EQ(HalvoraThemeColor::palette(&loose), platform);
 }
 
 TEST_F(HalvoraThemeColorTest, FallbackReplacesOnlyThePlatformColour)

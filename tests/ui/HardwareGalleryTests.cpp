@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QPainter>
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <limits>
 
 #include "Zentrol/Hardware/AboutThisMacDisclosure.h"
 #include "Zentrol/Hardware/BatteryChargeCards.h"
@@ -34,6 +36,7 @@
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/Views/HUDTheme.h"
 #include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraSymbol.h"
 #include "halvora/HalvoraThemeColor.h"
 #include "halvora/HalvoraToggle.h"
 #include "core/system/SensorFormat.h"
@@ -380,6 +383,48 @@ TEST(HardwarePanels, EachTileGetsItsPanelsInOrder)
     EXPECT_TRUE(sensors->fanControl()) << "the fan control sits in the sensors card";
 }
 
+// The symbol among `symbols` that heads the line of `list` whose detail
+// reads `detail`: its icon column (16 points, left of the texts) compared,
+// shape for shape, with each symbol drawn alone.
+QString symbolHeading(QWidget* list, const QString& detail, const QStringList& symbols)
+{
+    std::optional<qreal> baseline;
+    for (const test::PaintedText& text : test::paintedTexts(list))
+        if (text.text == detail) baseline = text.at.y();
+    if (!baseline) return QStringLiteral("no line reads “%1”").arg(detail);
+    QImage painted(list->size(), QImage::Format_ARGB32);
+    painted.fill(Qt::transparent);
+    list->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+    // A system holder's icon is drawn faint.
+    const auto inked = [](const QImage& image, int x, int y) { return image.valid(x, y) && qAlpha(image.pixel(x, y)) > 16; };
+    QString best;
+    int bestScore = std::numeric_limits<int>::min();
+    for (const QString& symbol : symbols) {
+        QImage alone(16, 16, QImage::Format_ARGB32);
+        alone.fill(Qt::transparent);
+        {
+            QPainter p(&alone);
+            p.setRenderHint(QPainter::Antialiasing);
+            HalvoraSymbol::paint(p, symbol, QRectF(0, 0, 16, 16), 11, Qt::black);
+        }
+        // The icon sits beside the name, its top about 21 points above the
+        // detail's baseline; the line above lies further up.
+        for (int top = static_cast<int>(*baseline) - 28; top <= static_cast<int>(*baseline) - 14; ++top) {
+            int score = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    const bool mine = inked(alone, x, y), there = inked(painted, x, top + y);
+                    score += mine && there ? 1 : (mine != there ? -1 : 0);
+                }
+            if (score > bestScore) {
+                bestScore = score;
+                best = symbol;
+            }
+        }
+    }
+    return best;
+}
+
 TEST(HardwareGallery, KeepingAwakeWithHoldersAndOnThisMachine)
 {
     test::MonitorRig rig;
@@ -420,6 +465,12 @@ TEST(HardwareGallery, KeepingAwakeWithHoldersAndOnThisMachine)
                                    "Prevents system sleep · Backing up “Documents”", "1 h 05 min"},
                         {"Nothing is keeping your Mac awake."});
     EXPECT_EQ(test::paintedStrings(&holders).count("Quit…"), 1) << "only the user's app can be quit";
+    // A screen for what keeps the display awake, a moon for the system.
+    auto* list = holders.findChild<KeepingAwakeList*>();
+    ASSERT_NE(list, nullptr);
+    const QStringList symbols{"display", "moon.zzz"};
+    EXPECT_EQ(symbolHeading(list, "Prevents display sleep · Rendering video", symbols).toStdString(), "display");
+    EXPECT_EQ(symbolHeading(list, "Prevents system sleep · Backing up “Documents”", symbols).toStdString(), "moon.zzz");
     auto* compact = new KeepingAwakeList(store, rig.monitor.get(), nullptr, true);
     Stage compactStage(compact, 320);
     hardwareGalleryRenderAll(compactStage, "awake-compact");

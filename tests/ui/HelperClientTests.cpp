@@ -147,7 +147,7 @@ public:
 private:
     static std::vector<std::string> arguments(std::vector<std::string> fans, std::string app)
     {
-        std::vector<std::string> words{helperProgram(), "--app", std::move(app), "--group", "root"};
+        std::vector<std::string> words{helperProgram(), "--app", std::move(app), "--group", test::ownGroupName()};
         words.insert(words.end(), fans.begin(), fans.end());
         return words;
     }
@@ -905,8 +905,11 @@ TEST(FanControlPanel, CurvePresetsAndTheCustomSegment)
     editor->dragChanged(second, second + QPointF(-20, 0));
     editor->dragEnded();
     QTest::qWait(10);
-    EXPECT_NE(rig.fans->curve(), FanCurve::balanced());
-    EXPECT_EQ(rig.settings.dataValue(FanController::curveKey), rig.fans->curve().toJSON()) << "stored";
+    // Dragged 20 points left, the second point is 3.5 °C cooler at the same speed.
+    EXPECT_EQ(rig.settings.dataValue(FanController::curveKey),
+              std::optional<std::string>(R"({"points":[{"celsius":45.0,"fraction":0.0},{"celsius":61.5,"fraction":0.3},)"
+                                         R"({"celsius":80.0,"fraction":0.7},{"celsius":90.0,"fraction":1.0}]})"))
+        << "stored";
     ASSERT_TRUE(presets());
     EXPECT_EQ(presets()->options(), (QStringList{"quiet", "balanced", "cool", "custom"}));
     EXPECT_EQ(presets()->selection(), "custom");
@@ -914,6 +917,10 @@ TEST(FanControlPanel, CurvePresetsAndTheCustomSegment)
     presets()->choose(QStringLiteral("quiet"));
     QTest::qWait(10);
     EXPECT_EQ(rig.fans->curve(), FanCurve::quiet());
+    EXPECT_EQ(rig.settings.dataValue(FanController::curveKey),
+              std::optional<std::string>(R"({"points":[{"celsius":50.0,"fraction":0.0},{"celsius":70.0,"fraction":0.2},)"
+                                         R"({"celsius":85.0,"fraction":0.6},{"celsius":95.0,"fraction":1.0}]})"))
+        << "the preset stored in its place";
     ASSERT_TRUE(presets());
     EXPECT_EQ(presets()->options(), (QStringList{"quiet", "balanced", "cool"}));
 }

@@ -352,7 +352,8 @@ TEST(HelperInstall, TheUnitsNameThisAppAndTheDaemonStartedFromThemAnswersIt)
     // The service unit is the shipped one, started for this app.
     const std::string unit = rig.installedService();
     const auto words = execStartWords(unit);
-    EXPECT_EQ(words, (std::vector<std::string>{builtHelper(), "--app", thisProgram(), "--group", "root"})) << unit;
+    EXPECT_EQ(words, (std::vector<std::string>{builtHelper(), "--app", thisProgram(), "--group", test::ownGroupName()}))
+        << unit;
     EXPECT_NE(unit.find("User=root\n"), std::string::npos) << unit;
     EXPECT_EQ(test::readFile(rig.machine.units + "/zentrol-helper.socket"),
               test::readFile(rig.paths.bundledUnits + "/zentrol-helper.socket"));

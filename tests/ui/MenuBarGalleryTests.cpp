@@ -297,15 +297,17 @@ struct PanelRig {
     std::vector<ProcessRow> rows() const
     {
         std::vector<ProcessRow> out;
-        const std::vector<std::tuple<const char*, const char*, double>> apps{
-            {"firefox-esr", "/usr/lib/firefox-esr/firefox-esr", 38.5},
-            {"code", "/usr/share/code/code", 21.2},
-            {"cc1plus", "/usr/lib/gcc/x86_64-linux-gnu/12/cc1plus", 96.0},
-            {"Xorg", "/usr/lib/xorg/Xorg", 4.1},
-            {"pipewire", "/usr/bin/pipewire", 1.2},
-            {"bash", "/usr/bin/bash", 0.0}};
+        // Memory in another order than CPU, so a list ranked by the wrong
+        // figure shows.
+        const std::vector<std::tuple<const char*, const char*, double, uint64_t>> apps{
+            {"firefox-esr", "/usr/lib/firefox-esr/firefox-esr", 38.5, 2400},
+            {"code", "/usr/share/code/code", 21.2, 1100},
+            {"cc1plus", "/usr/lib/gcc/x86_64-linux-gnu/12/cc1plus", 96.0, 610},
+            {"Xorg", "/usr/lib/xorg/Xorg", 4.1, 280},
+            {"pipewire", "/usr/bin/pipewire", 1.2, 40},
+            {"bash", "/usr/bin/bash", 0.0, 5}};
         int32_t pid = 3100;
-        for (const auto& [name, path, cpu] : apps) {
+        for (const auto& [name, path, cpu, mebibytes] : apps) {
             ProcessRow r;
             r.sample.pid = pid++;
             r.sample.name = name;
@@ -316,7 +318,7 @@ struct PanelRig {
             io.diskWriteBytesPerSec = cpu * 90'000;
             r.ioRates = io;
             r.sample.uid = 1000;
-            r.sample.residentBytes = static_cast<uint64_t>(cpu * 20 + 150) << 20;
+            r.sample.residentBytes = mebibytes << 20;
             r.cpuPercent = cpu;
             out.push_back(r);
         }
@@ -355,6 +357,19 @@ TEST(MenuBarGallery, DashboardGridAndDetailInLightAndDark)
         // Every tile with its reading, then the busiest apps.
         expectPainted(&widget, {"CPU", "Memory", "11.13", "Disk", "Network", "GPU", "Thermal", "Battery", "Busiest apps",
                                 "cc1plus", "firefox-esr"});
+        // The busiest apps by CPU, busiest first, each with its share.
+        ASSERT_NE(widget.busiestApps(), nullptr);
+        // Read as the user reads it: line by line, each from the left.
+        std::vector<test::PaintedText> texts = test::paintedTexts(widget.busiestApps());
+        std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.at.y() < b.at.y(); });
+        for (size_t line = 0, next = 0; line < texts.size(); line = next) {
+            while (next < texts.size() && texts[next].at.y() - texts[line].at.y() < 4) ++next;
+            std::sort(texts.begin() + line, texts.begin() + next, [](const auto& a, const auto& b) { return a.at.x() < b.at.x(); });
+        }
+        QStringList read;
+        for (const test::PaintedText& text : texts) read << text.text;
+        EXPECT_EQ(read.join(QStringLiteral(" | ")).toStdString(),
+                  "cc1plus | 96.0% | firefox-esr | 38.5% | code | 21.2% | Xorg | 4.1% | pipewire | 1.2%");
         widget.showDetail(MenuBarMetric::memory);
         QCoreApplication::processEvents();
         widget.adjustSize();

@@ -820,10 +820,25 @@ TEST(NetworkSectionView, ATabLeftForgetsItsSearchSelectionAndOpenRows)
 // selected one marked; the lines follow the compact density.
 TEST(NetworkAppsView, EachLineReadsAsOneElementAndFollowsTheDensity)
 {
-    CountingStore c;
-    *c.sockets = {socketOf(12, "curl", "93.184.216.34", 443, 5000), socketOf(13, "python3", "198.51.100.4", 8000, 900)};
-    refreshOnce(c.store);
-    NetworkAppsView view(c.store, nullptr, nullptr, nullptr);
+    // Two readings two seconds apart give each line its rates, all four
+    // different, so that no two can trade places unseen.
+    ManualClock clock;
+    auto sockets = std::make_shared<std::vector<NetworkConnection>>();
+    NetworkConnectionsStore store(
+        [sockets](bool) { return std::optional<ConnectionsSnapshot>(ConnectionsSnapshot{ConnectionsSource::nettop, *sockets}); },
+        [](const std::string&) { return std::optional<std::string>(); }, clock);
+    const auto read = [&](uint64_t curlIn, uint64_t curlOut, uint64_t pythonIn, uint64_t pythonOut) {
+        NetworkConnection curl = socketOf(12, "curl", "93.184.216.34", 443, curlIn);
+        curl.bytesOut = curlOut;
+        NetworkConnection python = socketOf(13, "python3", "198.51.100.4", 8000, pythonIn);
+        python.bytesOut = pythonOut;
+        *sockets = {curl, python};
+        refreshOnce(store);
+    };
+    read(5000, 500, 900, 90);
+    clock.advance(2);
+    read(5000 + 2 * 3000, 500 + 2 * 700, 900 + 2 * 200, 90 + 2 * 2000);
+    NetworkAppsView view(store, nullptr, nullptr, nullptr);
     view.resize(900, 600);
     view.show();
     view.select(12);
@@ -834,8 +849,9 @@ TEST(NetworkAppsView, EachLineReadsAsOneElementAndFollowsTheDensity)
         selected.push_back(line->state().selected);
     }
     // Each line in the order shown, named as it reads.
-    EXPECT_EQ(names, QStringList({"curl, download 0 B/s, upload 0 B/s, 1 connections",
-                                  "python3, download 0 B/s, upload 0 B/s, 1 connections"}));
+    EXPECT_EQ(names, QStringList({"curl, download 3 KB/s, upload 700 B/s, 1 connections",
+                                  "python3, download 200 B/s, upload 2 KB/s, 1 connections"}))
+        << names.join(QStringLiteral(" | ")).toStdString();
     for (int i = 0; i < names.size(); ++i)
         EXPECT_EQ(selected[static_cast<size_t>(i)], names[i].startsWith(QStringLiteral("curl, "))) << names[i].toStdString();
     EXPECT_EQ(view.table()->minimumHeight(), 2 * (NetworkStyle::regularLineHeight + 1));

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
 #include <map>
 
 #include <filesystem>
@@ -423,9 +425,53 @@ TEST(MenuBarSettings, ThePreviewDrawsTheMenuBarsOwnImages)
             EXPECT_LT(std::abs(ownMarks - trayMarks), std::max(ownMarks, trayMarks) * 0.3 + 2) << ownMarks << " " << trayMarks;
         }
     };
+    // The preview as painted: each image found where the bar shows it best
+    // matched, and found left to right in the order of the images.
+    const auto expectPaintedInOrder = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QWidget* bar = nullptr;
+        for (QWidget* w : pane.findChildren<QWidget*>())
+            if (w->accessibleName() == QStringLiteral("Menu bar preview")) bar = w;
+        ASSERT_NE(bar, nullptr);
+        bar->resize(std::max(bar->width(), 480), bar->height());
+        const auto shown = pane.previewImages();
+        const qreal ratio = bar->devicePixelRatioF();
+        QImage painted(bar->size() * ratio, QImage::Format_ARGB32);
+        painted.setDevicePixelRatio(ratio);
+        painted.fill(Qt::transparent);
+        bar->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Ink, not the bar's faint ground and border.
+        const auto inked = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) > 30; };
+        int lastX = -1;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QImage image = shown[i].image.convertToFormat(QImage::Format_ARGB32);
+            int bestX = -1, bestScore = std::numeric_limits<int>::min(), ink = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) ink += inked(image, x, y) ? 1 : 0;
+            for (int dy = 0; dy + image.height() <= painted.height(); ++dy)
+                for (int dx = 0; dx + image.width() <= painted.width(); ++dx) {
+                    int score = 0;
+                    for (int y = 0; y < image.height(); ++y)
+                        for (int x = 0; x < image.width(); ++x) {
+                            const bool mine = inked(image, x, y), there = inked(painted, dx + x, dy + y);
+                            score += mine && there ? 1 : (mine != there ? -1 : 0);
+                        }
+                    if (score > bestScore) {
+                        bestScore = score;
+                        bestX = dx;
+                    }
+                }
+            EXPECT_GT(ink, 0);
+            EXPECT_GE(bestScore, ink * 0.8) << "the image is painted as it is: " << bestScore << " for " << ink << " marks";
+            EXPECT_GT(bestX, lastX) << "painted right of the one before";
+            lastX = bestX;
+        }
+    };
     auto images = pane.previewImages();
     ASSERT_EQ(images.size(), 3u) << "the dashboard, then CPU and memory";
     expectTheTraysImages("detailed");
+    expectPaintedInOrder("detailed");
 
     // Another number font draws the memory value anew, in the menu bar as in the preview.
     const QImage system = images[2].image;
@@ -436,6 +482,7 @@ TEST(MenuBarSettings, ThePreviewDrawsTheMenuBarsOwnImages)
     (void)s.setString(SettingsKeys::menuBarSize, "large");
     EXPECT_GT(pane.previewImages()[2].size.height(), images[2].size.height());
     expectTheTraysImages("large");
+    expectPaintedInOrder("large");
 
     // Compact: the dashboard with CPU and memory beside it; nothing shown: "No items".
     (void)s.setString(SettingsKeys::menuBarLayout, "compact");
@@ -1084,6 +1131,7 @@ TEST(CommandLineTool, MissingToolSaysSo)
 
 TEST(CommandLineTool, TheAdministratorOnlyForTheSystemFolder)
 {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the links must belong to another user than the one removing them";
     InstallerRig rig;
     rig.choice = CommandLineToolInstaller::Choice::systemFolder;
     // Not writable for an ordinary user: both links belong to root.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -12,6 +14,20 @@
 #include <vector>
 
 namespace zentrol::test {
+
+// The group and the name of the user this test runs as: the group told to
+// the daemon as the app's is one the user is in, root's only when root runs
+// the tests.
+inline std::string ownGroupName()
+{
+    const group* own = ::getgrgid(::getegid());
+    return own ? own->gr_name : std::to_string(::getegid());
+}
+inline std::string ownUserName()
+{
+    const passwd* own = ::getpwuid(::geteuid());
+    return own ? own->pw_name : std::to_string(::geteuid());
+}
 
 // A Unix stream socket listening at `path`, close-on-exec; -1 when it can't be made.
 inline int listenAt(const std::string& path)

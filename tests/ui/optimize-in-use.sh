@@ -12,15 +12,24 @@ shots="${2:-}"
 for tool in Xvfb runuser dbus-daemon xwininfo; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
-home="$(mktemp -d)"
+# Under /tmp whatever TMPDIR says: nobody must reach it.
+home="$(mktemp -d /tmp/zentrol-test-XXXXXX)"
 chmod 755 "$home"
 source "$(dirname "${BASH_SOURCE[0]}")/tray-session.sh"
 trap end_session EXIT
 start_display
 mkdir -p "$home/nobody"
 chown nobody "$home/nobody"
+chmod 700 "$home/nobody"
 [ -n "$shots" ] && mkdir -p "$shots" && chmod 777 "$shots"
+# nobody runs a copy of the test program, with the window program it starts
+# beside it as in the build tree: the checkout may lie in a folder only root
+# enters (/root, a mktemp -d).
+copy="$home/build/tests"
+mkdir -p "$copy"
+chmod 755 "$home/build" "$copy"
+cp "$tests" "$(dirname "$tests")/zentrol-test-window" "$copy/"
 
 runuser -u nobody -- env HOME="$home/nobody" ZENTROL_HOME="$home/nobody/zentrol" DISPLAY="$DISPLAY" \
-  QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$home/nobody" ZENTROL_UI_SNAPSHOT_DIR="$shots" \
-  "$tests" --gtest_filter='OptimizeInUse.*'
+  QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$home/nobody" TMPDIR="$home/nobody" ZENTROL_UI_SNAPSHOT_DIR="$shots" \
+  "$copy/$(basename "$tests")" --gtest_filter='OptimizeInUse.*'

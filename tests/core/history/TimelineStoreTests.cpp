@@ -142,8 +142,11 @@ TEST(TimelineStore, WhatItCannotReadIsKeptBesideTheHistoryAndSaid)
         test::TempDir dir;
         const std::string path = dir.file("timeline.zntl");
         c.damage(path);
-        ::chmod(path.c_str(), 0600);
-        const std::string before = std::filesystem::is_directory(path) ? std::string() : test::readFile(path);
+        // A folder its owner can still enter, as anyone but root needs.
+        const bool folder = std::filesystem::is_directory(path);
+        const mode_t mode = folder ? 0700 : 0600;
+        ::chmod(path.c_str(), mode);
+        const std::string before = folder ? std::string() : test::readFile(path);
         TimelineStore store(policy, path);
         store.load();
         const std::string kept = path + ".unreadable";
@@ -159,7 +162,7 @@ TEST(TimelineStore, WhatItCannotReadIsKeptBesideTheHistoryAndSaid)
         }
         struct stat st{};
         ASSERT_EQ(::stat(kept.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0600u) << "kept with its mode";
+        EXPECT_EQ(st.st_mode & 07777, mode) << "kept with its mode";
 
         store.append(sampleAt(utc(2025, 3, 4, 12), 5));
         EXPECT_EQ(TimelineCodec::decode(test::readFile(path)).samples.size(), c.samplesRead + 1) << "it records on";

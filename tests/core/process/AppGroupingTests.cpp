@@ -179,22 +179,39 @@ TEST(AppGroupingLinux, RegroupingOverTheLastResultGivesAFreshGrouping)
     const ProcessRow xterm = row(200, "xterm", 1, "/usr/bin/xterm");
     const ProcessRow shell = row(201, "bash", 200, "/usr/bin/bash");
     const ProcessRow foo = row(300, "Foo", 1, fooMain.c_str());
-    const std::vector<std::vector<ProcessRow>> samples{
-        {systemd, firefox, content, xterm, shell},
-        {systemd, firefox, content, row(102, "Web Content", 100, "/usr/lib/firefox-esr/firefox-esr"), xterm, shell, foo},
-        {systemd, xterm, shell},
-        {systemd, firefox, row(201, "firefox-esr", 100, "/usr/lib/firefox-esr/firefox-esr"), foo},
-        {},
-        {systemd, firefox, content, xterm, shell},
+    // Each sample with the grouping it gives: every app by its folder (or
+    // its executable, in a folder shared with unrelated programs) with its
+    // members, then the processes of no app.
+    struct Sample {
+        std::vector<ProcessRow> rows;
+        std::vector<std::pair<std::string, std::vector<int32_t>>> groups;
+        std::vector<int32_t> ungrouped;
+    };
+    const std::string firefoxFolder = "/usr/lib/firefox-esr", fooBundle = "/Applications/Foo.app";
+    const std::vector<Sample> samples{
+        {{systemd, firefox, content, xterm, shell}, {{"/usr/bin/xterm", {200}}, {firefoxFolder, {100, 101}}}, {1, 201}},
+        {{systemd, firefox, content, row(102, "Web Content", 100, "/usr/lib/firefox-esr/firefox-esr"), xterm, shell, foo},
+         {{fooBundle, {300}}, {"/usr/bin/xterm", {200}}, {firefoxFolder, {100, 101, 102}}},
+         {1, 201}},
+        {{systemd, xterm, shell}, {{"/usr/bin/xterm", {200}}}, {1, 201}},
+        {{systemd, firefox, row(201, "firefox-esr", 100, "/usr/lib/firefox-esr/firefox-esr"), foo},
+         {{fooBundle, {300}}, {firefoxFolder, {100, 201}}},
+         {1}},
+        {{}, {}, {}},
+        {{systemd, firefox, content, xterm, shell}, {{"/usr/bin/xterm", {200}}, {firefoxFolder, {100, 101}}}, {1, 201}},
     };
     AppGrouping::DesktopApps desktop;
     desktop.windowOwners = {100, 200};
     AppGroupingResult kept;
     for (size_t i = 0; i < samples.size(); ++i) {
         SCOPED_TRACE(i);
-        AppGrouping::regroup(kept, samples[i], AppGrouping::Profile::linuxProfile(), desktop);
-        const AppGroupingResult fresh = AppGrouping::groups(samples[i], AppGrouping::Profile::linuxProfile(), desktop);
-        EXPECT_EQ(kept.groups, fresh.groups);
+        AppGrouping::regroup(kept, samples[i].rows, AppGrouping::Profile::linuxProfile(), desktop);
+        std::vector<std::pair<std::string, std::vector<int32_t>>> groups;
+        for (const AppGroup& group : kept.groups) groups.emplace_back(group.bundlePath, pids(group.members));
+        EXPECT_EQ(groups, samples[i].groups);
+        EXPECT_EQ(pids(kept.ungrouped), samples[i].ungrouped);
+        const AppGroupingResult fresh = AppGrouping::groups(samples[i].rows, AppGrouping::Profile::linuxProfile(), desktop);
+        EXPECT_EQ(kept.groups, fresh.groups) << "named and numbered as a fresh grouping is";
         EXPECT_EQ(kept.ungrouped, fresh.ungrouped);
     }
 }
