@@ -272,31 +272,43 @@ TEST(ProcessCells, ALinePaintedInPiecesShowsWhatItShowsPaintedWhole)
             pieces += piece;
         EXPECT_EQ(render(&pieces), render(nullptr));
 
-        // The band alone is the rounded shape, but for rounding at its ends.
-        const auto band = [&](bool plain) {
-            QImage image(QSize(300, 40) * ratio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            const QRectF box(4, 4, 250.3, 27);
-            const QColor color(200, 40, 40, 40);
-            if (plain) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(color);
-                painter.drawRoundedRect(box, 4, 4);
-            } else {
-                ProcessRowPainter::fillRoundedBand(painter, box, 4, color);
-            }
-            return image;
+        // The band alone is the rounded shape, but for rounding at its ends:
+        // a bar as wide as a line, one a little wider than its rounding, one
+        // from a fraction of a point, and the selection's rounding.
+        struct Band {
+            const char* name;
+            QRectF box;
+            qreal radius;
         };
-        const QImage plain = band(true), filled = band(false);
-        int largest = 0;
-        for (int y = 0; y < plain.height(); ++y)
-            for (int x = 0; x < plain.width(); ++x)
-                largest = std::max({largest, std::abs(qRed(plain.pixel(x, y)) - qRed(filled.pixel(x, y))),
-                                    std::abs(qGreen(plain.pixel(x, y)) - qGreen(filled.pixel(x, y)))});
-        EXPECT_LE(largest, 2);
+        for (const Band& b : {Band{"a line's width", QRectF(4, 4, 850.3, 27), 4}, Band{"short", QRectF(4, 4, 250.3, 27), 4},
+                              Band{"barely past its rounding", QRectF(4, 4, 10.6, 27), 4},
+                              Band{"from a fraction", QRectF(4.4, 4, 120, 27), 4},
+                              Band{"the selection", QRectF(4, 4, 850, 27), 5}}) {
+            SCOPED_TRACE(b.name);
+            const auto band = [&](bool plain) {
+                QImage image(QSize(900, 40) * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                const QColor color(200, 40, 40, 40);
+                if (plain) {
+                    painter.setPen(Qt::NoPen);
+                    painter.setBrush(color);
+                    painter.drawRoundedRect(b.box, b.radius, b.radius);
+                } else {
+                    ProcessRowPainter::fillRoundedBand(painter, b.box, b.radius, color);
+                }
+                return image;
+            };
+            const QImage plain = band(true), filled = band(false);
+            int largest = 0;
+            for (int y = 0; y < plain.height(); ++y)
+                for (int x = 0; x < plain.width(); ++x)
+                    largest = std::max({largest, std::abs(qRed(plain.pixel(x, y)) - qRed(filled.pixel(x, y))),
+                                        std::abs(qGreen(plain.pixel(x, y)) - qGreen(filled.pixel(x, y)))});
+            EXPECT_LE(largest, 2);
+        }
     }
 }
 
@@ -678,6 +690,19 @@ TEST(ProcessListSection, ATickSignsEachLineOnScreenOnce)
     s.apply(rows);
     QApplication::processEvents();
     EXPECT_TRUE(painted.region.isEmpty()) << "the same figures";
+
+    // A tick in which a process ends signs each line once too, and the
+    // ended group lists it.
+    before = list.signaturesMade();
+    const int32_t gone = rows.back().sample.pid;
+    rows.pop_back();
+    s.apply(rows);
+    const QImage afterEnd = onScreenImage();
+    EXPECT_EQ(list.signaturesMade() - before, onScreen);
+    const auto ended = list.listedEnded();
+    EXPECT_TRUE(std::ranges::any_of(ended, [&](const EndedProcess* e) { return e->pid == gone; }));
+    list.viewport()->repaint();
+    EXPECT_EQ(onScreenImage(), afterEnd) << "what a whole repaint shows";
 }
 
 // The per-process network readings (a walk of the kernel's socket table)
