@@ -312,6 +312,59 @@ TEST(ProcessCells, ALinePaintedInPiecesShowsWhatItShowsPaintedWhole)
     }
 }
 
+// Any strip of a line painted again over what was there shows what the whole
+// line shows: the icon, the name and each badge are drawn wherever the strip
+// meets them, however little of them it covers.
+TEST(ProcessCells, AStripOfALinePaintedAgainShowsWhatTheWholeLineShows)
+{
+    DisplayUnits::setCurrent(DisplayUnits::defaultUnits());
+    const ProcessListTheme theme = ProcessListTheme::make(false, false, false);
+    ProcessCellContext context;
+    context.columns = {ProcessColumnID::cpu, ProcessColumnID::memory, ProcessColumnID::trend};
+    ProcessRow restricted = makeRow(71, "a-much-longer-process-name", 2.5);
+    restricted.sample.accessDenied = true;
+    const ProcessNode plain(makeRow(70, "worker", 61.5));
+    const ProcessNode badged(restricted);
+    const ProcessNode group(makeRow(-7, "Firefox", 3), std::nullopt, AppGroupInfo{"/usr/lib/firefox", 70, 4});
+    struct Case {
+        const char* name;
+        const ProcessNode* node;
+        bool isNew, suspended;
+    };
+    const QRectF line(0, 4, 600, ProcessRowMetrics::height(false));
+    for (const Case& c : {Case{"a plain line", &plain, false, false}, Case{"new, suspended and restricted", &badged, true, true},
+                          Case{"an app group", &group, true, false}}) {
+        SCOPED_TRACE(c.name);
+        ProcessRowInputs in;
+        in.node = c.node;
+        in.isNew = c.isNew;
+        in.suspended = c.suspended;
+        in.barFraction = 0.3;  // its end under the name
+        for (int i = 0; i < 60; ++i) in.history.push_back(30 + 25 * std::sin(i * 0.4));
+        for (const qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(ratio);
+            context.pixelRatio = ratio;
+            QImage whole(QSize(600, 40) * ratio, QImage::Format_ARGB32_Premultiplied);
+            whole.setDevicePixelRatio(ratio);
+            whole.fill(theme.background);
+            {
+                QPainter painter(&whole);
+                ProcessRowPainter::paintRow(painter, line, in, context, theme, nullptr);
+            }
+            for (int x = 0; x < 600; x += 5) {
+                const QRegion strip(QRect(x, 0, 5, 40));
+                QImage again = whole;
+                QPainter painter(&again);
+                painter.setClipRegion(strip);
+                painter.fillRect(QRect(x, 0, 5, 40), theme.background);
+                ProcessRowPainter::paintRow(painter, line, in, context, theme, &strip);
+                painter.end();
+                if (again != whole) ADD_FAILURE() << "the strip from " << x << " differs";
+            }
+        }
+    }
+}
+
 TEST(ProcessCells, AppGroupLinesLeavePIDAndUserEmpty)
 {
     DisplayUnits::setCurrent(DisplayUnits::defaultUnits());  // CPU per core
