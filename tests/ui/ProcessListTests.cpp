@@ -237,6 +237,14 @@ TEST(ProcessCells, TheCopiedStandInIconMatchesTheDrawnOne)
     }
 }
 
+// The cells of a line with a bar and a trend, as the tests of its painting draw it.
+ProcessCellContext cpuMemoryAndTrend()
+{
+    ProcessCellContext context;
+    context.columns = {ProcessColumnID::cpu, ProcessColumnID::memory, ProcessColumnID::trend};
+    return context;
+}
+
 // A selected, busy line painted through pieces of the area a tick repaints
 // (its bar and highlight filled in plain stretches where their rounded ends
 // are not, its trend's line filled as an outline past one device pixel)
@@ -245,8 +253,7 @@ TEST(ProcessCells, ALinePaintedInPiecesShowsWhatItShowsPaintedWhole)
 {
     DisplayUnits::setCurrent(DisplayUnits::defaultUnits());
     const ProcessListTheme theme = ProcessListTheme::make(false, false, false);
-    ProcessCellContext context;
-    context.columns = {ProcessColumnID::cpu, ProcessColumnID::memory, ProcessColumnID::trend};
+    ProcessCellContext context = cpuMemoryAndTrend();
     const ProcessNode node(makeRow(70, "worker", 61.5));
     ProcessRowInputs in;
     in.node = &node;
@@ -319,8 +326,7 @@ TEST(ProcessCells, AStripOfALinePaintedAgainShowsWhatTheWholeLineShows)
 {
     DisplayUnits::setCurrent(DisplayUnits::defaultUnits());
     const ProcessListTheme theme = ProcessListTheme::make(false, false, false);
-    ProcessCellContext context;
-    context.columns = {ProcessColumnID::cpu, ProcessColumnID::memory, ProcessColumnID::trend};
+    ProcessCellContext context = cpuMemoryAndTrend();
     ProcessRow restricted = makeRow(71, "a-much-longer-process-name", 2.5);
     restricted.sample.accessDenied = true;
     const ProcessNode plain(makeRow(70, "worker", 61.5));
