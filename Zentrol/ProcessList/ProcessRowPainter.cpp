@@ -9,7 +9,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <tuple>
 #include <cmath>
 #include <type_traits>
 #include <unordered_map>
@@ -639,22 +638,14 @@ void fillRoundedBand(QPainter& painter, const QRectF& band, qreal radius, const 
         leftEnd = leftEnd || part.left() < left;
         rightEnd = rightEnd || part.right() > right;
     }
-    // The ends reach to the pixels the band's edges cross. Each is drawn as
-    // a short band of the same rounding that reaches a pixel past the end's
-    // straight part, so the shape rasterised is the end's own, not the
-    // whole band's width for a few pixels of it.
+    // The ends reach to the pixels the band's edges cross.
     const QRectF pixels = band.toAlignedRect();
-    const qreal reach = std::min(band.width(), left - band.left() + radius + 1);
-    const qreal from = std::max(band.left(), right - radius - 1);
-    for (const auto& [needed, end, shape] :
-         {std::tuple{leftEnd, QRectF(pixels.topLeft(), QPointF(left, pixels.bottom())),
-                     QRectF(band.left(), band.top(), reach, band.height())},
-          std::tuple{rightEnd, QRectF(QPointF(right, pixels.top()), pixels.bottomRight()),
-                     QRectF(from, band.top(), band.right() - from, band.height())}}) {
+    for (const auto& [needed, end] : {std::pair{leftEnd, QRectF(pixels.topLeft(), QPointF(left, pixels.bottom()))},
+                                      std::pair{rightEnd, QRectF(QPointF(right, pixels.top()), pixels.bottomRight())}}) {
         if (!needed) continue;
         painter.save();
         painter.setClipRect(end, Qt::IntersectClip);
-        painter.drawRoundedRect(shape, radius, radius);
+        painter.drawRoundedRect(band, radius, radius);
         painter.restore();
     }
 }
