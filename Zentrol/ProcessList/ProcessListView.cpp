@@ -133,13 +133,22 @@ ProcessListView::ProcessListView(ProcessMonitor& monitor, ZentrolNavigation& nav
     // lines is drawn again, and a line only where its process is gone.
     // They change while a tick is applied, before the tick's new lines
     // arrive, which lay out the list again anyway: the group waits for the
-    // tick's end, and is laid out then unless that happened.
+    // tick's end, and is laid out then unless that happened. It waits for
+    // the last of the tick's listeners, the one that hands over the lines
+    // included, so that a tick lays the list out once.
     connect(&monitor_.insights(), &ProcessInsights::endedChanged, this, [this] {
-        if (monitor_.isApplying()) endedPending_ = true;
-        else relayout(Repaint::changedLines);
-    });
-    connect(&monitor_, &ProcessMonitor::tickApplied, this, [this] {
-        if (endedPending_) relayout(Repaint::changedLines);
+        if (!monitor_.isApplying()) {
+            relayout(Repaint::changedLines);
+            return;
+        }
+        if (endedPending_) return;
+        endedPending_ = true;
+        connect(
+            &monitor_, &ProcessMonitor::tickApplied, this,
+            [this] {
+                if (endedPending_) relayout(Repaint::changedLines);
+            },
+            Qt::SingleShotConnection);
     });
     connect(&monitor_, &ProcessMonitor::suspendedPIDsChanged, viewport(), qOverload<>(&QWidget::update));
     verticalScrollBar()->setSingleStep(static_cast<int>(M::height(false) + M::rowSpacing));

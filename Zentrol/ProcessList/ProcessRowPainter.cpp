@@ -783,47 +783,62 @@ void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row
     const qreal cellsLeft = cellsLeftOf(rect, context);
     const qreal badges = badgesWidth(row, theme);
     if (shows(QRectF(rect.left(), rect.top(), nameEnd(cellsLeft, l, badges) - rect.left(), rect.height()))) {
-        if (node.children && !node.children->empty()) {
+        // Each piece is drawn where the painted area meets its ink (a
+        // bar's end moving under the name leaves the rest as it is); what
+        // lies beside it keeps its place either way.
+        const auto inks = [&](qreal left, qreal width) {
+            return shows(QRectF(left - 2, rect.top(), width + 4, rect.height()));
+        };
+        if (node.children && !node.children->empty() && inks(l.disclosure.left(), l.disclosure.width())) {
             paintChevron(painter, l.disclosure, row.isExpanded ? 90 : 0, theme.textSecondary);
         }
-        if (!row.icon.isNull()) {
-            row.icon.paint(&painter, l.icon.toAlignedRect());
-        } else {
-            paintGenericExecutableCopy(painter, l.icon, theme.textTertiary);
+        if (inks(l.icon.left(), l.icon.width())) {
+            if (!row.icon.isNull()) {
+                row.icon.paint(&painter, l.icon.toAlignedRect());
+            } else {
+                paintGenericExecutableCopy(painter, l.icon, theme.textTertiary);
+            }
         }
 
         // The name gives way to the badges, which keep their size.
         const QFont font = nameFont(theme, row.isSelected);
         const qreal nameSpace = std::max<qreal>(0, l.name.width() - badges);
         const QString name = QString::fromStdString(data.sample.name);
-        painter.setPen(row.isMine || node.isAppGroup() ? theme.text : theme.textSecondary);
-        const qreal shownWidth = TextCache::shared()
-                                     .draw(painter, QRectF(l.name.left(), l.name.top(), nameSpace, l.name.height()),
-                                           Qt::AlignVCenter | Qt::AlignLeft, font, name, Qt::ElideMiddle)
-                                     .width;
+        const QRectF nameBox(l.name.left(), l.name.top(), nameSpace, l.name.height());
+        const qreal shownWidth = TextCache::shared().fit(font, name, nameBox.width(), Qt::ElideMiddle).width;
+        if (inks(nameBox.left(), shownWidth)) {
+            painter.setPen(row.isMine || node.isAppGroup() ? theme.text : theme.textSecondary);
+            TextCache::shared().draw(painter, nameBox, Qt::AlignVCenter | Qt::AlignLeft, font, name, Qt::ElideMiddle);
+        }
         qreal x = l.name.left() + std::min(nameSpace, shownWidth) + M::spacing;
 
         if (node.group) {
             const QFont countFont = theme.numberFont(HalvoraType::Style::footnote, HalvoraFontWeight::semibold);
-            x += paintCapsule(painter, x, cy, QString::number(node.group->memberCount), theme.textSecondary, 1, countFont,
-                              theme.elevated) +
-                 M::spacing;
+            const QString count = QString::number(node.group->memberCount);
+            const qreal w = capsuleWidth(count, countFont);
+            if (inks(x, w)) paintCapsule(painter, x, cy, count, theme.textSecondary, 1, countFont, theme.elevated);
+            x += w + M::spacing;
         }
-        if (const qreal b = paintLifecycleBadge(painter, x, cy, row.isNew, row.restartLoop, theme); b > 0) x += b + M::spacing;
+        if (const qreal b = lifecycleBadgeWidth(row.isNew, row.restartLoop); b > 0) {
+            if (inks(x, b)) paintLifecycleBadge(painter, x, cy, row.isNew, row.restartLoop, theme);
+            x += b + M::spacing;
+        }
         if (row.suspended) {
             const QColor color = theme.levelColor(StatusLevel::elevated);
             const QFont f = captionFont();
             const QString text = QStringLiteral("Suspended");
             const qreal w = capsuleWidth(text, f) + 12;
-            const qreal h = std::ceil(QFontMetricsF(f).height()) + 2;
-            const QRectF r(x, cy - h / 2, w, h);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(alpha(color, 0.2));
-            painter.drawRoundedRect(r, h / 2, h / 2);
-            paintPause(painter, QRectF(r.left() + 4, r.top(), 10, h), color);
-            painter.setFont(f);
-            painter.setPen(color);
-            painter.drawText(r.adjusted(15, 0, -5, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+            if (inks(x, w)) {
+                const qreal h = std::ceil(QFontMetricsF(f).height()) + 2;
+                const QRectF r(x, cy - h / 2, w, h);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(alpha(color, 0.2));
+                painter.drawRoundedRect(r, h / 2, h / 2);
+                paintPause(painter, QRectF(r.left() + 4, r.top(), 10, h), color);
+                painter.setFont(f);
+                painter.setPen(color);
+                painter.drawText(r.adjusted(15, 0, -5, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+            }
             x += w + M::spacing;
         }
         if (data.sample.accessDenied) {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -67,18 +68,20 @@ size_t runningProcessCount()
 
 void sleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
-// An X display of its own (the first free number, as Xvfb finds it) with a
-// system tray on it, as a desktop has.
+// An X display of its own (the first free number, as Xvfb finds it, unless
+// one is given) with a system tray on it, as a desktop has.
 class Desktop {
 public:
-    Desktop()
+    explicit Desktop(const std::string& display)
     {
         int pipe[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
-        xvfb_ = startProgram({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, {}, &actions);
+        std::vector<std::string> xvfb{"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+        if (!display.empty()) xvfb.insert(xvfb.begin() + 1, display);
+        xvfb_ = startProgram(xvfb, {}, &actions);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipe[1]);
         std::string number;
@@ -203,21 +206,67 @@ private:
     pid_t pid_ = -1;
 };
 
-// The CPU milliseconds per second of the app and of btop over one stretch.
-std::optional<std::pair<double, double>> stretch(pid_t app, pid_t btop, double seconds)
+// The CPU milliseconds per second of the app and of btop over one stretch,
+// and the refreshes btop drew in it per second.
+struct Stretch {
+    double appMsPerSecond = 0, btopMsPerSecond = 0, btopRefreshesPerSecond = 0;
+};
+std::optional<Stretch> stretch(pid_t app, const Btop& btop, double seconds)
 {
     const auto app0 = readCPU(app);
-    const auto btop0 = readCPU(btop);
+    const auto btop0 = readCPU(btop.pid());
+    const uint64_t frames0 = btop.frames();
     const auto start = std::chrono::steady_clock::now();
     sleepSeconds(seconds);
     const auto app1 = readCPU(app);
-    const auto btop1 = readCPU(btop);
+    const auto btop1 = readCPU(btop.pid());
+    const uint64_t frames = btop.frames() - frames0;
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!app0 || !app1 || !btop0 || !btop1) return std::nullopt;
-    return std::pair{cpuBetween(*app0, *app1) / elapsed, cpuBetween(*btop0, *btop1) / elapsed};
+    return Stretch{cpuBetween(*app0, *app1) / elapsed, cpuBetween(*btop0, *btop1) / elapsed,
+                   static_cast<double>(frames) / elapsed};
 }
 
 }  // namespace
+
+std::string coresText()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return "unknown";
+    std::string list;
+    const int machine = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
+    int allowed = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &set)) continue;
+        ++allowed;
+        int last = cpu;
+        while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set)) ++last;
+        allowed += last - cpu;
+        list += (list.empty() ? "" : ",") + (last > cpu ? fmt::format("{}-{}", cpu, last) : std::to_string(cpu));
+        cpu = last;
+    }
+    return fmt::format("{} of the machine's {} ({})", allowed, machine, list);
+}
+
+bool pinToCores(const std::string& list)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    size_t at = 0;
+    while (at < list.size()) {
+        const size_t comma = std::min(list.find(',', at), list.size());
+        const std::string part = list.substr(at, comma - at);
+        const size_t dash = part.find('-');
+        char* end = nullptr;
+        const long first = std::strtol(part.c_str(), &end, 10);
+        const long last = dash == std::string::npos ? first : std::strtol(part.c_str() + dash + 1, &end, 10);
+        if (part.empty() || first < 0 || last < first || last >= CPU_SETSIZE) return false;
+        for (long cpu = first; cpu <= last; ++cpu) CPU_SET(static_cast<int>(cpu), &set);
+        at = comma + 1;
+    }
+    return CPU_COUNT(&set) > 0 && ::sched_setaffinity(0, sizeof set, &set) == 0;
+}
 
 std::vector<double> AppCase::ratios() const
 {
@@ -228,6 +277,14 @@ std::vector<double> AppCase::ratios() const
 }
 
 double AppCase::ratio() const { return median(ratios()); }
+
+double AppCase::btopMsPerRefresh() const
+{
+    std::vector<double> out;
+    for (size_t i = 0; i < btopMsPerSecond.size() && i < btopRefreshesPerSecond.size(); ++i)
+        if (btopRefreshesPerSecond[i] > 0) out.push_back(btopMsPerSecond[i] / btopRefreshesPerSecond[i]);
+    return median(out);
+}
 
 std::vector<double> LoopbackCase::changes() const
 {
@@ -280,6 +337,7 @@ AppBesideBtopResult measureAppBesideBtop(const AppBesideBtopOptions& options)
 {
     AppBesideBtopResult result;
     result.btopUpdateMs = btopUpdateMs;
+    result.cores = coresText();
     result.appIntervalSeconds = appIntervalSeconds;
     result.loopbackSeconds = options.loopbackSeconds;
     result.loopbackRounds = options.loopbackRounds;
@@ -288,7 +346,7 @@ AppBesideBtopResult measureAppBesideBtop(const AppBesideBtopOptions& options)
     if (::access(options.app.c_str(), X_OK) != 0) result.problems.push_back("the app is not built: " + options.app);
     if (!result.problems.empty()) return result;
 
-    const Desktop desktop;
+    const Desktop desktop(options.display);
     if (desktop.display().empty()) {
         result.problems.push_back("Xvfb did not start");
         return result;
@@ -302,9 +360,10 @@ AppBesideBtopResult measureAppBesideBtop(const AppBesideBtopOptions& options)
 
     const auto measure = [&](const App& app, AppCase c) {
         for (int round = 0; round < options.rounds; ++round)
-            if (const auto s = stretch(app.pid(), btop.pid(), options.seconds)) {
-                c.appMsPerSecond.push_back(s->first);
-                c.btopMsPerSecond.push_back(s->second);
+            if (const auto s = stretch(app.pid(), btop, options.seconds)) {
+                c.appMsPerSecond.push_back(s->appMsPerSecond);
+                c.btopMsPerSecond.push_back(s->btopMsPerSecond);
+                c.btopRefreshesPerSecond.push_back(s->btopRefreshesPerSecond);
             }
         if (c.appMsPerSecond.empty()) result.problems.push_back(c.name + ": the app or btop ended");
         else result.cases.push_back(std::move(c));
@@ -392,14 +451,18 @@ void printAppBesideBtop(const AppBesideBtopResult& r)
         return out;
     };
     fmt::print("\nThe app beside btop, both refreshing every second (app interval {:.0f} s, btop update_ms = {}); CPU "
-               "milliseconds per second, medians of the rounds (each round in brackets).\n\n",
-               r.appIntervalSeconds, r.btopUpdateMs);
-    fmt::print("| case | processes | Zentrol CPU ms/s | btop CPU ms/s (update_ms = {}) | ratio | goal | verdict |\n"
-               "|---|---:|---:|---:|---:|---|---|\n",
+               "milliseconds per second, medians of the rounds (each round in brackets). Cores: {}.\n\n",
+               r.appIntervalSeconds, r.btopUpdateMs, r.cores);
+    // The ratio rests on btop's own cost: its CPU per refresh it drew, and
+    // how many it drew, say how fast the peer runs on this machine now.
+    fmt::print("| case | processes | Zentrol CPU ms/s | btop CPU ms/s (update_ms = {}) | btop CPU ms per refresh | btop "
+               "refreshes/s | ratio | goal | verdict |\n"
+               "|---|---:|---:|---:|---:|---:|---:|---|---|\n",
                r.btopUpdateMs);
     for (const AppCase& c : r.cases)
-        fmt::print("| {} | {} | {:.2f} | {:.2f} | {:.2f} [{}] | ≤ {:.1f}× btop | {} |\n", c.name, c.processes,
-                   median(c.appMsPerSecond), median(c.btopMsPerSecond), c.ratio(), rounds(c.ratios(), "{:.2f}"), c.goal,
+        fmt::print("| {} | {} | {:.2f} | {:.2f} | {:.2f} | {:.2f} | {:.2f} [{}] | ≤ {:.1f}× btop | {} |\n", c.name,
+                   c.processes, median(c.appMsPerSecond), median(c.btopMsPerSecond), c.btopMsPerRefresh(),
+                   median(c.btopRefreshesPerSecond), c.ratio(), rounds(c.ratios(), "{:.2f}"), c.goal,
                    c.ratio() <= c.goal ? "met" : "NOT met");
     if (r.loopback) {
         const LoopbackCase& l = *r.loopback;

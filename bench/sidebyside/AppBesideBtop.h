@@ -16,6 +16,7 @@ namespace zentrol::bench {
 struct AppBesideBtopOptions {
     std::string app;      // the Zentrol executable
     std::string scratch;  // a folder of the benchmark's own
+    std::string display;  // the X display to start (":N"); the first free one when empty
     double seconds = 30;  // each measured stretch
     int rounds = 3;
     // The app's first minute is not its steady state: every row's trend
@@ -35,6 +36,11 @@ struct AppCase {
     std::vector<double> appMsPerSecond;
     std::vector<double> btopMsPerSecond;
     double goal = 0;  // the ratio at most
+    // btop's refreshes per second as it drew them, per round: its CPU per
+    // refresh is what the ratio rests on.
+    std::vector<double> btopRefreshesPerSecond;
+
+    double btopMsPerRefresh() const;  // the median of the rounds'
 
     std::vector<double> ratios() const;
     double ratio() const;  // the median of the rounds' ratios
@@ -71,6 +77,7 @@ struct LoopbackCase {
 
 struct AppBesideBtopResult {
     int btopUpdateMs = 1000;
+    std::string cores;  // the CPUs the run may use, and of how many
     double appIntervalSeconds = 1;
     std::vector<AppCase> cases;
     std::optional<LoopbackCase> loopback;
@@ -78,6 +85,12 @@ struct AppBesideBtopResult {
     int loopbackRounds = 0;
     std::vector<std::string> problems;  // what could not be measured, and why
 };
+
+// The CPUs this process may run on, as a list ("0-3,8"), and how many the machine has.
+std::string coresText();
+// Pins this process, and what it starts later, to the CPUs of a list such
+// as "4-7" or "2,5"; false when the list names none it may use.
+bool pinToCores(const std::string& list);
 
 AppBesideBtopResult measureAppBesideBtop(const AppBesideBtopOptions& options);
 void printAppBesideBtop(const AppBesideBtopResult& result);

@@ -26,7 +26,9 @@
 // default), --no-btop; for the running app: --app PATH (the Zentrol of this
 // build by default), --app-seconds S (each stretch, 30), --app-rounds N (3),
 // --app-warmup S (70), --loopback-seconds S (each stretch of the loopback case,
-// 20), --loopback-rounds N (6), --no-app.
+// 20), --loopback-rounds N (6), --no-app; --cores LIST (such as "8-11": the
+// run and all it starts stay on those CPUs, away from other work), --display
+// :N (the X display to start for the app; the first free one by default).
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -78,6 +80,7 @@ struct Options {
     bool btop = true;
     bench::AppBesideBtopOptions app;
     bool runApp = true;
+    std::string cores;
 };
 
 double milliseconds(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
@@ -210,10 +213,16 @@ int main(int argc, char** argv)
         else if (a == "--loopback-seconds") options.app.loopbackSeconds = std::max(1.0, std::atof(value().c_str()));
         else if (a == "--loopback-rounds") options.app.loopbackRounds = std::max(1, std::atoi(value().c_str()));
         else if (a == "--no-app") options.runApp = false;
+        else if (a == "--cores") options.cores = value();
+        else if (a == "--display") options.app.display = value();
         else {
             fmt::print(stderr, "unknown option {}\n", a);
             return 2;
         }
+    }
+    if (!options.cores.empty() && !bench::pinToCores(options.cores)) {
+        fmt::print(stderr, "--cores {}: no CPU of that list can be used\n", options.cores);
+        return 2;
     }
     const auto self = std::filesystem::read_symlink("/proc/self/exe");
     if (options.zentrol.empty())
@@ -240,6 +249,7 @@ int main(int argc, char** argv)
         loaded = measure(options, scratch.path);
     }
 
+    fmt::print("Cores: {}.\n\n", bench::coresText());
     fmt::print("| level | processes | tick ms | btop refresh ms (update_ms = 100) | zentrol status CPU ms | ps -e CPU ms | zentrol ports "
                "CPU ms | ss -ltnp CPU ms | zentrol --version wall ms | /bin/true wall ms |\n");
     fmt::print("|---|---|---|---|---|---|---|---|---|---|\n");

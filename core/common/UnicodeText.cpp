@@ -30,6 +30,20 @@ char32_t next(std::string_view s, int32_t& i)
 
 bool isASCII(std::string_view text) { return UnicodeText::isAscii(text); }
 
+// A code point that is a whole grapheme wherever it stands: one that joins
+// nothing before or after it (no mark, joiner, prepended or paired letter),
+// as in the Latin letters and the punctuation, arrows and symbols a report
+// draws (·, –, ↑). Text made only of these splits without ICU, whose
+// first use costs more than a short command's whole report.
+bool standsAlone(char32_t c)
+{
+    if (c < 0x80) return true;
+    if (c < 0x300) return true;  // Latin-1 and Latin Extended, IPA, spacing modifiers
+    if (c >= 0x2000 && c < 0x2C00)
+        return c != 0x200C && c != 0x200D && !(c >= 0x20D0 && c < 0x2100);  // joiners, marks for symbols
+    return false;
+}
+
 icu::UnicodeString unicode(std::string_view text)
 {
     const std::string clean = Utf8::sanitized(text);
@@ -408,6 +422,27 @@ std::vector<std::string_view> UnicodeText::graphemes(std::string_view text)
             if (crlf) ++i;
         }
         return out;
+    }
+    {
+        std::vector<size_t> starts;
+        bool alone = true;
+        for (int32_t i = 0; alone && i < static_cast<int32_t>(text.size());) {
+            starts.push_back(static_cast<size_t>(i));
+            UChar32 c;
+            U8_NEXT(text.data(), i, static_cast<int32_t>(text.size()), c);
+            alone = c >= 0 && standsAlone(static_cast<char32_t>(c));
+        }
+        if (alone) {
+            starts.push_back(text.size());
+            out.reserve(starts.size());
+            for (size_t k = 0; k + 1 < starts.size(); ++k) {
+                const size_t from = starts[k];
+                const bool crlf = text[from] == '\r' && k + 2 < starts.size() && text[starts[k + 1]] == '\n';
+                if (crlf) ++k;
+                out.push_back(text.substr(from, starts[k + 1] - from));
+            }
+            return out;
+        }
     }
     const Utf16 source = toUtf16(text);
     // Building an iterator costs far more than splitting one name: reuse

@@ -1,6 +1,7 @@
 #include "core/process/ProcessLifecycleTracker.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace zentrol {
 
@@ -9,6 +10,9 @@ bool ProcessLifecycleTracker::update(const std::vector<ProcessRow>& rows, const 
     bool changed = false;
     bool runsChanged = false;
     ++pass_;
+    // What ended at this pass, in the order found: put before the earlier
+    // ones at once, which moves each of those one time however many ended.
+    std::vector<EndedProcess> endedNow;
 
     // Each process seen before keeps its record in place, whose texts take
     // the new row's without being made again.
@@ -20,7 +24,7 @@ bool ProcessLifecycleTracker::update(const std::vector<ProcessRow>& rows, const 
         // The pid now names another process: the old one has ended.
         if (!isNew && record.row.sample.startTime && row.sample.startTime &&
             !isSameProcess(record.row.sample.startTime, row.sample.startTime)) {
-            insertEnded(endedFrom(record, now));
+            endedNow.push_back(endedFrom(record, now));
             changed = true;
             record = Live{};
             isNew = true;
@@ -53,13 +57,14 @@ bool ProcessLifecycleTracker::update(const std::vector<ProcessRow>& rows, const 
             continue;
         }
         if (lastDate_) {
-            insertEnded(endedFrom(it->second, now));
+            endedNow.push_back(endedFrom(it->second, now));
             changed = true;
         }
         it = live_.erase(it);
         runsChanged = true;
     }
 
+    insertEnded(std::move(endedNow));
     lastDate_ = now;
     const bool expired = expire(now);
     if (changed || expired || runsChanged) ++loopInputs_;
@@ -102,9 +107,11 @@ EndedProcess ProcessLifecycleTracker::endedFrom(const Live& record, Date now)
                         record.peak,  record.row.cpuPercent, record.row,   record.firstSeen};
 }
 
-void ProcessLifecycleTracker::insertEnded(EndedProcess process)
+void ProcessLifecycleTracker::insertEnded(std::vector<EndedProcess> processes)
 {
-    ended_.insert(ended_.begin(), std::move(process));
+    if (processes.empty()) return;
+    // Newest first: the last one found goes first.
+    ended_.insert(ended_.begin(), std::make_move_iterator(processes.rbegin()), std::make_move_iterator(processes.rend()));
     if (ended_.size() > maxEnded) ended_.resize(maxEnded);
 }
 

@@ -65,7 +65,7 @@ private:
     };
 
     static EndedProcess endedFrom(const Live& record, Date now);
-    void insertEnded(EndedProcess process);
+    void insertEnded(std::vector<EndedProcess> processes);
 
     PidMap<Live> live_;
     std::vector<EndedProcess> ended_;  // newest first

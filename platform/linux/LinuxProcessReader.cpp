@@ -227,6 +227,7 @@ std::vector<int32_t> LinuxProcessReader::listAllPIDs()
         ::close(executableWatch_);
         executableWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         watched_.clear();
+        watchedFiles_.clear();
         ++executableEvents_;
     }
     for (auto it = known_.begin(); it != known_.end();) {
@@ -608,10 +609,19 @@ bool LinuxProcessReader::watchExecutable(const Known& known, std::string_view pa
         if (file) break;
     }
     // The watch is on the file the process runs, not one put in its place
-    // since the link was read.
-    struct stat watchedFile {}, executable {};
-    return ::stat(std::string(path).c_str(), &watchedFile) == 0 && ::fstatat(known.folder, "exe", &executable, 0) == 0 &&
-           watchedFile.st_dev == executable.st_dev && watchedFile.st_ino == executable.st_ino;
+    // since the link was read. The file a path names is looked up once for
+    // all the processes that run it: the watches report any change to it.
+    std::string key(path);
+    auto named = watchedFiles_.find(key);
+    if (named == watchedFiles_.end() || named->second.events != executableEvents_) {
+        struct stat watchedFile {};
+        if (::stat(key.c_str(), &watchedFile) != 0) return false;
+        named = watchedFiles_.insert_or_assign(std::move(key), WatchedFile{watchedFile.st_dev, watchedFile.st_ino, executableEvents_})
+                    .first;
+    }
+    struct stat executable {};
+    return ::fstatat(known.folder, "exe", &executable, 0) == 0 && named->second.device == executable.st_dev &&
+           named->second.inode == executable.st_ino;
 }
 
 void LinuxProcessReader::drainExecutableEvents()

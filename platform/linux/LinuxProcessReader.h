@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -237,6 +239,14 @@ private:
     // inotify watch; and the events seen, counted.
     int executableWatch_ = -1;
     std::unordered_map<std::string, int> watched_;
+    // The file each watched executable path named when looked up, and the
+    // events seen by then: it stands while no event came since.
+    struct WatchedFile {
+        dev_t device = 0;
+        ino_t inode = 0;
+        uint64_t events = 0;
+    };
+    std::unordered_map<std::string, WatchedFile> watchedFiles_;
     uint64_t executableEvents_ = 0;
     std::vector<char> entries_;    // a listing's directory entries
     std::vector<int32_t> tids_;

@@ -237,6 +237,14 @@ TEST(ProcessCells, TheCopiedStandInIconMatchesTheDrawnOne)
     }
 }
 
+// The cells of a line with a bar and a trend, as the tests of its painting draw it.
+ProcessCellContext cpuMemoryAndTrend()
+{
+    ProcessCellContext context;
+    context.columns = {ProcessColumnID::cpu, ProcessColumnID::memory, ProcessColumnID::trend};
+    return context;
+}
+
 // A selected, busy line painted through pieces of the area a tick repaints
 // (its bar and highlight filled in plain stretches where their rounded ends
 // are not, its trend's line filled as an outline past one device pixel)
@@ -245,8 +253,7 @@ TEST(ProcessCells, ALinePaintedInPiecesShowsWhatItShowsPaintedWhole)
 {
     DisplayUnits::setCurrent(DisplayUnits::defaultUnits());
     const ProcessListTheme theme = ProcessListTheme::make(false, false, false);
-    ProcessCellContext context;
-    context.columns = {ProcessColumnID::cpu, ProcessColumnID::memory, ProcessColumnID::trend};
+    ProcessCellContext context = cpuMemoryAndTrend();
     const ProcessNode node(makeRow(70, "worker", 61.5));
     ProcessRowInputs in;
     in.node = &node;
@@ -272,31 +279,95 @@ TEST(ProcessCells, ALinePaintedInPiecesShowsWhatItShowsPaintedWhole)
             pieces += piece;
         EXPECT_EQ(render(&pieces), render(nullptr));
 
-        // The band alone is the rounded shape, but for rounding at its ends.
-        const auto band = [&](bool plain) {
-            QImage image(QSize(300, 40) * ratio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            const QRectF box(4, 4, 250.3, 27);
-            const QColor color(200, 40, 40, 40);
-            if (plain) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(color);
-                painter.drawRoundedRect(box, 4, 4);
-            } else {
-                ProcessRowPainter::fillRoundedBand(painter, box, 4, color);
-            }
-            return image;
+        // The band alone is the rounded shape, but for rounding at its ends:
+        // a bar as wide as a line, one a little wider than its rounding, one
+        // from a fraction of a point, and the selection's rounding.
+        struct Band {
+            const char* name;
+            QRectF box;
+            qreal radius;
         };
-        const QImage plain = band(true), filled = band(false);
-        int largest = 0;
-        for (int y = 0; y < plain.height(); ++y)
-            for (int x = 0; x < plain.width(); ++x)
-                largest = std::max({largest, std::abs(qRed(plain.pixel(x, y)) - qRed(filled.pixel(x, y))),
-                                    std::abs(qGreen(plain.pixel(x, y)) - qGreen(filled.pixel(x, y)))});
-        EXPECT_LE(largest, 2);
+        for (const Band& b : {Band{"a line's width", QRectF(4, 4, 850.3, 27), 4}, Band{"short", QRectF(4, 4, 250.3, 27), 4},
+                              Band{"barely past its rounding", QRectF(4, 4, 10.6, 27), 4},
+                              Band{"from a fraction", QRectF(4.4, 4, 120, 27), 4},
+                              Band{"the selection", QRectF(4, 4, 850, 27), 5}}) {
+            SCOPED_TRACE(b.name);
+            const auto band = [&](bool plain) {
+                QImage image(QSize(900, 40) * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                const QColor color(200, 40, 40, 40);
+                if (plain) {
+                    painter.setPen(Qt::NoPen);
+                    painter.setBrush(color);
+                    painter.drawRoundedRect(b.box, b.radius, b.radius);
+                } else {
+                    ProcessRowPainter::fillRoundedBand(painter, b.box, b.radius, color);
+                }
+                return image;
+            };
+            const QImage plain = band(true), filled = band(false);
+            int largest = 0;
+            for (int y = 0; y < plain.height(); ++y)
+                for (int x = 0; x < plain.width(); ++x)
+                    largest = std::max({largest, std::abs(qRed(plain.pixel(x, y)) - qRed(filled.pixel(x, y))),
+                                        std::abs(qGreen(plain.pixel(x, y)) - qGreen(filled.pixel(x, y)))});
+            EXPECT_LE(largest, 2);
+        }
+    }
+}
+
+// Any strip of a line painted again over what was there shows what the whole
+// line shows: the icon, the name and each badge are drawn wherever the strip
+// meets them, however little of them it covers.
+TEST(ProcessCells, AStripOfALinePaintedAgainShowsWhatTheWholeLineShows)
+{
+    DisplayUnits::setCurrent(DisplayUnits::defaultUnits());
+    const ProcessListTheme theme = ProcessListTheme::make(false, false, false);
+    ProcessCellContext context = cpuMemoryAndTrend();
+    ProcessRow restricted = makeRow(71, "a-much-longer-process-name", 2.5);
+    restricted.sample.accessDenied = true;
+    const ProcessNode plain(makeRow(70, "worker", 61.5));
+    const ProcessNode badged(restricted);
+    const ProcessNode group(makeRow(-7, "Firefox", 3), std::nullopt, AppGroupInfo{"/usr/lib/firefox", 70, 4});
+    struct Case {
+        const char* name;
+        const ProcessNode* node;
+        bool isNew, suspended;
+    };
+    const QRectF line(0, 4, 600, ProcessRowMetrics::height(false));
+    for (const Case& c : {Case{"a plain line", &plain, false, false}, Case{"new, suspended and restricted", &badged, true, true},
+                          Case{"an app group", &group, true, false}}) {
+        SCOPED_TRACE(c.name);
+        ProcessRowInputs in;
+        in.node = c.node;
+        in.isNew = c.isNew;
+        in.suspended = c.suspended;
+        in.barFraction = 0.3;  // its end under the name
+        for (int i = 0; i < 60; ++i) in.history.push_back(30 + 25 * std::sin(i * 0.4));
+        for (const qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(ratio);
+            context.pixelRatio = ratio;
+            QImage whole(QSize(600, 40) * ratio, QImage::Format_ARGB32_Premultiplied);
+            whole.setDevicePixelRatio(ratio);
+            whole.fill(theme.background);
+            {
+                QPainter painter(&whole);
+                ProcessRowPainter::paintRow(painter, line, in, context, theme, nullptr);
+            }
+            for (int x = 0; x < 600; x += 5) {
+                const QRegion strip(QRect(x, 0, 5, 40));
+                QImage again = whole;
+                QPainter painter(&again);
+                painter.setClipRegion(strip);
+                painter.fillRect(QRect(x, 0, 5, 40), theme.background);
+                ProcessRowPainter::paintRow(painter, line, in, context, theme, &strip);
+                painter.end();
+                if (again != whole) ADD_FAILURE() << "the strip from " << x << " differs";
+            }
+        }
     }
 }
 
@@ -678,6 +749,19 @@ TEST(ProcessListSection, ATickSignsEachLineOnScreenOnce)
     s.apply(rows);
     QApplication::processEvents();
     EXPECT_TRUE(painted.region.isEmpty()) << "the same figures";
+
+    // A tick in which a process ends signs each line once too, and the
+    // ended group lists it.
+    before = list.signaturesMade();
+    const int32_t gone = rows.back().sample.pid;
+    rows.pop_back();
+    s.apply(rows);
+    const QImage afterEnd = onScreenImage();
+    EXPECT_EQ(list.signaturesMade() - before, onScreen);
+    const auto ended = list.listedEnded();
+    EXPECT_TRUE(std::ranges::any_of(ended, [&](const EndedProcess* e) { return e->pid == gone; }));
+    list.viewport()->repaint();
+    EXPECT_EQ(onScreenImage(), afterEnd) << "what a whole repaint shows";
 }
 
 // The per-process network readings (a walk of the kernel's socket table)

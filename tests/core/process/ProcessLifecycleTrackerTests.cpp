@@ -138,6 +138,27 @@ TEST(ProcessLifecycleTracker, KeepsAtMost200EndedRecords)
     EXPECT_EQ(tracker.ended().size(), ProcessLifecycleTracker::maxEnded);
 }
 
+// Many processes ending at each of two passes: the later ones come first,
+// and the oldest are the ones let go.
+TEST(ProcessLifecycleTracker, ProcessesEndedTogetherComeBeforeTheEarlierOnes)
+{
+    ProcessLifecycleTracker tracker;
+    std::vector<ProcessRow> rows;
+    for (int32_t pid = 1; pid <= 250; ++pid) rows.push_back(processLifecycleTrackerRow(pid, 1.0));
+    tracker.update(rows, {}, at(1));
+    rows.erase(rows.begin(), rows.begin() + 150);
+    EXPECT_TRUE(tracker.update(rows, {}, at(2)));
+    EXPECT_TRUE(tracker.update({}, {}, at(3)));
+    const auto& ended = tracker.ended();
+    ASSERT_EQ(ended.size(), ProcessLifecycleTracker::maxEnded);
+    for (size_t i = 0; i < ended.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool last = i < 100;
+        EXPECT_EQ(ended[i].endedAt, at(last ? 3 : 2));
+        EXPECT_EQ(ended[i].pid > 150, last);
+    }
+}
+
 TEST(ProcessLifecycleTracker, EndedRecordsExpireAfter600Seconds)
 {
     ProcessLifecycleTracker tracker;
