@@ -77,7 +77,7 @@ QRectF visibleArea(const QWidget* widget, const QWidget* window)
 }  // namespace
 
 HalvoraFocusRing::HalvoraFocusRing(QAbstractButton* control, Shape shape)
-    : QObject(control), control_(control), shape_(std::move(shape))
+    : QObject(control), control_(control), button_(control), shape_(std::move(shape))
 {
     control->setFocusPolicy(Qt::TabFocus);
     control->setProperty(ringProperty, QVariant::fromValue(static_cast<QObject*>(this)));
@@ -211,7 +211,7 @@ bool HalvoraFocusRing::eventFilter(QObject* watched, QEvent* event)
         // Space presses every button already; Return and Enter activate it too.
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (!key->isAutoRepeat() && control_->isEnabled()) control_->click();
+            if (!key->isAutoRepeat() && button_->isEnabled()) button_->click();
             return true;
         }
         break;

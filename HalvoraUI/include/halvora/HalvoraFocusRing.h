@@ -73,7 +73,10 @@ private:
     void sync();
     void watchAncestors(bool watch);
 
-    QPointer<QAbstractButton> control_;
+    // Held as a widget: its focus leaves while ~QWidget runs, when it is no
+    // longer a button.
+    QPointer<QWidget> control_;
+    QAbstractButton* button_;
     Shape shape_;
     bool keyboard_ = false;  // focus is there for the keyboard's sake
     QPointer<QWidget> layer_;
