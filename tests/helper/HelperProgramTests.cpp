@@ -280,6 +280,17 @@ protected:
     std::string socket = dir.file("helper.sock");
     std::string log = dir.file("helper.log");
     std::vector<std::string> asTheApp{"--app", test::thisProgram(), "--group", test::ownGroupName(), "--smc", "simulated"};
+
+    // The helper started for `app` run by members of the group nogroup.
+    std::unique_ptr<Daemon> daemonForMembers(const std::string& app)
+    {
+        const auto listener = HelperListener::bind(socket, 65534u);
+        if (!listener) return nullptr;
+        auto daemon = std::make_unique<Daemon>(
+            std::vector<std::string>{"--app", app, "--group", "nogroup", "--smc", "simulated"}, *listener, log);
+        ::close(*listener);
+        return daemon;
+    }
 };
 
 TEST_F(HelperProgram, StartedWithASocketFromSystemdItServesTheApp)
@@ -384,10 +395,8 @@ TEST_F(HelperProgram, AGroupMembersAppWithCodeLoadedIntoItOrTracedGetsNoAnswer)
     const test::ReachableCopies copies({test::thisProgramInTheBuild(), ZENTROL_INJECTED_LIBRARY});
     ASSERT_TRUE(copies.made());
     const std::string app = copies.file(test::thisProgramInTheBuild());
-    const auto listener = HelperListener::bind(socket, 65534u);
-    ASSERT_TRUE(listener);
-    Daemon daemon({"--app", app, "--group", "nogroup", "--smc", "simulated"}, *listener, log);
-    ::close(*listener);
+    const auto daemon = daemonForMembers(app);
+    ASSERT_TRUE(daemon);
 
     const std::string library = copies.file(ZENTROL_INJECTED_LIBRARY);
     const std::vector<std::string> injecting{
@@ -425,8 +434,8 @@ TEST_F(HelperProgram, AGroupMembersAppWithCodeLoadedIntoItOrTracedGetsNoAnswer)
         }
         EXPECT_EQ(member.said(), c.said) << test::readFile(log);
     }
-    ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);
-    EXPECT_EQ(daemon.exitStatus(), 0);
+    ASSERT_EQ(::kill(daemon->pid(), SIGTERM), 0);
+    EXPECT_EQ(daemon->exitStatus(), 0);
 }
 
 // A member writing into the app: stopped at its start, before its first
@@ -493,10 +502,8 @@ TEST_F(HelperProgram, AGroupMembersAppThatHidesCodeLoadedOrWrittenIntoItGetsNoAn
     const test::ReachableCopies copies({test::thisProgramInTheBuild()});
     ASSERT_TRUE(copies.made());
     const std::string app = copies.file(test::thisProgramInTheBuild());
-    const auto listener = HelperListener::bind(socket, 65534u);
-    ASSERT_TRUE(listener);
-    Daemon daemon({"--app", app, "--group", "nogroup", "--smc", "simulated"}, *listener, log);
-    ::close(*listener);
+    const auto daemon = daemonForMembers(app);
+    ASSERT_TRUE(daemon);
 
     // The member's own copy of the library, as it would build one.
     const std::string own = dir.file("libown.so");
@@ -545,8 +552,8 @@ TEST_F(HelperProgram, AGroupMembersAppThatHidesCodeLoadedOrWrittenIntoItGetsNoAn
         GroupMember member(c.environment, c.command);
         EXPECT_EQ(member.said(), c.said) << test::readFile(log);
     }
-    ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);
-    EXPECT_EQ(daemon.exitStatus(), 0);
+    ASSERT_EQ(::kill(daemon->pid(), SIGTERM), 0);
+    EXPECT_EQ(daemon->exitStatus(), 0);
 }
 
 TEST_F(HelperProgram, StartedDirectlyItMakesItsOwnSocketForTheGroup)

@@ -208,13 +208,8 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
         // Create Certificate asks first; cancelled, nothing is made.
         const auto answer = [&](bool create, QString* title, QString* text) {
             QTimer::singleShot(0, [=] {
-                QWidget* modal = QApplication::activeModalWidget();
-                auto* box = qobject_cast<ConfirmationAlert*>(modal);
-                if (!box) {
-                    ADD_FAILURE() << "no kit alert asks";
-                    if (modal) modal->close();
-                    return;
-                }
+                auto* box = test::openAlert();
+                if (!box) return;
                 *title = box->title();
                 *text = box->message();
                 if (create && std::string_view(damage.name) == "key, garbage")

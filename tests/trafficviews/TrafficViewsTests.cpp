@@ -565,13 +565,8 @@ TEST(TrafficViews, CertificateGuideNoteEndsWithItsOperation)
     QKeySequence accelerator;
     std::optional<HalvoraButton::Kind> drawnAs;
     QTimer::singleShot(0, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* box = qobject_cast<ConfirmationAlert*>(modal);
-        if (!box) {
-            ADD_FAILURE() << "no kit alert asks";
-            if (modal) modal->close();
-            return;
-        }
+        auto* box = test::openAlert();
+        if (!box) return;
         test::saveSnapshot(box->grab().toImage(), "certificate-remove-confirmation.png");
         for (HalvoraButton* button : box->findChildren<HalvoraButton*>())
             if (button->kind() == HalvoraButton::Kind::destructive) {

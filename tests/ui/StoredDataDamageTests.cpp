@@ -51,6 +51,7 @@
 #include "platform/linux/LinuxToolRunner.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/TableToolRunner.h"
+#include "tests/support/ReachableCopies.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/PrivateBus.h"
 #include "tests/ui/UiTestSupport.h"
@@ -190,11 +191,15 @@ constexpr const char* runuser = "/usr/sbin/runuser";
 // the current test alone, as another user. A failure in it is said here.
 void runAgainAsAnotherUser(const Damage& damage)
 {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // nobody runs a copy of this program, made once: the checkout may lie in
+    // a folder only its owner enters.
+    static const test::ReachableCopies copy({test::thisProgramInTheBuild()});
+    ASSERT_TRUE(copy.made()) << "a copy of this program nobody can run";
     ToolRequest request;
     request.path = runuser;
-    request.arguments = {"-u", "nobody", "--", std::filesystem::read_symlink("/proc/self/exe").string(),
-                         "--gtest_filter=" + std::string(test->test_suite_name()) + "." + test->name()};
+    request.arguments = {"-u", "nobody", "--", copy.file(test::thisProgramInTheBuild()),
+                         "--gtest_filter=" + std::string(info->test_suite_name()) + "." + info->name()};
     request.environment = {std::string(onlyCaseVariable) + "=" + damage.name, "QT_QPA_PLATFORM=offscreen",
                            "PATH=/usr/bin:/bin"};
     request.timeoutSeconds = 240;

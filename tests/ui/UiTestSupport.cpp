@@ -328,4 +328,15 @@ bool clickAlertButton(ConfirmationAlert* alert, const QString& title)
     return true;
 }
 
+ConfirmationAlert* openAlert()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* alert = qobject_cast<ConfirmationAlert*>(modal);
+    if (!alert) {
+        ADD_FAILURE() << "no kit alert asks";
+        if (modal) modal->close();
+    }
+    return alert;
+}
+
 }  // namespace zentrol::test

@@ -122,6 +122,9 @@ void expectPainted(QWidget* widget, const QStringList& texts, const QStringList&
 HalvoraButton* alertButton(const ConfirmationAlert* alert, const QString& title);
 // Clicks that button as the user would; false when there is none.
 bool clickAlertButton(ConfirmationAlert* alert, const QString& title);
+// The kit's alert open as the application's modal window; anything else
+// open there is a failure, and is closed so the test goes on.
+ConfirmationAlert* openAlert();
 
 // What a widget is asked to paint, gathered.
 class PaintRecorder : public QObject {
