@@ -295,6 +295,7 @@ protected:
 
 TEST_F(HelperProgram, StartedWithASocketFromSystemdItServesTheApp)
 {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the helper answers only code that root owns, and this build is yours";
     const auto listener = HelperListener::bind(socket, std::nullopt);
     ASSERT_TRUE(listener);
     Daemon daemon(asTheApp, *listener, log);
@@ -355,6 +356,7 @@ TEST_F(HelperProgram, APeerThatIsNotTheInstalledAppGetsNoAnswer)
 // the app's own connection is answered.
 TEST_F(HelperProgram, OnlyTheAppItselfIsAnsweredNotWhoeverSharesItsSocket)
 {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the helper answers only code that root owns, and this build is yours";
     if (!test::onPath("python3")) GTEST_SKIP() << "no python3";
     const auto listener = HelperListener::bind(socket, std::nullopt);
     ASSERT_TRUE(listener);

@@ -252,6 +252,7 @@ TEST(HelperConnection, NothingIsAskedWithoutRestrictedProcessesOrWhileDisabled)
 TEST(HelperConnection, TheBuiltDaemonAnswers)
 {
     if (!fs::exists(helperProgram())) GTEST_SKIP() << "the helper isn't built";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the helper answers only code that root owns, and this build is yours";
     ClientRig rig(helperProgram());
     RealHelper helper(rig.socket, rig.dir.file("helper.log"));
     test::OtherUsersProcess nobodys;
@@ -824,6 +825,7 @@ TEST(FanControlPanel, OffersOnlyUsableFansAndSendsASpeedOnRelease)
 TEST(FanControlPanel, ManualSpeedReachesTheFanThroughTheDaemon)
 {
     if (!fs::exists(helperProgram())) GTEST_SKIP() << "the helper isn't built";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the helper answers only code that root owns, and this build is yours";
     test::TempDir machine;
     fs::copy(test::fixturePath("hwmon/two-fans"), machine.path(), fs::copy_options::recursive);
     const std::string target = machine.file("class/hwmon/hwmon1/fan1_target");
