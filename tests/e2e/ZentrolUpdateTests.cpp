@@ -70,7 +70,7 @@ ino_t inode(const std::string& path)
 bool mayReadExecutable(pid_t pid)
 {
     std::error_code error;
-    fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    (void)fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
     if (error) std::cout << "the running program's file is root's to read: that part is checked as root only\n";
     return !error;
 }
@@ -243,8 +243,9 @@ TEST_F(ZentrolUpdate, ABrokenStagedUpdateLeavesTheRunningVersionUntouched)
     ASSERT_TRUE(waitForSocket(zentrol));
     EXPECT_EQ(version(installed), current);
     EXPECT_EQ(inode(program), before);
-    if (::geteuid() == 0 || mayReadExecutable(zentrol.pid()))
+    if (::geteuid() == 0 || mayReadExecutable(zentrol.pid())) {
         EXPECT_EQ(inode("/proc/" + std::to_string(zentrol.pid()) + "/exe"), before);
+    }
     EXPECT_FALSE(fs::exists(staged->folder)) << "the broken update is removed";
     EXPECT_FALSE(fs::exists(installed + ".update"));
     EXPECT_FALSE(fs::exists(installed + ".previous"));
