@@ -38,6 +38,8 @@
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraSystemColor.h"
 #include "halvora/HalvoraThemeStore.h"
+#include "halvora/HalvoraEnvironment.h"
+#include "zentrol/desktop/DesktopAppearance.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
@@ -336,6 +338,46 @@ TEST_F(AppearanceGallery, EverySectionItsFieldsMenusAndDialogsReadInLightAndDark
         ASSERT_TRUE(test::clickAlertButton(failure, QStringLiteral("OK")));
         QCoreApplication::processEvents();
     }
+}
+
+// A confirmation left open while the appearance changes takes the new one
+// at once: its panel, title, message and buttons read in it.
+TEST_F(AppearanceGallery, AnOpenConfirmationFollowsAnAppearanceChange)
+{
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    app.navigation().setSection(ZentrolSection::processes);
+    MainWindow* window = mainWindow(app);
+    ASSERT_TRUE(window);
+    test::activate(window);
+    auto* processes = qobject_cast<ProcessesSection*>(window->sectionView());
+    ASSERT_TRUE(processes);
+    ASSERT_TRUE(test::waitUntil([&] { return !processes->list().nodes().empty(); }));
+    // Settings' appearance, and the desktop's scheme while the app follows it.
+    const std::pair<const char*, std::function<void(bool)>> ways[] = {
+        {"setting", [](bool dark) { showLook({"", dark, 1}); }},
+        {"desktop", [](bool dark) {
+             HalvoraThemeStore::shared().setMode(HalvoraAppearanceMode::system);
+             HalvoraEnvironment::setDesktop({dark, false, false, false});
+             for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+         }}};
+    for (const auto& [way, appear] : ways)
+        for (const test::Look& look : test::looks) {
+            SCOPED_TRACE(std::string(way) + " " + look.name);
+            appear(!look.dark);
+            processes->list().confirmation().request(
+                requestForRow(app.monitor(), processes->list().nodes().front().row, PendingSignal::Kind::quit));
+            ConfirmationAlert* alert = processes->list().confirmation().dialog();
+            ASSERT_TRUE(alert);
+            alert->adjustSize();
+            QCoreApplication::processEvents();
+            appear(look.dark);
+            expectReadableWindow(alert, look, std::string("confirmation-switched-") + way);
+            processes->list().confirmation().cancel();
+        }
+    HalvoraEnvironment::setDesktop({});
 }
 
 // The Settings window, each of its panes in every look: the pane's labels
