@@ -160,6 +160,20 @@ MainWindow* mainWindow(const ZentrolApp& app)
     return qobject_cast<MainWindow*>(app.windows().window(AppWindows::mainID));
 }
 
+// The composed app, launched with its main window on Processes.
+struct AppOnProcesses {
+    AppInstance instance;
+    ZentrolApp app{{{}, {}, false}};
+    MainWindow* window = nullptr;
+    AppOnProcesses()
+    {
+        EXPECT_TRUE(instance.listen());
+        app.launch(instance);
+        app.navigation().setSection(ZentrolSection::processes);
+        window = mainWindow(app);
+    }
+};
+
 void showLook(const test::Look& look)
 {
     HalvoraThemeStore::shared().setMode(look.dark ? HalvoraAppearanceMode::dark : HalvoraAppearanceMode::light);
@@ -216,12 +230,9 @@ void expectReadableMenu(QMenu* menu, const test::Look& look, const std::string& 
 // appearance, and the section paints the theme, never the toolkit's grey.
 TEST_F(AppearanceGallery, EverySectionItsFieldsMenusAndDialogsReadInLightAndDark)
 {
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
-    app.navigation().setSection(ZentrolSection::processes);
-    MainWindow* window = mainWindow(app);
+    AppOnProcesses composed;
+    ZentrolApp& app = composed.app;
+    MainWindow* window = composed.window;
     ASSERT_TRUE(window);
     window->resize(1180, 760);
     test::activate(window);
@@ -344,12 +355,9 @@ TEST_F(AppearanceGallery, EverySectionItsFieldsMenusAndDialogsReadInLightAndDark
 // at once: its panel, title, message and buttons read in it.
 TEST_F(AppearanceGallery, AnOpenConfirmationFollowsAnAppearanceChange)
 {
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
-    app.navigation().setSection(ZentrolSection::processes);
-    MainWindow* window = mainWindow(app);
+    AppOnProcesses composed;
+    ZentrolApp& app = composed.app;
+    MainWindow* window = composed.window;
     ASSERT_TRUE(window);
     test::activate(window);
     auto* processes = qobject_cast<ProcessesSection*>(window->sectionView());
