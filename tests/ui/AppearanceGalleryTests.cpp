@@ -351,9 +351,9 @@ TEST_F(AppearanceGallery, EverySectionItsFieldsMenusAndDialogsReadInLightAndDark
     }
 }
 
-// A confirmation left open while the appearance changes takes the new one
-// at once: its panel, title, message and buttons read in it.
-TEST_F(AppearanceGallery, AnOpenConfirmationFollowsAnAppearanceChange)
+// A confirmation or a menu left open while the appearance changes takes the
+// new one at once: its panel, title, message, buttons and entries read in it.
+TEST_F(AppearanceGallery, AnOpenConfirmationOrMenuFollowsAnAppearanceChange)
 {
     AppOnProcesses composed;
     ZentrolApp& app = composed.app;
@@ -384,6 +384,16 @@ TEST_F(AppearanceGallery, AnOpenConfirmationFollowsAnAppearanceChange)
             appear(look.dark);
             expectReadableWindow(alert, look, std::string("confirmation-switched-") + way);
             processes->list().confirmation().cancel();
+
+            // A process's context menu open meanwhile.
+            appear(!look.dark);
+            QMenu* context = processes->list().makeContextMenu(processes->list().nodes().front(), window);
+            ASSERT_TRUE(context);
+            context->popup(QPoint(40, 40));
+            QCoreApplication::processEvents();
+            appear(look.dark);
+            expectReadableMenu(context, look, std::string("process-switched-") + way);
+            delete context;
         }
     HalvoraEnvironment::setDesktop({});
 }
