@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTextLayout>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -43,6 +44,7 @@
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraHelp.h"
+#include "halvora/HalvoraScrollBars.h"
 #include "halvora/HalvoraSymbol.h"
 #include "halvora/HalvoraThemeColor.h"
 #include "halvora/HalvoraType.h"
@@ -494,6 +496,51 @@ constexpr int appsLabelHeight = 16 + 3;  // "Apps behind this number" and the ga
 
 namespace {
 
+// What a popover shows above its footer: as tall as its content wants, and
+// scrolled where the popover is held shorter, so the footer's buttons always
+// show on the screen.
+class PanelBody final : public QScrollArea {
+public:
+    explicit PanelBody(QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        viewport()->setAutoFillBackground(false);
+        halvoraScrollBars(this);
+    }
+    // The one widget shown; the one before is handed back.
+    QWidget* replace(QWidget* content)
+    {
+        QWidget* old = takeWidget();
+        setWidget(content);
+        // On the panel's own background (setWidget fills it with the toolkit's).
+        content->setAutoFillBackground(false);
+        updateGeometry();
+        return old;
+    }
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+    // All of the content unless the panel is held shorter.
+    QSize minimumSizeHint() const override
+    {
+        const bool held = parentWidget() && parentWidget()->maximumHeight() < QWIDGETSIZE_MAX;
+        return held ? QScrollArea::minimumSizeHint() : sizeHint();
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        // The content grew or shrank: so does the popover.
+        if (e->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::event(e);
+    }
+};
+
 // What the Overview's app lists read, for a popover.
 std::unique_ptr<OverviewContext> overviewContext(const MenuBarPanelContext& context)
 {
@@ -730,8 +777,15 @@ MenuBarMetricPanel::MenuBarMetricPanel(MenuBarMetric metric, MenuBarPanelContext
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
-    column->addWidget(new HealthSentenceRow(context_, this));
-    column->addWidget(new MenuBarMetricDetail(metric, context_, this));
+    auto* shown = new QWidget;
+    auto* inner = new QVBoxLayout(shown);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(10);
+    inner->addWidget(new HealthSentenceRow(context_, shown));
+    inner->addWidget(new MenuBarMetricDetail(metric, context_, shown));
+    auto* body = new PanelBody(this);
+    body->replace(shown);
+    column->addWidget(body);
     column->addWidget(new Hairline(this, Hairline::Weight::thin));
     footer_ = new MenuBarFooter(tr("Open ") + tr(title(metric).data()), [this] { openAction(); }, std::nullopt, {},
                                 context_, this);
@@ -789,6 +843,8 @@ DashboardPanel::DashboardPanel(MenuBarPanelContext context, QWidget* parent)
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(12, 12, 12, 12);
     layout_->setSpacing(10);
+    body_ = new PanelBody(this);
+    layout_->addWidget(body_);
     layout_->addWidget(new Hairline(this, Hairline::Weight::thin));
     footer_ = new MenuBarFooter(tr("Open Zentrol"), [this] { openAction(); }, std::nullopt, {}, context_, this);
     layout_->addWidget(footer_);
@@ -830,11 +886,10 @@ void DashboardPanel::rebuildContent()
 {
     busiest_ = nullptr;
     if (content_) {
-        layout_->removeWidget(content_);
         content_->hide();  // out of sight now, deleted once its own events are done
         content_->deleteLater();
     }
-    content_ = new QWidget(this);
+    content_ = new QWidget;
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -883,7 +938,8 @@ void DashboardPanel::rebuildContent()
         column->addWidget(new MenuBarMetricDetail(*detail_, context_, content_));
         footer_->setPrimaryTitle(tr("Open ") + tr(title(*detail_).data()));
     }
-    layout_->insertWidget(0, content_);
+    // The old content stays the panel's until deleted: its lists read the panel.
+    if (QWidget* old = static_cast<PanelBody*>(body_)->replace(content_)) old->setParent(this);
     if (QWidget* top = window()) top->adjustSize();
 }
 

@@ -179,6 +179,7 @@ private:
     std::optional<MenuBarMetric> detail_;
     QPointer<AppsBehindList> busiest_;
     QWidget* content_ = nullptr;
+    QWidget* body_ = nullptr;  // scrolls the content over the footer
     QVBoxLayout* layout_ = nullptr;
     MenuBarFooter* footer_ = nullptr;
     QPointer<ProcessMonitor> monitorAlive_;  // the app may end with the popover open

@@ -45,18 +45,42 @@ QPoint MenuBarPopover::placement(const QRect& anchor, const QSize& size, const Q
     return {x, y};
 }
 
+int MenuBarPopover::room(const QRect& anchor, const QRect& available)
+{
+    const bool below = anchor.center().y() < available.center().y();
+    const int from = below ? std::max(anchor.bottom() + 1 + gap, available.top()) : available.top();
+    const int to = below ? available.bottom() + 1 : std::min(anchor.top() - gap, available.bottom() + 1);
+    return std::max(to - from, 0);
+}
+
 void MenuBarPopover::showAt(const QRect& given)
 {
     const QRect anchor = given.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : given;
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    adjustSize();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
+    // No taller than the screen leaves beside the item: the content scrolls
+    // over its footer instead.
+    if (content_) {
+        const QMargins margins = layout()->contentsMargins();
+        content_->setMaximumHeight(std::max(room(anchor, available) - margins.top() - margins.bottom(), 1));
+    }
+    adjustSize();
+    anchor_ = anchor;
+    available_ = available;
     move(placement(anchor, sizeHint().expandedTo(size()), available));
     show();
     raise();
     activateWindow();
     if (content_) content_->setFocus();
+}
+
+void MenuBarPopover::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Content that grows while open keeps the popover beside its item: one
+    // over the item grows upwards.
+    if (isVisible() && !available_.isEmpty()) move(placement(anchor_, size(), available_));
 }
 
 void MenuBarPopover::hideEvent(QHideEvent* event)

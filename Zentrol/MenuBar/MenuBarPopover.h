@@ -21,6 +21,8 @@ public:
     void showAt(const QRect& anchor);
     // Where the popover goes for an anchor on a screen's available area.
     static QPoint placement(const QRect& anchor, const QSize& size, const QRect& available);
+    // How tall the popover may be there, between the item and the far edge.
+    static int room(const QRect& anchor, const QRect& available);
 
 signals:
     void closed();
@@ -28,10 +30,12 @@ signals:
 protected:
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPointer<QWidget> content_;
+    QRect anchor_, available_;  // where it was last shown
 };
 
 }  // namespace zentrol

@@ -38,6 +38,8 @@
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraSystemColor.h"
 #include "halvora/HalvoraThemeStore.h"
+#include "halvora/HalvoraEnvironment.h"
+#include "zentrol/desktop/DesktopAppearance.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
@@ -158,6 +160,20 @@ MainWindow* mainWindow(const ZentrolApp& app)
     return qobject_cast<MainWindow*>(app.windows().window(AppWindows::mainID));
 }
 
+// The composed app, launched with its main window on Processes.
+struct AppOnProcesses {
+    AppInstance instance;
+    ZentrolApp app{{{}, {}, false}};
+    MainWindow* window = nullptr;
+    AppOnProcesses()
+    {
+        EXPECT_TRUE(instance.listen());
+        app.launch(instance);
+        app.navigation().setSection(ZentrolSection::processes);
+        window = mainWindow(app);
+    }
+};
+
 void showLook(const test::Look& look)
 {
     HalvoraThemeStore::shared().setMode(look.dark ? HalvoraAppearanceMode::dark : HalvoraAppearanceMode::light);
@@ -214,12 +230,9 @@ void expectReadableMenu(QMenu* menu, const test::Look& look, const std::string& 
 // appearance, and the section paints the theme, never the toolkit's grey.
 TEST_F(AppearanceGallery, EverySectionItsFieldsMenusAndDialogsReadInLightAndDark)
 {
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
-    app.navigation().setSection(ZentrolSection::processes);
-    MainWindow* window = mainWindow(app);
+    AppOnProcesses composed;
+    ZentrolApp& app = composed.app;
+    MainWindow* window = composed.window;
     ASSERT_TRUE(window);
     window->resize(1180, 760);
     test::activate(window);
@@ -336,6 +349,53 @@ TEST_F(AppearanceGallery, EverySectionItsFieldsMenusAndDialogsReadInLightAndDark
         ASSERT_TRUE(test::clickAlertButton(failure, QStringLiteral("OK")));
         QCoreApplication::processEvents();
     }
+}
+
+// A confirmation or a menu left open while the appearance changes takes the
+// new one at once: its panel, title, message, buttons and entries read in it.
+TEST_F(AppearanceGallery, AnOpenConfirmationOrMenuFollowsAnAppearanceChange)
+{
+    AppOnProcesses composed;
+    ZentrolApp& app = composed.app;
+    MainWindow* window = composed.window;
+    ASSERT_TRUE(window);
+    test::activate(window);
+    auto* processes = qobject_cast<ProcessesSection*>(window->sectionView());
+    ASSERT_TRUE(processes);
+    ASSERT_TRUE(test::waitUntil([&] { return !processes->list().nodes().empty(); }));
+    // Settings' appearance, and the desktop's scheme while the app follows it.
+    const std::pair<const char*, std::function<void(bool)>> ways[] = {
+        {"setting", [](bool dark) { showLook({"", dark, 1}); }},
+        {"desktop", [](bool dark) {
+             HalvoraThemeStore::shared().setMode(HalvoraAppearanceMode::system);
+             HalvoraEnvironment::setDesktop({dark, false, false, false});
+             for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+         }}};
+    for (const auto& [way, appear] : ways)
+        for (const test::Look& look : test::looks) {
+            SCOPED_TRACE(std::string(way) + " " + look.name);
+            appear(!look.dark);
+            processes->list().confirmation().request(
+                requestForRow(app.monitor(), processes->list().nodes().front().row, PendingSignal::Kind::quit));
+            ConfirmationAlert* alert = processes->list().confirmation().dialog();
+            ASSERT_TRUE(alert);
+            alert->adjustSize();
+            QCoreApplication::processEvents();
+            appear(look.dark);
+            expectReadableWindow(alert, look, std::string("confirmation-switched-") + way);
+            processes->list().confirmation().cancel();
+
+            // A process's context menu open meanwhile.
+            appear(!look.dark);
+            QMenu* context = processes->list().makeContextMenu(processes->list().nodes().front(), window);
+            ASSERT_TRUE(context);
+            context->popup(QPoint(40, 40));
+            QCoreApplication::processEvents();
+            appear(look.dark);
+            expectReadableMenu(context, look, std::string("process-switched-") + way);
+            delete context;
+        }
+    HalvoraEnvironment::setDesktop({});
 }
 
 // The Settings window, each of its panes in every look: the pane's labels

@@ -263,8 +263,10 @@ TEST(MenuBarTray, TheCPUPopoverListsABusyShellAndTheDiskPopoverAReader)
 }
 
 // Clicks through the X server at a point of the screen.
-bool clickAt(const QPoint& at)
+bool clickAt(const QPoint& logical)
 {
+    // xdotool counts the screen's pixels, Qt points (QT_SCALE_FACTOR=2 makes two pixels of one).
+    const QPoint at = (QPointF(logical) * QGuiApplication::primaryScreen()->devicePixelRatio()).toPoint();
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                                               QStringLiteral("click"), QStringLiteral("1")});
@@ -272,8 +274,9 @@ bool clickAt(const QPoint& at)
 }
 
 // The whole app with its dashboard item in the tray, its window closed: a
-// click on the item opens the popover under the item, and one click on
-// "Open Zentrol" brings the window back, every time.
+// click on the item opens the popover right under the item (over it, for a
+// tray at the bottom edge), all of it on the screen at any scale, and one
+// click on "Open Zentrol" brings the window back, every time.
 TEST(MenuBarTray, ThePopoverOpensUnderItsItemAndOpenZentrolBringsTheWindowBackAtTheFirstClick)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !QSystemTrayIcon::isSystemTrayAvailable())
@@ -313,21 +316,32 @@ TEST(MenuBarTray, ThePopoverOpensUnderItsItemAndOpenZentrolBringsTheWindowBackAt
             popover = tray->popover();
             return popover && popover->isVisible() && popover->findChild<MenuBarFooter*>();
         }, 10));
+        // At its tallest: the busiest apps listed.
+        auto* panel = popover->findChild<DashboardPanel*>();
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(spinUntil([&] { return panel->busiestApps() && panel->busiestApps()->rows().size() >= 5; }, 15));
         QTest::qWait(300);  // laid out and placed
         const QRect placed = popover->frameGeometry();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        EXPECT_GE(placed.top(), icon().bottom()) << "under the item";
-        EXPECT_LE(placed.top(), icon().bottom() + 8) << "right under the item";
+        if (icon().center().y() < screen.center().y()) {
+            EXPECT_GE(placed.top(), icon().bottom()) << "under the item";
+            EXPECT_LE(placed.top(), icon().bottom() + 8) << "right under the item";
+        } else {
+            EXPECT_LE(placed.bottom(), icon().top()) << "over the item";
+            EXPECT_GE(placed.bottom(), icon().top() - 8) << "right over the item";
+        }
         EXPECT_TRUE(placed.left() <= icon().center().x() && icon().center().x() <= placed.right())
             << "across the item's middle";
         EXPECT_TRUE(screen.contains(placed)) << "on the screen";
         if (i == 0) {
-            screenshot(QStringLiteral("tray-dashboard-popover.png"));
+            screenshot("tray-dashboard-popover" + qEnvironmentVariable("ZENTROL_TRAY_LOOK") + ".png");
             const HalvoraAppearanceMode mode = HalvoraThemeStore::shared().mode();
             for (const test::Look& look : test::looks) {
                 HalvoraThemeStore::shared().setMode(look.dark ? HalvoraAppearanceMode::dark : HalvoraAppearanceMode::light);
                 QCoreApplication::processEvents();
-                test::render(popover, look.ratio).save(shotsFolder() + "/tray-dashboard-popover-" + look.name + ".png");
+                test::render(popover, look.ratio)
+                    .save(shotsFolder() + "/tray-dashboard-popover" + qEnvironmentVariable("ZENTROL_TRAY_LOOK") + "-" +
+                          look.name + ".png");
             }
             HalvoraThemeStore::shared().setMode(mode);
             QCoreApplication::processEvents();
@@ -335,6 +349,7 @@ TEST(MenuBarTray, ThePopoverOpensUnderItsItemAndOpenZentrolBringsTheWindowBackAt
         SoftCapsuleButton* open = popover->findChild<MenuBarFooter*>()->primaryButton();
         ASSERT_TRUE(open);
         ASSERT_EQ(open->text(), QStringLiteral("Open Zentrol"));
+        EXPECT_TRUE(screen.contains(QRect(open->mapToGlobal(QPoint(0, 0)), open->size()))) << "the button shows";
         ASSERT_TRUE(clickAt(open->mapToGlobal(open->rect().center())));
         if (spinUntil([&] { return window->isVisible(); }, 5)) ++broughtBack;
         EXPECT_FALSE(popover->isVisible()) << "the popover closes";

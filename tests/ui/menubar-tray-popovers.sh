@@ -19,4 +19,18 @@ start_session
 
 ZENTROL_HOME="$home" ZENTROL_TRAY_SHOTS="$out" QT_QPA_PLATFORM=xcb \
   "$tests" --gtest_filter='MenuBarTray.*'
+
+# The dashboard's popover at twice the scale, where the screen is only 500
+# points high: under a tray at the top edge, then over one at the bottom.
+dashboard='MenuBarTray.ThePopoverOpensUnderItsItem*'
+for edge in top bottom; do
+  if [ "$edge" = bottom ]; then
+    end_session
+    home="$(mktemp -d)"
+    tray_edge=bottom
+    start_session
+  fi
+  ZENTROL_HOME="$home" ZENTROL_TRAY_SHOTS="$out" ZENTROL_TRAY_LOOK="-$edge-2x" QT_SCALE_FACTOR=2 \
+    QT_QPA_PLATFORM=xcb "$tests" --gtest_filter="$dashboard"
+done
 echo "screenshots in $out"

@@ -1,6 +1,7 @@
 # Sourced by the tray tests: a private virtual display with trayer as its
 # system tray. Sets DISPLAY, xvfb and tray; end_session kills them.
-# Needs $home (a private folder) to exist.
+# Needs $home (a private folder) to exist; $tray_edge (top unless set) is
+# the screen edge the tray sits on.
 
 # Polls a command every tenth of a second for up to the given seconds: a
 # busy machine may take long to start a program or map a window.
@@ -26,7 +27,7 @@ start_display() {
 # trayer is a GTK program: without NO_AT_BRIDGE it first looks for the
 # accessibility bus, which can hold it for the bus's whole time-out.
 start_tray() {
-  NO_AT_BRIDGE=1 trayer --edge top --align right --height 24 --widthtype request --tint 0xeeeeee \
+  NO_AT_BRIDGE=1 trayer --edge "${tray_edge:-top}" --align right --height 24 --widthtype request --tint 0xeeeeee \
     --transparent false >"$home/trayer.log" 2>&1 &
   tray=$!
   await 90 tray_up_or_gone
