@@ -37,10 +37,6 @@ bool isOwnSealedProcess(uint32_t uid)
     return uid == own && own != 0;
 }
 
-}  // namespace
-
-namespace {
-
 constexpr const char* fileNames[] = {"stat", "status", "io", "statm", "schedstat", "comm"};
 
 // Descriptors kept open by every reader of the program together: at most
@@ -813,11 +809,16 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
         sample.residentBytes = status.residentBytes.value_or(0);
         sample.footprintBytes = status.footprintBytes().value_or(0);
         sample.threads = stat->threads;
-        // The process's own file counts its leader thread alone.
-        uint64_t wakeups = status.voluntarySwitches.value_or(0);
-        if (stat->threads > 1) wakeups += threadSwitches(pid, known);
-        else closeThreads(known);
-        if (disk) sample.io = ProcessIOCounters{disk->first, disk->second, wakeups, 0};
+        if (disk) {
+            // The process's own file counts its leader thread alone.
+            uint64_t wakeups = status.voluntarySwitches.value_or(0);
+            if (stat->threads > 1) wakeups += threadSwitches(pid, known);
+            else closeThreads(known);
+            sample.io = ProcessIOCounters{disk->first, disk->second, wakeups, 0};
+        } else {
+            // No counters to go with them: its threads' files are of no use.
+            closeThreads(known);
+        }
     }
     known.reading = reading;
     known.seenPass = pass_;
