@@ -26,20 +26,27 @@ constexpr auto blanks = [] {
 
 }  // namespace
 
-std::optional<ProcStat> ProcStat::parse(std::string_view line)
+std::optional<std::string_view> ProcStat::nameIn(std::string_view line)
 {
     const size_t open = line.find('(');
     // The last parenthesis: the name may hold any, so the line is searched from its end.
     const auto* last = line.empty() ? nullptr : static_cast<const char*>(::memrchr(line.data(), ')', line.size()));
     const size_t close = last ? static_cast<size_t>(last - line.data()) : std::string_view::npos;
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    return line.substr(open + 1, close - open - 1);
+}
+
+std::optional<ProcStat> ProcStat::parse(std::string_view line)
+{
+    const auto name = nameIn(line);
+    if (!name) return std::nullopt;
     ProcStat stat;
-    stat.name = std::string(line.substr(open + 1, close - open - 1));
+    stat.name = std::string(*name);
 
     // Walk the fields after the name without building a list: field 3 first.
     // Fields 3 to 22 must be there; the later ones are read where present.
     const auto blank = [](char c) { return blanks[static_cast<unsigned char>(c)]; };
-    const char* at = line.data() + close + 1;
+    const char* at = name->data() + name->size() + 1;
     const char* const end = line.data() + line.size();
     int field = 2;
     bool complete = false;

@@ -54,6 +54,8 @@ struct ProcStat {
     // The name in parentheses may hold anything, spaces and parentheses
     // included, so fields are counted after its last closing parenthesis.
     static std::optional<ProcStat> parse(std::string_view line);
+    // The name alone, between the first '(' and the last ')'.
+    static std::optional<std::string_view> nameIn(std::string_view line);
     static std::optional<ProcStat> read(int32_t pid, const std::string& procRoot = "/proc");
 };
 

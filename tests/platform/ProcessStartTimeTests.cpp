@@ -49,6 +49,32 @@ TEST(ProcStat, FieldsCountFromTheLastParenthesis)
     EXPECT_FALSE(ProcStat::parse("9 )a( R 4 0 0 0 0 0 0 0 0 0 1 2 0 0 0 0 1 0 77"));
 }
 
+// The name alone, as a workqueue worker's is checked: from the first '('
+// to the last ')', whatever it holds.
+TEST(ProcStat, TheNameRunsToTheLastParenthesis)
+{
+    const struct {
+        const char* line;
+        std::optional<std::string_view> name;
+    } cases[] = {
+        {"42 (tool) S 1 0", "tool"},
+        {"42 (Web (x) y) S 1 0", "Web (x) y"},
+        {"42 (a) b) S 1 0", "a) b"},
+        {"42 (two words ) S 1 0", "two words "},
+        {"42 (kworker/u8:1-events_unbound) I 2 0", "kworker/u8:1-events_unbound"},
+        {"42 () S 1 0", ""},
+        {"42 (tool S 1 0", std::nullopt},
+        {"42 )tool( S 1 0", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(ProcStat::nameIn(c.line), c.name);
+        const auto parsed = ProcStat::parse(std::string(c.line) + " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0 5");
+        EXPECT_EQ(parsed ? std::optional<std::string_view>(parsed->name) : std::nullopt, c.name);
+    }
+}
+
 TEST(ProcStatus, TheFieldsTheSamplerReads)
 {
     const auto status = ProcStatus::parse("Name:\tx\nUid:\t1000\t1001\t1002\t1003\nVmHWM:\t   300 kB\nVmRSS:\t   200 kB\n"
