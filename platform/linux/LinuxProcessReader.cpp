@@ -37,7 +37,7 @@ bool isOwnSealedProcess(uint32_t uid)
     return uid == own && own != 0;
 }
 
-constexpr const char* fileNames[] = {"stat", "status", "io", "statm", "schedstat", "comm"};
+constexpr const char* fileNames[] = {"stat", "status", "io", "statm", "schedstat"};
 
 // Descriptors kept open by every reader of the program together: at most
 // half of what the program may open, so the rest of it never runs short.
@@ -261,6 +261,22 @@ std::optional<uint64_t> LinuxProcessReader::voluntarySwitches(std::string_view s
     return field(status, "voluntary_ctxt_switches");
 }
 
+std::optional<LinuxProcessReader::Runs> LinuxProcessReader::parseSchedstat(std::string_view text)
+{
+    // "10243536 8189234 188\n": CPU time, time spent waiting to run, times run.
+    uint64_t values[3] = {};
+    for (uint64_t& value : values) {
+        const size_t start = text.find_first_not_of(' ');
+        if (start == std::string_view::npos) return std::nullopt;
+        text.remove_prefix(start);
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc()) return std::nullopt;
+        text.remove_prefix(static_cast<size_t>(end - text.data()));
+    }
+    if (!text.empty() && text.front() != '\n') return std::nullopt;
+    return Runs{values[0], values[2]};
+}
+
 std::optional<std::pair<uint64_t, uint64_t>> LinuxProcessReader::parseStatm(std::string_view text, uint64_t pageSize)
 {
     uint64_t values[3] = {};
@@ -388,6 +404,7 @@ void LinuxProcessReader::closeThreads(Known& known)
 void LinuxProcessReader::close(Known& known)
 {
     closeThreads(known);
+    known.runs.reset();
     if (known.taskFolder >= 0) {
         ::close(known.taskFolder);
         known.taskFolder = -1;
@@ -466,6 +483,24 @@ bool LinuxProcessReader::parentStands(Known& known)
 std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
 {
     if (pid <= 0) return std::nullopt;
+    if (const auto it = known_.find(pid); it != known_.end() && it->second.runs) {
+        // A kernel thread, through its kept schedstat (a kept file never shows
+        // another task that took the pid since): the times it was scheduled
+        // in count every run, one charged no time too, so the same CPU time
+        // and count prove that it did not run, and all of it stands as the
+        // clock's proof lets a process's stand below. It has no memory. A
+        // read taken as it switches out may show a run whose time and
+        // switch-out come later; the full read every `slowRefreshPasses`
+        // passes bounds that.
+        Known& known = it->second;
+        const auto runs = readFile(known, schedstatFile) == 0 ? parseSchedstat(buffer_.text()) : std::nullopt;
+        if (runs && runs == known.runs && known.complete && known.stat.state != 'R' &&
+            pass_ - known.fullReadPass < slowRefreshPasses && parentStands(known)) {
+            known.seenPass = pass_;
+            return known.reading;
+        }
+        return fullRead(pid, std::nullopt, runs);
+    }
     // Read before any file, so that whatever runs after it shows next time.
     const auto activity = activity_ ? activity_(pid) : std::nullopt;
     if (const auto it = known_.find(pid); it != known_.end() && activity) {
@@ -506,11 +541,10 @@ bool LinuxProcessReader::nameStands(Known& known)
 {
     // A workqueue's worker is renamed by the work it runs, and work that
     // took less than the scheduler charges leaves its clock as it was. It
-    // has no memory, and a kept file of it fails once it is gone.
-    if (readFile(known, commFile) != 0) return false;
-    std::string_view name = buffer_.text();
-    if (!name.empty() && name.back() == '\n') name.remove_suffix(1);
-    return name == known.stat.name;
+    // has no memory, and a kept file of it fails once it is gone. Its stat
+    // shows the name as comm does, and is the file kept for it.
+    if (readFile(known, statFile) != 0) return false;
+    return ProcStat::nameIn(buffer_.text()) == std::string_view(known.stat.name);
 }
 
 bool LinuxProcessReader::readMemory(Known& known)
@@ -657,7 +691,8 @@ ExecutableLink ExecutableLink::parse(std::string_view target)
     return link;
 }
 
-std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::optional<uint64_t> activity)
+std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::optional<uint64_t> activity,
+                                                           std::optional<Runs> runsBefore)
 {
     // Every file of the read comes through one open folder of the process,
     // so that all of them describe the one whose start time stat gives.
@@ -674,10 +709,10 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     }
     // A process that ran for less than a clock tick, without a page fault,
     // often writes its stat out as it did before: what it says is known.
-    const bool statAsBefore = error == 0 && !isNew && !entry->second.statText.empty() &&
-                              buffer_.text() == std::string_view(entry->second.statText);
+    bool statAsBefore = error == 0 && !isNew && !entry->second.statText.empty() &&
+                        buffer_.text() == std::string_view(entry->second.statText);
     if (error == 0 && !statAsBefore) statText_.assign(buffer_.text());
-    const auto stat = error != 0 ? std::nullopt
+    auto stat = error != 0 ? std::nullopt
                       : statAsBefore ? std::optional<ProcStat>(entry->second.stat)
                                      : ProcStat::parse(buffer_.text());
     if (!stat) {
@@ -695,6 +730,30 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
         if (openFolder(pid, known) != 0) {
             forget(pid);
             return std::nullopt;
+        }
+    }
+    // A kernel thread is shown idle at later passes by its schedstat, which
+    // must be read before all that this read keeps of it: read just before
+    // this read, or else now, and its stat read again after it.
+    std::optional<Runs> runs;
+    if (activity_ && stat->isKernelThread()) {
+        if (!isNew && runsBefore) {
+            runs = runsBefore;
+        } else if (readFile(known, schedstatFile) == 0 && (runs = parseSchedstat(buffer_.text()))) {
+            const uint64_t start = stat->startTicks;
+            if (readFile(known, statFile) != 0) {
+                forget(pid);
+                return std::nullopt;
+            }
+            if (buffer_.text() != std::string_view(statAsBefore ? known.statText : statText_)) {
+                statAsBefore = false;
+                statText_.assign(buffer_.text());
+                stat = ProcStat::parse(statText_);
+                if (!stat || stat->startTicks != start) {
+                    forget(pid);
+                    return std::nullopt;
+                }
+            }
         }
     }
     const bool refresh = isNew || pass_ - known.fullReadPass >= slowRefreshPasses;
@@ -786,6 +845,9 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
         known.statText.swap(statText_);
     }
     known.activity = activity;
+    // A thread that never was scheduled in counts no runs here (the kernel
+    // keeps no such counts), and a file that isn't kept would be opened again.
+    known.runs = runs && runs->scheduledIn > 0 && known.files[schedstatFile] >= 0 ? runs : std::nullopt;
     known.fullReadPass = pass_;
     // Only a process whose memory is shown (not refused) needs to know.
     if (!folderUID && !leaderIdle) known.hasMemory = status.residentBytes.has_value();

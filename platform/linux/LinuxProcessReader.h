@@ -42,7 +42,11 @@ struct ExecutableLink {
 // process's CPU clock (one system call, no file) tells whether any of its
 // threads ran since it was last read; one that didn't has the same CPU time,
 // threads, disk counters, wake-ups, name and user as then, as only its own
-// threads change those, and its path while the watch below saw nothing. Its memory is read again all the same (statm, the
+// threads change those, and its path while the watch below saw nothing. A
+// kernel thread is told idle by its schedstat instead, kept open and read
+// again in place: its CPU time and the times it was scheduled in, both as
+// they were, show it did not run (the count moves even for a run charged no
+// time, which the clock misses). Its memory is read again all the same (statm, the
 // cheapest file that holds it, or status where swap is in use): another
 // process may write into it, page it out, truncate a file it maps, and the
 // kernel reclaims under it, none of which runs it. The kernel adds a running
@@ -126,6 +130,15 @@ public:
     // ("size resident shared …" in pages; shared = file-backed and shmem
     // pages, so resident - shared is status's RssAnon).
     static std::optional<std::pair<uint64_t, uint64_t>> parseStatm(std::string_view text, uint64_t pageSize);
+    // What a thread's schedstat says of its runs: its CPU time in
+    // nanoseconds (first field) and the times it was scheduled in (third).
+    struct Runs {
+        uint64_t runtimeNs = 0;
+        uint64_t scheduledIn = 0;
+        bool operator==(const Runs&) const = default;
+    };
+    static std::optional<Runs> parseSchedstat(std::string_view text);
+
     // The leader's count plus those of the process's other threads, every
     // thread's status read afresh (for one-off readers); `buffer` is the
     // caller's, kept between calls.
@@ -133,7 +146,7 @@ public:
                                    std::string& buffer);
 
 private:
-    enum File : uint8_t { statFile, statusFile, ioFile, statmFile, schedstatFile, commFile, fileCount };
+    enum File : uint8_t { statFile, statusFile, ioFile, statmFile, schedstatFile, fileCount };
     enum ThreadFile : uint8_t { threadSchedstat, threadStatus, threadFileCount };
     struct Thread {
         int32_t tid = 0;
@@ -153,13 +166,16 @@ private:
         std::string statText;  // the stat file it was read from
         ProcessReading reading;
         std::optional<uint64_t> activity;  // the CPU clock before that read
+        // A kernel thread's schedstat, read before what that read kept of it
+        // and kept open: none where it can't prove the thread idle.
+        std::optional<Runs> runs;
         bool hasMemory = false;            // a kernel thread or a zombie has none
         bool complete = false;             // counters read, or refused
         uint32_t fullReadPass = 0;
         int folder = -1;          // /proc/PID, open
         bool folderKept = false;  // between passes; else closed when the read is over
         bool folderAtEnd = false;  // its listing is placed past its end
-        std::array<int, fileCount> files{-1, -1, -1, -1, -1, -1};  // kept only beside a kept folder
+        std::array<int, fileCount> files{-1, -1, -1, -1, -1};  // kept only beside a kept folder
         int taskFolder = -1;          // /proc/PID/task, kept only beside a kept folder
         std::vector<Thread> threads;  // but the main one, by tid
         // The main thread's CPU time (its schedstat, read before its status)
@@ -174,7 +190,9 @@ private:
         std::optional<uint64_t> parentStart;
     };
 
-    std::optional<ProcessReading> fullRead(int32_t pid, std::optional<uint64_t> activity);
+    // `runs`: a kernel thread's schedstat, read through its kept file just before.
+    std::optional<ProcessReading> fullRead(int32_t pid, std::optional<uint64_t> activity,
+                                           std::optional<Runs> runs = std::nullopt);
     // The exe link into `reading`, and a watch on what it names.
     void readExecutable(Known& known, ProcessReading& reading);
     bool executableStands(const Known& known) const;
@@ -183,8 +201,8 @@ private:
     // The memory of a process whose threads have not run, read again; false
     // when it can't be read (the process is gone).
     bool readMemory(Known& known);
-    // Whether a workqueue worker's name last read is its name still; false
-    // when it can't be read (it is gone).
+    // Whether a workqueue worker's name last read is its name still, as its
+    // stat gives it; false when it can't be read (it is gone).
     bool nameStands(Known& known);
     bool parentStands(Known& known);
     // The start of the process known under a pid when it is surely the one

@@ -250,7 +250,8 @@ struct ChangingProc {
         uint64_t readBytes = 4096;
         std::optional<std::string> exe = "/opt/tool/bin/tool";  // none: the link no longer resolves
         char state = 'S';
-        uint32_t flags = 0;  // the kernel's PF_* flags
+        uint32_t flags = 0;                    // the kernel's PF_* flags
+        std::optional<std::string> schedstat;  // none: no such file
     };
 
     void write(const Process& p)
@@ -279,6 +280,8 @@ struct ChangingProc {
                                                std::to_string((p.residentKB - p.anonymousKB) / page) + " 1 0 5 0\n");
         test::writeFile(folder + "/comm", p.name + "\n");
         test::writeFile(folder + "/io", "read_bytes: " + std::to_string(p.readBytes) + "\nwrite_bytes: 0\n");
+        // Written in place, as the kernel's files change under a descriptor kept open.
+        if (p.schedstat) test::writeFile(folder + "/schedstat", *p.schedstat);
         std::filesystem::remove(folder + "/exe");
         if (p.exe) std::filesystem::create_symlink(*p.exe, folder + "/exe");
     }
@@ -358,6 +361,155 @@ TEST(LinuxProcessReaderPasses, AWorkqueueWorkerRenamedWhileItsClockStoodShowsIts
         const auto kept = proc.reader->read(50);
         ASSERT_TRUE(kept);
         EXPECT_EQ(kept->kernelName, "tool");
+    }
+}
+
+// A kernel thread is proven idle by its schedstat, read again in place: its
+// CPU time (first field) and the times it was scheduled in (third) as they
+// were. Either moved, it is read again in full; neither moved, its reading
+// stands, whatever its clock says, until the full read that comes every
+// `slowRefreshPasses` passes. A user's process is told by its clock alone,
+// and a thread whose file counts no runs (the kernel keeps none) too.
+TEST(LinuxProcessReaderPasses, AKernelThreadScheduledInSinceItsLastReadIsReadAgain)
+{
+    constexpr uint32_t kernelThread = 0x00200000, worker = 0x00000020;
+    ChangingProc proc;
+    ChangingProc::Process kthreadd;
+    kthreadd.pid = 2;
+    kthreadd.ppid = 0;
+    kthreadd.name = "kthreadd";
+    kthreadd.flags = kernelThread;
+    kthreadd.exe.reset();
+    kthreadd.schedstat = "7000 10 40\n";
+    ChangingProc::Process kworker = kthreadd;
+    kworker.pid = 60;
+    kworker.ppid = 2;
+    kworker.name = "kworker/9:2-events";
+    kworker.flags = kernelThread | worker;
+    kworker.schedstat = "500 20 3\n";
+    ChangingProc::Process uncounted = kworker;
+    uncounted.pid = 61;
+    uncounted.name = "kworker/9:3-events";
+    uncounted.schedstat = "0 0 0\n";
+    ChangingProc::Process tool;
+    tool.schedstat = "900 30 12\n";
+    const std::vector<ChangingProc::Process*> all{&kthreadd, &tool, &kworker, &uncounted};
+    struct Read {
+        uint64_t ticks = 0;
+        std::string name;
+    };
+    // A pass over every process, the clocks moved: whatever ran by them alone is read again.
+    const auto pass = [&] {
+        for (const auto* p : all) proc.write(*p);
+        for (auto& [pid, clock] : proc.clocks) clock += 10;
+        proc.reader->listAllPIDs();
+        std::map<int32_t, Read> read;
+        for (const auto* p : all) {
+            const auto reading = proc.reader->read(p->pid);
+            EXPECT_TRUE(reading) << p->pid;
+            if (reading) read[p->pid] = {*reading->sample.cpuTimeNs, reading->kernelName};
+        }
+        return read;
+    };
+    const auto cpu = [](uint64_t ticks) { return processReaderTicksNs(ticks); };
+    proc.clocks = {{2, 1000}, {50, 1000}, {60, 1000}, {61, 1000}};
+    pass();
+
+    struct Step {
+        std::string name;
+        std::optional<std::string> schedstat;  // the worker's, none: as it was
+        uint64_t expectedTicks;
+        std::string expectedName;
+    };
+    const std::vector<Step> steps{
+        {"neither field moved", std::nullopt, 100, "kworker/9:2-events"},
+        {"scheduled in again, charged no time", "500 20 4\n", 300, "kworker/9:2-mm_percpu_wq"},
+        {"charged time, scheduled in as often", "650 20 4\n", 400, "kworker/9:2-mm_percpu_wq"},
+        {"only the time spent waiting moved", "650 90 4\n", 400, "kworker/9:2-mm_percpu_wq"},
+    };
+    uint64_t ticks = 200;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        kworker.ticks = ticks;
+        kworker.name = "kworker/9:2-mm_percpu_wq";
+        if (step.schedstat) kworker.schedstat = step.schedstat;
+        // The others' stat moves, their schedstat stands.
+        for (auto* p : {&tool, &uncounted, &kthreadd}) p->ticks = ticks;
+        const auto read = pass();
+        EXPECT_EQ(read.at(60).ticks, cpu(step.expectedTicks));
+        EXPECT_EQ(read.at(60).name, step.expectedName);
+        EXPECT_EQ(read.at(50).ticks, cpu(ticks)) << "a user's process ran by its clock";
+        EXPECT_EQ(read.at(61).ticks, cpu(ticks)) << "a file that counts no runs proves nothing";
+        EXPECT_EQ(read.at(2).ticks, cpu(100)) << "kthreadd did not run";
+        ticks += 100;
+    }
+
+    // The last full read of the worker was the third step's: it stands for
+    // `slowRefreshPasses` passes, then is read again all the same.
+    kworker.ticks = 5000;
+    int keptPasses = 0;
+    for (uint32_t i = 1; i <= LinuxProcessReader::slowRefreshPasses + 1; ++i) {
+        const auto read = pass();
+        if (read.at(60).ticks != cpu(5000)) {
+            EXPECT_EQ(read.at(60).ticks, cpu(400));
+            ++keptPasses;
+            continue;
+        }
+        break;
+    }
+    EXPECT_EQ(keptPasses, static_cast<int>(LinuxProcessReader::slowRefreshPasses) - 2)
+        << "one pass since that read was the last step's";
+}
+
+// A name may hold spaces and parentheses, the kernel's stat shows it as
+// given, and a workqueue worker's is checked from its stat: a worker whose
+// clock stood keeps its reading while its name is the one read, and shows
+// its new one when it was renamed.
+TEST(LinuxProcessReaderPasses, NamesWithSpacesAndParenthesesAreReadFromStat)
+{
+    constexpr uint32_t kernelThread = 0x00200000, worker = 0x00000020;
+    const std::vector<std::pair<std::string, std::string>> names{
+        {"kworker/9:2-events", "kworker/9:2-mm_percpu_wq"},
+        {"kworker/u8:1-ev ents)", "kworker/u8:1-(x) y"},
+        {"odd (name) ", ") ("},
+    };
+    for (const auto& [name, renamed] : names) {
+        SCOPED_TRACE(name);
+        ChangingProc proc;
+        ChangingProc::Process kworker;
+        kworker.pid = 60;
+        kworker.name = name;
+        kworker.flags = kernelThread | worker;
+        kworker.exe.reset();
+        ChangingProc::Process tool;
+        tool.name = name;
+        for (const auto* p : {&kworker, &tool}) proc.write(*p);
+        proc.clocks = {{60, 1000}, {50, 1000}};
+        proc.reader->listAllPIDs();
+        const auto first = proc.reader->read(60);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->kernelName, name);
+        EXPECT_EQ(proc.reader->read(50)->kernelName, name);
+
+        // Its clock stood and its name is the same: its reading stands.
+        kworker.ticks = 300;
+        proc.write(kworker);
+        proc.reader->listAllPIDs();
+        const auto kept = proc.reader->read(60);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->sample.cpuTimeNs, processReaderTicksNs(100));
+        EXPECT_EQ(kept->kernelName, name);
+
+        kworker.name = renamed;
+        tool.name = renamed;
+        proc.clocks[50] = 2000;
+        for (const auto* p : {&kworker, &tool}) proc.write(*p);
+        proc.reader->listAllPIDs();
+        const auto again = proc.reader->read(60);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->kernelName, renamed);
+        EXPECT_EQ(again->sample.cpuTimeNs, processReaderTicksNs(300));
+        EXPECT_EQ(proc.reader->read(50)->kernelName, renamed);
     }
 }
 
@@ -795,6 +947,92 @@ TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverythingOnThisMachine)
     }
     EXPECT_GT(compared, 4);
     EXPECT_GT(bounded, 4);
+}
+
+// Every kernel thread of this machine, read by a reader that takes one whose
+// schedstat stands as not having run, beside full reads just before and
+// after it. Where the two full reads agree, nothing changed while it was
+// read, and it agrees with them whether the thread ran since its last pass
+// (then it is read again) or not (its reading stands): every fact exactly,
+// and the wake-ups between the fewest a full read showed and those it has
+// now, as a switch-out the kernel charged no time shows at the next full
+// read. Both kinds are seen.
+TEST(LinuxProcessReaderLive, KernelThreadsThatRanOrNotReadAsAFullReadDoes)
+{
+    const auto schedstat = [](int32_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+        std::string text;
+        std::getline(in, text);
+        return LinuxProcessReader::parseSchedstat(text);
+    };
+    LinuxProcessReader skipping;
+    LinuxProcessReader everything("/proc", {});
+    std::map<int32_t, LinuxProcessReader::Runs> lastRuns;
+    std::map<int32_t, uint64_t> fewestWakeups;
+    int ran = 0, stood = 0;
+    for (int pass = 0; pass < 8; ++pass) {
+        everything.listAllPIDs();
+        const auto pids = skipping.listAllPIDs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const int32_t pid : pids) {
+            const auto stat = ProcStat::read(pid);
+            if (!stat || !stat->isKernelThread()) {
+                skipping.read(pid);
+                continue;
+            }
+            const auto runs = schedstat(pid);
+            const Sandwich read = Sandwich::read(skipping, everything, pid);
+            if (!read.complete() || !runs) continue;  // it ended
+            for (const auto* full : {&read.first, &read.full})
+                if ((*full)->sample.io)
+                    fewestWakeups.try_emplace(pid, UINT64_MAX).first->second =
+                        std::min(fewestWakeups[pid], (*full)->sample.io->idleWakeups);
+            const auto last = std::exchange(lastRuns[pid], *runs);
+            if (pass == 0 || !read.steady() || schedstat(pid) != runs) continue;
+            SCOPED_TRACE("pid " + std::to_string(pid) + " (" + read.full->kernelName + "), pass " + std::to_string(pass));
+            EXPECT_EQ(describe(read.skipped->sample, false), describe(read.full->sample, false));
+            EXPECT_EQ(read.skipped->kernelName, read.full->kernelName);
+            ASSERT_EQ(read.skipped->sample.io.has_value(), read.full->sample.io.has_value());
+            if (read.skipped->sample.io) {
+                EXPECT_GE(read.skipped->sample.io->idleWakeups, fewestWakeups[pid]);
+                EXPECT_LE(read.skipped->sample.io->idleWakeups, read.full->sample.io->idleWakeups);
+            }
+            ++(last == *runs ? stood : ran);
+        }
+    }
+    EXPECT_GT(stood, 0) << "no kernel thread stood still between two passes";
+    EXPECT_GT(ran, 0) << "no kernel thread ran between two passes";
+}
+
+// A name that holds spaces and parentheses, set by the process itself, is
+// read as the kernel holds it, pass after pass.
+TEST(LinuxProcessReaderLive, ANameWithSpacesAndParenthesesReadsAsTheKernelHoldsIt)
+{
+    const std::string name = "a) b (c";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::prctl(PR_SET_NAME, name.c_str());
+        while (true) ::pause();
+    }
+    const auto comm = [&] {
+        std::ifstream in("/proc/" + std::to_string(child) + "/comm");
+        std::string text;
+        std::getline(in, text);
+        return text;
+    };
+    const bool named = until([&] { return comm() == name; });
+    LinuxProcessReader skipping;
+    std::vector<std::string> read;
+    for (int pass = 0; pass < 3 && named; ++pass) {
+        skipping.listAllPIDs();
+        const auto reading = skipping.read(child);
+        read.push_back(reading ? reading->kernelName : "none");
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(read, std::vector<std::string>(3, name));
 }
 
 // Each listing shows a process made since the one before, still there as a
