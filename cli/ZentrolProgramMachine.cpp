@@ -12,7 +12,15 @@ namespace zentrol {
 ZentrolProgramMachine ZentrolProgramMachine::thisMachine()
 {
     ZentrolProgramMachine machine;
-    machine.snapshot = [] { return freshIntentSnapshot(); };
+    machine.snapshot = [] {
+        // The engine keeps a descriptor or more of every process open; the
+        // program's exit closes them all at once, cheaper than one by one.
+        // A later snapshot of the same run reads afresh.
+        static SamplingEngine* engine = nullptr;
+        delete engine;
+        engine = SamplingEngine::forOneSnapshot().release();
+        return freshIntentSnapshot(*engine);
+    };
     machine.listeningSockets = [](bool includeUDP) { return ListeningSocketReader::read(includeUDP); };
     // The shared reader lives as long as the process; the pointer only borrows it.
     machine.introspection = std::shared_ptr<ProcessIntrospection>(&LinuxProcessIntrospection::shared(),

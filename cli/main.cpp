@@ -4,12 +4,15 @@
 
 #include "cli/ZentrolProgram.h"
 #include "core/common/ZentrolPaths.h"
+#include "platform/linux/LinuxProcessReader.h"
 #include "platform/linux/ProcessStartTime.h"
 
 int main(int argc, char** argv)
 {
     // Start times must match the app's to the microsecond.
     zentrol::ProcessStartTime::shared().keepBootTimeIn(zentrol::ZentrolPaths::bootTimeFile());
+    // So that a reading keeps every process's files between its two passes.
+    zentrol::LinuxProcessReader::raiseDescriptorLimit();
     zentrol::ZentrolProgram program(zentrol::ZentrolProgramMachine::thisMachine());
     return program.run(std::vector<std::string>(argv + 1, argv + argc));
 }

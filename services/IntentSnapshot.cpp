@@ -12,8 +12,8 @@ namespace zentrol {
 
 MonitorSnapshot freshIntentSnapshot(std::stop_token stop)
 {
-    SamplingEngine engine;
-    return freshIntentSnapshot(engine, std::move(stop));
+    const auto engine = SamplingEngine::forOneSnapshot();
+    return freshIntentSnapshot(*engine, std::move(stop));
 }
 
 MonitorSnapshot freshIntentSnapshot(SamplingEngine& engine, std::stop_token stop)

@@ -17,6 +17,15 @@ SamplingEngine::SamplingEngine(TaskCounterCompletion completion) : SamplingEngin
     completion_ = std::move(completion);
 }
 
+std::unique_ptr<SamplingEngine> SamplingEngine::forOneSnapshot()
+{
+    auto processes = std::make_unique<LinuxProcessReader>();
+    // A kernel thread's schedstat would be opened, and its stat read twice,
+    // for a second pass that its clock serves at no cost.
+    processes->proveKernelThreadsIdleBy(LinuxProcessReader::KernelThreadProof::clock);
+    return std::unique_ptr<SamplingEngine>(new SamplingEngine(std::move(processes), std::make_unique<LinuxSystemReader>()));
+}
+
 SamplingEngine::SamplingEngine(std::unique_ptr<ProcessReader> processes, std::unique_ptr<SystemReader> system)
     : ownedProcesses_(std::move(processes)),
       ownedSystem_(std::move(system)),

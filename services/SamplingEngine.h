@@ -41,6 +41,9 @@ public:
     SamplingEngine();
     // The same, completing refused counters with `completion`.
     explicit SamplingEngine(TaskCounterCompletion completion);
+    // This machine for one snapshot of a pass or two (a command's, a
+    // shortcut's): nothing is set up that pays off only over many passes.
+    static std::unique_ptr<SamplingEngine> forOneSnapshot();
     SamplingEngine(ProcessReader& processes, SystemReader& system, const Clock& clock,
                    TaskCounterCompletion completion = {}, SamplerDemandBoard& demands = SamplerDemandBoard::shared());
     ~SamplingEngine();

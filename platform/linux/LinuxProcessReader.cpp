@@ -736,7 +736,7 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     // must be read before all that this read keeps of it: read just before
     // this read, or else now, and its stat read again after it.
     std::optional<Runs> runs;
-    if (activity_ && stat->isKernelThread()) {
+    if (activity_ && kernelThreadProof_ == KernelThreadProof::schedstat && stat->isKernelThread()) {
         if (!isNew && runsBefore) {
             runs = runsBefore;
         } else if (readFile(known, schedstatFile) == 0 && (runs = parseSchedstat(buffer_.text()))) {

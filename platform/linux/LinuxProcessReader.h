@@ -88,6 +88,14 @@ public:
 
     static constexpr uint32_t slowRefreshPasses = 30;
 
+    // What proves a kernel thread idle from one pass to the next: its
+    // schedstat, kept open (read at its first read too, and its stat read
+    // again after it), or its CPU clock and, for a workqueue worker, its
+    // name, which need nothing more at the first pass. The clock suits a
+    // reader made for a pass or two (a command's reading); it misses a run
+    // charged no time until the next full read.
+    enum class KernelThreadProof : uint8_t { schedstat, clock };
+
     // "/proc" is read with the processes' own CPU clocks; any other root (a
     // fixture tree) has none, and every process is read in full each time.
     explicit LinuxProcessReader(std::string procRoot = "/proc");
@@ -113,6 +121,8 @@ public:
     // wake-ups from what was known, as its main thread had not run.
     size_t statusReadsSpared() const { return statusReadsSpared_; }
     void limitDescriptors(size_t budget) { descriptorBudget_ = std::min(descriptorBudget_, budget); }
+    // Before the first pass.
+    void proveKernelThreadsIdleBy(KernelThreadProof proof) { kernelThreadProof_ = proof; }
 
     // Raises the program's soft limit on open files to its hard limit (at
     // most 65536), so that the readers may keep every process's files: at
@@ -241,6 +251,7 @@ private:
     ActivityClock activity_;
     int procFolder_ = -1;
     bool kernelProc_ = false;  // the root is the kernel's /proc, not a tree of files
+    KernelThreadProof kernelThreadProof_ = KernelThreadProof::schedstat;
     uint64_t pageSize_ = 4096;
     size_t descriptorBudget_ = 0;
     size_t descriptorsKept_ = 0;

@@ -949,6 +949,8 @@ TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverythingOnThisMachine)
     EXPECT_GT(bounded, 4);
 }
 
+void kernelThreadsReadAsAFullReadDoes(LinuxProcessReader::KernelThreadProof proof);
+
 // Every kernel thread of this machine, read by a reader that takes one whose
 // schedstat stands as not having run, beside full reads just before and
 // after it. Where the two full reads agree, nothing changed while it was
@@ -956,8 +958,17 @@ TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverythingOnThisMachine)
 // (then it is read again) or not (its reading stands): every fact exactly,
 // and the wake-ups between the fewest a full read showed and those it has
 // now, as a switch-out the kernel charged no time shows at the next full
-// read. Both kinds are seen.
+// read. Both kinds are seen. A reader for a pass or two tells the same by
+// the threads' clocks and names.
 TEST(LinuxProcessReaderLive, KernelThreadsThatRanOrNotReadAsAFullReadDoes)
+{
+    for (const auto proof : {LinuxProcessReader::KernelThreadProof::schedstat, LinuxProcessReader::KernelThreadProof::clock}) {
+        SCOPED_TRACE(proof == LinuxProcessReader::KernelThreadProof::schedstat ? "by schedstat" : "by the clock");
+        kernelThreadsReadAsAFullReadDoes(proof);
+    }
+}
+
+void kernelThreadsReadAsAFullReadDoes(LinuxProcessReader::KernelThreadProof proof)
 {
     const auto schedstat = [](int32_t pid) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
@@ -966,6 +977,7 @@ TEST(LinuxProcessReaderLive, KernelThreadsThatRanOrNotReadAsAFullReadDoes)
         return LinuxProcessReader::parseSchedstat(text);
     };
     LinuxProcessReader skipping;
+    skipping.proveKernelThreadsIdleBy(proof);
     LinuxProcessReader everything("/proc", {});
     std::map<int32_t, LinuxProcessReader::Runs> lastRuns;
     std::map<int32_t, uint64_t> fewestWakeups;
