@@ -16,6 +16,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "core/common/Clock.h"
@@ -158,6 +160,62 @@ void BM_ProcessReadingsEveryFile(benchmark::State& state)
     readings(state, reader);
 }
 BENCHMARK(BM_ProcessReadingsEveryFile)->Unit(benchmark::kMillisecond);
+
+// Of that, the kernel threads, proven idle by their schedstat (0) or by
+// their clock and name (1), passes 100 ms apart (the wait not counted); and
+// the first pass of a new reader over them, where the schedstat proof costs
+// the file and a second stat.
+std::vector<int32_t> kernelThreads(LinuxProcessReader& reader)
+{
+    std::vector<int32_t> pids;
+    for (const int32_t pid : reader.listAllPIDs())
+        if (const auto stat = ProcStat::read(pid); stat && stat->isKernelThread()) pids.push_back(pid);
+    return pids;
+}
+
+LinuxProcessReader::KernelThreadProof proof(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? LinuxProcessReader::KernelThreadProof::schedstat : LinuxProcessReader::KernelThreadProof::clock;
+}
+
+void BM_KernelThreadsOnly(benchmark::State& state)
+{
+    LinuxProcessReader reader;
+    reader.proveKernelThreadsIdleBy(proof(state));
+    const auto pids = kernelThreads(reader);
+    double cpu = 0, processes = 0;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const double before = selfCPU();
+        reader.listAllPIDs();
+        for (const int32_t pid : pids) benchmark::DoNotOptimize(reader.read(pid));
+        cpu += selfCPU() - before;
+        processes += static_cast<double>(pids.size());
+    }
+    report(state, cpu, processes);
+}
+BENCHMARK(BM_KernelThreadsOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_KernelThreadsFirstPass(benchmark::State& state)
+{
+    std::vector<int32_t> pids;
+    {
+        LinuxProcessReader lister;
+        pids = kernelThreads(lister);
+    }
+    double cpu = 0, processes = 0;
+    for (auto _ : state) {
+        LinuxProcessReader reader;
+        reader.proveKernelThreadsIdleBy(proof(state));
+        const double before = selfCPU();
+        reader.listAllPIDs();
+        for (const int32_t pid : pids) benchmark::DoNotOptimize(reader.read(pid));
+        cpu += selfCPU() - before;
+        processes += static_cast<double>(pids.size());
+    }
+    report(state, cpu, processes);
+}
+BENCHMARK(BM_KernelThreadsFirstPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Of that, the threads of multi-threaded processes, read as the reader reads
 // them for a process that ran: each thread's schedstat, and its status (for
