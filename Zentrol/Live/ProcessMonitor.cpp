@@ -136,7 +136,7 @@ const AppGroupingResult& ProcessMonitor::grouping() const
         static const AppGrouping::Profile profile = AppGrouping::Profile::linuxProfile();
         GroupCache& cache = groupedCache_;
         cache.rowsGeneration = rowsGeneration_;
-        AppGrouping::regroup(cache.grouping, rows_, profile, desktopApps_);
+        AppGrouping::regroup(cache.grouping, rows_, profile, desktopApps_, cache.plan);
         cache.rows.resize(cache.grouping.groups.size());
         for (size_t i = 0; i < cache.grouping.groups.size(); ++i) {
             const AppGroup& group = cache.grouping.groups[i];

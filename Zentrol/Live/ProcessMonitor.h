@@ -301,6 +301,7 @@ private:
         int64_t rowsGeneration = -1;
         AppGroupingResult grouping;
         std::vector<ProcessRow> rows;
+        AppGrouping::PlanMemo plan;  // replanned only when what grouping reads changed
     };
     mutable GroupCache groupedCache_;  // of rows_ at rowsGeneration
 };
