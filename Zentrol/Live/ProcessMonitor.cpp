@@ -418,12 +418,15 @@ void ProcessMonitor::applyProcesses(MonitorSnapshot& snapshot)
         offenderWindowStart_ = date;
     }
 
+    // The engine reads no input while no rule is on.
     std::vector<AlertInput> alertInputs;
-    alertInputs.reserve(rows_.size());
-    for (const ProcessRow& row : rows_) {
-        const auto name = appNames.find(row.sample.pid);
-        alertInputs.push_back(
-            AlertInput::fromRow(row, name == appNames.end() ? std::nullopt : std::optional<std::string>(name->second)));
+    if (alertRules_.hasEnabledRules()) {
+        alertInputs.reserve(rows_.size());
+        for (const ProcessRow& row : rows_) {
+            const auto name = appNames.find(row.sample.pid);
+            alertInputs.push_back(
+                AlertInput::fromRow(row, name == appNames.end() ? std::nullopt : std::optional<std::string>(name->second)));
+        }
     }
     std::vector<AlertFiring> firings = alertEngine_.evaluate(alertInputs, alertRules_, date);
     for (auto& firing : insights_->update(rows_, grouped, std::move(appNames), alertRules_, currentUID_, date))

@@ -527,6 +527,22 @@ ProcessRow AppGroup::combinedRow() const
     return combine(id, bundlePath, name, mainPID, rows);
 }
 
+std::optional<double> AppGroup::combinedCPUPercent() const
+{
+    std::optional<double> sum;
+    for (const ProcessRow& m : members) addOptional(sum, m.cpuPercent);
+    return sum;
+}
+
+// The combined row's footprint: each member's footprint, else its resident
+// memory; what its memoryBytes() reads.
+std::optional<uint64_t> AppGroup::combinedMemoryBytes() const
+{
+    std::optional<uint64_t> sum;
+    for (const ProcessRow& m : members) addOptional(sum, m.sample.footprintBytes ? m.sample.footprintBytes : m.sample.residentBytes);
+    return sum;
+}
+
 std::vector<ProcessHistoryPoint> AppGrouping::combinedHistory(const std::vector<std::vector<ProcessHistoryPoint>>& histories)
 {
     std::vector<ProcessHistoryPoint> merged;

@@ -40,6 +40,9 @@ struct AppGroup {
     AppGroupInfo info() const { return {bundlePath, mainPID, static_cast<int64_t>(members.size())}; }
     // One row that stands for the whole app: sums of the members' figures.
     ProcessRow combinedRow() const;
+    // That row's CPU share and memory, without making the row.
+    std::optional<double> combinedCPUPercent() const;
+    std::optional<uint64_t> combinedMemoryBytes() const;
 
     friend bool operator==(const AppGroup&, const AppGroup&) = default;
 };
