@@ -3,29 +3,21 @@
 // 20,000 fields. The target is under 100 ms for 20,000.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 
 #include <string>
 
 #include "Zentrol/TrafficViews/BodyViewer.h"
 #include "Zentrol/TrafficViews/KeyValueList.h"
+#include "bench/AppBenchRig.h"
 #include "core/traffic/HTTPHeaders.h"
 #include "core/traffic/SharedBytes.h"
 
 namespace {
 
 using namespace zentrol;
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
-    return application;
-}
+using zentrol::bench::app;
 
 SharedBytes formBody(int64_t fields)
 {

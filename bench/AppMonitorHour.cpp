@@ -20,6 +20,7 @@
 #include "Zentrol/Live/SamplingLoop.h"
 #include "Zentrol/Live/TickSource.h"
 #include "Zentrol/Live/TimelineModel.h"
+#include "bench/AppBenchRig.h"
 #include "platform/linux/LinuxProcessReader.h"
 #include "platform/linux/LinuxSystemReader.h"
 #include "platform/sim/InMemorySettingsStore.h"
@@ -53,17 +54,6 @@ private:
     SamplingEngine engine_;
 };
 
-class NeverSleeps final : public Sleeper {
-public:
-    Handle sleep(double, double, std::function<void()>) override { return 1; }
-    void cancel(Handle) override {}
-};
-
-class NoCounters final : public ProcessNetworkSource {
-public:
-    std::optional<std::vector<ProcessNetworkCounters>> readCounters() override { return std::nullopt; }
-};
-
 void BM_MonitorHour(benchmark::State& state)
 {
     static int argc = 1;
@@ -76,12 +66,12 @@ void BM_MonitorHour(benchmark::State& state)
         InMemorySettingsStore settings;
         (void)settings.setDouble("zentrol.samplingInterval", 1);
         TimelineModel timeline(settings, nullptr);
-        NeverSleeps sleeper;
+        bench::NoSleeper sleeper;
         NoRunningApplications apps;
         SamplerDemandBoard demands;
         ChartHistoryStore chart;
         ProcessMonitor monitor({settings, timeline, clock, sleeper, std::make_unique<ImmediateSource>(clock),
-                                std::make_unique<ProcessNetworkSampler>(std::make_unique<NoCounters>(), clock), apps,
+                                std::make_unique<ProcessNetworkSampler>(std::make_unique<bench::NoCounters>(), clock), apps,
                                 demands, nullptr, nullptr, &chart, nullptr, 1000, ::getpid()});
         monitor.setSurface("main", true);
         double at10 = 0, at30 = 0;

@@ -3,12 +3,9 @@
 // through 2,000 synthetic rows.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
-
-#include <thread>
 
 #include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/Live/ProcessMonitor.h"
@@ -19,6 +16,7 @@
 #include "Zentrol/ProcessList/ProcessesSection.h"
 #include "Zentrol/Live/TimelineModel.h"
 #include "Zentrol/Live/TimelineRecording.h"
+#include "bench/AppBenchRig.h"
 #include "core/common/Clock.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/sim/InMemorySettingsStore.h"
@@ -27,39 +25,7 @@
 namespace {
 
 using namespace zentrol;
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
-    return application;
-}
-
-class NoSleeper final : public Sleeper {
-public:
-    Handle sleep(double, double, std::function<void()>) override { return ++next; }
-    void cancel(Handle) override {}
-    Handle next = 0;
-};
-
-class ManualTicks final : public TickSource {
-public:
-    void sample(const TickRequest&, ProcessNetworkSampler&, std::function<void(TickResult)>) override {}
-};
-
-class NoCounters final : public ProcessNetworkSource {
-public:
-    std::optional<std::vector<ProcessNetworkCounters>> readCounters() override { return std::nullopt; }
-};
-
-class NoRecording final : public TimelineRecording {
-public:
-    void record(const TimelineSample&) override {}
-    void record(const TimelineOffenderSnapshot&) override {}
-};
+using namespace zentrol::bench;
 
 // A monitor fed by hand, with a section over it.
 struct Bench {
@@ -110,14 +76,6 @@ struct Bench {
         section->list().viewport()->render(&painter);
     }
 };
-
-std::vector<ProcessRow> machineRows()
-{
-    SamplingEngine engine;
-    (void)engine.sample(HostReadings::none(), true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return engine.sample(HostReadings::none(), true).rows;
-}
 
 std::vector<ProcessRow> syntheticRows(int count)
 {

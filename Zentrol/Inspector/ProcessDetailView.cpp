@@ -216,7 +216,7 @@ void ProcessDetailView::rebuild()
           [this] { return buildBanner(); });
 
     // Activity changes with every sample.
-    const auto points = monitor_.processHistory().points(pid);
+    const auto points = monitor_.processHistory().points(pid, row_.sample.startTime);
     QString chartsKey = QString::number(points.size()) + q(ZentrolFormat::cpuPercent(row_.cpuPercent)) +
                         q(ZentrolFormat::bytes(row_.memoryBytes())) + QString::number(row_.sample.cpuTimeNs.has_value());
     if (!points.empty()) chartsKey += QString::number(points.back().tick);
@@ -365,7 +365,7 @@ QWidget* ProcessDetailView::buildCharts()
         notice->setMaxLines(3);
         return notice;
     }
-    const auto points = monitor_.processHistory().points(row_.sample.pid);
+    const auto points = monitor_.processHistory().points(row_.sample.pid, row_.sample.startTime);
     std::vector<double> cpu, memory, reads, writes;
     for (const auto& point : points) {
         cpu.push_back(point.cpuPercent);

@@ -10,9 +10,7 @@ ChartHistoryStore& ChartHistoryStore::shared()
 
 void ChartHistoryStore::record(const SystemHistoryPoint& point)
 {
-    const ChartHistory before = history_;
-    history_.append(point);
-    if (!(history_ == before)) emit changed();
+    if (history_.append(point)) emit changed();
 }
 
 void ChartHistoryStore::clear()

@@ -1,5 +1,7 @@
 #include "Zentrol/Live/ProcessInsights.h"
 
+#include <algorithm>
+
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/HardwareStore.h"
 #include "core/network/ports/DevServerKind.h"
@@ -39,37 +41,52 @@ std::vector<AlertFiring> ProcessInsights::update(const std::vector<ProcessRow>& 
         }
     }
 
-    // Usage per app group, then per process of no group.
-    std::vector<AppUsage> usages;
-    usages.reserve(grouping.groups.size() + grouping.ungrouped.size());
-    for (const AppGroup& group : grouping.groups) {
-        const ProcessRow combined = group.combinedRow();
-        int32_t pid = 0;
-        if (group.mainPID) pid = *group.mainPID;
-        else if (!group.members.empty()) pid = group.members.front().sample.pid;
-        usages.push_back({group.name, pid, combined.cpuPercent, combined.memoryBytes()});
-    }
+    // The busiest and the largest app, over the app groups and then the
+    // processes of no group, found without copying a name.
+    const std::string* busiest = nullptr;
+    std::optional<double> busiestCPU;
+    const std::string* largest = nullptr;
+    uint64_t most = 0;
+    const auto weigh = [&](const std::string& app, const std::optional<double>& cpu, const std::optional<uint64_t>& memory) {
+        if (!busiest) {
+            busiest = largest = &app;
+            busiestCPU = cpu;
+            most = memory.value_or(0);
+            return;
+        }
+        if (cpu.value_or(0) > busiestCPU.value_or(0)) {
+            busiest = &app;
+            busiestCPU = cpu;
+        }
+        if (memory && *memory > most) {
+            largest = &app;
+            most = *memory;
+        }
+    };
+    for (const AppGroup& group : grouping.groups) weigh(group.name, group.combinedCPUPercent(), group.combinedMemoryBytes());
     for (const ProcessRow& row : grouping.ungrouped)
-        if (row.sample.pid > 0) usages.push_back({row.sample.name, row.sample.pid, row.cpuPercent, row.memoryBytes()});
-
+        if (row.sample.pid > 0) weigh(row.sample.name, row.cpuPercent, row.memoryBytes());
     topCPUApp_.reset();
     topMemoryApp_.reset();
-    if (!usages.empty()) {
-        const AppUsage* busiest = &usages.front();
-        for (const AppUsage& usage : usages)
-            if (usage.cpuPercent.value_or(0) > busiest->cpuPercent.value_or(0)) busiest = &usage;
-        if (busiest->cpuPercent && *busiest->cpuPercent > topCPUThreshold) topCPUApp_ = busiest->app;
+    if (busiest && busiestCPU && *busiestCPU > topCPUThreshold) topCPUApp_ = *busiest;
+    if (largest) topMemoryApp_ = *largest;
 
-        const AppUsage* largest = &usages.front();
-        uint64_t most = largest->memoryBytes.value_or(0);
-        for (const AppUsage& usage : usages)
-            if (usage.memoryBytes && *usage.memoryBytes > most) {
-                largest = &usage;
-                most = *usage.memoryBytes;
-            }
-        topMemoryApp_ = largest->app;
+    // Usage per app only while a limit is on; with none, the engine only
+    // forgets its streaks.
+    std::vector<AppUsage> usages;
+    const bool limited =
+        std::any_of(rules.appRules.begin(), rules.appRules.end(), [](const AppAlertRule& rule) { return rule.isEnabled; });
+    if (limited) {
+        usages.reserve(grouping.groups.size() + grouping.ungrouped.size());
+        for (const AppGroup& group : grouping.groups) {
+            int32_t pid = 0;
+            if (group.mainPID) pid = *group.mainPID;
+            else if (!group.members.empty()) pid = group.members.front().sample.pid;
+            usages.push_back({group.name, pid, group.combinedCPUPercent(), group.combinedMemoryBytes()});
+        }
+        for (const ProcessRow& row : grouping.ungrouped)
+            if (row.sample.pid > 0) usages.push_back({row.sample.name, row.sample.pid, row.cpuPercent, row.memoryBytes()});
     }
-
     std::vector<AlertFiring> firings = appEngine_.step(usages, rules, now);
 
     std::vector<ProcessRow> servers;

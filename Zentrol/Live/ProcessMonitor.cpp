@@ -136,7 +136,7 @@ const AppGroupingResult& ProcessMonitor::grouping() const
         static const AppGrouping::Profile profile = AppGrouping::Profile::linuxProfile();
         GroupCache& cache = groupedCache_;
         cache.rowsGeneration = rowsGeneration_;
-        AppGrouping::regroup(cache.grouping, rows_, profile, desktopApps_);
+        AppGrouping::regroup(cache.grouping, rows_, profile, desktopApps_, cache.plan);
         cache.rows.resize(cache.grouping.groups.size());
         for (size_t i = 0; i < cache.grouping.groups.size(); ++i) {
             const AppGroup& group = cache.grouping.groups[i];
@@ -268,7 +268,7 @@ void ProcessMonitor::runTick(bool includeProcesses, SamplingLoop::Cancelled canc
                         // A run cancelled while its sample was taken never applies it.
                         if (!cancelled()) {
                             processNetwork_->receive(result.network);
-                            apply(result.snapshot);
+                            apply(std::move(result.snapshot));
                         }
                         if (done) done();
                     });
@@ -285,7 +285,7 @@ void ProcessMonitor::changed(Signal signal)
     if (std::find(pending_.begin(), pending_.end(), signal) == pending_.end()) pending_.push_back(signal);
 }
 
-void ProcessMonitor::apply(const MonitorSnapshot& snapshot)
+void ProcessMonitor::apply(MonitorSnapshot snapshot)
 {
     // Observers hear of the tick once it is whole.
     ++applying_;
@@ -297,7 +297,7 @@ void ProcessMonitor::apply(const MonitorSnapshot& snapshot)
     emit tickApplied();
 }
 
-void ProcessMonitor::applySteps(const MonitorSnapshot& snapshot)
+void ProcessMonitor::applySteps(MonitorSnapshot& snapshot)
 {
     if (snapshot.includesProcesses) applyProcesses(snapshot);
     assign(lastUpdated_, std::optional<Date>(snapshot.date), &ProcessMonitor::lastUpdatedChanged);
@@ -342,7 +342,7 @@ void ProcessMonitor::applySteps(const MonitorSnapshot& snapshot)
     if (widgetWriter_) widgetWriter_->update(*this, snapshot.date);
 }
 
-void ProcessMonitor::applyProcesses(const MonitorSnapshot& snapshot)
+void ProcessMonitor::applyProcesses(MonitorSnapshot& snapshot)
 {
     const Date date = snapshot.date;
 
@@ -351,9 +351,7 @@ void ProcessMonitor::applyProcesses(const MonitorSnapshot& snapshot)
     desktopApps_.windowOwners.clear();
     for (const auto& [pid, app] : runningApps_) desktopApps_.windowOwners.insert(pid);
 
-    // Assigned over the last tick's rows, which lends each row the room its
-    // strings had: most processes are the same from tick to tick.
-    rows_ = snapshot.rows;
+    rows_ = std::move(snapshot.rows);
     for (ProcessRow& row : rows_)
         if (const auto it = runningApps_.find(row.sample.pid); it != runningApps_.end() && !it->second.localizedName.empty())
             row.sample.name = it->second.localizedName;
@@ -420,12 +418,15 @@ void ProcessMonitor::applyProcesses(const MonitorSnapshot& snapshot)
         offenderWindowStart_ = date;
     }
 
+    // The engine reads no input while no rule is on.
     std::vector<AlertInput> alertInputs;
-    alertInputs.reserve(rows_.size());
-    for (const ProcessRow& row : rows_) {
-        const auto name = appNames.find(row.sample.pid);
-        alertInputs.push_back(
-            AlertInput::fromRow(row, name == appNames.end() ? std::nullopt : std::optional<std::string>(name->second)));
+    if (alertRules_.hasEnabledRules()) {
+        alertInputs.reserve(rows_.size());
+        for (const ProcessRow& row : rows_) {
+            const auto name = appNames.find(row.sample.pid);
+            alertInputs.push_back(
+                AlertInput::fromRow(row, name == appNames.end() ? std::nullopt : std::optional<std::string>(name->second)));
+        }
     }
     std::vector<AlertFiring> firings = alertEngine_.evaluate(alertInputs, alertRules_, date);
     for (auto& firing : insights_->update(rows_, grouped, std::move(appNames), alertRules_, currentUID_, date))

@@ -198,7 +198,8 @@ public:
     std::vector<SuspendJournal::ResumeFailure> resumeAllSuspended();
 
     // --- One tick, in order (the loop's ticks call it) ----------------------
-    void apply(const MonitorSnapshot& snapshot);
+    // Taken whole: its rows move into the monitor.
+    void apply(MonitorSnapshot snapshot);
     // Whether a tick is being applied: its signals are still to come.
     bool isApplying() const { return applying_ > 0; }
 
@@ -236,9 +237,9 @@ private:
         changed(signal);
         return true;
     }
-    void applySteps(const MonitorSnapshot& snapshot);
+    void applySteps(MonitorSnapshot& snapshot);
     void runTick(bool includeProcesses, SamplingLoop::Cancelled cancelled, std::function<void()> done);
-    void applyProcesses(const MonitorSnapshot& snapshot);
+    void applyProcesses(MonitorSnapshot& snapshot);
     void recordTimelineSample(Date date);
     void saveJournal();
     void storeAlertRules(const AlertRuleSet& rules);
@@ -301,6 +302,7 @@ private:
         int64_t rowsGeneration = -1;
         AppGroupingResult grouping;
         std::vector<ProcessRow> rows;
+        AppGrouping::PlanMemo plan;  // replanned only when what grouping reads changed
     };
     mutable GroupCache groupedCache_;  // of rows_ at rowsGeneration
 };

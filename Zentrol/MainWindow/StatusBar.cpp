@@ -58,6 +58,11 @@ void StatusBar::setFigures(const ProcessStatusFigures& figures)
     const std::vector<Item> before = items(layoutBefore);
     const std::vector<QRectF> framesBefore = frames(layoutBefore, font);
     figures_ = figures;
+    for (size_t l = 0; l < items_.size(); ++l) {
+        measuredBefore_[l].reset();
+        if (items_[l] && widths_[l] && widthsFont_ == font) measuredBefore_[l] = Measured{std::move(*items_[l]), std::move(*widths_[l])};
+    }
+    measuredBeforeFont_ = font;
     items_ = {};
     widths_ = {};
     time_.reset();
@@ -90,9 +95,19 @@ QString StatusBar::timeText(Date date)
 {
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(
         static_cast<qint64>(std::llround(date.timeIntervalSince1970() * 1000)));
-    QString format = QLocale().timeFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("ss"))) format.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
-    return QLocale().toString(time.time(), format);
+    // The format is the locale's: made once for each locale in use.
+    struct Format {
+        QLocale locale;
+        QString format;
+    };
+    static std::optional<Format> kept;
+    const QLocale locale;
+    if (!kept || !(kept->locale == locale)) {
+        QString format = locale.timeFormat(QLocale::ShortFormat);
+        if (!format.contains(QLatin1String("ss"))) format.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
+        kept = Format{locale, std::move(format)};
+    }
+    return locale.toString(time.time(), kept->format);
 }
 
 const std::vector<StatusBar::Item>& StatusBar::items(Layout layout) const
@@ -156,9 +171,19 @@ const std::vector<qreal>& StatusBar::widths(Layout layout, const QFont& font) co
     auto& kept = widths_[static_cast<size_t>(layout)];
     if (!kept) {
         kept.emplace();
-        for (const Item& item : items(layout))
+        const auto& before = measuredBefore_[static_cast<size_t>(layout)];
+        const bool comparable = before && measuredBeforeFont_ == font;
+        const std::vector<Item>& list = items(layout);
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Item& item = list[i];
+            if (comparable && i < before->items.size() && before->items[i].text == item.text &&
+                before->items[i].symbol.isEmpty() == item.symbol.isEmpty()) {
+                kept->push_back(before->widths[i]);
+                continue;
+            }
             kept->push_back(TextCache::shared().advance(font, item.text) +
                             (item.symbol.isEmpty() ? 0 : symbolWidth + symbolGap));
+        }
     }
     return *kept;
 }
@@ -269,6 +294,7 @@ bool StatusBar::event(QEvent* event)
     if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange) {
         items_ = {};
         widths_ = {};
+        measuredBefore_ = {};
         time_.reset();
     }
     return QWidget::event(event);

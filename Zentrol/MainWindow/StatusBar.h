@@ -68,6 +68,14 @@ private:
     mutable std::array<std::optional<std::vector<qreal>>, 3> widths_;  // by layout, for items_ in widthsFont_
     mutable QFont widthsFont_;
     mutable std::optional<QString> time_;  // of figures_.lastUpdated
+    // The items and widths of the figures before, by layout: an item whose
+    // text stays keeps its width instead of being measured again.
+    struct Measured {
+        std::vector<Item> items;
+        std::vector<qreal> widths;
+    };
+    std::array<std::optional<Measured>, 3> measuredBefore_;
+    QFont measuredBeforeFont_;
     QSize laidOutHint_;
 };
 

@@ -450,12 +450,97 @@ void AppGrouping::regroup(AppGroupingResult& result, const std::vector<ProcessRo
     }
 }
 
+// What the plan of a sample was made from, row by row.
+struct PlanFact {
+    int32_t pid = 0;
+    int32_t ppid = 0;
+    std::optional<int32_t> responsiblePID;
+    std::optional<std::string> path;
+    std::string name;
+};
+
+struct AppGrouping::PlanMemo::State {
+    std::vector<PlanFact> facts;
+    Profile profile;
+    DesktopApps desktop;
+    GroupingPlan plan;
+
+    bool madeFrom(const std::vector<ProcessRow>& rows, const Profile& p, const DesktopApps& d) const
+    {
+        if (rows.size() != facts.size()) return false;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const ProcessSample& s = rows[i].sample;
+            const PlanFact& f = facts[i];
+            if (s.pid != f.pid || s.ppid != f.ppid || s.responsiblePID != f.responsiblePID || s.path != f.path ||
+                s.name != f.name)
+                return false;
+        }
+        return desktop == d && profile == p;
+    }
+
+    void remember(const std::vector<ProcessRow>& rows, const Profile& p, const DesktopApps& d)
+    {
+        facts.resize(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const ProcessSample& s = rows[i].sample;
+            facts[i] = {s.pid, s.ppid, s.responsiblePID, s.path, s.name};
+        }
+        if (!(profile == p)) profile = p;
+        if (!(desktop == d)) desktop = d;
+    }
+};
+
+AppGrouping::PlanMemo::PlanMemo() = default;
+AppGrouping::PlanMemo::~PlanMemo() = default;
+AppGrouping::PlanMemo::PlanMemo(PlanMemo&&) noexcept = default;
+AppGrouping::PlanMemo& AppGrouping::PlanMemo::operator=(PlanMemo&&) noexcept = default;
+
+void AppGrouping::regroup(AppGroupingResult& result, const std::vector<ProcessRow>& rows, const Profile& profile,
+                          const DesktopApps& desktop, PlanMemo& memo)
+{
+    if (!memo.state_) memo.state_ = std::make_unique<PlanMemo::State>();
+    PlanMemo::State& state = *memo.state_;
+    if (memo.plansMade_ == 0 || !state.madeFrom(rows, profile, desktop)) {
+        state.plan = plan(rows, profile, desktop);
+        state.remember(rows, profile, desktop);
+        ++memo.plansMade_;
+    }
+    const GroupingPlan& planned = state.plan;
+    assignRows(result.ungrouped, rows, planned.ungrouped);
+    result.groups.resize(planned.groups.size());
+    for (size_t k = 0; k < planned.groups.size(); ++k) {
+        const PlannedGroup& g = planned.groups[k];
+        AppGroup& group = result.groups[k];
+        group.id = g.id;
+        group.bundlePath = g.bundlePath;
+        group.name = g.name;
+        group.mainPID = g.mainPID;
+        assignRows(group.members, rows, g.members);
+    }
+}
+
 ProcessRow AppGroup::combinedRow() const
 {
     std::vector<const ProcessRow*> rows;
     rows.reserve(members.size());
     for (const ProcessRow& m : members) rows.push_back(&m);
     return combine(id, bundlePath, name, mainPID, rows);
+}
+
+std::optional<double> AppGroup::combinedCPUPercent() const
+{
+    std::optional<double> sum;
+    for (const ProcessRow& m : members) addOptional(sum, m.cpuPercent);
+    return sum;
+}
+
+// The combined row's footprint: each member's footprint, else its resident
+// memory; what its memoryBytes() reads.
+std::optional<uint64_t> AppGroup::combinedMemoryBytes() const
+{
+    std::optional<uint64_t> sum;
+    for (const ProcessRow& m : members) addOptional(sum, m.sample.footprintBytes ? m.sample.footprintBytes : m.sample.residentBytes);
+    return sum;
 }
 
 std::vector<ProcessHistoryPoint> AppGrouping::combinedHistory(const std::vector<std::vector<ProcessHistoryPoint>>& histories)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ struct AppGroup {
     AppGroupInfo info() const { return {bundlePath, mainPID, static_cast<int64_t>(members.size())}; }
     // One row that stands for the whole app: sums of the members' figures.
     ProcessRow combinedRow() const;
+    // That row's CPU share and memory, without making the row.
+    std::optional<double> combinedCPUPercent() const;
+    std::optional<uint64_t> combinedMemoryBytes() const;
 
     friend bool operator==(const AppGroup&, const AppGroup&) = default;
 };
@@ -63,6 +67,8 @@ struct AppGrouping {
 
         static Profile macOSProfile();
         static Profile linuxProfile();
+
+        friend bool operator==(const Profile&, const Profile&) = default;
     };
 
     // Facts the Linux profile needs, gathered by the platform layer.
@@ -71,6 +77,27 @@ struct AppGrouping {
         std::unordered_set<int32_t> windowOwners;     // pids that own a top-level window
 
         bool empty() const { return executables.empty() && windowOwners.empty(); }
+
+        friend bool operator==(const DesktopApps&, const DesktopApps&) = default;
+    };
+
+    // The last grouping plan and every fact it was made from: each row's
+    // pid, parent, responsible pid, path and name in row order, the profile
+    // and the desktop facts. A caller that groups every sample keeps one.
+    class PlanMemo {
+    public:
+        PlanMemo();
+        ~PlanMemo();
+        PlanMemo(PlanMemo&&) noexcept;
+        PlanMemo& operator=(PlanMemo&&) noexcept;
+        // How many regroupings made a plan anew.
+        int64_t plansMade() const { return plansMade_; }
+
+    private:
+        friend struct AppGrouping;
+        struct State;
+        std::unique_ptr<State> state_;
+        int64_t plansMade_ = 0;
     };
 
     using MainRows = std::unordered_map<std::string, const ProcessRow*>;
@@ -81,6 +108,10 @@ struct AppGrouping {
     // sample keeps its rows' storage).
     static void regroup(AppGroupingResult& result, const std::vector<ProcessRow>& rows, const Profile& profile,
                         const DesktopApps& desktop);
+    // The same, planned again only when a fact grouping reads differs from
+    // those of the memo's plan; otherwise that plan takes the new readings.
+    static void regroup(AppGroupingResult& result, const std::vector<ProcessRow>& rows, const Profile& profile,
+                        const DesktopApps& desktop, PlanMemo& memo);
 
     // The outermost ".app" bundle of an absolute executable path.
     static std::optional<std::string> bundlePath(std::string_view executable);

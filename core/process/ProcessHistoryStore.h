@@ -24,6 +24,9 @@ public:
 
     // Oldest first; empty for a pid without history.
     std::vector<ProcessHistoryPoint> points(int32_t pid) const;
+    // The history of the process of that pid that started then: empty once
+    // the pid names another process (an unknown start time matches any).
+    std::vector<ProcessHistoryPoint> points(int32_t pid, const std::optional<Date>& startTime) const;
 
     int64_t capacity() const { return capacity_; }
     int64_t tick() const { return tick_; }

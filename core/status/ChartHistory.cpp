@@ -33,17 +33,18 @@ int64_t pointCount(ChartLength length, double interval)
     return std::max<int64_t>(Numeric::saturatingInt64(Numeric::nearest(seconds(length) / spacing)), 2);
 }
 
-void ChartHistory::append(const SystemHistoryPoint& point)
+bool ChartHistory::append(const SystemHistoryPoint& point)
 {
     const auto newest = points_.latest();
     if (newest) {
         if (point.date < newest->date) {
             clear();  // the clock went back
         } else if (point.date - newest->date < minimumGap) {
-            return;
+            return false;
         }
     }
     points_.append(point);
+    return true;
 }
 
 std::vector<SystemHistoryPoint> ChartHistory::points(ChartLength length, const std::vector<SystemHistoryPoint>& live,

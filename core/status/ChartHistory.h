@@ -36,7 +36,8 @@ public:
     static constexpr int64_t capacity = 180;
     static constexpr double spacing = 5;
 
-    void append(const SystemHistoryPoint& point);
+    // Whether the point was kept: false when it came too soon after the last.
+    bool append(const SystemHistoryPoint& point);
     void clear() { points_ = RingBuffer<SystemHistoryPoint>(capacity); }
 
     // Oldest first; the newest live point is added when it is later than

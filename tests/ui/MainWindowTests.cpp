@@ -400,6 +400,107 @@ TEST(StatusBar, ATickThatMovesOnlyTheTimeDrawsOnlyTheTime)
     EXPECT_TRUE(painted.region.contains(QPoint(20, bar.height() / 2))) << "a new count";
 }
 
+// A footer that took other figures first shows, for the same figures, what a
+// new footer shows: the same texts, sizes and layouts, to the pixel, at
+// every width.
+TEST(StatusBar, ATickShowsWhatANewFooterShowsWithTheSameFigures)
+{
+    const auto figures = [](int64_t shown, int64_t restricted, int64_t suspended, double later) {
+        ProcessStatusFigures f;
+        f.shown = shown;
+        f.total = 412;
+        f.threads = 40 + shown;
+        f.restricted = restricted;
+        f.suspended = suspended;
+        f.lastUpdated = Date::fromTimeIntervalSince1970(1'772'719'629 + later);
+        return f;
+    };
+    struct Case {
+        const char* name;
+        std::vector<ProcessStatusFigures> before;
+        ProcessStatusFigures now;
+    };
+    const std::vector<Case> cases{
+        {"the time moves", {figures(3, 0, 0, 0)}, figures(3, 0, 0, 1)},
+        {"a count gains a digit", {figures(9, 0, 0, 0)}, figures(10, 0, 0, 1)},
+        {"a count loses one", {figures(10, 0, 0, 0)}, figures(9, 0, 0, 0)},
+        {"an item comes", {figures(3, 0, 0, 0)}, figures(3, 2, 0, 1)},
+        {"an item goes and the next takes its place", {figures(3, 2, 1, 0)}, figures(3, 0, 1, 1)},
+        {"no time yet, then one", {[&] { auto f = figures(3, 0, 0, 0); f.lastUpdated.reset(); return f; }()}, figures(3, 0, 0, 0)},
+        {"many ticks", {figures(3, 0, 0, 0), figures(30, 1, 0, 1), figures(300, 11, 2, 2), figures(31, 0, 0, 3)}, figures(300, 1, 0, 4)},
+    };
+    for (const int width : {900, 330, 120}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+            StatusBar ticked;
+            StatusBar fresh;
+            for (StatusBar* bar : {&ticked, &fresh}) {
+                bar->resize(width, bar->sizeHint().height());
+                bar->show();
+            }
+            for (const ProcessStatusFigures& f : c.before) ticked.setFigures(f);
+            ticked.setFigures(c.now);
+            fresh.setFigures(c.now);
+            // The new footer drops what it measured before, as with a new
+            // locale: it shows what the figures alone make.
+            QEvent anew(QEvent::LocaleChange);
+            QApplication::sendEvent(&fresh, &anew);
+            for (const auto layout : {StatusBar::Layout::full, StatusBar::Layout::medium, StatusBar::Layout::compact})
+                EXPECT_EQ(ticked.texts(layout), fresh.texts(layout));
+            EXPECT_EQ(ticked.sizeHint(), fresh.sizeHint());
+            for (const int w : {100, 200, 300, 400, 500, 600})
+                EXPECT_EQ(ticked.layoutFor(w), fresh.layoutFor(w)) << w;
+            EXPECT_EQ(ticked.grab().toImage(), fresh.grab().toImage());
+        }
+    }
+}
+
+// The footer of a window that ticked through changing processes shows what
+// the footer of a window opened on the last tick shows.
+TEST(MainWindow, TheFooterAfterTicksShowsWhatANewWindowShows)
+{
+    WindowRig w;
+    const auto rows = [](int count, int64_t restricted) {
+        std::vector<ProcessRow> out{mainWindowRow(1, "init", 0.1, 0)};
+        for (int i = 0; i < count; ++i) {
+            out.push_back(mainWindowRow(300 + i, "worker-" + std::to_string(i), 1.0 + i));
+            out.back().sample.accessDenied = i < restricted;
+        }
+        return out;
+    };
+    w.nav.setSection(ZentrolSection::processes);
+    w.window->resize(1100, 700);
+    w.window->show();
+    const auto tick = [&](int count, int64_t restricted) {
+        w.rig.clock.advance(1);
+        MonitorSnapshot s = w.rig.snapshot(0.3, rows(count, restricted));
+        s.includesProcesses = true;
+        w.rig.monitor->apply(std::move(s));
+        QApplication::processEvents();
+    };
+    for (const auto& [count, restricted] : std::vector<std::pair<int, int64_t>>{{2, 0}, {9, 0}, {12, 3}, {120, 0}, {8, 1}})
+        tick(count, restricted);
+
+    MainWindow opened(SectionContext{*w.rig.monitor, w.nav, *w.rig.timeline, *w.settings, w.windows});
+    opened.resize(1100, 700);
+    opened.show();
+    QApplication::processEvents();
+    StatusBar* ticked = w.window->statusBar();
+    StatusBar* fresh = opened.statusBar();
+    ASSERT_TRUE(ticked->isVisible());
+    EXPECT_EQ(ticked->figures(), fresh->figures());
+    EXPECT_EQ(ticked->figures().total, 9);
+    EXPECT_EQ(ticked->figures().restricted, 1);
+    EXPECT_EQ(ticked->texts(ticked->currentLayout()), fresh->texts(fresh->currentLayout()));
+    EXPECT_EQ(ticked->size(), fresh->size());
+    // What the new window's footer measured goes, as with a new locale: it
+    // draws from nothing but the figures.
+    QEvent anew(QEvent::LocaleChange);
+    QApplication::sendEvent(fresh, &anew);
+    EXPECT_EQ(ticked->sizeHint(), fresh->sizeHint());
+    EXPECT_EQ(ticked->grab().toImage(), fresh->grab().toImage());
+}
+
 // --- The palette ------------------------------------------------------------------
 
 struct PaletteRig {

@@ -115,6 +115,42 @@ TEST(ProcessInsights, TheTemperatureRuleDemandsTheSensorsWhileItIsOn)
     EXPECT_TRUE(board.unionOfAll().isEmpty());
 }
 
+// An app limit fires from ticks only while it is on; turned off and on
+// again, its streak starts again from the tick it came back on.
+TEST(ProcessInsights, TicksFireAnAppLimitOnlyWhileItIsOn)
+{
+    RecordingDelivery delivery;
+    test::MonitorRig rig({}, &delivery);
+    AlertRuleSet rules = AlertRuleSet::migrated(false, 80, 30);
+    rules.cooldownSeconds = 0;
+    AppAlertRule limit{"node", AppAlertRule::Metric::cpu, 50, 5, true};
+    const auto setLimit = [&](bool on) {
+        limit.isEnabled = on;
+        rules.setAppRule(limit);
+        rig.monitor->setAlertRules(rules);
+    };
+    // The tick numbers, from 1, at which the limit fired.
+    const auto ticks = [&](int count) {
+        std::vector<int> fired;
+        for (int i = 1; i <= count; ++i) {
+            rig.clock.advance(2);
+            const size_t before = delivery.logged.size();
+            MonitorSnapshot s = rig.snapshot(0.5, {appRow(300, "node", 90, 1 << 20), appRow(301, "postgres", 1, 1 << 20)});
+            s.includesProcesses = true;
+            rig.monitor->apply(s);
+            for (size_t k = before; k < delivery.logged.size(); ++k)
+                if (delivery.logged[k].kind == AlertKind::appLimit) fired.push_back(i);
+        }
+        return fired;
+    };
+    setLimit(true);
+    EXPECT_EQ(ticks(6), std::vector<int>{4}) << "on: fires once the 5 s have passed";
+    setLimit(false);
+    EXPECT_EQ(ticks(6), std::vector<int>{}) << "off: nothing";
+    setLimit(true);
+    EXPECT_EQ(ticks(6), std::vector<int>{3}) << "on again: a streak of its own, from the tick before";
+}
+
 TEST(ProcessInsights, NoRestartLoopIsLookedUpWhileNoneIsKnown)
 {
     SamplerDemandBoard board;

@@ -2,7 +2,9 @@
 // of applying a tick, its settings, and its paused processes (real children).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/HardwareStore.h"
@@ -312,6 +314,96 @@ TEST(MonitorApply, AppGroupsAreGroupedOncePerProcessSample)
     EXPECT_EQ(&m.appGroups(), first);
     EXPECT_EQ(m.mainPID(m.rows()[0]), 10) << "an ordinary row acts on its own pid";
     EXPECT_EQ(m.paletteProcesses().size(), 2u);
+}
+
+// Grouping is planned again only when what it reads changed: every fact it
+// reads, changed from one tick to the next, moves the groups as it says.
+TEST(MonitorApply, AppGroupsFollowEveryChangeOfWhatGroupingReads)
+{
+    const auto process = [](int32_t pid, std::string name, std::optional<std::string> path, int32_t ppid = 1) {
+        ProcessRow row = busyRow(pid, std::move(name), 1);
+        row.sample.path = std::move(path);
+        row.sample.ppid = ppid;
+        return row;
+    };
+    const std::vector<ProcessRow> base{
+        process(10, "Foo", "/Applications/Foo.app/Contents/MacOS/Foo"),
+        process(11, "Foo Helper", "/Applications/Foo.app/Contents/Frameworks/Foo Helper.app/Contents/MacOS/Foo Helper"),
+        process(12, "Bar Helper (Renderer)", std::nullopt),
+        process(13, "Bar", "/Applications/Bar.app/Contents/MacOS/Bar"),
+        [&] {
+            ProcessRow xpc = process(14, "Thing", "/System/Library/XPCServices/Thing.xpc/Contents/MacOS/Thing");
+            xpc.sample.responsiblePID = 13;
+            return xpc;
+        }(),
+        process(20, "editor", "/home/u/bin/editor"),
+        process(21, "editor-helper", "/home/u/bin/editor-helper", 20),
+        process(30, "plain", "/usr/bin/plain"),
+    };
+    const std::vector<RunningApplication> editorWindow{{20, "", RunningApplication::ActivationPolicy::regular, {}, {1}}};
+    const auto at = [](std::vector<ProcessRow>& rows, int32_t pid) -> ProcessSample& {
+        return std::find_if(rows.begin(), rows.end(), [&](const ProcessRow& r) { return r.sample.pid == pid; })->sample;
+    };
+    using Groups = std::vector<std::pair<std::string, std::vector<int32_t>>>;  // name and members; "" for no group
+    const Groups before{{"Bar", {12, 13, 14}}, {"Foo", {10, 11}}, {"editor", {20, 21}}, {"", {30}}};
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<ProcessRow>&, std::vector<RunningApplication>&)> change;
+        Groups groups;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](auto&, auto&) {}, before},
+        {"a pid: the responsible process is another",
+         [&](auto& rows, auto&) { at(rows, 13).pid = 15; },
+         {{"Bar", {12, 15}}, {"Foo", {10, 11}}, {"editor", {20, 21}}, {"", {14, 30}}}},
+        {"a parent", [&](auto& rows, auto&) { at(rows, 21).ppid = 1; },
+         {{"Bar", {12, 13, 14}}, {"Foo", {10, 11}}, {"editor", {20}}, {"", {21, 30}}}},
+        {"a responsible pid", [&](auto& rows, auto&) { at(rows, 14).responsiblePID = 10; },
+         {{"Bar", {12, 13}}, {"Foo", {10, 11, 14}}, {"editor", {20, 21}}, {"", {30}}}},
+        {"a path", [&](auto& rows, auto&) { at(rows, 30).path = "/Applications/Baz.app/Contents/MacOS/plain"; },
+         {{"Bar", {12, 13, 14}}, {"plain", {30}}, {"Foo", {10, 11}}, {"editor", {20, 21}}}},
+        {"a helper's name", [&](auto& rows, auto&) { at(rows, 12).name = "Foo Helper (GPU)"; },
+         {{"Bar", {13, 14}}, {"Foo", {10, 11, 12}}, {"editor", {20, 21}}, {"", {30}}}},
+        {"the main process's name", [&](auto& rows, auto&) { at(rows, 10).name = "Foozle"; },
+         {{"Bar", {12, 13, 14}}, {"Foozle", {10, 11}}, {"editor", {20, 21}}, {"", {30}}}},
+        {"the order", [](auto& rows, auto&) { std::swap(rows[0], rows[7]); },
+         {{"Bar", {12, 13, 14}}, {"Foo", {11, 10}}, {"editor", {20, 21}}, {"", {30}}}},
+        {"a new window", [](auto&, auto& apps) { apps.push_back({30, "", RunningApplication::ActivationPolicy::regular, {}, {2}}); },
+         {{"Bar", {12, 13, 14}}, {"Foo", {10, 11}}, {"editor", {20, 21}}, {"plain", {30}}}},
+        {"a window gone", [](auto&, auto& apps) { apps.clear(); },
+         {{"Bar", {12, 13, 14}}, {"Foo", {10, 11}}, {"", {20, 21, 30}}}},
+    };
+    const auto shown = [](const ProcessMonitor& m) {
+        Groups out;
+        for (const AppGroup& group : m.grouping().groups) {
+            std::vector<int32_t> pids;
+            for (const ProcessRow& member : group.members) pids.push_back(member.sample.pid);
+            out.push_back({group.name, pids});
+        }
+        std::vector<int32_t> rest;
+        for (const ProcessRow& row : m.grouping().ungrouped) rest.push_back(row.sample.pid);
+        if (!rest.empty()) out.push_back({"", rest});
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonitorRig rig;
+        const auto tick = [&](std::vector<ProcessRow> rows) {
+            rig.clock.advance(1);
+            MonitorSnapshot s = rig.snapshot(0.5, std::move(rows));
+            s.includesProcesses = true;
+            rig.monitor->apply(std::move(s));
+        };
+        rig.apps.apps = editorWindow;
+        tick(base);
+        ASSERT_EQ(shown(*rig.monitor), before);
+        std::vector<ProcessRow> rows = base;
+        c.change(rows, rig.apps.apps);
+        tick(rows);
+        EXPECT_EQ(shown(*rig.monitor), c.groups);
+        tick(rows);
+        EXPECT_EQ(shown(*rig.monitor), c.groups) << "and the tick after";
+    }
 }
 
 TEST(MonitorApply, RowsTakeTheNamesOfRunningApplications)

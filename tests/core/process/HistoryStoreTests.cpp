@@ -104,6 +104,33 @@ TEST(ProcessHistoryStore, RowsWithoutReadingsKeepTheirHistory)
     EXPECT_EQ(store.points(10).size(), 1u) << "the stored start time went with it";
 }
 
+// The pid of a process that ended names, from the same recording on, the one
+// that started with it: the history of the one that ended is gone, asked for
+// by its pid and start, and the new one's starts empty; a process that went
+// with no successor loses its history too.
+TEST(ProcessHistoryStore, AProcessThatEndedAsAnotherStartedLosesItsHistory)
+{
+    ProcessHistoryStore store(60);
+    const std::optional<Date> ended = Date::fromTimeIntervalSince1970(100.0);
+    const std::optional<Date> started = Date::fromTimeIntervalSince1970(250.0);
+    for (int i = 0; i < 3; ++i) store.record({row(10, 100.0, 5), row(11, 100.0, 1)}, t0 + i);
+    ASSERT_EQ(store.points(10, ended).size(), 3u);
+    store.record({row(10, 250.0, 7), row(11, 100.0, 1)}, t0 + 3);
+    EXPECT_TRUE(store.points(10, ended).empty()) << "the process that ended";
+    ASSERT_EQ(store.points(10, started).size(), 1u) << "the one that started";
+    EXPECT_EQ(store.points(10, started)[0].cpuPercent, 7);
+    EXPECT_EQ(store.points(10, std::nullopt).size(), 1u) << "no start time asks for whoever has the pid";
+    EXPECT_EQ(store.points(11, ended).size(), 4u);
+
+    store.record({row(10, 250.0, 8)}, t0 + 4);
+    EXPECT_TRUE(store.points(11, ended).empty()) << "gone with no successor";
+    EXPECT_TRUE(store.points(11).empty());
+    EXPECT_EQ(store.points(10, started).size(), 2u);
+    store.record({row(11, 400.0, 2), row(10, 250.0, 9)}, t0 + 5);
+    EXPECT_EQ(store.points(11).size(), 1u) << "a pid that comes back starts afresh";
+    EXPECT_EQ(store.points(10, started).size(), 3u);
+}
+
 TEST(ProcessHistoryStore, KeepsTheCapacity)
 {
     ProcessHistoryStore store(60);

@@ -119,8 +119,11 @@ std::vector<double> storedSeconds(const ChartHistory& history)
 TEST(ChartHistory, Thinning)
 {
     ChartHistory everySecond;
-    for (int t = 0; t <= 10; ++t) everySecond.append(pointAt(t));
+    std::vector<double> saidKept;
+    for (int t = 0; t <= 10; ++t)
+        if (everySecond.append(pointAt(t))) saidKept.push_back(t);
     EXPECT_EQ(storedSeconds(everySecond), (std::vector<double>{0, 5, 10}));
+    EXPECT_EQ(saidKept, storedSeconds(everySecond)) << "append says which points it kept";
 
     ChartHistory wide;
     for (int i = 0; i < 4; ++i) wide.append(pointAt(i * 4.3));
@@ -136,7 +139,7 @@ TEST(ChartHistory, Thinning)
     ChartHistory back;
     back.append(pointAt(100));
     back.append(pointAt(110));
-    back.append(pointAt(50));
+    EXPECT_TRUE(back.append(pointAt(50)));
     EXPECT_EQ(storedSeconds(back), (std::vector<double>{50})) << "the clock went back";
 
     ChartHistory full;
