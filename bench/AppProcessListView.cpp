@@ -1,6 +1,6 @@
 // The painted process list: one tick's re-render of this machine's
-// processes (nodes rebuilt, every visible line painted), and scrolling
-// through 2,000 synthetic rows.
+// processes (nodes rebuilt, every visible line painted), a quiet tick as the
+// window system paints it, and scrolling through 2,000 synthetic rows.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -21,6 +21,8 @@
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/sim/InMemorySettingsStore.h"
 #include "services/SamplingEngine.h"
+
+#include "bench/sidebyside/Peers.h"
 
 namespace {
 
@@ -116,6 +118,46 @@ void BM_TickOfThisMachine(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(rows.size());
 }
 BENCHMARK(BM_TickOfThisMachine)->Unit(benchmark::kMillisecond);
+
+// Readings of this machine a quarter of a second apart, as many as asked.
+std::vector<std::vector<ProcessRow>> machineReadings(int count)
+{
+    SamplingEngine engine;
+    (void)engine.sample(HostReadings::none(), true);
+    std::vector<std::vector<ProcessRow>> readings;
+    for (int i = 0; i < count; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        readings.push_back(engine.sample(HostReadings::none(), true).rows);
+    }
+    return readings;
+}
+
+// A tick at rest, with `range(0)` sleeping processes more than the machine
+// runs: the monitor publishes fresh readings, the section rebuilds its nodes
+// and the list paints what the window system asks of it (the parts of lines
+// whose figures changed).
+void BM_QuietTickOfThisMachine(benchmark::State& state)
+{
+    const bench::Sleepers sleepers(static_cast<int>(state.range(0)));
+    Bench bench;
+    const auto readings = machineReadings(6);
+    for (const auto& rows : readings) {
+        bench.apply(rows);
+        bench.section->refresh();
+        QApplication::processEvents();
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.apply(readings[next]);  // the monitor's own work is measured elsewhere
+        next = (next + 1) % readings.size();
+        state.ResumeTiming();
+        bench.section->refresh();
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = static_cast<double>(readings.front().size());
+}
+BENCHMARK(BM_QuietTickOfThisMachine)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
 
 // Scrolling 2,000 rows a page at a time: only the lines on screen are painted.
 void BM_ScrollTwoThousandRows(benchmark::State& state)

@@ -63,25 +63,6 @@ QString timeOfDay(const Date& date)
     return QLocale().toString(when.time(), format.trimmed());
 }
 
-// Everything of a line's inputs that its signature hashes.
-bool sameInputs(const ProcessRowInputs& a, const ProcessRowInputs& b)
-{
-    return a.node == b.node && a.depth == b.depth && a.isSelected == b.isSelected && a.isExpanded == b.isExpanded &&
-           a.barFraction == b.barFraction && a.suspended == b.suspended && a.history == b.history &&
-           a.icon.cacheKey() == b.icon.cacheKey() && a.icon.isNull() == b.icon.isNull() && a.isMine == b.isMine &&
-           a.isNew == b.isNew && a.restartLoop == b.restartLoop;
-}
-
-bool sameTheme(const ProcessListTheme& a, const ProcessListTheme& b)
-{
-    return a.dark == b.dark && a.increasedContrast == b.increasedContrast && a.compact == b.compact &&
-           a.background == b.background && a.surface == b.surface && a.elevated == b.elevated && a.text == b.text &&
-           a.textSecondary == b.textSecondary && a.textTertiary == b.textTertiary && a.accent == b.accent &&
-           a.stroke == b.stroke && a.levelColor(StatusLevel::elevated) == b.levelColor(StatusLevel::elevated) &&
-           a.levelColor(StatusLevel::critical) == b.levelColor(StatusLevel::critical) &&
-           a.levelColor(StatusLevel::normal) == b.levelColor(StatusLevel::normal);
-}
-
 const std::string_view endedNoteText =
     "Kept for 10 minutes. Exact while Zentrol's window is open; in the background, processes are checked once a minute.";
 
@@ -116,9 +97,6 @@ ProcessListView::ProcessListView(ProcessMonitor& monitor, ZentrolNavigation& nav
     // A list built for a selection (a window opened to reveal a process) shows it.
     pendingCentre_ = navigation_.selection();
     connect(&kinds_, &ProcessKindProvider::kindsChanged, viewport(), qOverload<>(&QWidget::update));
-    // Kinds and network rates are read by the cells, not held by a line's inputs.
-    connect(&kinds_, &ProcessKindProvider::kindsChanged, this, [this] { forgetCompared(); });
-    connect(&monitor_, &ProcessMonitor::processNetworkChanged, this, [this] { forgetCompared(); });
     // Sparklines stand still while the energy guard is engaged, and catch up when it lets go.
     connect(energyGuard_, &EnergyGuard::changed, viewport(), qOverload<>(&QWidget::update));
     // A scroll of the user's own stops a scroll to the selection.
@@ -338,7 +316,6 @@ qreal ProcessListView::contentHeight() const
 void ProcessListView::relayout(Repaint repaint)
 {
     endedPending_ = false;
-    forgetCompared();
     const size_t linesBefore = laidOutLines_;
     laidOutLines_ = lines_.size();
     const int total = static_cast<int>(std::ceil(contentHeight()));
@@ -364,20 +341,18 @@ void ProcessListView::updateChangedLines(size_t linesBefore)
     const int last = static_cast<int>((area.bottom() + top - M::listInset) / (h + M::rowSpacing));
     moveShiftedLines(first, last, h);
     const ProcessCellContext context = cellContext();
+    useFrame(ProcessRowPainter::signatureFrame(lineRect(0, h), context, theme));
+    // What the last tick did not meet is gone from the screen.
+    std::erase_if(kept_, [&](const auto& entry) { return entry.second.tick < signingTick_; });
+    ++signingTick_;
     QRegion dirty;
-    compared_.assign(lines_.size(), std::nullopt);
-    comparedColumns_ = context.columns;
-    comparedUpdated_ = context.lastUpdated;
-    comparedTheme_ = theme;
     for (int i = first; i <= last && i < static_cast<int>(lines_.size()); ++i) {
         const QRectF rect = lineRect(i, h);
         const auto index = static_cast<size_t>(i);
-        ProcessRowInputs in = rowInputs(lines_[index]);
-        auto now = ProcessRowPainter::signature(rect, in, context, theme);
-        ++signaturesMade_;
+        const ProcessRowInputs in = rowInputs(lines_[index]);
+        const auto now = lineSignature(rect, in, context, theme);
         if (index >= painted_.lines.size() || !painted_.lines[index]) dirty += rect.toAlignedRect();
         else dirty += ProcessRowPainter::changedArea(rect, painted_.lines[index]->signature, now, context);
-        compared_[index] = Compared{std::move(in), rect, std::move(now)};
     }
     // Lines that came or went move what lies below them: the rest of the
     // list and the ended group. The group is drawn again whenever it shows.
@@ -523,6 +498,7 @@ ProcessCellContext ProcessListView::cellContext() const
     context.network = &monitor_.processNetwork();
     context.kinds = &kinds_.kinds();
     context.pixelRatio = viewport()->devicePixelRatioF();
+    context.resolveWidths();
     return context;
 }
 
@@ -580,6 +556,7 @@ void ProcessListView::paintEvent(QPaintEvent* event)
     const int last = std::min(static_cast<int>(lines_.size()) - 1,
                               static_cast<int>((visible.bottom() + top - M::listInset) / (h + M::rowSpacing)));
     const ProcessCellContext context = cellContext();
+    if (first <= last) useFrame(ProcessRowPainter::signatureFrame(lineRect(first, h), context, theme));
     for (int i = first; i <= last; ++i) {
         const QRectF rect(0, M::listInset + i * (h + M::rowSpacing) - top, viewport()->width(), h);
         const QRect pixels = rect.toAlignedRect();
@@ -590,37 +567,38 @@ void ProcessListView::paintEvent(QPaintEvent* event)
         // may differ from what was there (as far as it is on screen) was
         // drawn now.
         auto& known = painted_.lines[static_cast<size_t>(i)];
-        auto now = paintedSignature(static_cast<size_t>(i), rect, in, context, theme);
+        auto now = lineSignature(rect, in, context, theme);
         const QRegion differs =
             known ? ProcessRowPainter::changedArea(rect, known->signature, now, context) : QRegion(pixels);
         if ((differs & viewport()->rect()).subtracted(region).isEmpty()) known = PaintedLine{in.node->id(), std::move(now)};
         else known.reset();
     }
-    paintEnded(painter, theme, visible);
-    // Kept for one paint: later changes may reach the lines without a comparison.
-    forgetCompared();
+    // The ended group lies below the lines: a paint above it leaves it alone.
+    const qreal endedAt = M::listInset + static_cast<qreal>(lines_.size()) * (h + M::rowSpacing) - top;
+    if (visible.bottom() >= endedAt) paintEnded(painter, theme, visible);
 }
 
-void ProcessListView::forgetCompared()
+void ProcessListView::useFrame(const ProcessRowPainter::SignatureFrame& frame)
 {
-    compared_.clear();
-    comparedTheme_.reset();
+    if (keptFrame_ && ProcessRowPainter::sameFrame(*keptFrame_, frame)) return;
+    kept_.clear();
+    keptFrame_ = frame;
 }
 
-ProcessRowPainter::LineSignature ProcessListView::paintedSignature(size_t index, const QRectF& rect,
-                                                                   const ProcessRowInputs& in,
-                                                                   const ProcessCellContext& context,
-                                                                   const ProcessListTheme& theme)
+ProcessRowPainter::LineSignature ProcessListView::lineSignature(const QRectF& rect, const ProcessRowInputs& in,
+                                                                const ProcessCellContext& context,
+                                                                const ProcessListTheme& theme)
 {
-    if (index < compared_.size() && compared_[index] && comparedTheme_ && compared_[index]->rect == rect &&
-        context.columns == comparedColumns_ && context.lastUpdated == comparedUpdated_ &&
-        sameTheme(theme, *comparedTheme_) && sameInputs(in, compared_[index]->inputs)) {
-        ProcessRowPainter::LineSignature kept = std::move(compared_[index]->signature);
-        compared_[index].reset();
-        return kept;
+    ProcessRowPainter::LineReadings readings = ProcessRowPainter::lineReadings(in, context);
+    const auto found = kept_.find(readings.pid);
+    if (found != kept_.end() && ProcessRowPainter::signsAlike(found->second.readings, readings)) {
+        found->second.tick = signingTick_;
+        return found->second.signature;
     }
     ++signaturesMade_;
-    return ProcessRowPainter::signature(rect, in, context, theme);
+    ProcessRowPainter::LineSignature made = ProcessRowPainter::signature(rect, in, context, theme);
+    kept_[readings.pid] = KeptSignature{std::move(readings), made, signingTick_};
+    return made;
 }
 
 ProcessListView::EndedRowLayout ProcessListView::endedRowLayout(const QRectF& row)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "Zentrol/Alerts/AlertSettingsViews.h"
@@ -140,8 +141,8 @@ public:
     ProcessRowInputs rowInputs(const ProcessTreeLine& line) const;
     ProcessCellContext cellContext() const;
     // Line signatures worked out so far (each one the hash of a line's cells):
-    // a tick's comparison makes one per line on screen, and the paint that
-    // follows keeps those of the lines it draws instead of making them again.
+    // a line on screen is signed again only when what it reads or the frame
+    // it is drawn in changed since it was last signed.
     uint64_t signaturesMade() const { return signaturesMade_; }
 
 protected:
@@ -219,23 +220,22 @@ private:
         qreal lineHeight = 0;
         std::vector<std::optional<PaintedLine>> lines;
     } painted_;
-    // What the last comparison of a tick found on screen, for the paint that
-    // follows: each line's inputs and signature there, kept while the paint
-    // finds the same inputs, frame and theme (none: not compared).
-    struct Compared {
-        ProcessRowInputs inputs;
-        QRectF rect;
+    // The last signature of each line on screen, by pid, with the readings
+    // it was made from, all in one frame: kept while the line reads alike.
+    // A tick's comparison drops those it met not the tick before.
+    struct KeptSignature {
+        ProcessRowPainter::LineReadings readings;
         ProcessRowPainter::LineSignature signature;
+        uint64_t tick = 0;
     };
-    std::vector<std::optional<Compared>> compared_;
-    std::vector<ProcessColumnID> comparedColumns_;
-    std::optional<Date> comparedUpdated_;
-    std::optional<ProcessListTheme> comparedTheme_;
-    void forgetCompared();
-    // The signature of a line as the paint finds it: the compared one when
-    // nothing it hashes changed since.
-    ProcessRowPainter::LineSignature paintedSignature(size_t index, const QRectF& rect, const ProcessRowInputs& in,
-                                                      const ProcessCellContext& context, const ProcessListTheme& theme);
+    std::unordered_map<int32_t, KeptSignature> kept_;
+    std::optional<ProcessRowPainter::SignatureFrame> keptFrame_;
+    uint64_t signingTick_ = 0;
+    // Keeps the signatures made in `frame`, and forgets them in another.
+    void useFrame(const ProcessRowPainter::SignatureFrame& frame);
+    // The line's signature: the kept one while it reads alike.
+    ProcessRowPainter::LineSignature lineSignature(const QRectF& rect, const ProcessRowInputs& in,
+                                                   const ProcessCellContext& context, const ProcessListTheme& theme);
     uint64_t signaturesMade_ = 0;
     size_t laidOutLines_ = 0;
     bool endedPending_ = false;  // the ended group changed during a tick not yet applied whole

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 #include <unordered_map>
@@ -68,14 +69,30 @@ struct NameLayout {
 
 double ProcessCellContext::width(ProcessColumnID column) const
 {
+    if (widths_.size() == columns.size()) {
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i] == column) return widths_[i];
+    }
     return store ? store->width(column) : defaultWidth(column);
 }
 
 double ProcessCellContext::totalWidth() const
 {
+    if (widths_.size() == columns.size() && !columns.empty()) return totalWidth_;
     double total = 0;
     for (ProcessColumnID c : columns) total += width(c);
     return total;
+}
+
+void ProcessCellContext::resolveWidths()
+{
+    widths_.clear();
+    totalWidth_ = 0;
+    std::vector<double> widths;
+    widths.reserve(columns.size());
+    for (ProcessColumnID c : columns) widths.push_back(width(c));
+    for (double w : widths) totalWidth_ += w;
+    widths_ = std::move(widths);
 }
 
 namespace ProcessRowPainter {
@@ -128,11 +145,11 @@ ProcessCell cell(ProcessColumnID column, const ProcessNode& node, StatusLevel le
         c.text = group ? QString() : QString::number(sample.pid);
         break;
     case ProcessColumnID::cpu:
-        c.text = qs(ZentrolFormat::cpuPercent(row.cpuPercent));
+        c.text = qs(ZentrolFormat::cpuPercent(row.cpuPercent, context.units, context.style));
         c.color = level == StatusLevel::normal ? theme.text : theme.levelColor(level);
         break;
     case ProcessColumnID::memory:
-        c.text = qs(ZentrolFormat::bytes(row.memoryBytes()));
+        c.text = qs(ZentrolFormat::bytes(row.memoryBytes(), context.style));
         c.color = theme.text;
         break;
     case ProcessColumnID::threads:
@@ -142,10 +159,10 @@ ProcessCell cell(ProcessColumnID column, const ProcessNode& node, StatusLevel le
         c.text = wakeupsText(row.ioRates);
         break;
     case ProcessColumnID::diskRead:
-        c.text = qs(ZentrolFormat::byteRate(row.diskReadRate()));
+        c.text = qs(ZentrolFormat::byteRate(row.diskReadRate(), context.style));
         break;
     case ProcessColumnID::diskWrite:
-        c.text = qs(ZentrolFormat::byteRate(row.diskWriteRate()));
+        c.text = qs(ZentrolFormat::byteRate(row.diskWriteRate(), context.style));
         break;
     case ProcessColumnID::networkIn:
     case ProcessColumnID::networkOut: {
@@ -156,7 +173,8 @@ ProcessCell cell(ProcessColumnID column, const ProcessNode& node, StatusLevel le
         const std::optional<Throughput> rates = store ? store->shownRates(sample.pid) : std::nullopt;
         if (rates) {
             const double value = column == ProcessColumnID::networkOut ? rates->outPerSec : rates->inPerSec;
-            c.text = qs(DisplayUnits::currentRateText(value));
+            c.text = qs(context.units.network == NetworkUnit::bytes ? ZentrolFormat::byteRate(value, context.style)
+                                                                  : DisplayUnits::rateText(value, context.units.network));
             c.color = value > 0 ? theme.textSecondary : theme.textTertiary;
         } else {
             c.text = qs(ZentrolFormat::placeholder);
@@ -168,7 +186,7 @@ ProcessCell cell(ProcessColumnID column, const ProcessNode& node, StatusLevel le
         break;
     }
     case ProcessColumnID::energy:
-        c.text = qs(ZentrolFormat::decimal(row.energyImpact));
+        c.text = qs(ZentrolFormat::decimal(row.energyImpact, 1, context.style));
         break;
     case ProcessColumnID::started: {
         const Date now = context.lastUpdated.value_or(
@@ -667,6 +685,91 @@ qreal nameEnd(qreal cellsLeft, const NameLayout& layout, qreal badges)
 }
 
 }  // namespace
+
+LineReadings lineReadings(const ProcessRowInputs& row, const ProcessCellContext& context)
+{
+    const ProcessNode& node = *row.node;
+    const ProcessRow& data = node.row;
+    const ProcessSample& sample = data.sample;
+    LineReadings r;
+    r.pid = sample.pid;
+    r.startTime = sample.startTime;
+    r.name = sample.name;
+    r.path = sample.path;
+    r.userName = sample.userName;
+    r.accessDenied = sample.accessDenied;
+    r.ownOrApp = row.isMine || node.isAppGroup();
+    r.depth = row.depth;
+    r.hasChildren = node.children && !node.children->empty();
+    r.isExpanded = row.isExpanded;
+    r.members = node.group ? node.group->memberCount : -1;
+    r.icon = row.icon.isNull() ? qint64(0) : row.icon.cacheKey();
+    r.isSelected = row.isSelected;
+    r.barFraction = row.barFraction;
+    r.suspended = row.suspended;
+    r.isNew = row.isNew;
+    r.restartLoop = row.restartLoop;
+    r.cpuPercent = data.cpuPercent;
+    r.memory = data.memoryBytes();
+    r.threads = sample.threads;
+    r.ioRates = data.ioRates;
+    r.energy = data.energyImpact;
+    for (ProcessColumnID column : context.columns) {
+        switch (column) {
+        case ProcessColumnID::trend: r.history = row.history; break;
+        case ProcessColumnID::started: {
+            const Date now = context.lastUpdated.value_or(
+                Date::fromTimeIntervalSince1970(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000));
+            r.age = data.age(now);
+            break;
+        }
+        case ProcessColumnID::kind:
+            if (context.kinds) {
+                if (auto it = context.kinds->find(sample.pid); it != context.kinds->end()) r.kind = it->second;
+            }
+            break;
+        case ProcessColumnID::networkIn:
+        case ProcessColumnID::networkOut:
+            if (context.network) r.network = context.network->shownRates(sample.pid);
+            break;
+        default: break;
+        }
+    }
+    return r;
+}
+
+SignatureFrame signatureFrame(const QRectF& rect, const ProcessCellContext& context, const ProcessListTheme& theme)
+{
+    SignatureFrame frame;
+    frame.size = rect.size();
+    frame.theme = theme;
+    frame.numbers = cellNumberFont(theme);
+    frame.pixelRatio = context.pixelRatio;
+    frame.columns = context.columns;
+    frame.widths.reserve(context.columns.size());
+    for (ProcessColumnID column : context.columns) frame.widths.push_back(context.width(column));
+    frame.units = context.units;
+    frame.style = context.style;
+    return frame;
+}
+
+bool sameFrame(const SignatureFrame& a, const SignatureFrame& b)
+{
+    const ProcessListTheme& x = a.theme;
+    const ProcessListTheme& y = b.theme;
+    const auto levels = [](const ProcessListTheme& t) {
+        return std::array{t.levelColor(StatusLevel::normal), t.levelColor(StatusLevel::elevated),
+                          t.levelColor(StatusLevel::critical)};
+    };
+    return a.size == b.size && a.pixelRatio == b.pixelRatio && a.columns == b.columns && a.widths == b.widths &&
+           a.units == b.units && a.style == b.style && x.dark == y.dark && x.increasedContrast == y.increasedContrast &&
+           x.compact == y.compact && x.background == y.background && x.surface == y.surface &&
+           x.elevated == y.elevated && x.text == y.text && x.textSecondary == y.textSecondary &&
+           x.textTertiary == y.textTertiary && x.accent == y.accent && x.stroke == y.stroke &&
+           levels(x) == levels(y) && a.numbers == b.numbers;
+}
+
+bool signsAlike(const LineReadings& a, const LineReadings& b) { return a == b; }
 
 LineSignature signature(const QRectF& rect, const ProcessRowInputs& row, const ProcessCellContext& context,
                         const ProcessListTheme& theme)

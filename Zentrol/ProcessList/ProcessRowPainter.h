@@ -11,11 +11,14 @@
 
 #include "Zentrol/ProcessList/ProcessListTheme.h"
 #include "core/common/Date.h"
+#include "core/common/NumberStyle.h"
 #include "core/common/StatusLevel.h"
 #include "core/process/ProcessColumnLayout.h"
 #include "core/process/ProcessKind.h"
 #include "core/process/ProcessTree.h"
 #include "core/process/RestartLoop.h"
+#include "core/process/ThroughputCalculator.h"
+#include "core/system/DisplayUnits.h"
 
 class QPainter;
 
@@ -40,7 +43,8 @@ struct ProcessRowMetrics {
     static qreal iconSide(bool compact) { return compact ? 13 : 16; }
 };
 
-// What a line's cells read besides the node.
+// What a line's cells read besides the node. The units and the number style
+// are the current ones when it is made, once for all the cells of a paint.
 struct ProcessCellContext {
     const ProcessColumnStore* store = nullptr;
     std::vector<ProcessColumnID> columns;  // the shown columns
@@ -48,9 +52,17 @@ struct ProcessCellContext {
     const ProcessNetworkStore* network = nullptr;
     const PidMap<ProcessKind>* kinds = nullptr;
     qreal pixelRatio = 1;  // of the device the lines are painted on
+    DisplayUnits units = DisplayUnits::current();
+    NumberStyle style = NumberStyle::current();
 
     double width(ProcessColumnID column) const;
     double totalWidth() const;
+    // Reads the shown columns' widths from the store once, for every later width().
+    void resolveWidths();
+
+private:
+    std::vector<double> widths_;  // of `columns`, once resolved
+    double totalWidth_ = 0;
 };
 
 // One cell's text, colour, font kind and help.
@@ -78,6 +90,60 @@ struct ProcessRowInputs {
 };
 
 namespace ProcessRowPainter {
+
+// Everything a line shows that its signature is made from, but the frame:
+// its process (pid and start time, so a reused pid reads as another), its
+// marks and the figures of the shown columns. Lines that read alike in one
+// frame sign alike.
+struct LineReadings {
+    int32_t pid = 0;
+    std::optional<Date> startTime;
+    std::string name;
+    std::optional<std::string> path;
+    std::string userName;
+    bool accessDenied = false;
+    bool ownOrApp = true;
+    int depth = 0;
+    bool hasChildren = false;
+    bool isExpanded = false;
+    int64_t members = -1;  // of an app group
+    qint64 icon = 0;       // its cache key, 0 for none
+    bool isSelected = false;
+    double barFraction = 0;
+    bool suspended = false;
+    bool isNew = false;
+    std::optional<RestartLoop> restartLoop;
+    std::optional<double> cpuPercent;
+    std::optional<uint64_t> memory;
+    std::optional<int64_t> threads;
+    std::optional<ProcessIORates> ioRates;
+    std::optional<double> energy;
+    // Read only where a column shows them.
+    std::vector<double> history;
+    std::optional<double> age;
+    std::optional<ProcessKind> kind;
+    std::optional<Throughput> network;
+    bool operator==(const LineReadings&) const = default;
+};
+LineReadings lineReadings(const ProcessRowInputs& row, const ProcessCellContext& context);
+
+// The frame lines are signed in: their size, the theme and its fonts, the
+// device's scale, the columns and their widths, and the units and style of
+// their figures.
+struct SignatureFrame {
+    QSizeF size;
+    ProcessListTheme theme;
+    QFont numbers;
+    qreal pixelRatio = 1;
+    std::vector<ProcessColumnID> columns;
+    std::vector<double> widths;
+    DisplayUnits units;
+    NumberStyle style;
+};
+SignatureFrame signatureFrame(const QRectF& rect, const ProcessCellContext& context, const ProcessListTheme& theme);
+bool sameFrame(const SignatureFrame& a, const SignatureFrame& b);
+// Lines that read so in one frame have the same signature.
+bool signsAlike(const LineReadings& a, const LineReadings& b);
 
 // The line's CPU level: critical from 100, elevated from 50, else normal
 // (a missing or non-finite reading included).

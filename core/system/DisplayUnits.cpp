@@ -129,9 +129,10 @@ DisplayUnits DisplayUnits::fromStoredValues(std::optional<std::string_view> cpu,
 std::string DisplayUnits::cpuText(std::optional<double> percent, CPUScale scale, int64_t logicalCores)
 {
     if (!percent || !std::isfinite(*percent)) return std::string(ZentrolFormat::placeholder);
-    double v = scale == CPUScale::perMac ? CPUScaleMath::displayPercent(scale, *percent, logicalCores) : *percent;
-    if (!(v > 0)) v = 0;  // negative zero included
-    return withSeparator(Numeric::fixed(v, 1));
+    DisplayUnits units;  // the count as given, unclamped
+    units.cpu = scale;
+    units.logicalCores = logicalCores;
+    return ZentrolFormat::cpuPercent(percent, units, NumberStyle::current());
 }
 
 std::string DisplayUnits::rateText(std::optional<double> bytesPerSec, NetworkUnit unit)

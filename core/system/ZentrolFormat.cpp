@@ -31,8 +31,14 @@ std::string ZentrolFormat::bytes(std::optional<uint64_t> count, const NumberStyl
 std::string ZentrolFormat::byteRate(std::optional<double> bytesPerSec)
 {
     if (!bytesPerSec || !std::isfinite(*bytesPerSec)) return std::string(placeholder);
+    return byteRate(bytesPerSec, NumberStyle::current());
+}
+
+std::string ZentrolFormat::byteRate(std::optional<double> bytesPerSec, const NumberStyle& style)
+{
+    if (!bytesPerSec || !std::isfinite(*bytesPerSec)) return std::string(placeholder);
     const double v = *bytesPerSec < 0 ? 0 : *bytesPerSec;
-    return bytes(Numeric::saturatingUInt64(Numeric::nearest(v))) + "/s";
+    return bytes(Numeric::saturatingUInt64(Numeric::nearest(v)), style) + "/s";
 }
 
 std::string ZentrolFormat::compactByteRate(std::optional<double> bytesPerSec)
@@ -75,12 +81,36 @@ std::string ZentrolFormat::cpuPercent(std::optional<double> percentOfOneCore)
     return DisplayUnits::cpuText(percentOfOneCore, units.cpu, units.logicalCores);
 }
 
+std::string ZentrolFormat::cpuPercent(std::optional<double> percentOfOneCore, const DisplayUnits& units,
+                                      const NumberStyle& style)
+{
+    if (!percentOfOneCore || !std::isfinite(*percentOfOneCore)) return std::string(placeholder);
+    double v = units.cpu == CPUScale::perMac
+                   ? CPUScaleMath::displayPercent(units.cpu, *percentOfOneCore, units.logicalCores)
+                   : *percentOfOneCore;
+    if (!(v > 0)) v = 0;  // negative zero included
+    return style.applyingSeparator(Numeric::fixed(v, 1));
+}
+
 std::string ZentrolFormat::number(std::optional<double> value, std::string_view format)
+{
+    if (!value || !std::isfinite(*value)) return std::string(placeholder);
+    return number(value, format, NumberStyle::current());
+}
+
+std::string ZentrolFormat::number(std::optional<double> value, std::string_view format, const NumberStyle& style)
 {
     if (!value || !std::isfinite(*value)) return std::string(placeholder);
     // Negative zero too: printf would show it as "-0.0".
     const double v = *value > 0 ? *value : 0.0;
-    return NumberStyle::current().applyingSeparator(Numeric::printfDouble(format, v));
+    return style.applyingSeparator(Numeric::printfDouble(format, v));
+}
+
+std::string ZentrolFormat::decimal(std::optional<double> value, int places, const NumberStyle& style)
+{
+    if (!value || !std::isfinite(*value)) return std::string(placeholder);
+    const double v = *value > 0 ? *value : 0.0;
+    return style.applyingSeparator(Numeric::fixed(v, places));
 }
 
 std::string ZentrolFormat::integer(std::optional<int64_t> value)

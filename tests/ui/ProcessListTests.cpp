@@ -25,6 +25,7 @@
 #include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/Live/EnergyGuard.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/Views/HUDTheme.h"
 #include "core/system/DisplayUnits.h"
 #include "Zentrol/Live/SectionContext.h"
 #include "Zentrol/ProcessList/FilterFactsProvider.h"
@@ -701,22 +702,18 @@ TEST(ProcessListSection, PartlyRepaintedLinesShowWhatAWholeRepaintShows)
     }
 }
 
-// A tick signs each line on screen once: the paint that follows keeps the
-// signatures the tick's comparison made, and signs again only a line whose
-// inputs changed in between; what it leaves on screen is what a whole
-// repaint shows.
-TEST(ProcessListSection, ATickSignsEachLineOnScreenOnce)
+// A line is signed again only when what it reads or its frame changed: a
+// tick signs the lines whose figures moved, the paint that follows keeps
+// those signatures, and a whole repaint makes none; what it leaves on screen
+// is what a whole repaint shows.
+TEST(ProcessListSection, ATickSignsOnlyTheLinesWhoseReadingsChanged)
 {
     SectionRig s;
     std::vector<ProcessRow> rows = longRunningWorkersWithoutTrend(s, 40);
     s.apply(rows);
     QApplication::processEvents();
     ProcessListView& list = s.list();
-    uint64_t onScreen = 0;
-    for (int i = 0; i < 40; ++i)
-        if (list.lineRect(i).top() <= list.viewport()->rect().bottom()) ++onScreen;
-    ASSERT_GT(onScreen, 5u);
-    ASSERT_LT(onScreen, 40u) << "more lines than fit";
+    ASSERT_GT(list.lineRect(39).top(), list.viewport()->rect().bottom()) << "more lines than fit";
     const auto onScreenImage = [&] {
         QApplication::processEvents();
         return s.section->screen()->grabWindow(s.section->winId()).toImage();
@@ -728,7 +725,7 @@ TEST(ProcessListSection, ATickSignsEachLineOnScreenOnce)
     s.apply(rows);
     QApplication::processEvents();
     EXPECT_FALSE(painted.region.isEmpty());
-    EXPECT_EQ(list.signaturesMade() - before, onScreen) << "the comparison's, kept by the paint";
+    EXPECT_EQ(list.signaturesMade() - before, 1u) << "the line whose memory changed";
 
     // The selection moves after the tick's comparison, before its paint.
     before = list.signaturesMade();
@@ -736,32 +733,181 @@ TEST(ProcessListSection, ATickSignsEachLineOnScreenOnce)
     s.apply(rows);
     s.navigation.setSelection(rows[6].sample.pid);
     const QImage partly = onScreenImage();
-    EXPECT_EQ(list.signaturesMade() - before, onScreen + 1) << "the newly selected line is signed again";
+    EXPECT_EQ(list.signaturesMade() - before, 2u) << "the changed line, then the newly selected one";
 
-    // Kept for one paint: a later one signs what it draws afresh.
     before = list.signaturesMade();
     list.viewport()->repaint();
-    EXPECT_EQ(list.signaturesMade() - before, onScreen);
+    EXPECT_EQ(list.signaturesMade() - before, 0u) << "a whole repaint of lines that read alike";
     EXPECT_EQ(onScreenImage(), partly);
 
-    // And the next tick compares with what the paint really drew.
     painted.region = {};
+    before = list.signaturesMade();
     s.apply(rows);
     QApplication::processEvents();
     EXPECT_TRUE(painted.region.isEmpty()) << "the same figures";
+    EXPECT_EQ(list.signaturesMade() - before, 0u);
 
-    // A tick in which a process ends signs each line once too, and the
-    // ended group lists it.
+    // A process off screen ends: no line on screen changes, and the ended
+    // group lists it.
     before = list.signaturesMade();
     const int32_t gone = rows.back().sample.pid;
     rows.pop_back();
     s.apply(rows);
     const QImage afterEnd = onScreenImage();
-    EXPECT_EQ(list.signaturesMade() - before, onScreen);
+    EXPECT_EQ(list.signaturesMade() - before, 0u);
     const auto ended = list.listedEnded();
     EXPECT_TRUE(std::ranges::any_of(ended, [&](const EndedProcess* e) { return e->pid == gone; }));
     list.viewport()->repaint();
     EXPECT_EQ(onScreenImage(), afterEnd) << "what a whole repaint shows";
+}
+
+// Each reading a line shows changes once, in turn: the tick after it, the
+// list shows the change, as a whole repaint would.
+TEST(ALineShowsEachChangeOfWhatItReads, AtTheTick)
+{
+    SectionRig s;
+    ProcessColumnLayout layout = ProcessColumnLayout::defaultLayout();
+    layout.setVisible(ProcessColumnID::trend, false);
+    layout.setVisible(ProcessColumnID::threads, true);
+    layout.setVisible(ProcessColumnID::started, true);
+    s.columns.setLayout(layout);
+    std::vector<ProcessRow> rows;
+    for (int32_t i = 0; i < 30; ++i) {
+        ProcessRow r = makeRow(100 + i, "worker" + std::to_string(i), 30.0 - i);
+        r.sample.startTime = Date::fromTimeIntervalSince1970(1'600'000'000);
+        r.ioRates = ProcessIORates{};
+        r.energyImpact = 1;
+        rows.push_back(r);
+    }
+    s.apply(rows);
+    QApplication::processEvents();
+    for (ProcessColumnID column : {ProcessColumnID::threads, ProcessColumnID::started, ProcessColumnID::diskRead,
+                                   ProcessColumnID::diskWrite, ProcessColumnID::energy, ProcessColumnID::user})
+        ASSERT_TRUE(std::ranges::count(s.list().shownColumns(), column)) << rawValue(column);
+    const auto onScreen = [&] {
+        QApplication::processEvents();
+        return s.section->screen()->grabWindow(s.section->winId()).toImage();
+    };
+    ProcessRow& line = rows[3];  // stays fourth: its CPU stays between its neighbours'
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes{
+        {"CPU", [&] { line.cpuPercent = 27.4; }},
+        {"memory", [&] { line.sample.residentBytes = uint64_t(3) << 30; }},
+        {"threads", [&] { line.sample.threads = 41; }},
+        {"disk read", [&] { line.ioRates->diskReadBytesPerSec = 5 << 20; }},
+        {"disk write", [&] { line.ioRates->diskWriteBytesPerSec = 7 << 10; }},
+        {"energy", [&] { line.energyImpact = 12.5; }},
+        {"user", [&] { line.sample.userName = "daemon"; }},
+        {"name", [&] { line.sample.name = "renamed"; }},
+        {"another user's process", [&] { line.sample.uid = 0; }},
+        {"access denied", [&] { line.sample.accessDenied = true; }},
+        // The pid now names another process, which shows as itself.
+        {"the pid reused by a later process", [&] { line.sample.startTime = Date::fromTimeIntervalSince1970(1'650'000'000); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const QImage was = onScreen();
+        change.apply();
+        s.apply(rows);
+        const QImage now = onScreen();
+        EXPECT_NE(now, was) << "the change shows";
+        s.list().viewport()->repaint();
+        EXPECT_EQ(onScreen(), now) << "as a whole repaint shows it";
+    }
+}
+
+// A new frame (another width, theme or density) signs each line on screen
+// afresh, and what it shows is what a whole repaint shows.
+TEST(ProcessListSection, ANewFrameSignsEachLineOnScreenAfresh)
+{
+    SectionRig s;
+    std::vector<ProcessRow> rows = longRunningWorkersWithoutTrend(s, 40);
+    s.apply(rows);
+    QApplication::processEvents();
+    ProcessListView& list = s.list();
+    const auto linesOnScreen = [&] {
+        uint64_t count = 0;
+        for (int i = 0; i < 40; ++i)
+            if (list.lineRect(i).top() <= list.viewport()->rect().bottom()) ++count;
+        return count;
+    };
+    const auto onScreen = [&] {
+        QApplication::processEvents();
+        return s.section->screen()->grabWindow(s.section->winId()).toImage();
+    };
+    struct Frame {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Frame> frames{
+        {"wider", [&] { s.section->resize(1100, 600); }},
+        {"dark", [&] { test::setEnvironment(s.section.get(), true); }},
+        {"light", [&] { test::setEnvironment(s.section.get(), false); }},
+        {"compact", [&] { (void)s.settings.setString(HUDAppearance::Keys::density, "compact"); }},
+    };
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.name);
+        uint64_t before = list.signaturesMade();
+        s.apply(rows);
+        QApplication::processEvents();
+        ASSERT_EQ(list.signaturesMade() - before, 0u) << "the same figures in the same frame";
+        before = list.signaturesMade();
+        frame.apply();
+        QApplication::processEvents();
+        s.apply(rows);
+        const QImage shown = onScreen();
+        const uint64_t lines = linesOnScreen();
+        ASSERT_GT(lines, 5u);
+        EXPECT_EQ(list.signaturesMade() - before, lines) << "once each, in the new frame";
+        list.viewport()->repaint();
+        EXPECT_EQ(onScreen(), shown);
+    }
+}
+
+// Whether an image shows more than one colour within `area`.
+bool showsInk(const QImage& image, const QRect& area)
+{
+    const QImage part = image.copy(area);
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x)
+            if (part.pixel(x, y) != part.pixel(0, 0)) return true;
+    return false;
+}
+
+// The ended group lies below the lines: right below a short list, and at the
+// foot of a long one once scrolled there, as a whole repaint shows it.
+TEST(ProcessListSection, TheEndedGroupShowsBelowTheLines)
+{
+    for (const int32_t count : {3, 40}) {
+        SCOPED_TRACE(count);
+        SectionRig s;
+        std::vector<ProcessRow> rows = longRunningWorkersWithoutTrend(s, count);
+        s.apply(rows);
+        QApplication::processEvents();
+        ProcessListView& list = s.list();
+        rows.pop_back();
+        s.apply(rows);
+        QApplication::processEvents();
+        ASSERT_EQ(list.listedEnded().size(), 1u);
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        s.apply(rows);
+        QApplication::processEvents();
+        const QRect header = list.endedHeaderRect().toAlignedRect();
+        ASSERT_TRUE(list.viewport()->rect().contains(header));
+        const auto onScreen = [&] {
+            QApplication::processEvents();
+            return s.section->screen()->grabWindow(s.section->winId()).toImage();
+        };
+        const QImage shown = onScreen();
+        EXPECT_TRUE(showsInk(shown, header.translated(list.viewport()->mapTo(s.section.get(), QPoint()))))
+            << "the group's header";
+        list.viewport()->repaint();
+        EXPECT_EQ(onScreen(), shown);
+    }
 }
 
 // The per-process network readings (a walk of the kernel's socket table)

@@ -86,6 +86,33 @@ TEST_F(FormatTest, PercentsAndNumbers)
     EXPECT_EQ(ZentrolFormat::number(1.25, "%.2f s"), "1,25 s");
 }
 
+// A style or units resolved once format as given, whatever the current ones are.
+TEST_F(FormatTest, ResolvedStylesAndUnitsFormatAsGiven)
+{
+    const NumberStyle comma(",", {"o", "Ko", "Mo", "Go", "To"});
+    const DisplayUnits perMac(CPUScale::perMac, NetworkUnit::bytes, TemperatureUnit::celsius, 4);
+    const struct {
+        const char* name;
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {"a byte rate", ZentrolFormat::byteRate(1'572'864, comma), "1,5 Mo/s"},
+        {"a negative byte rate", ZentrolFormat::byteRate(-1.0, comma), "0 o/s"},
+        {"no byte rate", ZentrolFormat::byteRate(nan, comma), "—"},
+        {"a number", ZentrolFormat::number(1.25, "%.2f s", comma), "1,25 s"},
+        {"a negative zero", ZentrolFormat::number(-0.0, "%.1f", comma), "0,0"},
+        {"no number", ZentrolFormat::number(inf, "%.1f", comma), "—"},
+        {"a decimal", ZentrolFormat::decimal(7.25, 1, comma), "7,2"},
+        {"a decimal of two places", ZentrolFormat::decimal(3.14159, 2, NumberStyle::standard()), "3.14"},
+        {"a negative decimal", ZentrolFormat::decimal(-2.0, 1, comma), "0,0"},
+        {"no decimal", ZentrolFormat::decimal(std::nullopt, 1, comma), "—"},
+        {"CPU per core", ZentrolFormat::cpuPercent(150.0, DisplayUnits(), comma), "150,0"},
+        {"CPU of the whole machine", ZentrolFormat::cpuPercent(200.0, perMac, NumberStyle::standard()), "50.0"},
+        {"no CPU", ZentrolFormat::cpuPercent(nan, perMac, comma), "—"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.text, c.expected) << c.name;
+}
+
 TEST_F(FormatTest, CpuPercentFollowsTheCurrentScale)
 {
     EXPECT_EQ(ZentrolFormat::cpuPercent(850.0), "850.0");
