@@ -115,7 +115,10 @@ std::string displayNameOf(std::string_view bundlePath, const ProcessRow* mainRow
     return std::string(last);
 }
 
+}  // namespace
+
 // Grouping as positions in the input, so callers copy only the rows they keep.
+// Outside the unnamed namespace: the memo of a plan, a type of the header's, holds one.
 struct PlannedGroup {
     int32_t id = 0;
     std::string bundlePath;
@@ -127,6 +130,8 @@ struct GroupingPlan {
     std::vector<PlannedGroup> groups;
     std::vector<size_t> ungrouped;
 };
+
+namespace {
 
 GroupingPlan plan(const std::vector<ProcessRow>& rows, const AppGrouping::Profile& profile, const AppGrouping::DesktopApps& desktop)
 {
