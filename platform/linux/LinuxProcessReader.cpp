@@ -37,6 +37,22 @@ bool isOwnSealedProcess(uint32_t uid)
     return uid == own && own != 0;
 }
 
+// The first numbers of a line of numbers, each after its spaces, taken off
+// the front of `text`; false where one is missing or malformed.
+template <size_t N>
+bool leadingNumbers(std::string_view& text, uint64_t (&values)[N])
+{
+    for (uint64_t& value : values) {
+        const size_t start = text.find_first_not_of(' ');
+        if (start == std::string_view::npos) return false;
+        text.remove_prefix(start);
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc()) return false;
+        text.remove_prefix(static_cast<size_t>(end - text.data()));
+    }
+    return true;
+}
+
 constexpr const char* fileNames[] = {"stat", "status", "io", "statm", "schedstat"};
 
 // Descriptors kept open by every reader of the program together: at most
@@ -265,14 +281,7 @@ std::optional<LinuxProcessReader::Runs> LinuxProcessReader::parseSchedstat(std::
 {
     // "10243536 8189234 188\n": CPU time, time spent waiting to run, times run.
     uint64_t values[3] = {};
-    for (uint64_t& value : values) {
-        const size_t start = text.find_first_not_of(' ');
-        if (start == std::string_view::npos) return std::nullopt;
-        text.remove_prefix(start);
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (ec != std::errc()) return std::nullopt;
-        text.remove_prefix(static_cast<size_t>(end - text.data()));
-    }
+    if (!leadingNumbers(text, values)) return std::nullopt;
     if (!text.empty() && text.front() != '\n') return std::nullopt;
     return Runs{values[0], values[2]};
 }
@@ -280,14 +289,7 @@ std::optional<LinuxProcessReader::Runs> LinuxProcessReader::parseSchedstat(std::
 std::optional<std::pair<uint64_t, uint64_t>> LinuxProcessReader::parseStatm(std::string_view text, uint64_t pageSize)
 {
     uint64_t values[3] = {};
-    for (uint64_t& value : values) {
-        const size_t start = text.find_first_not_of(' ');
-        if (start == std::string_view::npos) return std::nullopt;
-        text.remove_prefix(start);
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (ec != std::errc()) return std::nullopt;
-        text.remove_prefix(static_cast<size_t>(end - text.data()));
-    }
+    if (!leadingNumbers(text, values)) return std::nullopt;
     const uint64_t resident = values[1], shared = values[2];
     if (resident > UINT64_MAX / pageSize) return std::nullopt;
     return std::pair{resident * pageSize, (resident > shared ? resident - shared : 0) * pageSize};
