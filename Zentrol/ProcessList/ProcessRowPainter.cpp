@@ -84,6 +84,12 @@ double ProcessCellContext::totalWidth() const
     return total;
 }
 
+Date ProcessCellContext::now() const
+{
+    return lastUpdated.value_or(
+        Date::fromTimeIntervalSince1970(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000));
+}
+
 void ProcessCellContext::resolveWidths()
 {
     widths_.clear();
@@ -173,8 +179,7 @@ ProcessCell cell(ProcessColumnID column, const ProcessNode& node, StatusLevel le
         const std::optional<Throughput> rates = store ? store->shownRates(sample.pid) : std::nullopt;
         if (rates) {
             const double value = column == ProcessColumnID::networkOut ? rates->outPerSec : rates->inPerSec;
-            c.text = qs(context.units.network == NetworkUnit::bytes ? ZentrolFormat::byteRate(value, context.style)
-                                                                  : DisplayUnits::rateText(value, context.units.network));
+            c.text = qs(DisplayUnits::rateText(value, context.units.network, context.style));
             c.color = value > 0 ? theme.textSecondary : theme.textTertiary;
         } else {
             c.text = qs(ZentrolFormat::placeholder);
@@ -189,8 +194,7 @@ ProcessCell cell(ProcessColumnID column, const ProcessNode& node, StatusLevel le
         c.text = qs(ZentrolFormat::decimal(row.energyImpact, 1, context.style));
         break;
     case ProcessColumnID::started: {
-        const Date now = context.lastUpdated.value_or(
-            Date::fromTimeIntervalSince1970(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000));
+        const Date now = context.now();
         if (!group) {
             if (auto age = row.age(now)) {
                 c.text = qs(ZentrolFormat::duration(*age));
@@ -717,12 +721,7 @@ LineReadings lineReadings(const ProcessRowInputs& row, const ProcessCellContext&
     for (ProcessColumnID column : context.columns) {
         switch (column) {
         case ProcessColumnID::trend: r.history = row.history; break;
-        case ProcessColumnID::started: {
-            const Date now = context.lastUpdated.value_or(
-                Date::fromTimeIntervalSince1970(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000));
-            r.age = data.age(now);
-            break;
-        }
+        case ProcessColumnID::started: r.age = data.age(context.now()); break;
         case ProcessColumnID::kind:
             if (context.kinds) {
                 if (auto it = context.kinds->find(sample.pid); it != context.kinds->end()) r.kind = it->second;

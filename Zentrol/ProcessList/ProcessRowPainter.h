@@ -57,6 +57,8 @@ struct ProcessCellContext {
 
     double width(ProcessColumnID column) const;
     double totalWidth() const;
+    // The time ages are told at: the last update, else the clock.
+    Date now() const;
     // Reads the shown columns' widths from the store once, for every later width().
     void resolveWidths();
 

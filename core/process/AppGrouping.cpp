@@ -221,6 +221,12 @@ GroupingPlan plan(const std::vector<ProcessRow>& rows, const AppGrouping::Profil
 }
 
 // The row of an app over the given members, in member order.
+// A member's share of the group's footprint: its own, else its resident memory.
+std::optional<uint64_t> shownFootprint(const ProcessSample& sample)
+{
+    return sample.footprintBytes ? sample.footprintBytes : sample.residentBytes;
+}
+
 ProcessRow combine(int32_t id, const std::string& bundlePath, const std::string& name, std::optional<int32_t> mainPID,
                    const std::vector<const ProcessRow*>& members)
 {
@@ -245,7 +251,7 @@ ProcessRow combine(int32_t id, const std::string& bundlePath, const std::string&
         const ProcessRow& m = *member;
         addOptional(s.cpuTimeNs, m.sample.cpuTimeNs);
         addOptional(s.residentBytes, m.sample.residentBytes);
-        addOptional(s.footprintBytes, m.sample.footprintBytes ? m.sample.footprintBytes : m.sample.residentBytes);
+        addOptional(s.footprintBytes, shownFootprint(m.sample));
         addOptional(s.threads, m.sample.threads);
         if (m.sample.startTime && (!s.startTime || *m.sample.startTime < *s.startTime)) s.startTime = m.sample.startTime;
         if (m.sample.io) {
@@ -436,23 +442,27 @@ void assignRows(std::vector<ProcessRow>& into, const std::vector<ProcessRow>& ro
     for (size_t k = 0; k < positions.size(); ++k) into[k] = rows[positions[k]];
 }
 
+void assignPlan(AppGroupingResult& result, const std::vector<ProcessRow>& rows, const GroupingPlan& planned)
+{
+    assignRows(result.ungrouped, rows, planned.ungrouped);
+    result.groups.resize(planned.groups.size());
+    for (size_t k = 0; k < planned.groups.size(); ++k) {
+        const PlannedGroup& g = planned.groups[k];
+        AppGroup& group = result.groups[k];
+        group.id = g.id;
+        group.bundlePath = g.bundlePath;
+        group.name = g.name;
+        group.mainPID = g.mainPID;
+        assignRows(group.members, rows, g.members);
+    }
+}
+
 }  // namespace
 
 void AppGrouping::regroup(AppGroupingResult& result, const std::vector<ProcessRow>& rows, const Profile& profile,
                           const DesktopApps& desktop)
 {
-    GroupingPlan planned = plan(rows, profile, desktop);
-    assignRows(result.ungrouped, rows, planned.ungrouped);
-    result.groups.resize(planned.groups.size());
-    for (size_t k = 0; k < planned.groups.size(); ++k) {
-        PlannedGroup& g = planned.groups[k];
-        AppGroup& group = result.groups[k];
-        group.id = g.id;
-        group.bundlePath = std::move(g.bundlePath);
-        group.name = std::move(g.name);
-        group.mainPID = g.mainPID;
-        assignRows(group.members, rows, g.members);
-    }
+    assignPlan(result, rows, plan(rows, profile, desktop));
 }
 
 // What the plan of a sample was made from, row by row.
@@ -510,18 +520,7 @@ void AppGrouping::regroup(AppGroupingResult& result, const std::vector<ProcessRo
         state.remember(rows, profile, desktop);
         ++memo.plansMade_;
     }
-    const GroupingPlan& planned = state.plan;
-    assignRows(result.ungrouped, rows, planned.ungrouped);
-    result.groups.resize(planned.groups.size());
-    for (size_t k = 0; k < planned.groups.size(); ++k) {
-        const PlannedGroup& g = planned.groups[k];
-        AppGroup& group = result.groups[k];
-        group.id = g.id;
-        group.bundlePath = g.bundlePath;
-        group.name = g.name;
-        group.mainPID = g.mainPID;
-        assignRows(group.members, rows, g.members);
-    }
+    assignPlan(result, rows, state.plan);
 }
 
 ProcessRow AppGroup::combinedRow() const
@@ -544,7 +543,7 @@ std::optional<double> AppGroup::combinedCPUPercent() const
 std::optional<uint64_t> AppGroup::combinedMemoryBytes() const
 {
     std::optional<uint64_t> sum;
-    for (const ProcessRow& m : members) addOptional(sum, m.sample.footprintBytes ? m.sample.footprintBytes : m.sample.residentBytes);
+    for (const ProcessRow& m : members) addOptional(sum, shownFootprint(m.sample));
     return sum;
 }
 

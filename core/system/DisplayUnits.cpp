@@ -138,12 +138,18 @@ std::string DisplayUnits::cpuText(std::optional<double> percent, CPUScale scale,
 std::string DisplayUnits::rateText(std::optional<double> bytesPerSec, NetworkUnit unit)
 {
     if (!bytesPerSec || !std::isfinite(*bytesPerSec)) return std::string(ZentrolFormat::placeholder);
-    if (unit == NetworkUnit::bytes) return ZentrolFormat::byteRate(bytesPerSec);
+    return rateText(bytesPerSec, unit, NumberStyle::current());
+}
+
+std::string DisplayUnits::rateText(std::optional<double> bytesPerSec, NetworkUnit unit, const NumberStyle& style)
+{
+    if (!bytesPerSec || !std::isfinite(*bytesPerSec)) return std::string(ZentrolFormat::placeholder);
+    if (unit == NetworkUnit::bytes) return ZentrolFormat::byteRate(bytesPerSec, style);
     const double v = std::max(*bytesPerSec, 0.0) * 8;
     if (v < 1000) return roundedInteger(v) + " b/s";
     if (v < 1'000'000) return roundedInteger(v / 1000) + " Kb/s";
-    if (v < 1'000'000'000) return withSeparator(Numeric::fixed(v / 1'000'000, 1)) + " Mb/s";
-    return withSeparator(Numeric::fixed(v / 1'000'000'000, 2)) + " Gb/s";
+    if (v < 1'000'000'000) return style.applyingSeparator(Numeric::fixed(v / 1'000'000, 1)) + " Mb/s";
+    return style.applyingSeparator(Numeric::fixed(v / 1'000'000'000, 2)) + " Gb/s";
 }
 
 std::string DisplayUnits::compactRateText(std::optional<double> bytesPerSec, NetworkUnit unit)

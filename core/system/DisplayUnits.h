@@ -12,6 +12,8 @@
 
 namespace zentrol {
 
+struct NumberStyle;
+
 enum class NumberFontChoice : uint8_t { rounded, system, mono, newYork };
 enum class CPUScale : uint8_t { perCore, perMac };
 enum class NetworkUnit : uint8_t { bytes, bits };
@@ -92,6 +94,8 @@ struct DisplayUnits {
 
     static std::string cpuText(std::optional<double> percent, CPUScale scale, int64_t logicalCores);
     static std::string rateText(std::optional<double> bytesPerSec, NetworkUnit unit);
+    // The same in a style resolved once, for callers that format many figures.
+    static std::string rateText(std::optional<double> bytesPerSec, NetworkUnit unit, const NumberStyle& style);
     static std::string compactRateText(std::optional<double> bytesPerSec, NetworkUnit unit);
     static std::string temperatureText(std::optional<double> celsius, TemperatureUnit unit);
     static std::string compactTemperatureText(std::optional<double> celsius, TemperatureUnit unit);
