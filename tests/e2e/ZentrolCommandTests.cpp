@@ -305,12 +305,23 @@ TEST_F(ZentrolCommand, StatusOfThisMachine)
     EXPECT_NE(text.out.find("\n\nCPU "), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("\nProcesses "), std::string::npos) << text.out;
 
-    // Other programs write meanwhile, so df is asked before and after.
-    const auto dfBefore = dfAvailable();
-    const Result result = zentrol({"status", "--json"});
-    const auto dfAfter = dfAvailable();
+    // Other programs write meanwhile, so df is asked before and after; one
+    // that makes and removes a large file between them (a test beside this
+    // one) moves the free space past both, and the reading is taken again.
+    constexpr uint64_t slack = 16ull << 20;
+    std::optional<uint64_t> dfBefore, dfAfter;
+    Result result;
+    nlohmann::json report;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        dfBefore = dfAvailable();
+        result = zentrol({"status", "--json"});
+        dfAfter = dfAvailable();
+        report = nlohmann::json::parse(result.out);
+        if (!dfBefore || !dfAfter || !report.contains("startupVolume")) break;
+        const auto shown = report["startupVolume"]["availableBytes"].get<uint64_t>();
+        if (shown + slack >= std::min(*dfBefore, *dfAfter) && shown <= std::max(*dfBefore, *dfAfter) + slack) break;
+    }
     EXPECT_EQ(result.code, 0);
-    const auto report = nlohmann::json::parse(result.out);
     EXPECT_TRUE(report["health"]["sentence"].is_string());
     const std::string level = report["health"]["level"];
     EXPECT_TRUE(level == "normal" || level == "elevated" || level == "critical") << level;
@@ -323,7 +334,6 @@ TEST_F(ZentrolCommand, StatusOfThisMachine)
     EXPECT_EQ(volume["path"], "/");
     ASSERT_TRUE(dfBefore && dfAfter);
     const auto available = volume["availableBytes"].get<uint64_t>();
-    constexpr uint64_t slack = 16ull << 20;
     EXPECT_GE(available + slack, std::min(*dfBefore, *dfAfter)) << "df said " << *dfBefore << " and " << *dfAfter;
     EXPECT_LE(available, std::max(*dfBefore, *dfAfter) + slack) << "df said " << *dfBefore << " and " << *dfAfter;
 }
