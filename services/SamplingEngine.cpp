@@ -20,9 +20,7 @@ SamplingEngine::SamplingEngine(TaskCounterCompletion completion) : SamplingEngin
 std::unique_ptr<SamplingEngine> SamplingEngine::forOneSnapshot()
 {
     auto processes = std::make_unique<LinuxProcessReader>();
-    // A kernel thread's schedstat would be opened, and its stat read twice,
-    // for a second pass that its clock serves at no cost.
-    processes->proveKernelThreadsIdleBy(LinuxProcessReader::KernelThreadProof::clock);
+    processes->readForAFewPasses();
     return std::unique_ptr<SamplingEngine>(new SamplingEngine(std::move(processes), std::make_unique<LinuxSystemReader>()));
 }
 

@@ -53,7 +53,7 @@ bool leadingNumbers(std::string_view& text, uint64_t (&values)[N])
     return true;
 }
 
-constexpr const char* fileNames[] = {"stat", "status", "io", "statm", "schedstat"};
+constexpr const char* fileNames[] = {"stat", "status", "io", "statm", "schedstat", "comm"};
 
 // Descriptors kept open by every reader of the program together: at most
 // half of what the program may open, so the rest of it never runs short.
@@ -355,7 +355,7 @@ int LinuxProcessReader::readFile(Known& known, File file)
     const int error = buffer_.readFrom(fd);
     // A file is kept only beside its folder, so that a process with kept
     // files always has the folder that answers for it.
-    if (error == 0 && known.folderKept && mayKeepDescriptor(fileShare())) {
+    if (error == 0 && known.folderKept && !fewPasses_ && mayKeepDescriptor(fileShare())) {
         known.files[file] = fd;
         ++descriptorsKept_;
         return 0;
@@ -544,9 +544,23 @@ bool LinuxProcessReader::nameStands(Known& known)
     // A workqueue's worker is renamed by the work it runs, and work that
     // took less than the scheduler charges leaves its clock as it was. It
     // has no memory, and a kept file of it fails once it is gone. Its stat
-    // shows the name as comm does, and is the file kept for it.
+    // shows the name as comm does, and is the file kept for it; where it is
+    // not kept, comm costs the kernel far less to write out than stat.
+    if (known.files[statFile] < 0)
+        if (const auto stands = nameStandsByComm(known)) return *stands;
     if (readFile(known, statFile) != 0) return false;
     return ProcStat::nameIn(buffer_.text()) == std::string_view(known.stat.name);
+}
+
+std::optional<bool> LinuxProcessReader::nameStandsByComm(Known& known)
+{
+    if (readFile(known, commFile) != 0) return false;
+    std::string_view name = buffer_.text();
+    if (!name.ends_with('\n')) return std::nullopt;
+    name.remove_suffix(1);
+    // stat escapes a backslash and a line break in the name; comm doesn't.
+    if (name.find_first_of("\\\n") != std::string_view::npos) return std::nullopt;
+    return name == std::string_view(known.stat.name);
 }
 
 bool LinuxProcessReader::readMemory(Known& known)
@@ -785,7 +799,8 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     // doing, and an exec or its end changes its CPU time, name or layout.
     std::optional<uint64_t> leaderRuntime;
     // With swap in use only status tells the footprint: not worth asking then.
-    if (kernelProc_ && !folderUID && !swapInUse_ && stat->threads > 1 && readFile(known, schedstatFile) == 0)
+    if (kernelProc_ && !fewPasses_ && !folderUID && !swapInUse_ && stat->threads > 1 &&
+        readFile(known, schedstatFile) == 0)
         leaderRuntime = ProcFiles::leadingNumber(buffer_.text());
     const bool leaderIdle = leaderRuntime && !isNew && !refresh && !swapInUse_ && known.complete &&
                             !known.reading.sample.accessDenied &&
@@ -919,7 +934,7 @@ int LinuxProcessReader::readThreadFile(int taskFolder, Thread& thread, ThreadFil
         return errno;
     }
     const int error = buffer_.readFrom(fd);
-    if (error == 0 && keep && mayKeepDescriptor(threadShare())) {
+    if (error == 0 && keep && !fewPasses_ && mayKeepDescriptor(threadShare())) {
         kept = fd;
         ++descriptorsKept_;
         return 0;
@@ -957,15 +972,17 @@ uint64_t LinuxProcessReader::threadSwitches(int32_t pid, Known& known)
                                              [](const Thread& t, int32_t id) { return t.tid < id; });
         Thread* const earlier = cached != known.threads.end() && cached->tid == tid ? &*cached : nullptr;
         if (earlier) thread.files = std::exchange(earlier->files, {-1, -1});
-        int error = readThreadFile(folder, thread, threadSchedstat, keep);
         bool same = earlier != nullptr;
-        if (error != 0 && thread.files[threadSchedstat] >= 0) {
-            // A kept file of a thread that ended: the tid may name another one now.
-            closeThread(thread);
-            same = false;
-            error = readThreadFile(folder, thread, threadSchedstat, keep);
+        if (!fewPasses_) {
+            int error = readThreadFile(folder, thread, threadSchedstat, keep);
+            if (error != 0 && thread.files[threadSchedstat] >= 0) {
+                // A kept file of a thread that ended: the tid may name another one now.
+                closeThread(thread);
+                same = false;
+                error = readThreadFile(folder, thread, threadSchedstat, keep);
+            }
+            if (error == 0) thread.runtimeNs = ProcFiles::leadingNumber(buffer_.text());
         }
-        if (error == 0) thread.runtimeNs = ProcFiles::leadingNumber(buffer_.text());
         // A thread that has not run since it was read has switched no more.
         if (same && thread.runtimeNs && earlier->runtimeNs == thread.runtimeNs) {
             thread.switches = earlier->switches;

@@ -123,6 +123,19 @@ public:
     void limitDescriptors(size_t budget) { descriptorBudget_ = std::min(descriptorBudget_, budget); }
     // Before the first pass.
     void proveKernelThreadsIdleBy(KernelThreadProof proof) { kernelThreadProof_ = proof; }
+    // Before the first pass, for a reader made for a pass or two (a
+    // command's reading), whose second pass reads few files again: kernel
+    // threads are proved idle by their clock; the files of a process and its
+    // threads are closed once read, only the folders kept (the kernel gives
+    // each open file a read buffer of its own, and one closed hands it to
+    // the next file opened); and a thread's status, and the main thread's of
+    // a process of several, is read without its schedstat first, which would
+    // spare a later read of it only at the cost of a read of its own.
+    void readForAFewPasses()
+    {
+        kernelThreadProof_ = KernelThreadProof::clock;
+        fewPasses_ = true;
+    }
 
     // Raises the program's soft limit on open files to its hard limit (at
     // most 65536), so that the readers may keep every process's files: at
@@ -156,7 +169,7 @@ public:
                                    std::string& buffer);
 
 private:
-    enum File : uint8_t { statFile, statusFile, ioFile, statmFile, schedstatFile, fileCount };
+    enum File : uint8_t { statFile, statusFile, ioFile, statmFile, schedstatFile, commFile, fileCount };
     enum ThreadFile : uint8_t { threadSchedstat, threadStatus, threadFileCount };
     struct Thread {
         int32_t tid = 0;
@@ -185,7 +198,7 @@ private:
         int folder = -1;          // /proc/PID, open
         bool folderKept = false;  // between passes; else closed when the read is over
         bool folderAtEnd = false;  // its listing is placed past its end
-        std::array<int, fileCount> files{-1, -1, -1, -1, -1};  // kept only beside a kept folder
+        std::array<int, fileCount> files{-1, -1, -1, -1, -1, -1};  // kept only beside a kept folder
         int taskFolder = -1;          // /proc/PID/task, kept only beside a kept folder
         std::vector<Thread> threads;  // but the main one, by tid
         // The main thread's CPU time (its schedstat, read before its status)
@@ -214,6 +227,9 @@ private:
     // Whether a workqueue worker's name last read is its name still, as its
     // stat gives it; false when it can't be read (it is gone).
     bool nameStands(Known& known);
+    // The same through comm, for a worker whose stat is not kept open; none
+    // where comm can't tell (a name that stat shows escaped).
+    std::optional<bool> nameStandsByComm(Known& known);
     bool parentStands(Known& known);
     // The start of the process known under a pid when it is surely the one
     // there now and has not ended; none otherwise.
@@ -252,6 +268,7 @@ private:
     int procFolder_ = -1;
     bool kernelProc_ = false;  // the root is the kernel's /proc, not a tree of files
     KernelThreadProof kernelThreadProof_ = KernelThreadProof::schedstat;
+    bool fewPasses_ = false;
     uint64_t pageSize_ = 4096;
     size_t descriptorBudget_ = 0;
     size_t descriptorsKept_ = 0;

@@ -329,14 +329,25 @@ TEST(LinuxProcessReaderPasses, AProcessThatDidNotRunKeepsItsCountersAndHasItsMem
     EXPECT_EQ(ran->residentBytes, 1600u * 1024);
 }
 
+void workerRenamedShowsItsNewName(bool fewPasses);
+
 // A workqueue's worker shows the queue it last worked for in its name, and
 // work short enough to be charged no CPU time changes it: a worker whose
 // clock stood is shown under the name it has now, a user's process under
 // the one it had.
 TEST(LinuxProcessReaderPasses, AWorkqueueWorkerRenamedWhileItsClockStoodShowsItsNewName)
 {
+    for (const bool fewPasses : {false, true}) {
+        SCOPED_TRACE(fewPasses ? "a reader for a few passes (its name through comm)" : "a reader for many (through stat)");
+        workerRenamedShowsItsNewName(fewPasses);
+    }
+}
+
+void workerRenamedShowsItsNewName(bool fewPasses)
+{
     constexpr uint32_t kernelThread = 0x00200000, worker = 0x00000020;
     ChangingProc proc;
+    if (fewPasses) proc.reader->readForAFewPasses();
     ChangingProc::Process kworker;
     kworker.pid = 60;
     kworker.name = "kworker/9:2-events";
@@ -884,6 +895,8 @@ TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverythingForProcessesHeld
     EXPECT_GE(four->sample.io->idleWakeups, 4u) << "each thread waited at least once";
 }
 
+void skippingAgreesOnThisMachine(bool fewPasses);
+
 // The same over every process of this machine whose CPU clock stood still
 // from before a pause of several scheduler ticks until after both were
 // read. These run on their own: the kernel may count a wake-up of one whose
@@ -895,11 +908,20 @@ TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverythingForProcessesHeld
 // bounded only for processes whose thread count every full read agreed on.
 TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverythingOnThisMachine)
 {
+    for (const bool fewPasses : {false, true}) {
+        SCOPED_TRACE(fewPasses ? "a reader for a few passes" : "a reader for many");
+        skippingAgreesOnThisMachine(fewPasses);
+    }
+}
+
+void skippingAgreesOnThisMachine(bool fewPasses)
+{
     // An ordinary user reads no counters of other users' processes: a few
     // idle ones of the test's own are there whoever runs it.
     std::vector<std::unique_ptr<test::ChildProcess>> idle;
     for (int i = 0; i < 5; ++i) idle.push_back(std::make_unique<test::ChildProcess>(std::vector<std::string>{"sleep", "60"}));
     LinuxProcessReader skipping;
+    if (fewPasses) skipping.readForAFewPasses();
     LinuxProcessReader everything("/proc", {});
     // What the full reads showed of each process (pid and start).
     struct Seen {
@@ -1290,15 +1312,19 @@ TEST(LinuxProcessReaderLive, AnExecutableRenamedOrDeletedUnderASleepingProcessSh
 // A process that ran on another thread alone while its main thread waited
 // is read without its status (its user, memory and main thread's wake-ups
 // come from what was known) and reads as a reader new to it reads it, pass
-// after pass. One whose main thread has ended is read in full.
+// after pass. One whose main thread has ended is read in full, and so is
+// every process by a reader for a few passes, which reads each thread's
+// status afresh.
 TEST(LinuxProcessReaderLive, AProcessThatRanOnAnotherThreadAloneReadsAsAFullReadDoes)
 {
-    for (const bool mainThreadEnds : {false, true}) {
-        SCOPED_TRACE(mainThreadEnds ? "the main thread ended" : "the main thread waits");
+    for (const auto& [mainThreadEnds, fewPasses] : {std::pair{false, false}, {true, false}, {false, true}}) {
+        SCOPED_TRACE(std::string(mainThreadEnds ? "the main thread ended" : "the main thread waits") +
+                     (fewPasses ? ", a reader for a few passes" : ""));
         AnotherThreadRuns child(mainThreadEnds);
         ASSERT_TRUE(child.started());
         ASSERT_TRUE(until([&] { return child.mainThreadState() == (mainThreadEnds ? 'Z' : 'S'); }));
         LinuxProcessReader skipping;
+        if (fewPasses) skipping.readForAFewPasses();
         skipping.listAllPIDs();
         ASSERT_TRUE(skipping.read(child.pid()));
         int compared = 0;
@@ -1325,7 +1351,7 @@ TEST(LinuxProcessReaderLive, AProcessThatRanOnAnotherThreadAloneReadsAsAFullRead
         }
         EXPECT_GE(compared, 5);
         // With swap in use only status tells the footprint.
-        if (mainThreadEnds || swapInUse()) EXPECT_EQ(skipping.statusReadsSpared(), 0u);
+        if (mainThreadEnds || fewPasses || swapInUse()) EXPECT_EQ(skipping.statusReadsSpared(), 0u);
         else EXPECT_GE(skipping.statusReadsSpared(), 5u);
     }
 }
@@ -1422,27 +1448,41 @@ size_t openDescriptors()
 }
 
 // What a reader keeps open for a process goes when the process does: its
-// folder, its files, its task folder and the files of each other thread.
+// folder, its files, its task folder and the files of each other thread. A
+// reader for a few passes keeps the folders alone, and reads the process as
+// a full read does at its next pass.
 TEST(LinuxProcessReaderLive, AnEndedProcessGivesBackEveryDescriptorKeptForIt)
 {
-    LinuxProcessReader reader;
-    reader.listAllPIDs();
-    const size_t before = openDescriptors();
-    {
-        FourWaitingThreads child;  // holds one end of each of its two pipes
-        ASSERT_GT(child.pid(), 0);
-        ASSERT_TRUE(until([&] { return child.waiting(); }));
+    for (const bool fewPasses : {false, true}) {
+        SCOPED_TRACE(fewPasses ? "a reader for a few passes" : "a reader for many");
+        LinuxProcessReader reader;
+        if (fewPasses) reader.readForAFewPasses();
         reader.listAllPIDs();
-        const auto reading = reader.read(child.pid());
-        ASSERT_TRUE(reading && reading->sample.io);
-        EXPECT_EQ(reader.descriptorsKept(), (swapInUse() ? 4u : 5u) + 1u + 3u * 2u)
-            << "the folder, stat, status, io and (without swap) schedstat; the task folder; schedstat and status of "
-               "three threads";
-        EXPECT_EQ(openDescriptors(), before + 2 + reader.descriptorsKept());
+        const size_t before = openDescriptors();
+        {
+            FourWaitingThreads child;  // holds one end of each of its two pipes
+            ASSERT_GT(child.pid(), 0);
+            ASSERT_TRUE(until([&] { return child.waiting(); }));
+            reader.listAllPIDs();
+            const auto reading = reader.read(child.pid());
+            ASSERT_TRUE(reading && reading->sample.io);
+            if (fewPasses)
+                EXPECT_EQ(reader.descriptorsKept(), 2u) << "the folder and the task folder";
+            else
+                EXPECT_EQ(reader.descriptorsKept(), (swapInUse() ? 4u : 5u) + 1u + 3u * 2u)
+                    << "the folder, stat, status, io and (without swap) schedstat; the task folder; schedstat and "
+                       "status of three threads";
+            EXPECT_EQ(openDescriptors(), before + 2 + reader.descriptorsKept());
+            reader.listAllPIDs();
+            const auto again = reader.read(child.pid());
+            const auto full = LinuxProcessReader("/proc", {}).read(child.pid());
+            ASSERT_TRUE(again && full);
+            EXPECT_EQ(describe(again->sample), describe(full->sample));
+        }
+        reader.listAllPIDs();
+        EXPECT_EQ(reader.descriptorsKept(), 0u);
+        EXPECT_EQ(openDescriptors(), before);
     }
-    reader.listAllPIDs();
-    EXPECT_EQ(reader.descriptorsKept(), 0u);
-    EXPECT_EQ(openDescriptors(), before);
 }
 
 // A reader held to a few descriptors keeps no more over every process of
