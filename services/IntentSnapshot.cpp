@@ -18,8 +18,16 @@ MonitorSnapshot freshIntentSnapshot(std::stop_token stop)
 
 MonitorSnapshot freshIntentSnapshot(SamplingEngine& engine, std::stop_token stop)
 {
-    // The first pass gives the calculators their baseline.
-    const MonitorSnapshot first = engine.sample(HostReadings::all(), true);
+    // The first pass gives the calculators their baseline. Only its volumes
+    // are kept: the rest is let go before the second pass, which then reuses
+    // its memory instead of touching new pages.
+    std::optional<std::vector<VolumeInfo>> firstVolumes;
+    bool firstVolumesComplete = false;
+    {
+        MonitorSnapshot first = engine.sample(HostReadings::all(), true);
+        firstVolumes = std::move(first.system.hardware.volumes);
+        firstVolumesComplete = first.system.hardware.volumesComplete;
+    }
     std::mutex mutex;
     std::condition_variable_any wake;
     std::unique_lock lock(mutex);
@@ -28,16 +36,18 @@ MonitorSnapshot freshIntentSnapshot(SamplingEngine& engine, std::stop_token stop
     // Volumes are read only every so often, so the second pass may have
     // none; the first pass's are a second old, and the diagnosis needs them.
     if (!second.system.hardware.volumes) {
-        second.system.hardware.volumes = first.system.hardware.volumes;
-        second.system.hardware.volumesComplete = first.system.hardware.volumesComplete;
+        second.system.hardware.volumes = std::move(firstVolumes);
+        second.system.hardware.volumesComplete = firstVolumesComplete;
     }
     return second;
 }
 
 HealthSnapshot healthSnapshot(const MonitorSnapshot& snapshot)
 {
+    auto candidates = CLIReports::topCandidates(snapshot.rows);
     std::vector<ProcessRow> apps;
-    for (auto& candidate : CLIReports::topCandidates(snapshot.rows)) apps.push_back(std::move(candidate.row));
+    apps.reserve(candidates.size());
+    for (auto& candidate : candidates) apps.push_back(std::move(candidate.row));
     const SystemSnapshot& system = snapshot.system;
 
     HealthSnapshot health;

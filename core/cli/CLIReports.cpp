@@ -149,13 +149,18 @@ std::vector<TopCandidate> CLIReports::topCandidates(const std::vector<ProcessRow
                                                     const AppGrouping::Profile& profile,
                                                     const AppGrouping::DesktopApps& desktop)
 {
-    const AppGroupingResult grouping = AppGrouping::groups(rows, profile, desktop);
+    // The grouping's rows are copies of their own: taken, not copied again.
+    AppGroupingResult grouping = AppGrouping::groups(rows, profile, desktop);
     std::vector<TopCandidate> candidates;
     candidates.reserve(grouping.ungrouped.size() + grouping.groups.size());
-    for (const ProcessRow& row : grouping.ungrouped) candidates.push_back({row, row.sample.pid, 1});
-    for (const AppGroup& group : grouping.groups) {
+    for (ProcessRow& row : grouping.ungrouped) {
+        const int32_t pid = row.sample.pid;
+        candidates.push_back({std::move(row), pid, 1});
+    }
+    for (AppGroup& group : grouping.groups) {
         if (group.members.size() == 1) {
-            candidates.push_back({group.members.front(), group.members.front().sample.pid, 1});
+            const int32_t pid = group.members.front().sample.pid;
+            candidates.push_back({std::move(group.members.front()), pid, 1});
             continue;
         }
         candidates.push_back({group.combinedRow(), group.mainPID, static_cast<int64_t>(group.members.size())});
