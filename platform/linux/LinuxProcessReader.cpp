@@ -545,7 +545,7 @@ bool LinuxProcessReader::nameStands(Known& known)
     // took less than the scheduler charges leaves its clock as it was. It
     // has no memory, and a kept file of it fails once it is gone. Its stat
     // shows the name as comm does, and is the file kept for it; where it is
-    // not kept, comm costs the kernel far less to write out than stat.
+    // not kept, comm costs the kernel less to write out than stat.
     if (known.files[statFile] < 0)
         if (const auto stands = nameStandsByComm(known)) return *stands;
     if (readFile(known, statFile) != 0) return false;
