@@ -32,11 +32,14 @@ std::vector<ProcessRow> Contributors::top(MenuBarMetric metric, const std::vecto
         const auto value = figure(metric, row);
         if (value && *value > 0) ranked.emplace_back(*value, &row);  // NaN fails "> 0"
     }
-    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    // Ties go by pid, so the order is total and only the first `limit` need sorting.
+    const auto before = [](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first > b.first;
         return a.second->sample.pid < b.second->sample.pid;
-    });
-    if (ranked.size() > static_cast<size_t>(limit)) ranked.resize(static_cast<size_t>(limit));
+    };
+    const auto kept = std::min(ranked.size(), static_cast<size_t>(limit));
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(kept), ranked.end(), before);
+    ranked.resize(kept);
     std::vector<ProcessRow> out;
     out.reserve(ranked.size());
     for (const auto& entry : ranked) out.push_back(*entry.second);
