@@ -562,7 +562,15 @@ void ProcessListView::paintEvent(QPaintEvent* event)
         const QRect pixels = rect.toAlignedRect();
         if (!region.intersects(pixels)) continue;
         const ProcessRowInputs in = rowInputs(lines_[static_cast<size_t>(i)]);
-        ProcessRowPainter::paintRow(painter, rect, in, context, theme, &region);
+        // Each part of the line is painted under its own rectangular clip:
+        // under the many-rectangled region of a quiet tick every fill,
+        // glyph and chart costs several times as much.
+        for (const QRect& part : region & pixels) {
+            painter.setClipRect(part);
+            const QRegion partArea(part);
+            ProcessRowPainter::paintRow(painter, rect, in, context, theme, &partArea);
+        }
+        painter.setClipping(false);
         // The line shows what its signature says when every part of it that
         // may differ from what was there (as far as it is on screen) was
         // drawn now.
