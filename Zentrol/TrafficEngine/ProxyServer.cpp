@@ -316,6 +316,7 @@ void ProxyServer::stopNow()
     listenerFailure_.reset();
     auto sessions = std::move(sessions_);
     sessions_.clear();
+    awaitingNames_.clear();
     for (auto& [_, session] : sessions) {
         session->abandon();
         if (onConnectionClosed) onConnectionClosed(session->machine().options().clientConnection);
@@ -410,20 +411,44 @@ void ProxyServer::accept(tcp::socket socket, ProxyConnectionMachine::Context con
     const bool decrypted = session->machine().context().kind == ProxyConnectionMachine::Context::Kind::decrypted;
     if (onClientAccepted && clientIsLocal && !decrypted && clientPort && listeningPort_) {
         session->holdForName(clientNamingWait);
+        const uint64_t connection = options.clientConnection;
+        awaitingNames_[connection] = false;
         std::weak_ptr<ProxySession> weak = session;
-        onClientAccepted(*clientPort, *listeningPort_, [this, weak](std::optional<ClientName> name) {
-            asio::post(io_, [weak, name = std::move(name)] {
-                if (const auto held = weak.lock()) held->clientNamed(name);
-            });
-        });
+        onClientAccepted(*clientPort, *listeningPort_,
+                         [this, weak, connection, port = *clientPort](std::optional<ClientName> name) {
+                             asio::post(io_, [this, weak, connection, port, name = std::move(name)] {
+                                 clientNamed(weak, connection, port, name);
+                             });
+                         });
     }
     session->start();
 }
 
 void ProxyServer::sessionEnded(ProxySession* session)
 {
-    if (onConnectionClosed) onConnectionClosed(session->machine().options().clientConnection);
+    const uint64_t connection = session->machine().options().clientConnection;
+    if (const auto awaiting = awaitingNames_.find(connection); awaiting != awaitingNames_.end()) awaiting->second = true;
+    else if (onConnectionClosed) onConnectionClosed(connection);
     sessions_.erase(session);
+}
+
+void ProxyServer::clientNamed(const std::weak_ptr<ProxySession>& session, uint64_t clientConnection,
+                              uint16_t clientPort, const std::optional<ClientName>& name)
+{
+    const auto awaiting = awaitingNames_.find(clientConnection);
+    // Let go by a stop, which told its end already.
+    if (awaiting == awaitingNames_.end()) return;
+    const bool ended = awaiting->second;
+    awaitingNames_.erase(awaiting);
+    if (!ended) {
+        if (const auto held = session.lock()) held->clientNamed(name);
+        return;
+    }
+    // The look-up outlasted the connection (the wait ran out on a busy
+    // machine, and the client had its answer and left): its flows still take
+    // the name, and only then is its end told.
+    if (name && onClientNamed) onClientNamed(clientConnection, clientPort, *name);
+    if (onConnectionClosed) onConnectionClosed(clientConnection);
 }
 
 std::string ProxyServer::readBuffer(size_t size)

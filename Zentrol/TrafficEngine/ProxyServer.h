@@ -120,10 +120,13 @@ public:
     // this machine (decrypted ones aren't asked: their client is the
     // tunnel's). Until `named` is called, or `clientNamingWait` has passed,
     // the session holds what it has for the client, so a client that ends
-    // as soon as it has its answer is still there to be found. Whoever sets
-    // this calls no `named` once the server is gone.
+    // as soon as it has its answer is still there to be found. A connection
+    // that ends before `named` is called has its end told after its name.
+    // Whoever sets this calls `named` for every connection, and none once
+    // the server is gone.
     std::function<void(uint16_t clientPort, uint16_t proxyPort, ClientNamed named)> onClientAccepted;
-    // What was found, on the queue, before anything goes to that client.
+    // What was found, on the queue: before anything more goes to that
+    // client, and always before its end.
     std::function<void(uint64_t clientConnection, uint16_t clientPort, const ClientName& name)> onClientNamed;
     std::chrono::milliseconds clientNamingWait{300};  // read on the queue
     // Bodies being recorded grew by another `recordingNoticeBytes` in all;
@@ -154,6 +157,9 @@ public:
     void rememberRelay(uint16_t localPort, std::optional<uint16_t> clientPort, bool clientIsLocal);
     void forgetRelay(uint16_t localPort);
     void sessionEnded(ProxySession* session);
+    // The answer of `onClientAccepted` for a connection, on the queue.
+    void clientNamed(const std::weak_ptr<ProxySession>& session, uint64_t clientConnection, uint16_t clientPort,
+                     const std::optional<ClientName>& name);
     const Configuration& configuration() const { return config_; }
     TokenBucket* downBucket() { return downBucket_ ? &*downBucket_ : nullptr; }
     TokenBucket* upBucket() { return upBucket_ ? &*upBucket_ : nullptr; }
@@ -227,6 +233,9 @@ private:
     uint64_t runGeneration_ = 0;
     Configuration config_;
     std::map<ProxySession*, std::shared_ptr<ProxySession>> sessions_;
+    // Connections whose client is being looked for, and whether each has
+    // ended meanwhile (its end waits for its name); on the queue.
+    std::map<uint64_t, bool> awaitingNames_;
     std::map<std::string, std::shared_ptr<InterceptListener>> interceptors_;
     std::map<uint16_t, RelayRecord> relays_;
     std::optional<TokenBucket> downBucket_;

@@ -179,6 +179,57 @@ TEST_F(ProxyEngine, AnAnswerWaitsForItsClientsNameAndNoLonger)
     EXPECT_EQ(named.size(), 1u);
 }
 
+// On a busy machine the look-up can outlast the wait, and a client that has
+// its answer leaves before it is named. The fault: the name that came then
+// was dropped, and the end was told first, so its flows never had a client.
+TEST_F(ProxyEngine, AClientThatLeavesBeforeItIsNamedStillGetsItsNameBeforeItsEnd)
+{
+    test::TestOrigin origin;
+    std::mutex lock;
+    std::vector<std::string> told;  // in the order the server told them
+    std::vector<ProxyServer::ClientNamed> waiting;
+    server->onClientAccepted = [&](uint16_t, uint16_t, ProxyServer::ClientNamed done) {
+        std::lock_guard guard(lock);
+        waiting.push_back(std::move(done));
+    };
+    server->onClientNamed = [&](uint64_t connection, uint16_t, const ProxyServer::ClientName& name) {
+        std::lock_guard guard(lock);
+        told.push_back("named " + std::to_string(connection) + " " + std::to_string(name.pid));
+    };
+    server->onConnectionClosed = [&](uint64_t connection) {
+        std::lock_guard guard(lock);
+        told.push_back("ended " + std::to_string(connection));
+    };
+    server->clientNamingWait = std::chrono::milliseconds(50);
+    const uint16_t port = start();
+    const std::string url = "http://127.0.0.1:" + std::to_string(origin.port()) + "/f.txt";
+
+    // Three clients, each answered once the wait is over and gone before
+    // any is named; the second never will be.
+    for (int run = 0; run < 3; ++run) {
+        const auto result = runProgram("curl", {"-sS", "-x", proxy(port), url});
+        ASSERT_TRUE(result.succeeded()) << result.standardError;
+    }
+    for (int64_t id : {1, 2, 3}) ASSERT_TRUE(finishedFlow([&](const ProxyFlow& f) { return f.id == id; })) << id;
+    size_t sessions = 1;
+    for (int i = 0; i < 500 && sessions > 0; ++i) {
+        server->runOnQueueAndWait([&] { sessions = server->sessionCount(); });
+        if (sessions > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(sessions, 0u);
+    {
+        std::lock_guard guard(lock);
+        EXPECT_TRUE(told.empty()) << "an end was told before its name";
+        ASSERT_EQ(waiting.size(), 3u);
+        waiting[2](ProxyServer::ClientName{4343, "client", 9});
+        waiting[1](std::nullopt);
+        waiting[0](ProxyServer::ClientName{4242, "client", 7});
+    }
+    server->runOnQueueAndWait([] {});
+    std::lock_guard guard(lock);
+    EXPECT_EQ(told, (std::vector<std::string>{"named 3 4343", "ended 3", "ended 2", "named 1 4242", "ended 1"}));
+}
+
 // Read buffers are reused once sent: bodies of many reads each, one after
 // the other on one kept-alive connection, must not carry each other's bytes.
 TEST_F(ProxyEngine, LargeBodiesOnOneConnectionArriveAndAreRecordedWhole)
