@@ -157,9 +157,6 @@ public:
     void rememberRelay(uint16_t localPort, std::optional<uint16_t> clientPort, bool clientIsLocal);
     void forgetRelay(uint16_t localPort);
     void sessionEnded(ProxySession* session);
-    // The answer of `onClientAccepted` for a connection, on the queue.
-    void clientNamed(const std::weak_ptr<ProxySession>& session, uint64_t clientConnection, uint16_t clientPort,
-                     const std::optional<ClientName>& name);
     const Configuration& configuration() const { return config_; }
     TokenBucket* downBucket() { return downBucket_ ? &*downBucket_ : nullptr; }
     TokenBucket* upBucket() { return upBucket_ ? &*upBucket_ : nullptr; }
@@ -214,6 +211,9 @@ public:
     std::vector<std::string> ownAddresses() const;
 
 private:
+    // The answer of `onClientAccepted` for a connection, on the queue.
+    void clientNamed(const std::weak_ptr<ProxySession>& session, uint64_t clientConnection, uint16_t clientPort,
+                     const std::optional<ClientName>& name);
     void acceptNext();
     void acceptIntercepted(const std::shared_ptr<InterceptListener>& listener);
     std::shared_ptr<asio::ssl::context> makeUpstreamTLS();
