@@ -214,6 +214,7 @@ void ProxyServer::start(Configuration configuration, Completion completion)
 {
     asio::post(io_, [this, configuration = std::move(configuration), completion = std::move(completion)]() mutable {
         stopNow();
+        if (onStarting) onStarting();
         config_ = std::move(configuration);
         rebuildBuckets();
         upstreamTLS_ = makeUpstreamTLS();

@@ -129,6 +129,9 @@ public:
     // client, and always before its end.
     std::function<void(uint64_t clientConnection, uint16_t clientPort, const ClientName& name)> onClientNamed;
     std::chrono::milliseconds clientNamingWait{300};  // read on the queue
+    // Called on the queue as each start begins, before the port is open: no
+    // client of this run has connected yet.
+    std::function<void()> onStarting;
     // Bodies being recorded grew by another `recordingNoticeBytes` in all;
     // called on the queue.
     std::function<void()> onRecordingGrew;

@@ -85,6 +85,26 @@ void SocketOwnerIndex::prune(uint64_t now)
     std::erase_if(missedNs_, [&](const auto& e) { return now > e.second && now - e.second > keep; });
 }
 
+bool SocketOwnerIndex::relist(const std::vector<int32_t>& listed, uint64_t now)
+{
+    const bool firstListing = firstListedNs_.empty();
+    std::unordered_map<int32_t, uint64_t> first;
+    first.reserve(listed.size());
+    for (const int32_t pid : listed) {
+        const auto known = firstListedNs_.find(pid);
+        // The first listing is everything there was: none of it new.
+        first.emplace(pid, known != firstListedNs_.end() ? known->second : firstListing ? alwaysThere : now);
+    }
+    firstListedNs_ = std::move(first);
+    return firstListing;
+}
+
+void SocketOwnerIndex::notePresent()
+{
+    const std::lock_guard lock(mutex_);
+    relist(listPIDs(), clock_.monotonicNs());
+}
+
 std::unordered_map<uint64_t, std::vector<int32_t>> SocketOwnerIndex::owners(const std::vector<uint64_t>& inodes)
 {
     const std::lock_guard lock(mutex_);
@@ -111,17 +131,7 @@ std::unordered_map<uint64_t, std::vector<int32_t>> SocketOwnerIndex::owners(cons
     };
 
     const std::vector<int32_t> listed = listPIDs();
-    const bool firstListing = firstListedNs_.empty();
-    {
-        std::unordered_map<int32_t, uint64_t> first;
-        first.reserve(listed.size());
-        for (const int32_t pid : listed) {
-            const auto known = firstListedNs_.find(pid);
-            // The first listing is everything there was: none of it new.
-            first.emplace(pid, known != firstListedNs_.end() ? known->second : firstListing ? alwaysThere : now);
-        }
-        firstListedNs_ = std::move(first);
-    }
+    const bool firstListing = relist(listed, now);
 
     std::unordered_set<int32_t> scanned;
     const auto scanAll = [&](const std::vector<int32_t>& pids) {

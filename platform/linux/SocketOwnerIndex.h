@@ -39,6 +39,11 @@ public:
     // Look for this socket's holders again at the next look-up (the one
     // known has gone).
     void forget(uint64_t inode);
+    // Notes the processes running now, so one that starts after counts as
+    // new: the first look-up for its socket then reads its open files alone,
+    // not every process's. For a caller whose first sockets will mostly be
+    // those of programs not started yet (a proxy about to listen).
+    void notePresent();
 
     // Passes over every process, and processes whose open files were read,
     // so far: for tests and benchmarks.
@@ -54,6 +59,9 @@ private:
     // Reads one process's sockets into the index; whether it has any.
     bool scan(int32_t pid, uint64_t now);
     std::vector<int32_t> listPIDs() const;
+    // Lists the processes and keeps when each was first listed; whether this
+    // is the first listing (all of it counts as old).
+    bool relist(const std::vector<int32_t>& listed, uint64_t now);
     void prune(uint64_t now);
 
     const Clock& clock_;

@@ -394,5 +394,32 @@ TEST(SocketOwnerIndex, FindsNewSocketsWithoutReadingEveryProcessAgain)
     EXPECT_EQ(holders(2000), (std::vector<int32_t>{60}));
 }
 
+// Noted before the first look-up, the processes running then count as old,
+// so a socket of one started after is found in its own open files; one of
+// an old process still is, by a pass over every process.
+TEST(SocketOwnerIndex, AfterNotingWhatRunsFindsANewProcessesSocketInItsOwnFiles)
+{
+    OwnerTree tree;
+    for (int32_t pid = 1; pid <= 40; ++pid) tree.start(pid);
+    tree.give(12, 3, 1200);
+    ManualClock clock;
+    SocketOwnerIndex index(clock, tree.path());
+    index.notePresent();
+    EXPECT_EQ(index.processScans(), 0) << "noting reads no process's files";
+
+    tree.start(41);
+    tree.give(41, 4, 4100);
+    const auto found = index.owners({4100});
+    ASSERT_TRUE(found.contains(4100));
+    EXPECT_EQ(found.at(4100), (std::vector<int32_t>{41}));
+    EXPECT_EQ(index.fullScans(), 0);
+    EXPECT_EQ(index.processScans(), 1);
+
+    const auto old = index.owners({1200});
+    ASSERT_TRUE(old.contains(1200));
+    EXPECT_EQ(old.at(1200), (std::vector<int32_t>{12}));
+    EXPECT_EQ(index.fullScans(), 1);
+}
+
 }  // namespace
 }  // namespace zentrol

@@ -259,6 +259,18 @@ TEST_F(InspectorStore, NamesTheClientByItsDesktopApplicationFirst)
     EXPECT_EQ(flow.pid, std::optional<int32_t>(asked.load()));
 }
 
+// The fault: the first client of a capture was looked for through every
+// process's open files, which on a busy machine took longer than its answer
+// was held, so a client like curl had gone and stayed unnamed. Capture now
+// notes what runs as it starts, and a client started after is found among
+// the new processes alone.
+TEST_F(InspectorStore, TheFirstClientOfACaptureIsFoundWithoutReadingEveryProcess)
+{
+    ASSERT_TRUE(heldRequest("done").succeeded());
+    EXPECT_EQ(store().flows().flow(1)->appName, std::optional<std::string>("curl"));
+    EXPECT_EQ(owners.fullScans(), 0);
+}
+
 // A client that keeps its connection: the first exchange names it from the
 // kernel, the later ones take that name without another look through the
 // processes, and no program is started for any of them.

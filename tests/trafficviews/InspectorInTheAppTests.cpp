@@ -447,7 +447,12 @@ TEST_F(InspectorInTheApp, TheAppColumnAndTheDetailNameEveryClient)
     // The names come a moment after the flows, never later than a batch.
     ASSERT_TRUE(waitFor([&] {
         return std::all_of(list->shown().begin(), list->shown().end(), [](const ProxyFlow& f) { return f.pid.has_value(); });
-    })) << "a flow has no client";
+    })) << "a flow has no client: " << [&] {
+        std::string unnamed;
+        for (const ProxyFlow& f : list->shown())
+            if (!f.pid) unnamed += " " + f.target.path;
+        return unnamed;
+    }();
     const std::map<std::string, std::pair<std::string, std::optional<pid_t>>> expected{
         {"/", {"curl", std::nullopt}},
         {"/api/items.json?page=2", {"curl", std::nullopt}},
