@@ -114,15 +114,30 @@ public:
         master_ = master;
         if (pid_ > 0) drain_ = std::thread([this] {
             // Each refresh is drawn between the terminal's synchronised
-            // update marks; counting the opening ones counts the refreshes.
-            constexpr std::string_view mark = "\x1b[?2026h";
+            // update marks. So is the clock, on its own every second, in a
+            // hundred bytes or so: only an update of more than
+            // `refreshBytes` counts as a refresh.
+            constexpr std::string_view mark = "\x1b[?2026";  // then 'h' to open, 'l' to close
+            constexpr size_t markSize = mark.size() + 1;
             std::string carry;
+            uint64_t carryAt = 0;  // where in the stream the carry begins
+            std::optional<uint64_t> openedAt;
             char buffer[65536];
             for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;) {
                 carry.append(buffer, static_cast<size_t>(n));
-                for (size_t at = carry.find(mark); at != std::string::npos; at = carry.find(mark, at + mark.size()))
-                    frames_.fetch_add(1);
-                carry.erase(0, carry.size() > mark.size() ? carry.size() - mark.size() + 1 : 0);
+                for (size_t at = carry.find(mark); at != std::string::npos && at + markSize <= carry.size();
+                     at = carry.find(mark, at + markSize)) {
+                    const uint64_t position = carryAt + at;
+                    if (carry[at + mark.size()] == 'h') {
+                        openedAt = position;
+                    } else if (carry[at + mark.size()] == 'l' && openedAt) {
+                        if (position - *openedAt > refreshBytes) frames_.fetch_add(1);
+                        openedAt.reset();
+                    }
+                }
+                const size_t drop = carry.size() > markSize ? carry.size() - markSize + 1 : 0;
+                carry.erase(0, drop);
+                carryAt += drop;
             }
         });
     }
@@ -142,6 +157,7 @@ public:
     int updateMs() const { return updateMs_; }
     bool running() const { return pid_ > 0 && processCPU(pid_).has_value(); }
     uint64_t frames() const { return frames_.load(); }
+    static constexpr uint64_t refreshBytes = 1024;
 
     // CPU milliseconds per refresh over the next `seconds`: its CPU time over
     // the refreshes it drew (one per interval when it keeps up).
