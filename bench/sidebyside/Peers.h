@@ -157,7 +157,6 @@ public:
     int updateMs() const { return updateMs_; }
     bool running() const { return pid_ > 0 && processCPU(pid_).has_value(); }
     uint64_t frames() const { return frames_.load(); }
-    static constexpr uint64_t refreshBytes = 1024;
 
     // CPU milliseconds per refresh over the next `seconds`: its CPU time over
     // the refreshes it drew (one per interval when it keeps up).
@@ -177,6 +176,7 @@ public:
     }
 
 private:
+    static constexpr uint64_t refreshBytes = 1024;
     int updateMs_;
     pid_t pid_ = -1;
     int master_ = -1;

@@ -59,8 +59,8 @@ private:
     // Reads one process's sockets into the index; whether it has any.
     bool scan(int32_t pid, uint64_t now);
     std::vector<int32_t> listPIDs() const;
-    // Lists the processes and keeps when each was first listed; whether this
-    // is the first listing (all of it counts as old).
+    // Takes a listing of the processes, keeping when each was first listed;
+    // whether it is the first listing (all of it counts as old).
     bool relist(const std::vector<int32_t>& listed, uint64_t now);
     void prune(uint64_t now);
 
