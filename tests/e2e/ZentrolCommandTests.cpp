@@ -162,6 +162,28 @@ TEST_F(ZentrolCommand, TopListsABusyProcessFirst)
         SUCCEED();
 }
 
+// A program whose file name is longer than the kernel keeps as a process's
+// name is named by its file, in full, and shown with its path: the command's
+// second pass reads the path its first one left out.
+TEST_F(ZentrolCommand, InspectNamesAProgramByItsFile)
+{
+    namespace fs = std::filesystem;
+    const std::string program = home.file("a-sleeper-with-a-long-name");
+    fs::copy_file(fs::exists("/usr/bin/sleep") ? "/usr/bin/sleep" : "/bin/sleep", program);
+    test::ChildProcess sleeper({program, "60"});
+    ASSERT_TRUE(sleeper.started());
+    const std::string link = "/proc/" + std::to_string(sleeper.pid()) + "/exe";
+    ASSERT_TRUE(test::waitFor(sleeper, [&] {
+        std::error_code error;
+        return fs::read_symlink(link, error) == program && test::processState(sleeper.pid()) == 'S';
+    }));
+    const Result result = zentrol({"inspect", std::to_string(sleeper.pid()), "--json"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    const auto report = nlohmann::json::parse(result.out);
+    EXPECT_EQ(report.value("name", ""), "a-sleeper-with-a-long-name") << result.out;
+    EXPECT_EQ(report.value("path", ""), program) << result.out;
+}
+
 // Memory written into a sleeping process from another one, then dropped
 // from outside as the file its copied pages came from is truncated: `top
 // memory` and `inspect` show each as the kernel counts it, though the

@@ -647,6 +647,64 @@ TEST(LinuxProcessReaderPasses, ThePathIsLookedUpAgainWhenTheProgramMayHaveChange
     EXPECT_EQ(sample->path, program("last"));
 }
 
+// A pass that only starts the rates off (a command's first) reads no
+// executable's path: the pass after it reads each one, whatever the process
+// did in between, and shows the link as it is then.
+TEST(LinuxProcessReaderPasses, APathLeftOutOfABaselinePassIsReadAtTheNext)
+{
+    constexpr uint32_t exiting = 0x4;  // PF_EXITING
+    struct Case {
+        const char* name;
+        std::function<void(ChangingProc::Process&)> meanwhile;
+        bool runs;
+        std::optional<std::string> path;
+    };
+    const Case cases[] = {
+        {"it slept", [](ChangingProc::Process&) {}, false, "/opt/tool/bin/tool"},
+        {"it ran", [](ChangingProc::Process& p) { p.ticks += 10; }, true, "/opt/tool/bin/tool"},
+        {"it ran another program",
+         [](ChangingProc::Process& p) {
+             p.name = "other";
+             p.startCode = 0x500000;
+             p.exe = "/opt/other/bin/other";
+         },
+         true, "/opt/other/bin/other"},
+        // As when it is first read on its way out: the link went with its memory.
+        {"it is on its way out",
+         [](ChangingProc::Process& p) {
+             p.flags = exiting;
+             p.exe.reset();
+             p.startCode = 0;
+         },
+         true, std::nullopt},
+    };
+    for (const bool fewPasses : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fewPasses ? ", a reader for a few passes" : ""));
+            ChangingProc proc;
+            if (fewPasses) proc.reader->readForAFewPasses();
+            ChangingProc::Process p;
+            proc.write(p);
+            proc.clocks[50] = 1000;
+            proc.reader->nextPassIsBaseline();
+            const auto baseline = proc.pass(50);
+            ASSERT_TRUE(baseline);
+            EXPECT_EQ(baseline->path, std::nullopt) << "shown nowhere";
+            EXPECT_EQ(baseline->cpuTimeNs, processReaderTicksNs(100));
+            c.meanwhile(p);
+            proc.write(p);
+            if (c.runs) proc.clocks[50] += 10;
+            const auto shown = proc.pass(50);
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(shown->path, c.path);
+            // And the pass after that as any other.
+            const auto next = proc.pass(50);
+            ASSERT_TRUE(next);
+            EXPECT_EQ(next->path, c.path);
+        }
+    }
+}
+
 TEST(LinuxProcessReaderPasses, AnIdleProcessWhoseParentEndedHasItsNewParent)
 {
     ChangingProc proc;
@@ -938,6 +996,10 @@ void skippingAgreesOnThisMachine(bool fewPasses)
     std::map<std::pair<int32_t, double>, Seen> seen;
     int compared = 0, bounded = 0;
     for (int pass = 0; pass < 4; ++pass) {
+        // A reader for a few passes starts off as a command's does: with a
+        // pass that reads no paths, compared with nothing.
+        const bool baseline = fewPasses && pass == 0;
+        if (baseline) skipping.nextPassIsBaseline();
         everything.listAllPIDs();
         const auto pids = skipping.listAllPIDs();
         std::map<int32_t, std::optional<uint64_t>> before;
@@ -951,6 +1013,7 @@ void skippingAgreesOnThisMachine(bool fewPasses)
             Seen& process = seen[{pid, first.startTime ? first.startTime->timeIntervalSince1970() : -1.0}];
             process.add(first);
             if (read.full) process.add(read.full->sample);
+            if (baseline) continue;
             if (!read.complete()) continue;  // it ended
             const auto after = LinuxProcessReader::processCPUClock(pid);
             if (!before[pid] || before[pid] != after) continue;  // it ran
