@@ -24,7 +24,7 @@ MonitorSnapshot freshIntentSnapshot(SamplingEngine& engine, std::stop_token stop
     std::optional<std::vector<VolumeInfo>> firstVolumes;
     bool firstVolumesComplete = false;
     {
-        MonitorSnapshot first = engine.sampleBaseline(HostReadings::all());
+        MonitorSnapshot first = engine.sample(HostReadings::all(), true);
         firstVolumes = std::move(first.system.hardware.volumes);
         firstVolumesComplete = first.system.hardware.volumesComplete;
     }

@@ -50,13 +50,6 @@ SamplingEngine::~SamplingEngine() = default;
 
 MonitorSnapshot SamplingEngine::sample(HostReadings readings, bool includeProcesses)
 {
-    return pass(readings, includeProcesses, false);
-}
-
-MonitorSnapshot SamplingEngine::sampleBaseline(HostReadings readings) { return pass(readings, true, true); }
-
-MonitorSnapshot SamplingEngine::pass(HostReadings readings, bool includeProcesses, bool baseline)
-{
     const std::lock_guard lock(mutex_);
     MonitorSnapshot snapshot;
     snapshot.date = clock_.now();
@@ -64,7 +57,6 @@ MonitorSnapshot SamplingEngine::pass(HostReadings readings, bool includeProcesse
     snapshot.readings = readings;
     if (includeProcesses) {
         std::vector<ProcessSample> samples;
-        if (baseline) processes_.nextPassIsBaseline();
         const auto pids = processes_.listAllPIDs();
         samples.reserve(pids.size());
         ++pass_;

@@ -52,11 +52,6 @@ public:
 
     // One pass: the processes first when asked for, then the machine.
     MonitorSnapshot sample(HostReadings readings, bool includeProcesses);
-    // A pass of the processes and the machine that only starts the rates
-    // off for the next one: its rows are for no one to show, and lack what
-    // only a shown row needs (the executable's path). Its machine readings
-    // are whole.
-    MonitorSnapshot sampleBaseline(HostReadings readings);
 
     // One process, named and with its user; none when it can't be read.
     std::optional<ProcessSample> processSample(int32_t pid);
@@ -70,7 +65,6 @@ public:
 private:
     SamplingEngine(std::unique_ptr<ProcessReader> processes, std::unique_ptr<SystemReader> system);
 
-    MonitorSnapshot pass(HostReadings readings, bool includeProcesses, bool baseline);
     std::optional<ProcessSample> readProcess(int32_t pid);
     std::optional<std::string> commandNameLocked(int32_t pid, const std::optional<std::string>& path,
                                                  std::optional<Date> startTime);

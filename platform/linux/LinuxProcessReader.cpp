@@ -162,14 +162,6 @@ LinuxProcessReader::~LinuxProcessReader()
     if (executableWatch_ >= 0) ::close(executableWatch_);
 }
 
-void LinuxProcessReader::readForAFewPasses()
-{
-    kernelThreadProof_ = KernelThreadProof::clock;
-    fewPasses_ = true;
-    if (executableWatch_ >= 0) ::close(executableWatch_);
-    executableWatch_ = -1;
-}
-
 std::optional<uint64_t> LinuxProcessReader::processCPUClock(int32_t pid)
 {
     if (pid <= 0) return std::nullopt;
@@ -220,7 +212,6 @@ std::optional<std::pair<uint64_t, uint64_t>> LinuxProcessReader::taskCounts()
 std::vector<int32_t> LinuxProcessReader::listAllPIDs()
 {
     ++pass_;
-    baseline_ = std::exchange(baselineNext_, false);
     drainExecutableEvents();
     // No task was made since the last listing when no pid was handed out
     // (every task has one here), and then none was reaped when as many are
@@ -539,7 +530,7 @@ std::optional<ProcessReading> LinuxProcessReader::read(int32_t pid)
             (known.stat.isWorkqueueWorker() ? nameStands(known) : readMemory(known))) {
             // Its path is kept while what it names was not renamed, deleted
             // or replaced, which needs nothing of it to run.
-            if (!known.stat.isKernelThread() && !known.stat.isEnding() && !baseline_ && !executableStands(known))
+            if (!known.stat.isKernelThread() && !known.stat.isEnding() && !executableStands(known))
                 readExecutable(known, known.reading);
             known.seenPass = pass_;
             return known.reading;
@@ -851,15 +842,12 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     sample.uid = folderUID ? *folderUID : *status.effectiveUID;
     if (stat->isKernelThread()) {
         // Its exe link never resolves; asking would only cost the lookup.
-    } else if (stat->isEnding() && !isNew && known.link != Link::unread) {
+    } else if (stat->isEnding() && !isNew) {
         // A process that died and waits to be reaped, or is on its way out,
         // has lost its exe link with its memory (or is losing it): it is
         // still the program it was read as running.
         sample.path = known.reading.sample.path;
         reading.executableGone = known.reading.executableGone;
-    } else if (baseline_) {
-        // Shown nowhere: its path is read at the next pass.
-        known.link = Link::unread;
     } else if (refresh || stat->mayHaveExecutedAnotherProgram(known.stat) || !executableStands(known)) {
         readExecutable(known, reading);
     } else {

@@ -108,7 +108,6 @@ public:
     // /proc is listed again only when a task was made or reaped since.
     std::vector<int32_t> listAllPIDs() override;
     std::optional<ProcessReading> read(int32_t pid) override;
-    void nextPassIsBaseline() override { baselineNext_ = true; }
     std::optional<ProcArgs> arguments(int32_t pid) override;
     std::optional<std::string> userName(uint32_t uid) override;
 
@@ -131,10 +130,12 @@ public:
     // each open file a read buffer of its own, and one closed hands it to
     // the next file opened); and a thread's status, and the main thread's of
     // a process of several, is read without its schedstat first, which would
-    // spare a later read of it only at the cost of a read of its own. No
-    // executable is watched: the watch would spare a read of its link only
-    // at a later pass, for a check that costs most of that read.
-    void readForAFewPasses();
+    // spare a later read of it only at the cost of a read of its own.
+    void readForAFewPasses()
+    {
+        kernelThreadProof_ = KernelThreadProof::clock;
+        fewPasses_ = true;
+    }
 
     // Raises the program's soft limit on open files to its hard limit (at
     // most 65536), so that the readers may keep every process's files: at
@@ -268,9 +269,6 @@ private:
     bool kernelProc_ = false;  // the root is the kernel's /proc, not a tree of files
     KernelThreadProof kernelThreadProof_ = KernelThreadProof::schedstat;
     bool fewPasses_ = false;
-    // Whether the pass under way only starts the rates off, and whether the
-    // next one is to (see nextPassIsBaseline).
-    bool baseline_ = false, baselineNext_ = false;
     uint64_t pageSize_ = 4096;
     size_t descriptorBudget_ = 0;
     size_t descriptorsKept_ = 0;

@@ -163,8 +163,7 @@ TEST_F(ZentrolCommand, TopListsABusyProcessFirst)
 }
 
 // A program whose file name is longer than the kernel keeps as a process's
-// name is named by its file, in full, and shown with its path: the command's
-// second pass reads the path its first one left out.
+// name is named by its file, in full, and shown with its path.
 TEST_F(ZentrolCommand, InspectNamesAProgramByItsFile)
 {
     namespace fs = std::filesystem;

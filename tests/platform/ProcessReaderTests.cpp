@@ -528,44 +528,52 @@ TEST(LinuxProcessReaderPasses, NamesWithSpacesAndParenthesesAreReadFromStat)
 // exe link stops resolving and its code addresses read 0 while the kernel
 // still shows it running. It is still the program it was read as running,
 // through every pass until it is reaped; one first seen on its way out is
-// given no path it was never read with.
+// given no path it was never read with. A reader for a few passes (a
+// command's) has read the path at its first pass, for a second pass that
+// finds the process on its way out.
 TEST(LinuxProcessReaderPasses, AProcessOnItsWayOutKeepsThePathItRanFrom)
 {
     constexpr uint32_t exiting = 0x4;  // PF_EXITING
-    ChangingProc proc;
-    ChangingProc::Process p;
-    proc.write(p);
-    proc.clocks[50] = 1000;
-    ASSERT_TRUE(proc.pass(50));
-    EXPECT_EQ(proc.pass(50)->path, "/opt/tool/bin/tool");
-
-    ChangingProc::Process late = p;
-    late.pid = 51;
-    late.startTicks = 6000;
-    late.flags = exiting;
-    late.exe.reset();
-    late.startCode = 0;
-    proc.write(late);
-    proc.clocks[51] = 500;
-
-    // It ran to its end: exiting, its memory gone, then a zombie.
-    p.flags = exiting;
-    p.exe.reset();
-    p.startCode = 0;
-    p.residentKB = p.anonymousKB = 0;
-    for (const char state : {'R', 'D', 'Z'}) {
-        SCOPED_TRACE(std::string("state ") + state);
-        p.state = state;
-        late.state = state;
+    for (const bool fewPasses : {false, true}) {
+        SCOPED_TRACE(fewPasses ? "a reader for a few passes" : "a reader for many passes");
+        ChangingProc proc;
+        if (fewPasses) proc.reader->readForAFewPasses();
+        ChangingProc::Process p;
         proc.write(p);
+        proc.clocks[50] = 1000;
+        if (!fewPasses) {
+            ASSERT_TRUE(proc.pass(50));
+        }
+        EXPECT_EQ(proc.pass(50)->path, "/opt/tool/bin/tool");
+
+        ChangingProc::Process late = p;
+        late.pid = 51;
+        late.startTicks = 6000;
+        late.flags = exiting;
+        late.exe.reset();
+        late.startCode = 0;
         proc.write(late);
-        proc.clocks[50] += 10;
-        const auto out = proc.pass(50);
-        ASSERT_TRUE(out);
-        EXPECT_EQ(out->path, "/opt/tool/bin/tool");
-        const auto seenLate = proc.pass(51);
-        ASSERT_TRUE(seenLate);
-        EXPECT_EQ(seenLate->path, std::nullopt);
+        proc.clocks[51] = 500;
+
+        // It ran to its end: exiting, its memory gone, then a zombie.
+        p.flags = exiting;
+        p.exe.reset();
+        p.startCode = 0;
+        p.residentKB = p.anonymousKB = 0;
+        for (const char state : {'R', 'D', 'Z'}) {
+            SCOPED_TRACE(std::string("state ") + state);
+            p.state = state;
+            late.state = state;
+            proc.write(p);
+            proc.write(late);
+            proc.clocks[50] += 10;
+            const auto out = proc.pass(50);
+            ASSERT_TRUE(out);
+            EXPECT_EQ(out->path, "/opt/tool/bin/tool");
+            const auto seenLate = proc.pass(51);
+            ASSERT_TRUE(seenLate);
+            EXPECT_EQ(seenLate->path, std::nullopt);
+        }
     }
 }
 
@@ -645,64 +653,6 @@ TEST(LinuxProcessReaderPasses, ThePathIsLookedUpAgainWhenTheProgramMayHaveChange
     std::optional<ProcessSample> sample;
     for (uint32_t i = 0; i < LinuxProcessReader::slowRefreshPasses; ++i) sample = proc.pass(50);
     EXPECT_EQ(sample->path, program("last"));
-}
-
-// A pass that only starts the rates off (a command's first) reads no
-// executable's path: the pass after it reads each one, whatever the process
-// did in between, and shows the link as it is then.
-TEST(LinuxProcessReaderPasses, APathLeftOutOfABaselinePassIsReadAtTheNext)
-{
-    constexpr uint32_t exiting = 0x4;  // PF_EXITING
-    struct Case {
-        const char* name;
-        std::function<void(ChangingProc::Process&)> meanwhile;
-        bool runs;
-        std::optional<std::string> path;
-    };
-    const Case cases[] = {
-        {"it slept", [](ChangingProc::Process&) {}, false, "/opt/tool/bin/tool"},
-        {"it ran", [](ChangingProc::Process& p) { p.ticks += 10; }, true, "/opt/tool/bin/tool"},
-        {"it ran another program",
-         [](ChangingProc::Process& p) {
-             p.name = "other";
-             p.startCode = 0x500000;
-             p.exe = "/opt/other/bin/other";
-         },
-         true, "/opt/other/bin/other"},
-        // As when it is first read on its way out: the link went with its memory.
-        {"it is on its way out",
-         [](ChangingProc::Process& p) {
-             p.flags = exiting;
-             p.exe.reset();
-             p.startCode = 0;
-         },
-         true, std::nullopt},
-    };
-    for (const bool fewPasses : {false, true}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (fewPasses ? ", a reader for a few passes" : ""));
-            ChangingProc proc;
-            if (fewPasses) proc.reader->readForAFewPasses();
-            ChangingProc::Process p;
-            proc.write(p);
-            proc.clocks[50] = 1000;
-            proc.reader->nextPassIsBaseline();
-            const auto baseline = proc.pass(50);
-            ASSERT_TRUE(baseline);
-            EXPECT_EQ(baseline->path, std::nullopt) << "shown nowhere";
-            EXPECT_EQ(baseline->cpuTimeNs, processReaderTicksNs(100));
-            c.meanwhile(p);
-            proc.write(p);
-            if (c.runs) proc.clocks[50] += 10;
-            const auto shown = proc.pass(50);
-            ASSERT_TRUE(shown);
-            EXPECT_EQ(shown->path, c.path);
-            // And the pass after that as any other.
-            const auto next = proc.pass(50);
-            ASSERT_TRUE(next);
-            EXPECT_EQ(next->path, c.path);
-        }
-    }
 }
 
 TEST(LinuxProcessReaderPasses, AnIdleProcessWhoseParentEndedHasItsNewParent)
@@ -996,10 +946,6 @@ void skippingAgreesOnThisMachine(bool fewPasses)
     std::map<std::pair<int32_t, double>, Seen> seen;
     int compared = 0, bounded = 0;
     for (int pass = 0; pass < 4; ++pass) {
-        // A reader for a few passes starts off as a command's does: with a
-        // pass that reads no paths, compared with nothing.
-        const bool baseline = fewPasses && pass == 0;
-        if (baseline) skipping.nextPassIsBaseline();
         everything.listAllPIDs();
         const auto pids = skipping.listAllPIDs();
         std::map<int32_t, std::optional<uint64_t>> before;
@@ -1013,7 +959,6 @@ void skippingAgreesOnThisMachine(bool fewPasses)
             Seen& process = seen[{pid, first.startTime ? first.startTime->timeIntervalSince1970() : -1.0}];
             process.add(first);
             if (read.full) process.add(read.full->sample);
-            if (baseline) continue;
             if (!read.complete()) continue;  // it ended
             const auto after = LinuxProcessReader::processCPUClock(pid);
             if (!before[pid] || before[pid] != after) continue;  // it ran

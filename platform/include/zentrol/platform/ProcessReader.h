@@ -37,10 +37,6 @@ public:
     virtual std::optional<ProcArgs> arguments(int32_t pid) = 0;
     // The login name of a user id; none without a password entry.
     virtual std::optional<std::string> userName(uint32_t uid) = 0;
-    // The pass listed next only starts the rates off and is shown nowhere: a
-    // reader may leave out of it what only a shown reading needs (the
-    // executable's path), to read that at the pass after.
-    virtual void nextPassIsBaseline() {}
 };
 
 }  // namespace zentrol
