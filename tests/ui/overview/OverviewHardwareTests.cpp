@@ -13,6 +13,7 @@
 #include <QTranslator>
 
 #include <map>
+#include <mutex>
 
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
@@ -86,6 +87,8 @@ struct HardwareRig {
     FanController fans{FanController::Dependencies{rig.settings, connection, rig.clock,
                                                    [](std::function<void(SensorSnapshot)>) {}, [] { return true; }}};
     std::map<std::string, PlistValue::Dictionary> disks;
+    // The fixture registry's devices, which the store reads on its own queue.
+    std::mutex devicesLock;
     std::vector<BluetoothBatteryDevice> devices;
     HardwareServices services;
     std::unique_ptr<OverviewContext> context;
@@ -100,11 +103,25 @@ struct HardwareRig {
         };
         services.drives = std::make_unique<DriveHealthStore>(
             disk, rig.settings, [](const DriveHealthStore::Notice&) {});
-        services.bluetooth =
-            std::make_unique<BluetoothBatteryStore>([this] { return devices; }, nullptr, rig.settings, nullptr);
+        services.bluetooth = std::make_unique<BluetoothBatteryStore>(
+            [this] {
+                const std::lock_guard lock(devicesLock);
+                return devices;
+            },
+            nullptr, rig.settings, nullptr);
         context = std::make_unique<OverviewContext>(OverviewContext{*rig.monitor, nav, *rig.timeline, rig.settings,
                                                                     [this] { return history; }, &services, &fans,
                                                                     &manager});
+    }
+
+    // Puts `list` in the registry and has the store show it at once.
+    void showDevices(std::vector<BluetoothBatteryDevice> list)
+    {
+        {
+            const std::lock_guard lock(devicesLock);
+            devices = list;
+        }
+        services.bluetooth->publish(std::move(list), std::nullopt);
     }
 
     void apply(HardwareSnapshot hardware, std::optional<PowerStatus> power = std::nullopt)
@@ -137,9 +154,8 @@ struct HardwareRig {
         disks["sda"] = dict({{"DeviceIdentifier", PlistValue::string("sda")},
                              {"MediaName", PlistValue::string("SanDisk Ultra")},
                              {"Internal", PlistValue::boolean(false)}});
-        devices = {{"04:4b:ed:aa:bb:cc", "Keyboard K380", BluetoothDeviceKind::keyboard, {{std::nullopt, 18}}},
-                   {"11:22:33:44:55:66", "Sam’s Buds", BluetoothDeviceKind::headphones, {{"L", 80}, {"R", 75}}}};
-        services.bluetooth->publish(devices, std::nullopt);
+        showDevices({{"04:4b:ed:aa:bb:cc", "Keyboard K380", BluetoothDeviceKind::keyboard, {{std::nullopt, 18}}},
+                     {"11:22:33:44:55:66", "Sam’s Buds", BluetoothDeviceKind::headphones, {{"L", 80}, {"R", 75}}}});
 
         const Date start = rig.clock.now() + -4 * 3600.0;
         BatterySessionTracker tracker({{start, start + 3 * 3600, 100, 55, 3 * 3600}}, std::nullopt);
@@ -335,8 +351,7 @@ TEST(OverviewHardware, AMachineWithoutBatteryFansOrBluetoothShowsWhatItLacks)
     shoot(&view, "overview-hw-battery-none", QSize(1000, 1100));
 
     // A device turning up shows the card.
-    h.devices = {{"aa:bb:cc:dd:ee:ff", "MX Master 3S", BluetoothDeviceKind::mouse, {{std::nullopt, 64}}}};
-    h.services.bluetooth->publish(h.devices, std::nullopt);
+    h.showDevices({{"aa:bb:cc:dd:ee:ff", "MX Master 3S", BluetoothDeviceKind::mouse, {{std::nullopt, 64}}}});
     EXPECT_TRUE(devices->isVisible());
 
     // The first power reading brings the charge cards.
@@ -558,8 +573,7 @@ TEST(OverviewHardware, TheMenuBarBatteryDetailListsAwakeHoldersAndDevices)
     const int bare = battery.sizeHint().height();
     EXPECT_EQ(battery.bluetoothPanel()->height(), 0) << "no device, nothing shown";
 
-    h.devices = {{"aa:bb:cc:dd:ee:ff", "MX Master 3S", BluetoothDeviceKind::mouse, {{std::nullopt, 64}}}};
-    h.services.bluetooth->publish(h.devices, std::nullopt);
+    h.showDevices({{"aa:bb:cc:dd:ee:ff", "MX Master 3S", BluetoothDeviceKind::mouse, {{std::nullopt, 64}}}});
     EXPECT_GT(battery.sizeHint().height(), bare + 10) << "the devices add their rows under the apps";
     battery.resize(276, battery.sizeHint().height());
     EXPECT_GT(battery.bluetoothPanel()->height(), 0);
