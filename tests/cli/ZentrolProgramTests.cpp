@@ -464,7 +464,7 @@ TEST(ZentrolProgram, StopRefusesAProcessThatTookThePidWhileAsking)
     EXPECT_EQ(report["name"], "sleep") << "the process the question named";
     EXPECT_EQ(report["message"], "The process has exited, and its PID now belongs to another process.");
     ::usleep(100'000);
-    EXPECT_EQ(test::processState(pid), 'S') << "the newcomer is neither stopped nor ended";
+    EXPECT_TRUE(test::runsOrSleeps(pid)) << "the newcomer is neither stopped nor ended, but " << test::processState(pid);
 }
 
 TEST(ZentrolProgram, StopRefusesTheSystemsProcesses)

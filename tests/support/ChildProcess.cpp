@@ -69,6 +69,12 @@ char processState(pid_t pid)
     return stat ? stat->state : '?';
 }
 
+bool runsOrSleeps(pid_t pid)
+{
+    const char state = processState(pid);
+    return state == 'R' || state == 'S';
+}
+
 std::optional<bool> asOrdinaryUser(const std::function<bool()>& check)
 {
     constexpr int cannot = 3;

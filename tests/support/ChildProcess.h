@@ -61,6 +61,9 @@ pid_t exitedPID();
 
 // The state letter of /proc/PID/stat (R, S, T, …); '?' when it can't be read.
 char processState(pid_t pid);
+// Neither stopped nor ended: running, or asleep. A process just started on a
+// busy machine may not have reached its sleep yet.
+bool runsOrSleeps(pid_t pid);
 
 // A process started under a pid chosen by the test (root only: the kernel
 // is told the pid it last gave out). Runs `tail -f /dev/null`; killed and

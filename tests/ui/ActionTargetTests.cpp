@@ -574,7 +574,8 @@ TEST(ActionTarget, PaletteVerbsKeepTheProcessTheyListed)
         r.tick();
         confirmation.dialog()->press(confirmButton);
         expectOnlyTheFirstGotTheChoice(choice, confirmation, r.children, first);
-        EXPECT_EQ(processState(r.newcomer->pid()), 'S') << "the newcomer is neither stopped nor ended";
+        EXPECT_TRUE(runsOrSleeps(r.newcomer->pid()))
+            << "the newcomer is neither stopped nor ended, but " << processState(r.newcomer->pid());
     }
 }
 
@@ -960,7 +961,7 @@ TEST(ActionTarget, APidTakenByAnotherProcessUnderTheMenuIsRefused)
             confirmation->dialog()->press(confirmButton);
         }
         EXPECT_EQ(confirmation->errorMessage(), reused);
-        EXPECT_EQ(processState(pid), 'S') << "the newcomer is neither stopped nor ended";
+        EXPECT_TRUE(runsOrSleeps(pid)) << "the newcomer is neither stopped nor ended, but " << processState(pid);
         EXPECT_TRUE(CrossingChildren::untouched(children->secondPID()));
     }
 }

@@ -989,7 +989,7 @@ TEST_F(ComposedApp, TheInspectorStaysOnAProcessWhosePidANewcomerTookAndItsQuitRe
     const QString refused = QStringLiteral("Couldn't signal the process");
     ASSERT_TRUE(test::waitUntil([&] { return shownConfirmation(refused) != nullptr; }));
     EXPECT_EQ(shownConfirmation(refused)->message(), "The process has exited, and its PID now belongs to another process.");
-    EXPECT_EQ(test::processState(pid), 'S') << "the newcomer is neither stopped nor ended";
+    EXPECT_TRUE(test::runsOrSleeps(pid)) << "the newcomer is neither stopped nor ended, but " << test::processState(pid);
 
     // A tick under the open alert, then OK.
     const auto seen = app.monitor().lastUpdated();
@@ -999,7 +999,7 @@ TEST_F(ComposedApp, TheInspectorStaysOnAProcessWhosePidANewcomerTookAndItsQuitRe
     QTest::mouseClick(drawnButton(alert, QStringLiteral("OK")), Qt::LeftButton);
     EXPECT_TRUE(test::waitUntil([&] { return shownConfirmation(refused) == nullptr; }));
     EXPECT_EQ(inspector->processDetail(), detail);
-    EXPECT_EQ(test::processState(pid), 'S');
+    EXPECT_TRUE(test::runsOrSleeps(pid)) << test::processState(pid);
 
     // A click on its line in the list opens the newcomer itself …
     ProcessListView& list = processesSection(app)->list();

@@ -771,7 +771,7 @@ TEST(InspectorIdentity, ANewcomerUnderTheSamePidLeavesTheInspectorOnTheEndedProc
     QPointer<ConfirmationAlert> refusal = detail->confirmation().errorAlert();
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->message(), "The process has exited, and its PID now belongs to another process.");
-    EXPECT_EQ(test::processState(pid), 'S') << "the newcomer is neither stopped nor ended";
+    EXPECT_TRUE(test::runsOrSleeps(pid)) << "the newcomer is neither stopped nor ended, but " << test::processState(pid);
 
     // Another pass under the open alert, then OK.
     nextTick(shown.rig, {newcomerRow()});
@@ -780,7 +780,7 @@ TEST(InspectorIdentity, ANewcomerUnderTheSamePidLeavesTheInspectorOnTheEndedProc
     QTest::mouseClick(alertButton(refusal, 0), Qt::LeftButton);
     settle();
     EXPECT_TRUE(refusal.isNull() || !refusal->isVisible());
-    EXPECT_EQ(test::processState(pid), 'S');
+    EXPECT_TRUE(test::runsOrSleeps(pid)) << test::processState(pid);
 
     // Chosen as itself (a click on its row), the newcomer gets a detail of its own.
     shown.navigation.setSelection(pid, newcomerRow().sample.startTime);

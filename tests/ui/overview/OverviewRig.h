@@ -135,11 +135,7 @@ struct CrossingChildren {
         first.reset();
     }
     // Neither stopped nor ended.
-    static bool untouched(pid_t pid)
-    {
-        const char state = processState(pid);
-        return state == 'R' || state == 'S';
-    }
+    static bool untouched(pid_t pid) { return runsOrSleeps(pid); }
 
 private:
     pid_t firstPID_;
