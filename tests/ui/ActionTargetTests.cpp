@@ -93,7 +93,7 @@ void expectOnlyTheFirstGotTheChoice(const Choice& choice, const SignalConfirmati
             EXPECT_TRUE(reachesState(first, *choice.state));
         }
     }
-    EXPECT_TRUE(CrossingChildren::untouched(children.secondPID()))
+    EXPECT_TRUE(runsOrSleeps(children.secondPID()))
         << "the second child is " << processState(children.secondPID());
 }
 
@@ -108,7 +108,7 @@ void expectTheFirstQuitUnlessItEnded(bool endFirst, const SignalConfirmation& co
         EXPECT_EQ(confirmation.errorMessage(), std::nullopt);
         EXPECT_EQ(children.first->endingSignal(), SIGTERM);
     }
-    EXPECT_TRUE(CrossingChildren::untouched(children.secondPID()));
+    EXPECT_TRUE(runsOrSleeps(children.secondPID()));
 }
 
 QAction* actionTitled(QMenu* menu, const QString& title)
@@ -244,8 +244,8 @@ TEST(ActionTarget, ShowInProcessesFromAMenuShowsTheProcessItOpenedOn)
     show->trigger();
     EXPECT_EQ(r.nav.section(), ZentrolSection::processes);
     EXPECT_EQ(r.nav.selection(), std::optional<int32_t>(r.children.firstPID()));
-    EXPECT_TRUE(CrossingChildren::untouched(r.children.firstPID()));
-    EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()));
+    EXPECT_TRUE(runsOrSleeps(r.children.firstPID()));
+    EXPECT_TRUE(runsOrSleeps(r.children.secondPID()));
 }
 
 // --- Processes › a row's context menu --------------------------------------------------
@@ -560,7 +560,7 @@ TEST(ActionTarget, PaletteVerbsKeepTheProcessTheyListed)
             ASSERT_EQ(r.resultOf(r.children.secondPID()), 0) << "the second moved into the first's place";
             QTest::keyClick(r.palette->field(), Qt::Key_Return);
             EXPECT_FALSE(r.palette->confirmation().dialog()) << "Return asked about the process that moved up";
-            EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()));
+            EXPECT_TRUE(runsOrSleeps(r.children.secondPID()));
             QTest::keyClick(r.palette->field(), Qt::Key_Down);
             EXPECT_EQ(r.palette->highlighted(), static_cast<int>(r.palette->results().size()) - 1)
                 << "Down moves to the last row, as after a shortened list";
@@ -602,7 +602,7 @@ TEST(ActionTarget, PaletteRefusesAResultWhoseProcessEndedAfterItWasListed)
                 if (underTheConfirmation) r.children.endFirst(unreaped);
                 confirmation.dialog()->press(confirmButton);
                 EXPECT_EQ(confirmation.errorMessage(), exited);
-                EXPECT_TRUE(CrossingChildren::untouched(r.children.secondPID()));
+                EXPECT_TRUE(runsOrSleeps(r.children.secondPID()));
             }
         }
     }
@@ -787,7 +787,7 @@ struct AppGroupRig {
     {
         EXPECT_EQ(app.endingSignal(), SIGTERM);
         EXPECT_EQ(helper.endingSignal(), SIGTERM);
-        EXPECT_TRUE(CrossingChildren::untouched(newcomer.pid())) << "the newcomer is " << processState(newcomer.pid());
+        EXPECT_TRUE(runsOrSleeps(newcomer.pid())) << "the newcomer is " << processState(newcomer.pid());
     }
 };
 
@@ -962,7 +962,7 @@ TEST(ActionTarget, APidTakenByAnotherProcessUnderTheMenuIsRefused)
         }
         EXPECT_EQ(confirmation->errorMessage(), reused);
         EXPECT_TRUE(runsOrSleeps(pid)) << "the newcomer is neither stopped nor ended, but " << processState(pid);
-        EXPECT_TRUE(CrossingChildren::untouched(children->secondPID()));
+        EXPECT_TRUE(runsOrSleeps(children->secondPID()));
     }
 }
 

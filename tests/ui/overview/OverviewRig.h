@@ -134,8 +134,6 @@ struct CrossingChildren {
         }
         first.reset();
     }
-    // Neither stopped nor ended.
-    static bool untouched(pid_t pid) { return runsOrSleeps(pid); }
 
 private:
     pid_t firstPID_;
