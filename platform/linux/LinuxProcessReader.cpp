@@ -355,7 +355,7 @@ int LinuxProcessReader::readFile(Known& known, File file)
     const int error = buffer_.readFrom(fd);
     // A file is kept only beside its folder, so that a process with kept
     // files always has the folder that answers for it.
-    if (error == 0 && known.folderKept && !fewPasses_ && mayKeepDescriptor(fileShare())) {
+    if (error == 0 && known.folderKept && mayKeepDescriptor(fileShare())) {
         known.files[file] = fd;
         ++descriptorsKept_;
         return 0;

@@ -125,12 +125,12 @@ public:
     void proveKernelThreadsIdleBy(KernelThreadProof proof) { kernelThreadProof_ = proof; }
     // Before the first pass, for a reader made for a pass or two (a
     // command's reading), whose second pass reads few files again: kernel
-    // threads are proved idle by their clock; the files of a process and its
-    // threads are closed once read, only the folders kept (the kernel gives
-    // each open file a read buffer of its own, and one closed hands it to
-    // the next file opened); and a thread's status, and the main thread's of
-    // a process of several, is read without its schedstat first, which would
-    // spare a later read of it only at the cost of a read of its own.
+    // threads are proved idle by their clock; a thread's files are closed
+    // once read (a process's are kept like its folder, so that one that ran
+    // is read again in place, with nothing opened twice); and a thread's
+    // status, and the main thread's of a process of several, is read without
+    // its schedstat first, which would spare a later read of it only at the
+    // cost of a read of its own.
     void readForAFewPasses()
     {
         kernelThreadProof_ = KernelThreadProof::clock;

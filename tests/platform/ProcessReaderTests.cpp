@@ -329,7 +329,7 @@ TEST(LinuxProcessReaderPasses, AProcessThatDidNotRunKeepsItsCountersAndHasItsMem
     EXPECT_EQ(ran->residentBytes, 1600u * 1024);
 }
 
-void workerRenamedShowsItsNewName(bool fewPasses);
+void workerRenamedShowsItsNewName(bool fewPasses, bool filesKept);
 
 // A workqueue's worker shows the queue it last worked for in its name, and
 // work short enough to be charged no CPU time changes it: a worker whose
@@ -337,17 +337,20 @@ void workerRenamedShowsItsNewName(bool fewPasses);
 // the one it had.
 TEST(LinuxProcessReaderPasses, AWorkqueueWorkerRenamedWhileItsClockStoodShowsItsNewName)
 {
-    for (const bool fewPasses : {false, true}) {
-        SCOPED_TRACE(fewPasses ? "a reader for a few passes (its name through comm)" : "a reader for many (through stat)");
-        workerRenamedShowsItsNewName(fewPasses);
+    for (const auto& [fewPasses, filesKept] : {std::pair{false, true}, {true, true}, {true, false}}) {
+        SCOPED_TRACE(std::string(fewPasses ? "a reader for a few passes" : "a reader for many") +
+                     (filesKept ? " (its name through its kept stat)" : ", its folder kept alone (through comm)"));
+        workerRenamedShowsItsNewName(fewPasses, filesKept);
     }
 }
 
-void workerRenamedShowsItsNewName(bool fewPasses)
+void workerRenamedShowsItsNewName(bool fewPasses, bool filesKept)
 {
     constexpr uint32_t kernelThread = 0x00200000, worker = 0x00000020;
     ChangingProc proc;
     if (fewPasses) proc.reader->readForAFewPasses();
+    // Room for the two folders, none for a file.
+    if (!filesKept) proc.reader->limitDescriptors(2);
     ChangingProc::Process kworker;
     kworker.pid = 60;
     kworker.name = "kworker/9:2-events";
@@ -1457,7 +1460,7 @@ size_t openDescriptors()
 
 // What a reader keeps open for a process goes when the process does: its
 // folder, its files, its task folder and the files of each other thread. A
-// reader for a few passes keeps the folders alone, and reads the process as
+// reader for a few passes keeps no thread's files, and reads the process as
 // a full read does at its next pass.
 TEST(LinuxProcessReaderLive, AnEndedProcessGivesBackEveryDescriptorKeptForIt)
 {
@@ -1475,7 +1478,7 @@ TEST(LinuxProcessReaderLive, AnEndedProcessGivesBackEveryDescriptorKeptForIt)
             const auto reading = reader.read(child.pid());
             ASSERT_TRUE(reading && reading->sample.io);
             if (fewPasses)
-                EXPECT_EQ(reader.descriptorsKept(), 2u) << "the folder and the task folder";
+                EXPECT_EQ(reader.descriptorsKept(), 5u) << "the folder, stat, status, io and the task folder";
             else
                 EXPECT_EQ(reader.descriptorsKept(), (swapInUse() ? 4u : 5u) + 1u + 3u * 2u)
                     << "the folder, stat, status, io and (without swap) schedstat; the task folder; schedstat and "
