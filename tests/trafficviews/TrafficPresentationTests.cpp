@@ -2,7 +2,6 @@
 // marks and rule edits behind the painted rows, read without a window.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
 
 #include "Zentrol/TrafficViews/BodyViewerModel.h"
 #include "Zentrol/TrafficViews/BreakpointEditorModel.h"
@@ -12,9 +11,12 @@
 #include "core/system/ZentrolFormat.h"
 #include "core/traffic/ComposeRequest.h"
 #include "core/traffic/ContentDecoding.h"
+#include "tests/support/Deflated.h"
 
 namespace zentrol {
 namespace {
+
+using test::deflated;
 
 using namespace std::string_literals;
 namespace P = FlowPresentation;
@@ -33,22 +35,6 @@ ProxyFlow withStatus(ProxyFlow flow, int64_t status)
 {
     flow.response = HTTPResponseHead("HTTP/1.1", status);
     return flow;
-}
-
-// windowBits: 31 for a gzip member, 15 for zlib.
-std::string compressed(std::string_view data, int windowBits)
-{
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&stream, data.size()) + 64, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 TEST(FlowPresentation, DurationsReadAsMillisecondsOrSeconds)
@@ -338,7 +324,7 @@ TEST(BodyViewerModel, LargeBinaryBodyDumpsItsFirst64KiB)
 TEST(BodyViewerModel, DecodesOncePerBodyWithTheOutputCap)
 {
     const std::string json = R"({"items":[1,2,3],"name":"shop"})";
-    const SharedBytes gz(compressed(json, 31));
+    const SharedBytes gz(deflated(json, 31));
     const HTTPHeaders headers{{"Content-Encoding", "GZIP "}, {"Content-Type", "application/json"}};
     BodyViewerModel model;
     for (int redraw = 0; redraw < 5; ++redraw) model.setBody(gz, headers);
@@ -355,7 +341,7 @@ TEST(BodyViewerModel, DecodesOncePerBodyWithTheOutputCap)
     model.setBody(grown, headers);
     EXPECT_EQ(model.preparations(), 2);
 
-    const std::string bomb = compressed(std::string(40u << 20, 'a'), 31);
+    const std::string bomb = deflated(std::string(40u << 20, 'a'), 31);
     model.setBody(SharedBytes(bomb), HTTPHeaders{{"Content-Encoding", "gzip"}});
     EXPECT_LE(model.shown().size(), ContentDecoding::maxDecodedBytes);
     EXPECT_TRUE(model.decoded());
@@ -371,7 +357,7 @@ TEST(BodyViewerModel, ModesAndUndecodableBodies)
     model.pick(BodyViewerModel::Mode::tree);
     EXPECT_EQ(model.effectiveMode(), BodyViewerModel::Mode::text) << "a mode the body doesn't offer is ignored";
     EXPECT_EQ(model.pickedMode(), BodyViewerModel::Mode::tree) << "but remembered";
-    model.setBody(SharedBytes(compressed("{\"a\":1}", 15)), HTTPHeaders{{"Content-Encoding", "deflate"}});
+    model.setBody(SharedBytes(deflated("{\"a\":1}", 15)), HTTPHeaders{{"Content-Encoding", "deflate"}});
     EXPECT_EQ(model.shown(), "{\"a\":1}");
     EXPECT_EQ(model.effectiveMode(), BodyViewerModel::Mode::tree);
     model.setBody(SharedBytes(), HTTPHeaders{});

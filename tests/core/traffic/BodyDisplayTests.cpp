@@ -1,30 +1,16 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "core/traffic/BodyKind.h"
 #include "core/traffic/ContentDecoding.h"
 #include "core/traffic/HexDump.h"
+#include "tests/support/Deflated.h"
 
 namespace zentrol {
 namespace {
 
-using namespace std::string_literals;
+using test::deflated;
 
-// windowBits: 31 for a gzip member, 15 for zlib, -15 for a raw stream.
-std::string compressed(std::string_view data, int windowBits)
-{
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&stream, data.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
+using namespace std::string_literals;
 
 struct KindCase {
     const char* name;
@@ -122,14 +108,14 @@ TEST(ContentDecoding, DeflateHeader)
 TEST(ContentDecoding, DecodesEveryEncoding)
 {
     const std::string text = "The quick brown fox jumps over the lazy dog. " + std::string(1000, 'z');
-    EXPECT_EQ(ContentDecoding::decode(compressed(text, 31), " GZip "), (DecodedBody{text, false}));
-    EXPECT_EQ(ContentDecoding::decode(compressed(text, 31), "x-gzip"), (DecodedBody{text, false}));
-    EXPECT_EQ(ContentDecoding::decode(compressed(text, 15), "deflate"), (DecodedBody{text, false}));
-    EXPECT_EQ(ContentDecoding::decode(compressed(text, -15), "deflate"), (DecodedBody{text, false}));
-    EXPECT_FALSE(ContentDecoding::decode(compressed(text, 31), "br"));
+    EXPECT_EQ(ContentDecoding::decode(deflated(text, 31), " GZip "), (DecodedBody{text, false}));
+    EXPECT_EQ(ContentDecoding::decode(deflated(text, 31), "x-gzip"), (DecodedBody{text, false}));
+    EXPECT_EQ(ContentDecoding::decode(deflated(text, 15), "deflate"), (DecodedBody{text, false}));
+    EXPECT_EQ(ContentDecoding::decode(deflated(text, -15), "deflate"), (DecodedBody{text, false}));
+    EXPECT_FALSE(ContentDecoding::decode(deflated(text, 31), "br"));
     EXPECT_FALSE(ContentDecoding::decode(text, "gzip")) << "not a gzip member";
 
-    const std::string stream = compressed(text, -15);
+    const std::string stream = deflated(text, -15);
     EXPECT_FALSE(ContentDecoding::inflate(stream.substr(0, stream.size() / 2))) << "a stream that ends early";
     EXPECT_FALSE(ContentDecoding::inflate("\xff\xff\xff\xff")) << "a damaged stream";
 }
@@ -138,7 +124,7 @@ TEST(ContentDecoding, InflatedSizeIsCapped)
 {
     // 40 MiB of zeros shrink to about 40 KiB; the viewer gets the first 32 MiB.
     const std::string zeros(40u << 20, '\0');
-    const std::string gzipped = compressed(zeros, 31);
+    const std::string gzipped = deflated(zeros, 31);
     ASSERT_LT(gzipped.size(), 100'000u);
     const auto decoded = ContentDecoding::decode(gzipped, "gzip");
     ASSERT_TRUE(decoded);
@@ -146,7 +132,7 @@ TEST(ContentDecoding, InflatedSizeIsCapped)
     EXPECT_EQ(decoded->bytes.size(), ContentDecoding::maxDecodedBytes);
     EXPECT_EQ(ContentDecoding::maxDecodedBytes, 32u << 20);
 
-    const std::string stream = compressed(std::string(100, 'a'), -15);
+    const std::string stream = deflated(std::string(100, 'a'), -15);
     EXPECT_EQ(ContentDecoding::inflate(stream, 100), (DecodedBody{std::string(100, 'a'), false})) << "exactly the cap";
     EXPECT_EQ(ContentDecoding::inflate(stream, 99), (DecodedBody{std::string(99, 'a'), true}));
     EXPECT_EQ(ContentDecoding::inflate(stream, 0), (DecodedBody{"", true}));
