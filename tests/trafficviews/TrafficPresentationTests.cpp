@@ -2,7 +2,6 @@
 // marks and rule edits behind the painted rows, read without a window.
 #include <gtest/gtest.h>
 
-
 #include "Zentrol/TrafficViews/BodyViewerModel.h"
 #include "Zentrol/TrafficViews/BreakpointEditorModel.h"
 #include "Zentrol/TrafficViews/FlowPresentation.h"
