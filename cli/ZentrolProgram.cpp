@@ -191,7 +191,7 @@ int ZentrolProgram::run(const std::vector<std::string>& arguments)
 
 CLIExitCode ZentrolProgram::status(bool json)
 {
-    const MonitorSnapshot taken = machine.snapshot();
+    const MonitorSnapshot taken = machine.healthSnapshot ? machine.healthSnapshot() : machine.snapshot();
     const CLIStatusReport report = statusReport(taken, healthDiagnosis(taken));
     print(json ? CLIOutput::json(report) : CLIOutput::statusText(report));
     return CLIExitCode::ok;

@@ -25,6 +25,9 @@ namespace zentrol {
 struct ZentrolProgramMachine {
     // Two passes of the sampling engine a second apart.
     std::function<MonitorSnapshot()> snapshot;
+    // The same for a report of health alone, which may leave out what it
+    // cannot show; where none is given, `snapshot`.
+    std::function<MonitorSnapshot()> healthSnapshot;
     // The machine's listening sockets, UDP ones too when asked.
     std::function<std::vector<ListeningSocket>(bool includeUDP)> listeningSockets;
     // Arguments, folders, files, signatures and sockets of one process.

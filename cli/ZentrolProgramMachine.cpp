@@ -12,15 +12,17 @@ namespace zentrol {
 ZentrolProgramMachine ZentrolProgramMachine::thisMachine()
 {
     ZentrolProgramMachine machine;
-    machine.snapshot = [] {
+    const auto snapshot = [](SamplingEngine::WakeUps wakeUps) {
         // The engine keeps a descriptor or more of every process open; the
         // program's exit closes them all at once, cheaper than one by one.
         // A later snapshot of the same run reads afresh.
         static SamplingEngine* engine = nullptr;
         delete engine;
-        engine = SamplingEngine::forOneSnapshot().release();
+        engine = SamplingEngine::forOneSnapshot(wakeUps).release();
         return freshIntentSnapshot(*engine);
     };
+    machine.snapshot = [snapshot] { return snapshot(SamplingEngine::WakeUps::wanted); };
+    machine.healthSnapshot = [snapshot] { return snapshot(SamplingEngine::WakeUps::onBatteryOnly); };
     machine.listeningSockets = [](bool includeUDP) { return ListeningSocketReader::read(includeUDP); };
     // The shared reader lives as long as the process; the pointer only borrows it.
     machine.introspection = std::shared_ptr<ProcessIntrospection>(&LinuxProcessIntrospection::shared(),

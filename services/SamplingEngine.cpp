@@ -17,11 +17,17 @@ SamplingEngine::SamplingEngine(TaskCounterCompletion completion) : SamplingEngin
     completion_ = std::move(completion);
 }
 
-std::unique_ptr<SamplingEngine> SamplingEngine::forOneSnapshot()
+std::unique_ptr<SamplingEngine> SamplingEngine::forOneSnapshot(WakeUps wakeUps)
 {
     auto processes = std::make_unique<LinuxProcessReader>();
     processes->readForAFewPasses();
-    return std::unique_ptr<SamplingEngine>(new SamplingEngine(std::move(processes), std::make_unique<LinuxSystemReader>()));
+    auto system = std::make_unique<LinuxSystemReader>();
+    // A machine without a battery has none a second later.
+    const bool batteryless = wakeUps == WakeUps::onBatteryOnly && system->powerSources().isEmpty();
+    if (batteryless) processes->leaveOutWakeUps();
+    std::unique_ptr<SamplingEngine> engine(new SamplingEngine(std::move(processes), std::move(system)));
+    if (batteryless) engine->hasBattery_ = false;
+    return engine;
 }
 
 SamplingEngine::SamplingEngine(std::unique_ptr<ProcessReader> processes, std::unique_ptr<SystemReader> system)

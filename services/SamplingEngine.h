@@ -41,9 +41,12 @@ public:
     SamplingEngine();
     // The same, completing refused counters with `completion`.
     explicit SamplingEngine(TaskCounterCompletion completion);
+    // Whether a snapshot's processes need their wake-ups: only the energy
+    // they feed tells them, and a report of health names that only on battery.
+    enum class WakeUps { wanted, onBatteryOnly };
     // This machine for one snapshot of a pass or two (a command's, a
     // shortcut's): nothing is set up that pays off only over many passes.
-    static std::unique_ptr<SamplingEngine> forOneSnapshot();
+    static std::unique_ptr<SamplingEngine> forOneSnapshot(WakeUps wakeUps = WakeUps::wanted);
     SamplingEngine(ProcessReader& processes, SystemReader& system, const Clock& clock,
                    TaskCounterCompletion completion = {}, SamplerDemandBoard& demands = SamplerDemandBoard::shared());
     ~SamplingEngine();

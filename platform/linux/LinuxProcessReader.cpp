@@ -807,8 +807,27 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
                             known.hasMemory && known.leaderSwitches && known.leaderRuntimeNs == leaderRuntime &&
                             known.stat.threads > 1 && stat->state != 'R' && stat->state != 'Z' &&
                             known.stat.state != 'R' && !stat->mayHaveExecutedAnotherProgram(known.stat);
+    // The folder's owner is the process's effective user, as the kernel
+    // gives it at every look (whatever the process's dumpable flag), and
+    // statm counts the resident and anonymous pages status shows.
+    const bool memoryOnly = !leaderIdle && !wakeUpsWanted_ && kernelProc_ && !folderUID && !swapInUse_;
     ProcStatus status;
-    if (leaderIdle) {
+    if (memoryOnly) {
+        // A kernel thread has no memory of its own to show, as in its status.
+        struct stat info {};
+        std::optional<std::pair<uint64_t, uint64_t>> memory;
+        if (::fstat(known.folder, &info) != 0 ||
+            (!stat->isKernelThread() &&
+             !(memory = readFile(known, statmFile) == 0 ? parseStatm(buffer_.text(), pageSize_) : std::nullopt))) {
+            forget(pid);
+            return std::nullopt;
+        }
+        status.effectiveUID = info.st_uid;
+        if (memory) {
+            status.residentBytes = memory->first;
+            status.anonymousBytes = memory->second;
+        }
+    } else if (leaderIdle) {
         const auto memory = readFile(known, statmFile) == 0 ? parseStatm(buffer_.text(), pageSize_) : std::nullopt;
         if (!memory) {
             forget(pid);
@@ -891,7 +910,7 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
         if (disk) {
             // The process's own file counts its leader thread alone.
             uint64_t wakeups = status.voluntarySwitches.value_or(0);
-            if (stat->threads > 1) wakeups += threadSwitches(pid, known);
+            if (stat->threads > 1 && wakeUpsWanted_) wakeups += threadSwitches(pid, known);
             else closeThreads(known);
             sample.io = ProcessIOCounters{disk->first, disk->second, wakeups, 0};
         } else {

@@ -136,6 +136,12 @@ public:
         kernelThreadProof_ = KernelThreadProof::clock;
         fewPasses_ = true;
     }
+    // Before the first pass, for a reading whose wake-ups nothing shows (a
+    // report of the machine's health where there is no battery): a
+    // process's voluntary switches, and its threads', are not read, and
+    // while no swap is in use its memory comes from statm and its user from
+    // its folder, for less than the kernel takes to write its status out.
+    void leaveOutWakeUps() { wakeUpsWanted_ = false; }
 
     // Raises the program's soft limit on open files to its hard limit (at
     // most 65536), so that the readers may keep every process's files: at
@@ -269,6 +275,7 @@ private:
     bool kernelProc_ = false;  // the root is the kernel's /proc, not a tree of files
     KernelThreadProof kernelThreadProof_ = KernelThreadProof::schedstat;
     bool fewPasses_ = false;
+    bool wakeUpsWanted_ = true;
     uint64_t pageSize_ = 4096;
     size_t descriptorBudget_ = 0;
     size_t descriptorsKept_ = 0;

@@ -89,6 +89,8 @@ struct Session {
             ADD_FAILURE() << "no snapshot expected";
             return MonitorSnapshot{};
         };
+        // A report of health reads the snapshot a test sets, like the others.
+        program.machine.healthSnapshot = nullptr;
         program.now = Date::fromTimeIntervalSince1970(1'772'375'400);  // 2026-03-01 14:30 UTC
         program.timeZoneID = "UTC";
     }

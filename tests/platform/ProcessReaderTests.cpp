@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <memory>
 #include <thread>
@@ -904,6 +905,56 @@ TEST(LinuxProcessReaderLive, SkippingAgreesWithReadingEverythingForProcessesHeld
     const auto four = everything.read(threads.pid());
     ASSERT_TRUE(four && four->sample.io);
     EXPECT_GE(four->sample.io->idleWakeups, 4u) << "each thread waited at least once";
+}
+
+// A reading that leaves out wake-ups (a report of health on a machine
+// without a battery) tells every other fact as a full read does, for every
+// process of this machine that held still while read: the user too, for an
+// own process that made itself non-dumpable (its files turn root's) and, as
+// root, for one whose effective user is not its real one.
+TEST(LinuxProcessReaderLive, AReadingWithoutWakeUpsAgreesOnEveryOtherFact)
+{
+    struct Paused {
+        pid_t pid = -1;
+        explicit Paused(bool otherUser)
+        {
+            pid = ::fork();
+            if (pid != 0) return;
+            ::prctl(PR_SET_DUMPABLE, 0);
+            if (otherUser && ::seteuid(65534) != 0) ::_exit(1);
+            for (;;) ::pause();
+        }
+        ~Paused()
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    };
+    std::vector<std::unique_ptr<Paused>> own;
+    own.push_back(std::make_unique<Paused>(false));
+    if (::geteuid() == 0) own.push_back(std::make_unique<Paused>(true));
+    for (const auto& child : own) ASSERT_TRUE(until([&] { return test::processState(child->pid) == 'S'; }));
+
+    LinuxProcessReader leaving;
+    leaving.readForAFewPasses();
+    leaving.leaveOutWakeUps();
+    LinuxProcessReader everything("/proc", {});
+    int compared = 0;
+    std::set<pid_t> ownCompared;
+    for (int pass = 0; pass < 2; ++pass) {
+        everything.listAllPIDs();
+        for (const int32_t pid : leaving.listAllPIDs()) {
+            const Sandwich read = Sandwich::read(leaving, everything, pid);
+            if (!read.steady()) continue;
+            SCOPED_TRACE("pid " + std::to_string(pid) + " (" + read.full->kernelName + "), pass " + std::to_string(pass));
+            EXPECT_EQ(describe(read.skipped->sample, false), describe(read.full->sample, false));
+            ++compared;
+            for (const auto& child : own)
+                if (child->pid == pid) ownCompared.insert(pid);
+        }
+    }
+    EXPECT_GT(compared, 10);
+    EXPECT_EQ(ownCompared.size(), own.size());
 }
 
 void skippingAgreesOnThisMachine(bool fewPasses);
