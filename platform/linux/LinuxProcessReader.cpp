@@ -812,30 +812,27 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     // statm counts the resident and anonymous pages status shows.
     const bool memoryOnly = !leaderIdle && !wakeUpsWanted_ && kernelProc_ && !folderUID && !swapInUse_;
     ProcStatus status;
+    const auto memoryFromStatm = [&] {
+        const auto memory = readFile(known, statmFile) == 0 ? parseStatm(buffer_.text(), pageSize_) : std::nullopt;
+        if (!memory) return false;
+        status.residentBytes = memory->first;
+        status.anonymousBytes = memory->second;
+        return true;
+    };
     if (memoryOnly) {
         // A kernel thread has no memory of its own to show, as in its status.
         struct stat info {};
-        std::optional<std::pair<uint64_t, uint64_t>> memory;
-        if (::fstat(known.folder, &info) != 0 ||
-            (!stat->isKernelThread() &&
-             !(memory = readFile(known, statmFile) == 0 ? parseStatm(buffer_.text(), pageSize_) : std::nullopt))) {
+        if (::fstat(known.folder, &info) != 0 || (!stat->isKernelThread() && !memoryFromStatm())) {
             forget(pid);
             return std::nullopt;
         }
         status.effectiveUID = info.st_uid;
-        if (memory) {
-            status.residentBytes = memory->first;
-            status.anonymousBytes = memory->second;
-        }
     } else if (leaderIdle) {
-        const auto memory = readFile(known, statmFile) == 0 ? parseStatm(buffer_.text(), pageSize_) : std::nullopt;
-        if (!memory) {
+        if (!memoryFromStatm()) {
             forget(pid);
             return std::nullopt;
         }
         status.effectiveUID = known.reading.sample.uid;
-        status.residentBytes = memory->first;
-        status.anonymousBytes = memory->second;
         status.voluntarySwitches = known.leaderSwitches;
         ++statusReadsSpared_;
     } else if (!folderUID) {
