@@ -926,6 +926,8 @@ TEST(LinuxProcessReaderLive, AReadingWithoutWakeUpsAgreesOnEveryOtherFact)
         }
         ~Paused()
         {
+            // A fork that failed leaves -1, which kill would take for every process.
+            if (pid <= 0) return;
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
