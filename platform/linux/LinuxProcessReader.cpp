@@ -576,8 +576,7 @@ bool LinuxProcessReader::readMemory(Known& known)
     // memory changes while it sleeps (written by a debugger, paged out or
     // truncated from outside, reclaimed), so its own is read every pass.
     if (!swapInUse_) {
-        if (readFile(known, statmFile) != 0) return false;
-        const auto memory = parseStatm(buffer_.text(), pageSize_);
+        const auto memory = readStatm(known);
         if (!memory) return false;
         sample.residentBytes = memory->first;
         sample.footprintBytes = memory->second;
@@ -590,6 +589,11 @@ bool LinuxProcessReader::readMemory(Known& known)
     sample.residentBytes = status.residentBytes.value_or(0);
     sample.footprintBytes = status.footprintBytes().value_or(0);
     return true;
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> LinuxProcessReader::readStatm(Known& known)
+{
+    return readFile(known, statmFile) == 0 ? parseStatm(buffer_.text(), pageSize_) : std::nullopt;
 }
 
 bool LinuxProcessReader::folderStands(Known& known)
@@ -813,7 +817,7 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     const bool memoryOnly = !leaderIdle && !wakeUpsWanted_ && kernelProc_ && !folderUID && !swapInUse_;
     ProcStatus status;
     const auto memoryFromStatm = [&] {
-        const auto memory = readFile(known, statmFile) == 0 ? parseStatm(buffer_.text(), pageSize_) : std::nullopt;
+        const auto memory = readStatm(known);
         if (!memory) return false;
         status.residentBytes = memory->first;
         status.anonymousBytes = memory->second;

@@ -230,6 +230,9 @@ private:
     // The memory of a process whose threads have not run, read again; false
     // when it can't be read (the process is gone).
     bool readMemory(Known& known);
+    // Resident and anonymous memory through the process's statm; none when
+    // it can't be read (the process is gone).
+    std::optional<std::pair<uint64_t, uint64_t>> readStatm(Known& known);
     // Whether a workqueue worker's name last read is its name still, as its
     // stat gives it; false when it can't be read (it is gone).
     bool nameStands(Known& known);
