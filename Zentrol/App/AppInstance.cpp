@@ -1,9 +1,13 @@
 #include "Zentrol/App/AppInstance.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -12,11 +16,17 @@
 #include <QLocalSocket>
 #include <QPointer>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <thread>
 #include <variant>
 
 #include "Zentrol/App/ShortcutsActions.h"
+#include "core/common/AtomicFile.h"
 #include "core/common/ZentrolPaths.h"
 
 namespace zentrol {
@@ -89,77 +99,293 @@ bool peerIsThisUser(QLocalSocket* socket)
     return credentials.uid == ::getuid();
 }
 
-// A folder for the socket that only this user can enter.
-bool privateFolder(const QString& path)
+using InstanceClock = std::chrono::steady_clock;
+
+// A socket address holds this many bytes of a path.
+constexpr size_t maxSocketPathBytes = sizeof(sockaddr_un::sun_path) - 1;
+
+std::string systemError(int code) { return std::strerror(code); }
+
+// A folder only this user can enter: made when `make` allows, never one
+// reached through a link or owned by someone else.
+bool privateSocketFolder(const QString& path, bool make)
 {
-    QDir().mkpath(path);
+    const QByteArray name = QFile::encodeName(path);
+    if (make) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        (void)::mkdir(name.constData(), 0700);
+    }
     struct stat info{};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return false;
+    if (::lstat(name.constData(), &info) != 0) return false;
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return false;
-    if ((info.st_mode & 077) != 0) return ::chmod(QFile::encodeName(path).constData(), 0700) == 0;
+    if ((info.st_mode & 077) != 0) return make && ::chmod(name.constData(), 0700) == 0;
     return true;
 }
 
+bool fitsSocketAddress(const QString& path) { return size_t(QFile::encodeName(path).size()) <= maxSocketPathBytes; }
+
+// Names a socket after the data folder it serves, so that the apps of two
+// data folders never share one in a shared folder.
+QString dataFolderKey()
+{
+    const QString support = QString::fromStdString(ZentrolPaths::applicationSupport());
+    const QString canonical = QFileInfo(support).canonicalFilePath();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QFile::encodeName(canonical.isEmpty() ? support : canonical), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16));
+}
+
+// Where an instance may listen, in this order. Any will do: the lock names
+// the one taken.
+struct SocketPlace {
+    QString folder;
+    QString name;
+    bool make;  // the folder is this app's to make; otherwise it must exist as it is
+};
+
+std::vector<SocketPlace> socketPlaces(const QString& temp)
+{
+    std::vector<SocketPlace> places;
+    const QString bundle = QString::fromUtf8(ZentrolPaths::appBundleID.data(), qsizetype(ZentrolPaths::appBundleID.size()));
+    const QString key = dataFolderKey();
+    const QString uid = QString::number(::getuid());
+    // A home of its own keeps everything under it (tests, portable copies).
+    if (const QString home = qEnvironmentVariable("ZENTROL_HOME"); !home.isEmpty())
+        places.push_back({QDir(home).filePath("run"), "instance.sock", true});
+    // The user's runtime folder, which the session made for this, when there is one.
+    places.push_back({"/run/user/" + uid, bundle + "-" + key + ".sock", false});
+    places.push_back({QDir(temp).filePath(bundle + "-" + uid), key + ".sock", true});
+    return places;
+}
+
+// The folder for short-lived files, when a socket in it fits an address.
+QString temporaryFolder()
+{
+    const QString temp = QDir::tempPath();
+    return fitsSocketAddress(temp + "/com.halvora.zentrol-4294967295-XXXXXX/0123456789abcdef.sock") ? temp : "/tmp";
+}
+
+int millisecondsUntil(InstanceClock::time_point until)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - InstanceClock::now()).count();
+    return int(std::clamp<int64_t>(left, 0, 60'000));
+}
+
+// A connection to the socket at `path` when a process of this user listens
+// there; never one that another user put in a shared folder.
+int connectToOwnSocket(const std::string& path)
+{
+    sockaddr_un address{};
+    if (path.empty() || path.size() > maxSocketPathBytes) return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Waits for `events` on `fd` until the time is up.
+bool waitForSocket(int fd, short events, InstanceClock::time_point until)
+{
+    for (;;) {
+        pollfd wait{fd, events, 0};
+        const int ready = ::poll(&wait, 1, millisecondsUntil(until));
+        if (ready > 0) return true;
+        if (ready == 0 || errno != EINTR) return false;
+    }
+}
+
+// Writes one request line and reads the answer's line; nothing when the
+// other side fails or the time is up.
+std::optional<QByteArray> exchangeLine(int fd, const QByteArray& line, InstanceClock::time_point until)
+{
+    qsizetype written = 0;
+    while (written < line.size()) {
+        if (!waitForSocket(fd, POLLOUT, until)) return std::nullopt;
+        const ssize_t n = ::send(fd, line.constData() + written, size_t(line.size() - written), MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n <= 0) return std::nullopt;
+        written += n;
+    }
+    QByteArray answer;
+    char buffer[4096];
+    while (!answer.contains('\n')) {
+        if (!waitForSocket(fd, POLLIN, until)) return std::nullopt;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n <= 0) return std::nullopt;
+        answer.append(buffer, n);
+        if (answer.size() > AppInstance::maxRequestBytes) return std::nullopt;
+    }
+    return answer.left(answer.indexOf('\n'));
+}
+
+// The whole file, for a lock of an open file description.
+struct flock wholeFile(short type)
+{
+    struct flock range{};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    return range;
+}
+
 }  // namespace
+
+InstanceLock::~InstanceLock()
+{
+    if (fd_ < 0) return;
+    // The next launch reads no socket of a run that has ended.
+    (void)!::ftruncate(fd_, 0);
+    ::close(fd_);
+}
+
+std::string InstanceLock::path() { return ZentrolPaths::supportFile("instance.lock"); }
+
+Expected<bool, std::string> InstanceLock::take()
+{
+    if (held()) return true;
+    const std::string file = path();
+    if (auto made = AtomicFile::createDirectories(ZentrolPaths::folderOf(file), 0700); !made)
+        return Unexpected{"The data folder “" + made.error().path + "” can’t be made: " + systemError(made.error().code) + "."};
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return Unexpected{"The instance lock “" + file + "” can’t be opened: " + systemError(errno) + "."};
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
+        ::close(fd);
+        return Unexpected{"The instance lock “" + file + "” isn’t this user’s own file."};
+    }
+    struct flock range = wholeFile(F_WRLCK);
+    if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+        const int code = errno;
+        ::close(fd);
+        if (code == EAGAIN || code == EACCES) return false;
+        return Unexpected{"The instance lock “" + file + "” can’t be taken: " + systemError(code) + "."};
+    }
+    // What a run that ended without tidying up named is gone.
+    (void)!::ftruncate(fd, 0);
+    fd_ = fd;
+    return true;
+}
+
+bool InstanceLock::name(const std::string& socket)
+{
+    if (!held()) return false;
+    const std::string line = socket + "\n";
+    return ::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, line.data(), line.size(), 0) == ssize_t(line.size());
+}
+
+std::optional<std::string> InstanceLock::namedSocket()
+{
+    const int fd = ::open(path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> named;
+    struct stat info{};
+    struct flock range = wholeFile(F_WRLCK);
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid() &&
+        ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK) {
+        char buffer[512];
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+        const std::string text = n > 0 ? std::string(buffer, size_t(n)) : std::string();
+        // Only a whole line: the holder may be writing it.
+        const auto end = text.find('\n');
+        named = end == std::string::npos ? std::string() : text.substr(0, end);
+    }
+    ::close(fd);
+    return named;
+}
 
 AppInstance::AppInstance(QObject* parent) : QObject(parent) {}
 
 AppInstance::~AppInstance()
 {
     if (server_) server_->close();
+    if (!madeFolder_.isEmpty()) QDir().rmdir(madeFolder_);
+    lock_.reset();
 }
 
-QString AppInstance::socketPath()
-{
-    const QString bundle = QString::fromUtf8(ZentrolPaths::appBundleID.data(), static_cast<qsizetype>(ZentrolPaths::appBundleID.size()));
-    if (const QString home = qEnvironmentVariable("ZENTROL_HOME"); !home.isEmpty())
-        return QDir(home).filePath("run/instance.sock");
-    if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); !runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return QDir(runtime).filePath(bundle + ".sock");
-    return QStringLiteral("/tmp/%1-%2/instance.sock").arg(bundle).arg(::getuid());
-}
+QString AppInstance::socketPath() const { return server_ && server_->isListening() ? server_->fullServerName() : QString(); }
 
 QJsonObject AppInstance::ask(const QJsonObject& request, int timeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(timeoutMs)) return {};
-    socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs)) return {};
-    QByteArray line;
-    while (!line.contains('\n')) {
-        if (!socket.waitForReadyRead(timeoutMs)) return {};
-        line += socket.readAll();
-        if (line.size() > maxRequestBytes) return {};
+    const auto until = InstanceClock::now() + std::chrono::milliseconds(timeoutMs);
+    int fd = -1;
+    // An instance that has just taken the lock names its socket once it listens.
+    while (fd < 0) {
+        const auto socket = InstanceLock::namedSocket();
+        if (!socket) return {};
+        fd = connectToOwnSocket(*socket);
+        if (fd >= 0) break;
+        if (InstanceClock::now() >= until) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    const auto document = QJsonDocument::fromJson(line.left(line.indexOf('\n')));
+    const auto answer = exchangeLine(fd, QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n', until);
+    ::close(fd);
+    if (!answer) return {};
+    const auto document = QJsonDocument::fromJson(*answer);
     return document.isObject() ? document.object() : QJsonObject{};
 }
 
-bool AppInstance::listen()
+bool AppInstance::listen(std::unique_ptr<InstanceLock> lock)
 {
-    const QString path = socketPath();
-    if (!privateFolder(QFileInfo(path).absolutePath())) {
-        error_ = QStringLiteral("The folder of %1 is not this user's own.").arg(path);
+    if (!lock) lock = std::make_unique<InstanceLock>();
+    const auto taken = lock->take();
+    if (!taken) {
+        error_ = QString::fromStdString(taken.error());
         return false;
     }
-    // Someone answering there is a running instance; a silent socket file is left over.
-    {
-        QLocalSocket probe;
-        probe.connectToServer(path);
-        if (probe.waitForConnected(500)) {
-            error_ = QStringLiteral("Zentrol is already running.");
-            return false;
+    if (!*taken) {
+        error_ = QStringLiteral("Zentrol is already running.");
+        return false;
+    }
+    error_ = QStringLiteral("No folder for the instance socket is this user’s own.");
+    const QString temp = temporaryFolder();
+    bool listening = false;
+    for (const SocketPlace& place : socketPlaces(temp)) {
+        const QString path = QDir(place.folder).filePath(place.name);
+        if (fitsSocketAddress(path) && privateSocketFolder(place.folder, place.make) && listenAt(path)) {
+            listening = true;
+            break;
         }
     }
+    if (!listening) {
+        // The shared places are someone else's: a fresh folder of this run's own.
+        QByteArray folder = QFile::encodeName(QDir(temp).filePath(QStringLiteral("com.halvora.zentrol-%1-XXXXXX").arg(::getuid())));
+        if (::mkdtemp(folder.data())) {
+            madeFolder_ = QFile::decodeName(folder);
+            listening = listenAt(QDir(madeFolder_).filePath(dataFolderKey() + ".sock"));
+        }
+    }
+    if (!listening || !lock->name(QFile::encodeName(socketPath()).toStdString())) {
+        if (listening) error_ = QStringLiteral("The instance lock can’t name the socket.");
+        if (server_) server_->close();
+        return false;
+    }
+    lock_ = std::move(lock);
+    return true;
+}
+
+bool AppInstance::listenAt(const QString& path)
+{
+    // This run holds the lock: a socket file there is one an ended run left.
     QLocalServer::removeServer(path);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_) {
+        server_ = new QLocalServer(this);
+        connect(server_, &QLocalServer::newConnection, this, &AppInstance::accept);
+    }
+    // The folder is this user's alone; the socket is too.
     if (!server_->listen(path)) {
         error_ = server_->errorString();
         return false;
     }
-    connect(server_, &QLocalServer::newConnection, this, &AppInstance::accept);
+    (void)::chmod(QFile::encodeName(path).constData(), 0600);
     return true;
 }
 

@@ -5,8 +5,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/common/Expected.h"
 
 class QLocalServer;
 class QLocalSocket;
@@ -15,11 +19,40 @@ namespace zentrol {
 
 class ShortcutsActions;
 
+// One Zentrol per user and data folder, whatever environment a launch
+// inherited: a file under the data folder that the running app holds locked
+// for its life (a lock of its open file, so a crashed app's goes with it),
+// and that names the socket the app listens on. Needs no event loop, so a
+// launch hands its links over before it opens a display.
+class InstanceLock {
+public:
+    InstanceLock() = default;
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // The lock file of this user's data folder.
+    static std::string path();
+    // Takes the lock without waiting: true when this process holds it now,
+    // false when a running Zentrol does; an error sentence when the file
+    // can't be used.
+    Expected<bool, std::string> take();
+    bool held() const { return fd_ >= 0; }
+    // Tells the launches that follow where the holder listens.
+    bool name(const std::string& socket);
+    // The socket the holder names, empty while it names none yet; nothing
+    // when no Zentrol holds the lock.
+    static std::optional<std::string> namedSocket();
+
+private:
+    int fd_ = -1;
+};
+
 // The app's single-instance channel: a local socket only this user can
-// reach (checked by the peer's credentials too). A second launch hands its
-// links to the running instance and ends; the Shortcuts actions (and other
-// programs of this user) ask it over the same channel. One JSON object per
-// line each way:
+// reach (checked by the peer's credentials too, both ways), found through
+// the instance lock. A second launch hands its links to the running
+// instance and ends; the Shortcuts actions (and other programs of this user)
+// ask it over the same channel. One JSON object per line each way:
 //   {"open": ["zentrol://port/5432"], "activate": true}  → {"ok": true}
 //   {"action": "getMacReading", "metric": "cpu"}          → {"ok": true, "dialog": "CPU usage: 12%", "value": 12.3}
 //   {"action": "getBusiestApp", "metric": "memory"}
@@ -36,17 +69,18 @@ public:
     explicit AppInstance(QObject* parent = nullptr);
     ~AppInstance() override;
 
-    // $ZENTROL_HOME/run/… for tests, else $XDG_RUNTIME_DIR/com.halvora.zentrol.sock,
-    // else a folder of this user's own under /tmp.
-    static QString socketPath();
-    // Sends one request to a running instance and waits for its answer;
-    // an empty object when none answers.
+    // Sends one request to the running instance of this data folder and
+    // waits for its answer (while it starts, up to the time-out); an empty
+    // object when none answers. Needs no event loop.
     static QJsonObject ask(const QJsonObject& request, int timeoutMs = 3000);
 
-    // Starts listening; false when another instance already does (or the
-    // socket can't be made).
-    bool listen();
+    // Starts listening as this data folder's one instance, taking the lock
+    // first unless `lock` holds it already; false when another instance
+    // holds it (or the socket can't be made).
+    bool listen(std::unique_ptr<InstanceLock> lock = nullptr);
     QString errorString() const { return error_; }
+    // Where this instance listens, once it does.
+    QString socketPath() const;
 
     // Links to route and whether to bring the main window up.
     std::function<void(const std::vector<std::string>& urls, bool activate)> onOpen;
@@ -59,7 +93,12 @@ private:
     void accept();
     void read(QLocalSocket* socket);
 
+    bool listenAt(const QString& path);
+
+    std::unique_ptr<InstanceLock> lock_;
     QLocalServer* server_ = nullptr;
+    // A folder of its own this run made for its socket, removed at the end.
+    QString madeFolder_;
     ShortcutsActions* actions_ = nullptr;
     QString error_;
 };

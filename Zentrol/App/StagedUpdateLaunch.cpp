@@ -1,7 +1,5 @@
 #include "Zentrol/App/StagedUpdateLaunch.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Zentrol/App/AppInstance.h"
 #include "halvora/HalvoraBundle.h"
 #include "platform/linux/LinuxToolRunner.h"
 #include "platform/sim/StagedUpdate.h"
@@ -26,22 +23,6 @@ std::string executablePath()
     return std::string(buffer, static_cast<size_t>(n));
 }
 
-// Whether a running Zentrol answers on the instance socket: then this is a
-// second launch, and the bundle must not change under the first.
-bool anotherInstanceAnswers()
-{
-    const std::string path = AppInstance::socketPath().toStdString();
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return answers;
-}
-
 }  // namespace
 
 StagedUpdateLaunch::StagedUpdateLaunch() = default;
@@ -52,7 +33,7 @@ StagedUpdateLaunch StagedUpdateLaunch::atStart(char** argv)
 {
     StagedUpdateLaunch launch;
     const std::string executable = executablePath();
-    if (executable.empty() || anotherInstanceAnswers()) return launch;
+    if (executable.empty()) return launch;
     launch.installer_ = std::make_unique<StagedUpdateInstaller>(StagedUpdateInstaller::Environment{
         executable, StagedUpdate::defaultDirectory(), HalvoraBundle::readInfoDictionary(executable),
         &LinuxToolRunner::shared()});

@@ -10,11 +10,14 @@ class StagedUpdateInstaller;
 
 // The update framework's work at launch: a verified update that the last run
 // staged is put in place before anything else starts, and this program is
-// replaced by the new one. Only the first instance does this; a second launch
-// that hands its links over leaves the bundle alone.
+// replaced by the new one. Only the instance that holds the data folder's
+// instance lock does this; a second launch hands its links over before and
+// leaves the bundle alone.
 class StagedUpdateLaunch {
 public:
-    // Runs before the application object exists. When an update was put in
+    // Runs before the application object exists, once this launch holds the
+    // instance lock (a descriptor closed on exec, so the new program takes
+    // it again). When an update was put in
     // place (or a failed one taken back), the new program replaces this one
     // with the same arguments and this call does not return.
     static StagedUpdateLaunch atStart(char** argv);

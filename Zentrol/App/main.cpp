@@ -5,9 +5,12 @@
 
 #include <sys/prctl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Zentrol/App/AppInstance.h"
@@ -24,6 +27,38 @@
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/ProcessStartTime.h"
 #include "zentrol/platform/LoginItem.h"
+
+namespace {
+
+// When a Zentrol runs for this data folder already, it takes the links or
+// comes to the front, and this launch ends with the status answered; nothing
+// when this launch holds the lock and starts the app.
+std::optional<int> handOverToTheRunningApp(zentrol::InstanceLock& lock, const zentrol::ZentrolApp::Options& options)
+{
+    QJsonArray urls;
+    for (const auto& url : options.urls) urls.append(QString::fromStdString(url));
+    const QJsonObject request{{"open", urls}, {"activate", !options.launchedAtLogin}};
+    using Clock = std::chrono::steady_clock;
+    // Long enough for a running app that is still starting to answer.
+    const auto until = Clock::now() + std::chrono::seconds(15);
+    for (;;) {
+        const auto taken = lock.take();
+        if (!taken) {
+            std::fprintf(stderr, "Zentrol: %s\n", taken.error().c_str());
+            return 1;
+        }
+        if (*taken) return std::nullopt;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) break;
+        // Asked again when the holder ends before it answers: then this launch takes its place.
+        if (zentrol::AppInstance::ask(request, int(left)).value("ok").toBool()) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    std::fprintf(stderr, "Zentrol: Zentrol is already running.\n");
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -42,10 +77,6 @@ int main(int argc, char** argv)
     // must compare start times computed from the same boot time.
     zentrol::ProcessStartTime::shared().keepBootTimeIn(zentrol::ZentrolPaths::bootTimeFile());
 
-    // A verified update staged by the last run is put in place first; the
-    // new program then starts instead of this one.
-    zentrol::StagedUpdateLaunch update = zentrol::StagedUpdateLaunch::atStart(argv);
-
     zentrol::ZentrolApp::Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -53,6 +84,15 @@ int main(int argc, char** argv)
         else if (argument.rfind("zentrol:", 0) == 0) options.urls.push_back(argument);
         else options.arguments.push_back(argument);
     }
+
+    // One Zentrol per user and data folder. Before a display is opened, so
+    // that a launch from a cron job or an ssh shell hands its links over too.
+    auto lock = std::make_unique<zentrol::InstanceLock>();
+    if (const auto handedOver = handOverToTheRunningApp(*lock, options)) return *handedOver;
+
+    // A verified update staged by the last run is put in place first; the
+    // new program then starts instead of this one.
+    zentrol::StagedUpdateLaunch update = zentrol::StagedUpdateLaunch::atStart(argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zentrol");
@@ -64,13 +104,7 @@ int main(int argc, char** argv)
     QApplication::setFont(zentrol::HalvoraType::font(zentrol::HalvoraType::Style::body));
 
     zentrol::AppInstance instance;
-    if (!instance.listen()) {
-        // Zentrol runs already: it takes the links, or comes to the front.
-        QJsonArray urls;
-        for (const auto& url : options.urls) urls.append(QString::fromStdString(url));
-        const auto answer =
-            zentrol::AppInstance::ask(QJsonObject{{"open", urls}, {"activate", !options.launchedAtLogin}});
-        if (answer.value("ok").toBool()) return 0;
+    if (!instance.listen(std::move(lock))) {
         std::fprintf(stderr, "Zentrol: %s\n", instance.errorString().toLocal8Bit().constData());
         return 1;
     }

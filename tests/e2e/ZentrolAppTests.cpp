@@ -1,19 +1,26 @@
 // The built Zentrol program, headless (QT_QPA_PLATFORM=offscreen), with a
 // home of its own: what it does at launch, and what it answers on its
-// single-instance socket.
+// single-instance socket. Launches that inherit a bare environment (a
+// service, a cron job, an ssh shell) find the running app all the same.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <csignal>
+#include <memory>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -189,6 +196,246 @@ TEST_F(ZentrolApp, AWidgetShownOnTheDesktopGetsTheLiveReadings)
 
     ::kill(zentrol.pid(), SIGTERM);
     EXPECT_EQ(zentrol.endingSignal(), std::nullopt);
+}
+
+// What a shell command prints.
+std::string printed(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char buffer[4096];
+    while (const size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    ::pclose(pipe);
+    return output;
+}
+
+// The socket that the running app of a data folder names in its lock file,
+// as a launch reads it; empty while none is named.
+std::string namedSocket(const std::string& dataHome)
+{
+    std::ifstream lock(dataHome + "/Zentrol/instance.lock");
+    std::string line;
+    std::getline(lock, line);
+    return lock ? line : std::string();
+}
+
+// The data and config folders a launch is given, and what it inherits of a
+// session; nothing else reaches it (`env -i`).
+struct Folders {
+    std::vector<std::string> variables;  // HOME and the data and config folders
+    std::string dataHome;
+
+    // XDG_DATA_HOME and XDG_CONFIG_HOME, as the desktop sets them.
+    static Folders xdg(const test::TempDir& root)
+    {
+        for (const char* folder : {"home", "data", "config", "none"}) std::filesystem::create_directories(root.file(folder));
+        return {{"HOME=" + root.file("home"), "XDG_DATA_HOME=" + root.file("data"),
+                 "XDG_CONFIG_HOME=" + root.file("config")},
+                root.file("data")};
+    }
+    // A ZENTROL_HOME so deep that no socket path under it fits an address.
+    static Folders deepZentrolHome(const test::TempDir& root)
+    {
+        const std::string home = root.file(std::string(120, 'z'));
+        for (const std::string& folder : {root.file("home"), home, root.file("none")})
+            std::filesystem::create_directories(folder);
+        return {{"HOME=" + root.file("home"), "ZENTROL_HOME=" + home}, home + "/data"};
+    }
+};
+
+struct Inherited {
+    bool runtimeFolder = false;  // XDG_RUNTIME_DIR, as a login session sets it
+    bool display = true;
+    std::string temporaryFolder = {};  // TMPDIR
+};
+
+class BareLaunches : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::access(app.c_str(), X_OK) != 0) GTEST_SKIP() << "the app is not built";
+    }
+
+    // `argv` under `env -i` with the folders and what it inherits.
+    std::vector<std::string> launch(const test::TempDir& root, const Folders& folders, const Inherited& inherited,
+                                    const std::vector<std::string>& argv)
+    {
+        std::vector<std::string> line{"env", "-i", "PATH=" + std::string(std::getenv("PATH"))};
+        line.insert(line.end(), folders.variables.begin(), folders.variables.end());
+        // No desktop environment, no other applications: only what these folders hold.
+        line.push_back("XDG_DATA_DIRS=" + root.file("none"));
+        line.push_back("XDG_CONFIG_DIRS=" + root.file("none"));
+        if (inherited.runtimeFolder) line.push_back("XDG_RUNTIME_DIR=" + runtime.path());
+        if (inherited.display) line.push_back(display.empty() ? std::string("QT_QPA_PLATFORM=offscreen") : "DISPLAY=" + display);
+        if (!inherited.temporaryFolder.empty()) line.push_back("TMPDIR=" + inherited.temporaryFolder);
+        line.insert(line.end(), argv.begin(), argv.end());
+        return line;
+    }
+
+    // Waits until the app of the data folder answers on the socket its lock names.
+    static bool answers(test::ChildProcess& zentrol, const std::string& dataHome)
+    {
+        return test::waitFor(zentrol, [&] { return ask(namedSocket(dataHome), {{"action", "nothing"}}).has_value(); });
+    }
+
+    // The processes that show a visible window whose title starts with `title`.
+    std::vector<pid_t> windowOwners(const std::string& title) const
+    {
+        std::vector<pid_t> owners;
+        std::istringstream windows(printed("DISPLAY=" + display + " xdotool search --onlyvisible --name '^" + title +
+                                           "' 2>/dev/null"));
+        for (std::string window; std::getline(windows, window);) {
+            const std::string pid = printed("DISPLAY=" + display + " xdotool getwindowpid " + window + " 2>/dev/null");
+            if (!pid.empty()) owners.push_back(std::stoi(pid));
+        }
+        return owners;
+    }
+
+    test::TempDir runtime;  // mkdtemp's: this user's alone, as a session's is
+    std::string display;    // the private X server's, once a test starts one
+};
+
+// The second launch inherits another environment than the first: it finds
+// the first through the data folder, hands over its link (the first shows
+// the link's window), and ends.
+TEST_F(BareLaunches, ASecondLaunchHandsItsLinkToTheRunningAppWhateverItInherited)
+{
+    for (const char* tool : {"Xvfb", "xdotool", "xdg-open"})
+        if (!test::onPath(tool)) GTEST_SKIP() << "needs " << tool << " (Xvfb, xdotool and xdg-utils)";
+    test::PrivateXvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    display = server.display();
+
+    struct Case {
+        const char* name;
+        bool deepHome;
+        Inherited first, second;
+        bool throughXdgOpen;
+    };
+    const Case cases[] = {
+        {"a launch without XDG_RUNTIME_DIR, the app started in a session", false, {true}, {false}, false},
+        {"a session's launch, the app started without XDG_RUNTIME_DIR", false, {false}, {true}, false},
+        {"a launch without a display (a cron job, an ssh shell)", false, {true}, {false, false}, false},
+        {"the widget's click, through xdg-open in a bare environment", false, {true}, {false}, true},
+        {"a ZENTROL_HOME deeper than a socket address holds", true, {true}, {false}, false},
+    };
+    const std::string link = "zentrol://open?section=settings";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir root;
+        const Folders folders = c.deepHome ? Folders::deepZentrolHome(root) : Folders::xdg(root);
+        test::ChildProcess first(launch(root, folders, c.first, {app}));
+        ASSERT_TRUE(first.started());
+        const auto shows = [&](const char* title) {
+            const auto owners = windowOwners(title);
+            return std::find(owners.begin(), owners.end(), first.pid()) != owners.end();
+        };
+        ASSERT_TRUE(test::waitFor(first, [&] { return shows("Zentrol"); })) << "the app is up";
+        EXPECT_TRUE(windowOwners("Settings").empty());
+
+        test::ChildProcess second(
+            launch(root, folders, c.second, c.throughXdgOpen ? std::vector<std::string>{"xdg-open", link}
+                                                              : std::vector<std::string>{app, link}));
+        ASSERT_TRUE(second.started());
+        EXPECT_EQ(second.endingSignal(), std::nullopt);
+        EXPECT_TRUE(second.exited()) << "the second launch ends once it has handed its link over";
+        EXPECT_TRUE(test::waitFor(first, [&] { return windowOwners("Settings") == std::vector<pid_t>{first.pid()}; }))
+            << "the running app shows the link's window";
+        EXPECT_FALSE(first.exited()) << "the first one runs on";
+
+        ::kill(first.pid(), SIGTERM);
+        EXPECT_EQ(first.endingSignal(), std::nullopt);
+    }
+}
+
+// A killed app leaves its socket file behind, and its lock goes with it: the
+// next launch, whatever it inherits, starts the app.
+TEST_F(BareLaunches, ALaunchAfterAKilledAppStartsTheApp)
+{
+    test::TempDir root;
+    const Folders folders = Folders::xdg(root);
+    test::ChildProcess killed(launch(root, folders, {true}, {app}));
+    ASSERT_TRUE(killed.started());
+    ASSERT_TRUE(answers(killed, folders.dataHome));
+    const std::string left = namedSocket(folders.dataHome);
+    ::kill(killed.pid(), SIGKILL);
+    ASSERT_EQ(killed.endingSignal(), SIGKILL);
+    ASSERT_TRUE(std::filesystem::exists(left)) << "the killed app's socket is left over";
+
+    test::ChildProcess next(launch(root, folders, {false}, {app}));
+    ASSERT_TRUE(next.started());
+    EXPECT_TRUE(answers(next, folders.dataHome)) << "the next launch runs the app";
+    EXPECT_EQ(namedSocket(folders.dataHome), left) << "in the killed one's place";
+    EXPECT_FALSE(next.exited());
+    ::kill(next.pid(), SIGTERM);
+    EXPECT_EQ(next.endingSignal(), std::nullopt);
+    EXPECT_EQ(namedSocket(folders.dataHome), "") << "nothing is named once it has quit";
+    EXPECT_FALSE(std::filesystem::exists(left)) << "its socket goes with it";
+}
+
+// Launched four times at once, from a session and from bare environments:
+// one app runs, and every other launch hands over to it and ends.
+TEST_F(BareLaunches, LaunchesAtTheSameMomentEndAsOneApp)
+{
+    test::TempDir root;
+    const Folders folders = Folders::xdg(root);
+    std::vector<std::unique_ptr<test::ChildProcess>> launches;
+    for (const bool session : {true, false, true, false})
+        launches.push_back(std::make_unique<test::ChildProcess>(launch(root, folders, {session}, {app})));
+    const auto running = [&] {
+        return std::count_if(launches.begin(), launches.end(), [](const auto& each) { return !each->exited(); });
+    };
+    for (int i = 0; i < 1600 && running() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_EQ(running(), 1) << "one app runs";
+    for (auto& each : launches) {
+        if (each->exited()) {
+            EXPECT_EQ(each->endingSignal(), std::nullopt);
+            continue;
+        }
+        EXPECT_TRUE(answers(*each, folders.dataHome));
+        ::kill(each->pid(), SIGTERM);
+        EXPECT_EQ(each->endingSignal(), std::nullopt);
+    }
+}
+
+// Another user's folder where the app would put its socket in the temporary
+// folder: the app never listens inside it, and a second launch still finds
+// the app.
+TEST_F(BareLaunches, AFolderAnotherUserPutInTheTemporaryFolderIsNeverUsed)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "putting another user's folder in place needs root";
+    if (std::filesystem::exists("/run/user/" + std::to_string(::getuid())))
+        GTEST_SKIP() << "this user has a runtime folder under /run/user, which the app takes before the temporary folder";
+    test::TempDir root, temporary;
+    ASSERT_EQ(::chmod(temporary.path().c_str(), 01777), 0);
+    const std::string planted = temporary.file("com.halvora.zentrol-" + std::to_string(::getuid()));
+    ASSERT_EQ(::mkdir(planted.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0) << "the user nobody's";
+    const Folders folders = Folders::xdg(root);
+    const Inherited inherited{false, true, temporary.path()};
+
+    test::ChildProcess zentrol(launch(root, folders, inherited, {app}));
+    ASSERT_TRUE(zentrol.started());
+    ASSERT_TRUE(answers(zentrol, folders.dataHome));
+    const std::string socket = namedSocket(folders.dataHome);
+    EXPECT_FALSE(socket.starts_with(planted + "/")) << socket;
+    struct stat folder{};
+    ASSERT_EQ(::lstat(std::filesystem::path(socket).parent_path().c_str(), &folder), 0) << socket;
+    EXPECT_EQ(folder.st_uid, ::getuid());
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_TRUE(std::filesystem::is_empty(planted));
+
+    test::ChildProcess second(launch(root, folders, inherited, {app, "zentrol://port/5432"}));
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(second.endingSignal(), std::nullopt);
+    EXPECT_TRUE(second.exited()) << "the second launch hands over and ends";
+    EXPECT_FALSE(zentrol.exited());
+
+    ::kill(zentrol.pid(), SIGTERM);
+    EXPECT_EQ(zentrol.endingSignal(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(socket).parent_path())) << "the folder goes with the app";
 }
 
 }  // namespace

@@ -254,5 +254,29 @@ TEST_F(ZentrolUpdate, ABrokenStagedUpdateLeavesTheRunningVersionUntouched)
     EXPECT_EQ(zentrol.endingSignal(), std::nullopt);
 }
 
+// An update staged while the app runs waits for the app's next start: a
+// second launch meanwhile hands its link over and leaves the bundle alone.
+TEST_F(ZentrolUpdate, ASecondLaunchLeavesAStagedUpdateToTheNextStart)
+{
+    const std::string program = installed + "/Contents/MacOS/Zentrol";
+    test::ChildProcess zentrol({program});
+    ASSERT_TRUE(zentrol.started());
+    ASSERT_TRUE(waitForSocket(zentrol));
+    stage();
+    const ino_t before = inode(program);
+
+    test::ChildProcess second({program, "zentrol://port/5432"});
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(second.endingSignal(), std::nullopt);
+    EXPECT_TRUE(second.exited()) << "the second launch hands over and ends";
+    EXPECT_EQ(version(installed), current);
+    EXPECT_EQ(inode(program), before);
+    EXPECT_TRUE(StagedUpdate::newest(StagedUpdate::defaultDirectory())) << "still staged";
+    EXPECT_FALSE(zentrol.exited());
+
+    ::kill(zentrol.pid(), SIGTERM);
+    EXPECT_EQ(zentrol.endingSignal(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace zentrol

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -182,12 +183,19 @@ TEST(WidgetProgram, AnswersHelpAndSaysWhatItNeedsWithoutADisplay)
     EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
 }
 
-// Plays the running app on its single-instance socket: keeps each request
-// line and answers that it was done.
+// Plays the running app of the data folder: holds its instance lock, which
+// names the socket it listens on, keeps each request line and answers that
+// it was done.
 class InstanceRecorder {
 public:
-    explicit InstanceRecorder(const std::string& path)
+    InstanceRecorder(const std::string& dataHome, const std::string& path)
     {
+        std::filesystem::create_directories(dataHome + "/Zentrol");
+        lock_ = ::open((dataHome + "/Zentrol/instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        struct flock whole{};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (lock_ < 0 || ::fcntl(lock_, F_OFD_SETLK, &whole) != 0) return;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -195,6 +203,8 @@ public:
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
         ::unlink(path.c_str());
         if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 4) != 0) return;
+        const std::string named = path + "\n";
+        if (::ftruncate(lock_, 0) != 0 || ::pwrite(lock_, named.data(), named.size(), 0) != ssize_t(named.size())) return;
         thread_ = std::thread([this] {
             while (!stop_) {
                 pollfd p{fd_, POLLIN, 0};
@@ -223,6 +233,7 @@ public:
         stop_ = true;
         if (thread_.joinable()) thread_.join();
         if (fd_ >= 0) ::close(fd_);
+        if (lock_ >= 0) ::close(lock_);
     }
     std::vector<std::string> lines() const
     {
@@ -231,6 +242,7 @@ public:
     }
 
 private:
+    int lock_ = -1;
     int fd_ = -1;
     std::atomic<bool> stop_ = false;
     std::thread thread_;
@@ -260,7 +272,8 @@ TEST(WidgetProgram, AClickOpensTheTappedReadingThroughXdgOpenAndTheRegisteredHan
         ::kill(first.pid(), SIGTERM);
         EXPECT_EQ(first.endingSignal(), std::nullopt);
     }
-    InstanceRecorder running(home.path() + "/run/instance.sock");
+    // Its socket anywhere: a launch finds it through the lock.
+    InstanceRecorder running(ZentrolPaths::dataHome(), session.file("app.sock"));
 
     const Date now = WidgetTimelineHost::systemClock();
     const std::string container = session.file("group");
