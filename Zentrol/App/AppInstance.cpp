@@ -136,6 +136,11 @@ QString dataFolderKey()
             .left(16));
 }
 
+QString bundleID() { return QString::fromUtf8(ZentrolPaths::appBundleID.data(), qsizetype(ZentrolPaths::appBundleID.size())); }
+
+// A folder of this user's own among others in the temporary folder.
+QString temporaryName() { return bundleID() + "-" + QString::number(::getuid()); }
+
 // Where an instance may listen, in this order. Any will do: the lock names
 // the one taken.
 struct SocketPlace {
@@ -147,15 +152,13 @@ struct SocketPlace {
 std::vector<SocketPlace> socketPlaces(const QString& temp)
 {
     std::vector<SocketPlace> places;
-    const QString bundle = QString::fromUtf8(ZentrolPaths::appBundleID.data(), qsizetype(ZentrolPaths::appBundleID.size()));
     const QString key = dataFolderKey();
-    const QString uid = QString::number(::getuid());
     // A home of its own keeps everything under it (tests, portable copies).
     if (const QString home = qEnvironmentVariable("ZENTROL_HOME"); !home.isEmpty())
         places.push_back({QDir(home).filePath("run"), "instance.sock", true});
     // The user's runtime folder, which the session made for this, when there is one.
-    places.push_back({"/run/user/" + uid, bundle + "-" + key + ".sock", false});
-    places.push_back({QDir(temp).filePath(bundle + "-" + uid), key + ".sock", true});
+    places.push_back({"/run/user/" + QString::number(::getuid()), bundleID() + "-" + key + ".sock", false});
+    places.push_back({QDir(temp).filePath(temporaryName()), key + ".sock", true});
     return places;
 }
 
@@ -163,7 +166,8 @@ std::vector<SocketPlace> socketPlaces(const QString& temp)
 QString temporaryFolder()
 {
     const QString temp = QDir::tempPath();
-    return fitsSocketAddress(temp + "/com.halvora.zentrol-4294967295-XXXXXX/0123456789abcdef.sock") ? temp : "/tmp";
+    // The longest: a fresh folder of this run's own, and a socket named by its key.
+    return fitsSocketAddress(QDir(temp).filePath(temporaryName() + "-XXXXXX/0123456789abcdef.sock")) ? temp : "/tmp";
 }
 
 int millisecondsUntil(InstanceClock::time_point until)
@@ -357,7 +361,7 @@ bool AppInstance::listen(std::unique_ptr<InstanceLock> lock)
     }
     if (!listening) {
         // The shared places are someone else's: a fresh folder of this run's own.
-        QByteArray folder = QFile::encodeName(QDir(temp).filePath(QStringLiteral("com.halvora.zentrol-%1-XXXXXX").arg(::getuid())));
+        QByteArray folder = QFile::encodeName(QDir(temp).filePath(temporaryName() + "-XXXXXX"));
         if (::mkdtemp(folder.data())) {
             madeFolder_ = QFile::decodeName(folder);
             listening = listenAt(QDir(madeFolder_).filePath(dataFolderKey() + ".sock"));
