@@ -608,8 +608,8 @@ QWidget* ProcessDetailView::buildActions()
     } else {
         auto* suspend = new InspectorButton(QStringLiteral("Suspend…"));
         suspend->setObjectName(QStringLiteral("suspend"));
-        const auto refusal = ProcessSafety::suspendRefusal(s.pid, s.name, s.path, s.uid, monitor_.currentUID(),
-                                                           monitor_.ownPID());
+        const auto refusal = ProcessSafety::suspendRefusal(s.pid, s.name, s.path, ProcessSafety::runs(s.kernelThread),
+                                                           s.uid, monitor_.currentUID(), monitor_.ownPID());
         suspend->setEnabled(!refusal);
         suspend->setToolTip(q(refusal.value_or("Pause this process (SIGSTOP)")));
         connect(suspend, &QAbstractButton::clicked, this, [this] { requestSignal(PendingSignal::Kind::suspend); });
