@@ -368,7 +368,7 @@ ProcessDetailLoader::Readers instantReaders()
 {
     return {[](const InspectorDetailsRequest&) { return InspectorDetails{}; },
             [](InspectorDetails previous, const InspectorDetailsRequest&) { return previous; },
-            [](int32_t, const std::optional<std::string>&) { return InspectorV3Facts{}; },
+            [](const InspectorDetailsRequest&) { return InspectorV3Facts{}; },
             [](int32_t) { return std::optional<CPUTimeSplit>(); }};
 }
 
