@@ -17,7 +17,7 @@
 namespace zentrol {
 namespace {
 
-std::optional<std::vector<int32_t>> numberedEntries(const std::string& folder)
+std::optional<std::vector<int32_t>> descriptorNumbers(const std::string& folder)
 {
     std::vector<int32_t> fds;
     DIR* dir = ::opendir(folder.c_str());
@@ -40,11 +40,11 @@ std::optional<std::pair<std::string, std::vector<int32_t>>> openFolder(int32_t p
 {
     const std::string process = ProcFiles::pidFolder(procRoot, pid);
     std::string folder = process + "/fd";
-    auto fds = numberedEntries(folder);
+    auto fds = descriptorNumbers(folder);
     if (!fds) return std::nullopt;
     if (fds->empty())
         if (const auto thread = ProcFiles::liveThreadFolder(process))
-            if (auto live = numberedEntries(*thread + "/fd")) {
+            if (auto live = descriptorNumbers(*thread + "/fd")) {
                 folder = *thread + "/fd";
                 fds = std::move(live);
             }
