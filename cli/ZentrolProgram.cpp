@@ -86,8 +86,10 @@ std::optional<std::string> stopRefusal(int32_t pid, const LiveProcessIdentity& i
         return refusal;
     if (ProcessSafety::protectedNames(profile).contains(identity.name))
         return "Quitting " + identity.name + " would break macOS. Zentrol won't do it.";
-    if (identity.path ? ProcessSafety::isSystemPath(*identity.path, profile)
-                      : profile.pathlessRootIsSystem && identity.uid == 0)
+    // What the kernel marks, never a link that can't be read: a process whose
+    // main thread has exited is read through another.
+    if ((identity.kernelThread && profile.kernelThreadsAreSystem) ||
+        (identity.path && ProcessSafety::isSystemPath(*identity.path, profile)))
         return identity.name + " is part of the operating system.";
     return std::nullopt;
 }

@@ -491,7 +491,8 @@ std::optional<std::string> OptimizeService::refusalReason(const OptimizeProposal
         }
     }
     if (proposal.kind == OptimizeActionKind::pauseRunaway)
-        return ProcessSafety::suspendRefusal(proposal.pid, identity->name, identity->path, identity->uid,
+        return ProcessSafety::suspendRefusal(proposal.pid, identity->name, identity->path,
+                                             ProcessSafety::runs(identity->kernelThread), identity->uid,
                                              monitor_.currentUID(), monitor_.ownPID());
     return std::nullopt;
 }
@@ -573,6 +574,7 @@ OptimizeOutcome::Status OptimizeService::closeHelpers(const OptimizeProposal& pr
             continue;
         ++sent;
         if (!sendSignal(SIGTERM, SignalTarget{member.pid, member.startTime, identity->name, identity->uid})) ++failed;
+        else monitor_.endingDelivered(member.pid, member.startTime);
     }
     (void)sent;
     if (failed > 0) return OptimizeOutcome::Status::failed(std::to_string(failed) + " couldn't be closed");

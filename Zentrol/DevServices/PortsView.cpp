@@ -402,12 +402,20 @@ void PortsView::rebuild()
         row->hide();
         row->deleteLater();
     }
+    const bool moved = next != rows_;
     for (size_t i = 0; i < next.size(); ++i) {
         listLayout_->removeWidget(next[i]);
         listLayout_->insertWidget(static_cast<int>(i), next[i]);
         next[i]->show();
     }
     rows_ = std::move(next);
+    // Rows that came, went or moved are laid out and drawn before anything
+    // else is handled: a click is never taken by a row laid out under it
+    // while the screen still shows another there.
+    if (moved && list_->isVisible()) {
+        listLayout_->activate();
+        list_->repaint();
+    }
 }
 
 void PortsView::requestStop(const ListeningSocket& socket)

@@ -1,6 +1,7 @@
 #include "Zentrol/DevServices/ProjectsView.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 #include <QClipboard>
@@ -19,6 +20,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "Zentrol/Live/ProcessInsights.h"
@@ -224,7 +226,18 @@ public:
                                  QStringLiteral("Stop %1 (asks first)").arg(QString::fromStdString(process_.name)), this, 14);
     }
     SymbolButton* stopButton() const { return stop_; }
+    const DevProcess& process() const { return process_; }
     std::function<void()> onShow;
+
+    // The same server's newer figures and idle mark.
+    void setFigures(DevProcess process, double maxCPU, QString idle)
+    {
+        if (process == process_ && maxCPU == maxCPU_ && idle == idle_) return;
+        process_ = std::move(process);
+        maxCPU_ = maxCPU;
+        idle_ = std::move(idle);
+        update();
+    }
 
     QString valueText() const
     {
@@ -285,6 +298,29 @@ private:
     QString idle_;
     SymbolButton* stop_;
 };
+
+// What a project's card lists, as far as its rows go: a card is made anew
+// only when this changes.
+std::string cardKey(const DevProject& project)
+{
+    std::string key = project.name + '\x1f' + project.root;
+    for (const auto kind : project.kinds()) key.append("\x1f").append(rawValue(kind));
+    for (const uint16_t port : project.ports()) key.append("\x1f:").append(std::to_string(port));
+    for (const auto& p : project.processes) {
+        key.append("\x1e").append(std::to_string(p.pid)).append("\x1f").append(p.name);
+        if (p.startTime) key.append("\x1f").append(std::to_string(p.startTime->timeIntervalSince1970()));
+    }
+    return key;
+}
+
+// The busiest server's CPU, which the bars of a card are drawn against.
+double busiest(const DevProject& project)
+{
+    double maxCPU = 0;
+    for (const auto& p : project.processes)
+        if (p.cpuPercent) maxCPU = std::max(maxCPU, *p.cpuPercent);
+    return maxCPU > 0 ? maxCPU : 1;
+}
 
 QString idleLabel(const ProcessMonitor& monitor, int32_t pid)
 {
@@ -1339,6 +1375,15 @@ void ProjectsView::requestStop(int32_t pid, const std::string& name)
     stop_->request(stopRequest(monitor_, scanner_, pid, name));
 }
 
+void ProjectsView::requestStop(const DevProcess& server)
+{
+    // The process the row shows, from the scan its projects were grouped
+    // from: a later scan, not yet grouped, may find another under the pid.
+    const ProcessTarget target{server.pid, server.startTime, server.name, {},
+                               monitor_.runningApps().contains(server.pid)};
+    stop_->request(target.request(PendingSignal::Kind::quit));
+}
+
 std::map<int32_t, LiveProcessIdentity> ProjectsView::identities(const std::vector<DevProcess>& servers) const
 {
     std::map<int32_t, LiveProcessIdentity> out;
@@ -1356,6 +1401,21 @@ std::map<int32_t, QString> ProjectsView::idleLabels(const std::vector<DevProcess
 
 void ProjectsView::rebuild()
 {
+    // What comes and goes above the cards or in their place.
+    const auto shape = [this] {
+        return std::array{empty_->isVisibleTo(this), scroll_->isVisibleTo(this), banner_->isVisibleTo(this),
+                          serversHeading_->isVisibleTo(this), serversEmpty_->isVisibleTo(this),
+                          grid_->isVisibleTo(this)};
+    };
+    const auto shapeBefore = shape();
+    // What moved is laid out and drawn before anything else is handled: a
+    // click is never taken by a button laid out under it while the screen
+    // still shows another there.
+    const auto settle = [&](bool moved) {
+        if (!isVisible() || (!moved && shape() == shapeBefore)) return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        repaint();
+    };
     if (stopSheet_) {
         const auto candidates = idleCandidates();
         stopSheet_->setCandidates(candidates, identities(candidates), idleLabels(candidates));
@@ -1377,6 +1437,26 @@ void ProjectsView::rebuild()
     serversHeading_->setVisible(projects_.empty() || engine);
     serversEmpty_->setVisible(projects_.empty());
 
+    // A card stays while it lists the same servers: a refresh only brings
+    // their figures, so a button pressed before it is the one released
+    // after it, and nothing moves under the pointer.
+    std::vector<std::string> keys;
+    for (const auto& project : projects_) keys.push_back(cardKey(project));
+    if (keys == cardKeys_) {
+        for (size_t i = 0; i < projects_.size(); ++i) {
+            const double maxCPU = busiest(projects_[i]);
+            size_t next = 0;
+            for (QObject* child : cards_[i]->children())
+                if (auto* row = dynamic_cast<ServerRow*>(child); row && next < projects_[i].processes.size()) {
+                    const DevProcess& process = projects_[i].processes[next++];
+                    row->setFigures(process, maxCPU, idleLabel(monitor_, process.pid));
+                }
+        }
+        grid_->setVisible(!projects_.empty());
+        settle(false);
+        return;
+    }
+    cardKeys_ = std::move(keys);
     for (auto* card : cards_) {
         card->hide();
         card->deleteLater();
@@ -1401,26 +1481,22 @@ void ProjectsView::rebuild()
                 if (nav_.section() != ZentrolSection::ports) nav_.setSection(ZentrolSection::ports);
                 nav_.setPortQuery(std::to_string(port));
             }, card));
-        double maxCPU = 0;
-        for (const auto& p : project.processes)
-            if (p.cpuPercent) maxCPU = std::max(maxCPU, *p.cpuPercent);
-        if (maxCPU <= 0) maxCPU = 1;
+        const double maxCPU = busiest(project);
         for (const auto& p : project.processes) {
             auto* row = new ServerRow(p, maxCPU, idleLabel(monitor_, p.pid), card);
-            const int32_t pid = p.pid;
-            const std::string name = p.name;
-            row->onShow = [this, pid] {
+            row->onShow = [this, pid = p.pid, start = p.startTime] {
                 if (nav_.section() != ZentrolSection::processes) nav_.setSection(ZentrolSection::processes);
-                nav_.setSelection(pid, monitor_.startTime(pid));
+                nav_.setSelection(pid, start ? start : monitor_.startTime(pid));
                 if (!nav_.showInspector()) nav_.setShowInspector(true);
             };
-            connect(row->stopButton(), &QAbstractButton::clicked, this, [this, pid, name] { requestStop(pid, name); });
+            connect(row->stopButton(), &QAbstractButton::clicked, row, [this, row] { requestStop(row->process()); });
             v->addWidget(row);
         }
         cards_.push_back(card);
     }
     static_cast<CardGrid*>(grid_)->setCards(cards_);
     grid_->setVisible(!projects_.empty());
+    settle(true);
 }
 
 void ProjectsView::hideEvent(QHideEvent* event)

@@ -244,6 +244,8 @@ public:
     // Stop goes through the app's one confirmation of process actions.
     SignalConfirmation& stopConfirmation() { return *stop_; }
     void requestStop(int32_t pid, const std::string& name);
+    // A server row's Stop: the process the row shows, as it was listed.
+    void requestStop(const DevProcess& server);
     // One refresh pass: scan, group, publish; `done` runs after.
     void refreshPass(std::function<void()> done);
 
@@ -272,6 +274,7 @@ private:
     QWidget* grid_;
     QGridLayout* gridLayout_;
     std::vector<QWidget*> cards_;
+    std::vector<std::string> cardKeys_;  // what each card lists
     SignalConfirmation* stop_;
     QPointer<IdleStopSheet> stopSheet_;
     uint64_t groupingGeneration_ = 0;

@@ -85,22 +85,20 @@ void InspectorDetailsLoader::readLive(InspectorDetails& details, const Inspector
 InspectorDetails InspectorDetailsLoader::load(const InspectorDetailsRequest& request)
 {
     std::lock_guard lock(mutex_);
-    InspectorDetails details;
+    InspectorDetails pathBased;
+    if (request.path) pathBased.signature = signatureLocked(*request.path);
+    pathBased.launchItem = LaunchItemMatcher::item(request.path, request.bundleID, launchItemsLocked(), home_);
+    if (request.ended) return pathBased;
+
+    InspectorDetails details = pathBased;
     if (const auto args = introspection_.processArguments(request.pid))
         details.commandLine = ShellQuote::commandLine(args->arguments);
-    if (request.path) details.signature = signatureLocked(*request.path);
-    details.launchItem = LaunchItemMatcher::item(request.path, request.bundleID, launchItemsLocked(), home_);
     details.workingDirectory = introspection_.workingDirectory(request.pid);
     readLive(details, request);
 
     // Checked after the readings: a pid reused at any time before this
     // point shows here as another start time.
-    if (!stillTheProcess(request)) {
-        InspectorDetails pathBased;
-        pathBased.signature = std::move(details.signature);
-        pathBased.launchItem = std::move(details.launchItem);
-        return pathBased;
-    }
+    if (!stillTheProcess(request)) return pathBased;
     return details;
 }
 

@@ -22,6 +22,9 @@ struct InspectorDetailsRequest {
     std::optional<std::string> path;
     std::optional<std::string> bundleID;  // of the running app with this pid
     bool showFiles = false;
+    // It has ended: its pid may name another process now, so nothing is
+    // read of it, only what its executable's path tells.
+    bool ended = false;
 
     // The same process: the pid and the start time both agree.
     bool sameProcess(const InspectorDetailsRequest& other) const
@@ -49,7 +52,8 @@ public:
 
     // The first gathering for a shown process. Readings of a live process
     // are dropped when the pid no longer names the process asked for; the
-    // path-based ones (signature, launch item) stay.
+    // path-based ones (signature, launch item) stay, and are all an ended
+    // one gets.
     InspectorDetails load(const InspectorDetailsRequest& request);
     // The light refresh on every sample: memory, ports and open files (or
     // their count); the rest stays as loaded. Unchanged when the pid now

@@ -44,7 +44,12 @@ std::string InspectorTexts::startedText(const std::optional<Date>& start, Date n
 
 std::vector<InspectorTexts::AncestorLink> InspectorTexts::ancestorLinks(int32_t pid, const std::vector<ProcessRow>& rows)
 {
-    auto chain = ParentChain::ancestors(pid, rows);
+    return ancestorLinks(ParentChain::ancestors(pid, rows));
+}
+
+std::vector<InspectorTexts::AncestorLink> InspectorTexts::ancestorLinks(
+    std::vector<std::pair<int32_t, std::string>> chain)
+{
     constexpr size_t shown = 5;
     if (chain.size() > shown) chain.erase(chain.begin(), chain.end() - shown);
     std::vector<AncestorLink> links;

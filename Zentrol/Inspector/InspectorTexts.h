@@ -29,6 +29,8 @@ struct InspectorTexts {
         std::string label;  // "    ↳ bash (812)"
     };
     static std::vector<AncestorLink> ancestorLinks(int32_t pid, const std::vector<ProcessRow>& rows);
+    // The same for a chain as ParentChain gives it, outermost first.
+    static std::vector<AncestorLink> ancestorLinks(std::vector<std::pair<int32_t, std::string>> chain);
 
     // "Not readable for this process" or the placeholder, for a process
     // without a command line.

@@ -11,7 +11,9 @@ ProcessDetailLoader::Readers ProcessDetailLoader::liveReaders()
             [](InspectorDetails previous, const InspectorDetailsRequest& r) {
                 return InspectorDetailsLoader::shared().refresh(std::move(previous), r);
             },
-            [](int32_t pid, const std::optional<std::string>& path) { return ProcessFactsReader::load(pid, path); },
+            [](const InspectorDetailsRequest& r) {
+                return r.ended ? ProcessFactsReader::ofExecutable(r.path) : ProcessFactsReader::load(r.pid, r.path);
+            },
             [](int32_t pid) { return ProcessFactsReader::cpuTimeSplit(pid); }};
 }
 
@@ -25,6 +27,7 @@ void ProcessDetailLoader::show(const InspectorDetailsRequest& request, bool ende
     const bool another = !shown_ || !request.sameProcess(request_);
     request_ = request;
     request_.showFiles = showFiles_;
+    request_.ended = ended;
     ended_ = ended;
     shown_ = true;
     if (!another) return;
@@ -57,7 +60,7 @@ void ProcessDetailLoader::load()
             details_ = std::move(details);
             emit changed();
             runOffThread(
-                this, [facts = readers_.facts, pid = request_.pid, path = request_.path] { return facts(pid, path); },
+                this, [facts = readers_.facts, request = request_] { return facts(request); },
                 [this, generation](InspectorV3Facts facts) {
                     if (generation != generation_) return;
                     facts_ = std::move(facts);

@@ -23,7 +23,8 @@ public:
     struct Readers {
         std::function<InspectorDetails(const InspectorDetailsRequest&)> load;
         std::function<InspectorDetails(InspectorDetails, const InspectorDetailsRequest&)> refresh;
-        std::function<InspectorV3Facts(int32_t pid, const std::optional<std::string>& path)> facts;
+        // What the request's executable tells, and of a live process its own record.
+        std::function<InspectorV3Facts(const InspectorDetailsRequest&)> facts;
         std::function<std::optional<CPUTimeSplit>(int32_t pid)> cpuTime;
     };
     // The shared details loader and the facts of this machine.
@@ -32,8 +33,9 @@ public:
     explicit ProcessDetailLoader(Readers readers, QObject* parent = nullptr);
 
     // Shows a process, live or ended. Another process (pid or start time)
-    // starts from empty details and loads; the same one only takes the new
-    // names and whether it has ended.
+    // starts from empty details and loads (of an ended one, only what its
+    // path tells: its pid is never read again); the same one only takes the
+    // new names and whether it has ended, and keeps what was loaded.
     void show(const InspectorDetailsRequest& request, bool ended);
     // A new sample: a light refresh while loaded and live.
     void sampleArrived();

@@ -166,10 +166,7 @@ Date ProcessDetailView::now() const { return monitor_.lastUpdated().value_or(mon
 
 QString ProcessDetailView::startedText() const { return q(InspectorTexts::startedText(row_.sample.startTime, now())); }
 
-std::vector<InspectorTexts::AncestorLink> ProcessDetailView::ancestorLinks() const
-{
-    return InspectorTexts::ancestorLinks(row_.sample.pid, monitor_.rows());
-}
+std::vector<InspectorTexts::AncestorLink> ProcessDetailView::ancestorLinks() const { return links_; }
 
 std::optional<uint64_t> ProcessDetailView::currentMemory() const
 {
@@ -206,6 +203,14 @@ void ProcessDetailView::rebuild()
     const int32_t pid = row_.sample.pid;
     const bool suspended = monitor_.suspendedPIDs().contains(pid);
     const bool live = !ended_;
+    // An ended process's pid may name another process now, whose parents
+    // the rows would give: it keeps the ones it had when last seen.
+    if (live) {
+        links_ = InspectorTexts::ancestorLinks(pid, monitor_.rows());
+        shownLive_ = true;
+    } else if (!shownLive_) {
+        links_ = InspectorTexts::ancestorLinks(ended_->parents);
+    }
 
     place(QStringLiteral("header"),
           q(row_.sample.name + "|" + row_.sample.userName + "|" + std::to_string(pid)) + (suspended ? "|s" : "") +
@@ -272,7 +277,9 @@ void ProcessDetailView::rebuild()
     const ProcessNetworkStore& network = monitor_.processNetwork();
     const bool measured =
         network.availability() == ProcessNetworkStore::Availability::available && network.lastReading().has_value();
-    place(QStringLiteral("network"), measured ? QString::number(pid) : QString(), [this] { return buildNetwork(); });
+    // The rates are read by pid, which an ended process no longer holds.
+    place(QStringLiteral("network"), measured && live ? QString::number(pid) : QString(),
+          [this] { return buildNetwork(); });
     place(QStringLiteral("openfiles"), filesKey, [this] { return buildOpenFiles(); });
 
     place(QStringLiteral("actions"),
@@ -608,8 +615,8 @@ QWidget* ProcessDetailView::buildActions()
     } else {
         auto* suspend = new InspectorButton(QStringLiteral("Suspend…"));
         suspend->setObjectName(QStringLiteral("suspend"));
-        const auto refusal = ProcessSafety::suspendRefusal(s.pid, s.name, s.path, s.uid, monitor_.currentUID(),
-                                                           monitor_.ownPID());
+        const auto refusal = ProcessSafety::suspendRefusal(s.pid, s.name, s.path, ProcessSafety::runs(s.kernelThread),
+                                                           s.uid, monitor_.currentUID(), monitor_.ownPID());
         suspend->setEnabled(!refusal);
         suspend->setToolTip(q(refusal.value_or("Pause this process (SIGSTOP)")));
         connect(suspend, &QAbstractButton::clicked, this, [this] { requestSignal(PendingSignal::Kind::suspend); });

@@ -85,6 +85,10 @@ private:
     std::function<void(int32_t)> onSelect_;
     ProcessRow row_;
     std::optional<EndedProcess> ended_;
+    // The Parents shown: read from the rows while the process runs, kept
+    // once it has ended; the ended record's when it was never shown live.
+    std::vector<InspectorTexts::AncestorLink> links_;
+    bool shownLive_ = false;
     AwakeDemand* awakeDemand_ = nullptr;
     ProcessDetailLoader* loader_;
     SignalConfirmation* confirmation_;

@@ -119,6 +119,12 @@ std::optional<Date> ProcessMonitor::startTime(int32_t pid) const
     return listed ? listed->sample.startTime : std::nullopt;
 }
 
+bool ProcessMonitor::isSuspended(int32_t pid, std::optional<Date> startTime) const
+{
+    const auto it = paused_.find(pid);
+    return it != paused_.end() && startTime && isSameProcess(it->second, startTime);
+}
+
 std::set<int32_t> ProcessMonitor::suspendedPIDs() const
 {
     std::set<int32_t> pids;
@@ -535,7 +541,8 @@ Expected<void, std::string> ProcessMonitor::setSuspended(bool pause, int32_t pid
     }
     const ProcessRow* seen = row(pid);
     if (!seen) return Unexpected{std::string("The process is no longer running.")};
-    if (auto refused = ProcessSafety::suspendRefusal(pid, seen->sample.name, seen->sample.path, seen->sample.uid,
+    if (auto refused = ProcessSafety::suspendRefusal(pid, seen->sample.name, seen->sample.path,
+                                                     ProcessSafety::runs(seen->sample.kernelThread), seen->sample.uid,
                                                      currentUID_, ownPID_))
         return Unexpected{std::move(*refused)};
     // The identity the rows saw: a pid reused since the sample is refused.
@@ -554,6 +561,14 @@ std::vector<SuspendJournal::ResumeFailure> ProcessMonitor::resumeAllSuspended()
     auto failures = journal_.resumeAll(paused_);
     changed(&ProcessMonitor::suspendedPIDsChanged);
     return failures;
+}
+
+void ProcessMonitor::endingDelivered(int32_t pid, std::optional<Date> startTime)
+{
+    if (!isSuspended(pid, startTime)) return;
+    paused_.erase(pid);
+    saveJournal();
+    changed(&ProcessMonitor::suspendedPIDsChanged);
 }
 
 void ProcessMonitor::saveJournal() { journal_.save(paused_); }

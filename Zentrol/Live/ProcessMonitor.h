@@ -125,6 +125,8 @@ public:
     std::set<int32_t> suspendedPIDs() const;
     const PausedProcesses& pausedProcesses() const { return paused_; }
     bool isSuspended(int32_t pid) const { return paused_.contains(pid); }
+    // Whether this app paused the process of this pid that started then.
+    bool isSuspended(int32_t pid, std::optional<Date> startTime) const;
     bool isForeground() const { return foreground_; }
 
     uint32_t currentUID() const { return currentUID_; }
@@ -196,6 +198,10 @@ public:
     // SIGCONT to every process this app paused that is still the one it
     // paused; the set and its journal empty. What could not be resumed.
     std::vector<SuspendJournal::ResumeFailure> resumeAllSuspended();
+    // A request that ends the process was delivered: one this app paused was
+    // continued with it, so that it could end, and is paused no more. A pid
+    // that names another process than the one paused is left as it is.
+    void endingDelivered(int32_t pid, std::optional<Date> startTime);
 
     // --- One tick, in order (the loop's ticks call it) ----------------------
     // Taken whole: its rows move into the monitor.

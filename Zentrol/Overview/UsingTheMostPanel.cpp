@@ -107,7 +107,8 @@ bool UsageActionRow::pauseOffered() const
 std::optional<std::string> UsageActionRow::pauseRefusal() const
 {
     const auto& monitor = context_.monitor;
-    return ProcessSafety::suspendRefusal(row_.sample.pid, row_.sample.name, row_.sample.path, row_.sample.uid,
+    return ProcessSafety::suspendRefusal(row_.sample.pid, row_.sample.name, row_.sample.path,
+                                         ProcessSafety::runs(row_.sample.kernelThread), row_.sample.uid,
                                          monitor.currentUID(), monitor.ownPID());
 }
 

@@ -890,8 +890,9 @@ QMenu* ProcessListView::makeContextMenu(const ProcessNode& node, QWidget* parent
         add(QStringLiteral("Resume"), [this, target] { requestAction(Kind::resume, target); });
     } else {
         QAction* suspend = add(QStringLiteral("Suspend…"), [this, target] { requestAction(Kind::suspend, target); });
-        const auto refusal = ProcessSafety::suspendRefusal(pid, name, sample.path, sample.uid, monitor_.currentUID(),
-                                                           monitor_.ownPID());
+        const auto refusal =
+            ProcessSafety::suspendRefusal(pid, name, sample.path, ProcessSafety::runs(sample.kernelThread), sample.uid,
+                                          monitor_.currentUID(), monitor_.ownPID());
         suspend->setEnabled(!refusal);
         if (refusal) suspend->setToolTip(QString::fromStdString(*refusal));
     }

@@ -93,6 +93,7 @@ SignalEnvironment SignalEnvironment::of(ProcessMonitor& monitor)
         return it->second;
     };
     env.applications = &monitor.runningApplications();
+    env.endingDelivered = [m](int32_t pid, std::optional<Date> startTime) { m->endingDelivered(pid, startTime); };
     return env;
 }
 
@@ -100,6 +101,11 @@ Expected<void, std::string> SignalEnvironment::sendTo(int signal, const SignalTa
 {
     if (send) return send(signal, target);
     return sendSignal(signal, target);
+}
+
+void SignalEnvironment::delivered(int signal, int32_t pid, std::optional<Date> startTime) const
+{
+    if (endsProcess(signal) && endingDelivered) endingDelivered(pid, startTime);
 }
 
 int SignalActions::signalMembers(const std::vector<PendingSignal::Member>& members, int signal,
@@ -115,6 +121,8 @@ int SignalActions::signalMembers(const std::vector<PendingSignal::Member>& membe
         if (ProcessSafety::quitRefusal(member.pid, identity->name, environment.ownPID)) continue;
         if (!environment.sendTo(signal, SignalTarget{member.pid, member.startTime, std::nullopt, std::nullopt}))
             ++failures;
+        else
+            environment.delivered(signal, member.pid, member.startTime);
     }
     return failures;
 }
@@ -138,11 +146,14 @@ std::optional<std::string> SignalActions::deliverQuit(const PendingSignal& reque
         // An app is asked to close its windows, as its own Quit would.
         if (auto asked = environment.applications->terminate(*app, request.startTime); !asked) {
             error = "“" + request.name + "” didn't accept the request to quit. Try Force Quit.";
-        } else if (environment.watchQuit) {
-            environment.watchQuit(request, *app);
+        } else {
+            environment.delivered(signal, request.pid, request.startTime);
+            if (environment.watchQuit) environment.watchQuit(request, *app);
         }
     } else if (auto sent = environment.sendTo(signal, target); !sent) {
         error = sent.error();
+    } else {
+        environment.delivered(signal, request.pid, request.startTime);
     }
     // An app asked politely keeps its other processes: the watch sends them
     // SIGTERM once it has quit, and an app that refused keeps them all.
@@ -166,7 +177,8 @@ std::optional<std::string> SignalActions::perform(const PendingSignal& request, 
         if (auto refused = ProcessSafety::quitRefusal(request.pid, identity->name, environment.ownPID)) return refused;
         return deliverQuit(request, request.kind == PendingSignal::Kind::forceQuit, environment);
     case PendingSignal::Kind::suspend:
-        if (auto refused = ProcessSafety::suspendRefusal(request.pid, identity->name, identity->path, identity->uid,
+        if (auto refused = ProcessSafety::suspendRefusal(request.pid, identity->name, identity->path,
+                                                         ProcessSafety::runs(identity->kernelThread), identity->uid,
                                                          environment.currentUID, environment.ownPID))
             return refused;
         [[fallthrough]];
@@ -188,6 +200,7 @@ std::optional<std::string> SignalActions::perform(const PendingSignal& request, 
                                                                   identity->uid});
             !sent)
             return sent.error();
+        environment.delivered(*number, request.pid, request.startTime);
         return std::nullopt;
     }
     }
@@ -355,7 +368,8 @@ void QuitWatch::offerForceQuit()
               // Only the process the user asked to quit, if it is still that one.
               const auto identity = LiveProcessIdentity::read(request.pid);
               if (!identity || ProcessSafety::identityRefusal(true, request.startTime, identity->startTime)) return;
-              (void)environment.sendTo(SIGKILL, SignalTarget{request.pid, request.startTime, std::nullopt, std::nullopt});
+              if (environment.sendTo(SIGKILL, SignalTarget{request.pid, request.startTime, std::nullopt, std::nullopt}))
+                  environment.delivered(SIGKILL, request.pid, request.startTime);
               if (!request.members.empty()) (void)SignalActions::signalMembers(request.members, SIGKILL, environment);
           }}},
         dialogParent_ ? dialogParent_->window() : nullptr, ConfirmationAlert::ReturnKey::lastSafe);
@@ -400,6 +414,8 @@ void SignalConfirmation::request(PendingSignal pending)
         dialog_->close();
         dialog_->deleteLater();
     }
+    // A paused process is resumed by what ends it, and the question says so.
+    pending.isSuspended = monitor_.isSuspended(pending.pid, pending.startTime);
     pending_ = std::move(pending);
     const auto& r = *pending_;
     dialog_ = new ConfirmationAlert(QString::fromStdString(r.title()), QString::fromStdString(r.message()),

@@ -64,12 +64,16 @@ struct SignalEnvironment {
     RunningApplications* applications = nullptr;
     // Called after an app accepted a polite quit, to watch it go.
     std::function<void(const PendingSignal&, const RunningApplication&)> watchQuit;
+    // Called once a request that ends a process was delivered to it (a
+    // paused one was continued with it, so the monitor forgets the pause).
+    std::function<void(int32_t pid, std::optional<Date> startTime)> endingDelivered;
     QuitWatchTiming watchTiming;
     Sender send;
 
     // The live environment of the app's monitor (no quit watch).
     static SignalEnvironment of(ProcessMonitor& monitor);
     Expected<void, std::string> sendTo(int signal, const SignalTarget& target) const;
+    void delivered(int signal, int32_t pid, std::optional<Date> startTime) const;
 };
 
 struct SignalActions {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/common/Date.h"
 #include "core/process/ProcessRow.h"
@@ -23,6 +25,9 @@ struct EndedProcess {
     std::optional<double> lastCPU;
     ProcessRow lastRow;
     std::optional<Date> firstSeen;
+    // Its parents when it was last seen, as (pid, name), outermost first and
+    // the direct parent last: what the pids name later tells nothing of it.
+    std::vector<std::pair<int32_t, std::string>> parents;
 
     // "pid-start-end", seconds since 1970 in their shortest exact form ("42-990.25-1000.0").
     std::string id() const;

@@ -133,6 +133,18 @@ bool PendingSignal::isDestructive() const
     return !(kind == Kind::signal && signal == ProcessSignal::info);
 }
 
+bool PendingSignal::endsProcess() const
+{
+    switch (kind) {
+    case Kind::quit:
+    case Kind::forceQuit: return true;
+    case Kind::signal: return endsByDefault(signal);
+    case Kind::suspend:
+    case Kind::resume: return false;
+    }
+    return false;
+}
+
 std::string PendingSignal::heaviestMembersSentence() const
 {
     std::vector<const Member*> weighed;
@@ -151,6 +163,15 @@ std::string PendingSignal::heaviestMembersSentence() const
 }
 
 std::string PendingSignal::message() const
+{
+    std::string text = action();
+    // The one process of the request: a group's message speaks of several.
+    if (isSuspended && members.empty() && endsProcess())
+        text += " It is suspended: Zentrol resumes it so that it can quit.";
+    return text;
+}
+
+std::string PendingSignal::action() const
 {
     const std::string pidText = std::to_string(pid);
     const std::string count = std::to_string(members.size() + 1);

@@ -35,6 +35,9 @@ struct PendingSignal {
     std::optional<Date> startTime;                  // absent when it couldn't be read
     std::vector<Member> members;
     bool isGUIApp = false;
+    // The process is one Zentrol paused: a request that ends it resumes it
+    // too, and the message says so.
+    bool isSuspended = false;
 
     static PendingSignal ofSignal(int32_t pid, std::string name, ProcessSignal signal, std::optional<Date> startTime)
     {
@@ -78,12 +81,18 @@ struct PendingSignal {
     std::string confirmTitle() const;
     // Every kind but the information request and resume.
     bool isDestructive() const;
+    // Quit, force quit and every signal that ends a program that doesn't handle it.
+    bool endsProcess() const;
     // What will happen, with the pid and, for a group, its heaviest members.
     std::string message() const;
     // " The heaviest: a (1 GB), b (2 MB)." or empty.
     std::string heaviestMembersSentence() const;
 
     friend bool operator==(const PendingSignal&, const PendingSignal&) = default;
+
+private:
+    // What will happen, as message() begins.
+    std::string action() const;
 };
 
 std::string_view rawValue(PendingSignal::Kind kind);

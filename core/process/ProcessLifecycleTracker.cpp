@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/process/ParentChain.h"
+
 namespace zentrol {
 
 bool ProcessLifecycleTracker::update(const std::vector<ProcessRow>& rows, const PidMap<std::string>& appNames, Date now)
@@ -51,18 +53,19 @@ bool ProcessLifecycleTracker::update(const std::vector<ProcessRow>& rows, const 
         if (const auto memory = row.memoryBytes()) record.peak = record.peak ? std::max(*record.peak, *memory) : *memory;
     }
 
-    for (auto it = live_.begin(); it != live_.end();) {
-        if (it->second.seenPass == pass_) {
-            ++it;
-            continue;
-        }
+    // Every record that ended is taken before any goes: a parent that ended
+    // at the same pass is still one of its child's parents.
+    std::vector<int32_t> gone;
+    for (const auto& [pid, record] : live_) {
+        if (record.seenPass == pass_) continue;
+        gone.push_back(pid);
         if (lastDate_) {
-            endedNow.push_back(endedFrom(it->second, now));
+            endedNow.push_back(endedFrom(record, now));
             changed = true;
         }
-        it = live_.erase(it);
-        runsChanged = true;
     }
+    for (const int32_t pid : gone) live_.erase(pid);
+    if (!gone.empty()) runsChanged = true;
 
     insertEnded(std::move(endedNow));
     lastDate_ = now;
@@ -99,12 +102,21 @@ std::map<std::string, int64_t> ProcessLifecycleTracker::relaunchCountsByName() c
     return RestartLoop::relaunchCounts(restartLoops());
 }
 
-EndedProcess ProcessLifecycleTracker::endedFrom(const Live& record, Date now)
+EndedProcess ProcessLifecycleTracker::endedFrom(const Live& record, Date now) const
 {
     const auto& s = record.row.sample;
+    // A parent's pid taken by a newcomer since names the newcomer's record,
+    // first seen after the child was last seen: the walk stops there.
+    const auto parents = ParentChain::ancestors(s.pid, [&](int32_t pid) -> const ProcessSample* {
+        if (pid == s.pid) return &s;
+        const auto it = live_.find(pid);
+        if (it == live_.end() || record.lastSeen < it->second.firstSeen) return nullptr;
+        return &it->second.row.sample;
+    });
     return EndedProcess{s.pid,        s.name,       record.appName,        s.path,
                         s.uid,        s.startTime,  record.lastSeen,       now,
-                        record.peak,  record.row.cpuPercent, record.row,   record.firstSeen};
+                        record.peak,  record.row.cpuPercent, record.row,   record.firstSeen,
+                        parents};
 }
 
 void ProcessLifecycleTracker::insertEnded(std::vector<EndedProcess> processes)

@@ -64,7 +64,9 @@ private:
         uint64_t seenPass = 0;  // the last update that listed it
     };
 
-    static EndedProcess endedFrom(const Live& record, Date now);
+    // The record as it ended, with its parents from the records of the
+    // processes that were there when it was last seen.
+    EndedProcess endedFrom(const Live& record, Date now) const;
     void insertEnded(std::vector<EndedProcess> processes);
 
     PidMap<Live> live_;

@@ -80,19 +80,17 @@ bool ProcessSafety::isSystemPath(std::string_view path, const Profile& profile)
 }
 
 std::optional<std::string> ProcessSafety::suspendRefusal(int32_t pid, std::string_view name,
-                                                         const std::optional<std::string>& path, uint32_t uid,
-                                                         uint32_t currentUID, int32_t ownPID, const Profile& profile)
+                                                         const std::optional<std::string>& path, Runs runs,
+                                                         uint32_t uid, uint32_t currentUID, int32_t ownPID,
+                                                         const Profile& profile)
 {
     const std::string n(name);
     if (pid <= 1) return n + " is part of the operating system.";
     if (pid == ownPID) return std::string("Zentrol can't suspend itself.");
     if (uid != currentUID) return n + " belongs to another user or the system.";
     if (profile.protectedNames.contains(name)) return "Suspending " + n + " would freeze macOS.";
-    if (!path) {
-        if (profile.pathlessRootIsSystem && uid == 0) return n + " is part of the operating system.";
-        return std::nullopt;
-    }
-    if (isSystemPath(*path, profile)) return n + " is a macOS system process.";
+    if (runs == Runs::kernelCode && profile.kernelThreadsAreSystem) return n + " is part of the operating system.";
+    if (path && isSystemPath(*path, profile)) return n + " is a macOS system process.";
     return std::nullopt;
 }
 

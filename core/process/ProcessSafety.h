@@ -16,6 +16,13 @@ namespace zentrol {
 struct ProcessSafety {
     using NameSet = std::set<std::string, std::less<>>;
 
+    // What a process runs: a program, or the kernel's own code alone (a
+    // kernel thread, which no program file backs). Told by what the kernel
+    // marks, never by an executable or command line that can't be read: a
+    // process whose main thread has exited shows neither, and runs a program.
+    enum class Runs : uint8_t { program, kernelCode };
+    static constexpr Runs runs(bool kernelThread) { return kernelThread ? Runs::kernelCode : Runs::program; }
+
     // What counts as the operating system's own processes. The macOS values
     // are the product's; the Linux ones mean the same on a Linux desktop.
     struct Profile {
@@ -23,8 +30,8 @@ struct ProcessSafety {
         std::vector<std::string> systemPrefixes;  // executables of the system
         std::vector<std::string> exceptionPrefixes;
         NameSet logoutNames;                      // quitting one ends the session
-        // A process of root without an executable is a kernel thread.
-        bool pathlessRootIsSystem = false;
+        // A kernel thread is the system's own.
+        bool kernelThreadsAreSystem = false;
 
         static const Profile& macOSProfile();
         static const Profile& linuxProfile();
@@ -37,7 +44,7 @@ struct ProcessSafety {
     static bool isSystemPath(std::string_view path, const Profile& profile = Profile::linuxProfile());
 
     static std::optional<std::string> suspendRefusal(int32_t pid, std::string_view name, const std::optional<std::string>& path,
-                                                     uint32_t uid, uint32_t currentUID, int32_t ownPID,
+                                                     Runs runs, uint32_t uid, uint32_t currentUID, int32_t ownPID,
                                                      const Profile& profile = Profile::linuxProfile());
     static std::optional<std::string> quitRefusal(int32_t pid, std::string_view name, int32_t ownPID,
                                                   const Profile& profile = Profile::linuxProfile());

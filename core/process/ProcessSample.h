@@ -37,6 +37,8 @@ struct ProcessSample {
     // It has died and waits for its parent to reap it, or is on its way out:
     // what was read of it is its identity, none of its figures.
     bool exited = false;
+    // It runs the kernel's own code, no program (a kernel thread).
+    bool kernelThread = false;
 
     bool hasCPUTime() const { return cpuTimeNs.has_value(); }
 

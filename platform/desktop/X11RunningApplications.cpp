@@ -392,6 +392,8 @@ Expected<void, std::string> X11RunningApplications::terminate(const RunningAppli
     if (asked > 0) {
         xcb_flush(connection_);
         if (xcb_connection_has_error(connection_)) return Unexpected{app.localizedName + " didn't accept the request to quit."};
+        // A stopped app could never answer: it runs again to close its windows.
+        (void)continueIfStopped(SignalTarget{app.pid, startTime, std::nullopt, std::nullopt});
         return {};
     }
     // No window to ask: the process is asked to end itself.

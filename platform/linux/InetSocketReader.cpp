@@ -20,6 +20,7 @@
 #include "core/common/AtomicFile.h"
 #include "core/network/diagnostics/ToolOutputLines.h"
 #include "platform/linux/FileDescriptor.h"
+#include "platform/linux/ProcFiles.h"
 
 namespace zentrol {
 namespace {
@@ -181,15 +182,18 @@ bool isNumber(const char* name)
     return true;
 }
 
-// Calls `each` with the inode of every socket among the open files of a process.
+// Calls `each` with the inode of every socket among the open files of a
+// process; how many files it has open.
 template <class F>
-void forEachSocketInode(const std::string& fdFolder, F&& each)
+size_t forEachSocketInode(const std::string& fdFolder, F&& each)
 {
     DIR* dir = ::opendir(fdFolder.c_str());
-    if (!dir) return;
+    if (!dir) return 0;
     char target[64];
+    size_t files = 0;
     while (const dirent* entry = ::readdir(dir)) {
         if (!isNumber(entry->d_name)) continue;
+        ++files;
         // Relative to the open folder: the path is not walked again per file.
         const ssize_t n = ::readlinkat(::dirfd(dir), entry->d_name, target, sizeof target - 1);
         if (n <= 9) continue;
@@ -201,6 +205,7 @@ void forEachSocketInode(const std::string& fdFolder, F&& each)
         if (ec == std::errc() && end == digits.data() + digits.size()) each(inode);
     }
     ::closedir(dir);
+    return files;
 }
 
 }  // namespace
@@ -400,7 +405,12 @@ SocketOwners SocketOwners::read(const std::string& procRoot, const std::unordere
 std::vector<uint64_t> SocketOwners::socketInodes(int32_t pid, const std::string& procRoot)
 {
     std::vector<uint64_t> out;
-    forEachSocketInode(procRoot + "/" + std::to_string(pid) + "/fd", [&](uint64_t inode) { out.push_back(inode); });
+    const std::string process = procRoot + "/" + std::to_string(pid);
+    const size_t files = forEachSocketInode(process + "/fd", [&](uint64_t inode) { out.push_back(inode); });
+    // A main thread that exited alone took its open files with it.
+    if (files == 0)
+        if (const auto thread = ProcFiles::liveThreadFolder(process))
+            forEachSocketInode(*thread + "/fd", [&](uint64_t inode) { out.push_back(inode); });
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;

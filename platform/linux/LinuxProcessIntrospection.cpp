@@ -4,6 +4,7 @@
 
 #include "core/common/AtomicFile.h"
 #include "core/network/ports/DevProcessList.h"
+#include "platform/linux/ProcFiles.h"
 #include "platform/linux/ProcStatus.h"
 #include "zentrol/platform/CodeSignatureReader.h"
 #include "platform/linux/DpkgCodeSignatureReader.h"
@@ -59,9 +60,15 @@ std::optional<ResourceUsage> LinuxProcessIntrospection::parseStatus(std::string_
 std::optional<ResourceUsage> LinuxProcessIntrospection::resourceUsage(int32_t pid)
 {
     if (pid <= 0) return std::nullopt;
-    const auto status = AtomicFile::read(procRoot_ + "/" + std::to_string(pid) + "/status", 1 << 20);
+    const std::string folder = procRoot_ + "/" + std::to_string(pid);
+    const auto status = AtomicFile::read(folder + "/status", 1 << 20);
     if (!status) return std::nullopt;
-    return parseStatus(status->bytes);
+    if (auto usage = parseStatus(status->bytes)) return usage;
+    // A main thread that exited took its memory figures with it.
+    const auto thread = ProcFiles::liveThreadFolder(folder);
+    if (!thread) return std::nullopt;
+    const auto live = AtomicFile::read(*thread + "/status", 1 << 20);
+    return live ? parseStatus(live->bytes) : std::nullopt;
 }
 
 std::optional<Date> LinuxProcessIntrospection::startTime(int32_t pid)

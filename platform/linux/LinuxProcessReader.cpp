@@ -565,6 +565,8 @@ std::optional<bool> LinuxProcessReader::nameStandsByComm(Known& known)
 
 bool LinuxProcessReader::readMemory(Known& known)
 {
+    // Its main thread's files show no memory: read in full, through a live thread.
+    if (known.stat.outlivesItsMainThread()) return false;
     ProcessSample& sample = known.reading.sample;
     // A process whose memory isn't shown (restricted), or who has none (a
     // kernel thread, a zombie), is still checked through the kept folder:
@@ -634,6 +636,22 @@ void LinuxProcessReader::readExecutable(Known& known, ProcessReading& reading)
     if (link.gone) known.link = Link::fixed;
     else known.link = link.path && watchExecutable(known, *link.path) ? Link::watched : Link::unwatched;
     known.linkEvents = events;
+}
+
+void LinuxProcessReader::readThreadExecutable(int32_t pid, Known& known, ProcessReading& reading)
+{
+    reading.sample.path.reset();
+    reading.executableGone = false;
+    // The main thread's link went with it; the program stays the one a
+    // live thread runs until one of them runs another, which makes it the
+    // main thread again.
+    known.link = Link::fixed;
+    const auto thread = ProcFiles::liveThreadFolder(ProcFiles::pidFolder(procRoot_, pid));
+    const auto target = thread ? ProcFiles::link(*thread + "/exe") : std::nullopt;
+    if (!target) return;
+    const ExecutableLink link = ExecutableLink::parse(*target);
+    if (link.path) reading.sample.path = Utf8::sanitized(*link.path);
+    reading.executableGone = link.gone;
 }
 
 bool LinuxProcessReader::executableStands(const Known& known) const
@@ -850,6 +868,18 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
             return std::nullopt;
         }
     }
+    // A main thread that exited alone took the memory figures of its files
+    // with it; a live thread's status has the process's.
+    if (stat->outlivesItsMainThread() && !folderUID && status.residentBytes.value_or(0) == 0)
+        if (const auto thread = ProcFiles::liveThreadFolder(ProcFiles::pidFolder(procRoot_, pid))) {
+            std::string text;
+            if (ProcFiles::read(*thread + "/status", text) == 0) {
+                const ProcStatus live = ProcStatus::parse(text);
+                status.residentBytes = live.residentBytes;
+                status.anonymousBytes = live.anonymousBytes;
+                status.swapBytes = live.swapBytes;
+            }
+        }
     known.leaderRuntimeNs = leaderRuntime;
     known.leaderSwitches = folderUID ? std::nullopt : status.voluntarySwitches;
 
@@ -859,15 +889,18 @@ std::optional<ProcessReading> LinuxProcessReader::fullRead(int32_t pid, std::opt
     sample.pid = pid;
     sample.ppid = stat->ppid;
     sample.exited = stat->hasEnded();
+    sample.kernelThread = stat->isKernelThread();
     sample.uid = folderUID ? *folderUID : *status.effectiveUID;
     if (stat->isKernelThread()) {
         // Its exe link never resolves; asking would only cost the lookup.
-    } else if (stat->isEnding() && !isNew) {
+    } else if (stat->isEnding() && !isNew && (known.reading.sample.path || !stat->outlivesItsMainThread())) {
         // A process that died and waits to be reaped, or is on its way out,
         // has lost its exe link with its memory (or is losing it): it is
         // still the program it was read as running.
         sample.path = known.reading.sample.path;
         reading.executableGone = known.reading.executableGone;
+    } else if (stat->outlivesItsMainThread()) {
+        readThreadExecutable(pid, known, reading);
     } else if (refresh || stat->mayHaveExecutedAnotherProgram(known.stat) || !executableStands(known)) {
         readExecutable(known, reading);
     } else {

@@ -224,6 +224,8 @@ private:
                                            std::optional<Runs> runs = std::nullopt);
     // The exe link into `reading`, and a watch on what it names.
     void readExecutable(Known& known, ProcessReading& reading);
+    // The same through a live thread, for a process whose main thread has exited.
+    void readThreadExecutable(int32_t pid, Known& known, ProcessReading& reading);
     bool executableStands(const Known& known) const;
     bool watchExecutable(const Known& known, std::string_view path);
     void drainExecutableEvents();

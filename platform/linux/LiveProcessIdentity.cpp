@@ -25,6 +25,7 @@ std::optional<LiveProcessIdentity> LiveProcessIdentity::read(int32_t pid, const 
     identity.name = Utf8::sanitized(stat->name);
     identity.path = ProcFiles::executablePath(folder);
     identity.uid = *uid;
+    identity.kernelThread = stat->isKernelThread();
     return identity;
 }
 

@@ -6,16 +6,50 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <unordered_map>
 
 #include "core/common/Utf8.h"
 #include "core/process/OpenFileSummary.h"
 #include "platform/linux/ListeningSocketReader.h"
+#include "platform/linux/ProcFiles.h"
 
 namespace zentrol {
 namespace {
 
-std::string fdFolder(int32_t pid, const std::string& procRoot) { return procRoot + "/" + std::to_string(pid) + "/fd"; }
+std::optional<std::vector<int32_t>> descriptorNumbers(const std::string& folder)
+{
+    std::vector<int32_t> fds;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return std::nullopt;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        int32_t fd = 0;
+        const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), fd);
+        if (ec == std::errc() && end == name.data() + name.size() && fd >= 0) fds.push_back(fd);
+    }
+    ::closedir(dir);
+    std::sort(fds.begin(), fds.end());
+    return fds;
+}
+
+// The folder of a process's open files with what it lists: its main
+// thread's, or where that one exited alone (it lists none), a live
+// thread's. None when the folder can't be read.
+std::optional<std::pair<std::string, std::vector<int32_t>>> openFolder(int32_t pid, const std::string& procRoot)
+{
+    const std::string process = ProcFiles::pidFolder(procRoot, pid);
+    std::string folder = process + "/fd";
+    auto fds = descriptorNumbers(folder);
+    if (!fds) return std::nullopt;
+    if (fds->empty())
+        if (const auto thread = ProcFiles::liveThreadFolder(process))
+            if (auto live = descriptorNumbers(*thread + "/fd")) {
+                folder = *thread + "/fd";
+                fds = std::move(live);
+            }
+    return std::pair{std::move(folder), std::move(*fds)};
+}
 
 std::optional<std::string> linkText(const std::string& path)
 {
@@ -62,38 +96,25 @@ std::string OpenFileReader::describe(const InetSocket& socket)
 
 std::vector<int32_t> OpenFileReader::descriptors(int32_t pid, const std::string& procRoot)
 {
-    std::vector<int32_t> fds;
-    if (pid <= 0) return fds;
-    DIR* dir = ::opendir(fdFolder(pid, procRoot).c_str());
-    if (!dir) return fds;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        int32_t fd = 0;
-        const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), fd);
-        if (ec == std::errc() && end == name.data() + name.size() && fd >= 0) fds.push_back(fd);
-    }
-    ::closedir(dir);
-    std::sort(fds.begin(), fds.end());
-    return fds;
+    if (pid <= 0) return {};
+    auto open = openFolder(pid, procRoot);
+    return open ? std::move(open->second) : std::vector<int32_t>{};
 }
 
 std::optional<int> OpenFileReader::openFileCount(int32_t pid, const std::string& procRoot)
 {
     if (pid <= 0) return std::nullopt;
-    DIR* dir = ::opendir(fdFolder(pid, procRoot).c_str());
-    if (!dir) return std::nullopt;
-    int count = 0;
-    while (const dirent* entry = ::readdir(dir))
-        if (entry->d_name[0] != '.') ++count;
-    ::closedir(dir);
-    return count;
+    const auto open = openFolder(pid, procRoot);
+    if (!open) return std::nullopt;
+    return static_cast<int>(std::min<size_t>(open->second.size(), INT32_MAX));
 }
 
 std::optional<OpenFileReader::Listing> OpenFileReader::openFiles(int32_t pid, size_t limit, const std::string& procRoot)
 {
-    const auto fds = descriptors(pid, procRoot);
-    if (fds.empty()) return std::nullopt;
-    const std::string folder = fdFolder(pid, procRoot);
+    if (pid <= 0) return std::nullopt;
+    const auto open = openFolder(pid, procRoot);
+    if (!open || open->second.empty()) return std::nullopt;
+    const auto& [folder, fds] = *open;
     Listing listing;
     listing.total = static_cast<int>(std::min<size_t>(fds.size(), INT32_MAX));
 
@@ -137,7 +158,11 @@ std::optional<OpenFileReader::Listing> OpenFileReader::openFiles(int32_t pid, si
 std::optional<std::string> OpenFileReader::socketDescription(int32_t pid, int32_t fd, const std::string& procRoot)
 {
     if (pid <= 0 || fd < 0) return std::nullopt;
-    const auto link = linkText(fdFolder(pid, procRoot) + "/" + std::to_string(fd));
+    const std::string process = ProcFiles::pidFolder(procRoot, pid);
+    auto link = linkText(process + "/fd/" + std::to_string(fd));
+    if (!link)
+        if (const auto thread = ProcFiles::liveThreadFolder(process))
+            link = linkText(*thread + "/fd/" + std::to_string(fd));
     if (!link) return std::nullopt;
     const auto inode = socketInode(*link);
     if (!inode) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "platform/linux/ProcFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <climits>
 
 #include "platform/linux/FileDescriptor.h"
+#include "platform/linux/ProcStat.h"
 
 namespace zentrol {
 
@@ -46,10 +48,36 @@ std::optional<std::string> ProcFiles::link(const std::string& path)
 std::optional<std::string> ProcFiles::executablePath(const std::string& pidFolder)
 {
     auto target = link(pidFolder + "/exe");
+    if (!target)
+        if (const auto thread = liveThreadFolder(pidFolder)) target = link(*thread + "/exe");
     if (!target) return std::nullopt;
     constexpr std::string_view deleted = " (deleted)";
     if (target->ends_with(deleted)) target->resize(target->size() - deleted.size());
     return target;
+}
+
+std::optional<std::string> ProcFiles::liveThreadFolder(const std::string& pidFolder)
+{
+    std::string text;
+    if (read(pidFolder + "/stat", text) != 0) return std::nullopt;
+    const auto leader = ProcStat::parse(text);
+    if (!leader || !leader->outlivesItsMainThread()) return std::nullopt;
+    const std::string tasks = pidFolder + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir) return std::nullopt;
+    std::optional<std::string> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        std::string folder = tasks + "/" + entry->d_name;
+        if (read(folder + "/stat", text) != 0) continue;
+        // The main thread is listed too, ended.
+        const auto thread = ProcStat::parse(text);
+        if (!thread || thread->isEnding()) continue;
+        found = std::move(folder);
+        break;
+    }
+    ::closedir(dir);
+    return found;
 }
 
 std::string ProcFiles::pidFolder(const std::string& procRoot, int32_t pid)

@@ -23,6 +23,12 @@ struct ProcFiles {
     // a kernel thread, a process that is gone).
     static std::optional<std::string> executablePath(const std::string& pidFolder);
 
+    // "/proc/1234/task/1236": the folder of a live thread of a process whose
+    // main thread has exited while the others run on, whose files show what
+    // the main thread's no longer do. None for any other process (the cost of
+    // one stat read), and for one whose threads all end meanwhile.
+    static std::optional<std::string> liveThreadFolder(const std::string& pidFolder);
+
     // "/proc/1234" for the root "/proc".
     static std::string pidFolder(const std::string& procRoot, int32_t pid);
 

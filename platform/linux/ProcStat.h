@@ -40,6 +40,10 @@ struct ProcStat {
     // The process has ended: nothing may be asked of it any more. A main
     // thread that ended alone leaves its process running on the others.
     bool hasEnded() const { return isEnding() && threads <= 1; }
+    // Its main thread has ended while others run on: the process lives, but
+    // the main thread's own files (its exe link, command line, folder, open
+    // files, memory) show nothing of it any more; a live thread's do.
+    bool outlivesItsMainThread() const { return isEnding() && !hasEnded(); }
 
     // Whether the two readings may show different programs: the name, or
     // where the program lies, differs. An exec into a program of the same

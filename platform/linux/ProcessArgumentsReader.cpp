@@ -27,7 +27,11 @@ std::optional<std::string> ProcessArgumentsReader::read(int32_t pid, const std::
 {
     if (pid <= 0) return std::nullopt;
     const std::string folder = procRoot + "/" + std::to_string(pid);
-    const auto cmdline = AtomicFile::read(folder + "/cmdline", maxBytes);
+    auto cmdline = AtomicFile::read(folder + "/cmdline", maxBytes);
+    // A main thread that exited took its view of the arguments with it.
+    if (cmdline && cmdline->bytes.empty())
+        if (const auto thread = ProcFiles::liveThreadFolder(folder))
+            cmdline = AtomicFile::read(*thread + "/cmdline", maxBytes);
     if (!cmdline) return std::nullopt;
     return pack(cmdline->bytes, ProcFiles::executablePath(folder).value_or(""));
 }

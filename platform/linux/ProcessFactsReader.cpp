@@ -91,10 +91,18 @@ std::optional<CPUTimeSplit> ProcessFactsReader::cpuTimeSplit(int32_t pid, const 
 InspectorV3Facts ProcessFactsReader::load(int32_t pid, const std::optional<std::string>& path,
                                           const std::string& procRoot)
 {
+    InspectorV3Facts facts = ofExecutable(path);
+    if (!ProcStat::read(pid, procRoot)) facts.kind.reset();
+    facts.cpuTime = cpuTimeSplit(pid, procRoot);
+    return facts;
+}
+
+InspectorV3Facts ProcessFactsReader::ofExecutable(const std::optional<std::string>& path)
+{
     InspectorV3Facts facts;
     const auto architectures = path ? executableArchitectures(*path) : std::vector<MachOArch>{};
-    facts.kind = processKind(pid, architectures, procRoot);
-    facts.cpuTime = cpuTimeSplit(pid, procRoot);
+    static const MachOArch host = hostArchitecture();
+    facts.kind = ProcessKind::forHost(host, architectures);
     if (path) {
         facts.bundlePath = ProcessNaming::bundlePath(*path);
         if (facts.bundlePath) facts.bundle = bundleInfo(*facts.bundlePath);

@@ -16,6 +16,9 @@ namespace zentrol {
 struct ProcessFactsReader {
     static InspectorV3Facts load(int32_t pid, const std::optional<std::string>& path,
                                  const std::string& procRoot = "/proc");
+    // What the executable alone tells (its kind and bundle), for a process
+    // that has ended, whose pid is not read.
+    static InspectorV3Facts ofExecutable(const std::optional<std::string>& path);
     // The pids among these that run Intel code: every one on an Intel
     // machine, the translated ones on an arm64 machine.
     static std::set<int32_t> intelPIDs(const std::vector<int32_t>& pids, const std::string& procRoot = "/proc");

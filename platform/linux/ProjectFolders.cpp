@@ -5,6 +5,8 @@
 
 #include <climits>
 
+#include "platform/linux/ProcFiles.h"
+
 namespace zentrol {
 namespace {
 
@@ -31,9 +33,13 @@ MarkerProbe ProjectFolders::markerProbe()
 std::optional<std::string> ProjectFolders::workingDirectory(int32_t pid, const std::string& procRoot)
 {
     if (pid <= 0) return std::nullopt;
-    const std::string link = procRoot + "/" + std::to_string(pid) + "/cwd";
+    const std::string folder = procRoot + "/" + std::to_string(pid);
     char target[PATH_MAX];
-    const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+    ssize_t n = ::readlink((folder + "/cwd").c_str(), target, sizeof target);
+    // A main thread that exited took its folder with it.
+    if (n < 0)
+        if (const auto thread = ProcFiles::liveThreadFolder(folder))
+            n = ::readlink((*thread + "/cwd").c_str(), target, sizeof target);
     if (n <= 0 || n >= static_cast<ssize_t>(sizeof target)) return std::nullopt;
     std::string path(target, static_cast<size_t>(n));
     if (path.front() != '/') return std::nullopt;

@@ -40,7 +40,20 @@ Expected<void, std::string> sendSignal(int signal, int32_t pid);
 // ProcessSafety::identityRefusal does when it is not the process the target
 // describes (a different name or user counts as a reused pid), then signals
 // through the pidfd, so the pid can't be reused between check and signal.
+// A signal that ends the process reaches a stopped one too: it is
+// continued after the signal, as service managers do, or the signal would
+// wait until someone resumed it.
 Expected<void, std::string> sendSignal(int signal, const SignalTarget& target);
+
+// Whether the signal ends a process that doesn't handle it (the kernel's
+// default for all but SIGCONT, SIGCHLD, SIGURG, SIGWINCH and the stops).
+bool endsProcess(int signal);
+
+// SIGCONT to the target when it is stopped (SIGSTOP, or a terminal's stop),
+// through the same identity check, so that a request to end it that waits
+// for it to run (a window asked to close) is answered; nothing for a target
+// that runs.
+Expected<void, std::string> continueIfStopped(const SignalTarget& target);
 
 // A signal the user picked by name; refused when this system lacks it.
 Expected<void, std::string> sendSignal(ProcessSignal signal, const SignalTarget& target);

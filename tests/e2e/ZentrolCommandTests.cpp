@@ -382,6 +382,20 @@ TEST_F(ZentrolCommand, StopRefusesInitAndEndsASleep)
     EXPECT_EQ(sleeper.endingSignal(), SIGTERM);
 }
 
+// A process stopped (by SIGSTOP, as Zentrol suspends) asked to quit ends:
+// the command continues it after SIGTERM, so "Asked … to quit." is true.
+TEST_F(ZentrolCommand, StopEndsAStoppedProcess)
+{
+    test::ChildProcess sleeper({"sleep", "600"});
+    ASSERT_TRUE(test::waitFor(sleeper, [&] { return test::processState(sleeper.pid()) == 'S'; }));
+    ASSERT_EQ(::kill(sleeper.pid(), SIGSTOP), 0);
+    ASSERT_TRUE(test::waitFor(sleeper, [&] { return test::processState(sleeper.pid()) == 'T'; }));
+    const Result stopped = zentrol({"stop", std::to_string(sleeper.pid()), "--yes"});
+    EXPECT_EQ(stopped.code, 0) << stopped.err;
+    EXPECT_EQ(stopped.out, "Asked sleep to quit.\n");
+    EXPECT_EQ(sleeper.endingSignal(), SIGTERM) << "it is " << test::processState(sleeper.pid());
+}
+
 TEST_F(ZentrolCommand, CheckAndHistoryWithoutStoredState)
 {
     const Result check = zentrol({"check", "--json"});

@@ -10,7 +10,10 @@
 #include "core/common/Clock.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
+#include "platform/linux/LinuxProcessReader.h"
 #include "platform/linux/ListeningSocketReader.h"
+#include "platform/linux/ProcStat.h"
+#include "zentrol/platform/LiveProcessIdentity.h"
 #include "zentrol/platform/ProcessIntrospection.h"
 #include "platform/linux/LinuxProcessIntrospection.h"
 
@@ -44,6 +47,57 @@ TEST(ProcessIntrospectionLive, ArgumentsAndWorkingFolderOfASleepChild)
     EXPECT_EQ(live().processArguments(0), std::nullopt);
     EXPECT_EQ(live().workingDirectory(-5), std::nullopt);
     EXPECT_EQ(live().startTime(0), std::nullopt);
+}
+
+// A program whose main thread called pthread_exit while another thread runs
+// on (its leader a zombie, whose own files show no program, arguments,
+// folder, memory or open files) is read through the live thread: by the
+// introspection, its identity and the process reader, at a first pass and
+// a later one.
+TEST(ProcessIntrospectionLive, AProgramWhoseMainThreadExitedIsReadThroughALiveThread)
+{
+    if (!onPath("python3")) GTEST_SKIP() << "The program is a python3 script; python3 is not installed.";
+    test::TempDir dir;
+    const char* script = "import ctypes, socket, threading, time\n"
+                         "s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen()\n"
+                         "threading.Thread(target=time.sleep, args=(60,)).start()\n"
+                         "ctypes.CDLL(None).pthread_exit(None)\n";
+    test::ChildProcess lone({"python3", "-c", script}, dir.path());
+    ASSERT_TRUE(lone.started());
+    const pid_t pid = lone.pid();
+    ASSERT_TRUE(waitFor(lone, [&] {
+        const auto stat = ProcStat::read(pid);
+        return stat && stat->state == 'Z' && stat->outlivesItsMainThread();
+    }));
+
+    const auto identity = LiveProcessIdentity::read(pid);
+    ASSERT_TRUE(identity) << "it runs on";
+    ASSERT_TRUE(identity->path);
+    EXPECT_NE(identity->path->find("python"), std::string::npos) << *identity->path;
+    EXPECT_FALSE(identity->kernelThread);
+    const auto args = live().processArguments(pid);
+    ASSERT_TRUE(args);
+    ASSERT_EQ(args->arguments.size(), 3u);
+    EXPECT_EQ(args->arguments[1], "-c");
+    EXPECT_EQ(args->executablePath, *identity->path);
+    EXPECT_EQ(live().workingDirectory(pid), std::filesystem::canonical(dir.path()).string());
+    const auto usage = live().resourceUsage(pid);
+    ASSERT_TRUE(usage);
+    EXPECT_GT(usage->footprintBytes, 0u);
+    EXPECT_GT(live().openFileCount(pid).value_or(0), 0);
+    EXPECT_EQ(live().listeningSockets(pid, "python3", false).size(), 1u);
+
+    LinuxProcessReader reader;
+    for (const char* pass : {"first pass", "later pass"}) {
+        SCOPED_TRACE(pass);
+        (void)reader.listAllPIDs();
+        const auto reading = reader.read(pid);
+        ASSERT_TRUE(reading);
+        EXPECT_FALSE(reading->sample.exited);
+        EXPECT_FALSE(reading->sample.kernelThread);
+        EXPECT_EQ(reading->sample.path, identity->path);
+        EXPECT_GT(reading->sample.residentBytes.value_or(0), 0u);
+    }
 }
 
 TEST(ProcessIntrospection, ProjectMarkers)

@@ -82,6 +82,42 @@ TEST(SignalDelivery, StopThenContinue)
     EXPECT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'S'; }));
 }
 
+// A signal that ends a process reaches a stopped one: it is continued after
+// the signal, which it would otherwise wait for. One that ends nothing
+// leaves it stopped.
+TEST(SignalDelivery, ASignalThatEndsAProcessContinuesAStoppedOne)
+{
+    const struct {
+        const char* name;
+        int signal;
+        std::optional<int> endsBy;
+    } cases[] = {
+        {"SIGTERM", SIGTERM, SIGTERM},
+        {"SIGHUP", SIGHUP, SIGHUP},
+        {"SIGUSR1", SIGUSR1, SIGUSR1},
+        {"SIGKILL", SIGKILL, SIGKILL},
+        {"SIGWINCH", SIGWINCH, std::nullopt},
+        {"SIGCHLD", SIGCHLD, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess sleeper({"sleep", "300"});
+        ASSERT_TRUE(sleeper.started());
+        ASSERT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'S'; }));
+        const auto identity = LiveProcessIdentity::read(sleeper.pid());
+        ASSERT_TRUE(identity);
+        ASSERT_EQ(::kill(sleeper.pid(), SIGSTOP), 0);
+        ASSERT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'T'; }));
+        EXPECT_EQ(test::failureOf(sendSignal(c.signal, SignalTarget::of(sleeper.pid(), *identity))), std::nullopt);
+        if (c.endsBy) {
+            EXPECT_EQ(sleeper.endingSignal(), c.endsBy);
+        } else {
+            ::usleep(100'000);
+            EXPECT_EQ(processState(sleeper.pid()), 'T') << "left stopped";
+        }
+    }
+}
+
 TEST(SignalDelivery, OnlyTheProcessTheUserSaw)
 {
     ChildProcess sleeper({"sleep", "300"});

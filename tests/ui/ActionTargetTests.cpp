@@ -368,7 +368,7 @@ ProcessDetailLoader::Readers instantReaders()
 {
     return {[](const InspectorDetailsRequest&) { return InspectorDetails{}; },
             [](InspectorDetails previous, const InspectorDetailsRequest&) { return previous; },
-            [](int32_t, const std::optional<std::string>&) { return InspectorV3Facts{}; },
+            [](const InspectorDetailsRequest&) { return InspectorV3Facts{}; },
             [](int32_t) { return std::optional<CPUTimeSplit>(); }};
 }
 
@@ -676,9 +676,12 @@ PortScanResult scanOf(const CrossingChildren& children, bool swapped)
     if (swapped) std::reverse(listed.begin(), listed.end());
     for (const auto& [pid, name] : listed) {
         const uint16_t port = pid == children.firstPID() ? 30101 : 30102;
+        // The start time each server was listed with, as the scan takes it from the rows.
+        const auto identity = LiveProcessIdentity::read(pid);
+        const std::optional<Date> start = identity ? identity->startTime : std::nullopt;
         scan.sockets.push_back({pid, name, port, SocketProtocol::tcp, "127.0.0.1", false});
-        scan.devProcesses.push_back(DevProcess{pid, name, DevServerKind::node, std::nullopt, {port}, 0.0, 50000000, {}});
-        if (auto identity = LiveProcessIdentity::read(pid)) scan.identities[pid] = *identity;
+        scan.devProcesses.push_back(DevProcess{pid, name, DevServerKind::node, std::nullopt, {port}, 0.0, 50000000, start});
+        if (identity) scan.identities[pid] = *identity;
     }
     return scan;
 }

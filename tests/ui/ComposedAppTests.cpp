@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -51,6 +52,8 @@
 #include "Zentrol/App/AppInstance.h"
 #include "Zentrol/App/ZentrolApp.h"
 #include "Zentrol/App/ZentrolOnboarding.h"
+#include "Zentrol/DevServices/DevModels.h"
+#include "Zentrol/DevServices/PortsView.h"
 #include "Zentrol/Inspector/InspectorKit.h"
 #include "Zentrol/Inspector/InspectorView.h"
 #include "Zentrol/Inspector/ProcessDetailView.h"
@@ -80,6 +83,7 @@
 #include "Zentrol/Timeline/TimelineScrubber.h"
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "core/alerts/AlertFiring.h"
+#include "core/common/SettingsKeys.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/history/TimelineStore.h"
 #include "core/system/DisplayUnits.h"
@@ -87,6 +91,8 @@
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "platform/linux/LinuxProcessReader.h"
+#include "platform/linux/LinuxToolRunner.h"
+#include "platform/linux/ListeningSocketReader.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/ProcessFactsReader.h"
 #include "platform/linux/ProcStat.h"
@@ -1542,6 +1548,490 @@ TEST_F(ComposedApp, AKilledProcessLeftUnreapedEndsUnderTheNameAndPathItRanAs)
         QCoreApplication::processEvents();
     }
     renderInAppearances(mainWindow(app), "ended-app-and-helper");
+}
+
+// --- Ending a suspended process ----------------------------------------------------
+
+// The state letters of a process's threads (its main thread first).
+std::string threadStates(pid_t pid)
+{
+    std::string states;
+    std::error_code error;
+    std::vector<std::string> tids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+        tids.push_back(entry.path().filename().string());
+    std::sort(tids.begin(), tids.end(),
+              [](const std::string& a, const std::string& b) { return std::stol(a) < std::stol(b); });
+    for (const std::string& tid : tids) {
+        std::string text;
+        if (ProcFiles::read("/proc/" + std::to_string(pid) + "/task/" + tid + "/stat", text) != 0) continue;
+        if (const auto stat = ProcStat::parse(text)) states.push_back(stat->state);
+    }
+    return states;
+}
+
+// The paused processes a next launch would resume, as the settings file holds them.
+bool journalHoldsAny()
+{
+    const PlistSettingsStore stored(ZentrolPaths::settingsFile());
+    return stored.object(std::string(SettingsKeys::suspendedProcesses)).has_value();
+}
+
+// Suspends the inspector's process through its Suspend… button and the
+// confirmation, as the user does; true once it is stopped and Zentrol holds
+// it as suspended.
+bool suspendFromTheInspector(ZentrolApp& app, InspectorView& inspector, pid_t pid)
+{
+    QAbstractButton* suspend = nullptr;
+    if (!test::waitUntil([&] {
+            ProcessDetailView* detail = inspector.processDetail();
+            suspend = detail ? detail->findChild<QAbstractButton*>("suspend") : nullptr;
+            return suspend && suspend->isVisible() && detail->row().sample.pid == pid;
+        }, 30000)) {
+        ADD_FAILURE() << "no Suspend\u2026 in the inspector";
+        return false;
+    }
+    EXPECT_TRUE(suspend->isEnabled()) << suspend->toolTip().toStdString();
+    const QString name = QString::fromStdString(inspector.processDetail()->row().sample.name);
+    QTest::mouseClick(suspend, Qt::LeftButton);
+    ConfirmationAlert* asked = nullptr;
+    const QString question = QStringLiteral("Suspend \u201C%1\u201D?").arg(name);
+    if (!test::waitUntil([&] { return (asked = shownConfirmation(question)); })) {
+        ADD_FAILURE() << "no question to suspend " << name.toStdString();
+        return false;
+    }
+    QTest::mouseClick(drawnButton(asked, QStringLiteral("Suspend")), Qt::LeftButton);
+    return test::waitUntil([&] {
+        const std::string states = threadStates(pid);
+        return app.monitor().isSuspended(pid) && states.find('T') != std::string::npos;
+    });
+}
+
+// A child Zentrol suspended, quit, force quit or sent Hangup from the
+// inspector or the list: the question says Zentrol resumes it so that it
+// can quit, the signal ends it, and the row and the journal forget the
+// suspension at once, not at a later tick.
+TEST_F(ComposedApp, QuitForceQuitAndHangupOfASuspendedChildEndItAndForgetTheSuspension)
+{
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    ProcessListView* list = showProcesses(app);
+    ASSERT_TRUE(list);
+    MainWindow* window = mainWindow(app);
+    // Made once the inspector is first shown.
+    const auto inspector = [&] { return qobject_cast<InspectorView*>(window->inspector()); };
+    const QString suspended = QStringLiteral(" It is suspended: Zentrol resumes it so that it can quit.");
+
+    const auto inspectorButton = [&](const char* name) {
+        return [&, name](pid_t) {
+            QAbstractButton* button = inspector()->processDetail()->findChild<QAbstractButton*>(name);
+            ASSERT_TRUE(button && button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+    };
+    const auto listSignal = [&](const QString& entry) {
+        return [&, entry](pid_t pid) {
+            const auto& nodes = list->nodes();
+            const auto node =
+                std::find_if(nodes.begin(), nodes.end(), [&](const ProcessNode& n) { return n.id() == pid; });
+            ASSERT_NE(node, nodes.end());
+            std::unique_ptr<QMenu> menu(list->makeContextMenu(*node, window));
+            ASSERT_TRUE(menu);
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions())
+                if (action->menu() && action->text() == "Send Signal")
+                    for (QAction* signal : action->menu()->actions())
+                        if (signal->text() == entry) chosen = signal;
+            ASSERT_TRUE(chosen && chosen->isEnabled());
+            chosen->trigger();
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(pid_t)> ask;
+        QString title;
+        QString message;
+        QString confirm;
+        int signal;
+    };
+    const Case cases[] = {
+        {"Quit in the inspector", inspectorButton("quit"), QStringLiteral("Quit \u201Csleep\u201D?"),
+         QStringLiteral("Zentrol sends SIGTERM to PID %1, asking it to exit cleanly."), QStringLiteral("Quit"),
+         SIGTERM},
+        {"Force Quit in the inspector", inspectorButton("forceQuit"), QStringLiteral("Force quit \u201Csleep\u201D?"),
+         QStringLiteral("The process (PID %1) is killed immediately with SIGKILL. Unsaved changes will be lost."),
+         QStringLiteral("Force Quit"), SIGKILL},
+        {"Hangup from the list's menu", listSignal(QStringLiteral("Hangup (HUP)\u2026")),
+         QStringLiteral("Send Hangup to \u201Csleep\u201D?"),
+         QStringLiteral("SIGHUP to PID %1. Many servers reload their configuration on SIGHUP; other programs exit."),
+         QStringLiteral("Send HUP"), SIGHUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ChildProcess sleeper({"sleep", "600"});
+        ASSERT_TRUE(sleeper.started());
+        const pid_t pid = sleeper.pid();
+        ASSERT_TRUE(test::waitUntil([&] { return listShows(app, pid); }, 30000));
+        app.navigation().setSelection(pid, app.monitor().startTime(pid));
+        app.navigation().setShowInspector(true);
+        ASSERT_TRUE(inspector());
+        ASSERT_TRUE(suspendFromTheInspector(app, *inspector(), pid));
+        EXPECT_TRUE(journalHoldsAny()) << "a suspension is journalled";
+
+        c.ask(pid);
+        ConfirmationAlert* asked = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (asked = shownConfirmation(c.title)); }));
+        EXPECT_EQ(asked->message(), c.message.arg(pid) + suspended);
+        if (&c == &cases[0]) renderInAppearances(asked, "confirmation-quit-suspended");
+        QTest::mouseClick(drawnButton(asked, c.confirm), Qt::LeftButton);
+        // At once, before any tick could see the process gone.
+        EXPECT_FALSE(app.monitor().isSuspended(pid));
+        EXPECT_FALSE(journalHoldsAny());
+        EXPECT_EQ(sleeper.endingSignal(), c.signal) << "the signal reached it; it is " << test::processState(pid);
+    }
+}
+
+// A process of root whose main thread called pthread_exit while another
+// thread runs on (its leader a zombie, its program and command line shown
+// only by the live thread) is a program like any other: Suspend… in the
+// inspector pauses it, and `zentrol stop` asks it to quit and it ends.
+TEST_F(ComposedApp, ARootProcessWhoseMainThreadExitedIsSuspendedAndStoppedLikeAnyProgram)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "The process must be root's, and this test starts it: run the test as root.";
+    if (!test::onPath("python3")) GTEST_SKIP() << "The process is a python3 program; this machine has no python3.";
+    const std::string program = std::string(ZENTROL_BUNDLE_OUTPUT) + "/Helpers/zentrol";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    test::ChildProcess lone({"python3", "-c",
+                             "import ctypes, threading, time\n"
+                             "threading.Thread(target=time.sleep, args=(600,)).start()\n"
+                             "ctypes.CDLL(None).pthread_exit(None)\n"});
+    ASSERT_TRUE(lone.started());
+    const pid_t pid = lone.pid();
+    ASSERT_TRUE(test::waitFor(lone, [&] { return threadStates(pid) == "ZS"; })) << threadStates(pid);
+    const auto identity = LiveProcessIdentity::read(pid);
+    ASSERT_TRUE(identity) << "a live process, on its other thread";
+    EXPECT_TRUE(identity->path) << "its program, read through the live thread";
+    EXPECT_FALSE(identity->kernelThread);
+
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    ASSERT_TRUE(showProcesses(app));
+    MainWindow* window = mainWindow(app);
+    ASSERT_TRUE(test::waitUntil([&] { return listShows(app, pid); }, 30000));
+    EXPECT_EQ(app.monitor().row(pid)->sample.path, identity->path);
+    app.navigation().setSelection(pid, app.monitor().startTime(pid));
+    app.navigation().setShowInspector(true);
+    auto* inspector = qobject_cast<InspectorView*>(window->inspector());
+    ASSERT_TRUE(inspector);
+    ASSERT_TRUE(suspendFromTheInspector(app, *inspector, pid));
+    EXPECT_EQ(threadStates(pid), "ZT");
+
+    // The command, suspended as it is.
+    ToolRequest request;
+    request.path = program;
+    request.arguments = {"stop", std::to_string(pid), "--yes"};
+    request.timeoutSeconds = 60;
+    const ToolResult stopped = LinuxToolRunner::shared().run(request);
+    ASSERT_EQ(stopped.status, ToolResult::Status::exited) << stopped.failureSentence("zentrol");
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.standardError;
+    EXPECT_EQ(stopped.standardOutput, "Asked " + identity->name + " to quit.\n");
+    EXPECT_EQ(lone.endingSignal(), SIGTERM) << "it is " << threadStates(pid);
+    EXPECT_TRUE(test::waitUntil([&] { return !app.monitor().isSuspended(pid); }, 30000)) << "forgotten once it ended";
+}
+
+// --- An ended inspector and the parents it had --------------------------------------
+
+// A child of a shell is opened in the inspector, ends, and a newcomer takes
+// its pid: the inspector, and the one opened from its row under "Ended
+// recently", show the parents it had (the shell), never the newcomer's,
+// and read nothing of the newcomer.
+TEST_F(ComposedApp, AnEndedInspectorShowsTheParentsItsProcessHadWhenANewcomerTakesItsPid)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "Handing a freed pid to a new process takes root (it writes /proc/sys/kernel/ns_last_pid).";
+    const test::TestLock choosing("chosen-pids");
+    // The shell waits for its child, then becomes another program under its
+    // own pid, so it starts no process that could take the child's pid.
+    test::ChildProcess shell({"sh", "-c", "sleep 600; exec sleep 601"});
+    ASSERT_TRUE(shell.started());
+    const pid_t parent = shell.pid();
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    ProcessListView* shownList = showProcesses(app);
+    ASSERT_TRUE(shownList);
+    ProcessListView& list = *shownList;
+    MainWindow* window = mainWindow(app);
+    pid_t pid = 0;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const ProcessRow& row : app.monitor().rows())
+            if (row.sample.ppid == parent && row.sample.name == "sleep") pid = row.sample.pid;
+        return pid > 0 && listShows(app, pid);
+    }, 30000));
+    const Date started = *app.monitor().row(pid)->sample.startTime;
+    app.navigation().setSelection(pid, started);
+    app.navigation().setShowInspector(true);
+    auto* inspector = qobject_cast<InspectorView*>(window->inspector());
+    ASSERT_TRUE(inspector);
+    const auto parents = [&] {
+        std::vector<int32_t> pids;
+        if (const ProcessDetailView* detail = inspector->processDetail())
+            for (const auto& link : detail->ancestorLinks()) pids.push_back(link.pid);
+        return pids;
+    };
+    const std::vector<int32_t> seen = [&] {
+        std::vector<int32_t> chain;
+        EXPECT_TRUE(test::waitUntil([&] {
+            chain = parents();
+            return !chain.empty() && chain.back() == parent;
+        }, 30000)) << "the shell is its parent";
+        return chain;
+    }();
+
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(test::waitUntil([&] { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }))
+        << "the shell reaps it";
+    test::ProcessUnderPid newcomer(pid);
+    if (newcomer.pid() != pid) GTEST_SKIP() << "the pid was taken by another process of the machine";
+    ASSERT_TRUE(test::waitUntil([&] {
+        const ProcessRow* row = app.monitor().row(pid);
+        return row && row->sample.name == "tail";
+    }, 30000)) << "the newcomer is listed";
+    QCoreApplication::processEvents();
+
+    // The inspector that showed it live.
+    ProcessDetailView* detail = inspector->processDetail();
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(detail->isEnded());
+    EXPECT_EQ(parents(), seen) << "its own parents, not the newcomer's";
+    const auto links = detail->ancestorLinks();
+    ASSERT_FALSE(links.empty());
+    EXPECT_NE(links.back().label.find("sh (" + std::to_string(parent) + ")"), std::string::npos) << links.back().label;
+    renderInAppearances(window, "inspector-ended-parents");
+
+    // Another process chosen, then its row under "Ended recently".
+    app.navigation().setSelection(::getpid());
+    ASSERT_TRUE(test::waitUntil([&] {
+        const ProcessDetailView* shown = inspector->processDetail();
+        return shown && shown->row().sample.pid == ::getpid();
+    }));
+    const auto listedAt = [&]() -> std::optional<int> {
+        const auto ended = list.listedEnded();
+        for (size_t i = 0; i < ended.size(); ++i)
+            if (ended[i]->pid == pid && ended[i]->startTime == started) return static_cast<int>(i);
+        return std::nullopt;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return listedAt().has_value(); }, 30000));
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    if (!list.endedExpanded()) {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.endedHeaderRect().center().toPoint());
+        ASSERT_TRUE(list.endedExpanded());
+    }
+    const auto row = scrolledIntoView(list, [&]() -> std::optional<QRectF> {
+        if (const auto index = listedAt()) return list.endedRowRect(*index);
+        return std::nullopt;
+    });
+    ASSERT_TRUE(row) << "its row can be scrolled into view";
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, *row);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, *row);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const ProcessDetailView* shown = inspector->processDetail();
+        return shown && shown->isEnded() && shown->row().sample.pid == pid && shown->loader().loaded();
+    }));
+    EXPECT_EQ(parents(), seen) << "its own parents, not the newcomer's";
+    EXPECT_FALSE(inspector->processDetail()->loader().facts().cpuTime.has_value()) << "nothing read of the newcomer";
+    EXPECT_TRUE(test::runsOrSleeps(newcomer.pid())) << test::processState(newcomer.pid());
+}
+
+// --- A Ports row's Stop… through a refresh ---------------------------------------------
+
+// Where a widget was drawn last, in its window: where the user sees it and clicks.
+class DrawnPlace : public QObject {
+public:
+    explicit DrawnPlace(QWidget* widget) : widget_(widget)
+    {
+        widget->installEventFilter(this);
+        widget->update();
+    }
+    std::optional<QPoint> centre() const { return centre_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget_ && event->type() == QEvent::Paint)
+            centre_ = widget_->mapTo(widget_->window(), widget_->rect().center());
+        return false;
+    }
+
+private:
+    QPointer<QWidget> widget_;
+    std::optional<QPoint> centre_;
+};
+
+// Ten loopback ports that share four leading digits, with none other of
+// them (the prefix alone, say 2731, and 27310 to 27319) in use: that
+// prefix typed in the Ports search shows these alone, whatever else the
+// machine's other tests listen on. Their test locks are held meanwhile.
+struct PortBlock {
+    std::string prefix;
+    std::vector<std::unique_ptr<test::TestLock>> locks;
+
+    uint16_t port(int i) const { return static_cast<uint16_t>(std::stoi(prefix) * 10 + i); }
+
+    static std::optional<PortBlock> take()
+    {
+        const auto bindable = [](uint16_t port) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const int on = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            ::close(fd);
+            return free;
+        };
+        // Above the ports test::freePort() hands out (20000 to 28999), below the fixed ones near 30000.
+        for (int i = 0; i < 200; ++i) {
+            const int prefix = 2900 + (::getpid() + i * 7) % 200;
+            PortBlock block{std::to_string(prefix), {}};
+            bool free = true;
+            for (int port = prefix * 10 - 1; port <= prefix * 10 + 9 && free; ++port) {
+                const auto p = static_cast<uint16_t>(port < prefix * 10 ? prefix : port);
+                auto lock = test::TestLock::tryTake(test::PortLock::name(p));
+                free = lock && bindable(p);
+                if (free) block.locks.push_back(std::move(lock));
+            }
+            if (free) return block;
+        }
+        return std::nullopt;
+    }
+};
+
+std::unique_ptr<test::ChildProcess> pythonListener(uint16_t port)
+{
+    auto server = std::make_unique<test::ChildProcess>(
+        std::vector<std::string>{"python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"});
+    const pid_t pid = server->pid();
+    const bool listening = test::waitFor(*server, [&] {
+        for (const auto& s : ListeningSocketReader::ofProcess(pid, "", false))
+            if (s.port == port) return true;
+        return false;
+    });
+    return listening ? std::move(server) : nullptr;
+}
+
+// The Ports list, searched down to three servers of the test's own, is
+// refreshed while listeners above a row come and go; a click on the row's
+// Stop… where it is drawn reaches the app just after the list laid itself
+// out anew (before anything else is handled, as on a busy machine): each
+// question names that row's pid. Through a refresh under the open question,
+// confirming ends that server alone.
+TEST_F(ComposedApp, APortsRowsStopAsksAboutItsOwnProcessWhileListenersAboveItComeAndGo)
+{
+    if (!test::onPath("python3")) GTEST_SKIP() << "The listeners are python3 servers; this machine has no python3.";
+    auto block = PortBlock::take();
+    ASSERT_TRUE(block) << "no block of free loopback ports";
+    auto target = pythonListener(block->port(3));
+    ASSERT_TRUE(target);
+    const pid_t pid = target->pid();
+
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    app.navigation().setSection(ZentrolSection::ports);
+    MainWindow* window = mainWindow(app);
+    ASSERT_TRUE(window);
+    test::activate(window);
+    auto* view = qobject_cast<PortsView*>(window->sectionView());
+    ASSERT_TRUE(view);
+    auto* search = view->findChild<QLineEdit*>();
+    ASSERT_TRUE(search);
+    search->setFocus();
+    QTest::keyClicks(search, QString::fromStdString(block->prefix));
+    const auto rowOf = [&](pid_t of) -> PortRowView* {
+        for (PortRowView* row : view->rows())
+            if (row->socket().pid == of) return row;
+        return nullptr;
+    };
+    // A scan taken now, as the section's own every five seconds.
+    const auto scanned = [&] {
+        bool done = false;
+        PortScanner::shared().scan(app.monitor(), [&] { done = true; });
+        return test::waitUntil([&] { return done; }, 30000);
+    };
+    const auto ticked = [&] {
+        bool done = false;
+        app.monitor().tick(true, [&] { done = true; });
+        return test::waitUntil([&] { return done; }, 30000);
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return (ticked() && scanned() && rowOf(pid)); }, 60000));
+    PortRowView* row = rowOf(pid);
+    auto* stop = row->findChild<HalvoraButton*>();
+    ASSERT_TRUE(stop);
+    const DrawnPlace drawn(stop);
+    ASSERT_TRUE(test::waitUntil([&] { return drawn.centre().has_value(); }));
+    const QString asksAbout = QStringLiteral("PID %1,").arg(pid);
+
+    std::unique_ptr<test::ChildProcess> above[2];
+    int moved = 0;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        // A listener above it comes or goes, and the monitor sees it.
+        auto& listener = above[round % 2];
+        if (listener) listener.reset();
+        else {
+            listener = pythonListener(block->port(1 + round % 2));
+            ASSERT_TRUE(listener);
+        }
+        ASSERT_TRUE(ticked());
+        // The click is on its way as the next refresh lays the list out.
+        const QPoint before = stop->mapTo(window, stop->rect().center());
+        bool clicked = false;
+        QMetaObject::Connection once;
+        once = QObject::connect(&PortScanner::shared(), &PortScanner::changed, view, [&] {
+            QObject::disconnect(once);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (stop->mapTo(window, stop->rect().center()) != before) ++moved;
+            ASSERT_TRUE(drawn.centre());
+            // Through the window, as a click on the screen: it goes to what lies there now.
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, *drawn.centre());
+            clicked = true;
+        });
+        ASSERT_TRUE(scanned());
+        QObject::disconnect(once);
+        if (!clicked) continue;  // the section's own scan had shown it already
+        ConfirmationAlert* asked = view->stopConfirmation().dialog();
+        ASSERT_TRUE(asked) << "the click reached no Stop\u2026";
+        EXPECT_TRUE(asked->message().contains(asksAbout)) << asked->title().toStdString() << " "
+                                                          << asked->message().toStdString();
+        view->stopConfirmation().cancel();
+    }
+    EXPECT_GT(moved, 0) << "the row never moved under the click";
+
+    // Asked again, a refresh under the open question, then Quit.
+    QTest::mouseClick(stop, Qt::LeftButton);
+    ConfirmationAlert* asked = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (asked = view->stopConfirmation().dialog()); }));
+    EXPECT_TRUE(asked->message().contains(asksAbout)) << asked->message().toStdString();
+    auto& listener = above[0];
+    if (listener) listener.reset();
+    else listener = pythonListener(block->port(1));
+    ASSERT_TRUE(ticked() && scanned());
+    ASSERT_EQ(view->stopConfirmation().dialog(), asked);
+    QTest::mouseClick(drawnButton(asked, QStringLiteral("Quit")), Qt::LeftButton);
+    EXPECT_EQ(target->endingSignal(), SIGTERM);
+    for (const auto& other : above) {
+        if (!other) continue;
+        EXPECT_TRUE(test::runsOrSleeps(other->pid())) << "another row's server, " << test::processState(other->pid());
+    }
 }
 
 }  // namespace

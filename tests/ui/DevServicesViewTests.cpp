@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -1061,6 +1062,78 @@ TEST(ProjectsView, StopGoesThroughTheSharedConfirmationWithTheListedStartTime)
             EXPECT_EQ(child.endingSignal(), SIGTERM);
         }
     }
+}
+
+// A server row's Stop pressed before a refresh and released after it (a
+// scan that brings the server's new figures, then a tick) is a click on that
+// row: the question names its process, with the start time its row was
+// listed with, not whatever a later scan found under the pid.
+TEST(ProjectsView, AStopPressedBeforeARefreshAndReleasedAfterItAsksAboutTheRowsServer)
+{
+    test::ChildProcess child({"sleep", "60"});
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(test::waitFor(child, [&] { return LiveProcessIdentity::read(child.pid()).has_value(); }));
+    const auto identity = *LiveProcessIdentity::read(child.pid());
+    test::MonitorRig rig;
+    showRows(rig, {rowOf(child.pid(), "sleep", rig.monitor->currentUID(), "/usr/bin/sleep")});
+    ZentrolNavigation nav;
+    PortScanner scanner;
+    DockerMonitor docker([] { return std::optional<DockerSocketCandidate>(); });
+    ProjectsView view(*rig.monitor, nav, scanner, docker);
+    view.resize(900, 520);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    // The section's own first pass, shown, scans this machine and groups
+    // what it found (no server of a project): it goes first, so that it
+    // never replaces the projects below.
+    ASSERT_TRUE(spinUntil([&] { return scanner.lastScan().has_value(); }));
+    for (int i = 0; i < 3; ++i) {
+        QThreadPool::globalInstance()->waitForDone(5000);
+        QCoreApplication::processEvents();
+    }
+    const auto listed = [&](double cpu) {
+        DevProcess server{child.pid(), "sleep", DevServerKind::node, "/home/ann/code/shop", {3000}, cpu, 24'000'000,
+                          identity.startTime};
+        return std::vector<DevProject>{DevProject{"/home/ann/code/shop", "shop", {server}}};
+    };
+    view.setProjects(listed(1.0));
+    QCoreApplication::processEvents();
+    QPointer<dev::SymbolButton> stop;
+    for (auto* button : view.findChildren<dev::SymbolButton*>())
+        if (button->toolTip() == "Stop sleep (asks first)" && button->isVisible()) stop = button;
+    ASSERT_TRUE(stop);
+    // Where the user sees it, once the section has settled.
+    QPoint at;
+    for (int same = 0, i = 0; same < 3 && i < 200; ++i) {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(stop) << "the row was made anew while nothing it shows changed";
+        const QPoint now = stop->mapTo(&view, stop->rect().center());
+        same = now == at ? same + 1 : 0;
+        at = now;
+    }
+    ASSERT_EQ(view.childAt(at), stop.data());
+
+    QTest::mousePress(view.windowHandle(), Qt::LeftButton, {}, at);
+    // A later scan finds another process under the pid; the grouping of it
+    // isn't in yet. Then the grouped scan and a tick, and what they left
+    // for deletion goes.
+    auto later = identity;
+    later.startTime = later.startTime->addingTimeInterval(30);
+    scanner.beginScan();
+    scanner.publish({{}, {}, {{child.pid(), later}}});
+    view.setProjects(listed(2.5));
+    showRows(rig, {rowOf(child.pid(), "sleep", rig.monitor->currentUID(), "/usr/bin/sleep")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::mouseRelease(view.windowHandle(), Qt::LeftButton, {}, at);
+
+    SignalConfirmation& confirmation = view.stopConfirmation();
+    ASSERT_TRUE(confirmation.pending()) << "the click was lost in the refresh";
+    EXPECT_EQ(confirmation.pending()->pid, child.pid());
+    EXPECT_EQ(confirmation.pending()->startTime, identity.startTime) << "the row's process, as listed";
+    ASSERT_TRUE(confirmation.dialog());
+    EXPECT_EQ(confirmation.dialog()->title(), QString::fromUtf8("Quit \xE2\x80\x9Csleep\xE2\x80\x9D?"));
+    confirmation.confirm();
+    EXPECT_EQ(child.endingSignal(), SIGTERM);
 }
 
 TEST(IdleStopSheet, TitlesFollowTheChecksAndTheRowsNameTheirProjects)

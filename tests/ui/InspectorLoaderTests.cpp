@@ -253,7 +253,7 @@ TEST(ProcessDetailLoader, ANewStartTimeLoadsAfreshAndDropsTheOldReading)
         d.openFileTotal = r.showFiles ? 400 : 1;
         return d;
     };
-    readers.facts = [](int32_t, const std::optional<std::string>&) { return InspectorV3Facts{}; };
+    readers.facts = [](const InspectorDetailsRequest&) { return InspectorV3Facts{}; };
     readers.cpuTime = [](int32_t) { return std::optional<CPUTimeSplit>(CPUTimeSplit(1.0, 2.0)); };
     ProcessDetailLoader model(readers);
 

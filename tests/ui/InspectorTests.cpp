@@ -331,7 +331,7 @@ ProcessDetailLoader::Readers instantReaders(InspectorDetails details = {}, Inspe
 {
     return {[details](const InspectorDetailsRequest&) { return details; },
             [](InspectorDetails previous, const InspectorDetailsRequest&) { return previous; },
-            [facts](int32_t, const std::optional<std::string>&) { return facts; },
+            [facts](const InspectorDetailsRequest&) { return facts; },
             [](int32_t) { return std::optional<CPUTimeSplit>(); }};
 }
 

@@ -49,8 +49,15 @@ TEST(PendingSignalTexts, TitlesButtonsAndRoles)
     }
 }
 
+PendingSignal suspended(PendingSignal request)
+{
+    request.isSuspended = true;
+    return request;
+}
+
 TEST(PendingSignalTexts, Messages)
 {
+    const std::string resumes = " It is suspended: Zentrol resumes it so that it can quit.";
     const std::vector<PendingSignal::Member> three{
         {2, "small", {}, 1'000},
         {3, "none", {}, std::nullopt},
@@ -87,6 +94,21 @@ TEST(PendingSignalTexts, Messages)
          "SIGUSR2 to PID 9. Its meaning depends on the program; unless it handles the signal, it exits."},
         {"int", PendingSignal::ofSignal(9, "x", ProcessSignal::interrupt, {}),
          "SIGINT to PID 9. The same as pressing Control-C in Terminal. Most programs stop."},
+        // A process Zentrol paused is resumed by what ends it, and told so;
+        // a group's message speaks of several, and what ends nothing is as it was.
+        {"suspended quit", suspended(quitOf({})),
+         "Zentrol sends SIGTERM to PID 812, asking it to exit cleanly." + resumes},
+        {"suspended app quit", suspended(quitOf({}, true)),
+         "Zentrol asks the app to quit, as if you chose Quit from its menu. It may ask to save changes." + resumes},
+        {"suspended force", suspended(quitOf({}, false, PendingSignal::Kind::forceQuit)),
+         "The process (PID 812) is killed immediately with SIGKILL. Unsaved changes will be lost." + resumes},
+        {"suspended hangup", suspended(PendingSignal::ofSignal(9, "x", ProcessSignal::hangup, {})),
+         "SIGHUP to PID 9. Many servers reload their configuration on SIGHUP; other programs exit." + resumes},
+        {"suspended information request", suspended(PendingSignal::ofSignal(9, "x", ProcessSignal::info, {})),
+         "SIGINFO to PID 9. Asks the program to print its status, like Control-T in Terminal. Most ignore it."},
+        {"suspended group", suspended(quitOf({{2, "a", {}, std::nullopt}})), "2 processes will close."},
+        {"suspended resume", suspended(PendingSignal::of(PendingSignal::Kind::resume, 9, "x", {})),
+         "Zentrol sends SIGCONT to PID 9 so it continues running."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@ const auto& mac = ProcessSafety::Profile::macOSProfile();
 const auto& linux = ProcessSafety::Profile::linuxProfile();
 constexpr uint32_t me = 501;
 constexpr int32_t own = 900;
+constexpr auto kernel = ProcessSafety::Runs::kernelCode;
 
 struct SuspendCase {
     int32_t pid;
@@ -17,12 +18,14 @@ struct SuspendCase {
     uint32_t uid;
     uint32_t currentUID;
     std::optional<std::string> refusal;
+    ProcessSafety::Runs runs = ProcessSafety::Runs::program;
 };
 
 void expectSuspend(const std::vector<SuspendCase>& cases, const ProcessSafety::Profile& profile)
 {
     for (const auto& c : cases)
-        EXPECT_EQ(ProcessSafety::suspendRefusal(c.pid, c.name, c.path, c.uid, c.currentUID, own, profile), c.refusal)
+        EXPECT_EQ(ProcessSafety::suspendRefusal(c.pid, c.name, c.path, c.runs, c.uid, c.currentUID, own, profile),
+                  c.refusal)
             << c.name;
 }
 
@@ -57,9 +60,13 @@ TEST(ProcessSafetyTest, SuspendUnderTheLinuxProfile)
         {4322, "node", "/usr/bin/node", me, me, std::nullopt},
         {4323, "rsync", "/usr/bin/rsync", me, me, std::nullopt},
         {1, "systemd", "/usr/lib/systemd/systemd", 0, me, "systemd is part of the operating system."},
-        {2, "kthreadd", std::nullopt, 0, me, "kthreadd belongs to another user or the system."},
-        {77, "kworker/0:1", std::nullopt, 0, me, "kworker/0:1 belongs to another user or the system."},
-        {77, "kworker/0:1", std::nullopt, 0, 0, "kworker/0:1 is part of the operating system."},
+        {2, "kthreadd", std::nullopt, 0, me, "kthreadd belongs to another user or the system.", kernel},
+        {77, "kworker/0:1", std::nullopt, 0, me, "kworker/0:1 belongs to another user or the system.", kernel},
+        {77, "kworker/0:1", std::nullopt, 0, 0, "kworker/0:1 is part of the operating system.", kernel},
+        // A program whose main thread has exited while its other threads run
+        // shows no executable: it is still a program, root's or not.
+        {78, "worker", std::nullopt, 0, 0, std::nullopt},
+        {79, "worker", std::nullopt, me, me, std::nullopt},
         {600, "sshd", "/usr/sbin/sshd", 0, me, "sshd belongs to another user or the system."},
         {601, "cron", "/usr/sbin/cron", 0, 0, "cron is a macOS system process."},
         {602, "journald", "/usr/lib/systemd/systemd-journald", 0, 0, "journald is a macOS system process."},

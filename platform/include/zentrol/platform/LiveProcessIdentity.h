@@ -13,8 +13,12 @@ namespace zentrol {
 struct LiveProcessIdentity {
     std::optional<Date> startTime;  // to the microsecond, the same in every run
     std::string name;               // the kernel's command name
-    std::optional<std::string> path;  // absent when the executable link can't be read
-    uint32_t uid = 0;                 // effective user
+    // Absent when the executable link can't be read; one whose main thread
+    // has exited is read through a live thread.
+    std::optional<std::string> path;
+    uint32_t uid = 0;  // effective user
+    // It runs the kernel's own code, no program: a kernel thread.
+    bool kernelThread = false;
 
     // None for a pid below 1, one that names no process, and one whose
     // process has ended (a zombie not yet reaped, or one on its way out):
