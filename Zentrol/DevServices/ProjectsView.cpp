@@ -356,7 +356,7 @@ public:
         setObjectName(QStringLiteral("projectFolder"));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
-        setToolTip(QStringLiteral("Reveal in Finder"));
+        setToolTip(QStringLiteral("Reveal in File Manager"));
         setAccessibleName(text);
         setFixedHeight(18);
         setMouseTracking(true);
