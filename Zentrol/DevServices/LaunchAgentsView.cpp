@@ -118,7 +118,7 @@ void LaunchItemRow::paintEvent(QPaintEvent*)
     p.setPen(color(this, Token::textTertiary));
     p.drawText(QRectF(trailingRight - trailingW, 6, trailingW, 19), Qt::AlignRight | Qt::AlignVCenter, owner);
     p.setFont(stateFont);
-    p.setPen(stateColor);
+    p.setPen(enabled ? levelText(this, StatusLevel::normal) : stateColor);
     p.drawText(QRectF(trailingRight - trailingW, 25, trailingW, 18), Qt::AlignRight | Qt::AlignVCenter, state);
 
     const qreal left = 42;

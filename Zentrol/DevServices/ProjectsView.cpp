@@ -954,7 +954,7 @@ IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<Dev
     v->addWidget(scroll, 1);
 
     error_ = new Text(QString(), HalvoraType::Style::footnote, Token::text, this);
-    error_->setColor([](const QWidget* w) { return criticalLevel(w); });
+    error_->setColor([](const QWidget* w) { return levelText(w, StatusLevel::critical); });
     error_->setWrapWidth(448);
     error_->hide();
     auto* errorRow = new QHBoxLayout;
