@@ -213,14 +213,17 @@ double faintestTextOn(const QWidget* where, QRgb behind)
     return contrast(HUDTheme::of(where).textTertiary().rgb() | 0xFF000000u, behind);
 }
 
+// The words that say a state in a status colour.
+const QStringList statusWords{"Normal", "Elevated", "High", "Enabled"};
+
 // What text painted in `top` (read by test::painted just before `image`)
-// must reach: a status word 4.5:1, any other text at least the theme's
-// faintest text level on the same fill.
+// must reach: a status word 4.5:1, any other text (unless `onlyStatus`) at
+// least the theme's faintest text level on the same fill.
 void expectPaintedTextsRead(const std::vector<test::PaintedText>& texts, QWidget* top, const QImage& image,
-                            const std::string& where)
+                            const std::string& where, bool onlyStatus = false)
 {
-    static const QStringList statusWords{"Normal", "Elevated", "High"};
     for (const test::PaintedText& text : texts) {
+        if (onlyStatus && !statusWords.contains(text.text.trimmed())) continue;
         if (text.text.trimmed().isEmpty() || text.box.width() < 2) continue;
         const QRectF box = text.box & QRectF(QPointF(0, 0), QSizeF(top->size()));
         if (box.width() < 2 || box.height() < 4 || !shows(image, box.center())) continue;
@@ -230,6 +233,12 @@ void expectPaintedTextsRead(const std::vector<test::PaintedText>& texts, QWidget
         EXPECT_GE(r.contrast, least) << where << (status ? " status word \"" : " \"") << text.text.toStdString()
                                      << "\": " << r.said();
     }
+}
+
+void expectStatusWordsRead(const std::vector<test::PaintedText>& texts, QWidget* top, const QImage& image,
+                           const std::string& where)
+{
+    expectPaintedTextsRead(texts, top, image, where, true);
 }
 
 // What each tile showed when the image was rendered: read right after it,
@@ -498,15 +507,17 @@ TEST_F(AppearanceGallery, EverySectionItsFieldsMenusAndDialogsReadInLightAndDark
         for (const test::Look& look : test::looks) {
             SCOPED_TRACE(look.name);
             showLook(look);
-            const QImage image = test::render(window, look.ratio);
+            const test::Painted drawn = test::painted(window);
+            const QImage image = test::renderAsIs(window, look.ratio);
             test::saveSnapshot(image, QString::fromStdString("appearance-" + sectionName + "-" + look.name + ".png"));
             const QRectF area = placeIn(view, window);
             EXPECT_LT(shareOf(image, area, toolkitGreys(look.dark)), 0.02)
                 << "the section paints the toolkit's grey";
             const Reading behind = read(image, area);
             EXPECT_EQ(isDarkColor(behind.behind), look.dark) << "section background " << hex(behind.behind).toStdString();
-            // Its notes in the theme's own text levels.
+            // Its notes in the theme's own text levels, its status words at 4.5:1.
             expectNotesRead(window, image, sectionName);
+            expectStatusWordsRead(drawn.texts, window, image, sectionName);
 
             for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
                 if (!field->isVisible() || field->width() < 20 || field->isReadOnly()) continue;
