@@ -406,6 +406,8 @@ protected:
     {
         HalvoraThemeStore::shared().setMode(HalvoraAppearanceMode::system);
         HalvoraThemeStore::shared().setThemeID(std::string(HalvoraTheme::systemID));
+        // The status colours a test chose stay the process's until an app reads its settings.
+        HUDAppearance::setCurrent({});
         OnboardingWindowHost::shared().finish();
     }
 
