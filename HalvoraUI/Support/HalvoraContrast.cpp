@@ -11,23 +11,24 @@ namespace HalvoraContrast {
 
 namespace {
 
-double channel(float value)
+double contrastChannel(float value)
 {
     const double c = value;
     return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-}  // namespace
-
-double luminance(const QColor& color)
+double relativeLuminance(const QColor& color)
 {
     const QColor c = color.toRgb();
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    return 0.2126 * contrastChannel(c.redF()) + 0.7152 * contrastChannel(c.greenF()) +
+           0.0722 * contrastChannel(c.blueF());
 }
+
+}  // namespace
 
 double ratio(const QColor& a, const QColor& b)
 {
-    const double la = luminance(a), lb = luminance(b);
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 

@@ -12,7 +12,11 @@
 
 namespace zentrol {
 
-QColor HalvoraStyle::indicatorEdge(const QPalette& palette)
+namespace {
+
+// The edge of an empty box or ring drawn with `palette`: its text colour, as
+// faint as still reads on the window, the field and a menu's fill.
+QColor indicatorEdge(const QPalette& palette)
 {
     const QColor field = palette.color(QPalette::Base);
     // A menu draws its items on its field colour made a little lighter.
@@ -20,6 +24,8 @@ QColor HalvoraStyle::indicatorEdge(const QPalette& palette)
                                     {palette.color(QPalette::Window), field, field.lighter(108)},
                                     HalvoraContrast::graphic * HalvoraContrast::thinMargin);
 }
+
+}  // namespace
 
 void HalvoraStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                  const QWidget* widget) const
@@ -71,26 +77,26 @@ void HalvoraStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
 
 namespace {
 
-int holders = 0;
-QPointer<QStyle> found;
+int styleHolders = 0;
+QPointer<QStyle> foundStyle;
 
 }  // namespace
 
 HalvoraStyleHolder::HalvoraStyleHolder()
 {
-    if (holders++ > 0 || !qApp) return;
+    if (styleHolders++ > 0 || !qApp) return;
     // The style found stays alive to come back: the application deletes only
     // the style it owns when another takes its place.
-    found = QApplication::style();
-    if (found) found->setParent(nullptr);
+    foundStyle = QApplication::style();
+    if (foundStyle) foundStyle->setParent(nullptr);
     QApplication::setStyle(new HalvoraStyle);
 }
 
 HalvoraStyleHolder::~HalvoraStyleHolder()
 {
-    if (--holders > 0 || !qApp) return;
-    if (found) QApplication::setStyle(found);
-    found = nullptr;
+    if (--styleHolders > 0 || !qApp) return;
+    if (foundStyle) QApplication::setStyle(foundStyle);
+    foundStyle = nullptr;
 }
 
 }  // namespace zentrol

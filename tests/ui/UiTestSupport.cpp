@@ -305,8 +305,6 @@ Painted painted(QWidget* widget)
     return {device.engine.texts, device.engine.marks};
 }
 
-std::vector<PaintedMark> paintedMarks(QWidget* widget) { return painted(widget).marks; }
-
 QImage renderAsIs(QWidget* widget, qreal devicePixelRatio)
 {
     QImage image((QSizeF(widget->size()) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);

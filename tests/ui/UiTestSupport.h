@@ -122,9 +122,8 @@ struct PaintedMark {
     QRectF box;
     QColor fill;
 };
-// Every filled ellipse `widget` and the children it shows paint, in paint order.
-std::vector<PaintedMark> paintedMarks(QWidget* widget);
-// Both at once, from one painting.
+// The texts and the filled ellipses `widget` and the children it shows
+// paint, in paint order, from one painting.
 struct Painted {
     std::vector<PaintedText> texts;
     std::vector<PaintedMark> marks;

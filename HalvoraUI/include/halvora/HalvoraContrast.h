@@ -20,8 +20,6 @@ inline constexpr double graphic = 3.0;
 // the middle of its stroke: what is drawn thin aims this much higher.
 inline constexpr double thinMargin = 1.2;
 
-// The relative luminance of an opaque colour.
-double luminance(const QColor& color);
 // The contrast ratio of two opaque colours, from 1 to 21.
 double ratio(const QColor& a, const QColor& b);
 // `color` with its alpha composited over an opaque `under`.

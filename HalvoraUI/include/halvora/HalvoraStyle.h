@@ -14,10 +14,6 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
-
-    // The edge of an empty box or ring drawn with `palette`: its text colour,
-    // as faint as still reads on the window, the field and a menu's fill.
-    static QColor indicatorEdge(const QPalette& palette);
 };
 
 // Makes the kit's style the application's while any holder lives, and puts
