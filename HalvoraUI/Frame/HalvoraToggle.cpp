@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraThemeColor.h"
 #include "halvora/HalvoraType.h"
 #include "halvora/SoftGlass.h"
@@ -72,6 +73,15 @@ void HalvoraToggle::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(track, trackHeight / 2, trackHeight / 2);
+    if (on < 1) {
+        // Off, the track's edge shows the switch on any fill it sits on.
+        QColor edge = HalvoraContrast::controlEdge(this);
+        edge.setAlphaF(static_cast<float>(edge.alphaF() * (1 - on)));
+        p.setPen(QPen(edge, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), trackHeight / 2 - 0.5, trackHeight / 2 - 0.5);
+        p.setPen(Qt::NoPen);
+    }
     const qreal knob = trackHeight - 4;
     const qreal x = track.left() + 2 + (trackWidth - 4 - knob) * knob_.value();
     p.setBrush(QColor(0, 0, 0, 40));

@@ -21,11 +21,11 @@ SoftDockTextField::SoftDockTextField(const QString& placeholder, std::function<v
 
 void SoftDockTextField::followEnvironment()
 {
-    const bool dark = HalvoraEnvironment::of(this).isDark();
+    const HalvoraEnvironment env = HalvoraEnvironment::of(this);
     QPalette p = palette();
     p.setColor(QPalette::Base, Qt::transparent);
-    p.setColor(QPalette::Text, HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, dark));
-    p.setColor(QPalette::PlaceholderText, HalvoraLabel::toneColor(HalvoraLabel::Tone::tertiary, dark));
+    p.setColor(QPalette::Text, HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, env));
+    p.setColor(QPalette::PlaceholderText, HalvoraLabel::toneColor(HalvoraLabel::Tone::tertiary, env));
     if (p != palette()) setPalette(p);
 }
 

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "halvora/HalvoraSystemColor.h"
+#include "halvora/HalvoraTheme.h"
+#include "halvora/HalvoraThemeColor.h"
 #include "halvora/HalvoraType.h"
 
 namespace zentrol {
@@ -15,7 +17,7 @@ HalvoraLabel::HalvoraLabel(const QString& text, const QFont& font, Tone tone, QW
     : QWidget(parent), text_(text)
 {
     setFont(font);
-    setColor([tone](const HalvoraEnvironment& env) { return toneColor(tone, env.isDark()); });
+    setColor([tone](const HalvoraEnvironment& env) { return toneColor(tone, env); });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -35,6 +37,19 @@ QColor HalvoraLabel::toneColor(Tone tone, bool dark)
     case Tone::primary: return HalvoraSystemColor::color(Role::label, dark);
     case Tone::secondary: return HalvoraSystemColor::color(Role::secondaryLabel, dark);
     case Tone::tertiary: return HalvoraSystemColor::color(Role::tertiaryLabel, dark);
+    }
+    return {};
+}
+
+QColor HalvoraLabel::toneColor(Tone tone, const HalvoraEnvironment& env)
+{
+    // The theme's own text levels, so a note reads as the theme's text does.
+    using Token = HalvoraThemeColor::Token;
+    const HalvoraPalette palette = HalvoraTheme::theme(env.themeID).palette(env.isDark());
+    switch (tone) {
+    case Tone::primary: return HalvoraThemeColor::color(Token::text, palette);
+    case Tone::secondary: return HalvoraThemeColor::color(Token::textSecondary, palette);
+    case Tone::tertiary: return HalvoraThemeColor::color(Token::textTertiary, palette);
     }
     return {};
 }

@@ -51,8 +51,8 @@ int HalvoraScrollStyle::pixelMetric(PixelMetric metric, const QStyleOption* opti
     switch (metric) {
     case PM_ScrollBarExtent: return extent;
     case PM_ScrollBarSliderMin: return minimumHandleLength;
-    // Laid over the content: the viewport keeps its whole width.
-    case PM_ScrollView_ScrollBarOverlap: return extent;
+    // Beside the content: the viewport gives the bar its strip.
+    case PM_ScrollView_ScrollBarOverlap: return 0;
     case PM_ScrollView_ScrollBarSpacing: return 0;
     default: return QProxyStyle::pixelMetric(metric, option, widget);
     }

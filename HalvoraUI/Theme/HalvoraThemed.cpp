@@ -70,7 +70,7 @@ QPalette HalvoraThemed::qtPalette(const HalvoraPalette& palette, std::optional<Q
 }
 
 HalvoraApplicationThemed::HalvoraApplicationThemed(HalvoraThemeStore& store)
-    : store_(store), found_(QApplication::palette())
+    : store_(store), found_(QApplication::palette()), style_(std::make_unique<HalvoraStyleHolder>())
 {
     connect(&store_, &HalvoraThemeStore::themeIDChanged, this, &HalvoraApplicationThemed::update);
     connect(&store_, &HalvoraThemeStore::modeChanged, this, &HalvoraApplicationThemed::update);
@@ -79,7 +79,11 @@ HalvoraApplicationThemed::HalvoraApplicationThemed(HalvoraThemeStore& store)
     update();
 }
 
-HalvoraApplicationThemed::~HalvoraApplicationThemed() { QApplication::setPalette(found_); }
+HalvoraApplicationThemed::~HalvoraApplicationThemed()
+{
+    style_.reset();
+    QApplication::setPalette(found_);
+}
 
 void HalvoraApplicationThemed::update()
 {

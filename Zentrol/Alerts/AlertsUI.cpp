@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QtMath>
 
+#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraSymbol.h"
 #include "halvora/HalvoraThemeColor.h"
@@ -312,9 +313,8 @@ void CheckRow::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(tick);
     } else {
-        QColor border = c.text;
-        border.setAlphaF(c.increasedContrast ? 0.6 : 0.35);
-        painter.setPen(QPen(border, 1));
+        // Empty, the box's edge still reads on the card (3:1).
+        painter.setPen(QPen(HalvoraContrast::controlEdge(this, c.increasedContrast ? 0.6 : 0.35), 1));
         painter.setBrush(c.dark ? c.elevated : QColor(Qt::white));
         painter.drawRoundedRect(box, 3.5, 3.5);
     }

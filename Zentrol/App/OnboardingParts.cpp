@@ -14,6 +14,7 @@
 #include "Zentrol/Common/Spinner.h"
 #include "halvora/HalvoraAppIcon.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraOnboardingPresenter.h"
@@ -29,6 +30,23 @@ using Token = HalvoraThemeColor::Token;
 
 // The kit's accent, as its buttons and pills draw it.
 QColor accent(const QWidget* w) { return HalvoraEnvironment::of(w).accent.dark; }
+
+// A symbol's or a dot's colour on what is behind it: the same hue, lighter
+// or darker only as far as a small graphic needs to read (3:1).
+QColor readableMark(const QColor& ink, const QColor& behind)
+{
+    return HalvoraContrast::readable(ink, behind, HalvoraContrast::graphic * HalvoraContrast::thinMargin);
+}
+
+QColor windowFill(const QWidget* w) { return HalvoraThemeColor::resolve(Token::background, w); }
+
+// What a status row's card lays over the window.
+QColor rowFill(const QWidget* w)
+{
+    QColor fill = HalvoraThemeColor::resolve(Token::textSecondary, w);
+    fill.setAlphaF(fill.alphaF() * 0.08);
+    return fill;
+}
 
 HalvoraLabel* label(const QString& text, HalvoraType::Style style, HalvoraLabel::Tone tone = HalvoraLabel::Tone::primary,
                     int wrap = 0)
@@ -89,9 +107,16 @@ void OnboardingSymbol::setName(const QString& name)
 
 void OnboardingSymbol::paintEvent(QPaintEvent*)
 {
+    // On the window, or on the card of the status row it is in.
+    QColor behind = windowFill(this);
+    for (const QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (dynamic_cast<const StatusRow*>(w)) {
+            behind = HalvoraContrast::over(behind, rowFill(w));
+            break;
+        }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    HalvoraSymbol::paint(p, name_, QRectF(rect()), pointSize_, color(this));
+    HalvoraSymbol::paint(p, name_, QRectF(rect()), pointSize_, readableMark(color(this), behind));
 }
 
 OnboardingSwitch::OnboardingSwitch(const QString& accessibleName, const QString& help, QWidget* parent) : QWidget(parent)
@@ -134,9 +159,11 @@ void OnboardingSwitch::paintEvent(QPaintEvent*)
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
     QColor off = HalvoraThemeColor::resolve(Token::textSecondary, this);
     off.setAlphaF(off.alphaF() * 0.3);
-    p.setPen(Qt::NoPen);
+    // Off, its edge shows the switch on the window (3:1).
+    p.setPen(on_ ? QPen(Qt::NoPen) : QPen(HalvoraContrast::controlEdge(this), 1));
     p.setBrush(on_ ? accent(this) : off);
-    p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    p.drawRoundedRect(on_ ? track : track.adjusted(0.5, 0.5, -0.5, -0.5), track.height() / 2, track.height() / 2);
+    p.setPen(Qt::NoPen);
     const qreal knob = track.height() - 4;
     const qreal x = on_ ? track.right() - 2 - knob : track.left() + 2;
     p.setBrush(Qt::white);
@@ -249,10 +276,8 @@ void StatusRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = HalvoraThemeColor::resolve(Token::textSecondary, this);
-    fill.setAlphaF(fill.alphaF() * 0.08);
     p.setPen(Qt::NoPen);
-    p.setBrush(fill);
+    p.setBrush(rowFill(this));
     p.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
@@ -380,10 +405,12 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        QColor other = HalvoraThemeColor::resolve(Token::textSecondary, this);
-        other.setAlphaF(other.alphaF() * 0.35);
+        // Every dot reads on the window (3:1); the current one in the accent.
+        const QColor behind = windowFill(this);
+        const QColor other = HalvoraContrast::atLeast(HalvoraThemeColor::resolve(Token::textSecondary, this), 0.35,
+                                                      {behind}, HalvoraContrast::graphic * HalvoraContrast::thinMargin);
         for (int i = 0; i < count_; ++i) {
-            p.setBrush(i == page_ ? accent(this) : other);
+            p.setBrush(i == page_ ? readableMark(accent(this), behind) : other);
             p.drawEllipse(QRectF(i * 13, 0, 7, 7));
         }
     }

@@ -37,9 +37,15 @@ QColor stroke(const QWidget* widget)
 
 qreal strokeWidth(const QWidget* widget) { return HalvoraEnvironment::of(widget).increasedContrast ? 1.0 : 0.5; }
 
-QColor normalLevel(const QWidget* widget) { return isDark(widget) ? QColor(0x4c, 0xd1, 0x7a) : QColor(0x1e, 0x8e, 0x3e); }
-QColor elevatedLevel(const QWidget* widget) { return isDark(widget) ? QColor(0xff, 0xb3, 0x40) : QColor(0xb2, 0x5e, 0x00); }
-QColor criticalLevel(const QWidget* widget) { return isDark(widget) ? QColor(0xff, 0x6b, 0x61) : QColor(0xc6, 0x28, 0x28); }
+QColor normalLevel(const QWidget* widget) { return HUDTheme::of(widget).levelColor(StatusLevel::normal); }
+QColor elevatedLevel(const QWidget* widget) { return HUDTheme::of(widget).levelColor(StatusLevel::elevated); }
+QColor criticalLevel(const QWidget* widget) { return HUDTheme::of(widget).levelColor(StatusLevel::critical); }
+
+QColor levelText(const QWidget* widget, StatusLevel level)
+{
+    const HUDTheme theme = HUDTheme::of(widget);
+    return theme.levelTextColor(level, theme.surface());
+}
 
 QFont typeFont(HalvoraType::Style style, bool tabular)
 {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/common/StatusLevel.h"
 #include "halvora/HalvoraThemeColor.h"
 #include "halvora/HalvoraType.h"
 
@@ -26,9 +27,12 @@ QColor color(const QWidget* widget, Token token);
 QColor stroke(const QWidget* widget);
 qreal strokeWidth(const QWidget* widget);
 // Status colours that stay legible on both appearances.
-QColor normalLevel(const QWidget* widget);    // green: enabled, healthy
-QColor elevatedLevel(const QWidget* widget);  // amber: reachable, attention
-QColor criticalLevel(const QWidget* widget);  // red: failures
+// The user's status colours, as the main window draws them.
+QColor normalLevel(const QWidget* widget);    // enabled, healthy
+QColor elevatedLevel(const QWidget* widget);  // reachable, attention
+QColor criticalLevel(const QWidget* widget);  // failures
+// A status colour for a word on a card, made to read (4.5:1).
+QColor levelText(const QWidget* widget, StatusLevel level);
 bool isDark(const QWidget* widget);
 
 QFont typeFont(HalvoraType::Style style, bool tabular = false);

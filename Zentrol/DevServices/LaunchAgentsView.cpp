@@ -83,7 +83,7 @@ LaunchItemRow::LaunchItemRow(LaunchItem item, bool running, bool selected, QWidg
     : QWidget(parent), item_(std::move(item)), running_(running), selected_(selected)
 {
     setFixedHeight(50);
-    auto* button = new SymbolButton(QStringLiteral("folder"), QStringLiteral("Reveal %1 in Finder").arg(QString::fromStdString(item_.plistPath)), this);
+    auto* button = new SymbolButton(QStringLiteral("folder"), QStringLiteral("Reveal %1 in the file manager").arg(QString::fromStdString(item_.plistPath)), this);
     connect(button, &QAbstractButton::clicked, this, [this] { reveal(item_.plistPath); });
     reveal_ = button;
     setAccessibleName(QString::fromStdString(item_.label));
@@ -118,7 +118,7 @@ void LaunchItemRow::paintEvent(QPaintEvent*)
     p.setPen(color(this, Token::textTertiary));
     p.drawText(QRectF(trailingRight - trailingW, 6, trailingW, 19), Qt::AlignRight | Qt::AlignVCenter, owner);
     p.setFont(stateFont);
-    p.setPen(stateColor);
+    p.setPen(enabled ? levelText(this, StatusLevel::normal) : stateColor);
     p.drawText(QRectF(trailingRight - trailingW, 25, trailingW, 18), Qt::AlignRight | Qt::AlignVCenter, state);
 
     const qreal left = 42;
@@ -164,7 +164,7 @@ void LaunchItemRow::contextMenuEvent(QContextMenuEvent* event)
     auto* menu = new QMenu;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const LaunchItem item = item_;
-    menu->addAction(QStringLiteral("Reveal in Finder"), menu, [item] { reveal(item.plistPath); });
+    menu->addAction(QStringLiteral("Reveal in File Manager"), menu, [item] { reveal(item.plistPath); });
     menu->addAction(QStringLiteral("Copy Label"), menu,
                     [item] { QApplication::clipboard()->setText(QString::fromStdString(item.label)); });
     if (item.program)

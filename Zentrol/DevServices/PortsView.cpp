@@ -172,7 +172,7 @@ void PortRowView::paintEvent(QPaintEvent*)
     p.drawText(QRectF(l.endpoint.left(), top, l.endpoint.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
                elide(endFont, endpointLine(), l.endpoint.width(), Qt::ElideMiddle));
     p.setFont(footFont);
-    p.setPen(socket_.isLoopback() ? color(this, Token::textTertiary) : elevatedLevel(this));
+    p.setPen(socket_.isLoopback() ? color(this, Token::textTertiary) : levelText(this, StatusLevel::elevated));
     p.drawText(QRectF(l.endpoint.left(), top + lineH, l.endpoint.width(), footH), Qt::AlignLeft | Qt::AlignVCenter,
                elide(footFont, reachLine(), l.endpoint.width()));
 

@@ -392,7 +392,7 @@ public:
         setObjectName(QStringLiteral("projectFolder"));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
-        setToolTip(QStringLiteral("Reveal in Finder"));
+        setToolTip(QStringLiteral("Reveal in File Manager"));
         setAccessibleName(text);
         setFixedHeight(18);
         setMouseTracking(true);
@@ -990,7 +990,7 @@ IdleStopSheet::IdleStopSheet(std::vector<DevProcess> candidates, std::vector<Dev
     v->addWidget(scroll, 1);
 
     error_ = new Text(QString(), HalvoraType::Style::footnote, Token::text, this);
-    error_->setColor([](const QWidget* w) { return criticalLevel(w); });
+    error_->setColor([](const QWidget* w) { return levelText(w, StatusLevel::critical); });
     error_->setWrapWidth(448);
     error_->hide();
     auto* errorRow = new QHBoxLayout;

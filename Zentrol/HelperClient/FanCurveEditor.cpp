@@ -148,8 +148,8 @@ void FanCurveEditor::paintEvent(QPaintEvent*)
     const HalvoraEnvironment env = HalvoraEnvironment::of(this);
     const bool dark = env.isDark();
     const QColor accent = env.tintColor();
-    const QColor text = HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, dark);
-    const QColor tertiary = HalvoraLabel::toneColor(HalvoraLabel::Tone::tertiary, dark);
+    const QColor text = HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, env);
+    const QColor tertiary = HalvoraLabel::toneColor(HalvoraLabel::Tone::tertiary, env);
     const QRectF plot = plotRect();
     const auto x = [&](double t) { return plot.left() + plot.width() * (t - lowest) / span; };
     const auto y = [&](double f) { return plot.bottom() - plot.height() * f; };

@@ -125,7 +125,7 @@ InfoPlistSheet::InfoPlistSheet(const QString& title, const QString& bundlePath, 
     subtitle->setToolTip(title);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
-    auto* reveal = new InspectorButton(QStringLiteral("Reveal in Finder"));
+    auto* reveal = new InspectorButton(QStringLiteral("Reveal in File Manager"));
     connect(reveal, &QAbstractButton::clicked, this,
             [this] { DesktopActions::reveal((bundlePath_ + QStringLiteral("/Contents/Info.plist")).toStdString()); });
     header->addWidget(reveal);

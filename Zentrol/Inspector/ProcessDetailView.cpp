@@ -475,7 +475,7 @@ QWidget* ProcessDetailView::buildIdentity()
     if (details.launchItem) {
         auto* link = new InspectorButton(q(InspectorTexts::launchItemTitle(*details.launchItem)), {},
                                          InspectorButton::Look::link);
-        link->setToolTip(q("Reveal " + details.launchItem->plistPath + " in Finder"));
+        link->setToolTip(q("Reveal " + details.launchItem->plistPath + " in the file manager"));
         connect(link, &QAbstractButton::clicked, this,
                 [path = details.launchItem->plistPath] { DesktopActions::reveal(path); });
         grid->addRow(QStringLiteral("Launched by"), link);

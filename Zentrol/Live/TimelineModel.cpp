@@ -97,6 +97,18 @@ void TimelineModel::reload()
     });
 }
 
+void TimelineModel::refreshFile()
+{
+    if (!history_) return;
+    history_->query([](TimelineStore& store) { return std::make_pair(store.fileBytes(), store.earliest()); }, this,
+                    [this](std::pair<int64_t, std::optional<Date>> file) {
+                        if (file.first == fileBytes_ && file.second == earliest_) return;
+                        fileBytes_ = file.first;
+                        earliest_ = file.second;
+                        emit summaryChanged();
+                    });
+}
+
 void TimelineModel::applySummary(std::vector<TimelineSample> series, std::optional<Date> earliest, int64_t bytes,
                                  std::vector<SlowMoment> slowMoments, Date now)
 {

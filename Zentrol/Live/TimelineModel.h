@@ -65,6 +65,9 @@ public:
     void reloadSeries();
     // Asks the recorder for the current zoom's summary ending now.
     void reload();
+    // Asks only what the file holds now and since when, which each recorded
+    // sample changes: cheap enough for every tick of a view that shows them.
+    void refreshFile();
     void applySummary(std::vector<TimelineSample> series, std::optional<Date> earliest, int64_t bytes,
                       std::vector<SlowMoment> slowMoments, Date now);
 

@@ -80,7 +80,7 @@ TimelineRecorder::Summary TimelineRecorder::buildSummary(const TimelineStore& st
     Summary summary;
     summary.series = TimelineDownsampler::series(store.samples(), now + -span, now, bucketCount(zoom));
     summary.earliest = store.earliest();
-    summary.bytes = store.estimatedBytes();
+    summary.bytes = store.fileBytes();
     summary.slowMoments = TimelineInsights::slowMoments(summary.series, 5, span / 24, 0.55);
     summary.damage = store.damage();
     return summary;

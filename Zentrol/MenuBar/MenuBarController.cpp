@@ -9,6 +9,7 @@
 #include "Zentrol/Common/QtText.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraThemed.h"
 #include "Zentrol/MenuBar/MenuBarPanels.h"
 #include "Zentrol/MenuBar/MenuBarPopover.h"
 #include "Zentrol/MenuBar/MenuBarReadings.h"
@@ -344,6 +345,9 @@ void MenuBarController::openPopover(const MenuBarItemID& item)
 {
     if (!popover_) {
         popover_ = new MenuBarPopover;
+        // In the theme, appearance and status colours of the main window,
+        // following them while open.
+        halvoraThemedIfEnabled(popover_);
         connect(popover_, &MenuBarPopover::closed, this, &MenuBarController::popoverClosed);
     }
     MenuBarPanelContext context{deps_.monitor, deps_.timeline, deps_.navigation, deps_.windows, deps_.clock,

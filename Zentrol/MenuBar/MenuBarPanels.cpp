@@ -33,6 +33,7 @@
 #include "Zentrol/Overview/OverviewContext.h"
 #include "Zentrol/Overview/TileReading.h"
 #include "Zentrol/Live/TimelineModel.h"
+#include "Zentrol/Views/HUDTheme.h"
 #include "Zentrol/Views/Localized.h"
 #include "core/commands/PaletteDestination.h"
 #include "core/health/HealthPhrasing.h"
@@ -46,6 +47,7 @@
 #include "halvora/HalvoraHelp.h"
 #include "halvora/HalvoraScrollBars.h"
 #include "halvora/HalvoraSymbol.h"
+#include "halvora/HalvoraTheme.h"
 #include "halvora/HalvoraThemeColor.h"
 #include "halvora/HalvoraType.h"
 #include "halvora/HalvoraUpdateViews.h"
@@ -385,9 +387,8 @@ protected:
         const QFont cap = typeFont(Style::caption);
         const QString word = levelWord(level);
         const qreal w = QFontMetricsF(cap, this).horizontalAdvance(word);
-        const QColor c = menuBarLevelUIColor(level, this);
-        drawTextLine(p, word, cap, c, QPointF(width() - w, (height() - lineHeight(cap, this)) / 2));
-        drawStatusMark(p, QPointF(width() - w - 8, height() / 2.0), 7, c);
+        drawTextLine(p, word, cap, menuBarLevelWordColor(level, this), QPointF(width() - w, (height() - lineHeight(cap, this)) / 2));
+        drawStatusMark(p, QPointF(width() - w - 8, height() / 2.0), 7, menuBarLevelUIColor(level, this));
     }
 
 private:
@@ -397,12 +398,11 @@ private:
 
 }  // namespace
 
-QColor menuBarLevelUIColor(StatusLevel level, const QWidget* where)
+QColor menuBarLevelUIColor(StatusLevel level, const QWidget* where) { return HUDTheme::of(where).levelColor(level); }
+
+QColor menuBarLevelWordColor(StatusLevel level, const QWidget* where)
 {
-    const bool dark = HalvoraEnvironment::of(where).isDark();
-    if (level == StatusLevel::normal) return dark ? QColor(48, 209, 88) : QColor(36, 160, 70);
-    const auto c = MenuBarGlyph::levelColor(level, MenuBarPalette::standard);
-    return c.value_or(HalvoraThemeColor::resolve(Token::textSecondary, where));
+    return HUDTheme::of(where).levelTextColor(level, tokenColor(Token::background, where));
 }
 
 void MenuBarPanelContext::openWindow(const char* id) const
@@ -429,15 +429,12 @@ MenuBarFooter::MenuBarFooter(QString primaryTitle, std::function<void()> primary
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    const auto env = HalvoraEnvironment::of(parent ? parent : this);
-    const bool primaryProminence = env.isDark() && HalvoraThemeColor::paletteColor(
-                                                       Token::accent, HalvoraThemeColor::palette(parent ? parent : this))
-                                                       .has_value() &&
-                                   env.themeID != "system";
-    primary_ = new SoftCapsuleButton(tr(primaryTitle.toUtf8().constData()),
-                                     primaryProminence ? SoftCapsuleButton::Prominence::primary
-                                                       : SoftCapsuleButton::Prominence::accent,
+    primary_ = new SoftCapsuleButton(tr(primaryTitle.toUtf8().constData()), mainProminence(),
                                      SoftCapsuleButton::Size::small, std::nullopt, this);
+    // The theme is the popover's, known once the footer is in it, and may
+    // change while it is open.
+    connect(static_cast<HalvoraEnvironmentNotifier*>(HalvoraEnvironment::notifier()),
+            &HalvoraEnvironmentNotifier::changed, this, [this] { primary_->setProminence(mainProminence()); });
     connect(primary_, &QAbstractButton::clicked, this, [this] { triggerPrimary(); });
     row->addWidget(primary_);
     if (secondaryTitle && secondary) {
@@ -470,6 +467,21 @@ MenuBarFooter::MenuBarFooter(QString primaryTitle, std::function<void()> primary
             [this, gear] { menu_->popup(gear->mapToGlobal(QPoint(0, gear->height()))); });
     row->addWidget(gear);
     column->addLayout(row);
+}
+
+SoftCapsuleButton::Prominence MenuBarFooter::mainProminence() const
+{
+    // Primary in the dark appearance of a theme whose palette has its own accent.
+    const auto env = HalvoraEnvironment::of(this);
+    const bool ownAccent = env.themeID != HalvoraTheme::systemID &&
+                           HalvoraThemeColor::paletteColor(Token::accent, HalvoraThemeColor::palette(this)).has_value();
+    return env.isDark() && ownAccent ? SoftCapsuleButton::Prominence::primary : SoftCapsuleButton::Prominence::accent;
+}
+
+void MenuBarFooter::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    primary_->setProminence(mainProminence());
 }
 
 void MenuBarFooter::setPrimaryTitle(const QString& title) { primary_->setText(tr(title.toUtf8().constData())); }
@@ -739,7 +751,7 @@ void MenuBarMetricDetail::paintEvent(QPaintEvent*)
     const QFont cap = typeFont(Style::caption);
     const QString word = levelWord(r.level);
     const qreal ww = QFontMetricsF(cap, this).horizontalAdvance(word);
-    drawTextLine(p, word, cap, levelColor, QPointF(w - ww, (titleRow - lineHeight(cap, this)) / 2));
+    drawTextLine(p, word, cap, menuBarLevelWordColor(r.level, this), QPointF(w - ww, (titleRow - lineHeight(cap, this)) / 2));
     drawStatusMark(p, QPointF(w - ww - 8, titleRow / 2.0), 7, levelColor);
 
     qreal y = titleRow + headerSpacing;

@@ -11,6 +11,7 @@
 #include "core/common/Clock.h"
 #include "core/common/StatusLevel.h"
 #include "core/status/MenuBarMetric.h"
+#include "halvora/SoftCapsuleButton.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -24,7 +25,6 @@ class BluetoothDevicesPanel;
 class KeepingAwakeList;
 class ProcessMonitor;
 class SettingsStore;
-class SoftCapsuleButton;
 struct OverviewContext;
 class TimelineModel;
 class ZentrolNavigation;
@@ -50,8 +50,11 @@ struct MenuBarPanelContext {
 QWidget* makeMetricPanel(MenuBarMetric metric, MenuBarPanelContext context);
 QWidget* makeDashboardPanel(MenuBarPanelContext context);
 
-// The status colour of a level in the user's palette, for the popovers.
+// The status colour of a level in the user's palette, for the popovers:
+// the main window's, from the theme where `where` is drawn.
 QColor menuBarLevelUIColor(StatusLevel level, const QWidget* where);
+// The same for the level's word, as text on the popover's background.
+QColor menuBarLevelWordColor(StatusLevel level, const QWidget* where);
 
 // The bottom of every popover: the update notice while one waits, the main
 // button (Return presses it), an optional second button and the gear menu
@@ -69,7 +72,12 @@ public:
     // The gear menu's shown item titles, in order ("" for a divider).
     QStringList menuTitles() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    SoftCapsuleButton::Prominence mainProminence() const;
+
     std::function<void()> primaryAction_;
     SoftCapsuleButton* primary_ = nullptr;
     SoftCapsuleButton* secondary_ = nullptr;

@@ -49,7 +49,7 @@ public:
         setAccessibleName(QString::fromStdString(row.sample.name));
         if (item_) {
             auto* reveal = new HudButton("doc.text.magnifyingglass", QString(), this);
-            reveal->setToolTip("Show its launch agent in Finder");
+            reveal->setToolTip("Show its launch agent in the file manager");
             reveal->setObjectName("reveal");
             connect(reveal, &HudButton::clicked, this, [path = item_->plistPath] { revealInFileManager(path); });
             reveal_ = reveal;

@@ -30,6 +30,7 @@
 #include "Zentrol/Overview/TileBreakdown.h"
 #include "Zentrol/Overview/UsingTheMostPanel.h"
 #include "core/status/MetricBar.h"
+#include "halvora/HalvoraScrollBars.h"
 #include "services/SamplerDemandBoard.h"
 
 namespace zentrol {
@@ -173,7 +174,10 @@ TileDetailView::TileDetailView(OverviewContext& context, TileReading reading, st
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    // The page's own background shows through; no style sheet, which would
+    // take the scroll bar from the kit's style too.
+    scroll_->viewport()->setAutoFillBackground(false);
+    halvoraScrollBars(scroll_);
     outer->addWidget(scroll_);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -354,6 +358,7 @@ void TileDetailView::rebuild(const TimelineState& state)
     }
     sections_->addStretch(1);
     scroll_->setWidget(content_);
+    content_->setAutoFillBackground(false);
     setDemand(isVisible());
 }
 

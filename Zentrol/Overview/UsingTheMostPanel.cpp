@@ -146,7 +146,7 @@ QMenu* UsageActionRow::buildMenu(QWidget* parent)
     menu->setToolTipsVisible(true);
     menu->addSeparator();
     if (auto path = revealPath())
-        menu->addAction("Reveal in Finder", this, [path = *path] { revealInFileManager(path); });
+        menu->addAction("Reveal in File Manager", this, [path = *path] { revealInFileManager(path); });
     const int32_t shown = context_.monitor.mainPID(row_);
     menu->addAction("Show in Processes", this, [this, shown] { showInProcesses(shown); });
     return menu;

@@ -43,7 +43,7 @@ public:
     // The actions menu as it would open now (built afresh each time); its
     // items act on the process the line shows now, whatever it shows later.
     QMenu* buildMenu(QWidget* parent);
-    // Where "Reveal in Finder" points: the group's path, the enclosing app
+    // Where "Reveal in File Manager" points: the group's path, the enclosing app
     // bundle of an executable, or the executable itself.
     std::optional<std::string> revealPath() const;
 

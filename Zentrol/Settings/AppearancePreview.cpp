@@ -13,6 +13,7 @@
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Overview/OverviewTile.h"
 #include "Zentrol/Overview/TileReading.h"
+#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraSymbol.h"
@@ -158,7 +159,8 @@ void SettingsRadio::paintEvent(QPaintEvent*)
         p.setBrush(Qt::white);
         p.drawEllipse(ring.center(), 3.2, 3.2);
     } else {
-        p.setPen(QPen(dark ? QColor(255, 255, 255, hovered_ ? 110 : 80) : QColor(0, 0, 0, hovered_ ? 90 : 60), 1));
+        // Empty, the ring still reads on the card (3:1), a little stronger under the pointer.
+        p.setPen(QPen(HalvoraContrast::controlEdge(this, hovered_ ? 0.5 : 0.35), 1));
         p.setBrush(dark ? QColor(255, 255, 255, 20) : QColor(255, 255, 255));
         p.drawEllipse(ring.adjusted(0.5, 0.5, -0.5, -0.5));
     }
@@ -167,7 +169,7 @@ void SettingsRadio::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(ring.adjusted(-2, -2, 2, 2));
     }
-    p.setPen(HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, dark));
+    p.setPen(HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, env));
     p.setFont(font());
     p.drawText(QRectF(ring.right() + 7, 0, width() - ring.right() - 7, height()), Qt::AlignLeft | Qt::AlignVCenter,
                text());

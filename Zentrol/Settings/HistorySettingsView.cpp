@@ -7,7 +7,9 @@
 #include "Zentrol/Settings/SettingsPanes.h"
 #include "Zentrol/Timeline/HistoryExporter.h"
 #include "Zentrol/Timeline/TimelineDrawing.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/TimelineModel.h"
+#include "Zentrol/Views/ViewReaders.h"
 #include "core/history/TimelinePolicy.h"
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraLabel.h"
@@ -70,6 +72,9 @@ HistorySettingsView::HistorySettingsView(SettingsContext& context, QWidget* pare
     connect(&timeline, &TimelineModel::enabledChanged, this, &HistorySettingsView::syncSettings);
     connect(&timeline, &TimelineModel::retentionChanged, this, &HistorySettingsView::syncSettings);
     connect(&timeline, &TimelineModel::summaryChanged, this, &HistorySettingsView::syncSummary);
+    // The file grows with each recorded sample, and starts again after a
+    // clear: what the pane says follows it while on screen.
+    refreshOnScreen(this, &context_.monitor, &ProcessMonitor::tickApplied, [this] { context_.timeline.refreshFile(); });
     syncSettings();
     syncSummary();
     timeline.reload();

@@ -10,6 +10,7 @@
 #include "Zentrol/Live/ShortcutBindings.h"
 #include "core/common/SettingsKeys.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraSymbol.h"
@@ -40,8 +41,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = HalvoraEnvironment::of(this).isDark();
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(recording_ ? HalvoraEnvironment::of(this).tintColor()
-                                 : HalvoraLabel::toneColor(HalvoraLabel::Tone::tertiary, dark),
+        // Waiting for a shortcut, its edge still reads on the card (3:1).
+        p.setPen(QPen(recording_ ? HalvoraEnvironment::of(this).tintColor() : HalvoraContrast::controlEdge(this),
                       recording_ ? 1.5 : 1));
         p.setBrush(dark ? QColor(255, 255, 255, 20) : QColor(255, 255, 255));
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
@@ -51,7 +52,7 @@ protected:
                                   : QStringLiteral("Record Shortcut");
         p.setPen(HalvoraLabel::toneColor(stored && !recording_ ? HalvoraLabel::Tone::primary
                                                                : HalvoraLabel::Tone::secondary,
-                                         dark));
+                                         HalvoraEnvironment::of(this)));
         p.setFont(font());
         p.drawText(r, Qt::AlignCenter, text);
     }
@@ -219,7 +220,7 @@ void ShortcutsSettingsView::syncList()
                 p.setRenderHint(QPainter::Antialiasing);
                 HalvoraSymbol::paint(p, QStringLiteral("minus.circle"), QRectF(rect()), 13,
                                      HalvoraLabel::toneColor(HalvoraLabel::Tone::secondary,
-                                                             HalvoraEnvironment::of(this).isDark()));
+                                                             HalvoraEnvironment::of(this)));
             }
         };
         new MinusCircle(remove);

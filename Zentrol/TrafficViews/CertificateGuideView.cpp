@@ -190,7 +190,7 @@ CertificateGuideView::CertificateGuideView(TrafficInspectorStore& store, QWidget
                                    QStringLiteral("Add the domains you want to inspect on the SSL Proxying tab. Only "
                                                   "those are decrypted."),
                                    nullptr, content));
-    reveal_ = new HalvoraButton(QStringLiteral("Show Public Certificate in Finder"));
+    reveal_ = new HalvoraButton(QStringLiteral("Show Public Certificate in File Manager"));
     connect(reveal_, &QAbstractButton::clicked, this, [this] {
         const auto folder = std::filesystem::path(publicCertificatePath()).parent_path();
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraTheme.h"
 #include "zentrol/platform/SettingsStore.h"
@@ -238,6 +239,12 @@ QColor HUDTheme::levelColor(StatusLevel level) const
         break;
     }
     return text();
+}
+
+QColor HUDTheme::levelTextColor(StatusLevel level, const QColor& behind) const
+{
+    // A small word shows its full colour only in the middle of its strokes.
+    return HalvoraContrast::readable(levelColor(level), behind, HalvoraContrast::text * HalvoraContrast::thinMargin);
 }
 
 QColor HUDTheme::seriesColor(bool secondary) const

@@ -112,6 +112,9 @@ struct HUDTheme {
     QColor faintFill() const;
     QColor stroke() const;
     QColor levelColor(StatusLevel level) const;
+    // The level's colour for a status word on `behind`: the same hue, darker
+    // or lighter only as far as text needs to read (4.5:1).
+    QColor levelTextColor(StatusLevel level, const QColor& behind) const;
     QColor seriesColor(bool secondary) const;
     // The hairline width of panels and cards: 1 point with increased contrast, else 0.5.
     qreal hairline() const { return increasedContrast ? 1.0 : 0.5; }

@@ -235,6 +235,14 @@ int64_t TimelineStore::estimatedBytes() const
     return total;
 }
 
+int64_t TimelineStore::fileBytes() const
+{
+    if (!filePath_) return estimatedBytes();
+    struct stat st {};
+    if (::lstat(filePath_->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return static_cast<int64_t>(st.st_size);
+}
+
 std::optional<Date> TimelineStore::earliest() const
 {
     std::optional<Date> result;

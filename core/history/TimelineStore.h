@@ -59,6 +59,9 @@ public:
 
     // The exact size of a file holding the current contents.
     int64_t estimatedBytes() const;
+    // What the history file holds now, in bytes (0 while there is none); a
+    // store kept without a file, the size its contents would take.
+    int64_t fileBytes() const;
     std::optional<Date> earliest() const;
     std::optional<Date> latest() const;
 

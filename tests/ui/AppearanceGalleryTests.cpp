@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QCheckBox>
 #include <QApplication>
 #include <QFileDialog>
 #include <QImage>
@@ -14,31 +16,57 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOption>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 
 #include "Zentrol/App/AppInstance.h"
+#include "Zentrol/App/ZentrolAppDelegate.h"
 #include "Zentrol/App/ZentrolApp.h"
+#include "Zentrol/App/OnboardingParts.h"
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/MenuBar/MenuBarController.h"
+#include "Zentrol/MenuBar/MenuBarPanels.h"
+#include "Zentrol/MenuBar/MenuBarPopover.h"
+#include "Zentrol/MenuBar/MenuBarReadings.h"
+#include "Zentrol/TrafficViews/SymbolButton.h"
+#include "Zentrol/Network/NetworkSectionView.h"
+#include "Zentrol/Overview/OverviewTile.h"
+#include "Zentrol/Overview/OverviewView.h"
+#include "Zentrol/Overview/TileDetailView.h"
+#include "Zentrol/TrafficViews/InspectorToolsView.h"
+#include "Zentrol/TrafficViews/TrafficInspectorView.h"
+#include "Zentrol/Overview/TileReading.h"
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/Overview/UsingTheMostPanel.h"
 #include "Zentrol/ProcessList/ProcessListView.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
+#include "Zentrol/Settings/AppearancePreview.h"
 #include "Zentrol/Settings/SettingsWindow.h"
+#include "Zentrol/Alerts/AlertsUI.h"
 #include "Zentrol/Views/HUDTheme.h"
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/process/ProcessSignal.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraSystemColor.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraLabel.h"
+#include "halvora/HalvoraScrollBars.h"
+#include "halvora/HalvoraToggle.h"
+#include "halvora/HalvoraTheme.h"
+#include "halvora/SoftIconButton.h"
 #include "zentrol/desktop/DesktopAppearance.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/ChildProcess.h"
@@ -136,6 +164,234 @@ double shareOf(const QImage& image, const QRectF& logical, const std::vector<QRg
     return r.isEmpty() ? 0 : double(hits) / double(r.width() * r.height());
 }
 
+// --- Themes and status colours ---------------------------------------------------
+
+// One palette of a built-in theme: the theme and the appearance it shows.
+struct ThemeLook {
+    std::string id;
+    bool dark;
+    std::string name;
+};
+
+// Every built-in theme in each appearance it has, in swatch order.
+std::vector<ThemeLook> everyThemeLook()
+{
+    std::vector<ThemeLook> looks;
+    for (const HalvoraTheme& theme : HalvoraTheme::presets())
+        for (const bool dark : {false, true})
+            if (dark ? theme.dark().has_value() : theme.light().has_value())
+                looks.push_back({theme.id(), dark, theme.id() + (dark ? "-dark" : "-light")});
+    return looks;
+}
+
+void settle()
+{
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+}
+
+// As the user picks them in Settings › Appearance.
+void showTheme(const ThemeLook& look)
+{
+    HalvoraThemeStore::shared().setThemeID(look.id);
+    HalvoraThemeStore::shared().setMode(look.dark ? HalvoraAppearanceMode::dark : HalvoraAppearanceMode::light);
+    settle();
+}
+
+void showStatusColours(ZentrolApp& app, HUDPalette palette)
+{
+    (void)app.settings().setString(HUDAppearance::Keys::palette, std::string(rawValue(palette)));
+    settle();
+}
+
+// Whether anything was painted at `point` (what a scroll area holds beyond
+// its edge is painted nowhere).
+bool shows(const QImage& image, QPointF point) { return test::colorAt(image, point).alpha() > 0; }
+
+// The faintest text a theme has: a note may be set in it, never fainter.
+double faintestTextOn(const QWidget* where, QRgb behind)
+{
+    return contrast(HUDTheme::of(where).textTertiary().rgb() | 0xFF000000u, behind);
+}
+
+// The words that say a state in a status colour.
+const QStringList statusWords{"Normal", "Elevated", "High", "Enabled"};
+
+// What text painted in `top` (read by test::painted just before `image`)
+// must reach: a status word 4.5:1, any other text (unless `onlyStatus`) at
+// least the theme's faintest text level on the same fill.
+void expectPaintedTextsRead(const std::vector<test::PaintedText>& texts, QWidget* top, const QImage& image,
+                            const std::string& where, bool onlyStatus = false)
+{
+    for (const test::PaintedText& text : texts) {
+        if (onlyStatus && !statusWords.contains(text.text.trimmed())) continue;
+        if (text.text.trimmed().isEmpty() || text.box.width() < 2) continue;
+        const QRectF box = text.box & QRectF(QPointF(0, 0), QSizeF(top->size()));
+        if (box.width() < 2 || box.height() < 4 || !shows(image, box.center())) continue;
+        const Reading r = read(image, box);
+        const bool status = statusWords.contains(text.text.trimmed());
+        const double least = status ? bodyContrast : std::min(bodyContrast, faintestTextOn(top, r.behind)) * 0.9;
+        EXPECT_GE(r.contrast, least) << where << (status ? " status word \"" : " \"") << text.text.toStdString()
+                                     << "\": " << r.said();
+    }
+}
+
+void expectStatusWordsRead(const std::vector<test::PaintedText>& texts, QWidget* top, const QImage& image,
+                           const std::string& where)
+{
+    expectPaintedTextsRead(texts, top, image, where, true);
+}
+
+// What each tile showed when the image was rendered: read right after it,
+// before anything else runs (a tick may change a level).
+std::map<const QWidget*, StatusLevel> overviewLevels(MainWindow* window)
+{
+    std::map<const QWidget*, StatusLevel> levels;
+    for (OverviewTile* tile : window->findChildren<OverviewTile*>()) levels[tile] = tile->reading().level;
+    return levels;
+}
+
+std::map<TileKind, StatusLevel> dashboardLevels(const ProcessMonitor& monitor)
+{
+    std::map<TileKind, StatusLevel> levels;
+    for (const TileKind kind : EnumCases<TileKind>::all) levels[kind] = TileReading::live(kind, monitor).level;
+    return levels;
+}
+
+// The round marks painted inside `area` (of the image's widget), near its
+// top right: a tile's status dot.
+std::vector<QRgb> dotsIn(const QRectF& area, const std::vector<test::PaintedMark>& marks, const QImage& image)
+{
+    std::vector<QRgb> dots;
+    for (const test::PaintedMark& mark : marks) {
+        if (mark.fill.alpha() < 255 || mark.box.width() < 4 || mark.box.width() > 9) continue;
+        if (!area.contains(mark.box.center()) || mark.box.center().x() < area.center().x() ||
+            mark.box.top() > area.top() + 40)
+            continue;
+        if (shows(image, mark.box.center())) dots.push_back(test::colorAt(image, mark.box.center()).rgb());
+    }
+    return dots;
+}
+
+// The main window's status colour of each level it shows, read from the
+// Overview's tiles: the centre of each tile's status dot.
+std::map<StatusLevel, QRgb> levelColoursOf(MainWindow* window, const QImage& image,
+                                           const std::vector<test::PaintedMark>& marks,
+                                           const std::map<const QWidget*, StatusLevel>& levels)
+{
+    std::map<StatusLevel, QRgb> colours;
+    for (OverviewTile* tile : window->findChildren<OverviewTile*>()) {
+        if (!tile->isVisible() || !levels.contains(tile)) continue;
+        for (const QRgb dot : dotsIn(placeIn(tile, window), marks, image)) colours[levels.at(tile)] = dot;
+    }
+    return colours;
+}
+
+// The rendered status dots of the tiles of an open dashboard, by the level
+// each tile showed.
+std::vector<std::pair<StatusLevel, QRgb>> dashboardDots(QWidget* popover, const QImage& image,
+                                                        const std::vector<test::PaintedMark>& marks,
+                                                        const std::map<TileKind, StatusLevel>& levels)
+{
+    std::vector<std::pair<StatusLevel, QRgb>> dots;
+    for (const TileKind kind : EnumCases<TileKind>::all) {
+        auto* tile = popover->findChild<QWidget*>(QString::fromUtf8(rawValue(kind).data()));
+        if (!tile || !tile->isVisible()) continue;
+        for (const QRgb dot : dotsIn(placeIn(tile, popover), marks, image)) dots.emplace_back(levels.at(kind), dot);
+    }
+    return dots;
+}
+
+// A scroll area's bars as the user meets them: the kit's thin bar, drawn
+// without arrows in a strip of its own that covers nothing it scrolls.
+void expectKitScrollBars(QWidget* top, const QImage& image, const std::string& where)
+{
+    for (QAbstractScrollArea* area : top->findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisible()) continue;
+        for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
+            if (!bar->isVisible() || bar->maximum() <= bar->minimum()) continue;
+            SCOPED_TRACE(where + " " + area->metaObject()->className() + " " + area->objectName().toStdString());
+            // The kit's style, or a style sheet's over the kit's application style.
+            const bool kit = qobject_cast<HalvoraScrollStyle*>(bar->style()) ||
+                             (bar->style()->inherits("QStyleSheetStyle") &&
+                              qobject_cast<HalvoraScrollStyle*>(QApplication::style()));
+            EXPECT_TRUE(kit) << "the toolkit's scroll bar";
+            const bool vertical = bar->orientation() == Qt::Vertical;
+            EXPECT_EQ(vertical ? bar->width() : bar->height(), HalvoraScrollStyle::extent);
+            const QRect onArea(bar->mapTo(area, QPoint(0, 0)), bar->size());
+            EXPECT_FALSE(onArea.intersects(area->viewport()->geometry())) << "the bar covers what it scrolls";
+            // The strip's end away from the handle, where the toolkit draws
+            // an arrow, shows no more than what is behind the bar (a card's
+            // faint edge at most).
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = bar->orientation();
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = bar->sliderPosition();
+            option.pageStep = bar->pageStep();
+            const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+            const int length = vertical ? bar->height() : bar->width();
+            const int before = vertical ? handle.top() : handle.left();
+            const int after = length - (vertical ? handle.bottom() : handle.right()) - 1;
+            const int room = std::max(before, after);
+            if (room < HalvoraScrollStyle::extent + 4) continue;
+            const int from = before > after ? 0 : length - room;
+            const QPointF at = QPointF(bar->mapTo(top, QPoint(0, 0))) +
+                               (vertical ? QPointF(0, from + 2) : QPointF(from + 2, 0));
+            const QSizeF size = vertical ? QSizeF(bar->width(), room - 4) : QSizeF(room - 4, bar->height());
+            const Reading r = read(image, QRectF(at, size).adjusted(1, 1, -1, -1));
+            EXPECT_LT(r.contrast, 2.0) << "an arrow beside the handle: " << r.said();
+        }
+    }
+}
+
+// Where a control shows whether it is on, in its own coordinates.
+std::optional<QRectF> emptyIndicator(QWidget* w)
+{
+    if (auto* onboarding = qobject_cast<OnboardingSwitch*>(w))
+        return onboarding->isOn() ? std::nullopt : std::optional<QRectF>(QRectF(w->rect()));
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    if (!button || !button->isCheckable() || button->isChecked() || !button->isEnabled()) return std::nullopt;
+    if (qobject_cast<HalvoraToggle*>(w))
+        return QRectF(w->width() - HalvoraToggle::trackWidth - 1, (w->height() - HalvoraToggle::trackHeight) / 2,
+                      HalvoraToggle::trackWidth, HalvoraToggle::trackHeight);
+    if (qobject_cast<SettingsRadio*>(w)) return QRectF(1, w->height() / 2.0 - 8, 16, 16);
+    if (dynamic_cast<CheckRow*>(w)) return QRectF(0.5, 1.5, CheckRow::boxSide, CheckRow::boxSide);
+    if (auto* box = qobject_cast<QCheckBox*>(w)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        return QRectF(box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box));
+    }
+    return std::nullopt;
+}
+
+// Every control inside `top` that is off shows it at 3:1 on what is behind it.
+void expectEmptyControlsRead(QWidget* top, const QImage& image, const std::string& where)
+{
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->visibleRegion().boundingRect() != w->rect()) continue;
+        const auto indicator = emptyIndicator(w);
+        if (!indicator) continue;
+        // With a margin, so what is behind it is most of what is read.
+        const Reading r = read(image, indicator->translated(placeIn(w, top).topLeft()).adjusted(-6, -6, 6, 6));
+        EXPECT_GE(r.contrast, HalvoraContrast::graphic)
+            << where << " " << w->metaObject()->className() << " \"" << w->accessibleName().toStdString()
+            << "\" off: " << r.said();
+    }
+}
+
+// Every label of the kit inside `top`: at least the theme's faintest text level.
+void expectNotesRead(QWidget* top, const QImage& image, const std::string& where)
+{
+    for (HalvoraLabel* label : top->findChildren<HalvoraLabel*>()) {
+        if (!label->isVisible() || label->text().trimmed().isEmpty() || label->width() < 8) continue;
+        if (label->visibleRegion().boundingRect() != label->rect()) continue;
+        const Reading r = read(image, placeIn(label, top));
+        EXPECT_GE(r.contrast, std::min(bodyContrast, faintestTextOn(label, r.behind)) * 0.9)
+            << where << " \"" << label->text().toStdString() << "\": " << r.said();
+    }
+}
+
 // --- The composed app -----------------------------------------------------------
 
 class AppearanceGallery : public ::testing::Test {
@@ -149,6 +405,9 @@ protected:
     void TearDown() override
     {
         HalvoraThemeStore::shared().setMode(HalvoraAppearanceMode::system);
+        HalvoraThemeStore::shared().setThemeID(std::string(HalvoraTheme::systemID));
+        // The status colours a test chose stay the process's until an app reads its settings.
+        HUDAppearance::setCurrent({});
         OnboardingWindowHost::shared().finish();
     }
 
@@ -250,13 +509,17 @@ TEST_F(AppearanceGallery, EverySectionItsFieldsMenusAndDialogsReadInLightAndDark
         for (const test::Look& look : test::looks) {
             SCOPED_TRACE(look.name);
             showLook(look);
-            const QImage image = test::render(window, look.ratio);
+            const test::Painted drawn = test::painted(window);
+            const QImage image = test::renderAsIs(window, look.ratio);
             test::saveSnapshot(image, QString::fromStdString("appearance-" + sectionName + "-" + look.name + ".png"));
             const QRectF area = placeIn(view, window);
             EXPECT_LT(shareOf(image, area, toolkitGreys(look.dark)), 0.02)
                 << "the section paints the toolkit's grey";
             const Reading behind = read(image, area);
             EXPECT_EQ(isDarkColor(behind.behind), look.dark) << "section background " << hex(behind.behind).toStdString();
+            // Its notes in the theme's own text levels, its status words at 4.5:1.
+            expectNotesRead(window, image, sectionName);
+            expectStatusWordsRead(drawn.texts, window, image, sectionName);
 
             for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
                 if (!field->isVisible() || field->width() < 20 || field->isReadOnly()) continue;
@@ -348,6 +611,353 @@ TEST_F(AppearanceGallery, EverySectionItsFieldsMenusAndDialogsReadInLightAndDark
         expectReadableWindow(failure, look, "export-failure");
         ASSERT_TRUE(test::clickAlertButton(failure, QStringLiteral("OK")));
         QCoreApplication::processEvents();
+    }
+}
+
+// The tray's popovers, the dashboard and each metric's, in every built-in
+// theme and appearance with the standard and the colour-blind status
+// colours, at 1x and 2x: they paint the main window's background and its
+// status colours, follow a change made while they are open, and their
+// status words, notes, icons and scroll bar read.
+TEST_F(AppearanceGallery, EveryTrayPopoverTakesTheMainWindowsThemeAndStatusColours)
+{
+    AppOnProcesses composed;
+    ZentrolApp& app = composed.app;
+    MainWindow* window = composed.window;
+    ASSERT_TRUE(window);
+    window->resize(1180, 760);
+    test::activate(window);
+    app.navigation().setSection(ZentrolSection::overview);
+    auto* tray = qobject_cast<MenuBarController*>(app.delegate().menuBar());
+    ASSERT_TRUE(tray);
+    const auto open = [&](const MenuBarItemID& item) -> MenuBarPopover* {
+        if (tray->popoverItem() != item) tray->itemClicked(item.id());
+        settle();
+        MenuBarPopover* popover = tray->popover();
+        return popover && popover->isVisible() && tray->popoverItem() == item ? popover : nullptr;
+    };
+    // The readings the tiles show.
+    ASSERT_TRUE(test::waitUntil([&] { return app.monitor().systemCPU().has_value() && app.monitor().memory(); }));
+
+    const HUDPalette palettes[] = {HUDPalette::standard, HUDPalette::colorBlind};
+    const std::vector<ThemeLook> themes = everyThemeLook();
+    int compared = 0;
+    size_t turn = 0;
+    for (const ThemeLook& theme : themes)
+        for (const HUDPalette palette : palettes) {
+            const std::string name = theme.name + "-" + std::string(rawValue(palette));
+            SCOPED_TRACE(name);
+            // The dashboard stays open from the look before: it follows the change.
+            ASSERT_TRUE(open(MenuBarItemID::dashboard()));
+            showTheme(theme);
+            showStatusColours(app, palette);
+
+            const test::Painted mainDrawn = test::painted(window);
+            const QImage main = test::renderAsIs(window, 1);
+            const auto shownLevels = overviewLevels(window);
+            // The window's own background, behind the section's title.
+            const QRectF section = placeIn(window->sectionView(), window);
+            const QRgb mainBackground = read(main, QRectF(section.left(), 0, section.width(), section.top())).behind;
+            test::saveSnapshot(main, QString::fromStdString("appearance-tray-main-" + name + ".png"));
+            const std::map<StatusLevel, QRgb> mainLevels = levelColoursOf(window, main, mainDrawn.marks, shownLevels);
+            ASSERT_FALSE(mainLevels.empty());
+
+            const qreal ratio = turn % 2 ? 2 : 1;
+            MenuBarPopover* dashboard = open(MenuBarItemID::dashboard());
+            ASSERT_TRUE(dashboard);
+            const test::Painted drawn = test::painted(dashboard);
+            const QImage image = test::renderAsIs(dashboard, ratio);
+            const auto tileLevels = dashboardLevels(app.monitor());
+            test::saveSnapshot(image, QString::fromStdString("appearance-tray-dashboard-" + name + ".png"));
+            EXPECT_EQ(hex(read(image, QRectF(QPointF(0, 0), QSizeF(dashboard->size()))).behind).toStdString(), hex(mainBackground).toStdString())
+                << "the dashboard's background";
+            for (const auto& [level, dot] : dashboardDots(dashboard, image, drawn.marks, tileLevels)) {
+                if (!mainLevels.contains(level)) continue;
+                ++compared;
+                EXPECT_LE(test::distance(QColor(dot), QColor(mainLevels.at(level))), 2)
+                    << "a tile's status dot " << hex(dot).toStdString() << ", the window's "
+                    << hex(mainLevels.at(level)).toStdString();
+            }
+            expectPaintedTextsRead(drawn.texts, dashboard, image, "dashboard");
+            // Each tile's icon, and the footer's gear, read as graphics.
+            for (const TileKind kind : EnumCases<TileKind>::all)
+                if (auto* tile = dashboard->findChild<QWidget*>(QString::fromUtf8(rawValue(kind).data()));
+                    tile && shows(image, placeIn(tile, dashboard).topLeft() + QPointF(14, 14))) {
+                    const Reading icon = read(image, QRectF(QPointF(tile->mapTo(dashboard, QPoint(8, 8))), QSizeF(12, 12)));
+                    EXPECT_GE(icon.contrast, HalvoraContrast::graphic) << rawValue(kind) << " icon: " << icon.said();
+                }
+            for (SoftIconButton* button : dashboard->findChildren<SoftIconButton*>()) {
+                if (!button->isVisible() || !shows(image, placeIn(button, dashboard).center())) continue;
+                const Reading icon = read(image, placeIn(button, dashboard));
+                EXPECT_GE(icon.contrast, HalvoraContrast::graphic) << "footer icon: " << icon.said();
+            }
+            expectKitScrollBars(dashboard, image, "dashboard");
+            // The tiles on the right lie clear of a scroll bar.
+            for (QScrollBar* bar : dashboard->findChildren<QScrollBar*>()) {
+                if (!bar->isVisible() || bar->orientation() != Qt::Vertical) continue;
+                for (const TileKind kind : EnumCases<TileKind>::all) {
+                    auto* tile = dashboard->findChild<QWidget*>(QString::fromUtf8(rawValue(kind).data()));
+                    if (!tile) continue;
+                    EXPECT_LE(placeIn(tile, dashboard).right(), placeIn(bar, dashboard).left())
+                        << rawValue(kind) << " tile under the scroll bar";
+                }
+            }
+
+            // One metric's popover, each in turn.
+            const MenuBarMetric metric = EnumCases<MenuBarMetric>::all[turn % EnumCases<MenuBarMetric>::all.size()];
+            MenuBarPopover* popover = open(MenuBarItemID::metric(metric));
+            ASSERT_TRUE(popover);
+            const test::Painted metricDrawn = test::painted(popover);
+            const QImage shown = test::renderAsIs(popover, ratio);
+            const StatusLevel level = MenuBarMonitorReadings::reading(metric, app.monitor()).level;
+            test::saveSnapshot(shown, QString::fromStdString("appearance-tray-" + std::string(rawValue(metric)) + "-" +
+                                                             name + ".png"));
+            EXPECT_EQ(hex(read(shown, QRectF(QPointF(0, 0), QSizeF(popover->size()))).behind).toStdString(), hex(mainBackground).toStdString())
+                << rawValue(metric) << " popover's background";
+            auto* detail = popover->findChild<MenuBarMetricDetail*>();
+            ASSERT_TRUE(detail);
+            // The title row's status dot.
+            const QRectF titleRow = placeIn(detail, popover).adjusted(0, 0, 0, 18 - detail->height());
+            for (const QRgb dot : dotsIn(titleRow, metricDrawn.marks, shown)) {
+                if (!mainLevels.contains(level)) continue;
+                ++compared;
+                EXPECT_LE(test::distance(QColor(dot), QColor(mainLevels.at(level))), 2)
+                    << "the status dot " << hex(dot).toStdString() << ", the window's "
+                    << hex(mainLevels.at(level)).toStdString();
+            }
+            expectPaintedTextsRead(metricDrawn.texts, popover, shown, std::string(rawValue(metric)));
+            expectKitScrollBars(popover, shown, std::string(rawValue(metric)));
+            ++turn;
+        }
+    EXPECT_GT(compared, int(themes.size()));
+    tray->itemClicked(MenuBarItemID::dashboard().id());
+}
+
+// In every built-in theme and appearance: the Network section's notes (its
+// sampling note among them), Window › Float on Top while off, every empty
+// switch, check box and radio of Settings, and the welcome's list icons and
+// page dots read on what is behind them.
+TEST_F(AppearanceGallery, NotesEmptyControlsAndIconsReadInEveryTheme)
+{
+    AppOnProcesses composed;
+    ZentrolApp& app = composed.app;
+    MainWindow* window = composed.window;
+    ASSERT_TRUE(window);
+    window->resize(1180, 760);
+    test::activate(window);
+    app.navigation().setSection(ZentrolSection::network);
+    // The Apps tab's note names where the sockets are read from, once read.
+    const auto samplingNote = [&]() -> HalvoraLabel* {
+        for (HalvoraLabel* label : window->findChildren<HalvoraLabel*>())
+            if (label->isVisible() && label->text().contains(QStringLiteral(" · every "))) return label;
+        return nullptr;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return samplingNote() != nullptr; }, 30000)) << "no sampling note";
+    QAction* floatOnTop = nullptr;
+    QMenu* windowMenu = nullptr;
+    for (QAction* top : window->menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            for (QAction* a : menu->actions())
+                if (a->text() == QStringLiteral("Float on Top")) floatOnTop = a, windowMenu = menu;
+    ASSERT_TRUE(floatOnTop && floatOnTop->isCheckable());
+    ASSERT_FALSE(floatOnTop->isChecked());
+
+    app.windows().openSettings();
+    auto* settings = qobject_cast<SettingsWindow*>(app.windows().window(AppWindows::settingsID));
+    ASSERT_TRUE(settings);
+    using Tab = SettingsWindow::Tab;
+    const std::pair<Tab, const char*> tabs[] = {{Tab::general, "general"}, {Tab::appearance, "appearance"},
+                                                {Tab::menuBar, "menu-bar"}, {Tab::alerts, "alerts"},
+                                                {Tab::history, "history"}};
+
+    const std::vector<ThemeLook> themes = everyThemeLook();
+    for (size_t i = 0; i < themes.size(); ++i) {
+        const ThemeLook& theme = themes[i];
+        const qreal ratio = i % 2 ? 2 : 1;
+        SCOPED_TRACE(theme.name);
+        showTheme(theme);
+
+        const QImage network = test::render(window, 1);
+        test::saveSnapshot(network, QString::fromStdString("appearance-network-" + theme.name + ".png"));
+        ASSERT_TRUE(samplingNote());
+        expectNotesRead(window, network, "network");
+
+        windowMenu->popup(QPoint(40, 40));
+        QCoreApplication::processEvents();
+        const QImage menu = test::render(windowMenu, ratio);
+        test::saveSnapshot(menu, QString::fromStdString("appearance-menu-Window-" + theme.name + ".png"));
+        // The empty box in the check column, left of the title.
+        const QRect item = windowMenu->actionGeometry(floatOnTop);
+        const Reading box = read(menu, QRectF(item.left(), item.top(), 24, item.height()));
+        EXPECT_GE(box.contrast, HalvoraContrast::graphic) << "Float on Top, off: " << box.said();
+        windowMenu->hide();
+
+        for (const auto& [tab, name] : tabs) {
+            settings->select(tab);
+            settle();
+            const QImage pane = test::render(settings, ratio);
+            test::saveSnapshot(pane, QString::fromStdString(std::string("appearance-settings-") + name + "-" +
+                                                            theme.name + ".png"));
+            expectEmptyControlsRead(settings, pane, name);
+            expectNotesRead(settings, pane, name);
+        }
+
+        for (QAction* top : window->menuBar()->actions())
+            if (QMenu* menu = top->menu())
+                for (QAction* a : menu->actions())
+                    if (a->text() == QStringLiteral("Welcome to Zentrol")) a->trigger();
+        QWidget* welcome = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("zentrol-onboarding") && w->isVisible()) welcome = w;
+            return welcome != nullptr;
+        }));
+        settle();
+        const QImage page = test::render(welcome, ratio);
+        test::saveSnapshot(page, QString::fromStdString("appearance-welcome-" + theme.name + ".png"));
+        // The list's icons, the page dots, the current one's and the others'.
+        const auto expectIconsRead = [&](const QImage& image, const std::string& page) {
+            int icons = 0;
+            for (QWidget* w : welcome->findChildren<QWidget*>()) {
+                if (!dynamic_cast<OnboardingSymbol*>(w) || !w->isVisible()) continue;
+                ++icons;
+                const Reading r = read(image, placeIn(w, welcome));
+                EXPECT_GE(r.contrast, HalvoraContrast::graphic) << page << " icon: " << r.said();
+            }
+            EXPECT_GT(icons, 0) << page;
+            QWidget* dots = nullptr;
+            for (QWidget* w : welcome->findChildren<QWidget*>())
+                if (w->isVisible() && w->accessibleName().startsWith(QStringLiteral("Page "))) dots = w;
+            ASSERT_TRUE(dots) << page;
+            for (qreal x = 0; x + 7 <= dots->width(); x += 13) {
+                const Reading r = read(image, QRectF(placeIn(dots, welcome).topLeft() + QPointF(x - 3, -3), QSizeF(13, 13)));
+                EXPECT_GE(r.contrast, HalvoraContrast::graphic) << page << " page dot at " << x << ": " << r.said();
+            }
+            expectNotesRead(welcome, image, page);
+        };
+        expectIconsRead(page, "welcome");
+        // The second page: its rows' symbols and the switches that are off.
+        auto* scaffold = welcome->findChild<OnboardingScaffold*>();
+        ASSERT_TRUE(scaffold);
+        scaffold->forwardButton()->click();
+        settle();
+        const QImage setUp = test::render(welcome, ratio);
+        test::saveSnapshot(setUp, QString::fromStdString("appearance-welcome-set-up-" + theme.name + ".png"));
+        expectIconsRead(setUp, "set up");
+        expectEmptyControlsRead(welcome, setUp, "set up");
+        OnboardingWindowHost::shared().finish();
+        settle();
+    }
+}
+
+// Every surface that scrolls, dark at 2x and light at 1x: the main window's
+// sections, a tile's detail, the certificate sheet, Settings and a popover
+// held as short as a small screen at 2x leaves it: each scrolls with the
+// kit's thin bar, in a strip of its own beside what it scrolls.
+TEST_F(AppearanceGallery, EveryScrollingSurfaceUsesTheKitsBarBesideItsContent)
+{
+    AppOnProcesses composed;
+    ZentrolApp& app = composed.app;
+    MainWindow* window = composed.window;
+    ASSERT_TRUE(window);
+    // Short enough that every section scrolls.
+    window->resize(1100, 560);
+    test::activate(window);
+    const test::Look shown[] = {test::looks[3], test::looks[0]};
+    for (const test::Look& look : shown) {
+        SCOPED_TRACE(look.name);
+        showLook(look);
+        int scrolling = 0;
+        for (const ZentrolSection section : EnumCases<ZentrolSection>::all) {
+            app.navigation().setSection(section);
+            for (int i = 0; i < 10; ++i) {
+                QCoreApplication::processEvents();
+                QTest::qWait(10);
+            }
+            const QImage image = test::render(window, look.ratio);
+            test::saveSnapshot(image, QString::fromStdString("appearance-scroll-" + std::string(rawValue(section)) +
+                                                             "-" + look.name + ".png"));
+            expectKitScrollBars(window, image, std::string(rawValue(section)));
+            for (QScrollBar* bar : window->findChildren<QScrollBar*>()) scrolling += bar->isVisible() && bar->maximum() > 0;
+        }
+        EXPECT_GE(scrolling, 3) << "too few sections scroll to tell";
+
+        // A tile's detail, opened by a click on the tile.
+        app.navigation().setSection(ZentrolSection::overview);
+        settle();
+        auto* overview = window->findChild<OverviewView*>();
+        ASSERT_TRUE(overview);
+        OverviewTile* tile = window->findChild<OverviewTile*>();
+        ASSERT_TRUE(tile);
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        // Once it has faded in.
+        ASSERT_TRUE(test::waitUntil([&] {
+            return overview->detail() && overview->detail()->isVisible() && !overview->detail()->graphicsEffect();
+        }));
+        settle();
+        const QImage detail = test::render(window, look.ratio);
+        test::saveSnapshot(detail, QString::fromStdString(std::string("appearance-scroll-tile-detail-") + look.name + ".png"));
+        expectKitScrollBars(window, detail, "tile detail");
+        overview->closeDetail();
+
+        // The Traffic Inspector's certificate sheet, from its readiness button.
+        app.navigation().setSection(ZentrolSection::network);
+        settle();
+        auto* network = window->findChild<NetworkSectionView*>();
+        ASSERT_TRUE(network);
+        network->setTab(NetworkTab::inspector);
+        auto* inspector = window->findChild<TrafficInspectorView*>();
+        ASSERT_TRUE(inspector);
+        ASSERT_TRUE(test::waitUntil([&] { return inspector->readinessButton()->isVisible(); }));
+        inspector->readinessButton()->click();
+        ASSERT_TRUE(test::waitUntil([&] { return inspector->toolsSheet() && inspector->toolsSheet()->isVisible(); }));
+        InspectorToolsView* sheet = inspector->toolsSheet();
+        ASSERT_EQ(sheet->tab(), InspectorToolsView::Tab::certificate);
+        sheet->resize(sheet->width(), 420);
+        settle();
+        const QImage certificate = test::render(sheet, look.ratio);
+        test::saveSnapshot(certificate, QString::fromStdString(std::string("appearance-scroll-certificate-") + look.name + ".png"));
+        expectKitScrollBars(sheet, certificate, "certificate sheet");
+        sheet->close();
+        network->setTab(NetworkTab::apps);
+        settle();
+
+        // Settings, held short.
+        app.windows().openSettings();
+        auto* settings = qobject_cast<SettingsWindow*>(app.windows().window(AppWindows::settingsID));
+        ASSERT_TRUE(settings);
+        settings->select(SettingsWindow::Tab::appearance);
+        settle();
+        const QImage pane = test::render(settings, look.ratio);
+        expectKitScrollBars(settings, pane, "settings");
+        settings->hide();
+
+        // The dashboard, as tall as the room under a tray on a 1280x720
+        // screen at 2x leaves it (with or without busy apps to list).
+        auto* tray = qobject_cast<MenuBarController*>(app.delegate().menuBar());
+        ASSERT_TRUE(tray);
+        tray->itemClicked(MenuBarItemID::dashboard().id());
+        MenuBarPopover* popover = tray->popover();
+        ASSERT_TRUE(popover && popover->isVisible() && popover->content());
+        const QRect screen(0, 0, 640, 360), item(560, 0, 24, 24);
+        popover->content()->setMaximumHeight(MenuBarPopover::room(item, screen.adjusted(0, 24, 0, 0)) - 2);
+        popover->adjustSize();
+        settle();
+        const QImage held = test::render(popover, look.ratio);
+        test::saveSnapshot(held, QString::fromStdString(std::string("appearance-scroll-dashboard-") + look.name + ".png"));
+        expectKitScrollBars(popover, held, "dashboard");
+        QScrollBar* bar = nullptr;
+        for (QScrollBar* b : popover->findChildren<QScrollBar*>())
+            if (b->isVisible() && b->orientation() == Qt::Vertical && b->maximum() > 0) bar = b;
+        ASSERT_TRUE(bar) << "the held dashboard scrolls";
+        for (const TileKind kind : EnumCases<TileKind>::all) {
+            auto* mini = popover->findChild<QWidget*>(QString::fromUtf8(rawValue(kind).data()));
+            ASSERT_TRUE(mini);
+            EXPECT_LE(placeIn(mini, popover).right(), placeIn(bar, popover).left())
+                << rawValue(kind) << " tile's edge and dot under the bar";
+        }
+        tray->itemClicked(MenuBarItemID::dashboard().id());
+        settle();
     }
 }
 

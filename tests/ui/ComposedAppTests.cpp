@@ -32,6 +32,8 @@
 #include <QCompleter>
 #include <QDateTime>
 #include <QTest>
+#include <QTimer>
+#include <QLocale>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -68,6 +70,12 @@
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/MenuBar/MenuBarController.h"
 #include "Zentrol/Network/NetworkContributorLists.h"
+#include "Zentrol/Overview/OverviewTile.h"
+#include "Zentrol/Overview/OverviewView.h"
+#include "Zentrol/Overview/UsingTheMostPanel.h"
+#include "Zentrol/Overview/OverviewStyle.h"
+#include "Zentrol/Settings/SettingsPanes.h"
+#include "Zentrol/Settings/SettingsWindow.h"
 #include "Zentrol/ProcessList/FilterFactsProvider.h"
 #include "Zentrol/ProcessList/FloatingPalette.h"
 #include "Zentrol/ProcessList/ExitedBanner.h"
@@ -2032,6 +2040,132 @@ TEST_F(ComposedApp, APortsRowsStopAsksAboutItsOwnProcessWhileListenersAboveItCom
         if (!other) continue;
         EXPECT_TRUE(test::runsOrSleeps(other->pid())) << "another row's server, " << test::processState(other->pid());
     }
+}
+
+
+QStringList shownTitles(const QMenu* menu)
+{
+    QStringList out;
+    for (const QAction* a : menu->actions())
+        if (!a->isSeparator()) out << a->text();
+    return out;
+}
+
+// The menu a click on a line's actions button opens, wherever it opens.
+QMenu* openedMenu()
+{
+    QMenu* found = nullptr;
+    test::waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible()) found = menu;
+        return found != nullptr;
+    });
+    return found;
+}
+
+// The CPU tile's "using the most" lines and the process list offer the same
+// reveal under one name, the one of this platform's file manager.
+TEST_F(ComposedApp, TheOverviewsLineMenuAndTheProcessListNameTheRevealAlike)
+{
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    MainWindow* window = mainWindow(app);
+    ASSERT_TRUE(window);
+    window->resize(1180, 760);
+    test::activate(window);
+    app.navigation().setSection(ZentrolSection::overview);
+    auto* overview = window->findChild<OverviewView*>();
+    ASSERT_TRUE(overview);
+    OverviewTile* cpu = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (OverviewTile* tile : window->findChildren<OverviewTile*>())
+            if (tile->isVisible() && tile->reading().kind == TileKind::cpu) cpu = tile;
+        return cpu != nullptr;
+    }));
+    QTest::mouseClick(cpu, Qt::LeftButton, {}, cpu->rect().center());
+    // A line whose process has a file to reveal, once the list is measured.
+    UsageActionRow* line = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            for (UsageActionRow* row : window->findChildren<UsageActionRow*>())
+                if (row->isVisible() && row->revealPath()) line = row;
+            return line != nullptr;
+        },
+        30000))
+        << "no line to reveal";
+    auto* actions = line->findChild<HudButton*>();
+    ASSERT_TRUE(actions);
+    QTest::mouseClick(actions, Qt::LeftButton, {}, actions->rect().center());
+    QMenu* lineMenu = openedMenu();
+    ASSERT_TRUE(lineMenu);
+    const QStringList offered = shownTitles(lineMenu);
+    lineMenu->close();
+    EXPECT_TRUE(offered.contains(QStringLiteral("Reveal in File Manager"))) << offered.join(" | ").toStdString();
+    for (const QString& title : offered) EXPECT_FALSE(title.contains(QStringLiteral("Finder"))) << title.toStdString();
+
+    app.navigation().setSection(ZentrolSection::processes);
+    auto* processes = qobject_cast<ProcessesSection*>(window->sectionView());
+    ASSERT_TRUE(processes);
+    ASSERT_TRUE(test::waitUntil([&] { return !processes->list().nodes().empty(); }));
+    QStringList listed;
+    for (const auto& node : processes->list().nodes()) {
+        QMenu* menu = processes->list().makeContextMenu(node, window);
+        if (!menu) continue;
+        listed = shownTitles(menu);
+        delete menu;
+        if (listed.contains(QStringLiteral("Reveal in File Manager"))) break;
+    }
+    EXPECT_TRUE(listed.contains(QStringLiteral("Reveal in File Manager"))) << listed.join(" | ").toStdString();
+}
+
+// History › Clear History empties the file; the next recorded sample starts
+// it again, and the open pane says what it holds then, not what it held.
+TEST_F(ComposedApp, AfterClearingHistoryThePaneSaysWhatTheFileHolds)
+{
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, false});
+    app.launch(instance);
+    const std::string file = ZentrolPaths::timelineFile();
+    const auto size = [&]() -> uintmax_t {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(file, error);
+        return error ? 0 : bytes;
+    };
+    // Two samples or more, so the history started afresh is the smaller.
+    ASSERT_TRUE(test::waitUntil([&] { return size() > 0; }, 60000)) << "nothing recorded at " << file;
+    const uintmax_t first = size();
+    ASSERT_TRUE(test::waitUntil([&] { return size() > first; }, 60000)) << "one sample only";
+    app.windows().openSettings();
+    auto* settings = qobject_cast<SettingsWindow*>(app.windows().window(AppWindows::settingsID));
+    ASSERT_TRUE(settings);
+    test::activate(settings);
+    settings->select(SettingsWindow::Tab::history);
+    auto* pane = settings->findChild<HistorySettingsView*>();
+    ASSERT_TRUE(pane);
+    const auto onDisk = [&] { return QLocale().formattedDataSize(static_cast<qint64>(size()), 1, QLocale::DataSizeSIFormat); };
+    ASSERT_TRUE(test::waitUntil([&] { return pane->onDiskText() == onDisk(); })) << pane->onDiskText().toStdString();
+
+    HalvoraButton* clear = nullptr;
+    for (HalvoraButton* button : pane->findChildren<HalvoraButton*>())
+        if (button->text() == QStringLiteral("Clear History\u2026")) clear = button;
+    ASSERT_TRUE(clear);
+    const uintmax_t before = size();
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        if (ConfirmationAlert* alert = test::openAlert()) answered = test::clickAlertButton(alert, QStringLiteral("Clear History"));
+    });
+    clear->click();
+    ASSERT_TRUE(answered);
+
+    // Erased, then started again by the next sample.
+    ASSERT_TRUE(test::waitUntil([&] { return size() > 0 && size() < before; }, 60000))
+        << "the history did not start again";
+    EXPECT_TRUE(test::waitUntil([&] { return pane->onDiskText() == onDisk(); }, 30000))
+        << "the pane says " << pane->onDiskText().toStdString() << " while the file holds " << onDisk().toStdString();
+    EXPECT_TRUE(pane->sinceText().has_value()) << "the new history has a start";
 }
 
 }  // namespace

@@ -982,7 +982,7 @@ TEST(ProjectsView, TheFolderLinkOfAProjectCardShowsTheFolderInTheFileManager)
         return link && link->isVisible();
     })) << "the server's project card shows";
     EXPECT_EQ(link->text().toStdString(), project);
-    EXPECT_EQ(link->toolTip(), "Reveal in Finder");
+    EXPECT_EQ(link->toolTip(), "Reveal in File Manager");
     renderAll(window.sectionView(), "projects-live");
     QTest::mouseClick(link, Qt::LeftButton);
     ASSERT_TRUE(test::waitOnBus([&] { return !files.shown.isEmpty(); }, 500));

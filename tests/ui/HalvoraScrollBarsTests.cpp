@@ -25,6 +25,10 @@ struct Scroller {
         });
         auto* content = new test::Backdrop(page);
         content->setMinimumSize(300, 600);
+        // The window the area is, in the page's colour too.
+        QPalette window = area.palette();
+        window.setColor(QPalette::Window, page);
+        area.setPalette(window);
         area.setWidget(content);
         area.setWidgetResizable(true);
         halvoraScrollBars(&area);
@@ -48,8 +52,10 @@ struct Scroller {
 };
 
 // The stock bar painted a #F1F1F1 trough beside a #1C1C1C page in dark: the
-// kit's bar lies over the page and takes its handle from the theme's text.
-TEST(HalvoraScrollBars, ThinOverlayBarInTheThemesColours)
+// kit's bar is a thin handle on the page's own colour, in a strip of its own
+// beside the page (it covers none of it), and takes its handle from the
+// theme's text.
+TEST(HalvoraScrollBars, ThinBarBesideThePageInTheThemesColours)
 {
     struct Case {
         const char* theme;
@@ -69,11 +75,12 @@ TEST(HalvoraScrollBars, ThinOverlayBarInTheThemesColours)
             test::saveSnapshot(image, QStringLiteral("scrollbar-%1-%2@%3x.png")
                                           .arg(QString::fromLatin1(c.theme), c.dark ? "dark" : "light")
                                           .arg(dpr));
-            // Over the content: the viewport keeps the area's whole width.
-            EXPECT_EQ(s.area.viewport()->width(), s.area.contentsRect().width());
+            // Beside the content: the viewport ends where the bar begins.
+            EXPECT_EQ(s.area.viewport()->width(), s.area.contentsRect().width() - HalvoraScrollStyle::extent);
+            EXPECT_EQ(s.area.viewport()->geometry().right() + 1, s.area.verticalScrollBar()->mapTo(&s.area, QPoint(0, 0)).x());
             ASSERT_TRUE(s.area.verticalScrollBar()->isVisible());
             EXPECT_EQ(s.area.verticalScrollBar()->width(), HalvoraScrollStyle::extent);
-            // Beside the handle the page shows through the bar.
+            // Beside the handle the bar shows the page's colour.
             const qreal x = s.area.width() - HalvoraScrollStyle::extent / 2.0;
             const QRect handle = s.handle();
             EXPECT_EQ(test::colorAt(image, {x, handle.bottom() + 20.5}).rgb(), c.page.rgb());

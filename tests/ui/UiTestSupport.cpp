@@ -97,11 +97,7 @@ QImage render(QWidget* widget, qreal devicePixelRatio)
 {
     widget->show();
     QCoreApplication::processEvents();
-    QImage image((QSizeF(widget->size()) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
-    widget->render(&image);
-    return image;
+    return renderAsIs(widget, devicePixelRatio);
 }
 
 QString snapshotDir() { return qEnvironmentVariable("ZENTROL_UI_SNAPSHOT_DIR"); }
@@ -242,11 +238,18 @@ public:
         if (!systemClip().isEmpty() && !systemClip().intersects(transform_.mapRect(box).toAlignedRect())) return;
         const QFont font = item.font();
         const qreal size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
-        texts.push_back({item.text(), transform_.map(at), size});
+        texts.push_back({item.text(), transform_.map(at), size, transform_.mapRect(box)});
+    }
+    void drawEllipse(const QRectF& rect) override
+    {
+        const QBrush& brush = painter() ? painter()->brush() : QBrush();
+        if (brush.style() == Qt::SolidPattern && brush.color().alpha() > 0)
+            marks.push_back({transform_.mapRect(rect), brush.color()});
     }
     Type type() const override { return QPaintEngine::User; }
 
     std::vector<PaintedText> texts;
+    std::vector<PaintedMark> marks;
 
 private:
     QTransform transform_;
@@ -291,6 +294,24 @@ std::vector<PaintedText> paintedTexts(QWidget* widget)
     TextCatchingDevice device(widget->size());
     widget->render(&device);
     return device.engine.texts;
+}
+
+Painted painted(QWidget* widget)
+{
+    widget->show();
+    QCoreApplication::processEvents();
+    TextCatchingDevice device(widget->size());
+    widget->render(&device);
+    return {device.engine.texts, device.engine.marks};
+}
+
+QImage renderAsIs(QWidget* widget, qreal devicePixelRatio)
+{
+    QImage image((QSizeF(widget->size()) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    widget->render(&image);
+    return image;
 }
 
 QStringList paintedStrings(QWidget* widget)

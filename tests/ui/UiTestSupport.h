@@ -107,6 +107,8 @@ struct PaintedText {
     QString text;
     QPointF at;
     qreal pixelSize = 0;
+    // Where its glyphs lie: from the ascent to the descent, as wide as its advance.
+    QRectF box;
 };
 // Every text `widget` and the children it shows paint, in paint order, as
 // the paint engine receives it: painted views are read as the user reads
@@ -114,6 +116,22 @@ struct PaintedText {
 std::vector<PaintedText> paintedTexts(QWidget* widget);
 // Only the texts, one per painted run.
 QStringList paintedStrings(QWidget* widget);
+// A filled round mark as painted (a status dot): where it lies in the
+// rendered widget's coordinates, and its fill.
+struct PaintedMark {
+    QRectF box;
+    QColor fill;
+};
+// The texts and the filled ellipses `widget` and the children it shows
+// paint, in paint order, from one painting.
+struct Painted {
+    std::vector<PaintedText> texts;
+    std::vector<PaintedMark> marks;
+};
+Painted painted(QWidget* widget);
+// Renders `widget` as it stands, processing no event first: an image of the
+// same moment as what `painted` just read.
+QImage renderAsIs(QWidget* widget, qreal devicePixelRatio);
 // Each of `texts` is painted by `widget`, whole or within a painted run;
 // `absent` are not.
 void expectPainted(QWidget* widget, const QStringList& texts, const QStringList& absent = {});

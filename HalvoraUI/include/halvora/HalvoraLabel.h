@@ -21,7 +21,10 @@ public:
     HalvoraLabel(const QString& text, const QFont& font, Tone tone = Tone::primary, QWidget* parent = nullptr);
 
     static QFont systemFont(qreal points, QFont::Weight weight = QFont::Normal);
+    // The platform's label colours, for what is drawn outside any theme.
     static QColor toneColor(Tone tone, bool isDark);
+    // The text levels of the theme in `env`, which a label draws in.
+    static QColor toneColor(Tone tone, const HalvoraEnvironment& env);
 
     void setText(const QString& text);
     const QString& text() const { return text_; }

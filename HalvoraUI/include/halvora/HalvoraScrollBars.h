@@ -7,10 +7,11 @@ class QAbstractScrollArea;
 
 namespace zentrol {
 
-// The kit's scroll bars: thin bars laid over the content rather than beside
-// it, with a rounded handle, and a trough while the pointer is over the bar,
-// in the colours of the theme and appearance where the bar is drawn. Every
-// other element is left to the application's style.
+// The kit's scroll bars: thin bars with a rounded handle and no arrows, in a
+// strip of their own beside the content (so they never cover what they
+// scroll), with a trough while the pointer is over the bar, in the colours
+// of the theme and appearance where the bar is drawn. Every other element is
+// left to the application's style.
 class HalvoraScrollStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -42,7 +43,7 @@ public:
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
 
-private:
+protected:
     HalvoraScrollStyle();
 };
 

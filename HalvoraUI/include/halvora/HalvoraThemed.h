@@ -6,10 +6,12 @@
 #include <QColor>
 #include <QPalette>
 
+#include <memory>
 #include <optional>
 
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraPalette.h"
+#include "halvora/HalvoraStyle.h"
 
 class QLineEdit;
 class QWidget;
@@ -41,7 +43,9 @@ private:
 
 // Keeps the application's palette, which what opens in a window of its own
 // draws with (menus, file dialogs, tooltips), on the store's theme in the
-// appearance the app shows; gives back the palette it found when destroyed.
+// appearance the app shows, and the kit's style (its scroll bars and check
+// boxes) on every widget; gives back the palette and style it found when
+// destroyed.
 class HalvoraApplicationThemed : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +57,7 @@ private:
 
     HalvoraThemeStore& store_;
     QPalette found_;
+    std::unique_ptr<HalvoraStyleHolder> style_;
 };
 
 // A text field drawn on the card it sits in: no frame or fill of its own, its

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QColor>
+
+#include <initializer_list>
+
+class QWidget;
+
+namespace zentrol {
+
+// How far apart two colours read, and colours moved just far enough to read
+// on what is behind them, so a theme's palette keeps its colours and only
+// the ink that has to stand out is adjusted.
+namespace HalvoraContrast {
+
+// Text reads at 4.5:1, and a control's edge or an icon at 3:1.
+inline constexpr double text = 4.5;
+inline constexpr double graphic = 3.0;
+// A hairline, a small mark or a small glyph shows its full colour only along
+// the middle of its stroke: what is drawn thin aims this much higher.
+inline constexpr double thinMargin = 1.2;
+
+// The contrast ratio of two opaque colours, from 1 to 21.
+double ratio(const QColor& a, const QColor& b);
+// `color` with its alpha composited over an opaque `under`.
+QColor over(const QColor& under, const QColor& color);
+
+// `ink` (composited over `behind`) when it reads at `least` on it; else the
+// same hue made darker on a light `behind` and lighter on a dark one, by
+// the smallest step that reads. Opaque.
+QColor readable(const QColor& ink, const QColor& behind, double least);
+// `ink` at the smallest opacity, from `opacity` up, that reads at `least`
+// on each of `behind` (opaque fills the ink may be drawn on).
+QColor atLeast(const QColor& ink, qreal opacity, std::initializer_list<QColor> behind, double least);
+
+// The edge of a control that is off (an empty check box, radio or switch):
+// the theme's text colour where `widget` is drawn, faint where that reads at
+// 3:1 (drawn as a hairline) on the theme's window, card and cell fills,
+// stronger where it must.
+QColor controlEdge(const QWidget* widget, qreal opacity = 0.35);
+
+}  // namespace HalvoraContrast
+
+}  // namespace zentrol
