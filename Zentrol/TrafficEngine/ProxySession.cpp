@@ -269,7 +269,7 @@ void ProxySession::feedUpstreamBytes(std::string_view bytes)
 
 void ProxySession::readClient()
 {
-    if (ended_ || closing_ || clientReading_ || !clientReady_) return;
+    if (ended_ || closing_ || clientReading_ || !clientReady_ || clientFinished_) return;
     // Back-pressure: hold the client while the other side has a backlog.
     if ((relay_ ? relayQueue_.bytes : upstreamQueue_.bytes) > backlogLimit) return;
     clientReading_ = true;
@@ -302,7 +302,25 @@ void ProxySession::clientRead(asio::error_code error, size_t size)
     }
     if (ended_) return;
     if (!error) readClient();
+    // A clean end of the client's stream may be a half-close: it may still
+    // read the answers to what it sent.
+    else if (error == asio::error::eof) clientFinished();
     else clientGone();
+}
+
+void ProxySession::clientFinished()
+{
+    if (ended_) return;
+    clientFinished_ = true;
+    if (relay_) {
+        // The relay's far side hears the same end, and answers on.
+        pumpRelay();
+        return;
+    }
+    feed(Machine::ClientFinishedSending{});
+    // A machine that finished without asking to close has nothing more to
+    // send.
+    if (!ended_ && !relay_ && machine_.isDone() && !closeAfterSends_ && !closing_) end();
 }
 
 void ProxySession::clientGone()
@@ -968,6 +986,7 @@ void ProxySession::pumpRelay()
     if (ended_ || !relay || !relay->ready || relayQueue_.sending) return;
     if (relayQueue_.empty()) {
         if (endAfterRelaySends_) end();
+        else if (clientFinished_) finishRelay();
         else readClient();
         return;
     }
@@ -979,6 +998,14 @@ void ProxySession::pumpRelay()
         if (error) self->end();
         else self->pumpRelay();
     });
+}
+
+void ProxySession::finishRelay()
+{
+    if (relay_->finished) return;
+    relay_->finished = true;
+    asio::error_code ignored;
+    relay_->socket.shutdown(tcp::socket::shutdown_send, ignored);
 }
 
 void ProxySession::readRelay()
