@@ -270,8 +270,13 @@ void ProxySession::feedUpstreamBytes(std::string_view bytes)
 void ProxySession::readClient()
 {
     if (ended_ || closing_ || clientReading_ || !clientReady_ || clientFinished_) return;
-    // Back-pressure: hold the client while the other side has a backlog.
+    // Back-pressure: hold the client while the other side has a backlog, or
+    // while what it sent behind an offer to switch waits for the answer.
     if ((relay_ ? relayQueue_.bytes : upstreamQueue_.bytes) > backlogLimit) return;
+    if (!relay_ && machine_.clientBytesKept() > backlogLimit) {
+        clientHeldForAnswer_ = true;
+        return;
+    }
     clientReading_ = true;
     // Read into a buffer of the connection's own: a socket that has nothing
     // more is then left to announce its next bytes, with no call to ask.
@@ -530,6 +535,11 @@ void ProxySession::perform(Machine::Actions actions)
     // pumps do nothing once it has).
     settle(true);
     Machine::recycle(std::move(actions));
+    // The bytes the machine kept may have gone with these actions.
+    if (clientHeldForAnswer_ && machine_.clientBytesKept() <= backlogLimit) {
+        clientHeldForAnswer_ = false;
+        readClient();
+    }
     if (const int64_t recording = machine_.recordingBytes(); recording != recording_) {
         server_.addRecording(recording - recording_);
         recording_ = recording;

@@ -248,6 +248,8 @@ private:
     bool endAfterRelaySends_ = false;
     // The client sends nothing more; it may still read.
     bool clientFinished_ = false;
+    // Reading the client waits for the answer to its offer to switch.
+    bool clientHeldForAnswer_ = false;
     std::optional<uint16_t> clientPort_;
     bool clientIsLocal_ = false;
     // What is due at the end of the turn: the pumps, then the flows and

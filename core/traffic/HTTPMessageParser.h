@@ -117,6 +117,8 @@ public:
     std::string takeBuffer();
     // Keeps bytes unread after a CONNECT head or an offer to switch.
     bool waitsAfterRequest() const { return state_ == State::tunnel; }
+    // How many bytes it keeps so.
+    size_t keptAfterRequest() const { return waitsAfterRequest() ? pending().size() : 0; }
     // The connection stays HTTP after all: the next parse reads what was
     // kept as the next message.
     void readOn();

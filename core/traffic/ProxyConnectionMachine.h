@@ -136,6 +136,10 @@ public:
     // breakpoint.
     int64_t recordingBytes() const;
     const std::optional<Exchange>& current() const { return current_; }
+    // Bytes the client sent behind an offer to switch protocols, kept until
+    // the server's answer says what they are: the engine stops reading the
+    // client while too many wait.
+    size_t clientBytesKept() const { return requestParser_.keptAfterRequest(); }
     // The client has begun a request head that has not ended, and nothing
     // else is under way: what the engine's time limit for heads watches.
     bool awaitsRestOfHead() const

@@ -41,7 +41,7 @@ using namespace std::string_literals;
 // JSON line before it answers, and each connection's opening and end. The
 // path chooses the answer.
 constexpr std::string_view lenientOrigin = R"PY(
-import json, socket, sys, threading
+import json, os, socket, sys, threading, time
 port, log_path = int(sys.argv[1]), sys.argv[2]
 lock = threading.Lock()
 log = open(log_path, 'a')
@@ -168,6 +168,12 @@ def serve(conn):
             note({'method': parts[0].decode('latin-1'), 'target': parts[1].decode('latin-1'),
                   'headers': headers, 'body': body.decode('latin-1')})
             if b'/upgrade' in parts[1]:
+                # Held until the test says, when it asks to be.
+                wait_for = dict((n.lower(), v) for n, v in headers).get('x-answer-after')
+                for _ in range(2000 if wait_for else 0):
+                    if os.path.exists(wait_for):
+                        break
+                    time.sleep(0.01)
                 conn.sendall(b'HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: foo/1\r\n\r\n')
                 switched(conn, buf)
                 return
@@ -686,6 +692,14 @@ public:
         if (SSL_connect(tls_.get()) != 1) ADD_FAILURE() << "the TLS handshake through the tunnel failed";
     }
 
+    // What of the bytes the connection takes without waiting.
+    size_t sendSome(std::string_view bytes)
+    {
+        const ssize_t sent = ::send(socket_.native_handle(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        return sent > 0 ? static_cast<size_t>(sent) : 0;
+    }
+    int descriptor() { return socket_.native_handle(); }
+
     void send(std::string_view bytes)
     {
         if (!tls_) {
@@ -890,6 +904,38 @@ TEST_P(ProxyFramingEitherWay, BytesBehindATakenOfferReachTheOriginAsTheNewProtoc
     EXPECT_EQ(switched.state, FlowState::completed());
     EXPECT_EQ(switched.status(), 101);
     EXPECT_EQ(flowsUnder("/upgrade/").size(), 1u) << "a request behind the offer was recorded";
+}
+
+// While the server has not answered an offer, the proxy keeps what the
+// client sends behind it only up to a bound, and reads on after the switch:
+// everything still reaches the origin, in order.
+TEST_F(ProxyFraming, BytesBehindAnOfferBeyondWhatIsKeptWaitAndStillFollowTheSwitch)
+{
+    const std::string answerAfter = dir.file("answer-now");
+    Client c(proxyPort, std::nullopt);
+    c.send(replaced("GET http://{o}/upgrade/held HTTP/1.1\r\nHost: {o}\r\nConnection: upgrade\r\nUpgrade: foo/1\r\n"
+                    "X-Answer-After: " + answerAfter + "\r\n\r\n",
+                    authority()));
+    // Until the proxy reads no more: far less than a proxy that kept it all
+    // would take.
+    constexpr size_t most = 64 * 1024 * 1024;
+    std::string behind;
+    std::string block(65536, '\0');
+    while (behind.size() < most) {
+        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((behind.size() + i) % 251);
+        if (const size_t taken = c.sendSome(block); taken > 0) {
+            behind.append(block, 0, taken);
+            continue;
+        }
+        pollfd writable{c.descriptor(), POLLOUT, 0};
+        if (::poll(&writable, 1, 500) == 0) break;
+    }
+    EXPECT_LT(behind.size(), most) << "the proxy kept reading what waits for the answer";
+    test::writeFile(answerAfter, "");
+    const std::string switching = "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: foo/1\r\n\r\n";
+    c.readUntil([&](const std::string& got) { return got.size() >= switching.size() + behind.size(); });
+    EXPECT_EQ(c.received.size(), switching.size() + behind.size());
+    EXPECT_TRUE(c.received == switching + behind) << "the bytes came back otherwise than sent";
 }
 
 // A switch the client didn't ask for gets a 502, and the client's next
