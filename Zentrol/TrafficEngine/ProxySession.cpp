@@ -325,7 +325,7 @@ void ProxySession::clientFinished()
     feed(Machine::ClientFinishedSending{});
     // A machine that finished without asking to close has nothing more to
     // send.
-    if (!ended_ && !relay_ && machine_.isDone() && !closeAfterSends_ && !closing_) end();
+    if (!ended_ && machine_.isDone() && !closeAfterSends_ && !closing_) end();
 }
 
 void ProxySession::clientGone()
