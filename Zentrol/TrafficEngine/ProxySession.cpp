@@ -269,9 +269,14 @@ void ProxySession::feedUpstreamBytes(std::string_view bytes)
 
 void ProxySession::readClient()
 {
-    if (ended_ || closing_ || clientReading_ || !clientReady_) return;
-    // Back-pressure: hold the client while the other side has a backlog.
+    if (ended_ || closing_ || clientReading_ || !clientReady_ || clientFinished_) return;
+    // Back-pressure: hold the client while the other side has a backlog, or
+    // while what it sent behind an offer to switch waits for the answer.
     if ((relay_ ? relayQueue_.bytes : upstreamQueue_.bytes) > backlogLimit) return;
+    if (!relay_ && machine_.clientBytesKept() > backlogLimit) {
+        clientHeldForAnswer_ = true;
+        return;
+    }
     clientReading_ = true;
     // Read into a buffer of the connection's own: a socket that has nothing
     // more is then left to announce its next bytes, with no call to ask.
@@ -302,7 +307,25 @@ void ProxySession::clientRead(asio::error_code error, size_t size)
     }
     if (ended_) return;
     if (!error) readClient();
+    // A clean end of the client's stream may be a half-close: it may still
+    // read the answers to what it sent.
+    else if (error == asio::error::eof) clientFinished();
     else clientGone();
+}
+
+void ProxySession::clientFinished()
+{
+    if (ended_) return;
+    clientFinished_ = true;
+    if (relay_) {
+        // The relay's far side hears the same end, and answers on.
+        pumpRelay();
+        return;
+    }
+    feed(Machine::ClientFinishedSending{});
+    // A machine that finished without asking to close has nothing more to
+    // send.
+    if (!ended_ && machine_.isDone() && !closeAfterSends_ && !closing_) end();
 }
 
 void ProxySession::clientGone()
@@ -512,6 +535,11 @@ void ProxySession::perform(Machine::Actions actions)
     // pumps do nothing once it has).
     settle(true);
     Machine::recycle(std::move(actions));
+    // The bytes the machine kept may have gone with these actions.
+    if (clientHeldForAnswer_ && machine_.clientBytesKept() <= backlogLimit) {
+        clientHeldForAnswer_ = false;
+        readClient();
+    }
     if (const int64_t recording = machine_.recordingBytes(); recording != recording_) {
         server_.addRecording(recording - recording_);
         recording_ = recording;
@@ -968,6 +996,7 @@ void ProxySession::pumpRelay()
     if (ended_ || !relay || !relay->ready || relayQueue_.sending) return;
     if (relayQueue_.empty()) {
         if (endAfterRelaySends_) end();
+        else if (clientFinished_) finishRelay();
         else readClient();
         return;
     }
@@ -979,6 +1008,14 @@ void ProxySession::pumpRelay()
         if (error) self->end();
         else self->pumpRelay();
     });
+}
+
+void ProxySession::finishRelay()
+{
+    if (relay_->finished) return;
+    relay_->finished = true;
+    asio::error_code ignored;
+    relay_->socket.shutdown(tcp::socket::shutdown_send, ignored);
 }
 
 void ProxySession::readRelay()

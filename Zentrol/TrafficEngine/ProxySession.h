@@ -141,6 +141,7 @@ private:
     struct Relay {
         bool ready = false;
         bool reading = false;
+        bool finished = false;  // its sending side was shut
         asio::ip::tcp::socket socket;
         asio::steady_timer retry;
         std::optional<uint16_t> recordedPort;
@@ -157,6 +158,8 @@ private:
     // What a read of the client brought into its buffer.
     void clientRead(asio::error_code error, size_t size);
     void clientGone();
+    // The client ended its sending side cleanly.
+    void clientFinished();
     void pumpClient();
     // Starts the write of what is in flight; whether it is over already.
     bool writeClientNow();
@@ -188,6 +191,9 @@ private:
     void relayConnected();
     void readRelay();
     void pumpRelay();
+    // Ends what goes through the relay, as the client ended it; the answers
+    // still come back.
+    void finishRelay();
 
     // Pumps the sides and reports what is due at the end of this turn of
     // the loop.
@@ -240,6 +246,10 @@ private:
     bool closeAfterSends_ = false;
     bool closing_ = false;
     bool endAfterRelaySends_ = false;
+    // The client sends nothing more; it may still read.
+    bool clientFinished_ = false;
+    // Reading the client waits for the answer to its offer to switch.
+    bool clientHeldForAnswer_ = false;
     std::optional<uint16_t> clientPort_;
     bool clientIsLocal_ = false;
     // What is due at the end of the turn: the pumps, then the flows and

@@ -302,10 +302,13 @@ void FlowDetailView::refreshHeader()
         factsLayout_->addWidget(
             TrafficTheme::label(QString::fromStdString(*client), HalvoraType::Style::footnote, Role::textSecondary));
     for (const auto& tag : P::tagChips(flow_.tags)) factsLayout_->addWidget(new Chip(QString::fromStdString(tag), facts_));
-    if (flow_.bodiesTruncated) {
-        auto* truncated = TrafficTheme::label(P::truncatedText, HalvoraType::Style::footnote, Role::text);
-        TrafficTheme::setLevel(truncated, StatusLevel::elevated);
-        factsLayout_->addWidget(truncated);
+    std::vector<std::string> warnings;
+    if (flow_.bodiesTruncated) warnings.emplace_back(P::truncatedText);
+    if (const auto cut = P::cutText(flow_)) warnings.push_back(*cut);
+    for (const auto& text : warnings) {
+        auto* warning = TrafficTheme::label(QString::fromStdString(text), HalvoraType::Style::footnote, Role::text);
+        TrafficTheme::setLevel(warning, StatusLevel::elevated);
+        factsLayout_->addWidget(warning);
     }
     const auto hint = P::tunnelHint(flow_);
     hint_->setVisible(hint.has_value());

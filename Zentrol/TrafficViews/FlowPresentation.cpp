@@ -109,6 +109,13 @@ std::optional<std::string> tunnelHint(const ProxyFlow& flow)
            " to the SSL Proxying list (and trust the Zentrol certificate) to see its requests.";
 }
 
+std::optional<std::string> cutText(const ProxyFlow& flow)
+{
+    if (!flow.requestBodyCut) return std::nullopt;
+    return "Request body cut short after " +
+           ZentrolFormat::bytes(static_cast<uint64_t>(std::max<int64_t>(flow.requestBodySize, 0)));
+}
+
 NameValue setCookieRow(const SetCookie& cookie)
 {
     if (cookie.attributes.empty()) return {cookie.name, cookie.value};

@@ -52,6 +52,9 @@ std::string appText(const ProxyFlow& flow);                     // the App colum
 std::vector<std::string> tagChips(const FlowTags& tags);       // sorted by raw name
 std::optional<std::string> tunnelHint(const ProxyFlow& flow);
 inline constexpr const char* truncatedText = "Body truncated (8 MB kept)";
+// "Request body cut short after 10 B" for a flow that ended before its
+// request's body did.
+std::optional<std::string> cutText(const ProxyFlow& flow);
 // The value column of a response cookie: "7  ·  Path=/; Secure".
 NameValue setCookieRow(const SetCookie& cookie);
 

@@ -57,10 +57,12 @@ std::string printable(std::string_view text)
     return out;
 }
 
+std::string byteCount(int64_t count) { return count == 1 ? "1 byte" : fmt::format("{} bytes", count); }
+
 }  // namespace
 
 std::string CurlExporter::command(const ProxyTarget& target, const HTTPRequestHead& request, std::string_view body,
-                                  std::optional<int64_t> sentBodySize)
+                                  std::optional<int64_t> sentBodySize, bool bodyCut)
 {
     std::vector<std::string> arguments{"curl"};
     std::vector<std::string> notes;
@@ -106,18 +108,32 @@ std::string CurlExporter::command(const ProxyTarget& target, const HTTPRequestHe
             inlined = true;
         }
     }
-    if (sentBodySize && *sentBodySize > static_cast<int64_t>(body.size())) {
-        if (body.empty())
-            notes.push_back(fmt::format(
-                "The request body ({} bytes) wasn’t kept, so this command sends none of it.", *sentBodySize));
-        else if (inlined)
-            notes.push_back(fmt::format("The request body ({} bytes) was kept only in part: this command sends its "
-                                        "first {} bytes.",
-                                        *sentBodySize, body.size()));
+    if (bodyCut) {
+        const int64_t came = std::max(sentBodySize.value_or(0), static_cast<int64_t>(body.size()));
+        constexpr std::string_view cannot = "no command can send a body that stops part way";
+        if (came == 0)
+            notes.push_back(fmt::format("The request’s body was cut short before any of it came, and {}: this command "
+                                        "sends none of it.",
+                                        cannot));
+        else if (inlined && came == static_cast<int64_t>(body.size()))
+            notes.push_back(fmt::format("The request’s body was cut short after {}, and {}: this command sends those "
+                                        "bytes as a whole body.",
+                                        byteCount(came), cannot));
         else
-            notes.push_back(fmt::format("The request body ({} bytes) was kept only in part: its first {} bytes are "
-                                        "all there is to send.",
-                                        *sentBodySize, body.size()));
+            notes.push_back(fmt::format("The request’s body was cut short after {}, and {}.", byteCount(came), cannot));
+    }
+    if (sentBodySize && *sentBodySize > static_cast<int64_t>(body.size())) {
+        const auto kept = static_cast<int64_t>(body.size());
+        if (body.empty())
+            notes.push_back(fmt::format("The request body ({}) wasn’t kept, so this command sends none of it.",
+                                        byteCount(*sentBodySize)));
+        else if (inlined)
+            notes.push_back(fmt::format("The request body ({}) was kept only in part: this command sends its first {}.",
+                                        byteCount(*sentBodySize), byteCount(kept)));
+        else
+            notes.push_back(fmt::format("The request body ({}) was kept only in part: its first {} {} all there is "
+                                        "to send.",
+                                        byteCount(*sentBodySize), byteCount(kept), kept == 1 ? "is" : "are"));
     }
 
     std::string out;
@@ -129,7 +145,7 @@ std::string CurlExporter::command(const ProxyTarget& target, const HTTPRequestHe
 
 std::string CurlExporter::command(const ProxyFlow& flow)
 {
-    return command(flow.target, flow.request, flow.requestBody, flow.requestBodySize);
+    return command(flow.target, flow.request, flow.requestBody, flow.requestBodySize, flow.requestBodyCut);
 }
 
 }  // namespace zentrol

@@ -17,9 +17,10 @@ namespace zentrol {
 // that no argument can carry) is said in shell comments after it.
 struct CurlExporter {
     // `sentBodySize`: how many body bytes the client sent, when `body` holds
-    // fewer of them (the recording was cut or dropped).
+    // fewer of them (the recording was cut or dropped). `bodyCut`: those
+    // bytes are not the whole body, as the exchange ended before it did.
     static std::string command(const ProxyTarget& target, const HTTPRequestHead& request, std::string_view body,
-                               std::optional<int64_t> sentBodySize = std::nullopt);
+                               std::optional<int64_t> sentBodySize = std::nullopt, bool bodyCut = false);
     static std::string command(const ProxyFlow& flow);
 };
 

@@ -60,6 +60,7 @@ json toJSON(const HARExporter::Entry& e)
         putIfSet(postData, "encoding", post->encoding);
         request["postData"] = std::move(postData);
     }
+    putIfSet(request, "comment", e.request.comment);
     json content = {{"size", e.response.content.size}, {"mimeType", e.response.content.mimeType}};
     putIfSet(content, "text", e.response.content.text);
     putIfSet(content, "encoding", e.response.content.encoding);
@@ -115,6 +116,7 @@ HARExporter::Entry HARExporter::entry(const ProxyFlow& flow)
     request.headers = fields(flow.request->headers);
     request.queryString = QueryParams::parse(flow.target.query());
     request.bodySize = flow.requestBodySize;
+    if (flow.requestBodyCut) request.comment = std::string(cutComment);
     if (!flow.requestBody.empty()) {
         PostData post;
         post.mimeType = flow.request->headers.firstValue("Content-Type").value_or("application/octet-stream");

@@ -34,6 +34,7 @@ struct HARExporter {
         std::optional<PostData> postData;
         int64_t headersSize = -1;
         int64_t bodySize = 0;
+        std::optional<std::string> comment;
         friend bool operator==(const Request&, const Request&) = default;
     };
 
@@ -78,6 +79,9 @@ struct HARExporter {
     static constexpr std::string_view version = "1.2";
     static constexpr std::string_view creatorName = "Zentrol";
     static constexpr std::string_view truncatedComment = "Body truncated by Zentrol";
+    // On a request whose body the exchange ended before: its bodySize
+    // counts the bytes that came.
+    static constexpr std::string_view cutComment = "Body cut short: the exchange ended before it did";
 
     // The document for the flows in order, CONNECT tunnels left out: pretty
     // printed with every object's keys sorted and "/" unescaped. Nothing when

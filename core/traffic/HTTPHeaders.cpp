@@ -26,11 +26,6 @@ const std::string* HTTPHeaders::first(std::string_view name) const
     return nullptr;
 }
 
-bool HTTPHeaders::contains(std::string_view name) const
-{
-    return std::any_of(fields.begin(), fields.end(), [&](const Field& f) { return namesEqual(f.name, name); });
-}
-
 std::vector<std::string> HTTPHeaders::values(std::string_view name) const
 {
     std::vector<std::string> out;

@@ -31,7 +31,13 @@ public:
     // The value of the first field with the name, where it is kept; null
     // without one.
     const std::string* first(std::string_view name) const;
-    bool contains(std::string_view name) const;
+    // Inline, as the proxy asks it of every head it forwards.
+    bool contains(std::string_view name) const
+    {
+        for (const auto& field : fields)
+            if (namesEqual(field.name, name)) return true;
+        return false;
+    }
     bool isEmpty() const { return fields.empty(); }
     std::vector<std::string> values(std::string_view name) const;
     // The comma-separated tokens of every field with the name, trimmed,

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "core/common/ByteWords.h"
 #include "core/common/Numeric.h"
@@ -218,6 +219,10 @@ HTTPMessageParser::StepResult HTTPMessageParser::headStep(std::vector<Event>& ev
         state_ = State::tunnel;
         return Step::stop;
     }
+    // An HTTP/1.0 client's Upgrade field asks for nothing (RFC 9110 §7.8).
+    if (isRequest && waitsAfterOffers_ && event.request().version != "HTTP/1.0" &&
+        event.request().headers.contains("Upgrade"))
+        offerUnderWay_ = true;
     switch (framing.kind) {
     case HTTPBodyFraming::Kind::length:
         state_ = State::fixed;
@@ -227,8 +232,8 @@ HTTPMessageParser::StepResult HTTPMessageParser::headStep(std::vector<Event>& ev
     case HTTPBodyFraming::Kind::untilClose: state_ = State::untilClose; return Step::again;
     case HTTPBodyFraming::Kind::none: break;
     }
+    if (!isUpgraded_) return endMessage(events);
     pushEnd(events);
-    if (!isUpgraded_) return Step::again;
     if (!pending().empty()) pushBody(events, pending());
     consume(pending().size());
     return Step::stop;
@@ -243,7 +248,7 @@ HTTPMessageParser::StepResult HTTPMessageParser::bodyStep(std::vector<Event>& ev
     consume(take);
     remaining_ -= static_cast<int64_t>(take);
     if (remaining_ == 0) {
-        if (next == State::head) pushEnd(events);
+        if (next == State::head) return endMessage(events);
         state_ = next;
     }
     return Step::again;
@@ -286,9 +291,18 @@ HTTPMessageParser::StepResult HTTPMessageParser::trailersStep(std::vector<Event>
     const size_t end = **found;
     consume(end + crlf.size());
     if (end > 0) return Step::again;  // a trailer field: not reported
+    return endMessage(events);
+}
+
+HTTPMessageParser::Step HTTPMessageParser::endMessage(std::vector<Event>& events)
+{
     pushEnd(events);
-    state_ = State::head;
-    return Step::again;
+    if (!std::exchange(offerUnderWay_, false)) {
+        state_ = State::head;
+        return Step::again;
+    }
+    state_ = State::tunnel;
+    return Step::stop;
 }
 
 namespace {
@@ -618,10 +632,16 @@ std::vector<HTTPMessageParser::Event> HTTPMessageParser::finish()
     std::vector<Event> events;
     if (state_ == State::untilClose) pushEnd(events);
     state_ = State::head;
+    offerUnderWay_ = false;
     buffer_.clear();
     readPos_ = 0;
     searched_ = 0;
     return events;
+}
+
+void HTTPMessageParser::readOn()
+{
+    if (state_ == State::tunnel) state_ = State::head;
 }
 
 std::string HTTPMessageParser::takeBuffer()

@@ -79,7 +79,16 @@ public:
     static constexpr size_t maxHeadBytes = 65536;
     static constexpr size_t maxChunkSizeLine = 1024;
 
-    explicit HTTPMessageParser(Kind kind) : kind_(kind) {}
+    // What a request parser does once a request that offers to switch
+    // protocols (an HTTP/1.1 head with an Upgrade field) has ended: what
+    // follows is the new protocol's if the server switches, so a parser that
+    // waits keeps it unread until readOn() or takeBuffer().
+    enum class AfterUpgradeOffer { readOn, wait };
+
+    explicit HTTPMessageParser(Kind kind, AfterUpgradeOffer afterOffer = AfterUpgradeOffer::readOn)
+        : kind_(kind), waitsAfterOffers_(afterOffer == AfterUpgradeOffer::wait)
+    {
+    }
 
     // The events the bytes complete. After an error the stream cannot be
     // resumed: the bytes read so far are gone.
@@ -102,9 +111,17 @@ public:
     // The connection closed: ends a body read until close.
     std::vector<Event> finish();
 
-    // The bytes not consumed yet (after a CONNECT head: everything that
+    // The bytes not consumed yet (after a CONNECT head, or a request that
+    // offered to switch protocols to a parser that waits: everything that
     // followed it, in this call or later ones).
     std::string takeBuffer();
+    // Keeps bytes unread after a CONNECT head or an offer to switch.
+    bool waitsAfterRequest() const { return state_ == State::tunnel; }
+    // How many bytes it keeps so.
+    size_t keptAfterRequest() const { return waitsAfterRequest() ? pending().size() : 0; }
+    // The connection stays HTTP after all: the next parse reads what was
+    // kept as the next message.
+    void readOn();
 
     bool isIdle() const { return state_ == State::head && pending().empty(); }
     bool readsUntilClose() const { return state_ == State::untilClose; }
@@ -113,7 +130,8 @@ public:
     const std::deque<std::string>& pendingMethods() const { return pendingMethods_; }
 
 private:
-    // `tunnel`: after a CONNECT head, bytes are only kept for takeBuffer().
+    // `tunnel`: after a CONNECT head or an offer to switch, bytes are only
+    // kept for takeBuffer() or readOn().
     enum class State { fixed, chunkData, head, chunkSize, chunkDataEnd, trailers, untilClose, tunnel };
     enum class Step { again, stop };
     using StepResult = Expected<Step, HTTPParseError>;
@@ -124,6 +142,9 @@ private:
     // An end event or a body piece (never empty), made where the list
     // keeps it.
     static void pushEnd(std::vector<Event>& events);
+    // The end of a message: the next head is read, unless the message was
+    // an offer to switch that this parser waits after.
+    Step endMessage(std::vector<Event>& events);
     static void pushBody(std::vector<Event>& events, std::string_view bytes);
     std::string_view pending() const { return std::string_view(buffer_).substr(readPos_); }
     void consume(size_t n);
@@ -157,6 +178,9 @@ private:
     int64_t remaining_ = 0;
     std::deque<std::string> pendingMethods_;
     bool isUpgraded_ = false;
+    bool waitsAfterOffers_ = false;
+    // The request being read offered to switch protocols.
+    bool offerUnderWay_ = false;
 };
 
 }  // namespace zentrol

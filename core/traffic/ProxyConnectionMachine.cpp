@@ -241,13 +241,12 @@ void forEachForwardedRequestField(const HTTPRequestHead& head, const HeadScan& s
     }
 }
 
-// Why a 101 answer cannot stand: a server switches only to protocols the
+// Whether a 101 answer can stand: a server switches only to protocols the
 // client offered in its own Upgrade field, and names them (RFC 9110 §7.8).
-std::optional<HTTPParseError> refusedSwitch(const HTTPRequestHead& request, const HTTPResponseHead& response)
+bool switchWasAsked(const HTTPRequestHead& request, const HTTPResponseHead& response)
 {
     const HeadScan asked(request.headers);
-    if (!readsInterimAnswers(request) || !asked.upgrade || !asked.connectionHas("upgrade"))
-        return HTTPParseError::malformedStartLine;
+    if (!readsInterimAnswers(request) || !asked.upgrade || !asked.connectionHas("upgrade")) return false;
     // Protocol names compare without regard to case; a version, where the
     // answer names one, must be the one offered.
     const auto offered = [&](std::string_view protocol) {
@@ -266,8 +265,21 @@ std::optional<HTTPParseError> refusedSwitch(const HTTPRequestHead& request, cons
         allOffered = offered(protocol);
         return allOffered;
     });
-    if (!named || !allOffered) return HTTPParseError::malformedHeader;
-    return std::nullopt;
+    return named && allOffered;
+}
+
+constexpr std::string_view unaskedSwitch = "The server switched to a protocol the client didn’t ask for.";
+
+// Takes out of a client's head the fields that never reach the server
+// although they are not the connection's own, so that the record says what
+// was forwarded: an HTTP/1.0 request's expectation, and an Upgrade field
+// that asks for no switch (see forEachForwardedRequestField).
+void withholdUnforwardedFields(HTTPRequestHead& head)
+{
+    const bool interim = readsInterimAnswers(head);
+    if (!interim && head.headers.contains("Expect")) head.headers.remove("Expect");
+    if (head.headers.contains("Upgrade") && !(interim && HeadScan(head.headers).connectionHas("upgrade")))
+        head.headers.remove("Upgrade");
 }
 
 std::string_view forwardedRequestTarget(const ProxyTarget& target)
@@ -523,6 +535,7 @@ ProxyConnectionMachine::Actions ProxyConnectionMachine::handle(Input input, Date
                    [&](const LocalFile& file) { localFile(file, now, out); },
                    [&](const UpstreamConnected&) { upstreamConnected(now, out); },
                    [&](const ClientClosed&) { clientClosed(now, out); },
+                   [&](const ClientFinishedSending&) { clientFinishedSending(now, out); },
                    [&](const Resolved& r) { resolved(r, now, out); },
                    [&](const HeadTimedOut&) { headTimedOut(now, out); },
                },
@@ -535,12 +548,24 @@ ProxyConnectionMachine::Actions ProxyConnectionMachine::handle(Input input, Date
 void ProxyConnectionMachine::receiveRequestBytes(std::string_view bytes, Date now, Actions& out)
 {
     // Past a request it could not read, the parser has lost its place.
-    if (requestError_) return;
+    if (requestError_ || clientFinished_) return;
+    parseRequestBytes(bytes);
+    drainQueue(now, out);
+}
+
+void ProxyConnectionMachine::parseRequestBytes(std::string_view bytes)
+{
     std::vector<Event> events = takeSpareEvents();
     requestError_ = requestParser_.parse(bytes, events);
     for (auto& event : events) queued_.push_back(std::move(event));
     keepSpareEvents(std::move(events));
-    drainQueue(now, out);
+    if (clientFinished_) dropUnfinishedRequest();
+}
+
+void ProxyConnectionMachine::dropUnfinishedRequest()
+{
+    // A request the client left unfinished will never end.
+    while (!queued_.empty() && queued_.back().type() != Event::Type::end) queued_.pop_back();
 }
 
 void ProxyConnectionMachine::answerUnreadableRequest(Date now, Actions& out)
@@ -581,7 +606,16 @@ void ProxyConnectionMachine::drainQueue(Date now, Actions& out)
     const Raised draining(draining_);
     while (mode_ == Mode::http) {
         if (queued_.empty()) {
+            // The request that offered to switch protocols was answered
+            // without a switch: what the client sent behind it is HTTP.
+            if (!current_ && !requestError_ && requestParser_.waitsAfterRequest()) {
+                requestParser_.readOn();
+                parseRequestBytes({});
+                continue;
+            }
             answerUnreadableRequest(now, out);
+            // Every request the client finished is answered.
+            if (clientFinished_ && !current_ && mode_ == Mode::http) shutDown(out);
             return;
         }
         if (!current_) {
@@ -685,6 +719,19 @@ void ProxyConnectionMachine::clientClosed(Date now, Actions& out)
     queued_.clear();
 }
 
+void ProxyConnectionMachine::clientFinishedSending(Date now, Actions& out)
+{
+    // A raw relay, or a request whose body will never end, goes as a
+    // closed client's does.
+    if (mode_ != Mode::http || (current_ && !current_->requestEnded())) {
+        clientClosed(now, out);
+        return;
+    }
+    clientFinished_ = true;
+    dropUnfinishedRequest();
+    drainQueue(now, out);
+}
+
 // MARK: - Routing
 
 void ProxyConnectionMachine::beginExchange(HTTPRequestHead&& parsedHead, Date now, Actions& out)
@@ -698,6 +745,7 @@ void ProxyConnectionMachine::beginExchange(HTTPRequestHead&& parsedHead, Date no
     // into the fresh record.
     exchange.flow.id = id;
     exchange.flow.target = std::move(route.target);
+    withholdUnforwardedFields(parsedHead);
     exchange.flow.request = std::move(parsedHead);
     exchange.flow.state = FlowState::sending();
     exchange.flow.timings = FlowTimings(now);
@@ -978,8 +1026,8 @@ void ProxyConnectionMachine::readResponseEvents(std::vector<Event>& events, std:
             if (head.status == 101) {
                 // A switch nobody asked for would carry the client's next
                 // requests past the proxy unread.
-                if (const auto refused = refusedSwitch(*current_->flow.request, head)) {
-                    failUnreadableResponse(*refused, now, out);
+                if (!switchWasAsked(*current_->flow.request, head)) {
+                    failResponse(std::string(unaskedSwitch), now, out);
                     return;
                 }
                 finalResponseHead(HTTPResponseHead(head), event.framing(), now, out);
@@ -1009,7 +1057,11 @@ void ProxyConnectionMachine::readResponseEvents(std::vector<Event>& events, std:
 
 void ProxyConnectionMachine::failUnreadableResponse(HTTPParseError error, Date now, Actions& out)
 {
-    const std::string text = fmt::format("The server sent a response Zentrol couldn’t read ({}).", rawValue(error));
+    failResponse(fmt::format("The server sent a response Zentrol couldn’t read ({}).", rawValue(error)), now, out);
+}
+
+void ProxyConnectionMachine::failResponse(const std::string& text, Date now, Actions& out)
+{
     // Before anything of the answer reached the client, it hears why.
     if (current_ && (!current_->responseStarted() || current_->response == Response::holding)) {
         failWithReply(text, {502, text}, now, out);
@@ -1193,6 +1245,7 @@ void ProxyConnectionMachine::continueRequest(const ContinueRequest& r, Date now,
     // used again.
     HTTPRequestHead head = r.head;
     head.headers.remove("Transfer-Encoding");
+    withholdUnforwardedFields(head);
     if (!r.body.empty() || head.headers.contains("Content-Length"))
         head.headers.set("Content-Length", std::to_string(r.body.size()));
     exchange.flow.request = head;
@@ -1253,6 +1306,7 @@ void ProxyConnectionMachine::completeExchange(Date now, Actions& out)
     Exchange& exchange = *current_;
     if (exchange.flow.state.kind != FlowState::Kind::failed) exchange.flow.state = FlowState::completed();
     exchange.flow.timings.end = now;
+    exchange.flow.requestBodyCut = !exchange.requestEnded();
     reportFlow(out, std::move(exchange.flow));
     const bool closeAfter = exchange.closeAfter;
     // The answer came before the whole request went out: the server is
@@ -1281,6 +1335,7 @@ void ProxyConnectionMachine::endFailed(std::string text, Date now, Actions& out)
     if (!current_) return;
     current_->flow.state = FlowState::failed(std::move(text));
     current_->flow.timings.end = now;
+    current_->flow.requestBodyCut = !current_->requestEnded();
     reportFlow(out, std::move(current_->flow));
     current_.reset();
 }

@@ -76,6 +76,7 @@ public:
     using Resume = proxy::Resume;
     using LocalFile = proxy::LocalFile;
     using ClientClosed = proxy::ClientClosed;
+    using ClientFinishedSending = proxy::ClientFinishedSending;
     using UpstreamConnected = proxy::UpstreamConnected;
     using UpstreamClosed = proxy::UpstreamClosed;
     using Resolved = proxy::Resolved;
@@ -135,11 +136,15 @@ public:
     // breakpoint.
     int64_t recordingBytes() const;
     const std::optional<Exchange>& current() const { return current_; }
+    // Bytes the client sent behind an offer to switch protocols, kept until
+    // the server's answer says what they are: the engine stops reading the
+    // client while too many wait.
+    size_t clientBytesKept() const { return requestParser_.keptAfterRequest(); }
     // The client has begun a request head that has not ended, and nothing
     // else is under way: what the engine's time limit for heads watches.
     bool awaitsRestOfHead() const
     {
-        return mode_ == Mode::http && !current_ && queued_.empty() && !requestError_ &&
+        return mode_ == Mode::http && !current_ && queued_.empty() && !requestError_ && !clientFinished_ &&
                requestParser_.holdsPartialHead();
     }
     const std::optional<Upstream>& upstream() const { return upstream_; }
@@ -163,12 +168,16 @@ private:
 
     // Client side.
     void receiveRequestBytes(std::string_view bytes, Date now, Actions& out);
+    // Reads the bytes (and any the parser kept) into the queue of events.
+    void parseRequestBytes(std::string_view bytes);
+    void dropUnfinishedRequest();
     void drainQueue(Date now, Actions& out);
     void requestBody(std::string bytes, Date now, Actions& out);
     void finishRequest(Date now, Actions& out);
     void forwardUpstream(std::string bytes, Actions& out);
     void upstreamConnected(Date now, Actions& out);
     void clientClosed(Date now, Actions& out);
+    void clientFinishedSending(Date now, Actions& out);
     // Answers a request the parser could not read, once the exchanges ahead
     // of it are done.
     void answerUnreadableRequest(Date now, Actions& out);
@@ -198,6 +207,8 @@ private:
     void reportHeldHead(Actions& out);
     // The server's bytes did not read as a response.
     void failUnreadableResponse(HTTPParseError error, Date now, Actions& out);
+    // The server's answer can't stand, for the reason the text gives.
+    void failResponse(const std::string& text, Date now, Actions& out);
     bool awaitsAnswer() const;
     // An empty action list, made from a recycled one where there is one.
     Actions freshActions();
@@ -237,9 +248,15 @@ private:
     IDAllocator nextID_;
     std::optional<uint16_t> clientPort_;
     Mode mode_ = Mode::http;
-    HTTPMessageParser requestParser_{HTTPMessageParser::Kind::request};
+    // Behind a request that offers to switch protocols the parser waits: if
+    // the server switches, what the client sent behind it is the new
+    // protocol's, not a request.
+    HTTPMessageParser requestParser_{HTTPMessageParser::Kind::request, HTTPMessageParser::AfterUpgradeOffer::wait};
     // What the request parser stopped at; nothing more is read from the client.
     std::optional<HTTPParseError> requestError_;
+    // The client sends nothing more: the whole requests it sent are
+    // answered, then the connection closes.
+    bool clientFinished_ = false;
     std::deque<HTTPMessageParser::Event> queued_;
     std::vector<HTTPMessageParser::Event> spareEvents_;
     std::optional<Exchange> current_;

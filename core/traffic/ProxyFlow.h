@@ -31,6 +31,10 @@ struct ProxyFlow {
     SharedBytes responseBody;
     int64_t responseBodySize = 0;
     bool bodiesTruncated = false;
+    // The exchange ended before the request's body did (an early answer,
+    // or a side that went away): requestBodySize counts the bytes of it
+    // that came, and they are not the whole body.
+    bool requestBodyCut = false;
     FlowState state;
     FlowTimings timings;
     FlowTags tags;

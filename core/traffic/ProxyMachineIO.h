@@ -81,6 +81,11 @@ struct LocalFile {
 struct ClientClosed {
     friend bool operator==(const ClientClosed&, const ClientClosed&) = default;
 };
+// The client ended its side cleanly (a half-close, as `shutdown(SHUT_WR)` or
+// a TLS close_notify makes): it sends nothing more but still reads.
+struct ClientFinishedSending {
+    friend bool operator==(const ClientFinishedSending&, const ClientFinishedSending&) = default;
+};
 struct UpstreamConnected {
     friend bool operator==(const UpstreamConnected&, const UpstreamConnected&) = default;
 };
@@ -101,7 +106,7 @@ struct HeadTimedOut {
     friend bool operator==(const HeadTimedOut&, const HeadTimedOut&) = default;
 };
 using Input = std::variant<ClientData, UpstreamData, UpstreamFailed, Resume, LocalFile, ClientClosed,
-                           UpstreamConnected, UpstreamClosed, Resolved, HeadTimedOut>;
+                           UpstreamConnected, UpstreamClosed, Resolved, HeadTimedOut, ClientFinishedSending>;
 
 // Actions, for the engine to carry out in order.
 

@@ -1,6 +1,7 @@
 // The HTTP/1.1 message parser: the same events and the same error whatever
 // sizes the bytes arrive in (within its limits), and every head it reads
-// survives being written out and read again.
+// survives being written out and read again. A request parser that waits
+// after an offer to switch reads what one that reads on reads, up to there.
 #include <algorithm>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace {
 struct Outcome {
     std::vector<Event> events;  // adjacent body pieces joined
     std::optional<HTTPParseError> error;
-    std::string rest;  // takeBuffer() after a CONNECT head
+    std::string rest;  // takeBuffer() after a CONNECT head or an offer it waits after
 };
 
 void append(std::vector<Event>& into, std::vector<Event> events)
@@ -30,18 +31,18 @@ void append(std::vector<Event>& into, std::vector<Event> events)
     }
 }
 
-Parser makeParser(Parser::Kind kind, const std::vector<std::string>& methods)
+Parser makeParser(Parser::Kind kind, const std::vector<std::string>& methods, bool wait = false)
 {
-    Parser parser(kind);
+    Parser parser(kind, wait ? Parser::AfterUpgradeOffer::wait : Parser::AfterUpgradeOffer::readOn);
     for (const auto& m : methods) parser.noteRequest(m);
     return parser;
 }
 
 // Feeds the pieces in order; after an error nothing more is fed.
 Outcome run(Parser::Kind kind, const std::vector<std::string>& methods, std::string_view bytes,
-            const std::vector<size_t>& cuts)
+            const std::vector<size_t>& cuts, bool wait)
 {
-    Parser parser = makeParser(kind, methods);
+    Parser parser = makeParser(kind, methods, wait);
     Outcome out;
     size_t at = 0;
     for (size_t i = 0; i <= cuts.size(); ++i) {
@@ -55,6 +56,7 @@ Outcome run(Parser::Kind kind, const std::vector<std::string>& methods, std::str
         }
         append(out.events, std::move(*events));
     }
+    if (parser.waitsAfterRequest()) out.rest = parser.takeBuffer();
     append(out.events, parser.finish());
     return out;
 }
@@ -78,9 +80,10 @@ void checkReparse(Parser::Kind kind, const Event& event, const std::vector<std::
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Input: a setup byte (bit 0: responses; bits 1-2: how many requests
-    // were sent, bits 3-4, 5-6 and 7 their methods), four bytes that choose
-    // the cuts, then the bytes of the stream.
+    // Input: a setup byte (bit 0: responses; for responses bits 1-2: how
+    // many requests were sent, bits 3-4, 5-6 and 7 their methods; for
+    // requests bit 1: the parser waits after an offer to switch), four bytes
+    // that choose the cuts, then the bytes of the stream.
     if (size < 5) return 0;
     const uint8_t setup = data[0];
     const auto kind = (setup & 1) ? Parser::Kind::response : Parser::Kind::request;
@@ -93,7 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t seed = data[1] | data[2] << 8 | data[3] << 16 | uint32_t(data[4]) << 24;
     const std::string bytes(fuzz::text(data + 5, size - 5));
 
-    const Outcome whole = run(kind, methods, bytes, {});
+    const bool wait = kind == Parser::Kind::request && (setup & 2);
+    const Outcome whole = run(kind, methods, bytes, {}, wait);
+    if (wait) {
+        // Waiting only ends the reading early, at the end of a message.
+        const Outcome reading = run(kind, methods, bytes, {}, false);
+        const size_t shared = std::min(whole.events.size(), reading.events.size());
+        FUZZ_CHECK(std::equal(whole.events.begin(), whole.events.begin() + static_cast<ptrdiff_t>(shared),
+                              reading.events.begin()));
+        if (!reading.error && !whole.error) FUZZ_CHECK(whole.events.size() <= reading.events.size());
+    }
 
     // Cuts drawn from the seed, then every byte on its own for small inputs.
     std::vector<size_t> cuts;
@@ -123,9 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (longestLine >= Parser::maxChunkSizeLine || bytes.size() > Parser::maxHeadBytes) splits.clear();
     for (const auto& split : splits) {
-        const Outcome pieces = run(kind, methods, bytes, split);
+        const Outcome pieces = run(kind, methods, bytes, split, wait);
         FUZZ_CHECK(pieces.error == whole.error);
-        if (!whole.error) FUZZ_CHECK(pieces.events == whole.events);
+        if (!whole.error) FUZZ_CHECK(pieces.events == whole.events && pieces.rest == whole.rest);
     }
 
     if (!whole.error) {

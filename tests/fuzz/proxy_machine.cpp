@@ -177,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     bool clientOpen = true;    // neither side has closed it
     bool clientClosing = false;  // the machine asked to close it
+    bool clientFinished = false;  // the client half-closed: it sends no more, but reads
     Upstream upstream = Upstream::none;
     bool handedOff = false;  // a tunnel or interception took the connection
     bool raw = false;
@@ -209,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 0:
         case 1: {
-            if (!clientOpen || clientClosing) {
+            if (!clientOpen || clientClosing || clientFinished) {
                 script.bytes();
                 continue;
             }
@@ -250,7 +251,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             upstream = Upstream::none;
             break;
         case 7:
-            if (!clientOpen) continue;
+            if (!clientOpen || clientFinished) continue;
+            // With the setup's bit, the client half-closes instead of going.
+            if (setup & 32) {
+                input = Machine::ClientFinishedSending{};
+                clientFinished = true;
+                break;
+            }
             input = Machine::ClientClosed{};
             clientOpen = false;
             break;

@@ -171,6 +171,7 @@ TEST(CurlExporter, TheCommandSendsWhatWasRecordedAndSaysWhatItCannot)
         std::vector<std::string> absent;    // nowhere in the raw request
         std::string sentBody;
         std::vector<std::string> said;      // comment lines of the command
+        bool cut = false;                   // the exchange ended before the body did
     };
     const std::string crlfBody = "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--b--\r\n";
     const std::vector<Case> cases{
@@ -193,6 +194,12 @@ TEST(CurlExporter, TheCommandSendsWhatWasRecordedAndSaysWhatItCannot)
          {"# The request body (5000 bytes) wasn’t kept, so this command sends none of it."}},
         {"a body cut at the recording limit", "/upload", {{"Content-Type", "text/plain"}}, "0123456789", 50, {}, {},
          "0123456789", {"# The request body (50 bytes) was kept only in part: this command sends its first 10 bytes."}},
+        // Its head said 445: the server got 10 bytes and answered.
+        {"a body an early answer cut short", "/upload", {{"Content-Type", "text/plain"}, {"Content-Length", "445"}},
+         "0123456789", 10, {"Content-Length: 10\r\n"}, {"445"}, "0123456789",
+         {"# The request’s body was cut short after 10 bytes, and no command can send a body that stops part way: "
+          "this command sends those bytes as a whole body."},
+         true},
         {"a body as long as an argument may be", "/upload", {{"Content-Type", "text/plain"}}, std::string(131071, 'b'),
          std::nullopt, {}, {}, std::string(131071, 'b'), {}},
         // Which no program could be handed: the command still runs.
@@ -209,7 +216,7 @@ TEST(CurlExporter, TheCommandSendsWhatWasRecordedAndSaysWhatItCannot)
         ASSERT_GT(server.port(), 0);
         const ProxyTarget target("http", "127.0.0.1", server.port(), c.path);
         const HTTPRequestHead head{c.body.empty() && !c.sentBodySize ? "GET" : "POST", c.path, "HTTP/1.1", c.headers};
-        const std::string command = CurlExporter::command(target, head, c.body, c.sentBodySize);
+        const std::string command = CurlExporter::command(target, head, c.body, c.sentBodySize, c.cut);
         // Text a clipboard and a terminal carry as it is: UTF-8, with no
         // control byte but line feeds.
         EXPECT_TRUE(Utf8::isValid(command)) << command;

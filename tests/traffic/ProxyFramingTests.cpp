@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include <condition_variable>
 #include <fstream>
@@ -18,8 +20,13 @@
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 
 #include "Zentrol/TrafficEngine/ProxyServer.h"
+#include "core/common/UUID.h"
+#include "core/traffic/CurlExporter.h"
+#include "core/traffic/HARExporter.h"
 #include "core/traffic/HTTPMessageParser.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/traffic/TrafficTestSupport.h"
@@ -34,10 +41,16 @@ using namespace std::string_literals;
 // JSON line before it answers, and each connection's opening and end. The
 // path chooses the answer.
 constexpr std::string_view lenientOrigin = R"PY(
-import json, socket, sys, threading
+import json, os, socket, sys, threading, time
 port, log_path = int(sys.argv[1]), sys.argv[2]
 lock = threading.Lock()
 log = open(log_path, 'a')
+# With a certificate and its key, the origin speaks HTTPS.
+tls = None
+if len(sys.argv) > 4:
+    import ssl
+    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls.load_cert_chain(sys.argv[3], sys.argv[4])
 
 def note(entry):
     with lock:
@@ -76,7 +89,39 @@ def answer(path):
         return b'HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n' % len(body) + body, True
     return b'HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n' % len(body) + body, False
 
+def rest(conn, buf):
+    got = buf[0]
+    while True:
+        try:
+            more = conn.recv(65536)
+        except OSError:
+            return got
+        if not more:
+            return got
+        got += more
+
+def switched(conn, buf):
+    # The new protocol: every byte comes back as it came, until the end.
+    raw = buf[0]
+    if raw:
+        conn.sendall(raw)
+    while True:
+        more = conn.recv(65536)
+        if not more:
+            break
+        raw += more
+        conn.sendall(more)
+    note({'raw': raw.decode('latin-1')})
+
 def serve(conn):
+    if tls:
+        try:
+            conn = tls.wrap_socket(conn, server_side=True)
+        except Exception:
+            # The start-up probe, which speaks no TLS.
+            conn.close()
+            note({'closed': True})
+            return
     buf = [b'']
     try:
         while True:
@@ -102,6 +147,13 @@ def serve(conn):
                 elif name.lower() == 'content-length' and not chunked:
                     length = int(value.split(',')[0])
             body = b''
+            if b'/early' in parts[1]:
+                # It answers at once, and logs what came of the body before
+                # the proxy closed the connection.
+                conn.sendall(b'HTTP/1.1 413 Content Too Large\r\nContent-Length: 0\r\n\r\n')
+                note({'method': parts[0].decode('latin-1'), 'target': parts[1].decode('latin-1'),
+                      'headers': headers, 'body': rest(conn, buf).decode('latin-1')})
+                return
             if chunked:
                 while True:
                     size = int(line(conn, buf).split(b';')[0], 16)
@@ -115,6 +167,16 @@ def serve(conn):
                 body = take(conn, buf, length)
             note({'method': parts[0].decode('latin-1'), 'target': parts[1].decode('latin-1'),
                   'headers': headers, 'body': body.decode('latin-1')})
+            if b'/upgrade' in parts[1]:
+                # Held until the test says, when it asks to be.
+                wait_for = dict((n.lower(), v) for n, v in headers).get('x-answer-after')
+                for _ in range(2000 if wait_for else 0):
+                    if os.path.exists(wait_for):
+                        break
+                    time.sleep(0.01)
+                conn.sendall(b'HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: foo/1\r\n\r\n')
+                switched(conn, buf)
+                return
             reply, close = answer(parts[1])
             conn.sendall(reply)
             if close:
@@ -164,6 +226,8 @@ struct OriginLog {
     int opened = 0;
     int closed = 0;
     std::vector<std::string> errors;
+    // What each connection that switched protocols carried after the switch.
+    std::vector<std::string> switched;
 };
 
 // Latin-1 text back to the bytes it stood for.
@@ -190,14 +254,19 @@ class ProxyFraming : public testing::Test {
 protected:
     void SetUp() override
     {
-        server = std::make_unique<ProxyServer>(ca.authority);
-        server->onFlow = [this](const ProxyFlow& flow) {
-            std::lock_guard lock(mutex);
-            flows[flow.id] = flow;
-        };
+        startOrigin({});
+        if (HasFatalFailure()) return;
+        startProxy({});
+    }
+
+    // `tls`: the origin's certificate and key files, for an origin of HTTPS.
+    void startOrigin(const std::vector<std::string>& tls)
+    {
         originPort = test::freePort();
-        origin = std::make_unique<test::ChildProcess>(std::vector<std::string>{
-            "python3", "-c", std::string(lenientOrigin), std::to_string(originPort), dir.file("origin.log")});
+        std::vector<std::string> command{"python3", "-c", std::string(lenientOrigin), std::to_string(originPort),
+                                         dir.file("origin.log")};
+        command.insert(command.end(), tls.begin(), tls.end());
+        origin = std::make_unique<test::ChildProcess>(command);
         ASSERT_TRUE(origin->started());
         ASSERT_TRUE(test::waitFor(*origin, [&] {
             asio::io_context io;
@@ -208,9 +277,18 @@ protected:
         })) << "the origin did not start";
         // The probe's connection.
         ASSERT_TRUE(test::waitFor(*origin, [&] { return readLog().closed == 1; }));
+    }
 
+    void startProxy(ProxyServer::Configuration config)
+    {
+        server = std::make_unique<ProxyServer>(ca.authority);
+        server->onFlow = [this](const ProxyFlow& flow) {
+            std::lock_guard lock(mutex);
+            flows[flow.id] = flow;
+        };
+        config.port = 0;
         std::promise<std::optional<std::error_code>> done;
-        server->start({.port = 0}, [&](std::optional<std::error_code> error) { done.set_value(error); });
+        server->start(config, [&](std::optional<std::error_code> error) { done.set_value(error); });
         ASSERT_FALSE(done.get_future().get());
         server->runOnQueueAndWait([&] { proxyPort = server->listeningPort().value_or(0); });
     }
@@ -226,6 +304,7 @@ protected:
             if (entry.is_discarded()) continue;  // still being written
             if (entry.contains("opened")) ++log.opened;
             else if (entry.contains("closed")) ++log.closed;
+            else if (entry.contains("raw")) log.switched.push_back(bytesOf(entry["raw"]));
             else if (entry.contains("error")) log.errors.push_back(entry["error"]);
             else {
                 log.requests.push_back({entry["method"], entry["target"], bytesOf(entry["body"])});
@@ -460,25 +539,6 @@ TEST_F(ProxyFraming, TheOriginSeesExactlyTheRequestsTheProxyRecorded)
     }
 }
 
-// An origin that switches protocols unasked gets no raw relay: the client
-// hears why, and its next request never reaches the origin unrecorded.
-TEST_F(ProxyFraming, ASwitchTheClientDidNotAskForEndsWithA502)
-{
-    const std::string request = replaced("GET http://{o}/switch-unasked/a HTTP/1.1\r\nHost: {o}\r\n\r\n"
-                                         "GET http://{o}/switch-unasked/next HTTP/1.1\r\nHost: {o}\r\n\r\n",
-                                         authority());
-    const auto [statuses, closed] = send(request, 1, true);
-    EXPECT_EQ(statuses, (std::vector<int64_t>{502}));
-    EXPECT_TRUE(closed);
-    ASSERT_TRUE(test::waitFor(*origin, [&] { return originIdle(); }));
-    EXPECT_EQ(originSaw("/switch-unasked/"), (std::vector<Seen>{{"GET", "/switch-unasked/a", ""}}));
-    EXPECT_EQ(originSaw("http://"), std::vector<Seen>{}) << "the next request passed unread";
-    std::lock_guard lock(mutex);
-    ASSERT_EQ(flows.size(), 1u);
-    EXPECT_EQ(flows.begin()->second.state,
-              FlowState::failed("The server sent a response Zentrol couldn’t read (malformedStartLine)."));
-}
-
 // An HTTP/1.0 client's expectation stays with the proxy, and so does the
 // 100 the origin sends anyway.
 TEST_F(ProxyFraming, AnHTTP10ClientGetsNoInterimAnswer)
@@ -595,6 +655,386 @@ TEST_F(ProxyFraming, AnUnfinishedHeadIsClosedAfterTheTimeLimitAndBusyConnections
     for (const auto& seen : originSaw("/slow/")) paths.push_back(seen.path);
     std::ranges::sort(paths);
     EXPECT_EQ(paths, (std::vector<std::string>{"/slow/body", "/slow/first", "/slow/second", "/slow/tunnelled"}));
+}
+
+// A client of the proxy, through its port or inside a CONNECT tunnel the
+// proxy decrypts, that can end its sending side and read on. Reads give up
+// after 20 s: a bound on a test that fails, never a measure of one that
+// passes.
+class Client {
+public:
+    // `tunnel`: the host:port to CONNECT to, and the authority file its
+    // TLS is checked against.
+    Client(uint16_t proxyPort, const std::optional<std::pair<std::string, std::string>>& tunnel)
+    {
+        socket_.connect({asio::ip::address_v4::loopback(), proxyPort});
+        const timeval limit{20, 0};
+        ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        if (!tunnel) return;
+        const auto& [to, authorityFile] = *tunnel;
+        asio::write(socket_, asio::buffer("CONNECT " + to + " HTTP/1.1\r\nHost: " + to + "\r\n\r\n"));
+        // The answer to CONNECT and nothing more: the TLS starts behind it.
+        std::string head;
+        char byte = 0;
+        while (!head.ends_with("\r\n\r\n") && ::recv(socket_.native_handle(), &byte, 1, 0) == 1) head += byte;
+        if (!head.starts_with("HTTP/1.1 200 ")) {
+            ADD_FAILURE() << "the tunnel was refused: " << head;
+            return;
+        }
+        context_.reset(SSL_CTX_new(TLS_client_method()));
+        SSL_CTX_load_verify_locations(context_.get(), authorityFile.c_str(), nullptr);
+        SSL_CTX_set_verify(context_.get(), SSL_VERIFY_PEER, nullptr);
+        tls_.reset(SSL_new(context_.get()));
+        const std::string host = to.substr(0, to.rfind(':'));
+        SSL_set_tlsext_host_name(tls_.get(), host.c_str());
+        SSL_set1_host(tls_.get(), host.c_str());
+        SSL_set_fd(tls_.get(), socket_.native_handle());
+        if (SSL_connect(tls_.get()) != 1) ADD_FAILURE() << "the TLS handshake through the tunnel failed";
+    }
+
+    // What of the bytes the connection takes without waiting.
+    size_t sendSome(std::string_view bytes)
+    {
+        const ssize_t sent = ::send(socket_.native_handle(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        return sent > 0 ? static_cast<size_t>(sent) : 0;
+    }
+    int descriptor() { return socket_.native_handle(); }
+
+    void send(std::string_view bytes)
+    {
+        if (!tls_) {
+            asio::write(socket_, asio::buffer(bytes.data(), bytes.size()));
+            return;
+        }
+        size_t written = 0;
+        ASSERT_EQ(SSL_write_ex(tls_.get(), bytes.data(), bytes.size(), &written), 1);
+    }
+
+    // Sends nothing more, as `shutdown(SHUT_WR)` says (inside the tunnel a
+    // close_notify first), and reads on.
+    void finishSending()
+    {
+        if (tls_) SSL_shutdown(tls_.get());
+        ::shutdown(socket_.native_handle(), SHUT_WR);
+    }
+
+    // Reads until `enough` holds of all that came, the connection ends or
+    // the time is up.
+    void readUntil(const std::function<bool(const std::string&)>& enough)
+    {
+        std::array<char, 65536> buffer{};
+        while (!closed && !timedOut && !enough(received)) {
+            if (tls_) {
+                size_t got = 0;
+                if (SSL_read_ex(tls_.get(), buffer.data(), buffer.size(), &got) == 1) {
+                    received.append(buffer.data(), got);
+                    continue;
+                }
+                const int error = SSL_get_error(tls_.get(), 0);
+                timedOut = error == SSL_ERROR_WANT_READ;
+                closed = !timedOut;
+                continue;
+            }
+            const ssize_t got = ::recv(socket_.native_handle(), buffer.data(), buffer.size(), 0);
+            if (got > 0) received.append(buffer.data(), static_cast<size_t>(got));
+            else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) timedOut = true;
+            else closed = true;
+        }
+    }
+    void readToEnd()
+    {
+        readUntil([](const std::string&) { return false; });
+    }
+
+    // The statuses of the answers that came, in order.
+    std::vector<int64_t> statuses() const
+    {
+        HTTPMessageParser reader(HTTPMessageParser::Kind::response);
+        std::vector<HTTPMessageParser::Event> events;
+        if (reader.parse(received, events)) ADD_FAILURE() << "the client got an answer it can't read";
+        std::vector<int64_t> out;
+        for (const auto& event : events)
+            if (event.type() == HTTPMessageParser::Event::Type::responseHead) out.push_back(event.response().status);
+        return out;
+    }
+
+    std::string received;
+    bool closed = false;
+    bool timedOut = false;
+
+private:
+    struct FreeContext {
+        void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+    };
+    struct FreeTLS {
+        void operator()(SSL* tls) const { SSL_free(tls); }
+    };
+    asio::io_context io_;
+    tcp::socket socket_{io_};
+    std::unique_ptr<SSL_CTX, FreeContext> context_;
+    std::unique_ptr<SSL, FreeTLS> tls_;
+};
+
+void writePEM(const std::string& path, const std::function<int(BIO*)>& write)
+{
+    BIO* file = BIO_new_file(path.c_str(), "w");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(write(file), 1);
+    BIO_free(file);
+}
+
+// The same through the proxy's port ("Plain") and inside a TLS tunnel it
+// decrypts to an origin of HTTPS ("Intercepted"). In a request, "{t}" is
+// what comes before the path (the origin's address, or nothing inside the
+// tunnel) and "{o}" is the origin's authority.
+class ProxyFramingEitherWay : public ProxyFraming, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        if (!intercepted()) {
+            ProxyFraming::SetUp();
+            return;
+        }
+        // The origin's own authority, which the proxy trusts as a
+        // corporate root would be; the client trusts Zentrol's.
+        originCA.createTrusted();
+        ASSERT_EQ(ca.trust.trustAsRoot(*originCA.authority.installedCertificate()), KeychainStatus::success);
+        const auto identity = originCA.authority.identity("localhost");
+        ASSERT_TRUE(identity);
+        writePEM(dir.file("origin.pem"), [&](BIO* file) { return PEM_write_bio_X509(file, (*identity)->certificate.get()); });
+        writePEM(dir.file("origin.key"), [&](BIO* file) {
+            return PEM_write_bio_PrivateKey(file, (*identity)->key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+        });
+        startOrigin({dir.file("origin.pem"), dir.file("origin.key")});
+        if (HasFatalFailure()) return;
+        ca.createTrusted(dir.file("zentrol-ca.pem"));
+        ProxyServer::Configuration config;
+        config.canDecrypt = true;
+        config.rules.sslProxying.emplace_back(UUID::random(), "localhost", true);
+        startProxy(config);
+    }
+
+    bool intercepted() const { return GetParam(); }
+    std::string originAuthority() const
+    {
+        return (intercepted() ? "localhost:" : "127.0.0.1:") + std::to_string(originPort);
+    }
+    std::string written(std::string text) const
+    {
+        const std::string before = intercepted() ? "" : "http://" + originAuthority();
+        for (size_t at = text.find("{t}"); at != std::string::npos; at = text.find("{t}", at)) text.replace(at, 3, before);
+        return replaced(text, originAuthority());
+    }
+    std::unique_ptr<Client> client()
+    {
+        if (!intercepted()) return std::make_unique<Client>(proxyPort, std::nullopt);
+        return std::make_unique<Client>(proxyPort, std::pair{originAuthority(), dir.file("zentrol-ca.pem")});
+    }
+
+    // The finished flow of the path; the test fails without one.
+    ProxyFlow finishedFlow(const std::string& path)
+    {
+        std::optional<ProxyFlow> found;
+        EXPECT_TRUE(test::waitFor(*origin, [&] {
+            std::lock_guard lock(mutex);
+            for (const auto& [_, flow] : flows)
+                if (flow.target.path == path && flow.state.isFinished()) found = flow;
+            return found.has_value();
+        })) << "no finished flow for " << path;
+        return found.value_or(ProxyFlow());
+    }
+    std::vector<ProxyFlow> flowsUnder(const std::string& prefix)
+    {
+        std::lock_guard lock(mutex);
+        std::vector<ProxyFlow> out;
+        for (const auto& [_, flow] : flows)
+            if (flow.target.path.starts_with(prefix)) out.push_back(flow);
+        return out;
+    }
+    std::vector<std::pair<std::string, std::string>> originHeadersOf(const std::string& path) const
+    {
+        const OriginLog log = readLog();
+        for (size_t i = 0; i < log.requests.size(); ++i)
+            if (log.requests[i].path == path) return log.headers[i];
+        ADD_FAILURE() << "the origin never saw " << path;
+        return {};
+    }
+
+    test::TestAuthority originCA;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, ProxyFramingEitherWay, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Intercepted" : "Plain"; });
+
+// What the HAR export says of the flow.
+nlohmann::json harEntry(const ProxyFlow& flow)
+{
+    const auto document = HARExporter::exportFlows({flow}, "test");
+    EXPECT_TRUE(document);
+    return nlohmann::json::parse(document.value_or("{}"))["log"]["entries"][0];
+}
+
+std::vector<std::pair<std::string, std::string>> harHeaders(const nlohmann::json& request)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& field : request["headers"]) out.emplace_back(field["name"], field["value"]);
+    return out;
+}
+
+// After a switch the origin gets every byte the client sent behind its
+// offer, in order, as the new protocol's: a request there is not read, not
+// recorded and not lost. What it sends comes back the same way.
+TEST_P(ProxyFramingEitherWay, BytesBehindATakenOfferReachTheOriginAsTheNewProtocols)
+{
+    const std::string behind = written("GET {t}/upgrade/hidden HTTP/1.1\r\nHost: {o}\r\n\r\n") + "\x81\x05hello" +
+                               written("POST {t}/upgrade/other HTTP/1.1\r\nHost: {o}\r\nContent-Length: 2\r\n\r\nok");
+    const std::string later = "and later\r\n\r\n";
+    auto c = client();
+    c->send(written("GET {t}/upgrade/a HTTP/1.1\r\nHost: {o}\r\nConnection: upgrade\r\nUpgrade: foo/1\r\n\r\n") + behind);
+    const std::string switching = "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: foo/1\r\n\r\n";
+    c->readUntil([&](const std::string& got) { return got.size() >= switching.size() + behind.size(); });
+    c->send(later);
+    c->readUntil([&](const std::string& got) { return got.size() >= switching.size() + behind.size() + later.size(); });
+    EXPECT_EQ(c->received, switching + behind + later);
+    c.reset();
+    ASSERT_TRUE(test::waitFor(*origin, [&] { return !readLog().switched.empty(); })) << "the switched connection never ended";
+    EXPECT_EQ(readLog().switched, std::vector<std::string>{behind + later});
+    EXPECT_EQ(originSaw("/upgrade/"), (std::vector<Seen>{{"GET", "/upgrade/a", ""}}));
+    const ProxyFlow switched = finishedFlow("/upgrade/a");
+    EXPECT_EQ(switched.state, FlowState::completed());
+    EXPECT_EQ(switched.status(), 101);
+    EXPECT_EQ(flowsUnder("/upgrade/").size(), 1u) << "a request behind the offer was recorded";
+}
+
+// While the server has not answered an offer, the proxy keeps what the
+// client sends behind it only up to a bound, and reads on after the switch:
+// everything still reaches the origin, in order.
+TEST_F(ProxyFraming, BytesBehindAnOfferBeyondWhatIsKeptWaitAndStillFollowTheSwitch)
+{
+    const std::string answerAfter = dir.file("answer-now");
+    Client c(proxyPort, std::nullopt);
+    c.send(replaced("GET http://{o}/upgrade/held HTTP/1.1\r\nHost: {o}\r\nConnection: upgrade\r\nUpgrade: foo/1\r\n"
+                    "X-Answer-After: " + answerAfter + "\r\n\r\n",
+                    authority()));
+    // Until the proxy reads no more: far less than a proxy that kept it all
+    // would take.
+    constexpr size_t most = 64 * 1024 * 1024;
+    std::string behind;
+    std::string block(65536, '\0');
+    while (behind.size() < most) {
+        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((behind.size() + i) % 251);
+        if (const size_t taken = c.sendSome(block); taken > 0) {
+            behind.append(block, 0, taken);
+            continue;
+        }
+        pollfd writable{c.descriptor(), POLLOUT, 0};
+        if (::poll(&writable, 1, 500) == 0) break;
+    }
+    EXPECT_LT(behind.size(), most) << "the proxy kept reading what waits for the answer";
+    test::writeFile(answerAfter, "");
+    const std::string switching = "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: foo/1\r\n\r\n";
+    c.readUntil([&](const std::string& got) { return got.size() >= switching.size() + behind.size(); });
+    EXPECT_EQ(c.received.size(), switching.size() + behind.size());
+    EXPECT_TRUE(c.received == switching + behind) << "the bytes came back otherwise than sent";
+}
+
+// A switch the client didn't ask for gets a 502, and the client's next
+// request never reaches the origin unread; the record says why.
+TEST_P(ProxyFramingEitherWay, ASwitchTheClientDidNotAskForEndsWithA502)
+{
+    auto c = client();
+    c->send(written("GET {t}/switch-unasked/a HTTP/1.1\r\nHost: {o}\r\n\r\n"
+                    "GET {t}/switch-unasked/next HTTP/1.1\r\nHost: {o}\r\n\r\n"));
+    c->readToEnd();
+    EXPECT_TRUE(c->closed);
+    EXPECT_EQ(c->statuses(), (std::vector<int64_t>{502}));
+    ASSERT_TRUE(test::waitFor(*origin, [&] { return originIdle(); }));
+    EXPECT_EQ(originSaw("/switch-unasked/"), (std::vector<Seen>{{"GET", "/switch-unasked/a", ""}}));
+    EXPECT_EQ(originSaw("http://"), std::vector<Seen>{}) << "the next request passed unread";
+    const std::string unasked = "The server switched to a protocol the client didn’t ask for.";
+    EXPECT_EQ(finishedFlow("/switch-unasked/a").state, FlowState::failed(unasked));
+    EXPECT_NE(c->received.find(unasked), std::string::npos) << c->received;
+    EXPECT_EQ(flowsUnder("/switch-unasked/").size(), 1u);
+}
+
+// The origin answers before a body ends: the flow says the body was cut and
+// holds what the origin got of it, and so do the exports; the client's
+// next request goes on a connection of its own.
+TEST_P(ProxyFramingEitherWay, ARequestBodyAnEarlyAnswerCutIsRecordedAsTheOriginGotIt)
+{
+    auto c = client();
+    c->send(written("POST {t}/early/a HTTP/1.1\r\nHost: {o}\r\nContent-Length: 445\r\n\r\n0123456789"));
+    c->readUntil([](const std::string& got) { return got.find("\r\n\r\n") != std::string::npos; });
+    c->send(std::string(435, 'x') + written("GET {t}/then/b HTTP/1.1\r\nHost: {o}\r\n\r\n"));
+    c->readUntil([&](const std::string&) { return c->statuses().size() == 2; });
+    EXPECT_EQ(c->statuses(), (std::vector<int64_t>{413, 200}));
+    ASSERT_TRUE(test::waitFor(*origin, [&] { return originSaw("/early/").size() == 1; }));
+    const Seen got = originSaw("/early/").front();
+    EXPECT_EQ(got.body, "0123456789") << "the client's write came to the proxy in pieces";
+    const ProxyFlow cut = finishedFlow("/early/a");
+    EXPECT_EQ(cut.state, FlowState::completed());
+    EXPECT_TRUE(cut.requestBodyCut);
+    EXPECT_EQ(cut.requestBodySize, static_cast<int64_t>(got.body.size()));
+    EXPECT_EQ(cut.requestBody, got.body);
+    EXPECT_FALSE(finishedFlow("/then/b").requestBodyCut);
+
+    const auto entry = harEntry(cut);
+    EXPECT_EQ(entry["request"]["bodySize"], got.body.size());
+    EXPECT_EQ(entry["request"]["postData"]["text"], got.body);
+    EXPECT_EQ(entry["request"]["comment"], "Body cut short: the exchange ended before it did");
+    EXPECT_EQ(harHeaders(entry["request"]), originHeadersOf("/early/a"));
+    const std::string curl = CurlExporter::command(cut);
+    EXPECT_NE(curl.find("--data-raw '" + got.body + "'"), std::string::npos) << curl;
+    EXPECT_NE(curl.find(fmt::format("\n# The request’s body was cut short after {} bytes, and no command can send a "
+                                    "body that stops part way",
+                                    got.body.size())),
+              std::string::npos)
+        << curl;
+}
+
+// A client that ends its side after whole requests, as `printf … | nc -N`
+// does, gets every answer, then the proxy closes the connection.
+TEST_P(ProxyFramingEitherWay, AClientThatHalfClosesAfterItsRequestsGetsItsAnswers)
+{
+    auto c = client();
+    c->send(written("GET {t}/half/a HTTP/1.1\r\nHost: {o}\r\n\r\n"
+                    "POST {t}/half/b HTTP/1.1\r\nHost: {o}\r\nContent-Length: 2\r\n\r\nok"));
+    c->finishSending();
+    c->readToEnd();
+    EXPECT_TRUE(c->closed) << "the proxy kept the connection";
+    EXPECT_FALSE(c->timedOut);
+    EXPECT_EQ(c->statuses(), (std::vector<int64_t>{200, 200}));
+    EXPECT_NE(c->received.find("seen /half/b"), std::string::npos) << c->received;
+    EXPECT_EQ(originSaw("/half/"), (std::vector<Seen>{{"GET", "/half/a", ""}, {"POST", "/half/b", "ok"}}));
+    EXPECT_EQ(finishedFlow("/half/a").state, FlowState::completed());
+    EXPECT_EQ(finishedFlow("/half/b").state, FlowState::completed());
+    EXPECT_TRUE(test::waitFor(*origin, [&] { return originIdle(); })) << "the proxy kept its connection to the origin";
+}
+
+// An HTTP/1.0 client's expectation and offer to switch stay with the
+// proxy: the origin gets neither, and neither the record nor an export
+// says they were sent.
+TEST_P(ProxyFramingEitherWay, WhatAnHTTP10ClientsHeadAsksOfNoInterimAnswerIsNeitherSentNorRecorded)
+{
+    auto c = client();
+    c->send(written("POST {t}/interim/a HTTP/1.0\r\nHost: {o}\r\nExpect: 100-continue\r\nUpgrade: foo/1\r\n"
+                    "Content-Type: text/plain\r\nContent-Length: 2\r\n\r\nok"));
+    c->readToEnd();
+    EXPECT_EQ(c->statuses(), (std::vector<int64_t>{200}));
+    const ProxyFlow flow = finishedFlow("/interim/a");
+    const auto sent = originHeadersOf("/interim/a");
+    std::vector<std::pair<std::string, std::string>> recorded;
+    for (const auto& field : flow.request->headers) recorded.emplace_back(field.name, field.value);
+    EXPECT_EQ(recorded, sent);
+    EXPECT_EQ(harHeaders(harEntry(flow)["request"]), sent);
+    const std::string curl = CurlExporter::command(flow);
+    EXPECT_EQ(curl.find("Expect"), std::string::npos) << curl;
+    EXPECT_EQ(curl.find("Upgrade"), std::string::npos) << curl;
+    EXPECT_NE(curl.find("-H 'Content-Type: text/plain'"), std::string::npos) << curl;
+    for (const auto& [name, value] : sent) {
+        EXPECT_NE(name, "Expect");
+        EXPECT_NE(name, "Upgrade");
+    }
 }
 
 }  // namespace

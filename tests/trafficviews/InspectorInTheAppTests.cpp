@@ -159,6 +159,25 @@ protected:
         return list->viewport()->mapTo(window, list->rowRect(row).center());
     }
 
+    // "Copy as cURL" from the menu of a row of the flow list: what it put on
+    // the clipboard.
+    std::string copiedCurl(size_t row)
+    {
+        QGuiApplication::clipboard()->clear();
+        QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, rowCentre(row));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        EXPECT_TRUE(menu);
+        if (!menu) return std::string();
+        QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, rowCentre(row));
+        QAction* copy = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == "Copy as cURL") copy = action;
+        EXPECT_TRUE(copy);
+        if (copy) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+        waitFor([] { return QApplication::activePopupWidget() == nullptr; });
+        return QGuiApplication::clipboard()->text().toStdString();
+    }
+
     // Waits until `count` flows have finished.
     bool flowsFinished(size_t count)
     {
@@ -556,22 +575,6 @@ TEST_F(InspectorInTheApp, CopyAsCurlRepeatsWhatWasRecordedAndSaysWhatItCannot)
     ASSERT_EQ(list->shown().size(), static_cast<size_t>(uploads));
     ASSERT_TRUE(list->shown().front().requestBody.empty()) << "the budget kept the first body";
 
-    const auto copiedCurl = [&](size_t row) {
-        QGuiApplication::clipboard()->clear();
-        QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, rowCentre(row));
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        EXPECT_TRUE(menu);
-        if (!menu) return std::string();
-        QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, rowCentre(row));
-        QAction* copy = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->text() == "Copy as cURL") copy = action;
-        EXPECT_TRUE(copy);
-        if (copy) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
-        waitFor([] { return QApplication::activePopupWidget() == nullptr; });
-        return QGuiApplication::clipboard()->text().toStdString();
-    };
-
     const std::string dropped = copiedCurl(0);
     EXPECT_NE(dropped.find("-H 'X-Empty;'"), std::string::npos) << dropped;
     EXPECT_TRUE(dropped.ends_with("\n# The request body (" + std::to_string(upload) +
@@ -594,6 +597,57 @@ TEST_F(InspectorInTheApp, CopyAsCurlRepeatsWhatWasRecordedAndSaysWhatItCannot)
     EXPECT_NE(replayed.find("\r\nX-Empty:\r\n"), std::string::npos) << replayed;
     EXPECT_NE(replayed.find("\r\nContent-Type: text/plain\r\n"), std::string::npos) << replayed;
     renderLooks("app-inspector-uploads");
+}
+
+// An origin that answers before the body it is sent has ended: the detail
+// says the body was cut short, after what came of it, and "Copy as cURL"
+// says that no command can send it as it went.
+TEST_F(InspectorInTheApp, ABodyAnEarlyAnswerCutIsSaidInTheDetailAndInCopyAsCurl)
+{
+    QTcpServer early;
+    ASSERT_TRUE(early.listen(QHostAddress::LocalHost));
+    std::string received;
+    QObject::connect(&early, &QTcpServer::newConnection, &early, [&] {
+        while (QTcpSocket* peer = early.nextPendingConnection()) {
+            QObject::connect(peer, &QTcpSocket::readyRead, peer, [&received, peer] {
+                const bool headWasIn = received.find("\r\n\r\n") != std::string::npos;
+                received += peer->readAll().toStdString();
+                if (!headWasIn && received.find("\r\n\r\n") != std::string::npos)
+                    peer->write("HTTP/1.1 413 Content Too Large\r\nContent-Length: 0\r\n\r\n");
+            });
+            QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+        }
+    });
+    startCapture();
+    const std::string origin = "127.0.0.1:" + std::to_string(early.serverPort());
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(store->port()));
+    ASSERT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+    client.write(QByteArray::fromStdString("POST http://" + origin + "/upload HTTP/1.1\r\nHost: " + origin +
+                                           "\r\nContent-Type: text/plain\r\nContent-Length: 445\r\n\r\n0123456789"));
+    QByteArray answer;
+    ASSERT_TRUE(waitFor([&] {
+        answer += client.readAll();
+        return answer.contains("\r\n\r\n");
+    }));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 413 ")) << answer.toStdString();
+    ASSERT_TRUE(flowsFinished(1));
+    ASSERT_TRUE(waitFor([&] { return received.ends_with("0123456789"); })) << received;
+
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, rowCentre(0));
+    FlowDetailView* detail = inspector->detail();
+    ASSERT_TRUE(detail);
+    QCoreApplication::processEvents();
+    QStringList facts;
+    for (const QLabel* label : detail->findChildren<QLabel*>())
+        if (label->isVisible()) facts << label->text();
+    EXPECT_TRUE(facts.contains("Request body cut short after 10 B")) << facts.join(" | ").toStdString();
+    const std::string command = copiedCurl(0);
+    EXPECT_TRUE(command.ends_with("--data-raw '0123456789'\n# The request’s body was cut short after 10 bytes, and no "
+                                  "command can send a body that stops part way: this command sends those bytes as a "
+                                  "whole body."))
+        << command;
+    renderLooks("app-inspector-cut-body");
 }
 
 // Whatever the window's size, the list and the detail share its width:

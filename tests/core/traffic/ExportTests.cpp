@@ -177,6 +177,24 @@ TEST(HARExporter, BinaryAndTruncatedBodies)
     EXPECT_EQ(HARExporter::entry(f).request.postData->mimeType, "application/octet-stream");
 }
 
+// A body the exchange ended before is said to be cut, on the request, and
+// its size is what came; a whole one carries no comment.
+TEST(HARExporter, ACutRequestBodyIsSaidOnTheRequest)
+{
+    ProxyFlow f = completed(exportFlow("POST", ProxyTarget("http", "h", 80, "/up"), {{"Content-Length", "445"}}, "0123456789"),
+                            HTTPResponseHead("HTTP/1.1", 413, "Content Too Large", {}), "");
+    f.requestBodySize = 10;
+    EXPECT_FALSE(HARExporter::entry(f).request.comment);
+    f.requestBodyCut = true;
+    const auto entry = HARExporter::entry(f);
+    EXPECT_EQ(entry.request.comment, "Body cut short: the exchange ended before it did");
+    EXPECT_EQ(entry.request.bodySize, 10);
+    ASSERT_TRUE(entry.request.postData);
+    EXPECT_EQ(entry.request.postData->text, "0123456789");
+    const auto document = nlohmann::json::parse(*HARExporter::exportFlows({f}, "1.0"));
+    EXPECT_EQ(document["log"]["entries"][0]["request"]["comment"], "Body cut short: the exchange ended before it did");
+}
+
 TEST(HARExporter, NoNumberWithoutAJSONForm)
 {
     ProxyFlow f = exportFlow("GET", ProxyTarget("http", "h", 80, "/"));
@@ -296,6 +314,33 @@ TEST(CurlExporter, SaysWhatItCannotRepeatOfTheBody)
     flow.requestBody = SharedBytes(std::string(131071, 'a'));
     flow.requestBodySize = 131071;
     EXPECT_TRUE(arguments(CurlExporter::command(flow)).back().starts_with("--data-raw 'aaa"));
+    // A body the exchange ended before can't be sent as it was: the command
+    // says so, whatever of it was kept.
+    flow.request = HTTPRequestHead{"POST", "/up", "HTTP/1.1", {{"Content-Length", "445"}}};
+    flow.requestBodyCut = true;
+    flow.requestBody = SharedBytes(std::string("0123456789"));
+    flow.requestBodySize = 10;
+    EXPECT_EQ(CurlExporter::command(flow),
+              "curl \\\n  -X 'POST' \\\n  'http://h/up' \\\n  --data-raw '0123456789'\n# The request’s body was cut "
+              "short after 10 bytes, and no command can send a body that stops part way: this command sends those "
+              "bytes as a whole body.");
+    flow.requestBody = SharedBytes(std::string("01234"));
+    EXPECT_EQ(CurlExporter::command(flow),
+              "curl \\\n  -X 'POST' \\\n  'http://h/up' \\\n  --data-raw '01234'\n# The request’s body was cut short "
+              "after 10 bytes, and no command can send a body that stops part way.\n# The request body (10 bytes) was "
+              "kept only in part: this command sends its first 5 bytes.");
+    flow.requestBody = SharedBytes();
+    flow.requestBodySize = 1;
+    EXPECT_EQ(CurlExporter::command(flow),
+              "curl \\\n  -X 'POST' \\\n  'http://h/up'\n# The request’s body was cut short after 1 byte, and no command "
+              "can send a body that stops part way.\n# The request body (1 byte) wasn’t kept, so this command sends "
+              "none of it.");
+    flow.requestBodySize = 0;
+    EXPECT_EQ(CurlExporter::command(flow),
+              "curl \\\n  -X 'POST' \\\n  'http://h/up'\n# The request’s body was cut short before any of it came, and "
+              "no command can send a body that stops part way: this command sends none of it.");
+    flow.requestBodyCut = false;
+    flow.request = HTTPRequestHead{"POST", "/up", "HTTP/1.1", {}};
     // A GET whose body was let go of still says it had one.
     flow.request = HTTPRequestHead{"GET", "/up", "HTTP/1.1", {}};
     flow.requestBody = SharedBytes();

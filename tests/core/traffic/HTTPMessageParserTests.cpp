@@ -350,6 +350,64 @@ TEST(HTTPMessageParser, KeepsTheBytesAfterAConnectHeadForTheTunnel)
     EXPECT_TRUE(later.isIdle());
 }
 
+// A parser that waits after an offer to switch protocols reads nothing past
+// the offer's end, whole or in pieces, until it is told the connection
+// stayed HTTP; a parser that doesn't wait, or an HTTP/1.0 head, reads on.
+TEST(HTTPMessageParser, AParserThatWaitsAfterAnOfferKeepsWhatFollowsUnread)
+{
+    const std::string next = "GET /next HTTP/1.1\r\nHost: a\r\n\r\n";
+    struct Case {
+        std::string name;
+        std::string offer;
+        std::string body;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"no body", "GET /ws HTTP/1.1\r\nConnection: upgrade\r\nUpgrade: websocket\r\n\r\n", ""},
+             {"a body of known length", "POST /ws HTTP/1.1\r\nupgrade: h2c\r\nContent-Length: 2\r\n\r\nok", "ok"},
+             {"a chunked body", "POST /ws HTTP/1.1\r\nUpgrade: h2c\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n",
+              "ok"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const std::string stream = c.offer + next + "\x81\x02hi";
+        for (const bool byByte : {false, true}) {
+            HTTPMessageParser parser(Kind::request, HTTPMessageParser::AfterUpgradeOffer::wait);
+            std::vector<Event> events;
+            if (byByte)
+                for (const char byte : stream) ASSERT_FALSE(parser.parse(std::string_view(&byte, 1), events));
+            else
+                ASSERT_FALSE(parser.parse(stream, events));
+            std::vector<std::string> read;
+            std::string body;
+            for (const auto& event : events) {
+                if (event.type() == Event::Type::body) body += event.bytes();
+                else read.push_back(describe(event).substr(0, 12));
+            }
+            EXPECT_EQ(read, (std::vector<std::string>{c.offer.substr(0, 1) == "G" ? "request GET " : "request POST", "end"}));
+            EXPECT_EQ(body, c.body);
+            EXPECT_TRUE(parser.waitsAfterRequest());
+            EXPECT_FALSE(parser.holdsPartialHead());
+            EXPECT_EQ(parser.takeBuffer(), next + "\x81\x02hi");
+        }
+        // Declined: what was kept is the next request.
+        HTTPMessageParser declined(Kind::request, HTTPMessageParser::AfterUpgradeOffer::wait);
+        ASSERT_EQ(declined.parse(c.offer + next)->size(), c.body.empty() ? 2u : 3u);
+        EXPECT_TRUE(declined.parse("GET /third HTTP/1.1\r\n\r\n")->empty());
+        declined.readOn();
+        const auto rest = declined.parse("");
+        ASSERT_EQ(rest->size(), 4u);
+        EXPECT_EQ((*rest)[0].request().target, "/next");
+        EXPECT_EQ((*rest)[2].request().target, "/third");
+        EXPECT_FALSE(declined.waitsAfterRequest());
+    }
+    const std::string offer = "GET /ws HTTP/1.1\r\nConnection: upgrade\r\nUpgrade: websocket\r\n\r\n";
+    HTTPMessageParser reading(Kind::request);
+    EXPECT_EQ(reading.parse(offer + next)->size(), 4u);
+    HTTPMessageParser old(Kind::request, HTTPMessageParser::AfterUpgradeOffer::wait);
+    EXPECT_EQ(old.parse("GET /ws HTTP/1.0\r\nConnection: upgrade\r\nUpgrade: websocket\r\n\r\n" + next)->size(), 4u);
+    HTTPMessageParser plain(Kind::request, HTTPMessageParser::AfterUpgradeOffer::wait);
+    EXPECT_EQ(plain.parse(next + next)->size(), 4u);
+}
+
 TEST(HTTPMessageParser, ConsumesOnePendingMethodPerFinalResponse)
 {
     HTTPMessageParser parser(Kind::response);

@@ -264,50 +264,124 @@ TEST_P(MachineTranscript, AnUpgradeSwitchesToRawRelaying)
     });
 }
 
+// After a switch every byte the client sent behind its offer is the new
+// protocol's, whatever it looks like and however it came: none is read as a
+// request, and all of them go upstream, in order, behind the 101.
 TEST_P(MachineTranscript, BytesTheClientSentAfterItsUpgradeRequestFollowTheSwitch)
 {
-    const std::string switching = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\n";
+    const std::string offer = "Connection: upgrade\r\nUpgrade: foo/1\r\n";
+    const std::string forwarded = m.upstream("GET", "/up", "Connection: Upgrade\r\nUpgrade: foo/1\r\n");
+    const std::string switching = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: foo/1\r\n\r\n";
+    const std::string relayed = "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: foo/1\r\n\r\n";
+    const std::string next = m.request("GET", "/next");
+    const std::string handshake = m.request("GET", "/ws", "Connection: Upgrade\r\nUpgrade: websocket\r\n"
+                                                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                                          "Sec-WebSocket-Version: 13\r\n");
+    struct Case {
+        std::string name;
+        std::string behind;              // in the offer's own write
+        std::vector<std::string> later;  // in writes of their own, before the answer
+    };
+    for (const Case& c : std::vector<Case>{
+             {"raw bytes", "early", {}},
+             {"a whole request", next, {}},
+             {"two requests and the start of a third", next + m.request("POST", "/p", "Content-Length: 2\r\n", "ok") +
+                                                            "GET /x HTTP/1.1\r\nHo",
+              {}},
+             {"a WebSocket handshake", handshake, {}},
+             {"a request in a later write", "", {next, "\x81\x05hello"}},
+             {"a request, then more in a later write", next, {"more"}},
+             {"nothing", "", {}},
+         }) {
+        SCOPED_TRACE(c.name);
+        Machine machine = makeMachine(m);
+        Steps steps{
+            {clientData(m.request("GET", "/up", offer) + c.behind), {m.connect(), flow(1, "Sending")}},
+            {upstreamConnected, {sendUpstream(forwarded)}},
+        };
+        std::string all = c.behind;
+        for (const auto& piece : c.later) {
+            steps.push_back({clientData(piece), {}});
+            all += piece;
+        }
+        std::vector<std::string> switched{sendClient(relayed), flow(1, "Completed", "101"), relayRaw};
+        if (!all.empty()) switched.push_back(sendUpstream(all));
+        steps.push_back({upstreamData(switching), switched});
+        steps.push_back({clientData("after"), {sendUpstream("after")}});
+        const auto actions = play(machine, steps);
+        // The only flow is the switch's.
+        for (const auto& action : actions) {
+            if (const auto* f = std::get_if<Machine::Flow>(&action)) {
+                EXPECT_EQ(f->flow.id, 1);
+            }
+        }
+    }
+    // An offer with a body switches once all of it went up.
+    Machine withBody = makeMachine(m);
+    play(withBody, {
+        {clientData(m.request("POST", "/up", offer + "Content-Length: 3\r\n", "abc") + next),
+         {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected,
+         {sendUpstream(m.upstream("POST", "/up", "Content-Length: 3\r\nConnection: Upgrade\r\nUpgrade: foo/1\r\n")),
+          sendUpstream("abc")}},
+        {upstreamData(switching), {sendClient(relayed), flow(1, "Completed", "101"), relayRaw, sendUpstream(next)}},
+    });
+}
+
+// Declined, an offer leaves the connection HTTP: what the client sent
+// behind it is read as the requests it is, and each is answered in turn.
+TEST_P(MachineTranscript, BehindADeclinedOfferTheNextRequestsAreRead)
+{
+    const std::string offer = "Connection: upgrade\r\nUpgrade: foo/1\r\n";
+    const std::string declined = "HTTP/1.1 426 Upgrade Required\r\nContent-Length: 0\r\n\r\n";
     Machine machine = makeMachine(m);
     play(machine, {
-        {clientData(m.request("GET", "/ws", "Connection: upgrade\r\nUpgrade: websocket\r\n") + "early"),
-         {m.connect(), flow(1, "Sending")}},
-        {upstreamConnected, {sendUpstream("GET /ws HTTP/1.1\r\nHost: " + m.authority() +
-                                          "\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n")}},
-        {upstreamData(switching),
-         {sendClient("HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n"),
-          flow(1, "Completed", "101"), relayRaw, sendUpstream("early")}},
+        {clientData(m.request("GET", "/up", offer) + m.request("GET", "/next")), {m.connect(), flow(1, "Sending")}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/up", "Connection: Upgrade\r\nUpgrade: foo/1\r\n"))}},
+        {clientData(m.request("GET", "/third")), {}},
+        {upstreamData(declined),
+         {sendClient(declined), flow(1, "Receiving", "426"), flow(1, "Completed", "426"),
+          sendUpstream(m.upstream("GET", "/next")), flow(2, "Sending")}},
+        {upstreamData(ok2 + "ok"),
+         {sendClient(ok2), flow(2, "Receiving", "200"), sendClient("ok"), flow(2, "Completed", "200"),
+          sendUpstream(m.upstream("GET", "/third")), flow(3, "Sending")}},
+    });
+    // So does an offer the proxy answers itself.
+    ProxyRuleSet blocked;
+    blocked.accessMode = AccessListMode::blockList;
+    blocked.blockList = {URLPattern(m.host)};
+    Machine refused = makeMachine(m, blocked);
+    const std::string answer = localReply(403, "Blocked by Zentrol (Block List).", true);
+    play(refused, {
+        {clientData(m.request("GET", "/up", offer) + m.request("GET", "/next")),
+         {answer, flow(1, "Completed", "403 blocked local"), answer, flow(2, "Completed", "403 blocked local")}},
     });
 }
 
 // A server switches only to a protocol the client offered, and names it;
 // any other 101 is refused before the client's next bytes could pass
-// unread.
+// unread, and the record says why in a sentence of its own.
 TEST_P(MachineTranscript, ASwitchTheClientDidNotAskForIsRefused)
 {
-    const auto unreadable = [](std::string_view error) {
-        return fmt::format("The server sent a response Zentrol couldn’t read ({}).", error);
-    };
+    const std::string unasked = "The server switched to a protocol the client didn’t ask for.";
     struct Case {
         std::string name;
         std::string version;
         std::string requestHeaders;
         std::string forwardedHeaders;  // what of them goes upstream
         std::string switching;         // the 101's fields
-        std::string error;
     };
     const std::string offer = "Connection: Upgrade\r\nUpgrade: websocket\r\n";
     for (const Case& c : std::vector<Case>{
-             {"nothing asked, nothing named", "HTTP/1.1", "", "", "", "malformedStartLine"},
-             {"nothing asked, a protocol named", "HTTP/1.1", "", "", "Upgrade: websocket\r\n", "malformedStartLine"},
+             {"nothing asked, nothing named", "HTTP/1.1", "", "", ""},
+             {"nothing asked, a protocol named", "HTTP/1.1", "", "", "Upgrade: websocket\r\n"},
              {"an Upgrade field the Connection field does not name", "HTTP/1.1", "Upgrade: websocket\r\n", "",
-              "Upgrade: websocket\r\n", "malformedStartLine"},
-             {"an HTTP/1.0 client's offer", "HTTP/1.0", offer, "", "Upgrade: websocket\r\n", "malformedStartLine"},
-             {"websocket offered, none named", "HTTP/1.1", offer, offer, "Connection: Upgrade\r\n", "malformedHeader"},
-             {"websocket offered, h2c named", "HTTP/1.1", offer, offer, "Upgrade: h2c\r\n", "malformedHeader"},
-             {"websocket offered, websocket and h2c named", "HTTP/1.1", offer, offer, "Upgrade: websocket, h2c\r\n",
-              "malformedHeader"},
-             {"websocket offered, another version named", "HTTP/1.1", offer, offer, "Upgrade: websocket/2\r\n",
-              "malformedHeader"},
+              "Upgrade: websocket\r\n"},
+             {"an HTTP/1.0 client's offer", "HTTP/1.0", offer, "", "Upgrade: websocket\r\n"},
+             {"websocket offered, none named", "HTTP/1.1", offer, offer, "Connection: Upgrade\r\n"},
+             {"websocket offered, h2c named", "HTTP/1.1", offer, offer, "Upgrade: h2c\r\n"},
+             {"websocket offered, websocket and h2c named", "HTTP/1.1", offer, offer, "Upgrade: websocket, h2c\r\n"},
+             {"websocket offered, another version named", "HTTP/1.1", offer, offer, "Upgrade: websocket/2\r\n"},
          }) {
         SCOPED_TRACE(c.name);
         Machine machine = makeMachine(m);
@@ -317,8 +391,7 @@ TEST_P(MachineTranscript, ASwitchTheClientDidNotAskForIsRefused)
              {m.connect(), flow(1, "Sending")}},
             {upstreamConnected, {sendUpstream(m.upstream("GET", "/ws", c.forwardedHeaders))}},
             {upstreamData("HTTP/1.1 101 Switching Protocols\r\n" + c.switching + "\r\nxyz"),
-             {localReply(502, unreadable(c.error)), flow(1, "Failed: " + unreadable(c.error), "502 local"),
-              closeUpstream, closeClient}},
+             {localReply(502, unasked), flow(1, "Failed: " + unasked, "502 local"), closeUpstream, closeClient}},
             {clientData(m.request("GET", "/next")), {}},
         });
     }
@@ -363,6 +436,131 @@ TEST_P(MachineTranscript, AnHTTP10ClientGetsNoInterimAnswer)
         {upstreamConnected, {sendUpstream(m.upstream("POST", "/p", "Expect: 100-continue\r\nContent-Length: 2\r\n"))}},
         {upstreamData("HTTP/1.1 100 Continue\r\n\r\n"), {sendClient("HTTP/1.1 100 Continue\r\n\r\n")}},
     });
+}
+
+// The recorded request is what the server got of the client's head, but
+// for the connection's own fields: an expectation or an Upgrade field the
+// proxy did not pass on is not in it, so no view or export shows it sent.
+TEST_P(MachineTranscript, TheRecordedRequestLeavesOutTheFieldsThatWereNotForwarded)
+{
+    struct Case {
+        std::string name;
+        std::string version;
+        std::string headers;
+        std::string forwarded;
+        std::vector<std::string> recorded;  // the names, in order
+    };
+    for (const Case& c : std::vector<Case>{
+             {"an HTTP/1.0 expectation", "HTTP/1.0", "Expect: 100-continue\r\nContent-Length: 0\r\nX-A: 1\r\n",
+              "Content-Length: 0\r\nX-A: 1\r\n", {"Host", "Content-Length", "X-A"}},
+             {"an HTTP/1.0 offer to switch", "HTTP/1.0", "Connection: Upgrade\r\nUpgrade: websocket\r\nX-A: 1\r\n",
+              "X-A: 1\r\n", {"Host", "Connection", "X-A"}},
+             {"an Upgrade field the Connection field does not name", "HTTP/1.1", "Upgrade: websocket\r\nX-A: 1\r\n",
+              "X-A: 1\r\n", {"Host", "X-A"}},
+             {"an HTTP/1.1 offer to switch", "HTTP/1.1", "Connection: Upgrade\r\nUpgrade: websocket\r\n",
+              "Connection: Upgrade\r\nUpgrade: websocket\r\n", {"Host", "Connection", "Upgrade"}},
+             {"an HTTP/1.1 expectation", "HTTP/1.1", "Expect: 100-continue\r\nContent-Length: 0\r\n",
+              "Expect: 100-continue\r\nContent-Length: 0\r\n", {"Host", "Expect", "Content-Length"}},
+         }) {
+        SCOPED_TRACE(c.name);
+        Machine machine = makeMachine(m);
+        const auto actions = play(machine, {
+            {clientData(m.request("POST", "/p", c.headers, "", c.version)), {m.connect(), flow(1, "Sending")}},
+            {upstreamConnected, {sendUpstream(m.upstream("POST", "/p", c.forwarded))}},
+        });
+        std::vector<std::string> names;
+        for (const auto& field : lastFlow(actions, 1).request->headers) names.push_back(field.name);
+        EXPECT_EQ(names, c.recorded);
+        ASSERT_TRUE(machine.current());
+        EXPECT_EQ(machine.current()->flow.request->headers.fields.size(), c.recorded.size());
+    }
+    // Nor does a head released from a breakpoint keep them.
+    ProxyRuleSet rules;
+    rules.breakpoints.push_back(BreakpointRule(UUID::random(), true, m.authority() + "/p", std::nullopt, true, false));
+    Machine held = makeMachine(m, rules);
+    play(held, {
+        {clientData(m.request("GET", "/p", "", "", "HTTP/1.0")), {flow(1, "Paused (request)", "breakpoint"), paused(1, "request")}},
+    });
+    HTTPRequestHead edited{"GET", m.decrypted() ? "/p" : "http://" + m.authority() + "/p", "HTTP/1.0",
+                           {{"Host", m.authority()}, {"Expect", "100-continue"}, {"X-B", "2"}}};
+    const auto released = play(held, {
+        {Machine::Resume{1, Machine::ContinueRequest{edited, ""}}, {m.connect(), flow(1, "Sending", "breakpoint edited")}},
+        {upstreamConnected, {sendUpstream(m.upstream("GET", "/p", "X-B: 2\r\n"))}},
+    });
+    EXPECT_FALSE(lastFlow(released, 1).request->headers.contains("Expect"));
+}
+
+// A client that ends its side after whole requests (a half-close, as
+// `printf … | nc -N` makes) has each of them answered, then the connection
+// closes. A request it left unfinished is dropped; one whose body is under
+// way fails as if the client had gone.
+TEST_P(MachineTranscript, AClientThatFinishesSendingIsAnsweredThenClosed)
+{
+    const Machine::Input finished = Machine::ClientFinishedSending{};
+    const std::string noContent = "HTTP/1.1 204 No Content\r\n\r\n";
+    {
+        SCOPED_TRACE("one request, finished before the server is reached");
+        Machine machine = makeMachine(m);
+        const auto actions = play(machine, {
+            {clientData(m.request("GET", "/a")), {m.connect(), flow(1, "Sending")}},
+            {finished, {}},
+            {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+            {upstreamData(ok2 + "ok"),
+             {sendClient(ok2), flow(1, "Receiving", "200"), sendClient("ok"), flow(1, "Completed", "200"),
+              closeUpstream, closeClient}},
+        });
+        EXPECT_TRUE(machine.isDone());
+        EXPECT_EQ(lastFlow(actions, 1).state, FlowState::completed());
+    }
+    {
+        SCOPED_TRACE("two whole requests and the start of a third");
+        Machine machine = makeMachine(m);
+        play(machine, {
+            {clientData(m.request("GET", "/a") + m.request("POST", "/b", "Content-Length: 2\r\n", "ok") +
+                        m.request("POST", "/c", "Content-Length: 9\r\n", "abc")),
+             {m.connect(), flow(1, "Sending")}},
+            {upstreamConnected, {sendUpstream(m.upstream("GET", "/a"))}},
+            {finished, {}},
+            {upstreamData(noContent),
+             {sendClient(noContent), flow(1, "Receiving", "204"), flow(1, "Completed", "204"),
+              sendUpstream(m.upstream("POST", "/b", "Content-Length: 2\r\n")), flow(2, "Sending"), sendUpstream("ok")}},
+            {upstreamData(noContent),
+             {sendClient(noContent), flow(2, "Receiving", "204"), flow(2, "Completed", "204"), closeUpstream,
+              closeClient}},
+        });
+    }
+    {
+        SCOPED_TRACE("nothing under way");
+        Machine machine = makeMachine(m);
+        play(machine, getAnswered(m) + Steps{{finished, {closeUpstream, closeClient}}});
+        Machine partial = makeMachine(m);
+        play(partial, {{clientData("GET / HTTP/1.1\r\nHo"), {}}, {finished, {closeClient}}});
+    }
+    {
+        SCOPED_TRACE("a body under way");
+        Machine machine = makeMachine(m);
+        play(machine, {
+            {clientData(m.request("POST", "/up", "Content-Length: 10\r\n", "abc")), {m.connect(), flow(1, "Sending")}},
+            {finished, {flow(1, "Failed: Client closed the connection"), closeUpstream}},
+            {upstreamData(ok2 + "ok"), {}},
+        });
+        EXPECT_TRUE(machine.isDone());
+    }
+    {
+        SCOPED_TRACE("an offer to switch that is taken");
+        Machine machine = makeMachine(m);
+        const std::string switching =
+            "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: foo\r\n\r\n";
+        play(machine, {
+            {clientData(m.request("GET", "/up", "Connection: upgrade\r\nUpgrade: foo\r\n") + "raw"),
+             {m.connect(), flow(1, "Sending")}},
+            {finished, {}},
+            {upstreamConnected, {sendUpstream(m.upstream("GET", "/up", "Connection: Upgrade\r\nUpgrade: foo\r\n"))}},
+            {upstreamData(switching), {sendClient(switching), flow(1, "Completed", "101"), relayRaw, sendUpstream("raw")}},
+            {upstreamData("back"), {sendClient("back")}},
+            {upstreamClosed, {closeClient}},
+        });
+    }
 }
 
 TEST_P(MachineTranscript, AnUnreachableUpstreamGetsA502)
@@ -656,22 +854,35 @@ TEST_P(MachineTranscript, TheClientGoingAwayFailsTheExchange)
 
 const std::string tooLarge = "HTTP/1.1 413 Content Too Large\r\nContent-Length: 0\r\n\r\n";
 
+// Its flow is recorded as cut, with the bytes that went up before the
+// answer; the rest is read and dropped, and counted nowhere.
+void expectCutAfter(const Machine::Actions& actions, int64_t sent)
+{
+    const ProxyFlow cut = lastFlow(actions, 1);
+    EXPECT_TRUE(cut.requestBodyCut);
+    EXPECT_EQ(cut.requestBodySize, sent);
+    EXPECT_EQ(cut.requestBody, "abc");
+    EXPECT_FALSE(cut.bodiesTruncated);
+    EXPECT_FALSE(lastFlow(actions, 2).requestBodyCut);
+}
+
 TEST_P(MachineTranscript, AnAnswerBeforeTheEndOfALengthDelimitedBodyRetiresThatUpstream)
 {
     Machine machine = makeMachine(m);
-    play(machine, {
+    const auto actions = play(machine, {
         {clientData(m.request("POST", "/up", "Content-Length: 10\r\n", "abc")), {m.connect(), flow(1, "Sending")}},
         {upstreamConnected, {sendUpstream(m.upstream("POST", "/up", "Content-Length: 10\r\n")), sendUpstream("abc")}},
         {upstreamData(tooLarge), {sendClient(tooLarge), flow(1, "Receiving", "413"), flow(1, "Completed", "413"), closeUpstream}},
         {clientData("defghij" + m.request("GET", "/2")), {m.connect(), flow(2, "Sending")}},
         {upstreamConnected, {sendUpstream(m.upstream("GET", "/2"))}},
     });
+    expectCutAfter(actions, 3);
 }
 
 TEST_P(MachineTranscript, AnAnswerBeforeTheEndOfAChunkedBodyRetiresThatUpstream)
 {
     Machine machine = makeMachine(m);
-    play(machine, {
+    const auto actions = play(machine, {
         {clientData(m.request("POST", "/up", "Transfer-Encoding: chunked\r\n", "3\r\nabc\r\n")), {m.connect(), flow(1, "Sending")}},
         {upstreamConnected,
          {sendUpstream(m.upstream("POST", "/up", "Transfer-Encoding: chunked\r\n")), sendUpstream("3\r\nabc\r\n")}},
@@ -679,6 +890,33 @@ TEST_P(MachineTranscript, AnAnswerBeforeTheEndOfAChunkedBodyRetiresThatUpstream)
         {clientData("4\r\ndefg\r\n0\r\n\r\n" + m.request("GET", "/2")), {m.connect(), flow(2, "Sending")}},
         {upstreamConnected, {sendUpstream(m.upstream("GET", "/2"))}},
     });
+    expectCutAfter(actions, 3);
+}
+
+// A request whose body a failure ends is cut too, at the bytes that came.
+TEST_P(MachineTranscript, ARequestBodyAFailureEndsIsRecordedCut)
+{
+    const auto begun = [&] {
+        return Steps{
+            {clientData(m.request("POST", "/up", "Content-Length: 10\r\n", "abc")), {m.connect(), flow(1, "Sending")}},
+            {upstreamConnected, {sendUpstream(m.upstream("POST", "/up", "Content-Length: 10\r\n")), sendUpstream("abc")}},
+        };
+    };
+    Machine gone = makeMachine(m);
+    const auto goneActions = play(gone, begun() + Steps{
+        {clientClosed, {flow(1, "Failed: Client closed the connection"), closeUpstream}},
+    });
+    Machine failed = makeMachine(m);
+    const auto failedActions = play(failed, begun() + Steps{
+        {upstreamFailed("Connection reset by peer"),
+         {localReply(502, "Zentrol couldn’t reach " + m.authority() + ": Connection reset by peer"),
+          flow(1, "Failed: Connection reset by peer", "502 local"), closeClient}},
+    });
+    for (const auto* actions : {&goneActions, &failedActions}) {
+        const ProxyFlow cut = lastFlow(*actions, 1);
+        EXPECT_TRUE(cut.requestBodyCut);
+        EXPECT_EQ(cut.requestBodySize, 3);
+    }
 }
 
 TEST_P(MachineTranscript, AnAnswerReleasedFromABreakpointBeforeTheEndOfItsRequestRetiresThatUpstream)
@@ -846,6 +1084,7 @@ TEST_P(MachineTranscript, BodiesAreRecordedUpToTheLimitAndForwardedWhole)
     const ProxyFlow f = lastFlow(actions, 1);
     EXPECT_EQ(f.requestBody, "abcd");
     EXPECT_EQ(f.requestBodySize, 6);
+    EXPECT_FALSE(f.requestBodyCut) << "the whole body went up";
     EXPECT_EQ(f.responseBody, "hell");
     EXPECT_EQ(f.responseBodySize, 5);
     EXPECT_TRUE(f.bodiesTruncated);
