@@ -102,9 +102,11 @@ TEST(DesktopEntryRegistration, RegistersTheProgramForZentrolLinksOnce)
     const std::string program = "/opt/z $1/Zentrol.app/Contents/MacOS/Zentrol";
     auto first = DesktopEntryRegistration::ensure(dir.path(), program);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(*first);
-    EXPECT_FALSE(*DesktopEntryRegistration::ensure(dir.path(), program)) << "unchanged: not written again";
-    EXPECT_TRUE(*DesktopEntryRegistration::ensure(dir.path(), "/usr/bin/zentrol-elsewhere")) << "another program";
+    EXPECT_TRUE(first->written);
+    EXPECT_FALSE(DesktopEntryRegistration::ensure(dir.path(), program)->written) << "unchanged: not written again";
+    const auto elsewhere = DesktopEntryRegistration::ensure(dir.path(), "/usr/bin/zentrol-elsewhere");
+    EXPECT_TRUE(elsewhere->written) << "another program";
+    EXPECT_EQ(elsewhere->damage, std::nullopt) << "an entry of another copy is Zentrol's own to replace";
     (void)DesktopEntryRegistration::ensure(dir.path(), program);
 
     const std::string text = test::readFile(DesktopEntryRegistration::entryPath(dir.path()));

@@ -232,7 +232,7 @@ TEST(PlistSettingsStore, ACrashMidWriteLeavesTheOldFileWhole)
     }
 }
 
-TEST(PlistSettingsStore, AWriteThatFailsIsReportedAndNotApplied)
+TEST(PlistSettingsStore, AWriteThatFailsIsReportedAppliesHereAndGoesWithTheNextThatWorks)
 {
     TempDir dir;
     const auto path = dir.file("d.plist");
@@ -243,11 +243,25 @@ TEST(PlistSettingsStore, AWriteThatFailsIsReportedAndNotApplied)
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
         PlistSettingsStore store(path);
-        rlimit limit{4096, 4096};
+        std::vector<std::optional<std::string>> told;
+        store.setSaveWatcher([&](const std::optional<std::string>& failure) { told.push_back(failure); });
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit{4096, saved.rlim_max};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const bool reported = !store.setData("big", std::string(100000, 'x')) && !store.lastError().empty();
-        const bool unchanged = !store.object("big") && store.exactInteger("a") == 1;
-        ::_exit(reported && unchanged ? 0 : 1);
+        const bool applied = store.object("big") && store.exactInteger("a") == 1;
+        const bool toldOnce = !store.setInteger("b", 2) && told.size() == 1 && told[0] &&
+                              told[0]->starts_with("Zentrol couldn’t save its settings: ") &&
+                              told[0]->ends_with(" Your changes apply until Zentrol quits.") &&
+                              store.saveFailure() == told[0];
+        PlistSettingsStore beside(path);
+        const bool fileUnchanged = !beside.object("big") && !beside.object("b");
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        const bool written = store.setInteger("c", 3) && told.size() == 2 && !told[1] && !store.saveFailure();
+        PlistSettingsStore after(path);
+        const bool withTheEarlier = after.object("big") && after.exactInteger("b") == 2 && after.exactInteger("c") == 3;
+        ::_exit(reported && applied && toldOnce && fileUnchanged && written && withTheEarlier ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -255,7 +269,7 @@ TEST(PlistSettingsStore, AWriteThatFailsIsReportedAndNotApplied)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     PlistSettingsStore reopened(path);
     EXPECT_EQ(reopened.exactInteger("a"), 1);
-    EXPECT_FALSE(reopened.object("big"));
+    EXPECT_EQ(reopened.exactInteger("c"), 3);
 }
 
 TEST(PlistSettingsStore, TheSettingsFileLivesInTheConfigFolder)

@@ -1,8 +1,10 @@
 // The Traffic Inspector's stored files damaged in the composed app: the
-// certificate's key or certificate item in the key store, and the rules file
-// as a link to nothing. Each is kept and said in the inspector (and the
+// certificate's key or certificate item in the key store, the key store's
+// folder itself (a file or a link to nothing in its place), and the rules
+// file as a link to nothing. Each is kept and said in the inspector (and the
 // certificate in its Certificate tab), and "Create Certificate" asks before it
-// replaces one clients may trust. Renders to $ZENTROL_UI_SNAPSHOT_DIR.
+// replaces one clients may trust, deleting nothing the user did not agree to
+// replace. Renders to $ZENTROL_UI_SNAPSHOT_DIR.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -133,6 +135,7 @@ struct ItemDamage {
     std::function<void(const std::string& path)> apply;
     bool link = false;
     bool unreadableByOwner = false;
+    bool store = false;  // the key store's folder itself, not one item
 };
 
 // The CA is made and trusted, then its key or certificate is damaged: the app
@@ -154,6 +157,18 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
          },
          true},
         {"certificate, mode 000", false, [](const std::string& p) { ASSERT_EQ(::chmod(p.c_str(), 0), 0); }, false, true},
+        {"the key store, a file in its place", false,
+         [](const std::string& p) {
+             std::filesystem::remove_all(p);
+             test::writeFile(p, "this is not a folder\n");
+         },
+         false, false, true},
+        {"the key store, a link to nothing", false,
+         [](const std::string& p) {
+             std::filesystem::remove_all(p);
+             std::filesystem::create_symlink("/nowhere/zentrol-key", p);
+         },
+         true, false, true},
     };
     for (const ItemDamage& damage : damages) {
         SCOPED_TRACE(damage.name);
@@ -162,12 +177,15 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
             continue;
         }
         std::filesystem::remove_all(FileKeychain::defaultFolder());
+        std::filesystem::remove_all(FileKeychain::defaultFolder() + ".unreadable");
         delete TrafficInspectorStore::sharedIfCreated();
         CertificateAuthority& authority = CertificateAuthority::shared();
         ASSERT_TRUE(authority.createAuthority("zentrol-test"));
         ASSERT_TRUE(authority.trustAuthority());
         const std::string earlier = *authority.installedCertificate();
-        const std::string item = itemOf(damage.key);
+        const std::string publicCopy = test::readFile(authority.publicCopyPath());
+        ASSERT_EQ(publicCopy, earlier) << "the copy devices are given";
+        const std::string item = damage.store ? FileKeychain::defaultFolder() : itemOf(damage.key);
         ASSERT_FALSE(item.empty());
         damage.apply(item);
         const std::string damagedBytes = damage.link ? std::string() : test::readFile(item);
@@ -228,11 +246,14 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
         EXPECT_EQ(launched.app ? TrafficInspectorStore::shared().readiness() : DecryptionReadiness::ready,
                   DecryptionReadiness::noCertificate)
             << "cancelled: no new certificate";
+        EXPECT_EQ(test::readFile(authority.publicCopyPath()), publicCopy) << "cancelled: nothing deleted";
 
         answer(true, &title, &text);
         QTest::mouseClick(guide->createButton(), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return TrafficInspectorStore::shared().readiness() != DecryptionReadiness::noCertificate; }));
         EXPECT_NE(authority.installedCertificate(), earlier) << "a new certificate";
+        EXPECT_EQ(test::readFile(authority.publicCopyPath()), authority.installedCertificate().value_or(""))
+            << "its copy in the place of the one it replaced";
         EXPECT_FALSE(guide->damageText()->isVisibleTo(guide)) << "said until the new one is made";
         EXPECT_TRUE(std::filesystem::is_symlink(keptAs) || std::filesystem::exists(keptAs)) << "the damaged item stays";
         tools->close();

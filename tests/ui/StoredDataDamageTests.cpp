@@ -21,6 +21,8 @@
 #include <iostream>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "Zentrol/Alerts/AlertLogStore.h"
 #include "Zentrol/Alerts/AlertNotifier.h"
 #include "Zentrol/App/AppInstance.h"
@@ -49,7 +51,9 @@
 #include "core/widget/WidgetSnapshotFile.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "platform/linux/LinuxToolRunner.h"
+#include "platform/linux/DesktopEntryRegistration.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "platform/linux/ProcessStartTime.h"
 #include "tests/support/TableToolRunner.h"
 #include "tests/support/ReachableCopies.h"
 #include "tests/support/TestSupport.h"
@@ -91,7 +95,10 @@ struct WrittenHome {
     std::string settings = ZentrolPaths::settingsFile();
     std::string history = ZentrolPaths::timelineFile();
     std::string alerts = AlertLogStore::defaultPath();
-    std::string historyBytes, alertBytes;
+    // The caches it makes again: its desktop entry and this boot's start.
+    std::string desktopEntry = DesktopEntryRegistration::entryPath(ZentrolPaths::dataHome());
+    std::string bootTime = ZentrolPaths::bootTimeFile();
+    std::string historyBytes, alertBytes, entryBytes, bootTimeBytes;
 
     WrittenHome()
     {
@@ -113,7 +120,19 @@ struct WrittenHome {
                      *AlertLog::encodeLine(loggedAlert(now.addingTimeInterval(-1800), "Safari"));
         test::writeFile(alerts, alertBytes);
         ::chmod(alerts.c_str(), 0600);
+        entryBytes = DesktopEntryRegistration::entryText(QCoreApplication::applicationFilePath().toStdString());
+        test::writeFile(desktopEntry, entryBytes);
+        ProcessStartTime written;
+        written.keepBootTimeIn(bootTime);
+        (void)written.bootTime();
+        bootTimeBytes = bytesOf(bootTime);
     }
+};
+
+// The app keeps its boot time where main() says, for as long as it runs.
+struct BootTimeKept {
+    BootTimeKept() { ProcessStartTime::shared().keepBootTimeIn(ZentrolPaths::bootTimeFile()); }
+    ~BootTimeKept() { ProcessStartTime::shared().keepBootTimeIn({}); }
 };
 
 struct Damage {
@@ -285,6 +304,7 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
         AppInstance instance;
         ASSERT_TRUE(instance.listen());
         {
+            const BootTimeKept bootTimeKept;
             ZentrolApp app({{}, {}, false});
             app.launch(instance);
             ASSERT_TRUE(test::waitUntil([&] { return shownMainWindow(app) && shownMainWindow(app)->isVisible(); }));
@@ -337,6 +357,14 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
             if (file.path != &WrittenHome::alerts) {
                 EXPECT_TRUE(bytesOf(written.alerts).starts_with(written.alertBytes));
             }
+            // The caches are made again beside what was kept, or stay as they were.
+            EXPECT_EQ(bytesOf(written.desktopEntry), written.entryBytes);
+            if (file.path == &WrittenHome::bootTime) {
+                const auto json = nlohmann::json::parse(bytesOf(written.bootTime), nullptr, false);
+                EXPECT_TRUE(json.is_object() && json.contains("bootID") && json.contains("bootTime"));
+            } else {
+                EXPECT_EQ(bytesOf(written.bootTime), written.bootTimeBytes);
+            }
 
             if (std::string_view(damage.name) == "garbage" && file.path != &WrittenHome::alerts) {
                 // The section as the user finds it, in the app's light and dark appearance, at 1x and 2x.
@@ -375,6 +403,16 @@ INSTANTIATE_TEST_SUITE_P(
                                         "read. The whole file was kept as “" + kept + "”."
                                       : "Zentrol couldn’t read its alert log and is starting a new one. It was kept as “" +
                                             kept + "”.";
+                    }},
+        DamagedFile{"DesktopEntry", &WrittenHome::desktopEntry,
+                    [](const std::string& kept, bool) {
+                        return "Zentrol couldn’t read its desktop entry and is writing a new one. It was kept as “" +
+                               kept + "”.";
+                    }},
+        DamagedFile{"BootTime", &WrittenHome::bootTime,
+                    [](const std::string& kept, bool) {
+                        return "Zentrol couldn’t read its record of when the computer started and is recording it "
+                               "again. It was kept as “" + kept + "”.";
                     }}),
     [](const ::testing::TestParamInfo<DamagedFile>& info) { return std::string(info.param.name); });
 
@@ -543,6 +581,84 @@ TEST(StoredDataDamageWithOnlyTheTray, TheSettingsFileIsSaidWithOrWithoutAProxyJo
                     std::error_code error;
                     EXPECT_EQ(std::filesystem::read_symlink(written.settings + ".unreadable", error), movedAway);
                 }
+            }
+            QThreadPool::globalInstance()->waitForDone();
+            SystemProxyLaunchRecovery::resetForTesting();
+        }
+    }
+    delete TrafficInspectorStore::sharedIfCreated();
+}
+
+// The record of the proxy settings a capture changed, left by a run that
+// ended without putting them back, can't be read: the launch's recovery keeps
+// it aside and says so where the user will see it, with the window (the
+// Overview) or with only the tray (one notification), naming what to check.
+TEST(StoredDataDamageWithOnlyTheTray, ADamagedProxyJournalIsSaidAtEveryLaunchNamingWhatToCheck)
+{
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    (void)HalvoraThemeStore::shared();
+    NotificationDesktop desktop(QStringLiteral("journal-damage-notification-server"));
+    ASSERT_TRUE(desktop.serving);
+    test::NotificationServiceStandIn& server = desktop.server;
+    test::ScopedZentrolHome authorityHome;
+    (void)CertificateAuthority::shared();
+    for (const Damage& damage : damages()) {
+        if (damage.settingsOnly) continue;
+        if (!runsHere(damage)) continue;
+        for (const bool atLogin : {true, false}) {
+            SCOPED_TRACE(std::string(damage.name) + (atLogin ? ", only the tray" : ", with the window"));
+            test::ScopedZentrolHome home;
+            const WrittenHome written;
+            delete TrafficInspectorStore::sharedIfCreated();
+            test::TableToolRunner tools;
+            SystemProxyController proxies(tools, ToolTable(home.path() + "/no-tools"),
+                                          CertificateAuthority::defaultInspectorFolder());
+            ASSERT_TRUE(AtomicFile::createDirectories(CertificateAuthority::defaultInspectorFolder(), 0700));
+            ASSERT_TRUE(SystemProxyJournal(SystemClock::shared().now(), "127.0.0.1", 9093, {}).write(proxies.journalPath()));
+            damage.apply(proxies.journalPath());
+            const std::string damagedBytes = damage.folder || damage.pipe ? std::string() : bytesOf(proxies.journalPath());
+            const std::string keptAs = proxies.journalPath() + ".unreadable";
+            const std::string sentence =
+                "Zentrol couldn’t read its record of your earlier proxy settings and is restoring nothing from it. "
+                "Check your desktop’s proxy settings: they may still send your web traffic to Zentrol’s proxy, which "
+                "isn’t running. It was kept as “" + keptAs + "”.";
+
+            StoredDataNotices::shared().reset();
+            server.sent.clear();
+            SystemProxyLaunchRecovery::resetForTesting();
+            SystemProxyLaunchRecovery::recoverAtLaunch({"Zentrol"}, proxies, nullptr);
+            AppInstance instance;
+            ASSERT_TRUE(instance.listen());
+            {
+                std::unique_ptr<ZentrolApp> launched;
+                if (atLogin) {
+                    launched = launchedAtLogin(instance, desktop.bus);
+                    EXPECT_TRUE(test::waitUntil([&] { return told(server, sentence) > 0; }, 30000)) << sentence;
+                    launched->windows().openWindow(AppWindows::mainID);
+                } else {
+                    launched = std::make_unique<ZentrolApp>(ZentrolApp::Options{{}, {}, false});
+                    launched->launch(instance);
+                }
+                ZentrolApp& app = *launched;
+                app.navigation().setSection(ZentrolSection::overview);
+                EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "storedDataBanner", sentence); }, 30000))
+                    << sentence << "\nshown: "
+                    << (banner(app, "storedDataBanner")
+                            ? banner(app, "storedDataBanner")->sentences().join("|").toStdString()
+                            : "no banner");
+                EXPECT_EQ(told(server, sentence), atLogin ? 1 : 0) << "said once, where the user meets it";
+                if (damage.link) {
+                    std::error_code error;
+                    EXPECT_EQ(std::filesystem::read_symlink(keptAs, error), movedAway);
+                } else if (damage.pipe) {
+                    EXPECT_TRUE(isPipe(keptAs));
+                } else if (damage.folder) {
+                    EXPECT_EQ(bytesOf(keptAs + "/inside"), "a file of the folder");
+                } else {
+                    EXPECT_EQ(bytesOf(keptAs), damagedBytes);
+                }
+                EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(proxies.journalPath())))
+                    << "nothing written in its place";
             }
             QThreadPool::globalInstance()->waitForDone();
             SystemProxyLaunchRecovery::resetForTesting();
