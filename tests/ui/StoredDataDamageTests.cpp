@@ -1,8 +1,10 @@
 // The whole application object in this process with a home the app wrote,
 // one stored file or value damaged in turn (garbage, half a file, binary
-// bytes, a folder in its place): the damaged bytes stay under the home, the
-// app says so in one sentence where the user meets it, the other files keep
-// what they held, and the app works on. Set ZENTROL_UI_SNAPSHOT_DIR to keep
+// bytes, a folder, a link to nothing or a pipe in its place): the damaged
+// bytes stay under the home, the app says so in one sentence where the user
+// meets it, the other files keep what they held, the caches it can rebuild
+// are made again beside what was kept, and the app works on. A case whose
+// app waits on a pipe fails after a while rather than hanging. Set ZENTROL_UI_SNAPSHOT_DIR to keep
 // the images of the Overview's banner.
 #include <gtest/gtest.h>
 
@@ -11,10 +13,17 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -63,12 +72,61 @@
 namespace zentrol {
 namespace {
 
-// The first bytes of a file; empty when it can't be read.
+// The bytes of a file; empty when it can't be read or is no file (never
+// waiting on a pipe).
 std::string bytesOf(const std::string& path)
 {
-    const auto read = AtomicFile::read(path);
+    const auto read = AtomicFile::readStored(path);
     return read ? read->bytes : std::string();
 }
+
+// A reader that opens a pipe in a stored file's place and waits for a writer
+// would hang the test for ever: after a patience no sound reader needs, the
+// watch opens the pipe for writing, which lets such a reader go on, and notes
+// that someone waited, so the case fails instead.
+class PipeWaitWatch {
+public:
+    explicit PipeWaitWatch(std::vector<std::string> paths)
+        : paths_(std::move(paths)), thread_([this] { watch(); })
+    {
+    }
+    ~PipeWaitWatch()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    bool someoneWaited() const { return waited_; }
+
+private:
+    void watch()
+    {
+        std::unique_lock lock(mutex_);
+        auto wait = std::chrono::seconds(20);
+        while (!wake_.wait_for(lock, wait, [this] { return stopped_; })) {
+            for (const std::string& path : paths_) {
+                struct stat st{};
+                if (::lstat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) continue;
+                // Opens only while a reader has it open: one waiting since long ago.
+                const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0) continue;
+                waited_ = true;
+                ::close(fd);
+            }
+            wait = std::chrono::seconds(1);
+        }
+    }
+
+    std::vector<std::string> paths_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopped_ = false;
+    std::atomic<bool> waited_{false};
+    std::thread thread_;
+};
 
 std::string binaryBytes()
 {
@@ -301,6 +359,8 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
                                          : file.sentence(keptAs, damage.partly);
 
         StoredDataNotices::shared().reset();
+        std::optional<PipeWaitWatch> pipeWatch;
+        if (damage.pipe) pipeWatch.emplace(std::vector<std::string>{path, keptAs});
         AppInstance instance;
         ASSERT_TRUE(instance.listen());
         {
@@ -364,6 +424,10 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
                 EXPECT_TRUE(json.is_object() && json.contains("bootID") && json.contains("bootTime"));
             } else {
                 EXPECT_EQ(bytesOf(written.bootTime), written.bootTimeBytes);
+            }
+
+            if (pipeWatch) {
+                EXPECT_FALSE(pipeWatch->someoneWaited()) << "it waited on the pipe in the file's place";
             }
 
             if (std::string_view(damage.name) == "garbage" && file.path != &WrittenHome::alerts) {
@@ -436,6 +500,8 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
         const std::string sentence = "Zentrol couldn’t read its widget snapshot and is writing a new one from the live "
                                      "readings. It was kept as “" + path + ".unreadable”.";
         StoredDataNotices::shared().reset();
+        std::optional<PipeWaitWatch> pipeWatch;
+        if (damage.pipe) pipeWatch.emplace(std::vector<std::string>{path, path + ".unreadable"});
         AppInstance instance;
         ASSERT_TRUE(instance.listen());
         {
@@ -454,6 +520,9 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
                 EXPECT_EQ(bytesOf(path + ".unreadable/inside"), "a file of the folder");
             } else {
                 EXPECT_EQ(bytesOf(path + ".unreadable"), damagedBytes);
+            }
+            if (pipeWatch) {
+                EXPECT_FALSE(pipeWatch->someoneWaited()) << "it waited on the pipe in the file's place";
             }
         }
     }
@@ -625,6 +694,8 @@ TEST(StoredDataDamageWithOnlyTheTray, ADamagedProxyJournalIsSaidAtEveryLaunchNam
 
             StoredDataNotices::shared().reset();
             server.sent.clear();
+            std::optional<PipeWaitWatch> pipeWatch;
+            if (damage.pipe) pipeWatch.emplace(std::vector<std::string>{proxies.journalPath(), keptAs});
             SystemProxyLaunchRecovery::resetForTesting();
             SystemProxyLaunchRecovery::recoverAtLaunch({"Zentrol"}, proxies, nullptr);
             AppInstance instance;
@@ -659,6 +730,9 @@ TEST(StoredDataDamageWithOnlyTheTray, ADamagedProxyJournalIsSaidAtEveryLaunchNam
                 }
                 EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(proxies.journalPath())))
                     << "nothing written in its place";
+                if (pipeWatch) {
+                    EXPECT_FALSE(pipeWatch->someoneWaited()) << "it waited on the pipe in the file's place";
+                }
             }
             QThreadPool::globalInstance()->waitForDone();
             SystemProxyLaunchRecovery::resetForTesting();

@@ -176,9 +176,11 @@ TEST_F(StoredFileWrites, AChangeThatCantBeWrittenIsSaidOnceAndAgainOnlyAfterOneW
         return QString::fromStdString("Zentrol couldn’t save its settings: the disk that holds “" + settingsFolder +
                                       "” is " + why + ". Your changes apply until Zentrol quits.");
     };
+    // The history is appended to within the page it ends in, which a full
+    // tmpfs still has room for: its failure comes with the read-only disk.
     const QString historySentence = QString::fromStdString(
         "Zentrol couldn’t save its history: the disk that holds “" + historyFolder +
-        "” is full. What it records now is kept until Zentrol quits.");
+        "” is read-only. What it records now is kept until Zentrol quits.");
 
     LaunchedWithSettings launched;
     ASSERT_TRUE(launched.energy) << "the settings window's General pane";
@@ -198,11 +200,6 @@ TEST_F(StoredFileWrites, AChangeThatCantBeWrittenIsSaidOnceAndAgainOnlyAfterOneW
     if (std::getenv("ZENTROL_UI_SNAPSHOT_DIR")) {
         test::renderLooks(launched.settings, "settings-not-saved", test::LookChecks{.settleFirst = true});
     }
-    // History recorded meanwhile can't be written either: said in its section.
-    const size_t recorded = recordedSamples(history);
-    EXPECT_TRUE(test::waitUntil([&] { return launched.inHistory().contains(historySentence); }, 60000))
-        << launched.inHistory().join("|").toStdString();
-    EXPECT_TRUE(launched.inOverview().contains(historySentence));
 
     // A second change that fails is not said again.
     launched.toggleEnergy();
@@ -217,9 +214,7 @@ TEST_F(StoredFileWrites, AChangeThatCantBeWrittenIsSaidOnceAndAgainOnlyAfterOneW
     EXPECT_EQ(stored(), true) << "written with what came before";
     EXPECT_EQ(PlistSettingsStore(settingsFile).stringValue("zentrol.units.cpu"), "perCore");
     EXPECT_TRUE(test::waitUntil([&] { return launched.inSettings().isEmpty(); }));
-    EXPECT_TRUE(test::waitUntil([&] { return !launched.inHistory().contains(historySentence); }, 60000))
-        << "the history is written again";
-    EXPECT_GT(recordedSamples(history), recorded) << "with what was recorded while the disk was full";
+    EXPECT_FALSE(launched.inOverview().contains(settingsSentence("full")));
 
     // Full again after a write went through: said again.
     disk.fill();
@@ -230,14 +225,25 @@ TEST_F(StoredFileWrites, AChangeThatCantBeWrittenIsSaidOnceAndAgainOnlyAfterOneW
     launched.toggleEnergy();
     EXPECT_TRUE(test::waitUntil([&] { return launched.inSettings().isEmpty(); }));
 
-    // A disk that turned read-only says so.
+    // A disk that turned read-only says so, for the settings and the history.
     const std::string sound = bytesOf(settingsFile);
     ASSERT_TRUE(disk.makeReadOnly(true));
     launched.toggleEnergy();
     EXPECT_TRUE(test::waitUntil([&] { return launched.inSettings() == QStringList{settingsSentence("read-only")}; }))
         << launched.inSettings().join("|").toStdString();
     EXPECT_EQ(bytesOf(settingsFile), sound);
+    EXPECT_TRUE(test::waitUntil([&] { return launched.inHistory().contains(historySentence); }, 60000))
+        << launched.inHistory().join("|").toStdString();
+    EXPECT_TRUE(launched.inOverview().contains(historySentence));
+    const size_t recorded = TimelineCodec::decode(bytesOf(history)).samples.size();
+
+    // Writable again: what was recorded meanwhile reaches the file.
     ASSERT_TRUE(disk.makeReadOnly(false));
+    launched.toggleEnergy();
+    EXPECT_TRUE(test::waitUntil([&] { return launched.inSettings().isEmpty(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !launched.inHistory().contains(historySentence); }, 60000))
+        << "the history is written again";
+    EXPECT_GT(recordedSamples(history), recorded + 1) << "with what was recorded while it could not be";
 }
 
 TEST_F(StoredFileWrites, ASettingsFileThatIsTheUsersOwnLinkStaysALinkWhoseTargetTakesTheChange)
@@ -252,6 +258,7 @@ TEST_F(StoredFileWrites, ASettingsFileThatIsTheUsersOwnLinkStaysALinkWhoseTarget
         (void)used.setString("zentrol.units.cpu", "perCore");
     }
     ::chmod(kept.c_str(), 0644);
+    fs::remove(ZentrolPaths::folderOf(kept) + "/.settings.plist.lock");  // this test's own writes
     ASSERT_TRUE(AtomicFile::createDirectories(ZentrolPaths::folderOf(settingsFile), 0700));
     fs::create_symlink(kept, settingsFile);
     const std::string key(EnergyGuardPolicy::settingsKey);
