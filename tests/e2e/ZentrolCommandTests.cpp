@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/alerts/AlertRuleSet.h"
+#include "core/common/AtomicFile.h"
 #include "core/common/Clock.h"
 #include "cli/ZentrolProgram.h"
 #include "core/history/TimelineCodec.h"
@@ -658,10 +659,11 @@ TEST_F(ZentrolCommand, ADamagedBootTimeIsSetAsideSaidAndWrittenAgain)
             for (const auto& [path, contents] : damaged) {
                 if (!path.starts_with(file)) continue;
                 const std::string moved = kept + path.substr(file.size());
-                ASSERT_TRUE(now.contains(moved)) << moved;
-                EXPECT_EQ(now.at(moved), contents) << moved;
+                EXPECT_TRUE(now.contains(moved) && now.at(moved) == contents) << moved;
             }
-            const auto written = nlohmann::json::parse(test::readFile(file), nullptr, false);
+            // Read as the programs do, never waiting on what stands there.
+            const auto bytes = AtomicFile::readStored(file);
+            const auto written = nlohmann::json::parse(bytes ? bytes->bytes : std::string(), nullptr, false);
             EXPECT_TRUE(written.is_object() && written.contains("bootID") && written.contains("bootTime"))
                 << "written again beside it";
             const Result again = run(command, damage.asAnotherUser);
