@@ -225,7 +225,7 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
 
         // Create Certificate asks first; cancelled, nothing is made.
         const auto answer = [&](bool create, QString* title, QString* text) {
-            QTimer::singleShot(0, [=] {
+            QTimer::singleShot(0, launched.window, [=] {
                 auto* box = test::openAlert();
                 if (!box) return;
                 *title = box->title();
