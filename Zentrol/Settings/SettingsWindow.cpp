@@ -170,7 +170,7 @@ SettingsWindow::SettingsWindow(SettingsContext& context, QWidget* parent) : QWid
     };
     connect(&notices, &StoredDataNotices::changed, notSaved_, followNotices);
     auto* bannerRow = new QVBoxLayout;
-    bannerRow->setContentsMargins(16, 12, 16, 0);
+    bannerRow->setContentsMargins(20, 16, 20, 0);  // as the panes inset their sections
     bannerRow->addWidget(notSaved_);
     column->addLayout(bannerRow);
     column->addWidget(stack_, 1);
@@ -194,7 +194,7 @@ void SettingsWindow::fitHeight()
 {
     QWidget* content = pane(selected_);
     content->adjustSize();
-    const int banner = notSaved_ && !notSaved_->isHidden() ? notSaved_->sizeHint().height() + 12 : 0;
+    const int banner = notSaved_ && !notSaved_->isHidden() ? notSaved_->sizeHint().height() + 16 : 0;
     const int wanted = content->sizeHint().height() + 8 + 50 + 8 + 1 + 8 + banner;
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int cap = screen ? screen->availableGeometry().height() - 80 : 900;

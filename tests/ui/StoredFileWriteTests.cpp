@@ -198,7 +198,7 @@ TEST_F(StoredFileWrites, AChangeThatCantBeWrittenIsSaidOnceAndAgainOnlyAfterOneW
     EXPECT_TRUE(launched.inOverview().contains(settingsSentence("full")));
     EXPECT_EQ(bytesOf(settingsFile), before) << "the file stays whole";
     if (std::getenv("ZENTROL_UI_SNAPSHOT_DIR")) {
-        test::renderLooks(launched.settings, "settings-not-saved", test::LookChecks{.settleFirst = true});
+        test::renderLooks(launched.settings, "settings-not-saved", test::LookChecks{.settleFirst = true, .inAppAppearance = true});
     }
 
     // A second change that fails is not said again.
