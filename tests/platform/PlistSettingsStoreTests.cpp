@@ -8,6 +8,9 @@
 
 #include <poll.h>
 
+#include <functional>
+#include <vector>
+
 #include "core/common/ZentrolPaths.h"
 #include "tests/support/TestSupport.h"
 #include "platform/sim/InMemorySettingsStore.h"
@@ -270,6 +273,39 @@ TEST(PlistSettingsStore, AWriteThatFailsIsReportedAppliesHereAndGoesWithTheNextT
     PlistSettingsStore reopened(path);
     EXPECT_EQ(reopened.exactInteger("a"), 1);
     EXPECT_EQ(reopened.exactInteger("c"), 3);
+}
+
+// The lock beside the file holds nothing: whatever stands in its place (a
+// pipe, a link, a folder) is never waited on, followed or written through;
+// it is set aside and a lock of its own taken.
+TEST(PlistSettingsStore, ALockPlaceHoldingSomethingElseIsSetAsideAndTheChangeWritten)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& lock, const std::string& elsewhere)> apply;
+    };
+    const std::vector<Case> cases{
+        {"a pipe", [](const std::string& lock, const std::string&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+        {"a link to nothing", [](const std::string& lock, const std::string& elsewhere) {
+             ASSERT_EQ(::symlink(elsewhere.c_str(), lock.c_str()), 0);
+         }},
+        {"a folder", [](const std::string& lock, const std::string&) { ASSERT_EQ(::mkdir(lock.c_str(), 0700), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("d.plist");
+        const std::string lock = dir.file(".d.plist.lock");
+        const std::string elsewhere = dir.file("elsewhere");
+        c.apply(lock, elsewhere);
+        PlistSettingsStore store(path);
+        EXPECT_TRUE(store.setInteger("a", 1)) << store.lastError();
+        EXPECT_EQ(PlistSettingsStore(path).exactInteger("a"), 1);
+        struct stat st{};
+        EXPECT_TRUE(::lstat(lock.c_str(), &st) == 0 && S_ISREG(st.st_mode)) << "a lock of its own";
+        EXPECT_EQ(::lstat((lock + ".unreadable").c_str(), &st), 0) << "what stood there is kept";
+        EXPECT_NE(::lstat(elsewhere.c_str(), &st), 0) << "the link was not followed";
+    }
 }
 
 TEST(PlistSettingsStore, TheSettingsFileLivesInTheConfigFolder)
