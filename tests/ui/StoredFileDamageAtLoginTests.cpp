@@ -3,11 +3,14 @@
 // nothing, a folder or bytes it can't read. It never waits on any of them:
 // the one notification says what was kept where, the file is made again
 // beside it when it is one Zentrol can rebuild, and a SIGTERM ends the app.
+// The login item, the user's choice, is only read at launch and left as it
+// is; turning it on keeps what stood there beside the new one.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <QDBusConnection>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -19,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Zentrol/App/AppInstance.h"
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "platform/linux/DesktopEntryRegistration.h"
 #include "platform/linux/PlistSettingsStore.h"
@@ -41,7 +45,8 @@ std::string bytesOf(const std::string& path)
 struct Place {
     const char* name;
     std::string relative;  // under the home
-    // The sentence for the place kept as `kept`.
+    // The sentence for the place kept as `kept`; none for a file only read,
+    // which stays where it is.
     std::function<std::string(const std::string& kept)> sentence;
     // What a sound one holds, written before the damage.
     std::string sound;
@@ -131,6 +136,7 @@ TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
          },
          {},
          [](const std::string& bytes) { return bytes.empty(); }},
+        {"the login item", "config/autostart/com.halvora.zentrol.desktop", {}, {}, {}},
     };
     for (const Place& place : places) {
         for (const Damage& damage : damages()) {
@@ -145,8 +151,8 @@ TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
                 (void)settings.setBool(OnboardingWindowHost::defaultsKey, true);
             }
             damage.apply(path);
-            const std::string kept = path + ".unreadable";
-            const QString sentence = QString::fromStdString(place.sentence(kept));
+            const std::string kept = place.sentence ? path + ".unreadable" : path;
+            const QString sentence = place.sentence ? QString::fromStdString(place.sentence(kept)) : QString();
             service.titles.clear();
             service.bodies.clear();
 
@@ -160,18 +166,31 @@ TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
             zentrol.start(builtApp(), {QStringLiteral("--launched-at-login")});
             ASSERT_TRUE(zentrol.waitForStarted(10000));
 
-            // A minute at the most: one that waits on the file fails here.
-            const bool said = test::waitOnBus(
-                [&] { return service.bodies.contains(sentence) || zentrol.state() != QProcess::Running; }, 6'000);
-            EXPECT_TRUE(said && service.bodies.contains(sentence))
-                << sentence.toStdString() << "\nposted: " << service.bodies.join(" / ").toStdString() << "\n"
-                << zentrol.readAll().toStdString();
-            EXPECT_EQ(service.bodies.count(sentence), 1) << "said once";
-            if (const auto at = service.bodies.indexOf(sentence); at >= 0) {
-                EXPECT_EQ(service.titles[at], "Zentrol couldn’t read some of its data");
+            if (place.sentence) {
+                // A minute at the most: one that waits on the file fails here.
+                const bool said = test::waitOnBus(
+                    [&] { return service.bodies.contains(sentence) || zentrol.state() != QProcess::Running; }, 6'000);
+                EXPECT_TRUE(said && service.bodies.contains(sentence))
+                    << sentence.toStdString() << "\nposted: " << service.bodies.join(" / ").toStdString() << "\n"
+                    << zentrol.readAll().toStdString();
+                EXPECT_EQ(service.bodies.count(sentence), 1) << "said once";
+                if (const auto at = service.bodies.indexOf(sentence); at >= 0) {
+                    EXPECT_EQ(service.titles[at], "Zentrol couldn’t read some of its data");
+                }
+                EXPECT_TRUE(place.rebuilt(bytesOf(path))) << "made again beside what was kept, where Zentrol can";
+            } else {
+                // Up and answering on its instance socket, as a second launch would find it.
+                const QByteArray saved = qgetenv("ZENTROL_HOME");
+                qputenv("ZENTROL_HOME", QByteArray::fromStdString(home));
+                bool answered = false;
+                for (int i = 0; i < 60 && !answered && zentrol.state() == QProcess::Running; ++i) {
+                    answered = !AppInstance::ask(QJsonObject{{"action", "nothing"}}, 1000).isEmpty();
+                    if (!answered) test::waitOnBus([] { return false; }, 10);
+                }
+                qputenv("ZENTROL_HOME", saved);
+                EXPECT_TRUE(answered) << zentrol.readAll().toStdString();
             }
-            EXPECT_TRUE(damage.keptAsItWas(kept)) << "kept as it was, under its own name";
-            EXPECT_TRUE(place.rebuilt(bytesOf(path))) << "made again beside what was kept, where Zentrol can";
+            EXPECT_TRUE(damage.keptAsItWas(kept)) << "kept as it was";
 
             zentrol.terminate();
             EXPECT_TRUE(zentrol.waitForFinished(15000)) << "a SIGTERM ends it";
