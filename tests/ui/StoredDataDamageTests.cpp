@@ -13,17 +13,11 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -79,54 +73,6 @@ std::string bytesOf(const std::string& path)
     const auto read = AtomicFile::readStored(path);
     return read ? read->bytes : std::string();
 }
-
-// A reader that opens a pipe in a stored file's place and waits for a writer
-// would hang the test for ever: after a patience no sound reader needs, the
-// watch opens the pipe for writing, which lets such a reader go on, and notes
-// that someone waited, so the case fails instead.
-class PipeWaitWatch {
-public:
-    explicit PipeWaitWatch(std::vector<std::string> paths)
-        : paths_(std::move(paths)), thread_([this] { watch(); })
-    {
-    }
-    ~PipeWaitWatch()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    bool someoneWaited() const { return waited_; }
-
-private:
-    void watch()
-    {
-        std::unique_lock lock(mutex_);
-        auto wait = std::chrono::seconds(20);
-        while (!wake_.wait_for(lock, wait, [this] { return stopped_; })) {
-            for (const std::string& path : paths_) {
-                struct stat st{};
-                if (::lstat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) continue;
-                // Opens only while a reader has it open: one waiting since long ago.
-                const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd < 0) continue;
-                waited_ = true;
-                ::close(fd);
-            }
-            wait = std::chrono::seconds(1);
-        }
-    }
-
-    std::vector<std::string> paths_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopped_ = false;
-    std::atomic<bool> waited_{false};
-    std::thread thread_;
-};
 
 std::string binaryBytes()
 {
@@ -359,7 +305,7 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
                                          : file.sentence(keptAs, damage.partly);
 
         StoredDataNotices::shared().reset();
-        std::optional<PipeWaitWatch> pipeWatch;
+        std::optional<test::PipeWaitWatch> pipeWatch;
         if (damage.pipe) pipeWatch.emplace(std::vector<std::string>{path, keptAs});
         AppInstance instance;
         ASSERT_TRUE(instance.listen());
@@ -500,7 +446,7 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
         const std::string sentence = "Zentrol couldn’t read its widget snapshot and is writing a new one from the live "
                                      "readings. It was kept as “" + path + ".unreadable”.";
         StoredDataNotices::shared().reset();
-        std::optional<PipeWaitWatch> pipeWatch;
+        std::optional<test::PipeWaitWatch> pipeWatch;
         if (damage.pipe) pipeWatch.emplace(std::vector<std::string>{path, path + ".unreadable"});
         AppInstance instance;
         ASSERT_TRUE(instance.listen());
@@ -694,7 +640,7 @@ TEST(StoredDataDamageWithOnlyTheTray, ADamagedProxyJournalIsSaidAtEveryLaunchNam
 
             StoredDataNotices::shared().reset();
             server.sent.clear();
-            std::optional<PipeWaitWatch> pipeWatch;
+            std::optional<test::PipeWaitWatch> pipeWatch;
             if (damage.pipe) pipeWatch.emplace(std::vector<std::string>{proxies.journalPath(), keptAs});
             SystemProxyLaunchRecovery::resetForTesting();
             SystemProxyLaunchRecovery::recoverAtLaunch({"Zentrol"}, proxies, nullptr);

@@ -34,9 +34,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const QString builtApp() { return QString::fromLatin1(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/Zentrol"; }
+const QString loginLaunchedApp() { return QString::fromLatin1(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/Zentrol"; }
 
-std::string bytesOf(const std::string& path)
+std::string placeBytes(const std::string& path)
 {
     std::error_code error;
     return fs::is_regular_file(path, error) ? test::readFile(path) : std::string();
@@ -60,7 +60,7 @@ struct Damage {
     std::function<bool(const std::string& kept)> keptAsItWas;
 };
 
-const std::vector<Damage>& damages()
+const std::vector<Damage>& placeDamages()
 {
     static const std::vector<Damage> all{
         {"a pipe in its place", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
@@ -78,9 +78,9 @@ const std::vector<Damage>& damages()
              fs::create_directory(p);
              test::writeFile(p + "/inside", "a file of the folder");
          },
-         [](const std::string& kept) { return bytesOf(kept + "/inside") == "a file of the folder"; }},
+         [](const std::string& kept) { return placeBytes(kept + "/inside") == "a file of the folder"; }},
         {"garbage", [](const std::string& p) { test::writeFile(p, "this is not what Zentrol wrote\n"); },
-         [](const std::string& kept) { return bytesOf(kept) == "this is not what Zentrol wrote\n"; }},
+         [](const std::string& kept) { return placeBytes(kept) == "this is not what Zentrol wrote\n"; }},
     };
     return all;
 }
@@ -104,14 +104,14 @@ public slots:
 
 TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
 {
-    if (!fs::exists(builtApp().toStdString())) GTEST_SKIP() << "the app isn't built";
+    if (!fs::exists(loginLaunchedApp().toStdString())) GTEST_SKIP() << "the app isn't built";
     test::PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     auto serviceBus = QDBusConnection::connectToBus(bus.address(), "stored-file-notices");
     NoticeService service;
     ASSERT_TRUE(test::serveNotifications(serviceBus, service));
 
-    const std::string app = builtApp().toStdString();
+    const std::string app = loginLaunchedApp().toStdString();
     const std::vector<Place> places{
         {"the boot time", "data/Zentrol/boot-time.json",
          [](const std::string& kept) {
@@ -139,7 +139,7 @@ TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
         {"the login item", "config/autostart/com.halvora.zentrol.desktop", {}, {}, {}},
     };
     for (const Place& place : places) {
-        for (const Damage& damage : damages()) {
+        for (const Damage& damage : placeDamages()) {
             SCOPED_TRACE(std::string(place.name) + ", " + damage.name);
             test::TempDir dir;
             const std::string home = dir.file("home");
@@ -163,7 +163,7 @@ TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
             environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
             zentrol.setProcessEnvironment(environment);
             zentrol.setProcessChannelMode(QProcess::MergedChannels);
-            zentrol.start(builtApp(), {QStringLiteral("--launched-at-login")});
+            zentrol.start(loginLaunchedApp(), {QStringLiteral("--launched-at-login")});
             ASSERT_TRUE(zentrol.waitForStarted(10000));
 
             if (place.sentence) {
@@ -177,7 +177,7 @@ TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
                 if (const auto at = service.bodies.indexOf(sentence); at >= 0) {
                     EXPECT_EQ(service.titles[at], "Zentrol couldn’t read some of its data");
                 }
-                EXPECT_TRUE(place.rebuilt(bytesOf(path))) << "made again beside what was kept, where Zentrol can";
+                EXPECT_TRUE(place.rebuilt(placeBytes(path))) << "made again beside what was kept, where Zentrol can";
             } else {
                 // Up and answering on its instance socket, as a second launch would find it.
                 const QByteArray saved = qgetenv("ZENTROL_HOME");

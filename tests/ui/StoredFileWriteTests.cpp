@@ -43,7 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string bytesOf(const std::string& path)
+std::string writtenBytes(const std::string& path)
 {
     const auto read = AtomicFile::readStored(path);
     return read ? read->bytes : std::string();
@@ -148,7 +148,7 @@ private:
     std::string error_;
 };
 
-size_t recordedSamples(const std::string& history) { return TimelineCodec::decode(bytesOf(history)).samples.size(); }
+size_t historySamples(const std::string& history) { return TimelineCodec::decode(writtenBytes(history)).samples.size(); }
 
 class StoredFileWrites : public ::testing::Test {
 protected:
@@ -185,18 +185,18 @@ TEST_F(StoredFileWrites, AChangeThatCantBeWrittenIsSaidOnceAndAgainOnlyAfterOneW
     LaunchedWithSettings launched;
     ASSERT_TRUE(launched.energy) << "the settings window's General pane";
     ZentrolApp& app = *launched.app;
-    ASSERT_TRUE(test::waitUntil([&] { return recordedSamples(history) > 0; }, 60000)) << "history is recorded";
+    ASSERT_TRUE(test::waitUntil([&] { return historySamples(history) > 0; }, 60000)) << "history is recorded";
 
     // The disk fills: the change applies, is said in the settings window and
     // the Overview, and the file stays whole as it was.
-    const std::string before = bytesOf(settingsFile);
+    const std::string before = writtenBytes(settingsFile);
     disk.fill();
     launched.toggleEnergy();
     EXPECT_EQ(app.settings().exactBool(key), false) << "the change applies until Zentrol quits";
     EXPECT_TRUE(test::waitUntil([&] { return launched.inSettings() == QStringList{settingsSentence("full")}; }))
         << launched.inSettings().join("|").toStdString();
     EXPECT_TRUE(launched.inOverview().contains(settingsSentence("full")));
-    EXPECT_EQ(bytesOf(settingsFile), before) << "the file stays whole";
+    EXPECT_EQ(writtenBytes(settingsFile), before) << "the file stays whole";
     if (std::getenv("ZENTROL_UI_SNAPSHOT_DIR")) {
         test::renderLooks(launched.settings, "settings-not-saved", test::LookChecks{.settleFirst = true, .inAppAppearance = true});
     }
@@ -226,16 +226,16 @@ TEST_F(StoredFileWrites, AChangeThatCantBeWrittenIsSaidOnceAndAgainOnlyAfterOneW
     EXPECT_TRUE(test::waitUntil([&] { return launched.inSettings().isEmpty(); }));
 
     // A disk that turned read-only says so, for the settings and the history.
-    const std::string sound = bytesOf(settingsFile);
+    const std::string sound = writtenBytes(settingsFile);
     ASSERT_TRUE(disk.makeReadOnly(true));
     launched.toggleEnergy();
     EXPECT_TRUE(test::waitUntil([&] { return launched.inSettings() == QStringList{settingsSentence("read-only")}; }))
         << launched.inSettings().join("|").toStdString();
-    EXPECT_EQ(bytesOf(settingsFile), sound);
+    EXPECT_EQ(writtenBytes(settingsFile), sound);
     EXPECT_TRUE(test::waitUntil([&] { return launched.inHistory().contains(historySentence); }, 60000))
         << launched.inHistory().join("|").toStdString();
     EXPECT_TRUE(launched.inOverview().contains(historySentence));
-    const size_t recorded = TimelineCodec::decode(bytesOf(history)).samples.size();
+    const size_t recorded = TimelineCodec::decode(writtenBytes(history)).samples.size();
 
     // Writable again: what was recorded meanwhile reaches the file.
     ASSERT_TRUE(disk.makeReadOnly(false));
@@ -243,7 +243,7 @@ TEST_F(StoredFileWrites, AChangeThatCantBeWrittenIsSaidOnceAndAgainOnlyAfterOneW
     EXPECT_TRUE(test::waitUntil([&] { return launched.inSettings().isEmpty(); }));
     EXPECT_TRUE(test::waitUntil([&] { return !launched.inHistory().contains(historySentence); }, 60000))
         << "the history is written again";
-    EXPECT_GT(recordedSamples(history), recorded + 1) << "with what was recorded while it could not be";
+    EXPECT_GT(historySamples(history), recorded + 1) << "with what was recorded while it could not be";
 }
 
 TEST_F(StoredFileWrites, ASettingsFileThatIsTheUsersOwnLinkStaysALinkWhoseTargetTakesTheChange)
