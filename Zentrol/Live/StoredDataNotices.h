@@ -9,8 +9,9 @@ namespace zentrol {
 
 // What Zentrol has to tell about stored data it could not read or write: one
 // sentence per file or stored value, naming it, where it was kept and what is
-// used in its place. Each is said once: posted once per launch, shown until the user
-// dismisses it. One per process; GUI thread only.
+// used in its place. Each is said once: posted once per launch, shown until
+// the user dismisses it or it is withdrawn. One per process; GUI thread only
+// (other threads post to it queued).
 class StoredDataNotices : public QObject {
     Q_OBJECT
 public:
