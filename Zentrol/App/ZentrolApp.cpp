@@ -444,8 +444,11 @@ void ZentrolApp::notifyStoredDataNotice(const QString& subject, const QString& s
     if (main && main->isVisible()) return;
     // Settings it couldn't save are said in the settings window, where they were changed.
     const QWidget* settings = windows_->window(AppWindows::settingsID);
-    if (subject == QLatin1String(StoredDataNotices::settingsNotSaved) && settings && settings->isVisible()) return;
-    notifier_->postNotice(tr("Zentrol couldn’t read some of its data"), sentence);
+    const bool settingsNotSaved = subject == QLatin1String(StoredDataNotices::settingsNotSaved);
+    if (settingsNotSaved && settings && settings->isVisible()) return;
+    const bool notSaved = settingsNotSaved || subject == QLatin1String(TimelineModel::notSavedSubject);
+    notifier_->postNotice(notSaved ? tr("Zentrol couldn’t save some of its data") : tr("Zentrol couldn’t read some of its data"),
+                          sentence);
 }
 
 void ZentrolApp::launch(AppInstance& instance)

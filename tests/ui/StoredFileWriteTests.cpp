@@ -7,11 +7,14 @@
 // settings window's images.
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +25,7 @@
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/Live/StoredDataNotices.h"
+#include "Zentrol/Live/TimelineModel.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/Settings/SettingsWindow.h"
@@ -36,6 +40,7 @@
 #include "halvora/HalvoraToggle.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/PrivateBus.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace zentrol::storedwrites {
@@ -244,6 +249,74 @@ TEST_F(StoredFileWrites, AChangeThatCantBeWrittenIsSaidOnceAndAgainOnlyAfterOneW
     EXPECT_TRUE(test::waitUntil([&] { return !launched.inHistory().contains(historySentence); }, 60000))
         << "the history is written again";
     EXPECT_GT(historySamples(history), recorded + 1) << "with what was recorded while it could not be";
+}
+
+// Started at login, only the tray runs while the history is recorded: a disk
+// that turns read-only is told in one notification, not again while it
+// lasts, and again once a write went through in between.
+TEST_F(StoredFileWrites, WithOnlyTheTrayAHistoryThatCantBeWrittenIsOneNotificationUntilOneWasWritten)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the test mounts a small file system of its own";
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    test::ScopedZentrolHome home;
+    const OwnFileSystem disk(home.path());
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs can't be mounted here: " << disk.error();
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    const QString serverName = QStringLiteral("history-not-saved-notifications");
+    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address(), serverName);
+    test::NotificationServiceStandIn server;
+    ASSERT_TRUE(test::serveNotifications(serverBus, server));
+    const std::string history = ZentrolPaths::timelineFile();
+    {
+        PlistSettingsStore used(ZentrolPaths::settingsFile());
+        (void)used.setBool(OnboardingWindowHost::defaultsKey, true);
+    }
+    const QString sentence = QString::fromStdString("Zentrol couldn’t save its history: the disk that holds “" +
+                                                    ZentrolPaths::folderOf(history) +
+                                                    "” is read-only. What it records now is kept until Zentrol quits.");
+    const auto told = [&] {
+        return std::count_if(server.sent.begin(), server.sent.end(), [&](const auto& s) { return s.body == sentence; });
+    };
+
+    StoredDataNotices::shared().reset();
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    {
+        ZentrolApp::Options options{{}, {}, true};
+        options.notificationBus = bus.address().toStdString();
+        ZentrolApp app(options);
+        app.launch(instance);
+        ASSERT_TRUE(test::waitUntil([&] { return historySamples(history) > 0; }, 60000)) << "history is recorded";
+
+        ASSERT_TRUE(disk.makeReadOnly(true));
+        EXPECT_TRUE(test::waitUntil([&] { return told() == 1; }, 60000)) << sentence.toStdString();
+        if (const auto at = std::find_if(server.sent.begin(), server.sent.end(),
+                                         [&](const auto& s) { return s.body == sentence; });
+            at != server.sent.end()) {
+            EXPECT_EQ(at->summary, "Zentrol couldn’t save some of its data");
+        }
+        // Later records fail too, and say nothing more.
+        const size_t before = TimelineCodec::decode(writtenBytes(history)).samples.size();
+        const auto inMemory = [&] {
+            app.timeline().reload();
+            QCoreApplication::processEvents();
+            return app.timeline().fileBytes();
+        };
+        const int64_t atFailure = inMemory();
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return inMemory() >= atFailure + 2 * static_cast<int64_t>(TimelineCodec::sampleRecordSize); }, 60000))
+            << "two more records kept in memory";
+        EXPECT_EQ(told(), 1) << "said once while it lasts";
+
+        ASSERT_TRUE(disk.makeReadOnly(false));
+        EXPECT_TRUE(test::waitUntil([&] { return historySamples(history) > before + 1; }, 60000))
+            << "written again, with what was recorded meanwhile";
+        ASSERT_TRUE(disk.makeReadOnly(true));
+        EXPECT_TRUE(test::waitUntil([&] { return told() == 2; }, 60000)) << "said again after a write went through";
+        ASSERT_TRUE(disk.makeReadOnly(false));
+    }
+    QDBusConnection::disconnectFromBus(serverName);
 }
 
 TEST_F(StoredFileWrites, ASettingsFileThatIsTheUsersOwnLinkStaysALinkWhoseTargetTakesTheChange)
