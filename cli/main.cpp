@@ -1,4 +1,5 @@
 // The zentrol command: everything but starting up lives in ZentrolProgram.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,10 @@
 int main(int argc, char** argv)
 {
     // Start times must match the app's to the microsecond.
-    zentrol::ProcessStartTime::shared().keepBootTimeIn(zentrol::ZentrolPaths::bootTimeFile());
+    // What it finds damaged there is set aside, rebuilt and said.
+    zentrol::ProcessStartTime::shared().keepBootTimeIn(zentrol::ZentrolPaths::bootTimeFile(), [](const std::string& said) {
+        std::fputs((said + "\n").c_str(), stderr);
+    });
     // So that a reading keeps every process's files between its two passes.
     zentrol::LinuxProcessReader::raiseDescriptorLimit();
     zentrol::ZentrolProgram program(zentrol::ZentrolProgramMachine::thisMachine());

@@ -18,7 +18,7 @@ namespace {
 // Whether the file exists and its last byte is something other than a line feed.
 bool endsTorn(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     const off_t size = ::lseek(fd, 0, SEEK_END);
     char last = '\n';

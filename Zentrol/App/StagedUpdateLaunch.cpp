@@ -39,6 +39,7 @@ StagedUpdateLaunch StagedUpdateLaunch::atStart(char** argv)
         &LinuxToolRunner::shared()});
     using Outcome = StagedUpdateInstaller::Outcome;
     auto result = launch.installer_->atLaunch();
+    launch.damage_ = result.damage;
     switch (result.outcome) {
     case Outcome::installed:
     case Outcome::rolledBack:

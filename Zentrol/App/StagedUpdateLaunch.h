@@ -26,6 +26,9 @@ public:
 
     // Why a staged update was not installed, to tell the user once the app is up.
     const std::optional<std::string>& failure() const { return failure_; }
+    // The record of an earlier install that could not be read, kept aside:
+    // said with the other stored data once the app is up.
+    const std::optional<std::string>& damage() const { return damage_; }
     // The app is up: a new version that was waiting for this keeps its place
     // and the previous one's files go.
     void started();
@@ -35,6 +38,7 @@ private:
     std::unique_ptr<StagedUpdateInstaller> installer_;
     bool awaitingSuccess_ = false;
     std::optional<std::string> failure_;
+    std::optional<std::string> damage_;
 };
 
 }  // namespace zentrol

@@ -71,6 +71,7 @@
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/DesktopEntryRegistration.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "platform/linux/ProcessStartTime.h"
 #include "Zentrol/Live/StoredDataNotices.h"
 #include "core/common/StoredDamage.h"
 #include "core/process/ProcessColumnLayout.h"
@@ -164,6 +165,17 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     // Asked before anything of this launch writes a key. Settings that can't
     // be read were someone's settings: never a first run.
     priorSettings_ = settings_->isUnreadable() || hasPriorSettings(settings_->storedKeys());
+    // A change that can't be written is said once, and again only after one was.
+    settings_->setSaveWatcher([](const std::optional<std::string>& failure) {
+        QMetaObject::invokeMethod(
+            &StoredDataNotices::shared(),
+            [failure] {
+                const QString subject = QString::fromLatin1(StoredDataNotices::settingsNotSaved);
+                if (failure) StoredDataNotices::shared().post(subject, QString::fromStdString(*failure));
+                else StoredDataNotices::shared().withdraw(subject);
+            },
+            Qt::QueuedConnection);
+    });
     keepUnreadableValues(*settings_);
     if (settings_->isUnreadable()) {
         // This launch writes its settings, so the unreadable file goes aside
@@ -184,7 +196,15 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     // Before any menu or window of the kit reads it.
     HalvoraAppIdentity::registerIdentity(QString::fromLatin1(appName), QString::fromLatin1(appSlug));
     // Launchers and "zentrol:" links find this program by its desktop entry.
-    (void)DesktopEntryRegistration::ensure(ZentrolPaths::dataHome(), executablePath());
+    if (const auto entry = DesktopEntryRegistration::ensure(ZentrolPaths::dataHome(), executablePath());
+        entry && entry->damage)
+        StoredDataNotices::shared().post(QStringLiteral("com.halvora.zentrol.desktop"),
+                                         QString::fromStdString(*entry->damage));
+    // The boot time every start time is computed from, kept where main()
+    // said: read now, so what it found is said with the rest.
+    (void)ProcessStartTime::shared().bootTime();
+    if (const auto damage = ProcessStartTime::shared().storeDamage())
+        StoredDataNotices::shared().post(QStringLiteral("boot-time.json"), QString::fromStdString(*damage));
 
     // The delegate and what it works through.
     windows_ = std::make_unique<AppWindows>();
@@ -241,7 +261,7 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
     // Stored data that could not be read is said in the main window; with
     // only the tray running, as a notification.
     connect(&StoredDataNotices::shared(), &StoredDataNotices::noticePosted, this,
-            [this](const QString&, const QString& sentence) { notifyStoredDataNotice(sentence); });
+            [this](const QString& subject, const QString& sentence) { notifyStoredDataNotice(subject, sentence); });
     notifier_->onAction = [this](const ProcessMonitor::NotificationAction& action) { monitor_->handleNotificationAction(action); };
     // A click on an alert opens the main window on its process, once launching
     // has finished and the delegate has installed the hook.
@@ -329,6 +349,7 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
 
 ZentrolApp::~ZentrolApp()
 {
+    settings_->setSaveWatcher({});
     // The shared palette outlives this object: it closes and lets go of the models.
     FloatingPalette::shared().close(false);
     FloatingPalette::shared().setContentFactory({});
@@ -416,12 +437,18 @@ void ZentrolApp::mainWindowShown()
     });
 }
 
-void ZentrolApp::notifyStoredDataNotice(const QString& sentence)
+void ZentrolApp::notifyStoredDataNotice(const QString& subject, const QString& sentence)
 {
     if (!launched_) return;  // the ones of the start are told once launching has finished
     const QWidget* main = windows_->window(AppWindows::mainID);
     if (main && main->isVisible()) return;
-    notifier_->postNotice(tr("Zentrol couldn’t read some of its data"), sentence);
+    // Settings it couldn't save are said in the settings window, where they were changed.
+    const QWidget* settings = windows_->window(AppWindows::settingsID);
+    const bool settingsNotSaved = subject == QLatin1String(StoredDataNotices::settingsNotSaved);
+    if (settingsNotSaved && settings && settings->isVisible()) return;
+    const bool notSaved = settingsNotSaved || subject == QLatin1String(TimelineModel::notSavedSubject);
+    notifier_->postNotice(notSaved ? tr("Zentrol couldn’t save some of its data") : tr("Zentrol couldn’t read some of its data"),
+                          sentence);
 }
 
 void ZentrolApp::launch(AppInstance& instance)
@@ -440,7 +467,8 @@ void ZentrolApp::launch(AppInstance& instance)
     // After the login-item rule has closed the main window or left it open.
     QTimer::singleShot(0, this, [this] {
         launched_ = true;
-        for (const auto& notice : StoredDataNotices::shared().posted()) notifyStoredDataNotice(notice.sentence);
+        for (const auto& notice : StoredDataNotices::shared().posted())
+            notifyStoredDataNotice(notice.subject, notice.sentence);
     });
 }
 

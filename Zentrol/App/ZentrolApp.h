@@ -89,7 +89,7 @@ public:
 private:
     void registerScenes();
     void mainWindowShown();
-    void notifyStoredDataNotice(const QString& sentence);
+    void notifyStoredDataNotice(const QString& subject, const QString& sentence);
     void applyActivationPolicy();
 
     Options options_;

@@ -18,6 +18,7 @@
 #include "Zentrol/App/StagedUpdateLaunch.h"
 #include "Zentrol/App/ZentrolApp.h"
 #include "Zentrol/App/ZentrolAppIcon.h"
+#include "Zentrol/Live/StoredDataNotices.h"
 #include "Zentrol/TrafficEngine/SystemProxyLaunchRecovery.h"
 #include "core/common/CryptoLifetime.h"
 #include "core/common/ZentrolPaths.h"
@@ -118,6 +119,8 @@ int main(int argc, char** argv)
     // quitting puts back whatever this run points at it.
     zentrol::SystemProxyLaunchRecovery::recoverAtLaunch(QApplication::arguments());
     zentrol::ZentrolApp zentrolApp(options);
+    if (const auto& damage = update.damage())
+        zentrol::StoredDataNotices::shared().post(QStringLiteral("install.json"), QString::fromStdString(*damage));
     zentrolApp.launch(instance);
     // Up and running: a new version keeps its place, and the user hears of
     // a staged update that could not be installed.

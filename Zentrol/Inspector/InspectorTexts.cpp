@@ -209,7 +209,7 @@ std::string InspectorTexts::csvFileBytes(const InspectorReport& report) { return
 std::optional<std::string> InspectorTexts::plistText(const std::string& bundlePath)
 {
     constexpr size_t limit = 8u << 20;
-    const auto file = AtomicFile::read(bundlePath + "/Contents/Info.plist", limit);
+    const auto file = AtomicFile::readStored(bundlePath + "/Contents/Info.plist", limit);
     if (!file) return std::nullopt;
     const auto plist = PlistValue::parse(file->bytes);
     if (!plist) return std::nullopt;

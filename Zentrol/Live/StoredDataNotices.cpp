@@ -1,5 +1,7 @@
 #include "Zentrol/Live/StoredDataNotices.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace zentrol {
@@ -8,6 +10,13 @@ StoredDataNotices& StoredDataNotices::shared()
 {
     static StoredDataNotices notices;
     return notices;
+}
+
+StoredDataNotices::StoredDataNotices()
+{
+    // Whichever thread first asks, the notices live where the views do, so
+    // what other threads post to it queued reaches them.
+    if (QCoreApplication* app = QCoreApplication::instance()) moveToThread(app->thread());
 }
 
 void StoredDataNotices::post(const QString& subject, const QString& sentence)
@@ -33,6 +42,14 @@ void StoredDataNotices::dismissAll()
     if (shown_.empty()) return;
     shown_.clear();
     emit changed();
+}
+
+void StoredDataNotices::withdraw(const QString& subject)
+{
+    const auto same = [&](const Notice& n) { return n.subject == subject; };
+    const bool wasPosted = std::erase_if(posted_, same) > 0;
+    const bool wasShown = std::erase_if(shown_, same) > 0;
+    if (wasPosted || wasShown) emit changed();
 }
 
 void StoredDataNotices::reset()

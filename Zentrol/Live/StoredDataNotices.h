@@ -7,10 +7,11 @@
 
 namespace zentrol {
 
-// What Zentrol has to tell about stored data it could not read: one sentence
-// per file or stored value, naming it, where it was kept and what is used in
-// its place. Each is said once: posted once per launch, shown until the user
-// dismisses it. One per process; GUI thread only.
+// What Zentrol has to tell about stored data it could not read or write: one
+// sentence per file or stored value, naming it, where it was kept and what is
+// used in its place. Each is said once: posted once per launch, shown until
+// the user dismisses it or it is withdrawn. One per process; GUI thread only
+// (other threads post to it queued).
 class StoredDataNotices : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +22,8 @@ public:
     };
 
     static StoredDataNotices& shared();
+    // The subject of the sentence saying the settings could not be saved.
+    static constexpr const char* settingsNotSaved = "com.halvora.zentrol.plist not saved";
 
     // A second notice of the same subject replaces the first one's sentence.
     void post(const QString& subject, const QString& sentence);
@@ -29,6 +32,9 @@ public:
     // Every notice of this launch, dismissed ones too.
     const std::vector<Notice>& posted() const { return posted_; }
     void dismissAll();
+    // What a notice said is no longer so (a write that failed has worked):
+    // it goes, and the same subject posted again is a new notice.
+    void withdraw(const QString& subject);
     // A new launch of the app object starts with nothing said.
     void reset();
 
@@ -38,6 +44,8 @@ signals:
     void noticePosted(const QString& subject, const QString& sentence);
 
 private:
+    StoredDataNotices();
+
     std::vector<Notice> shown_;
     std::vector<Notice> posted_;
 };

@@ -24,9 +24,22 @@ TimelineModel::TimelineModel(SettingsStore& settings, std::unique_ptr<TimelineRe
     windowEnd_ = clock_.now();
     // The file is read first on the recorder's queue; what could not be read
     // is said as soon as it is known, whether or not a view asks.
-    if (history_)
+    if (history_) {
         history_->query([](TimelineStore& store) { return store.damage(); }, this,
                         [this](std::optional<std::string> damage) { noteDamage(damage); });
+        // A write that fails is said once, and again only after one worked.
+        history_->watchSaving(this, [this](std::optional<std::string> failure) {
+            const QString subject = QString::fromLatin1(notSavedSubject);
+            if (failure) {
+                notSaved_ = QString::fromStdString(*failure);
+                StoredDataNotices::shared().post(subject, *notSaved_);
+            } else {
+                notSaved_.reset();
+                StoredDataNotices::shared().withdraw(subject);
+            }
+            emit summaryChanged();
+        });
+    }
 }
 
 TimelineModel::~TimelineModel() = default;

@@ -75,6 +75,10 @@ public:
     // full; none while it reads.
     const std::optional<QString>& damage() const { return damage_; }
     void noteDamage(const std::optional<std::string>& sentence);
+    // While the history file can't be written: the sentence that says why.
+    const std::optional<QString>& notSaved() const { return notSaved_; }
+    // The notices' subject of that sentence.
+    static constexpr const char* notSavedSubject = "timeline.zntl not saved";
 
     const std::vector<TimelineSample>& series() const { return series_; }
     const std::vector<SlowMoment>& slowMoments() const { return slowMoments_; }
@@ -129,6 +133,7 @@ private:
     std::optional<TimelineMoment> replayMoment_;
     int64_t momentRequest_ = 0;
     std::optional<QString> damage_;
+    std::optional<QString> notSaved_;
 };
 
 // One value a bucket of the zoom's window, taken from the last recorded

@@ -46,13 +46,17 @@ void TimelineRecorder::record(const TimelineSample& sample)
         auto state = weak.lock();
         if (!state || state->released) return;
         recordSample(*state, sample);
+        reportSaving(*state);
     });
 }
 
 void TimelineRecorder::record(const TimelineOffenderSnapshot& offenders)
 {
     auto state = state_;
-    queue_.async([state, offenders] { state->store.append(offenders); });
+    queue_.async([state, offenders] {
+        state->store.append(offenders);
+        reportSaving(*state);
+    });
 }
 
 void TimelineRecorder::setRetention(TimelineRetention retention)
@@ -61,6 +65,7 @@ void TimelineRecorder::setRetention(TimelineRetention retention)
     queue_.async([state, retention] {
         state->store.policy.retention = seconds(retention);
         state->store.compact(state->clock.now());
+        reportSaving(*state);
     });
 }
 
@@ -72,6 +77,27 @@ void TimelineRecorder::erase(QObject* context, std::function<void()> completion)
         state->store.erase();
         onGuiThread(guard, std::move(completion));
     });
+}
+
+void TimelineRecorder::watchSaving(QObject* context, std::function<void(std::optional<std::string>)> told)
+{
+    auto state = state_;
+    QPointer<QObject> guard(context);
+    queue_.async([state, guard, told = std::move(told)]() mutable {
+        state->savingContext = guard;
+        state->savingTold = std::move(told);
+        state->savingSaid.reset();
+        reportSaving(*state);
+    });
+}
+
+void TimelineRecorder::reportSaving(State& state)
+{
+    auto now = state.store.notSaved();
+    // Said once while it lasts; a write that worked ends it.
+    if (now.has_value() == state.savingSaid.has_value() || !state.savingTold) return;
+    state.savingSaid = now;
+    onGuiThread(state.savingContext, [told = state.savingTold, now = std::move(now)]() mutable { told(std::move(now)); });
 }
 
 TimelineRecorder::Summary TimelineRecorder::buildSummary(const TimelineStore& store, TimelineZoom zoom, Date now)

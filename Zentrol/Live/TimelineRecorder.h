@@ -50,6 +50,9 @@ public:
     void erase(QObject* context, std::function<void()> completion);
     void summary(TimelineZoom zoom, Date now, QObject* context, std::function<void(Summary)> completion);
     void moment(Date at, QObject* context, std::function<void(TimelineMoment)> completion);
+    // Told on the GUI thread, while `context` lives, when writing the file
+    // starts to fail (with the sentence) and when it works again (none).
+    void watchSaving(QObject* context, std::function<void(std::optional<std::string>)> told);
 
     template <typename Work, typename Completion>
     void query(Work work, QObject* context, Completion completion)
@@ -83,9 +86,15 @@ private:
         uint64_t anchorContinuousNs = 0;
         // Set when the recorder goes: samples still queued are then dropped.
         std::atomic<bool> released{false};
+        // On the queue only: who hears how saving goes, and what it last heard.
+        QPointer<QObject> savingContext;
+        std::function<void(std::optional<std::string>)> savingTold;
+        std::optional<std::string> savingSaid;
     };
 
     static void recordSample(State& state, const TimelineSample& sample);
+    // After a store step that may have written: tells a change in how saving goes.
+    static void reportSaving(State& state);
 
     std::shared_ptr<State> state_;
     SerialQueue queue_;

@@ -1,5 +1,8 @@
 #include "Zentrol/Settings/SettingsWindow.h"
 
+#include "Zentrol/Live/StoredDataNotices.h"
+#include "Zentrol/Views/StoredDataBanner.h"
+
 #include <QAbstractButton>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -154,9 +157,26 @@ SettingsWindow::SettingsWindow(SettingsContext& context, QWidget* parent) : QWid
     line->setFixedHeight(1);
     line->setObjectName(QStringLiteral("toolbarLine"));
     column->addWidget(line);
+    // Said here too, where they were changed: settings it couldn't save.
+    notSaved_ = new StoredDataBanner(this);
+    notSaved_->setObjectName(QStringLiteral("settingsNotSavedBanner"));
+    StoredDataNotices& notices = StoredDataNotices::shared();
+    const auto followNotices = [this, &notices] {
+        QStringList sentences;
+        for (const auto& notice : notices.posted())
+            if (notice.subject == QLatin1String(StoredDataNotices::settingsNotSaved)) sentences << notice.sentence;
+        notSaved_->setSentences(sentences);
+        fitHeight();
+    };
+    connect(&notices, &StoredDataNotices::changed, notSaved_, followNotices);
+    auto* bannerRow = new QVBoxLayout;
+    bannerRow->setContentsMargins(20, 16, 20, 0);  // as the panes inset their sections
+    bannerRow->addWidget(notSaved_);
+    column->addLayout(bannerRow);
     column->addWidget(stack_, 1);
     setFixedWidth(contentWidth);
     select(Tab::general);
+    followNotices();
 }
 
 QWidget* SettingsWindow::pane(Tab tab) const { return panes_[static_cast<size_t>(tab)]->widget(); }
@@ -174,7 +194,8 @@ void SettingsWindow::fitHeight()
 {
     QWidget* content = pane(selected_);
     content->adjustSize();
-    const int wanted = content->sizeHint().height() + 8 + 50 + 8 + 1 + 8;
+    const int banner = notSaved_ && !notSaved_->isHidden() ? notSaved_->sizeHint().height() + 16 : 0;
+    const int wanted = content->sizeHint().height() + 8 + 50 + 8 + 1 + 8 + banner;
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int cap = screen ? screen->availableGeometry().height() - 80 : 900;
     setFixedHeight(std::clamp(wanted, 200, std::max(cap, 400)));

@@ -34,6 +34,7 @@ private:
     void fitHeight();
 
     QStackedWidget* stack_;
+    class StoredDataBanner* notSaved_ = nullptr;
     std::vector<QWidget*> tabs_;
     std::vector<QScrollArea*> panes_;
     Tab selected_ = Tab::general;

@@ -275,7 +275,10 @@ void TimelineSectionView::refresh()
     title_->setText(headerTitle().toUpper());
     detail_->setText(headerDetail());
     detail_->setVisible(!detail_->text().isEmpty());
-    damage_->setSentences(timeline_.damage() ? QStringList{*timeline_.damage()} : QStringList{});
+    QStringList sentences;
+    if (timeline_.damage()) sentences << *timeline_.damage();
+    if (timeline_.notSaved()) sentences << *timeline_.notSaved();
+    damage_->setSentences(sentences);
 }
 
 QString TimelineSectionView::headerTitle() const

@@ -225,7 +225,10 @@ Expected<void, CertificateAuthority::Failure> CertificateAuthority::createAuthor
         return Unexpected{Failure::keychain(status, "Saving the certificate")};
     settings_.setString(SettingsKeys::inspectorCACommonName, name.commonName);
     createInspectorFolder();
-    (void)AtomicFile::write(publicCopyPath(), *der, 0644);
+    // The copy of the one it replaces goes only now, written over by the new
+    // one's; anything but a file in its place is kept beside it.
+    if (!AtomicFile::holdsOtherThanRegularFile(publicCopyPath()) || AtomicFile::keepAside(publicCopyPath()))
+        (void)AtomicFile::write(publicCopyPath(), *der, 0644);
     return {};
 }
 
@@ -253,7 +256,9 @@ Expected<void, CertificateAuthority::Failure> CertificateAuthority::removeAll(bo
     for (const auto& certificate : keychain_.certificates(std::nullopt))
         if (certificate.label.starts_with(leafLabelPrefix)) deleteAllCertificates(certificate.label);
     settings_.remove(SettingsKeys::inspectorCACommonName);
-    std::remove(publicCopyPath().c_str());
+    // Creating a new one replaces the copy once it is made; removing all
+    // removes it with the certificate.
+    if (removingTrust) std::remove(publicCopyPath().c_str());
     std::lock_guard lock(lock_);
     leafCache_.clear();
     return {};

@@ -77,8 +77,10 @@ public:
     // Creates the authority unless a usable one exists.
     Expected<void, Failure> createAuthority(std::string_view hostName);
     Expected<void, Failure> trustAuthority();
-    // Removes keys, certificates, the stored name, the public copy and the
-    // cached leaves; with `removingTrust`, the user's trust first.
+    // Removes keys, certificates, the stored name and the cached leaves; with
+    // `removingTrust` (the user removes the certificate), the user's trust
+    // first and the public copy too. Creating a new one replaces the copy
+    // once the new one is made.
     Expected<void, Failure> removeAll(bool removingTrust);
     // The TLS identity for a host, cached per lower-cased host.
     Expected<Identity, Failure> identity(std::string_view host);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -115,15 +116,41 @@ Expected<void, FileError> AtomicFile::write(const std::string& path, std::string
     return {};
 }
 
+Expected<void, FileError> AtomicFile::writeThroughOwnLink(const std::string& path, std::string_view bytes, mode_t mode)
+{
+    if (const auto target = ownLinkTarget(path)) return write(*target, bytes, modeOf(*target).value_or(mode));
+    return write(path, bytes, mode);
+}
+
+std::optional<std::string> AtomicFile::ownLinkTarget(const std::string& path)
+{
+    struct stat link{};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid != ::geteuid()) return std::nullopt;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return std::nullopt;
+    std::string target(resolved);
+    std::free(resolved);
+    struct stat file{};
+    if (::lstat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != ::geteuid())
+        return std::nullopt;
+    return target;
+}
+
 Expected<void, FileError> AtomicFile::append(const std::string& path, std::string_view bytes, mode_t mode)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode);
-    if (fd < 0) return makeError(errno, path, "open");
+    // Without waiting: a pipe nobody reads fails the open (ENXIO), a device
+    // is refused below.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
+    if (fd < 0) return makeError(errno == ENXIO ? ENODEV : errno, path, "open");
     struct stat st{};
     if (::fstat(fd, &st) != 0) {
         const int code = errno;
         ::close(fd);
         return makeError(code, path, "read the size of");
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return makeError(ENODEV, path, "append to");
     }
     if (!writeAll(fd, bytes)) {
         const int code = errno;
@@ -146,7 +173,7 @@ Expected<FileContents, FileError> AtomicFile::read(const std::string& path, uint
 
 Expected<FileContents, FileError> AtomicFile::readStored(const std::string& path, uint64_t maxBytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int code = errno;
         struct stat link{};
@@ -186,6 +213,12 @@ std::string AtomicFile::asideName(const std::string& path, int attempt)
     return path + ".unreadable" + (attempt > 1 ? "-" + std::to_string(attempt) : std::string());
 }
 
+bool AtomicFile::holdsOtherThanRegularFile(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 std::optional<mode_t> AtomicFile::modeOf(const std::string& path)
 {
     struct stat st{};
@@ -207,7 +240,7 @@ Expected<std::string, FileError> AtomicFile::keepAside(const std::string& path)
 
 Expected<std::string, FileError> AtomicFile::keepCopyAside(const std::string& path)
 {
-    const int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (source < 0) return makeError(errno, path, "keep a copy of");
     struct stat st{};
     if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -30,9 +30,19 @@ struct AtomicFile {
     // Writes to a temporary file in the same folder, flushes it and renames it
     // over `path`, so a reader sees the old file or the new one, never a mix.
     static Expected<void, FileError> write(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+    // The same, but when `path` is a link its owner made to a regular file
+    // they own, the link's target is what is replaced (a temporary file
+    // beside it, then a rename, keeping its mode) and the link stays. Only
+    // for files of the user's own choosing: a privileged writer never follows.
+    static Expected<void, FileError> writeThroughOwnLink(const std::string& path, std::string_view bytes,
+                                                         mode_t mode = 0644);
+    // The regular file the user's own link at `path` leads to; none when
+    // `path` is no link, or one of another owner, or leads elsewhere.
+    static std::optional<std::string> ownLinkTarget(const std::string& path);
 
     // Appends `bytes`; when any part fails the file is truncated back to its
-    // length before the call, so it stays a valid prefix.
+    // length before the call, so it stays a valid prefix. Anything but a
+    // regular file in its place is refused at once (ENODEV), never waited on.
     static Expected<void, FileError> append(const std::string& path, std::string_view bytes, mode_t mode = 0644);
 
     static Expected<FileContents, FileError> read(const std::string& path, uint64_t maxBytes = UINT64_MAX);
@@ -53,6 +63,9 @@ struct AtomicFile {
     // caller can then replace the original with the part it could read.
     static Expected<std::string, FileError> keepCopyAside(const std::string& path);
     static std::string asideName(const std::string& path, int attempt);
+    // Whether something other than a regular file stands at `path` itself
+    // (a link of any kind, a folder, a pipe, a device); false when nothing does.
+    static bool holdsOtherThanRegularFile(const std::string& path);
     // The permission bits of an existing file.
     static std::optional<mode_t> modeOf(const std::string& path);
 

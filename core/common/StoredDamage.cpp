@@ -1,5 +1,10 @@
 #include "core/common/StoredDamage.h"
 
+#include <cerrno>
+
+#include "core/common/AtomicFile.h"
+#include "core/common/ZentrolPaths.h"
+
 namespace zentrol {
 namespace {
 
@@ -53,6 +58,29 @@ std::string StoredDamage::keptInSettings(std::string_view what, std::string_view
     return (partly ? "Zentrol couldn’t read part of its " + std::string(what) + " and is " + std::string(instead) + "."
                    : opening(what, instead)) +
            (plural ? " They were" : " It was") + " kept in the settings as " + quotedText(key) + ".";
+}
+
+std::string StoredDamage::whyNotWritten(const FileError& error)
+{
+    const std::string folder = quotedText(ZentrolPaths::folderOf(error.path));
+    switch (error.code) {
+    case ENOSPC:
+    case EDQUOT: return "the disk that holds " + folder + " is full";
+    case EROFS: return "the disk that holds " + folder + " is read-only";
+    case EACCES:
+    case EPERM: return "you don’t have permission to write in " + folder;
+    default: break;
+    }
+    std::string text = error.message();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    // "Couldn’t …" reads on after the colon.
+    if (text.starts_with("C")) text[0] = 'c';
+    return text;
+}
+
+std::string StoredDamage::notSaved(std::string_view what, const FileError& error, std::string_view meanwhile)
+{
+    return "Zentrol couldn’t save its " + std::string(what) + ": " + whyNotWritten(error) + ". " + std::string(meanwhile);
 }
 
 }  // namespace zentrol

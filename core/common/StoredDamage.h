@@ -6,6 +6,8 @@
 
 namespace zentrol {
 
+struct FileError;
+
 // The sentences that tell the user about stored data Zentrol could not read:
 // what it was, what is used in its place, and where its bytes are now.
 // `what` follows "its" ("settings file", "history"); `instead` follows "is"
@@ -28,6 +30,11 @@ struct StoredDamage {
     // "Zentrol couldn’t read its alert rules and is …. They were kept in the settings as “….unreadable”."
     static std::string keptInSettings(std::string_view what, std::string_view instead, std::string_view key,
                                       bool plural, bool partly = false);
+    // A write that failed, what it means meanwhile:
+    // "Zentrol couldn’t save its settings: the disk that holds “…” is full. Your changes apply until Zentrol quits."
+    static std::string notSaved(std::string_view what, const FileError& error, std::string_view meanwhile);
+    // Why a write failed, as the middle of that sentence.
+    static std::string whyNotWritten(const FileError& error);
 };
 
 }  // namespace zentrol

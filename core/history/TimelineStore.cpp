@@ -168,25 +168,38 @@ bool TimelineStore::fileExists() const
     return ::lstat(filePath_->c_str(), &st) == 0;
 }
 
+bool TimelineStore::noteWrite(const Expected<void, FileError>& written)
+{
+    if (written) saveFailure_.reset();
+    else saveFailure_ = written.error();
+    return written.hasValue();
+}
+
+std::optional<std::string> TimelineStore::notSaved() const
+{
+    if (!saveFailure_) return std::nullopt;
+    return StoredDamage::notSaved("history", *saveFailure_, "What it records now is kept until Zentrol quits.");
+}
+
 bool TimelineStore::prepareFile()
 {
     const std::string& path = *filePath_;
     if (!fileExists()) {
-        if (!AtomicFile::createDirectories(ZentrolPaths::folderOf(path))) return false;
-        if (!AtomicFile::write(path, TimelineCodec::magic)) return false;
+        if (!noteWrite(AtomicFile::createDirectories(ZentrolPaths::folderOf(path)))) return false;
+        if (!noteWrite(AtomicFile::write(path, TimelineCodec::magic))) return false;
         return fileReady_ = true;
     }
     const auto read = AtomicFile::readStored(path);
     if (!read) {
         if (read.error().code == ENOENT || !keepUnreadable(false)) return false;
-        if (!AtomicFile::write(path, TimelineCodec::magic)) return false;
+        if (!noteWrite(AtomicFile::write(path, TimelineCodec::magic))) return false;
         return fileReady_ = true;
     }
     const std::string& bytes = read->bytes;
     const size_t valid = TimelineCodec::validLength(bytes);
     if (valid == 0) {
         if (!isTornCreation(bytes) && !keepUnreadable(false)) return false;
-        if (!AtomicFile::write(path, TimelineCodec::magic)) return false;
+        if (!noteWrite(AtomicFile::write(path, TimelineCodec::magic))) return false;
     } else if (valid < bytes.size()) {
         // Records behind a torn one would be misframed; the bytes cut off are kept.
         if (!keepUnreadable(true) || ::truncate(path.c_str(), static_cast<off_t>(valid)) != 0) return false;
@@ -197,11 +210,17 @@ bool TimelineStore::prepareFile()
 void TimelineStore::appendRecord(std::string_view bytes)
 {
     if (!filePath_) return;
+    // Records that could not be written are in memory only: the file is
+    // written whole once it can be, so none is missing from it.
+    if (saveFailure_) {
+        if (prepareFile()) rewrite();
+        return;
+    }
     // A file removed behind our back must come back with its magic.
     if ((!fileReady_ || !fileExists()) && !prepareFile()) return;
     // A failed append is cut back off the file, which stays a sound prefix;
     // the record reaches the file with the next rewrite.
-    if (!AtomicFile::append(*filePath_, bytes)) fileReady_ = false;
+    if (!noteWrite(AtomicFile::append(*filePath_, bytes))) fileReady_ = false;
 }
 
 void TimelineStore::rewrite()
@@ -214,9 +233,10 @@ void TimelineStore::rewrite()
     for (const TimelineOffenderSnapshot& s : offenderSnapshots_) TimelineCodec::appendOffenders(contents, s);
     fileReady_ = false;
     // Without its folder the file stays as it was; the next rewrite tries again.
-    if (!AtomicFile::createDirectories(ZentrolPaths::folderOf(*filePath_))) return;
+    if (!noteWrite(AtomicFile::createDirectories(ZentrolPaths::folderOf(*filePath_)))) return;
     // The file keeps its mode through the rewrite.
-    if (AtomicFile::write(*filePath_, contents, AtomicFile::modeOf(*filePath_).value_or(0644))) fileReady_ = true;
+    if (noteWrite(AtomicFile::write(*filePath_, contents, AtomicFile::modeOf(*filePath_).value_or(0644))))
+        fileReady_ = true;
 }
 
 void TimelineStore::erase()

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common/AtomicFile.h"
 #include "core/common/Clock.h"
 #include "core/history/TimelineCodec.h"
 #include "core/history/TimelineExportData.h"
@@ -85,6 +86,10 @@ public:
     // The sentence for a history file that could not be read in full and
     // where it was kept; none while every byte was read.
     const std::optional<std::string>& damage() const { return damage_; }
+    // While the file lacks records that could not be written (a full or
+    // read-only disk, no permission): the sentence that says why. The next
+    // write that can go through writes the whole history.
+    std::optional<std::string> notSaved() const;
 
     // Where a file that is not a history file is moved: "timeline.zntl.unreadable",
     // then "-2", "-3", … so an earlier one is never overwritten.
@@ -97,6 +102,8 @@ private:
     // could not be kept, and then nothing may write over it.
     bool keepUnreadable(bool partly);
     bool fileExists() const;
+    // Notes how a write went; true when it went through.
+    bool noteWrite(const Expected<void, FileError>& written);
 
     std::vector<TimelineSample> samples_;
     std::vector<TimelineOffenderSnapshot> offenderSnapshots_;
@@ -107,6 +114,7 @@ private:
     bool fileReady_ = false;
     std::optional<Date> trustedAnchor_;
     std::optional<std::string> damage_;
+    std::optional<FileError> saveFailure_;
     uint64_t anchorContinuousNs_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/linux/DesktopEntries.h"
 
+#include "core/common/AtomicFile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,15 +54,10 @@ std::optional<std::string> resolveProgram(const std::string& program, std::strin
 
 std::optional<std::string> readSmallFile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text;
-    text.resize(maxEntryBytes + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    const auto got = static_cast<size_t>(in.gcount());
-    if (got > maxEntryBytes) return std::nullopt;
-    text.resize(got);
-    return text;
+    // Without waiting: a pipe or device named like an entry is no entry.
+    const auto file = AtomicFile::readStored(path.string(), maxEntryBytes + 1);
+    if (!file || file->bytes.size() > maxEntryBytes) return std::nullopt;
+    return file->bytes;
 }
 
 }  // namespace

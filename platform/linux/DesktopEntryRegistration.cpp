@@ -1,11 +1,13 @@
 #include "platform/linux/DesktopEntryRegistration.h"
 
+#include <cerrno>
+
 #include "core/common/AtomicFile.h"
+#include "core/common/StoredDamage.h"
 #include "core/common/ZentrolPaths.h"
 #include "platform/linux/KeyFile.h"
 
 namespace zentrol {
-
 
 std::string DesktopEntryRegistration::entryText(const std::string& executable)
 {
@@ -28,16 +30,43 @@ std::string DesktopEntryRegistration::entryPath(const std::string& dataHome)
     return ZentrolPaths::join(ZentrolPaths::join(dataHome, "applications"), name);
 }
 
-Expected<bool, std::string> DesktopEntryRegistration::ensure(const std::string& dataHome, const std::string& executable)
+namespace {
+
+// An entry of Zentrol's own, for this program or another copy.
+bool isZentrolsEntry(const std::string& text)
+{
+    const keyfile::KeyFile file = keyfile::readKeyFile(text, false);
+    const auto types = keyfile::lastValue(file, "Desktop Entry", "MimeType");
+    return types && types->find("x-scheme-handler/zentrol") != std::string::npos;
+}
+
+}  // namespace
+
+Expected<DesktopEntryRegistration::Outcome, std::string> DesktopEntryRegistration::ensure(const std::string& dataHome,
+                                                                                         const std::string& executable)
 {
     const std::string path = entryPath(dataHome);
     const std::string text = entryText(executable);
-    if (const auto current = AtomicFile::read(path, 64 * 1024); current && current->bytes == text) return false;
+    Outcome outcome;
+    const auto current = AtomicFile::readStored(path, 64 * 1024);
+    const bool placeHoldsOther = AtomicFile::holdsOtherThanRegularFile(path);
+    if (current && !placeHoldsOther && current->bytes == text) return outcome;
+    const bool missing = !current && (current.error().code == ENOENT || current.error().code == ENOTDIR);
+    if (!missing && (placeHoldsOther || !current || current->truncated || !isZentrolsEntry(current->bytes))) {
+        // Rebuilt beside what was there, never in its place.
+        const auto kept = AtomicFile::keepAside(path);
+        if (!kept) {
+            outcome.damage = StoredDamage::left("desktop entry", path, "writing no new one");
+            return outcome;
+        }
+        outcome.damage = StoredDamage::kept("desktop entry", "writing a new one", *kept);
+    }
     if (auto made = AtomicFile::createDirectories(ZentrolPaths::folderOf(path)); !made)
         return Unexpected{std::string("The applications folder can’t be made.")};
     if (auto written = AtomicFile::write(path, text); !written)
         return Unexpected{std::string("The desktop entry can’t be written.")};
-    return true;
+    outcome.written = true;
+    return outcome;
 }
 
 }  // namespace zentrol

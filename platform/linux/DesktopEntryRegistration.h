@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/common/Expected.h"
@@ -13,9 +14,16 @@ namespace zentrol {
 struct DesktopEntryRegistration {
     static std::string entryText(const std::string& executable);
     static std::string entryPath(const std::string& dataHome);
-    // Writes the entry when it is missing or names another program; true
-    // when it had to be written.
-    static Expected<bool, std::string> ensure(const std::string& dataHome, const std::string& executable);
+    struct Outcome {
+        bool written = false;  // it had to be written
+        // Something other than an entry of Zentrol's stood in its place and
+        // was set aside first: the sentence that says where.
+        std::optional<std::string> damage;
+    };
+    // Writes the entry when it is missing or names another program. Never
+    // over anything but an entry Zentrol wrote: a link, a pipe, a folder or
+    // bytes that are no entry of Zentrol's are set aside first.
+    static Expected<Outcome, std::string> ensure(const std::string& dataHome, const std::string& executable);
 };
 
 }  // namespace zentrol

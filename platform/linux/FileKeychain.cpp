@@ -142,6 +142,19 @@ std::vector<FileKeychain::Item> FileKeychain::itemsLocked(std::vector<std::strin
 std::vector<std::string> FileKeychain::unreadableItems()
 {
     std::lock_guard lock(mutex_);
+    // The store itself: a file, a link to nothing or a folder it can't list
+    // in its place holds what may have been the items.
+    struct stat place{};
+    if (::lstat(folder_.c_str(), &place) == 0) {
+        struct stat folder{};
+        bool listable = ::stat(folder_.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
+        if (listable) {
+            std::error_code error;
+            const fs::directory_iterator probe(folder_, error);
+            listable = !error;
+        }
+        if (!listable) return {folder_};
+    }
     std::vector<std::string> unreadable;
     (void)itemsLocked(&unreadable);
     return unreadable;

@@ -59,6 +59,16 @@ bool isUnitAlias(const std::string& path, std::string_view name)
     return PathText::lastComponent(target) != name;
 }
 
+// A masked unit: a link that leads to /dev/null.
+bool isLinkToDevNull(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return false;
+    const bool null = std::string_view(resolved) == "/dev/null";
+    std::free(resolved);
+    return null;
+}
+
 }  // namespace
 
 ToolRequest LaunchctlRunner::request(std::vector<std::string> arguments)
@@ -110,7 +120,9 @@ std::vector<LaunchItem> LaunchItemReader::load(const std::vector<LaunchItemDomai
                 if (!name.ends_with(suffix)) continue;
                 const std::string file = path + "/" + name;
                 if (folder.format == LaunchItemFormat::systemdUnit && isUnitAlias(file, name)) continue;
-                const auto bytes = AtomicFile::read(file, maxItemFileBytes);
+                // Without waiting on a pipe; a masked unit, a link to /dev/null, reads as empty.
+                auto bytes = AtomicFile::readStored(file, maxItemFileBytes);
+                if (!bytes && bytes.error().code == ENODEV && isLinkToDevNull(file)) bytes = FileContents{};
                 if (!bytes) continue;
                 auto item = LaunchItemProfile::parse(folder.format, bytes->bytes, file, domain);
                 if (!item) continue;

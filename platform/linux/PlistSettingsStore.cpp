@@ -138,7 +138,16 @@ PlistValue::Dictionary PlistSettingsStore::loadLocked(std::vector<std::string>* 
 int PlistSettingsStore::lockFile() const
 {
     const std::string lockPath = folderOf(path_) + "/." + nameOf(path_) + ".lock";
-    return ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never waits on a pipe or follows a link: anything but a regular file
+    // in its place goes aside (it holds nothing) and a new one is made.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+        struct stat st{};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+        if (fd >= 0) ::close(fd);
+        if (!AtomicFile::holdsOtherThanRegularFile(lockPath) || !AtomicFile::keepAside(lockPath)) break;
+    }
+    return -1;
 }
 
 std::optional<PlistValue> PlistSettingsStore::object(std::string_view key) const
@@ -166,48 +175,97 @@ bool PlistSettingsStore::remove(std::string_view key) { return mutate(key, std::
 bool PlistSettingsStore::mutate(std::string_view key, std::optional<PlistValue> value)
 {
     std::vector<std::string> changed;
+    std::optional<std::optional<std::string>> told;
+    std::function<void(const std::optional<std::string>&)> watcher;
     bool ok = true;
     {
         std::lock_guard guard(mutex_);
-        if (auto made = AtomicFile::createDirectories(folderOf(path_), 0700); !made) {
-            lastError_ = made.error().message();
-            return false;
-        }
-        ScopedFileLock lock(lockFile());
-        // Start from what is on disk now, so another process's keys survive.
-        if (currentIdentity() != identity_) values_ = loadLocked(&changed);
-        // Never write over a file that could not be read: it moves aside first,
-        // and when it cannot, nothing is written.
-        if (unreadable_) {
-            auto kept = AtomicFile::keepAside(path_);
-            if (!kept) {
-                lastError_ = kept.error().message();
-                return false;
-            }
-            quarantined_ = *kept;
-            quarantinedTooLarge_ = tooLarge_;
-            unreadable_ = tooLarge_ = false;
-        }
         const std::string k(key);
-        const auto old = values_.find(k);
-        const bool differs = value ? (old == values_.end() || !(old->second == *value)) : old != values_.end();
-        PlistValue::Dictionary next = values_;
-        if (value)
-            next.insert_or_assign(k, std::move(*value));
-        else
-            next.erase(k);
-        AtomicFile::removeStaleTemporaries(path_);
-        if (auto written = AtomicFile::write(path_, PlistValue::dictionary(next).toBinary(), 0600); !written) {
-            lastError_ = written.error().message();
-            ok = false;
-        } else {
-            values_ = std::move(next);
-            identity_ = currentIdentity();
+        // What could not be written still applies here, until the next write takes it along.
+        const auto applyUnsaved = [&](const FileError& error) {
+            lastError_ = error.message();
+            const auto old = values_.find(k);
+            const bool differs = value ? (old == values_.end() || !(old->second == *value)) : old != values_.end();
+            if (value)
+                values_.insert_or_assign(k, std::move(*value));
+            else
+                values_.erase(k);
             if (differs) changed.push_back(k);
+            told = noteSaved(&error);
+            ok = false;
+        };
+        if (auto made = AtomicFile::createDirectories(folderOf(path_), 0700); !made) {
+            applyUnsaved(made.error());
+        } else {
+            ScopedFileLock lock(lockFile());
+            // Start from what is on disk now, so another process's keys survive.
+            if (currentIdentity() != identity_) values_ = loadLocked(&changed);
+            // Never write over a file that could not be read: it moves aside first,
+            // and when it cannot, nothing is written.
+            std::optional<FileError> keepFailure;
+            if (unreadable_) {
+                if (auto kept = AtomicFile::keepAside(path_); !kept) {
+                    keepFailure = kept.error();
+                } else {
+                    quarantined_ = *kept;
+                    quarantinedTooLarge_ = tooLarge_;
+                    unreadable_ = tooLarge_ = false;
+                }
+            }
+            if (keepFailure) {
+                applyUnsaved(*keepFailure);
+            } else {
+                const auto old = values_.find(k);
+                const bool differs = value ? (old == values_.end() || !(old->second == *value)) : old != values_.end();
+                PlistValue::Dictionary next = values_;
+                if (value)
+                    next.insert_or_assign(k, std::move(*value));
+                else
+                    next.erase(k);
+                AtomicFile::removeStaleTemporaries(AtomicFile::ownLinkTarget(path_).value_or(path_));
+                // Through the user's own link to their file, which stays a link.
+                if (auto written = AtomicFile::writeThroughOwnLink(path_, PlistValue::dictionary(next).toBinary(), 0600);
+                    !written) {
+                    value = next.count(k) ? std::optional<PlistValue>(next.at(k)) : std::nullopt;
+                    applyUnsaved(written.error());
+                } else {
+                    values_ = std::move(next);
+                    identity_ = currentIdentity();
+                    if (differs) changed.push_back(k);
+                    told = noteSaved(nullptr);
+                }
+            }
         }
+        if (told) watcher = saveWatcher_;
     }
     notify(changed);
+    if (told && watcher) watcher(*told);
     return ok;
+}
+
+std::optional<std::optional<std::string>> PlistSettingsStore::noteSaved(const FileError* failure)
+{
+    if (!failure) {
+        if (!saveFailure_) return std::nullopt;
+        saveFailure_.reset();
+        return std::optional<std::string>();
+    }
+    const bool first = !saveFailure_;
+    saveFailure_ = StoredDamage::notSaved("settings", *failure, "Your changes apply until Zentrol quits.");
+    if (!first) return std::nullopt;
+    return std::optional<std::string>(saveFailure_);
+}
+
+std::optional<std::string> PlistSettingsStore::saveFailure() const
+{
+    std::lock_guard guard(mutex_);
+    return saveFailure_;
+}
+
+void PlistSettingsStore::setSaveWatcher(std::function<void(const std::optional<std::string>& failure)> watcher)
+{
+    std::lock_guard guard(mutex_);
+    saveWatcher_ = std::move(watcher);
 }
 
 std::string PlistSettingsStore::lastError() const
@@ -286,10 +344,14 @@ int PlistSettingsStore::watchDescriptor()
     watchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watchFd_ < 0) return -1;
     // The file is replaced by rename, so watch its folder.
-    if (::inotify_add_watch(watchFd_, folderOf(path_).c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_CREATE) < 0) {
+    constexpr uint32_t events = IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_CREATE;
+    if (::inotify_add_watch(watchFd_, folderOf(path_).c_str(), events) < 0) {
         ::close(watchFd_);
         watchFd_ = -1;
+        return watchFd_;
     }
+    // The user's own link: their file is replaced in its own folder.
+    if (const auto target = AtomicFile::ownLinkTarget(path_)) (void)::inotify_add_watch(watchFd_, folderOf(*target).c_str(), events);
     return watchFd_;
 }
 

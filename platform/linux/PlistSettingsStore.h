@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,10 +12,15 @@
 
 namespace zentrol {
 
+struct FileError;
+
 // The settings domain kept as a typed property list on disk. Every change is
 // a locked read-modify-write of the whole file, written atomically, so two
 // processes never lose each other's keys. Launch arguments "-key value" form
-// a read-only layer above it.
+// a read-only layer above it. A settings file that is the user's own link to
+// a file they keep elsewhere is written through, and the link stays. A change
+// that can't be written still applies in this process, and is written with
+// the next one that can.
 class PlistSettingsStore final : public SettingsStore {
 public:
     explicit PlistSettingsStore(std::string path, std::vector<std::string> launchArguments = {});
@@ -51,6 +57,13 @@ public:
     // The sentence that tells the user so: where the file is and what is used.
     std::optional<std::string> damageSentence() const;
 
+    // While the last change could not be written: the sentence that says
+    // why ("Zentrol couldn’t save its settings: …").
+    std::optional<std::string> saveFailure() const;
+    // Told once when writing starts to fail (with that sentence) and once
+    // when a write works again (with none), on the thread that wrote.
+    void setSaveWatcher(std::function<void(const std::optional<std::string>& failure)> watcher);
+
     // "-key value" pairs of a program's arguments (argv[0] excluded).
     static PlistValue::Dictionary parseLaunchArguments(const std::vector<std::string>& arguments);
 
@@ -71,6 +84,8 @@ private:
     FileIdentity currentIdentity() const;
     void notify(const std::vector<std::string>& keys);
     int lockFile() const;
+    // Notes how the last write went; answers what the watcher is to hear, if anything.
+    std::optional<std::optional<std::string>> noteSaved(const FileError* failure);
 
     std::string path_;
     PlistValue::Dictionary arguments_;
@@ -82,6 +97,8 @@ private:
     bool unreadable_ = false;  // the file now at path_ could not be read
     bool tooLarge_ = false;    // … because it is over the read cap
     bool quarantinedTooLarge_ = false;
+    std::optional<std::string> saveFailure_;
+    std::function<void(const std::optional<std::string>&)> saveWatcher_;
     std::map<int, Observer> observers_;
     int nextToken_ = 1;
     int watchFd_ = -1;

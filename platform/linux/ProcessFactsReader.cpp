@@ -32,7 +32,7 @@ MachOArch hostArchitecture()
 
 std::optional<BundleVersionInfo> bundleInfo(const std::string& bundlePath)
 {
-    const auto file = AtomicFile::read(bundlePath + "/Contents/Info.plist", 4u << 20);
+    const auto file = AtomicFile::readStored(bundlePath + "/Contents/Info.plist", 4u << 20);
     if (!file) return std::nullopt;
     const auto plist = PlistValue::parse(file->bytes);
     if (!plist || !plist->asDictionary()) return std::nullopt;

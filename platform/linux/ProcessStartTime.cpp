@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -11,6 +13,7 @@
 
 #include "core/common/AtomicFile.h"
 #include "core/common/JsonText.h"
+#include "core/common/StoredDamage.h"
 #include "core/common/ZentrolPaths.h"
 #include "platform/linux/ProcFiles.h"
 #include "platform/linux/ProcStat.h"
@@ -78,36 +81,62 @@ std::optional<double> ProcessStartTime::kernelBootTime() const
     return static_cast<double>(*seconds);
 }
 
-std::optional<double> ProcessStartTime::storedBootTime(const std::string& bootID) const
+std::optional<double> ProcessStartTime::storedBootTime(const std::string& bootID)
 {
-    const auto file = AtomicFile::read(*storeFile_, 4096);
-    if (!file) return std::nullopt;
-    const auto json = JsonText::parse(file->bytes);
-    if (!json || !json->is_object()) return std::nullopt;
-    const auto id = json->find("bootID");
-    const auto time = json->find("bootTime");
-    if (id == json->end() || time == json->end() || !id->is_string() || !time->is_number()) return std::nullopt;
+    const std::string& path = *storeFile_;
+    const auto file = AtomicFile::readStored(path, 4096);
+    // No folder for it yet, or no file: the first run of this home.
+    if (!file && (file.error().code == ENOENT || file.error().code == ENOTDIR)) return std::nullopt;
+    std::optional<nlohmann::json> json;
+    if (file && !file->truncated && !AtomicFile::holdsOtherThanRegularFile(path)) json = JsonText::parse(file->bytes);
+    const nlohmann::json* id = json && json->is_object() ? JsonText::member(*json, "bootID") : nullptr;
+    const nlohmann::json* time = json && json->is_object() ? JsonText::member(*json, "bootTime") : nullptr;
+    const bool sound = id && time && id->is_string() && time->is_number() && std::isfinite(time->get<double>()) &&
+                       time->get<double>() > 0;
+    if (!sound) {
+        // A cache, but not ours to write over: set aside, then made again.
+        constexpr std::string_view what = "record of when the computer started";
+        if (const auto kept = AtomicFile::keepAside(path)) {
+            storeDamage_ = StoredDamage::kept(what, "recording it again", *kept);
+        } else {
+            storeKept_ = false;
+            storeDamage_ = StoredDamage::left(what, path, "using the system’s figure");
+        }
+        if (said_) said_(*storeDamage_);
+        return std::nullopt;
+    }
     if (id->get<std::string>() != bootID) return std::nullopt;
-    const double seconds = time->get<double>();
-    if (!std::isfinite(seconds) || seconds <= 0) return std::nullopt;
-    return seconds;
+    return time->get<double>();
 }
 
 void ProcessStartTime::store(const std::string& bootID, double bootTime) const
 {
+    if (!storeKept_) return;
     const nlohmann::json json{{"bootID", bootID}, {"bootTime", bootTime}};
     const auto text = JsonText::dump(json);
     if (!text) return;
     // A store that can't be written only costs the next run the kernel's figure.
     if (!AtomicFile::createDirectories(ZentrolPaths::folderOf(*storeFile_), 0700)) return;
+    // Whatever stands there now was put there since it was read: not written over.
+    if (AtomicFile::holdsOtherThanRegularFile(*storeFile_)) return;
     (void)AtomicFile::write(*storeFile_, *text, 0600);
 }
 
-void ProcessStartTime::keepBootTimeIn(std::string storeFile)
+void ProcessStartTime::keepBootTimeIn(std::string storeFile, std::function<void(const std::string&)> said)
 {
     const std::lock_guard lock(mutex_);
-    storeFile_ = std::move(storeFile);
+    if (storeFile.empty()) storeFile_.reset();
+    else storeFile_ = std::move(storeFile);
+    said_ = std::move(said);
     storeConsulted_ = false;
+    storeDamage_.reset();
+    storeKept_ = true;
+}
+
+std::optional<std::string> ProcessStartTime::storeDamage()
+{
+    const std::lock_guard lock(mutex_);
+    return storeDamage_;
 }
 
 void ProcessStartTime::consultStore()

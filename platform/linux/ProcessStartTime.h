@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,8 +37,13 @@ public:
     // /proc/sys/kernel/random/boot_id. A boot time stored for the current
     // boot wins over the kernel's; one of another boot is replaced. The
     // programs call it once at start-up, before reading any start time; the
-    // file is read when the first start time is.
-    void keepBootTimeIn(std::string storeFile);
+    // file is read when the first start time is. A file it can't read, or
+    // anything else in its place, is set aside and a new one written; the
+    // sentence saying so goes to `said` (on the thread that read it) and
+    // stays as storeDamage(). An empty path keeps it in memory only again.
+    void keepBootTimeIn(std::string storeFile, std::function<void(const std::string&)> said = {});
+    // What was said about the store file, once it has been read.
+    std::optional<std::string> storeDamage();
 
     // Seconds since 1970; none when the kernel's figure can't be read.
     std::optional<double> bootTime();
@@ -53,13 +59,18 @@ public:
 private:
     std::optional<std::string> bootID() const;
     std::optional<double> kernelBootTime() const;
-    std::optional<double> storedBootTime(const std::string& bootID) const;
+    // The stored boot time of this boot; none when there is none or it is of
+    // another boot. Damage is noted in storeDamage_.
+    std::optional<double> storedBootTime(const std::string& bootID);
     void store(const std::string& bootID, double bootTime) const;
     void consultStore();
 
     std::string procRoot_;
     std::mutex mutex_;
     std::optional<std::string> storeFile_;
+    std::function<void(const std::string&)> said_;
+    std::optional<std::string> storeDamage_;
+    bool storeKept_ = true;  // false when a damaged store could not be set aside
     bool storeConsulted_ = false;
     std::optional<double> bootTime_;
 };

@@ -45,7 +45,7 @@ Expected<std::vector<WidgetConfiguration>, std::string> WidgetHostFolder::curren
         if (error) break;
         if (it->path().extension() != ".json") continue;
         ++seen;
-        const auto contents = AtomicFile::read(it->path().string(), WidgetPlacementFile::maxEntryBytes);
+        const auto contents = AtomicFile::readStored(it->path().string(), WidgetPlacementFile::maxEntryBytes);
         if (!contents || contents->truncated) continue;
         const auto placement = WidgetPlacementFile::decode(contents->bytes);
         if (!placement || (placement->pid != 0 && !processExists(placement->pid))) continue;

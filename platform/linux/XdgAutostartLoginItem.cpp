@@ -4,7 +4,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "core/common/AtomicFile.h"
@@ -39,11 +38,11 @@ std::string XdgAutostartLoginItem::entryText(const std::string& executable)
 
 LoginItem::Status XdgAutostartLoginItem::status() const
 {
-    std::ifstream in(entryPath());
-    if (!in) return Status::notRegistered;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Without waiting: a pipe in its place is no entry.
+    const auto read = AtomicFile::readStored(entryPath(), 64 * 1024);
+    if (!read) return Status::notRegistered;
     using namespace keyfile;
-    const KeyFile file = readKeyFile(text, false);
+    const KeyFile file = readKeyFile(read->bytes, false);
     const std::string group = "Desktop Entry";
     if (file.find(group) == file.end()) return Status::notRegistered;
     if (isTrue(lastValue(file, group, "Hidden")) || isFalse(lastValue(file, group, "X-GNOME-Autostart-enabled")))
@@ -55,6 +54,9 @@ Expected<void, std::string> XdgAutostartLoginItem::registerItem()
 {
     std::error_code error;
     std::filesystem::create_directories(ZentrolPaths::folderOf(entryPath()), error);
+    // A link, folder or pipe in its place is kept beside the new entry.
+    if (AtomicFile::holdsOtherThanRegularFile(entryPath()) && !AtomicFile::keepAside(entryPath()))
+        return Unexpected{std::string("Zentrol couldn’t add itself to the programs started at login.")};
     if (auto written = AtomicFile::write(entryPath(), entryText(executable_)); !written)
         return Unexpected{std::string("Zentrol couldn’t add itself to the programs started at login.")};
     return {};

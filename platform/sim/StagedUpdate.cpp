@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/common/AtomicFile.h"
+#include "core/common/StoredDamage.h"
 #include "core/common/ZentrolPaths.h"
 #include "platform/sim/Appcast.h"
 #include "platform/sim/SimulatedUpdateFramework.h"
@@ -73,12 +74,20 @@ struct Journal {
     int64_t launches = 0;
 };
 
-std::optional<Journal> readJournal(const std::string& path)
+// A journal that is missing reads as none; one that is there but can't be
+// read (or isn't a file) as damaged, to be kept rather than acted on.
+struct JournalRead {
+    std::optional<Journal> journal;
+    bool damaged = false;
+};
+
+JournalRead readJournal(const std::string& path)
 {
-    const auto contents = AtomicFile::read(path, maxJournalBytes);
-    if (!contents || contents->truncated) return std::nullopt;
+    const auto contents = AtomicFile::readStored(path, maxJournalBytes);
+    if (!contents && (contents.error().code == ENOENT || contents.error().code == ENOTDIR)) return {};
+    if (!contents || contents->truncated) return {std::nullopt, true};
     const auto json = nlohmann::json::parse(contents->bytes, nullptr, false);
-    if (!json.is_object()) return std::nullopt;
+    if (!json.is_object()) return {std::nullopt, true};
     Journal journal;
     try {
         journal.bundle = json.at("bundle").get<std::string>();
@@ -86,10 +95,10 @@ std::optional<Journal> readJournal(const std::string& path)
         journal.version = json.value("version", std::string());
         journal.launches = json.value("launches", int64_t{0});
     } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
+        return {std::nullopt, true};
     }
-    if (journal.bundle.empty() || journal.previous.empty()) return std::nullopt;
-    return journal;
+    if (journal.bundle.empty() || journal.previous.empty()) return {std::nullopt, true};
+    return {std::move(journal), false};
 }
 
 bool writeJournal(const std::string& path, const Journal& journal)
@@ -145,7 +154,7 @@ std::optional<StagedUpdate> StagedUpdate::newest(const std::string& stagingDirec
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(stagingDirectory, error)) {
         if (!isDirectory(entry.path().string())) continue;
-        const auto contents = AtomicFile::read(ZentrolPaths::join(entry.path().string(), manifestName), maxManifestBytes);
+        const auto contents = AtomicFile::readStored(ZentrolPaths::join(entry.path().string(), manifestName), maxManifestBytes);
         if (!contents || contents->truncated) continue;
         const auto json = nlohmann::json::parse(contents->bytes, nullptr, false);
         if (!json.is_object()) continue;
@@ -202,7 +211,18 @@ std::optional<std::string> StagedUpdateInstaller::cannotReplaceReason(const std:
 StagedUpdateInstaller::Result StagedUpdateInstaller::atLaunch()
 {
     // A new bundle that was put in place at an earlier launch.
-    if (const auto journal = readJournal(journalPath())) {
+    const JournalRead read = readJournal(journalPath());
+    std::optional<std::string> damage;
+    if (read.damaged) {
+        // Whether an earlier install awaits its first start can't be told:
+        // the bundle stays as it is, and the record for whoever looks.
+        constexpr std::string_view what = "record of an update being installed",
+                                   instead = "keeping the version that is installed now";
+        const auto kept = AtomicFile::keepAside(journalPath());
+        damage = kept ? StoredDamage::kept(what, instead, *kept) : StoredDamage::left(what, journalPath(), instead);
+        // One it can't move aside stays, and no install writes over it.
+        if (!kept) return {Outcome::nothingToDo, {}, {}, damage};
+    } else if (const auto& journal = read.journal) {
         if (journal->bundle == bundlePath() && isDirectory(journal->previous)) {
             if (journal->launches >= 1) return rollBack(journal->bundle, journal->previous);
             Journal next = *journal;
@@ -215,9 +235,12 @@ StagedUpdateInstaller::Result StagedUpdateInstaller::atLaunch()
     }
 
     const auto staged = StagedUpdate::newest(env_.stagingDirectory);
-    if (!staged) return {};
-    if (auto reason = cannotReplaceReason(env_.executablePath)) return {Outcome::cannotReplace, {}, std::move(reason)};
-    return install(*staged);
+    if (!staged) return {Outcome::nothingToDo, {}, {}, damage};
+    if (auto reason = cannotReplaceReason(env_.executablePath))
+        return {Outcome::cannotReplace, {}, std::move(reason), damage};
+    Result result = install(*staged);
+    result.damage = std::move(damage);
+    return result;
 }
 
 StagedUpdateInstaller::Result StagedUpdateInstaller::install(const StagedUpdate& staged)
@@ -227,7 +250,7 @@ StagedUpdateInstaller::Result StagedUpdateInstaller::install(const StagedUpdate&
         return discard(staged, "Zentrol " + name + " isn’t newer than this version.");
 
     // Verified again: the file may have changed since it was downloaded.
-    const auto archive = AtomicFile::read(staged.archivePath(), SimulatedUpdateFramework::maxArchiveBytes);
+    const auto archive = AtomicFile::readStored(staged.archivePath(), SimulatedUpdateFramework::maxArchiveBytes);
     if (!archive || archive->truncated)
         return discard(staged, "The downloaded update to Zentrol " + name + " couldn’t be read.");
     const std::string key = infoString(env_.infoDictionary, UpdateFrameworkInfo::publicKeyKey).value_or("");
@@ -256,7 +279,7 @@ StagedUpdateInstaller::Result StagedUpdateInstaller::install(const StagedUpdate&
     }
 
     // The new bundle must be this app at the version the feed named.
-    const auto plist = AtomicFile::read(ZentrolPaths::join(*newBundle, "Contents/Info.plist"), 1 << 20);
+    const auto plist = AtomicFile::readStored(ZentrolPaths::join(*newBundle, "Contents/Info.plist"), 1 << 20);
     const auto parsed = plist && !plist->truncated ? PlistValue::parse(plist->bytes) : std::nullopt;
     const PlistValue::Dictionary* info = parsed ? parsed->asDictionary() : nullptr;
     const auto executable = info ? infoString(*info, "CFBundleExecutable") : std::nullopt;
@@ -306,14 +329,14 @@ StagedUpdateInstaller::Result StagedUpdateInstaller::discard(const StagedUpdate&
 
 StagedUpdateInstaller::Result StagedUpdateInstaller::revert()
 {
-    const auto journal = readJournal(journalPath());
+    const auto journal = readJournal(journalPath()).journal;
     if (!journal || journal->bundle != bundlePath()) return {};
     return rollBack(journal->bundle, journal->previous);
 }
 
 void StagedUpdateInstaller::launchSucceeded()
 {
-    const auto journal = readJournal(journalPath());
+    const auto journal = readJournal(journalPath()).journal;
     if (!journal || journal->bundle != bundlePath() || journal->launches < 1) return;
     removeTree(journal->previous);
     (void)::unlink(journalPath().c_str());

@@ -75,6 +75,9 @@ public:
         Outcome outcome = Outcome::nothingToDo;
         std::string executable;
         std::optional<std::string> message;
+        // The journal of an earlier install could not be read and was kept
+        // aside: the sentence that says so.
+        std::optional<std::string> damage;
     };
 
     static constexpr std::string_view journalName = "install.json";

@@ -186,7 +186,7 @@ struct Loaded {
 Loaded loadState(const Context& context)
 {
     if (context.proxyStateFile.empty()) return {{}, "** Error: Zentrol has no place for its proxy settings.\n"};
-    const auto file = AtomicFile::read(context.proxyStateFile, maxStateBytes);
+    const auto file = AtomicFile::readStored(context.proxyStateFile, maxStateBytes);
     if (!file && file.error().code == ENOENT) return {};
     if (!file || file->truncated) return {{}, "** Error: Zentrol couldn’t read its proxy settings file.\n"};
     auto state = ProxyState::decode(file->bytes);

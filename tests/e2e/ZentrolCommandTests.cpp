@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/alerts/AlertRuleSet.h"
+#include "core/common/AtomicFile.h"
 #include "core/common/Clock.h"
 #include "cli/ZentrolProgram.h"
 #include "core/history/TimelineCodec.h"
@@ -574,6 +575,8 @@ TEST_F(ZentrolCommand, AReadOnlyCommandLeavesADamagedFileAsItIsAndSaysSo)
         return Result{result.exitCode, result.standardOutput, result.standardError};
     };
     (void)run({"status"}, false);  // the boot time every later run reads
+    // Another user's run reads it too, as every file of this home.
+    ::chmod((home.path() + "/data/Zentrol/boot-time.json").c_str(), 0644);
     const auto pristine = filesUnder(home.path());
     for (const File& file : files) {
         // The command on the undamaged home.
@@ -611,6 +614,76 @@ TEST_F(ZentrolCommand, AReadOnlyCommandLeavesADamagedFileAsItIsAndSaysSo)
         }
     }
     EXPECT_EQ(differences(filesUnder(home.path()), pristine), std::vector<std::string>{});
+}
+
+// The boot time every program of this boot computes start times from is a
+// cache: whatever stands in its place (a pipe, a link to nothing, a folder,
+// bytes it can't read) makes no command wait. It is set aside, said once on
+// stderr, and a new one is written beside it that the next run reads in quiet.
+TEST_F(ZentrolCommand, ADamagedBootTimeIsSetAsideSaidAndWrittenAgain)
+{
+    ::chmod(home.path().c_str(), 0755);
+    const std::string file = home.path() + "/data/Zentrol/boot-time.json";
+    const std::string kept = file + ".unreadable";
+    const std::string runuser = "/usr/sbin/runuser";
+    const bool root = ::geteuid() == 0;
+    std::optional<test::ReachableCopies> reachable;
+    if (root) reachable.emplace(std::vector<std::string>{std::string(ZENTROL_BUNDLE_DIR) + "/Helpers/zentrol"});
+    // Root reads a mode-000 file: that case runs as nobody, in a home nobody owns.
+    const auto run = [&](const std::vector<std::string>& command, bool asAnotherUser) {
+        if (!asAnotherUser || !root) return zentrol(command);
+        std::vector<std::string> arguments{"-u", "nobody", "--",
+                                           reachable->file(std::string(ZENTROL_BUNDLE_DIR) + "/Helpers/zentrol")};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        ToolRequest request;
+        request.path = runuser;
+        request.arguments = std::move(arguments);
+        request.environment = {"ZENTROL_HOME=" + home.path(), "PATH=/usr/bin:/bin", "HOME=" + home.path()};
+        request.timeoutSeconds = 60;
+        const ToolResult result = LinuxToolRunner::shared().run(request);
+        EXPECT_EQ(result.status, ToolResult::Status::exited) << result.failureSentence("zentrol");
+        return Result{result.exitCode, result.standardOutput, result.standardError};
+    };
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"status"}, {"top", "3"}}) {
+        for (const Damage& damage : damages()) {
+            if (damage.settingsOnly) continue;
+            SCOPED_TRACE(command.front() + ", " + damage.name);
+            if (damage.asAnotherUser && root && (::access(runuser.c_str(), X_OK) != 0 || !reachable->made())) {
+                ADD_FAILURE() << "runuser and a copy of the program nobody can run are needed to read a mode-000 "
+                                 "file as another user than root";
+                continue;
+            }
+            std::filesystem::remove_all(home.path() + "/data");
+            const Result first = run(command, false);
+            ASSERT_EQ(first.err, "") << "the first run writes it";
+            ASSERT_TRUE(std::filesystem::is_regular_file(file));
+            damage.apply(file);
+            if (damage.asAnotherUser && root) {
+                for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path() + "/data"))
+                    ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+                ASSERT_EQ(::lchown((home.path() + "/data").c_str(), 65534, 65534), 0);
+            }
+            const auto damaged = filesUnder(home.path() + "/data");
+            const Result result = run(command, damage.asAnotherUser);
+            EXPECT_EQ(result.code, 0) << result.out;
+            EXPECT_EQ(result.err, "Zentrol couldn’t read its record of when the computer started and is recording it "
+                                  "again. It was kept as “" + kept + "”.\n");
+            // Kept as it was, under a name of its own.
+            const auto now = filesUnder(home.path() + "/data");
+            for (const auto& [path, contents] : damaged) {
+                if (!path.starts_with(file)) continue;
+                const std::string moved = kept + path.substr(file.size());
+                EXPECT_TRUE(now.contains(moved) && now.at(moved) == contents) << moved;
+            }
+            // Read as the programs do, never waiting on what stands there.
+            const auto bytes = AtomicFile::readStored(file);
+            const auto written = nlohmann::json::parse(bytes ? bytes->bytes : std::string(), nullptr, false);
+            EXPECT_TRUE(written.is_object() && written.contains("bootID") && written.contains("bootTime"))
+                << "written again beside it";
+            const Result again = run(command, damage.asAnotherUser);
+            EXPECT_EQ(again.err, "") << "said once";
+        }
+    }
 }
 
 TEST_F(ZentrolCommand, CheckSaysItCouldNotReadTheStoredAlertRules)

@@ -2,6 +2,8 @@
 // the widget host folder, against files written by the tests.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,15 +98,42 @@ TEST(LoginItem, TheAutostartEntryStartsTheAppWithTheLoginArgument)
     EXPECT_EQ(test::failureOf(item.unregisterItem()), std::nullopt) << "nothing to remove is no failure";
 }
 
+// Something else in the entry's place (a pipe, a link to nothing, a folder)
+// reads as no entry without waiting, and turning the item on keeps it beside
+// the new entry.
+TEST(LoginItem, AnythingElseInTheEntrysPlaceIsReadAsNoneAndKeptWhenTurnedOn)
+{
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> damages{
+        {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to nothing", [](const std::string& p) { std::filesystem::create_symlink("/nowhere/zentrol-entry", p); }},
+        {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+    };
+    for (const auto& [name, apply] : damages) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        XdgAutostartLoginItem item(dir.path(), "/opt/zentrol/Zentrol.app/Contents/MacOS/Zentrol");
+        std::filesystem::create_directories(dir.file("autostart"));
+        apply(item.entryPath());
+        EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+        ASSERT_EQ(test::failureOf(item.registerItem()), std::nullopt);
+        EXPECT_EQ(item.status(), LoginItem::Status::enabled);
+        EXPECT_TRUE(std::filesystem::is_regular_file(item.entryPath()));
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(item.entryPath() + ".unreadable")))
+            << "what stood there is kept";
+    }
+}
+
 TEST(DesktopEntryRegistration, RegistersTheProgramForZentrolLinksOnce)
 {
     TempDir dir;
     const std::string program = "/opt/z $1/Zentrol.app/Contents/MacOS/Zentrol";
     auto first = DesktopEntryRegistration::ensure(dir.path(), program);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(*first);
-    EXPECT_FALSE(*DesktopEntryRegistration::ensure(dir.path(), program)) << "unchanged: not written again";
-    EXPECT_TRUE(*DesktopEntryRegistration::ensure(dir.path(), "/usr/bin/zentrol-elsewhere")) << "another program";
+    EXPECT_TRUE(first->written);
+    EXPECT_FALSE(DesktopEntryRegistration::ensure(dir.path(), program)->written) << "unchanged: not written again";
+    const auto elsewhere = DesktopEntryRegistration::ensure(dir.path(), "/usr/bin/zentrol-elsewhere");
+    EXPECT_TRUE(elsewhere->written) << "another program";
+    EXPECT_EQ(elsewhere->damage, std::nullopt) << "an entry of another copy is Zentrol's own to replace";
     (void)DesktopEntryRegistration::ensure(dir.path(), program);
 
     const std::string text = test::readFile(DesktopEntryRegistration::entryPath(dir.path()));

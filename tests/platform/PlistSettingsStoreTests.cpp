@@ -8,6 +8,9 @@
 
 #include <poll.h>
 
+#include <functional>
+#include <vector>
+
 #include "core/common/ZentrolPaths.h"
 #include "tests/support/TestSupport.h"
 #include "platform/sim/InMemorySettingsStore.h"
@@ -232,7 +235,7 @@ TEST(PlistSettingsStore, ACrashMidWriteLeavesTheOldFileWhole)
     }
 }
 
-TEST(PlistSettingsStore, AWriteThatFailsIsReportedAndNotApplied)
+TEST(PlistSettingsStore, AWriteThatFailsIsReportedAppliesHereAndGoesWithTheNextThatWorks)
 {
     TempDir dir;
     const auto path = dir.file("d.plist");
@@ -243,11 +246,25 @@ TEST(PlistSettingsStore, AWriteThatFailsIsReportedAndNotApplied)
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
         PlistSettingsStore store(path);
-        rlimit limit{4096, 4096};
+        std::vector<std::optional<std::string>> told;
+        store.setSaveWatcher([&](const std::optional<std::string>& failure) { told.push_back(failure); });
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit{4096, saved.rlim_max};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const bool reported = !store.setData("big", std::string(100000, 'x')) && !store.lastError().empty();
-        const bool unchanged = !store.object("big") && store.exactInteger("a") == 1;
-        ::_exit(reported && unchanged ? 0 : 1);
+        const bool applied = store.object("big") && store.exactInteger("a") == 1;
+        const bool toldOnce = !store.setInteger("b", 2) && told.size() == 1 && told[0] &&
+                              told[0]->starts_with("Zentrol couldn’t save its settings: ") &&
+                              told[0]->ends_with(" Your changes apply until Zentrol quits.") &&
+                              store.saveFailure() == told[0];
+        PlistSettingsStore beside(path);
+        const bool fileUnchanged = !beside.object("big") && !beside.object("b");
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        const bool written = store.setInteger("c", 3) && told.size() == 2 && !told[1] && !store.saveFailure();
+        PlistSettingsStore after(path);
+        const bool withTheEarlier = after.object("big") && after.exactInteger("b") == 2 && after.exactInteger("c") == 3;
+        ::_exit(reported && applied && toldOnce && fileUnchanged && written && withTheEarlier ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -255,7 +272,40 @@ TEST(PlistSettingsStore, AWriteThatFailsIsReportedAndNotApplied)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     PlistSettingsStore reopened(path);
     EXPECT_EQ(reopened.exactInteger("a"), 1);
-    EXPECT_FALSE(reopened.object("big"));
+    EXPECT_EQ(reopened.exactInteger("c"), 3);
+}
+
+// The lock beside the file holds nothing: whatever stands in its place (a
+// pipe, a link, a folder) is never waited on, followed or written through;
+// it is set aside and a lock of its own taken.
+TEST(PlistSettingsStore, ALockPlaceHoldingSomethingElseIsSetAsideAndTheChangeWritten)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& lock, const std::string& elsewhere)> apply;
+    };
+    const std::vector<Case> cases{
+        {"a pipe", [](const std::string& lock, const std::string&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+        {"a link to nothing", [](const std::string& lock, const std::string& elsewhere) {
+             ASSERT_EQ(::symlink(elsewhere.c_str(), lock.c_str()), 0);
+         }},
+        {"a folder", [](const std::string& lock, const std::string&) { ASSERT_EQ(::mkdir(lock.c_str(), 0700), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("d.plist");
+        const std::string lock = dir.file(".d.plist.lock");
+        const std::string elsewhere = dir.file("elsewhere");
+        c.apply(lock, elsewhere);
+        PlistSettingsStore store(path);
+        EXPECT_TRUE(store.setInteger("a", 1)) << store.lastError();
+        EXPECT_EQ(PlistSettingsStore(path).exactInteger("a"), 1);
+        struct stat st{};
+        EXPECT_TRUE(::lstat(lock.c_str(), &st) == 0 && S_ISREG(st.st_mode)) << "a lock of its own";
+        EXPECT_EQ(::lstat((lock + ".unreadable").c_str(), &st), 0) << "what stood there is kept";
+        EXPECT_NE(::lstat(elsewhere.c_str(), &st), 0) << "the link was not followed";
+    }
 }
 
 TEST(PlistSettingsStore, TheSettingsFileLivesInTheConfigFolder)

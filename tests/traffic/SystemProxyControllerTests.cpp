@@ -156,31 +156,36 @@ TEST_F(SystemProxies, AJournalItCannotReadIsNeverWrittenOver)
 {
     std::filesystem::create_directories(dir.file("Inspector"));
     const std::string path = controller.journalPath();
+    const auto keptSentence = [&](const std::string& kept) {
+        return "Zentrol couldn’t read its record of your earlier proxy settings and is restoring nothing from it. "
+               "Check your desktop’s proxy settings: they may still send your web traffic to Zentrol’s proxy, which "
+               "isn’t running. It was kept as “" + kept + "”.";
+    };
     test::writeFile(path, std::string("{\"version\":1,\"previous\":{\"Wi-Fi\"\0\xff", 27));
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
     const std::string damaged = test::readFile(path);
 
-    EXPECT_EQ(controller.restore(SystemProxyController::reasonStopped),
-              "Zentrol couldn’t read its record of your earlier proxy settings “" + path +
-                  "” and is restoring nothing from it. It was left as it is.");
-    EXPECT_EQ(test::readFile(path), damaged);
-
-    ASSERT_TRUE(controller.apply(9093));
+    // Restoring (at launch, at quit, at stop) keeps it aside and says what to check.
+    EXPECT_EQ(controller.restore(SystemProxyController::reasonStopped), keptSentence(path + ".unreadable"));
     EXPECT_EQ(test::readFile(path + ".unreadable"), damaged);
     struct stat st{};
     ASSERT_EQ(::stat((path + ".unreadable").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(controller.journalExists());
+    ASSERT_TRUE(controller.apply(9093));
     ASSERT_TRUE(controller.readJournal()) << "a new journal of the settings read now";
     EXPECT_EQ(controller.restore(SystemProxyController::reasonStopped), std::nullopt);
 
     // A link to nothing in its place is kept as it is too, never written through or over.
     std::filesystem::create_symlink("/nowhere/zentrol-journal.json", path);
     ASSERT_TRUE(controller.journalExists());
-    EXPECT_EQ(controller.restore(SystemProxyController::reasonStopped),
-              "Zentrol couldn’t read its record of your earlier proxy settings “" + path +
-                  "” and is restoring nothing from it. It was left as it is.");
-    ASSERT_TRUE(controller.apply(9093));
+    EXPECT_EQ(controller.restore(SystemProxyController::reasonStopped), keptSentence(path + ".unreadable-2"));
     EXPECT_EQ(std::filesystem::read_symlink(path + ".unreadable-2"), "/nowhere/zentrol-journal.json");
+
+    // Damaged while nothing restored it: a capture that starts keeps it aside first.
+    test::writeFile(path, damaged);
+    ASSERT_TRUE(controller.apply(9093));
+    EXPECT_EQ(test::readFile(path + ".unreadable-3"), damaged);
     ASSERT_TRUE(controller.readJournal());
     EXPECT_EQ(controller.restore(SystemProxyController::reasonStopped), std::nullopt);
 }

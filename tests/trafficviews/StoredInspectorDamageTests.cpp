@@ -1,8 +1,11 @@
 // The Traffic Inspector's stored files damaged in the composed app: the
-// certificate's key or certificate item in the key store, and the rules file
-// as a link to nothing. Each is kept and said in the inspector (and the
+// certificate's key or certificate item in the key store (a pipe or a folder
+// among the damages), the key store's folder itself (a file or a link to
+// nothing in its place), and the rules file as a link to nothing, a pipe or a
+// folder. Each is kept and said in the inspector (and the
 // certificate in its Certificate tab), and "Create Certificate" asks before it
-// replaces one clients may trust. Renders to $ZENTROL_UI_SNAPSHOT_DIR.
+// replaces one clients may trust, deleting nothing the user did not agree to
+// replace. Renders to $ZENTROL_UI_SNAPSHOT_DIR.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -15,7 +18,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -133,6 +138,9 @@ struct ItemDamage {
     std::function<void(const std::string& path)> apply;
     bool link = false;
     bool unreadableByOwner = false;
+    bool store = false;  // the key store's folder itself, not one item
+    bool pipe = false;   // a named pipe, which no writer ever feeds
+    bool folder = false;
 };
 
 // The CA is made and trusted, then its key or certificate is damaged: the app
@@ -154,6 +162,30 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
          },
          true},
         {"certificate, mode 000", false, [](const std::string& p) { ASSERT_EQ(::chmod(p.c_str(), 0), 0); }, false, true},
+        {"key, a pipe in its place", true,
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         },
+         false, false, false, true},
+        {"certificate, a folder in its place", false,
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
+         },
+         false, false, false, false, true},
+        {"the key store, a file in its place", false,
+         [](const std::string& p) {
+             std::filesystem::remove_all(p);
+             test::writeFile(p, "this is not a folder\n");
+         },
+         false, false, true},
+        {"the key store, a link to nothing", false,
+         [](const std::string& p) {
+             std::filesystem::remove_all(p);
+             std::filesystem::create_symlink("/nowhere/zentrol-key", p);
+         },
+         true, false, true},
     };
     for (const ItemDamage& damage : damages) {
         SCOPED_TRACE(damage.name);
@@ -162,16 +194,21 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
             continue;
         }
         std::filesystem::remove_all(FileKeychain::defaultFolder());
+        std::filesystem::remove_all(FileKeychain::defaultFolder() + ".unreadable");
         delete TrafficInspectorStore::sharedIfCreated();
         CertificateAuthority& authority = CertificateAuthority::shared();
         ASSERT_TRUE(authority.createAuthority("zentrol-test"));
         ASSERT_TRUE(authority.trustAuthority());
         const std::string earlier = *authority.installedCertificate();
-        const std::string item = itemOf(damage.key);
+        const std::string publicCopy = test::readFile(authority.publicCopyPath());
+        ASSERT_EQ(publicCopy, earlier) << "the copy devices are given";
+        const std::string item = damage.store ? FileKeychain::defaultFolder() : itemOf(damage.key);
         ASSERT_FALSE(item.empty());
         damage.apply(item);
-        const std::string damagedBytes = damage.link ? std::string() : test::readFile(item);
+        const std::string damagedBytes = damage.link || damage.pipe || damage.folder ? std::string() : test::readFile(item);
         const std::string keptAs = item + ".unreadable";
+        std::optional<test::PipeWaitWatch> pipeWatch;
+        if (damage.pipe) pipeWatch.emplace(std::vector<std::string>{item, keptAs});
         const std::string sentence = "Zentrol couldn’t read its certificate and is tunnelling HTTPS untouched. It was "
                                      "kept as “" + keptAs + "”.";
 
@@ -191,8 +228,15 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
         if (damage.link) {
             std::error_code error;
             EXPECT_EQ(std::filesystem::read_symlink(keptAs, error), "/nowhere/zentrol-key");
+        } else if (damage.pipe) {
+            EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(keptAs)));
+        } else if (damage.folder) {
+            EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(keptAs)));
         } else {
             EXPECT_EQ(test::readFile(keptAs), damagedBytes);
+        }
+        if (pipeWatch) {
+            EXPECT_FALSE(pipeWatch->someoneWaited()) << "it waited on the pipe in the item's place";
         }
         if (std::string_view(damage.name) == "key, garbage") {
             const test::LookChecks inTheApp{.settleFirst = true, .inAppAppearance = true};
@@ -207,7 +251,7 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
 
         // Create Certificate asks first; cancelled, nothing is made.
         const auto answer = [&](bool create, QString* title, QString* text) {
-            QTimer::singleShot(0, [=] {
+            QTimer::singleShot(0, launched.window, [=] {
                 auto* box = test::openAlert();
                 if (!box) return;
                 *title = box->title();
@@ -228,36 +272,66 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
         EXPECT_EQ(launched.app ? TrafficInspectorStore::shared().readiness() : DecryptionReadiness::ready,
                   DecryptionReadiness::noCertificate)
             << "cancelled: no new certificate";
+        EXPECT_EQ(test::readFile(authority.publicCopyPath()), publicCopy) << "cancelled: nothing deleted";
 
         answer(true, &title, &text);
         QTest::mouseClick(guide->createButton(), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return TrafficInspectorStore::shared().readiness() != DecryptionReadiness::noCertificate; }));
         EXPECT_NE(authority.installedCertificate(), earlier) << "a new certificate";
+        EXPECT_EQ(test::readFile(authority.publicCopyPath()), authority.installedCertificate().value_or(""))
+            << "its copy in the place of the one it replaced";
         EXPECT_FALSE(guide->damageText()->isVisibleTo(guide)) << "said until the new one is made";
         EXPECT_TRUE(std::filesystem::is_symlink(keptAs) || std::filesystem::exists(keptAs)) << "the damaged item stays";
         tools->close();
     }
 }
 
-// The rules file as a link to nothing: kept as it is, said in the inspector,
-// and the default rules used; editing the rules writes a new file beside it.
-TEST_F(StoredInspectorDamage, ARulesFileThatLinksToNothingIsKeptAndSaid)
+// The rules file as a link to nothing, a pipe or a folder: kept as it is,
+// said in the inspector, and the default rules used; editing the rules
+// writes a new file beside it.
+TEST_F(StoredInspectorDamage, ARulesFileThatIsNoFileIsKeptAndSaid)
 {
-    delete TrafficInspectorStore::sharedIfCreated();
-    const std::string folder = CertificateAuthority::shared().inspectorFolder();
-    const std::string rules = folder + "/rules.json";
-    ASSERT_TRUE(AtomicFile::createDirectories(folder, 0700));
-    std::filesystem::remove(rules);
-    std::filesystem::create_symlink("/nowhere/zentrol-rules.json", rules);
-    LaunchedInspector launched;
-    ASSERT_TRUE(launched.inspector);
-    const std::string sentence = "Zentrol couldn’t read its inspector rules and is using the default rules. Couldn’t "
-                                 "open “" + rules + "”: it is a link to something that isn’t there. It was kept as "
-                                 "“rules.json.unreadable”.";
-    EXPECT_TRUE(waitFor([&] { return launched.bannerText() == sentence; })) << launched.bannerText();
-    std::error_code error;
-    EXPECT_EQ(std::filesystem::read_symlink(rules + ".unreadable", error), "/nowhere/zentrol-rules.json");
-    EXPECT_EQ(TrafficInspectorStore::shared().rules(), ProxyRuleSet{});
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> apply;
+        std::string operation, why;  // "Couldn’t OPERATION “…”: WHY."
+        std::function<bool(const std::string& kept)> keptAsItWas;
+    };
+    const std::vector<Case> cases{
+        {"a link to nothing",
+         [](const std::string& p) { std::filesystem::create_symlink("/nowhere/zentrol-rules.json", p); },
+         "open", "it is a link to something that isn’t there",
+         [](const std::string& kept) {
+             std::error_code error;
+             return std::filesystem::read_symlink(kept, error) == "/nowhere/zentrol-rules.json";
+         }},
+        {"a pipe in its place", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "read", "it isn’t a regular file",
+         [](const std::string& kept) { return std::filesystem::is_fifo(std::filesystem::symlink_status(kept)); }},
+        {"a folder in its place", [](const std::string& p) { std::filesystem::create_directory(p); }, "read",
+         "Is a directory",
+         [](const std::string& kept) { return std::filesystem::is_directory(std::filesystem::symlink_status(kept)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete TrafficInspectorStore::sharedIfCreated();
+        const std::string folder = CertificateAuthority::shared().inspectorFolder();
+        const std::string rules = folder + "/rules.json";
+        ASSERT_TRUE(AtomicFile::createDirectories(folder, 0700));
+        std::filesystem::remove_all(rules);
+        std::filesystem::remove_all(rules + ".unreadable");
+        c.apply(rules);
+        const test::PipeWaitWatch pipeWatch({rules, rules + ".unreadable"});
+        LaunchedInspector launched;
+        ASSERT_TRUE(launched.inspector);
+        const std::string sentence = "Zentrol couldn’t read its inspector rules and is using the default rules. "
+                                     "Couldn’t " + c.operation + " “" + rules + "”: " + c.why +
+                                     ". It was kept as “rules.json.unreadable”.";
+        EXPECT_TRUE(waitFor([&] { return launched.bannerText() == sentence; })) << launched.bannerText();
+        EXPECT_TRUE(c.keptAsItWas(rules + ".unreadable"));
+        EXPECT_EQ(TrafficInspectorStore::shared().rules(), ProxyRuleSet{});
+        EXPECT_FALSE(pipeWatch.someoneWaited()) << "it waited on the pipe in the file's place";
+    }
 }
 
 }  // namespace

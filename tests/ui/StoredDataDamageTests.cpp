@@ -1,8 +1,10 @@
 // The whole application object in this process with a home the app wrote,
 // one stored file or value damaged in turn (garbage, half a file, binary
-// bytes, a folder in its place): the damaged bytes stay under the home, the
-// app says so in one sentence where the user meets it, the other files keep
-// what they held, and the app works on. Set ZENTROL_UI_SNAPSHOT_DIR to keep
+// bytes, a folder, a link to nothing or a pipe in its place): the damaged
+// bytes stay under the home, the app says so in one sentence where the user
+// meets it, the other files keep what they held, the caches it can rebuild
+// are made again beside what was kept, and the app works on. A case whose
+// app waits on a pipe fails after a while rather than hanging. Set ZENTROL_UI_SNAPSHOT_DIR to keep
 // the images of the Overview's banner.
 #include <gtest/gtest.h>
 
@@ -15,11 +17,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
+
+#include <nlohmann/json.hpp>
 
 #include "Zentrol/Alerts/AlertLogStore.h"
 #include "Zentrol/Alerts/AlertNotifier.h"
@@ -49,7 +54,9 @@
 #include "core/widget/WidgetSnapshotFile.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "platform/linux/LinuxToolRunner.h"
+#include "platform/linux/DesktopEntryRegistration.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "platform/linux/ProcessStartTime.h"
 #include "tests/support/TableToolRunner.h"
 #include "tests/support/ReachableCopies.h"
 #include "tests/support/TestSupport.h"
@@ -59,10 +66,11 @@
 namespace zentrol {
 namespace {
 
-// The first bytes of a file; empty when it can't be read.
+// The bytes of a file; empty when it can't be read or is no file (never
+// waiting on a pipe).
 std::string bytesOf(const std::string& path)
 {
-    const auto read = AtomicFile::read(path);
+    const auto read = AtomicFile::readStored(path);
     return read ? read->bytes : std::string();
 }
 
@@ -91,7 +99,10 @@ struct WrittenHome {
     std::string settings = ZentrolPaths::settingsFile();
     std::string history = ZentrolPaths::timelineFile();
     std::string alerts = AlertLogStore::defaultPath();
-    std::string historyBytes, alertBytes;
+    // The caches it makes again: its desktop entry and this boot's start.
+    std::string desktopEntry = DesktopEntryRegistration::entryPath(ZentrolPaths::dataHome());
+    std::string bootTime = ZentrolPaths::bootTimeFile();
+    std::string historyBytes, alertBytes, entryBytes, bootTimeBytes;
 
     WrittenHome()
     {
@@ -113,7 +124,19 @@ struct WrittenHome {
                      *AlertLog::encodeLine(loggedAlert(now.addingTimeInterval(-1800), "Safari"));
         test::writeFile(alerts, alertBytes);
         ::chmod(alerts.c_str(), 0600);
+        entryBytes = DesktopEntryRegistration::entryText(QCoreApplication::applicationFilePath().toStdString());
+        test::writeFile(desktopEntry, entryBytes);
+        ProcessStartTime written;
+        written.keepBootTimeIn(bootTime);
+        (void)written.bootTime();
+        bootTimeBytes = bytesOf(bootTime);
     }
+};
+
+// The app keeps its boot time where main() says, for as long as it runs.
+struct BootTimeKept {
+    BootTimeKept() { ProcessStartTime::shared().keepBootTimeIn(ZentrolPaths::bootTimeFile()); }
+    ~BootTimeKept() { ProcessStartTime::shared().keepBootTimeIn({}); }
 };
 
 struct Damage {
@@ -282,9 +305,12 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
                                          : file.sentence(keptAs, damage.partly);
 
         StoredDataNotices::shared().reset();
+        std::optional<test::PipeWaitWatch> pipeWatch;
+        if (damage.pipe) pipeWatch.emplace(std::vector<std::string>{path, keptAs});
         AppInstance instance;
         ASSERT_TRUE(instance.listen());
         {
+            const BootTimeKept bootTimeKept;
             ZentrolApp app({{}, {}, false});
             app.launch(instance);
             ASSERT_TRUE(test::waitUntil([&] { return shownMainWindow(app) && shownMainWindow(app)->isVisible(); }));
@@ -337,6 +363,18 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
             if (file.path != &WrittenHome::alerts) {
                 EXPECT_TRUE(bytesOf(written.alerts).starts_with(written.alertBytes));
             }
+            // The caches are made again beside what was kept, or stay as they were.
+            EXPECT_EQ(bytesOf(written.desktopEntry), written.entryBytes);
+            if (file.path == &WrittenHome::bootTime) {
+                const auto json = nlohmann::json::parse(bytesOf(written.bootTime), nullptr, false);
+                EXPECT_TRUE(json.is_object() && json.contains("bootID") && json.contains("bootTime"));
+            } else {
+                EXPECT_EQ(bytesOf(written.bootTime), written.bootTimeBytes);
+            }
+
+            if (pipeWatch) {
+                EXPECT_FALSE(pipeWatch->someoneWaited()) << "it waited on the pipe in the file's place";
+            }
 
             if (std::string_view(damage.name) == "garbage" && file.path != &WrittenHome::alerts) {
                 // The section as the user finds it, in the app's light and dark appearance, at 1x and 2x.
@@ -375,6 +413,16 @@ INSTANTIATE_TEST_SUITE_P(
                                         "read. The whole file was kept as “" + kept + "”."
                                       : "Zentrol couldn’t read its alert log and is starting a new one. It was kept as “" +
                                             kept + "”.";
+                    }},
+        DamagedFile{"DesktopEntry", &WrittenHome::desktopEntry,
+                    [](const std::string& kept, bool) {
+                        return "Zentrol couldn’t read its desktop entry and is writing a new one. It was kept as “" +
+                               kept + "”.";
+                    }},
+        DamagedFile{"BootTime", &WrittenHome::bootTime,
+                    [](const std::string& kept, bool) {
+                        return "Zentrol couldn’t read its record of when the computer started and is recording it "
+                               "again. It was kept as “" + kept + "”.";
                     }}),
     [](const ::testing::TestParamInfo<DamagedFile>& info) { return std::string(info.param.name); });
 
@@ -398,6 +446,8 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
         const std::string sentence = "Zentrol couldn’t read its widget snapshot and is writing a new one from the live "
                                      "readings. It was kept as “" + path + ".unreadable”.";
         StoredDataNotices::shared().reset();
+        std::optional<test::PipeWaitWatch> pipeWatch;
+        if (damage.pipe) pipeWatch.emplace(std::vector<std::string>{path, path + ".unreadable"});
         AppInstance instance;
         ASSERT_TRUE(instance.listen());
         {
@@ -416,6 +466,9 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
                 EXPECT_EQ(bytesOf(path + ".unreadable/inside"), "a file of the folder");
             } else {
                 EXPECT_EQ(bytesOf(path + ".unreadable"), damagedBytes);
+            }
+            if (pipeWatch) {
+                EXPECT_FALSE(pipeWatch->someoneWaited()) << "it waited on the pipe in the file's place";
             }
         }
     }
@@ -542,6 +595,89 @@ TEST(StoredDataDamageWithOnlyTheTray, TheSettingsFileIsSaidWithOrWithoutAProxyJo
                 if (damage.link) {
                     std::error_code error;
                     EXPECT_EQ(std::filesystem::read_symlink(written.settings + ".unreadable", error), movedAway);
+                }
+            }
+            QThreadPool::globalInstance()->waitForDone();
+            SystemProxyLaunchRecovery::resetForTesting();
+        }
+    }
+    delete TrafficInspectorStore::sharedIfCreated();
+}
+
+// The record of the proxy settings a capture changed, left by a run that
+// ended without putting them back, can't be read: the launch's recovery keeps
+// it aside and says so where the user will see it, with the window (the
+// Overview) or with only the tray (one notification), naming what to check.
+TEST(StoredDataDamageWithOnlyTheTray, ADamagedProxyJournalIsSaidAtEveryLaunchNamingWhatToCheck)
+{
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    (void)HalvoraThemeStore::shared();
+    NotificationDesktop desktop(QStringLiteral("journal-damage-notification-server"));
+    ASSERT_TRUE(desktop.serving);
+    test::NotificationServiceStandIn& server = desktop.server;
+    test::ScopedZentrolHome authorityHome;
+    (void)CertificateAuthority::shared();
+    for (const Damage& damage : damages()) {
+        if (damage.settingsOnly) continue;
+        if (!runsHere(damage)) continue;
+        for (const bool atLogin : {true, false}) {
+            SCOPED_TRACE(std::string(damage.name) + (atLogin ? ", only the tray" : ", with the window"));
+            test::ScopedZentrolHome home;
+            const WrittenHome written;
+            delete TrafficInspectorStore::sharedIfCreated();
+            test::TableToolRunner tools;
+            SystemProxyController proxies(tools, ToolTable(home.path() + "/no-tools"),
+                                          CertificateAuthority::defaultInspectorFolder());
+            ASSERT_TRUE(AtomicFile::createDirectories(CertificateAuthority::defaultInspectorFolder(), 0700));
+            ASSERT_TRUE(SystemProxyJournal(SystemClock::shared().now(), "127.0.0.1", 9093, {}).write(proxies.journalPath()));
+            damage.apply(proxies.journalPath());
+            const std::string damagedBytes = damage.folder || damage.pipe ? std::string() : bytesOf(proxies.journalPath());
+            const std::string keptAs = proxies.journalPath() + ".unreadable";
+            const std::string sentence =
+                "Zentrol couldn’t read its record of your earlier proxy settings and is restoring nothing from it. "
+                "Check your desktop’s proxy settings: they may still send your web traffic to Zentrol’s proxy, which "
+                "isn’t running. It was kept as “" + keptAs + "”.";
+
+            StoredDataNotices::shared().reset();
+            server.sent.clear();
+            std::optional<test::PipeWaitWatch> pipeWatch;
+            if (damage.pipe) pipeWatch.emplace(std::vector<std::string>{proxies.journalPath(), keptAs});
+            SystemProxyLaunchRecovery::resetForTesting();
+            SystemProxyLaunchRecovery::recoverAtLaunch({"Zentrol"}, proxies, nullptr);
+            AppInstance instance;
+            ASSERT_TRUE(instance.listen());
+            {
+                std::unique_ptr<ZentrolApp> launched;
+                if (atLogin) {
+                    launched = launchedAtLogin(instance, desktop.bus);
+                    EXPECT_TRUE(test::waitUntil([&] { return told(server, sentence) > 0; }, 30000)) << sentence;
+                    launched->windows().openWindow(AppWindows::mainID);
+                } else {
+                    launched = std::make_unique<ZentrolApp>(ZentrolApp::Options{{}, {}, false});
+                    launched->launch(instance);
+                }
+                ZentrolApp& app = *launched;
+                app.navigation().setSection(ZentrolSection::overview);
+                EXPECT_TRUE(test::waitUntil([&] { return bannerSays(app, "storedDataBanner", sentence); }, 30000))
+                    << sentence << "\nshown: "
+                    << (banner(app, "storedDataBanner")
+                            ? banner(app, "storedDataBanner")->sentences().join("|").toStdString()
+                            : "no banner");
+                EXPECT_EQ(told(server, sentence), atLogin ? 1 : 0) << "said once, where the user meets it";
+                if (damage.link) {
+                    std::error_code error;
+                    EXPECT_EQ(std::filesystem::read_symlink(keptAs, error), movedAway);
+                } else if (damage.pipe) {
+                    EXPECT_TRUE(isPipe(keptAs));
+                } else if (damage.folder) {
+                    EXPECT_EQ(bytesOf(keptAs + "/inside"), "a file of the folder");
+                } else {
+                    EXPECT_EQ(bytesOf(keptAs), damagedBytes);
+                }
+                EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(proxies.journalPath())))
+                    << "nothing written in its place";
+                if (pipeWatch) {
+                    EXPECT_FALSE(pipeWatch->someoneWaited()) << "it waited on the pipe in the file's place";
                 }
             }
             QThreadPool::globalInstance()->waitForDone();

@@ -259,10 +259,15 @@ TEST(TimelineStore, FailedAppendLeavesASoundFile)
 
     EXPECT_EQ(fileSize(path), 61) << "the torn record is cut back off";
     EXPECT_EQ(store.samples().size(), 2u) << "the history in memory keeps it";
+    EXPECT_EQ(store.notSaved(), "Zentrol couldn’t save its history: couldn’t append to “" + path +
+                                    "”: File too large. What it records now is kept until Zentrol quits.");
     store.append(sampleAt(utc(2025, 3, 4, 10, 0, 10), 5));
-    EXPECT_EQ(TimelineCodec::decode(test::readFile(path)).samples.size(), 2u);
-    store.rewrite();
-    EXPECT_EQ(TimelineCodec::decode(test::readFile(path)).samples.size(), 3u) << "a rewrite catches the file up";
+    EXPECT_EQ(TimelineCodec::decode(test::readFile(path)).samples.size(), 3u)
+        << "the next write that goes through catches the file up";
+    EXPECT_EQ(store.notSaved(), std::nullopt);
+    const auto caughtUp = fileSize(path);
+    store.append(sampleAt(utc(2025, 3, 4, 10, 0, 15), 5));
+    EXPECT_EQ(fileSize(path), caughtUp + (caughtUp - 61) / 2) << "then appended to again, record by record";
 }
 
 TEST(TimelineStore, NearestRecords)

@@ -1,0 +1,210 @@
+// The built app started at login, with no window, while one of the files it
+// reads at launch holds something else: a pipe no writer feeds, a link to
+// nothing, a folder or bytes it can't read. It never waits on any of them:
+// the one notification says what was kept where, the file is made again
+// beside it when it is one Zentrol can rebuild, and a SIGTERM ends the app.
+// The login item, the user's choice, is only read at launch and left as it
+// is; turning it on keeps what stood there beside the new one.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QDBusConnection>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Zentrol/App/AppInstance.h"
+#include "Zentrol/App/ZentrolOnboarding.h"
+#include "platform/linux/DesktopEntryRegistration.h"
+#include "platform/linux/PlistSettingsStore.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/PrivateBus.h"
+
+namespace zentrol::storedatlogin {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString loginLaunchedApp() { return QString::fromLatin1(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/Zentrol"; }
+
+std::string placeBytes(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error) ? test::readFile(path) : std::string();
+}
+
+struct Place {
+    const char* name;
+    std::string relative;  // under the home
+    // The sentence for the place kept as `kept`; none for a file only read,
+    // which stays where it is.
+    std::function<std::string(const std::string& kept)> sentence;
+    // What a sound one holds, written before the damage.
+    std::string sound;
+    // Whether what is there after launch is a sound one again.
+    std::function<bool(const std::string& bytes)> rebuilt;
+};
+
+struct Damage {
+    const char* name;
+    std::function<void(const std::string& path)> apply;
+    std::function<bool(const std::string& kept)> keptAsItWas;
+};
+
+const std::vector<Damage>& placeDamages()
+{
+    static const std::vector<Damage> all{
+        {"a pipe in its place", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         [](const std::string& kept) {
+             struct stat st{};
+             return ::lstat(kept.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+         }},
+        {"a link to nothing", [](const std::string& p) { fs::create_symlink("/nowhere/zentrol-moved-away", p); },
+         [](const std::string& kept) {
+             std::error_code error;
+             return fs::read_symlink(kept, error) == "/nowhere/zentrol-moved-away";
+         }},
+        {"a folder in its place",
+         [](const std::string& p) {
+             fs::create_directory(p);
+             test::writeFile(p + "/inside", "a file of the folder");
+         },
+         [](const std::string& kept) { return placeBytes(kept + "/inside") == "a file of the folder"; }},
+        {"garbage", [](const std::string& p) { test::writeFile(p, "this is not what Zentrol wrote\n"); },
+         [](const std::string& kept) { return placeBytes(kept) == "this is not what Zentrol wrote\n"; }},
+    };
+    return all;
+}
+
+class NoticeService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList titles, bodies;
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
+                const QVariantMap&, int)
+    {
+        titles << summary;
+        bodies << body;
+        return static_cast<uint>(titles.size());
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("actions")}; }
+};
+
+TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
+{
+    if (!fs::exists(loginLaunchedApp().toStdString())) GTEST_SKIP() << "the app isn't built";
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    auto serviceBus = QDBusConnection::connectToBus(bus.address(), "stored-file-notices");
+    NoticeService service;
+    ASSERT_TRUE(test::serveNotifications(serviceBus, service));
+
+    const std::string app = loginLaunchedApp().toStdString();
+    const std::vector<Place> places{
+        {"the boot time", "data/Zentrol/boot-time.json",
+         [](const std::string& kept) {
+             return "Zentrol couldn’t read its record of when the computer started and is recording it again. It was "
+                    "kept as “" + kept + "”.";
+         },
+         {},
+         [](const std::string& bytes) {
+             const auto json = nlohmann::json::parse(bytes, nullptr, false);
+             return json.is_object() && json.contains("bootID") && json.contains("bootTime");
+         }},
+        {"the desktop entry", "data/applications/com.halvora.zentrol.desktop",
+         [](const std::string& kept) {
+             return "Zentrol couldn’t read its desktop entry and is writing a new one. It was kept as “" + kept + "”.";
+         },
+         DesktopEntryRegistration::entryText(app),
+         [app](const std::string& bytes) { return bytes == DesktopEntryRegistration::entryText(app); }},
+        {"the update journal", "data/Zentrol/Updates/install.json",
+         [](const std::string& kept) {
+             return "Zentrol couldn’t read its record of an update being installed and is keeping the version that "
+                    "is installed now. It was kept as “" + kept + "”.";
+         },
+         {},
+         [](const std::string& bytes) { return bytes.empty(); }},
+        {"the login item", "config/autostart/com.halvora.zentrol.desktop", {}, {}, {}},
+    };
+    for (const Place& place : places) {
+        for (const Damage& damage : placeDamages()) {
+            SCOPED_TRACE(std::string(place.name) + ", " + damage.name);
+            test::TempDir dir;
+            const std::string home = dir.file("home");
+            const std::string path = home + "/" + place.relative;
+            fs::create_directories(fs::path(path).parent_path());
+            {
+                // Used before: no welcome.
+                PlistSettingsStore settings(home + "/config/Zentrol/com.halvora.zentrol.plist");
+                (void)settings.setBool(OnboardingWindowHost::defaultsKey, true);
+            }
+            damage.apply(path);
+            const std::string kept = place.sentence ? path + ".unreadable" : path;
+            const QString sentence = place.sentence ? QString::fromStdString(place.sentence(kept)) : QString();
+            service.titles.clear();
+            service.bodies.clear();
+
+            QProcess zentrol;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("ZENTROL_HOME", QString::fromStdString(home));
+            environment.insert("QT_QPA_PLATFORM", "offscreen");
+            environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+            zentrol.setProcessEnvironment(environment);
+            zentrol.setProcessChannelMode(QProcess::MergedChannels);
+            zentrol.start(loginLaunchedApp(), {QStringLiteral("--launched-at-login")});
+            ASSERT_TRUE(zentrol.waitForStarted(10000));
+
+            if (place.sentence) {
+                // A minute at the most: one that waits on the file fails here.
+                const bool said = test::waitOnBus(
+                    [&] { return service.bodies.contains(sentence) || zentrol.state() != QProcess::Running; }, 6'000);
+                EXPECT_TRUE(said && service.bodies.contains(sentence))
+                    << sentence.toStdString() << "\nposted: " << service.bodies.join(" / ").toStdString() << "\n"
+                    << zentrol.readAll().toStdString();
+                EXPECT_EQ(service.bodies.count(sentence), 1) << "said once";
+                if (const auto at = service.bodies.indexOf(sentence); at >= 0) {
+                    EXPECT_EQ(service.titles[at], "Zentrol couldn’t read some of its data");
+                }
+                EXPECT_TRUE(place.rebuilt(placeBytes(path))) << "made again beside what was kept, where Zentrol can";
+            } else {
+                // Up and answering on its instance socket, as a second launch would find it.
+                const QByteArray saved = qgetenv("ZENTROL_HOME");
+                qputenv("ZENTROL_HOME", QByteArray::fromStdString(home));
+                bool answered = false;
+                for (int i = 0; i < 60 && !answered && zentrol.state() == QProcess::Running; ++i) {
+                    answered = !AppInstance::ask(QJsonObject{{"action", "nothing"}}, 1000).isEmpty();
+                    if (!answered) test::waitOnBus([] { return false; }, 10);
+                }
+                qputenv("ZENTROL_HOME", saved);
+                EXPECT_TRUE(answered) << zentrol.readAll().toStdString();
+            }
+            EXPECT_TRUE(damage.keptAsItWas(kept)) << "kept as it was";
+
+            zentrol.terminate();
+            EXPECT_TRUE(zentrol.waitForFinished(15000)) << "a SIGTERM ends it";
+            if (zentrol.state() != QProcess::NotRunning) {
+                zentrol.kill();
+                zentrol.waitForFinished(5000);
+            }
+            EXPECT_EQ(zentrol.exitStatus(), QProcess::NormalExit);
+        }
+    }
+    QDBusConnection::disconnectFromBus("stored-file-notices");
+}
+
+}  // namespace
+}  // namespace zentrol::storedatlogin
+
+#include "StoredFileDamageAtLoginTests.moc"

@@ -1,0 +1,357 @@
+// What the composed app writes when the user changes something: a settings
+// file or history it can't write (a full or read-only disk of its own, which
+// the test mounts) is said once where the user meets it and again only after
+// a write went through in between, while the file on disk stays whole; and a
+// settings file that is the user's own link to a file elsewhere stays a link
+// whose target takes the change. Set ZENTROL_UI_SNAPSHOT_DIR to keep the
+// settings window's images.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "Zentrol/App/AppInstance.h"
+#include "Zentrol/App/ZentrolApp.h"
+#include "Zentrol/App/ZentrolOnboarding.h"
+#include "Zentrol/Live/AppWindows.h"
+#include "Zentrol/Live/StoredDataNotices.h"
+#include "Zentrol/Live/TimelineModel.h"
+#include "Zentrol/Live/ZentrolNavigation.h"
+#include "Zentrol/MainWindow/MainWindow.h"
+#include "Zentrol/Settings/SettingsWindow.h"
+#include "Zentrol/Views/StoredDataBanner.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/Clock.h"
+#include "core/common/SettingsKeys.h"
+#include "core/common/ZentrolPaths.h"
+#include "core/health/EnergyGuardPolicy.h"
+#include "core/history/TimelineCodec.h"
+#include "halvora/HalvoraThemeStore.h"
+#include "halvora/HalvoraToggle.h"
+#include "platform/linux/PlistSettingsStore.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/PrivateBus.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace zentrol::storedwrites {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string writtenBytes(const std::string& path)
+{
+    const auto read = AtomicFile::readStored(path);
+    return read ? read->bytes : std::string();
+}
+
+// The app launched with its window and its settings window open on General.
+struct LaunchedWithSettings {
+    AppInstance instance;
+    std::unique_ptr<ZentrolApp> app;
+    SettingsWindow* settings = nullptr;
+    HalvoraToggle* energy = nullptr;
+
+    LaunchedWithSettings()
+    {
+        StoredDataNotices::shared().reset();
+        if (!instance.listen()) return;
+        app = std::make_unique<ZentrolApp>(ZentrolApp::Options{{}, {}, false});
+        app->launch(instance);
+        if (!test::waitUntil([&] { return main() && main()->isVisible(); })) return;
+        app->navigation().setSection(ZentrolSection::overview);
+        app->windows().openSettings();
+        settings = qobject_cast<SettingsWindow*>(app->windows().window(AppWindows::settingsID));
+        if (!settings) return;
+        settings->select(SettingsWindow::Tab::general);
+        // The History section exists from here on, its banner with it.
+        app->navigation().setSection(ZentrolSection::timeline);
+        QCoreApplication::processEvents();
+        app->navigation().setSection(ZentrolSection::overview);
+        for (auto* toggle : settings->findChildren<HalvoraToggle*>())
+            if (toggle->text() == "Sample less on Low Power Mode") energy = toggle;
+    }
+    ~LaunchedWithSettings()
+    {
+        app.reset();
+        OnboardingWindowHost::shared().finish();
+    }
+
+    MainWindow* main() const { return qobject_cast<MainWindow*>(app->windows().window(AppWindows::mainID)); }
+
+    // The change as the user makes it.
+    void toggleEnergy() const
+    {
+        QTest::mouseClick(energy, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
+    QStringList said(const QWidget* window, const char* name) const
+    {
+        const auto* banner = window ? window->findChild<StoredDataBanner*>(QString::fromLatin1(name)) : nullptr;
+        return banner && banner->isVisibleTo(banner->window()) ? banner->sentences() : QStringList();
+    }
+    QStringList inSettings() const { return said(settings, "settingsNotSavedBanner"); }
+    QStringList inOverview() const { return said(main(), "storedDataBanner"); }
+    // The History section's banner, made when the section was first shown.
+    QStringList inHistory() const
+    {
+        const auto* banner = main() ? main()->findChild<StoredDataBanner*>(QStringLiteral("historyDamageBanner")) : nullptr;
+        return banner ? banner->sentences() : QStringList();
+    }
+};
+
+// A small file system of its own under the home, which the test can fill
+// and make read-only: a tmpfs, which only root may mount.
+class OwnFileSystem {
+public:
+    explicit OwnFileSystem(const std::string& at) : at_(at)
+    {
+        if (::mount("zentrol-test", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m,mode=0700") == 0)
+            mounted_ = true;
+        else
+            error_ = std::strerror(errno);
+    }
+    ~OwnFileSystem()
+    {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& error() const { return error_; }
+
+    // Fills it to the last byte.
+    void fill() const
+    {
+        std::ofstream filler(at_ + "/filler", std::ios::binary | std::ios::app);
+        const std::string block(4096, 'z');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+        // The last partial block, a byte at a time.
+        std::ofstream tail(at_ + "/filler", std::ios::binary | std::ios::app);
+        while (tail.put('z') && tail.flush()) {
+        }
+    }
+    void empty() const { fs::remove(at_ + "/filler"); }
+    bool makeReadOnly(bool readOnly) const
+    {
+        return ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0),
+                       "size=8m,mode=0700") == 0;
+    }
+
+private:
+    std::string at_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+size_t historySamples(const std::string& history) { return TimelineCodec::decode(writtenBytes(history)).samples.size(); }
+
+class StoredFileWrites : public ::testing::Test {
+protected:
+    void SetUp() override { (void)HalvoraThemeStore::shared(); }
+};
+
+TEST_F(StoredFileWrites, AChangeThatCantBeWrittenIsSaidOnceAndAgainOnlyAfterOneWasWritten)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the test mounts a small file system of its own to fill";
+    test::ScopedZentrolHome home;
+    const OwnFileSystem disk(home.path());
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs can't be mounted here: " << disk.error();
+    const std::string settingsFile = ZentrolPaths::settingsFile();
+    const std::string history = ZentrolPaths::timelineFile();
+    {
+        PlistSettingsStore used(settingsFile);
+        (void)used.setBool(OnboardingWindowHost::defaultsKey, true);
+        (void)used.setString("zentrol.units.cpu", "perCore");
+    }
+    const std::string key(EnergyGuardPolicy::settingsKey);
+    const auto stored = [&] { return PlistSettingsStore(settingsFile).exactBool(key); };
+    const std::string settingsFolder = ZentrolPaths::folderOf(settingsFile);
+    const std::string historyFolder = ZentrolPaths::folderOf(history);
+    const auto settingsSentence = [&](const char* why) {
+        return QString::fromStdString("Zentrol couldn’t save its settings: the disk that holds “" + settingsFolder +
+                                      "” is " + why + ". Your changes apply until Zentrol quits.");
+    };
+    // The history is appended to within the page it ends in, which a full
+    // tmpfs still has room for: its failure comes with the read-only disk.
+    const QString historySentence = QString::fromStdString(
+        "Zentrol couldn’t save its history: the disk that holds “" + historyFolder +
+        "” is read-only. What it records now is kept until Zentrol quits.");
+
+    LaunchedWithSettings launched;
+    ASSERT_TRUE(launched.energy) << "the settings window's General pane";
+    ZentrolApp& app = *launched.app;
+    ASSERT_TRUE(test::waitUntil([&] { return historySamples(history) > 0; }, 60000)) << "history is recorded";
+
+    // The disk fills: the change applies, is said in the settings window and
+    // the Overview, and the file stays whole as it was.
+    const std::string before = writtenBytes(settingsFile);
+    disk.fill();
+    launched.toggleEnergy();
+    EXPECT_EQ(app.settings().exactBool(key), false) << "the change applies until Zentrol quits";
+    EXPECT_TRUE(test::waitUntil([&] { return launched.inSettings() == QStringList{settingsSentence("full")}; }))
+        << launched.inSettings().join("|").toStdString();
+    EXPECT_TRUE(launched.inOverview().contains(settingsSentence("full")));
+    EXPECT_EQ(writtenBytes(settingsFile), before) << "the file stays whole";
+    if (std::getenv("ZENTROL_UI_SNAPSHOT_DIR")) {
+        test::renderLooks(launched.settings, "settings-not-saved", test::LookChecks{.settleFirst = true, .inAppAppearance = true});
+    }
+
+    // A second change that fails is not said again.
+    launched.toggleEnergy();
+    launched.toggleEnergy();
+    QTest::qWait(50);
+    EXPECT_EQ(launched.inSettings(), QStringList{settingsSentence("full")});
+    EXPECT_EQ(launched.inOverview().count(settingsSentence("full")), 1);
+
+    // Room again: the next change writes every one, and the sentence goes.
+    disk.empty();
+    launched.toggleEnergy();
+    EXPECT_EQ(stored(), true) << "written with what came before";
+    EXPECT_EQ(PlistSettingsStore(settingsFile).stringValue("zentrol.units.cpu"), "perCore");
+    EXPECT_TRUE(test::waitUntil([&] { return launched.inSettings().isEmpty(); }));
+    EXPECT_FALSE(launched.inOverview().contains(settingsSentence("full")));
+
+    // Full again after a write went through: said again.
+    disk.fill();
+    launched.toggleEnergy();
+    EXPECT_TRUE(test::waitUntil([&] { return launched.inSettings() == QStringList{settingsSentence("full")}; }))
+        << launched.inSettings().join("|").toStdString();
+    disk.empty();
+    launched.toggleEnergy();
+    EXPECT_TRUE(test::waitUntil([&] { return launched.inSettings().isEmpty(); }));
+
+    // A disk that turned read-only says so, for the settings and the history.
+    const std::string sound = writtenBytes(settingsFile);
+    ASSERT_TRUE(disk.makeReadOnly(true));
+    launched.toggleEnergy();
+    EXPECT_TRUE(test::waitUntil([&] { return launched.inSettings() == QStringList{settingsSentence("read-only")}; }))
+        << launched.inSettings().join("|").toStdString();
+    EXPECT_EQ(writtenBytes(settingsFile), sound);
+    EXPECT_TRUE(test::waitUntil([&] { return launched.inHistory().contains(historySentence); }, 60000))
+        << launched.inHistory().join("|").toStdString();
+    EXPECT_TRUE(launched.inOverview().contains(historySentence));
+    const size_t recorded = TimelineCodec::decode(writtenBytes(history)).samples.size();
+
+    // Writable again: what was recorded meanwhile reaches the file.
+    ASSERT_TRUE(disk.makeReadOnly(false));
+    launched.toggleEnergy();
+    EXPECT_TRUE(test::waitUntil([&] { return launched.inSettings().isEmpty(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !launched.inHistory().contains(historySentence); }, 60000))
+        << "the history is written again";
+    EXPECT_GT(historySamples(history), recorded + 1) << "with what was recorded while it could not be";
+}
+
+// Started at login, only the tray runs while the history is recorded: a disk
+// that turns read-only is told in one notification, not again while it
+// lasts, and again once a write went through in between.
+TEST_F(StoredFileWrites, WithOnlyTheTrayAHistoryThatCantBeWrittenIsOneNotificationUntilOneWasWritten)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the test mounts a small file system of its own";
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    test::ScopedZentrolHome home;
+    const OwnFileSystem disk(home.path());
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs can't be mounted here: " << disk.error();
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    const QString serverName = QStringLiteral("history-not-saved-notifications");
+    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address(), serverName);
+    test::NotificationServiceStandIn server;
+    ASSERT_TRUE(test::serveNotifications(serverBus, server));
+    const std::string history = ZentrolPaths::timelineFile();
+    {
+        PlistSettingsStore used(ZentrolPaths::settingsFile());
+        (void)used.setBool(OnboardingWindowHost::defaultsKey, true);
+    }
+    const QString sentence = QString::fromStdString("Zentrol couldn’t save its history: the disk that holds “" +
+                                                    ZentrolPaths::folderOf(history) +
+                                                    "” is read-only. What it records now is kept until Zentrol quits.");
+    const auto told = [&] {
+        return std::count_if(server.sent.begin(), server.sent.end(), [&](const auto& s) { return s.body == sentence; });
+    };
+
+    StoredDataNotices::shared().reset();
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    {
+        ZentrolApp::Options options{{}, {}, true};
+        options.notificationBus = bus.address().toStdString();
+        ZentrolApp app(options);
+        app.launch(instance);
+        ASSERT_TRUE(test::waitUntil([&] { return historySamples(history) > 0; }, 60000)) << "history is recorded";
+
+        ASSERT_TRUE(disk.makeReadOnly(true));
+        EXPECT_TRUE(test::waitUntil([&] { return told() == 1; }, 60000)) << sentence.toStdString();
+        if (const auto at = std::find_if(server.sent.begin(), server.sent.end(),
+                                         [&](const auto& s) { return s.body == sentence; });
+            at != server.sent.end()) {
+            EXPECT_EQ(at->summary, "Zentrol couldn’t save some of its data");
+        }
+        // Later records fail too, and say nothing more.
+        const size_t before = TimelineCodec::decode(writtenBytes(history)).samples.size();
+        const auto inMemory = [&] {
+            app.timeline().reload();
+            QCoreApplication::processEvents();
+            return app.timeline().fileBytes();
+        };
+        const int64_t atFailure = inMemory();
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return inMemory() >= atFailure + 2 * static_cast<int64_t>(TimelineCodec::sampleRecordSize); }, 60000))
+            << "two more records kept in memory";
+        EXPECT_EQ(told(), 1) << "said once while it lasts";
+
+        ASSERT_TRUE(disk.makeReadOnly(false));
+        EXPECT_TRUE(test::waitUntil([&] { return historySamples(history) > before + 1; }, 60000))
+            << "written again, with what was recorded meanwhile";
+        ASSERT_TRUE(disk.makeReadOnly(true));
+        EXPECT_TRUE(test::waitUntil([&] { return told() == 2; }, 60000)) << "said again after a write went through";
+        ASSERT_TRUE(disk.makeReadOnly(false));
+    }
+    QDBusConnection::disconnectFromBus(serverName);
+}
+
+TEST_F(StoredFileWrites, ASettingsFileThatIsTheUsersOwnLinkStaysALinkWhoseTargetTakesTheChange)
+{
+    test::ScopedZentrolHome home;
+    const std::string settingsFile = ZentrolPaths::settingsFile();
+    const std::string kept = home.path() + "/dotfiles/zentrol/settings.plist";
+    ASSERT_TRUE(AtomicFile::createDirectories(ZentrolPaths::folderOf(kept), 0755));
+    {
+        PlistSettingsStore used(kept);
+        (void)used.setBool(OnboardingWindowHost::defaultsKey, true);
+        (void)used.setString("zentrol.units.cpu", "perCore");
+    }
+    ::chmod(kept.c_str(), 0644);
+    fs::remove(ZentrolPaths::folderOf(kept) + "/.settings.plist.lock");  // this test's own writes
+    ASSERT_TRUE(AtomicFile::createDirectories(ZentrolPaths::folderOf(settingsFile), 0700));
+    fs::create_symlink(kept, settingsFile);
+    const std::string key(EnergyGuardPolicy::settingsKey);
+    {
+        LaunchedWithSettings launched;
+        ASSERT_TRUE(launched.energy);
+        launched.toggleEnergy();
+        EXPECT_EQ(launched.app->settings().exactBool(key), false);
+        EXPECT_TRUE(launched.inSettings().isEmpty()) << launched.inSettings().join("|").toStdString();
+    }
+    std::error_code error;
+    EXPECT_TRUE(fs::is_symlink(settingsFile, error)) << "the link stays";
+    EXPECT_EQ(fs::read_symlink(settingsFile, error), kept);
+    const PlistSettingsStore target(kept);
+    EXPECT_EQ(target.exactBool(key), false) << "its target holds the change";
+    EXPECT_EQ(target.stringValue("zentrol.units.cpu"), "perCore") << "and what it held";
+    EXPECT_EQ(AtomicFile::modeOf(kept), 0644) << "with the mode the user gave it";
+    for (const auto& entry : fs::directory_iterator(ZentrolPaths::folderOf(kept)))
+        EXPECT_EQ(entry.path().filename(), "settings.plist") << "no temporary file left beside it";
+}
+
+}  // namespace
+}  // namespace zentrol::storedwrites
