@@ -26,6 +26,7 @@
 #include "Zentrol/Live/AppWindows.h"
 #include "Zentrol/Live/StoredDataNotices.h"
 #include "Zentrol/Live/TimelineModel.h"
+#include "Zentrol/Live/TimelineRecorder.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/Settings/SettingsWindow.h"
@@ -36,6 +37,7 @@
 #include "core/common/ZentrolPaths.h"
 #include "core/health/EnergyGuardPolicy.h"
 #include "core/history/TimelineCodec.h"
+#include "core/history/TimelineStore.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "halvora/HalvoraToggle.h"
 #include "platform/linux/PlistSettingsStore.h"
@@ -123,6 +125,7 @@ public:
     }
     ~OwnFileSystem()
     {
+        if (readOnly_) ::umount2(at_.c_str(), MNT_DETACH);
         if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
     }
     bool mounted() const { return mounted_; }
@@ -141,15 +144,30 @@ public:
         }
     }
     void empty() const { fs::remove(at_ + "/filler"); }
-    bool makeReadOnly(bool readOnly) const
+    // A read-only view laid over the file system, as a disk that turned
+    // read-only looks to every path: a remount of the file system itself is
+    // refused while the app holds a file open for writing (its instance lock).
+    bool makeReadOnly(bool readOnly)
     {
-        return ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0),
-                       "size=8m,mode=0700") == 0;
+        if (readOnly == readOnly_) return true;
+        if (!readOnly) {
+            if (::umount2(at_.c_str(), MNT_DETACH) != 0) return false;
+            readOnly_ = false;
+            return true;
+        }
+        if (::mount(at_.c_str(), at_.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+        if (::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
+            ::umount2(at_.c_str(), MNT_DETACH);
+            return false;
+        }
+        readOnly_ = true;
+        return true;
     }
 
 private:
     std::string at_;
     bool mounted_ = false;
+    bool readOnly_ = false;
     std::string error_;
 };
 
@@ -164,7 +182,7 @@ TEST_F(StoredFileWrites, AChangeThatCantBeWrittenIsSaidOnceAndAgainOnlyAfterOneW
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: the test mounts a small file system of its own to fill";
     test::ScopedZentrolHome home;
-    const OwnFileSystem disk(home.path());
+    OwnFileSystem disk(home.path());
     if (!disk.mounted()) GTEST_SKIP() << "a tmpfs can't be mounted here: " << disk.error();
     const std::string settingsFile = ZentrolPaths::settingsFile();
     const std::string history = ZentrolPaths::timelineFile();
@@ -259,7 +277,7 @@ TEST_F(StoredFileWrites, WithOnlyTheTrayAHistoryThatCantBeWrittenIsOneNotificati
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: the test mounts a small file system of its own";
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
     test::ScopedZentrolHome home;
-    const OwnFileSystem disk(home.path());
+    OwnFileSystem disk(home.path());
     if (!disk.mounted()) GTEST_SKIP() << "a tmpfs can't be mounted here: " << disk.error();
     test::PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
@@ -298,14 +316,17 @@ TEST_F(StoredFileWrites, WithOnlyTheTrayAHistoryThatCantBeWrittenIsOneNotificati
         }
         // Later records fail too, and say nothing more.
         const size_t before = TimelineCodec::decode(writtenBytes(history)).samples.size();
+        // The recorder's own count: the file no longer grows.
         const auto inMemory = [&] {
-            app.timeline().reload();
-            QCoreApplication::processEvents();
-            return app.timeline().fileBytes();
+            std::optional<size_t> held;
+            QObject context;
+            app.timeline().historyRecorder()->query([](TimelineStore& store) { return store.samples().size(); },
+                                                    &context, [&](size_t count) { held = count; });
+            test::waitUntil([&] { return held.has_value(); });
+            return held.value_or(0);
         };
-        const int64_t atFailure = inMemory();
-        EXPECT_TRUE(test::waitUntil(
-            [&] { return inMemory() >= atFailure + 2 * static_cast<int64_t>(TimelineCodec::sampleRecordSize); }, 60000))
+        const size_t atFailure = inMemory();
+        EXPECT_TRUE(test::waitUntil([&] { return inMemory() >= atFailure + 2; }, 60000))
             << "two more records kept in memory";
         EXPECT_EQ(told(), 1) << "said once while it lasts";
 
