@@ -54,6 +54,7 @@ int main(int argc, char** argv)
         else options.arguments.push_back(argument);
     }
 
+    zentrol::ZentrolApp::runOnlyCodeFromFiles();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zentrol");
     QApplication::setOrganizationDomain("halvora.com");

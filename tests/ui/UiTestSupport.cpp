@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Zentrol/App/ZentrolApp.h"
 #include "Zentrol/ProcessList/ExitedBanner.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/Views/SignalConfirmation.h"
@@ -48,6 +49,8 @@ public:
         static int argc = 1;
         static char name[] = "zentrol_ui_tests";
         static char* argv[] = {name, nullptr};
+        // As the app: the helper tests ask the built daemon as it.
+        ZentrolApp::runOnlyCodeFromFiles();
         app_ = new QApplication(argc, argv);
         SoftClock::instance().setManual(true);
     }
