@@ -7,6 +7,7 @@
 #include <QEnterEvent>
 #include <QPaintEngine>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QPainter>
 #include <QTest>
 #include <QThread>
@@ -105,6 +106,24 @@ QImage render(QWidget* widget, qreal devicePixelRatio)
     image.fill(Qt::transparent);
     widget->render(&image);
     return image;
+}
+
+QImage onScreen(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    const QImage whole = window->screen()->grabWindow(window->winId()).toImage();
+    const qreal ratio = whole.devicePixelRatio();
+    const QRect place(widget->mapTo(window, QPoint()) * ratio, widget->size() * ratio);
+    return whole.copy(place).convertToFormat(QImage::Format_RGB32);
+}
+
+bool showsItsState(QWidget* widget)
+{
+    QImage painted = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    painted.setDevicePixelRatio(1);
+    QImage shown = onScreen(widget);
+    shown.setDevicePixelRatio(1);
+    return painted == shown;
 }
 
 QString snapshotDir() { return qEnvironmentVariable("ZENTROL_UI_SNAPSHOT_DIR"); }
