@@ -39,7 +39,6 @@
 #include "halvora/HalvoraThemeStore.h"
 #include "halvora/SoftSegmented.h"
 #include "platform/linux/AnchorTrustSettings.h"
-#include "platform/linux/FileKeychain.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/trafficviews/TrafficViewsRig.h"
@@ -95,10 +94,17 @@ struct LaunchedInspector {
 
 };
 
+// The shared authority's key store: that of the home it was first used in,
+// which another suite of this program may have had.
+std::string keyStoreFolder()
+{
+    return ZentrolPaths::join(ZentrolPaths::folderOf(CertificateAuthority::shared().inspectorFolder()), "Keychain");
+}
+
 // The key store's item of the CA's key, or of its certificate.
 std::string itemOf(bool key)
 {
-    for (const auto& entry : std::filesystem::directory_iterator(FileKeychain::defaultFolder())) {
+    for (const auto& entry : std::filesystem::directory_iterator(keyStoreFolder())) {
         if (entry.path().extension() != ".item") continue;
         const auto json = nlohmann::json::parse(test::readFile(entry.path().string()), nullptr, false);
         if (json.is_discarded()) continue;
@@ -161,7 +167,7 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
             std::cout << damage.name << ": skipped: the superuser reads a mode-000 file\n";
             continue;
         }
-        std::filesystem::remove_all(FileKeychain::defaultFolder());
+        std::filesystem::remove_all(keyStoreFolder());
         delete TrafficInspectorStore::sharedIfCreated();
         CertificateAuthority& authority = CertificateAuthority::shared();
         ASSERT_TRUE(authority.createAuthority("zentrol-test"));
