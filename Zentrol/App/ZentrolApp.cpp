@@ -159,6 +159,8 @@ CommandLineToolInstaller::Choice askWhereToInstall(bool systemLinkIsForeign)
 
 }  // namespace
 
+void ZentrolApp::runOnlyCodeFromFiles() { qputenv("QT_ENABLE_REGEXP_JIT", "0"); }
+
 ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
 {
     settings_ = PlistSettingsStore::shared(ZentrolPaths::settingsFile(), options_.arguments);

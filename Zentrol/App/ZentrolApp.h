@@ -65,6 +65,12 @@ public:
     explicit ZentrolApp(Options options, QObject* parent = nullptr);
     ~ZentrolApp() override;
 
+    // Before Qt starts: this process runs only code from its files, which
+    // the helper asks of whoever it answers. Qt would compile its regular
+    // expressions to machine code in anonymous memory at their first match;
+    // they are interpreted instead.
+    static void runOnlyCodeFromFiles();
+
     // Finishes launching: answers on the single-instance channel (already
     // listening), runs the delegate's two steps, shows the main window
     // (unless a login launch keeps it closed) and routes the links given at

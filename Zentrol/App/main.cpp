@@ -86,6 +86,8 @@ int main(int argc, char** argv)
         else options.arguments.push_back(argument);
     }
 
+    zentrol::ZentrolApp::runOnlyCodeFromFiles();
+
     // One Zentrol per user and data folder. Before a display is opened, so
     // that a launch from a cron job or an ssh shell hands its links over too.
     auto lock = std::make_unique<zentrol::InstanceLock>();

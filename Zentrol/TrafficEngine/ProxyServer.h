@@ -128,7 +128,9 @@ public:
     // What was found, on the queue: before anything more goes to that
     // client, and always before its end.
     std::function<void(uint64_t clientConnection, uint16_t clientPort, const ClientName& name)> onClientNamed;
-    std::chrono::milliseconds clientNamingWait{300};  // read on the queue
+    // A look-up takes milliseconds; on a machine busy enough to starve it,
+    // a client that waits a moment longer still shows in the App column.
+    std::chrono::milliseconds clientNamingWait{2000};  // read on the queue
     // Called on the queue as each start begins, before the port is open: no
     // client of this run has connected yet.
     std::function<void()> onStarting;

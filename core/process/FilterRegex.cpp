@@ -51,9 +51,8 @@ FilterRegex::FilterRegex(std::string pattern) : pattern_(std::move(pattern)), fo
     code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern_.data()), pattern_.size(),
                           PCRE2_CASELESS | PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_NEVER_BACKSLASH_C,
                           &error, &offset, nullptr);
-    // Compiled to machine code where the platform allows; the interpreter
-    // runs otherwise. Both honour the match limit.
-    if (code_ != nullptr) pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
+    // Interpreted, never compiled to machine code: the app runs only code
+    // from its files, which the helper asks of whoever it answers.
 }
 
 FilterRegex::~FilterRegex() { pcre2_code_free(code_); }
@@ -68,8 +67,7 @@ bool FilterRegex::matches(std::string_view text) const
     const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(searched.data()), searched.size(), 0, 0, data,
                                limitedContext());
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    const bool limitHit = rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
-                          rc == PCRE2_ERROR_JIT_STACKLIMIT;
+    const bool limitHit = rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT;
     if (limitHit || elapsed.count() > slowSearchSeconds) tripped_.store(true, std::memory_order_release);
     return rc >= 0;
 }

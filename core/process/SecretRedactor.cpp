@@ -61,7 +61,8 @@ public:
         code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source), PCRE2_ZERO_TERMINATED,
                               PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | options, &error, &offset, nullptr);
         if (!code_) return;
-        pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
+        // Interpreted, never compiled to machine code: the app runs only
+        // code from its files, which the helper asks of whoever it answers.
         context_ = pcre2_match_context_create(nullptr);
         pcre2_set_match_limit(context_, matchLimit);
         pcre2_set_depth_limit(context_, depthLimit);

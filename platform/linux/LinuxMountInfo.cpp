@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxMountInfo.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/linux/ProcFiles.h"
@@ -76,6 +77,28 @@ std::vector<LinuxMountInfo::Mount> LinuxMountInfo::volumeMounts(const std::vecto
             out[it->second] = m;
     }
     return out;
+}
+
+LinuxMountInfo::Mount LinuxMountInfo::startupMount(const std::vector<Mount>& mounts, const Mount& root)
+{
+    // Mounts stacked on "/" are listed in order: the last one is seen.
+    const auto atRoot = std::find_if(mounts.rbegin(), mounts.rend(), [](const Mount& m) { return m.mountPoint == "/"; });
+    if (atRoot != mounts.rend()) return *atRoot;
+    const auto sameDevice = std::find_if(mounts.begin(), mounts.end(), [&](const Mount& m) { return m.device == root.device; });
+    if (sameDevice == mounts.end()) return root;
+    // Seen at "/", where the caller's root is.
+    return Mount{sameDevice->device, root.root, root.mountPoint, sameDevice->fileSystem, sameDevice->source};
+}
+
+std::string LinuxMountInfo::fileSystemName(int64_t magic)
+{
+    static const std::map<int64_t, std::string> names{
+        {0xEF53, "ext4"},           {0x58465342, "xfs"},  {0x9123683E, "btrfs"}, {0xF2F52010, "f2fs"},
+        {0x2FC12FC1, "zfs"},        {0x01021994, "tmpfs"}, {0x794C7630, "overlay"}, {0x4D44, "vfat"},
+        {0x5346544E, "ntfs"},       {0x3153464A, "jfs"},  {0x52654973, "reiserfs"}, {0xCA451A4E, "bcachefs"},
+    };
+    const auto it = names.find(magic);
+    return it == names.end() ? std::string() : it->second;
 }
 
 std::optional<VolumeInfo> LinuxMountInfo::volume(const Mount& mount, uint64_t totalBytes, uint64_t availableBytes,

@@ -37,6 +37,15 @@ struct LinuxMountInfo {
     // as snaps mount them, are no volumes a user manages.
     static std::vector<Mount> volumeMounts(const std::vector<Mount>& mounts);
 
+    // The file system that holds "/", as mounted there: the mount at "/",
+    // else one of `root`'s device (where "/" is a folder inside a bigger
+    // mount whose own mount point lies outside this process's root, as in a
+    // chroot or a build root, mountinfo lists no mount at "/"), else `root`
+    // itself, made of what stat and statfs say of "/".
+    static Mount startupMount(const std::vector<Mount>& mounts, const Mount& root);
+    // statfs's file system type, by name; empty for one not known here.
+    static std::string fileSystemName(int64_t magic);
+
     // statvfs figures in bytes; nothing without a positive capacity.
     static std::optional<VolumeInfo> volume(const Mount& mount, uint64_t totalBytes, uint64_t availableBytes,
                                             const DeviceFacts& facts);

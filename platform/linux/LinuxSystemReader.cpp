@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -405,25 +407,54 @@ std::optional<SwapUsage> LinuxSystemReader::swap()
     return LinuxMemoryParser::swap(*meminfo, encrypted);
 }
 
+LinuxMountInfo::Mount LinuxSystemReader::rootAsStatSeesIt()
+{
+    LinuxMountInfo::Mount root;
+    root.mountPoint = "/";
+    struct stat st{};
+    if (::stat("/", &st) != 0) return root;
+    root.device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    struct statfs fs{};
+    if (::statfs("/", &fs) == 0) root.fileSystem = LinuxMountInfo::fileSystemName(static_cast<int64_t>(fs.f_type));
+    // The device node's name, as the kernel gives it to udev.
+    if (const auto uevent = readText(roots_.sys + "/dev/block/" + root.device + "/uevent")) {
+        std::string_view rest = *uevent;
+        while (!rest.empty()) {
+            const std::string_view line = ProcFiles::nextLine(rest);
+            if (line.starts_with("DEVNAME=")) root.source = "/dev/" + std::string(line.substr(8));
+        }
+    }
+    return root;
+}
+
 std::vector<VolumeInfo> LinuxSystemReader::volumes(bool all)
 {
+    // Without mountinfo "/" is still a volume: what stat and statfs say of it.
     const auto mountinfo = readText(roots_.proc + "/self/mountinfo");
-    if (!mountinfo) return {};
+    const auto mounts = mountinfo ? LinuxMountInfo::parse(*mountinfo) : std::vector<LinuxMountInfo::Mount>{};
     std::vector<std::pair<std::string, std::string>> labels;  // device node, label
     for (const std::string& name : entries(roots_.dev + "/disk/by-label"))
         if (const auto target = ProcFiles::link(roots_.dev + "/disk/by-label/" + name))
             labels.emplace_back(lastComponent(*target), unescapedLabel(name));
 
+    // The startup volume comes first, whatever holds "/": a device mounted
+    // there, or the one "/" is a folder of.
+    std::vector<LinuxMountInfo::Mount> chosen{LinuxMountInfo::startupMount(mounts, rootAsStatSeesIt())};
+    if (all)
+        for (auto& mount : LinuxMountInfo::volumeMounts(mounts))
+            if (mount.mountPoint != "/" && mount.device != chosen.front().device) chosen.push_back(std::move(mount));
+
     std::vector<VolumeInfo> volumes;
-    for (const auto& mount : LinuxMountInfo::volumeMounts(LinuxMountInfo::parse(*mountinfo))) {
-        if (!all && mount.mountPoint != "/") continue;
+    for (const auto& mount : chosen) {
         struct statvfs fs{};
         if (::statvfs(mount.mountPoint.c_str(), &fs) != 0) continue;
         LinuxMountInfo::DeviceFacts facts;
-        std::string node = lastComponent(mount.source);
-        if (const auto target = ProcFiles::link(roots_.dev + mount.source.substr(4))) node = lastComponent(*target);
-        for (const auto& [device, label] : labels)
-            if (device == node) facts.label = label;
+        if (mount.source.starts_with("/dev/")) {
+            std::string node = lastComponent(mount.source);
+            if (const auto target = ProcFiles::link(roots_.dev + mount.source.substr(4))) node = lastComponent(*target);
+            for (const auto& [device, label] : labels)
+                if (device == node) facts.label = label;
+        }
         // The disk that holds the file system: the device itself, or the
         // parent of a partition.
         const std::string block = roots_.sys + "/dev/block/" + mount.device;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/linux/KeptFiles.h"
+#include "platform/linux/LinuxMountInfo.h"
 #include "platform/linux/NetworkDeviceReader.h"
 #include "platform/linux/ThermalZone.h"
 #include "zentrol/platform/SystemReader.h"
@@ -88,6 +89,9 @@ private:
     // The file into buffer_; none when it can't be read.
     std::optional<std::string_view> readKept(KeptFile& file);
     bool isEncryptedSwap(std::string_view swaps);
+    // "/" as stat and statfs see it, for a root that mountinfo lists no
+    // mount of.
+    LinuxMountInfo::Mount rootAsStatSeesIt();
     // The zone's trips through the files kept for them; false when one
     // can't be read that way.
     bool readKeptTrips(KeptZone& zone, std::vector<ThermalZone::TripPoint>& trips);

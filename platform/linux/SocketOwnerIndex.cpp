@@ -62,6 +62,17 @@ std::vector<int32_t> SocketOwnerIndex::listPIDs() const
     return pids;
 }
 
+size_t SocketOwnerIndex::descriptorCount(int32_t pid) const
+{
+    size_t count = 0;
+    DIR* dir = ::opendir((procRoot_ + "/" + std::to_string(pid) + "/fd").c_str());
+    if (!dir) return 0;
+    while (const dirent* entry = ::readdir(dir))
+        if (entry->d_name[0] != '.') ++count;
+    ::closedir(dir);
+    return count;
+}
+
 bool SocketOwnerIndex::scan(int32_t pid, uint64_t now)
 {
     ++processScans_;
@@ -151,10 +162,27 @@ std::unordered_map<uint64_t, std::vector<int32_t>> SocketOwnerIndex::owners(cons
         std::sort(holders.begin(), holders.end());
         holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
         scanAll(holders);
-        std::vector<int32_t> recent;
+        // Those with the fewest descriptors first, then the newest: a new
+        // connection's client has most often just started and holds a few,
+        // while others that started lately may hold thousands each (on a
+        // busy machine, seconds of reading). Counting them costs a listing of
+        // the folder, not a look at each.
+        struct Candidate {
+            size_t descriptors;
+            uint64_t firstNs;
+            int32_t pid;
+        };
+        std::vector<Candidate> candidates;
         for (const auto& [pid, firstNs] : firstListedNs_)
-            if (now >= firstNs && now - firstNs <= seconds(recentSeconds)) recent.push_back(pid);
-        std::sort(recent.begin(), recent.end());
+            if (now >= firstNs && now - firstNs <= seconds(recentSeconds))
+                candidates.push_back({descriptorCount(pid), firstNs, pid});
+        std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            if (a.descriptors != b.descriptors) return a.descriptors < b.descriptors;
+            return std::pair(a.firstNs, a.pid) > std::pair(b.firstNs, b.pid);
+        });
+        std::vector<int32_t> recent;
+        recent.reserve(candidates.size());
+        for (const Candidate& candidate : candidates) recent.push_back(candidate.pid);
         scanAll(recent);
     }
     const bool fullDue = !lastFullScanNs_ || now < *lastFullScanNs_ || now - *lastFullScanNs_ >= seconds(fullScanSeconds_);

@@ -15,7 +15,8 @@ namespace zentrol {
 // Which processes hold which sockets, kept between look-ups, so a socket's
 // holders are looked for once. An unknown socket is looked for first among
 // the processes that held sockets before and the processes that appeared
-// lately (their /proc/PID/fd alone), and through every process's open files
+// lately, those with the fewest descriptors and the newest first (their
+// /proc/PID/fd alone), and through every process's open files
 // only when those don't hold it, at most every `fullScanSeconds`: a program
 // that opens a connection a second costs one folder read, not a pass over
 // every process. What was found of sockets nobody asked about for a while
@@ -58,6 +59,8 @@ private:
     };
     // Reads one process's sockets into the index; whether it has any.
     bool scan(int32_t pid, uint64_t now);
+    // How many descriptors a process holds, from a listing of its folder.
+    size_t descriptorCount(int32_t pid) const;
     std::vector<int32_t> listPIDs() const;
     // Takes a listing of the processes, keeping when each was first listed;
     // whether it is the first listing (all of it counts as old).

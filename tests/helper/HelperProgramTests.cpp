@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
@@ -40,11 +41,16 @@ namespace {
 // does first, asks the helper at $ZENTROL_TEST_ASK_HELPER for 5000 rpm on
 // fan 0 (once a tracer holds it, with $ZENTROL_TEST_AWAIT_TRACER, sealed
 // only then; once a byte arrives on its input, with
-// $ZENTROL_TEST_ASK_ON_INPUT; never sealed, with $ZENTROL_TEST_UNSEALED)
-// and writes what came back.
+// $ZENTROL_TEST_ASK_ON_INPUT; never sealed, with $ZENTROL_TEST_UNSEALED;
+// with anonymous executable memory, where a JIT or an injected stub puts
+// code no file holds, with $ZENTROL_TEST_ANONYMOUS_CODE: a page not written
+// yet, so that only its being anonymous tells) and writes what came back.
 [[maybe_unused]] const bool askingAsTheApp = [] {
     const char* path = std::getenv("ZENTROL_TEST_ASK_HELPER");
     if (!path) return false;
+    if (std::getenv("ZENTROL_TEST_ANONYMOUS_CODE")) {
+        if (::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED) ::_exit(3);
+    }
     if (std::getenv("ZENTROL_TEST_AWAIT_TRACER"))
         for (int i = 0; i < 800 && PeerCheck::traced(::getpid()) != true; ++i) ::usleep(25'000);
     if (!std::getenv("ZENTROL_TEST_UNSEALED")) ::prctl(PR_SET_DUMPABLE, 0);
@@ -545,6 +551,7 @@ TEST_F(HelperProgram, AGroupMembersAppThatHidesCodeLoadedOrWrittenIntoItGetsNoAn
         {"code written before its first act", {asking}, {"/usr/bin/python3", script, app, "stopped"},
          "wrote refused"},
         {"kept from sealing itself", {asking, "ZENTROL_TEST_UNSEALED=1"}, {app}, "refused"},
+        {"anonymous executable memory", {asking, "ZENTROL_TEST_ANONYMOUS_CODE=1"}, {app}, "refused"},
         {"code written while it runs", {asking}, {"/usr/bin/python3", script, app, "running"},
          "kept out answered 0 5000"},
         {"as it is", {asking}, {app}, "answered 0 5000"},

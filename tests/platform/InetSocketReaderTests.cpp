@@ -421,5 +421,47 @@ TEST(SocketOwnerIndex, AfterNotingWhatRunsFindsANewProcessesSocketInItsOwnFiles)
     EXPECT_EQ(index.fullScans(), 1);
 }
 
+// Of the processes that started lately, those holding the fewest
+// descriptors are read first, and of those the newest: a new connection's
+// client has most often just started and holds a few, while the others may
+// hold thousands each.
+TEST(SocketOwnerIndex, AmongTheProcessesThatStartedLatelyTheLeastBusyAndNewestAreReadFirst)
+{
+    const struct {
+        const char* name;
+        std::function<void(OwnerTree&)> start;
+        uint64_t inode;
+        int32_t pid;
+    } clients[] = {
+        {"one more, started after those", [](OwnerTree& tree) { tree.give(71, 4, 7100); }, 7100, 71},
+        {"one started beside a newer one holding many descriptors",
+         [](OwnerTree& tree) {
+             tree.give(71, 3, 7100);
+             for (int fd = 3; fd < 40; ++fd) tree.give(72, fd, 720'000 + static_cast<uint64_t>(fd));
+         },
+         7100, 71},
+    };
+    for (const auto& client : clients) {
+        SCOPED_TRACE(client.name);
+        OwnerTree tree;
+        for (int32_t pid = 1; pid <= 40; ++pid) tree.start(pid);
+        ManualClock clock;
+        SocketOwnerIndex index(clock, tree.path());
+        index.notePresent();
+        // Thirty that started lately, listed as new by a look for a socket
+        // nobody holds.
+        for (int32_t pid = 41; pid <= 70; ++pid) tree.give(pid, 3, static_cast<uint64_t>(pid) * 100);
+        EXPECT_FALSE(index.owners({9999}).contains(9999));
+        clock.advance(1);
+        client.start(tree);
+        const int before = index.processScans();
+        const auto found = index.owners({client.inode});
+        ASSERT_TRUE(found.contains(client.inode));
+        EXPECT_EQ(found.at(client.inode), (std::vector<int32_t>{client.pid}));
+        EXPECT_EQ(index.processScans() - before, 1) << "only the client's files are read";
+        EXPECT_EQ(index.fullScans(), 1) << "for the socket nobody holds alone";
+    }
+}
+
 }  // namespace
 }  // namespace zentrol

@@ -8,6 +8,7 @@
 
 #include <poll.h>
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -192,6 +193,33 @@ TEST(PlistSettingsStore, AnUnreadableFileStaysUntilAWriteKeepsItAside)
     EXPECT_EQ(again.quarantinedFile(), path + ".unreadable-2");
     EXPECT_EQ(test::readFile(path + ".unreadable"), "not a property list");
     EXPECT_EQ(test::readFile(path + ".unreadable-2"), "damaged again");
+}
+
+// A file past the cap is not read at all, and the sentence says why, both
+// while it is left in place and once a write has kept it aside.
+TEST(PlistSettingsStore, AFileTooLargeToReadIsSaidToBeSo)
+{
+    TempDir dir;
+    const auto path = dir.file("d.plist");
+    constexpr uintmax_t cap = 64ull << 20;
+    test::writeFile(path, "");
+    std::filesystem::resize_file(path, cap + 1);
+    const std::string why = " The file is too large to read (over 64 MB).";
+    PlistSettingsStore store(path);
+    EXPECT_TRUE(store.isUnreadable());
+    EXPECT_EQ(store.damageSentence(), "Zentrol couldn’t read its settings file “" + path +
+                                          "” and is using the default settings." + why + " It was left as it is.");
+    EXPECT_TRUE(store.setBool("fresh", true));
+    ASSERT_EQ(store.quarantinedFile(), path + ".unreadable");
+    EXPECT_EQ(std::filesystem::file_size(path + ".unreadable"), cap + 1);
+    EXPECT_EQ(store.damageSentence(), "Zentrol couldn’t read its settings file and is using the default settings." +
+                                          why + " It was kept as “" + path + ".unreadable”.");
+
+    // A file just at the cap is read, and says only that it is damaged.
+    test::writeFile(path, "");
+    std::filesystem::resize_file(path, cap);
+    EXPECT_EQ(PlistSettingsStore(path).damageSentence(), "Zentrol couldn’t read its settings file “" + path +
+                                                             "” and is using the default settings. It was left as it is.");
 }
 
 TEST(PlistSettingsStore, AFolderInThePlaceOfTheFileIsKeptAsideAtTheFirstWrite)

@@ -1,6 +1,7 @@
 // Process identities and signals, against child processes of this test.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -40,6 +41,29 @@ TEST(LiveProcessIdentity, ReadsAChildExactlyTwice)
     EXPECT_EQ(LiveProcessIdentity::read(0), std::nullopt);
     EXPECT_EQ(LiveProcessIdentity::read(-3), std::nullopt);
     EXPECT_EQ(LiveProcessIdentity::read(exitedPID()), std::nullopt);
+}
+
+// Ended from the moment it exits: a child killed and not yet reaped (a
+// zombie) is no identity, though /proc still lists it.
+TEST(LiveProcessIdentity, AChildThatExitedIsNoneBeforeItIsReaped)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_TRUE(LiveProcessIdentity::read(child));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    bool zombie = false;
+    for (int i = 0; i < 800 && !zombie; ++i) {
+        zombie = processState(child) == 'Z';
+        if (!zombie) ::usleep(25'000);
+    }
+    EXPECT_TRUE(zombie) << "state " << processState(child);
+    EXPECT_EQ(LiveProcessIdentity::read(child), std::nullopt);
+    EXPECT_TRUE(LiveProcessIdentity::hasEnded(child));
+    ::waitpid(child, nullptr, 0);
 }
 
 TEST(LiveProcessIdentity, ARestartedProgramIsAnotherIdentity)

@@ -1,7 +1,14 @@
 // The machine-wide readings, on a fixture machine and on this one.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "tests/support/TestSupport.h"
@@ -306,7 +313,64 @@ TEST(LinuxSystemReaderLive, ThisMachine)
     const auto volumes = reader.volumes(false);
     ASSERT_EQ(volumes.size(), 1u);
     EXPECT_EQ(volumes[0].path, "/");
+    EXPECT_TRUE(volumes[0].isRoot);
+    struct statvfs fs{};
+    ASSERT_EQ(::statvfs("/", &fs), 0);
+    EXPECT_EQ(volumes[0].totalBytes, static_cast<uint64_t>(fs.f_blocks) * (fs.f_frsize ? fs.f_frsize : fs.f_bsize));
     (void)reader.sensors();
+}
+
+// In a chroot "/" is a folder of a mount whose mount point lies outside the
+// root, and mountinfo lists no mount at "/": the startup volume is still
+// the file system that holds it. Read in a child that has chrooted into a
+// folder with a /proc of its own, in a mount namespace of its own.
+TEST(LinuxSystemReaderLive, InAChrootTheStartupVolumeIsTheFileSystemThatHoldsTheRoot)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: to chroot and to mount /proc in a mount namespace of its own";
+    test::TempDir folder;
+    ASSERT_TRUE(std::filesystem::create_directory(folder.file("proc")));
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(out[0]);
+        const auto say = [&](const std::string& text) {
+            (void)!::write(out[1], text.data(), text.size());
+            ::_exit(0);
+        };
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            say("no mount namespace");
+        if (::mount("proc", folder.file("proc").c_str(), "proc", 0, nullptr) != 0) say("no /proc");
+        if (::chroot(folder.path().c_str()) != 0 || ::chdir("/") != 0) say("no chroot");
+        std::string mountinfo;
+        {
+            std::ifstream in("/proc/self/mountinfo");
+            for (std::string line; std::getline(in, line);)
+                if (line.find(" / / ") != std::string::npos) mountinfo += line;
+        }
+        struct statvfs fs{};
+        if (::statvfs("/", &fs) != 0) say("no statvfs");
+        const uint64_t total = static_cast<uint64_t>(fs.f_blocks) * (fs.f_frsize ? fs.f_frsize : fs.f_bsize);
+        LinuxSystemReader reader;
+        std::string told = "mounted at /: " + mountinfo + "\n";
+        for (const bool all : {false, true})
+            for (const VolumeInfo& v : reader.volumes(all))
+                if (v.isRoot)
+                    told += std::string(all ? "all" : "startup") + " " + v.path + " " +
+                            (v.totalBytes == total ? "whole" : std::to_string(v.totalBytes) + " of " + std::to_string(total)) +
+                            "\n";
+        say(told);
+    }
+    ::close(out[1]);
+    std::string told;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) told.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(told.starts_with("mounted at /: \n")) << told;
+    EXPECT_EQ(told.substr(told.find('\n') + 1), "startup / whole\nall / whole\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -144,6 +145,47 @@ std::optional<int> ChildProcess::endingSignal()
     for (int i = 0; i < 800 && !exited(); ++i) ::usleep(25'000);
     if (!reaped_ || !WIFSIGNALED(status_)) return std::nullopt;
     return WTERMSIG(status_);
+}
+
+namespace {
+
+// Whether a server takes connections on this Unix socket.
+bool takesConnections(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    path.copy(address.sun_path, path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+}  // namespace
+
+bool ChildProcess::terminate()
+{
+    if (exited()) return true;
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 800 && !exited(); ++i) ::usleep(25'000);
+    return reaped_;
+}
+
+std::string PrivateXvfb::socketPath() const
+{
+    return display_.empty() ? std::string() : "/tmp/.X11-unix/X" + display_.substr(1);
+}
+
+PrivateXvfb::~PrivateXvfb()
+{
+    if (!server_) return;
+    const bool cleanedUp = server_->terminate();
+    server_.reset();
+    // One that had to be killed left its socket: the next display given
+    // this number must not find it, unless a server took it meanwhile.
+    if (!cleanedUp && !display_.empty() && !takesConnections(socketPath())) ::unlink(socketPath().c_str());
 }
 
 PrivateXvfb::PrivateXvfb(const std::string& screen)

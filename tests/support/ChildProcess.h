@@ -32,6 +32,10 @@ public:
     // Waits up to 20 s for it to end: the signal that ended it, or nothing
     // when it exited by itself or still runs.
     std::optional<int> endingSignal();
+    // Asks it to end with SIGTERM, so it can clean up after itself, and
+    // waits up to 20 s for that; whether it has ended (else the value's end
+    // kills it).
+    bool terminate();
 
 private:
     pid_t pid_ = -1;
@@ -110,7 +114,14 @@ bool waitFor(ChildProcess& child, F ready)
 class PrivateXvfb {
 public:
     explicit PrivateXvfb(const std::string& screen = "800x600x24");
+    // Ends the server so that it leaves nothing in /tmp: a killed one leaves
+    // its socket, which is removed then.
+    ~PrivateXvfb();
+    PrivateXvfb(const PrivateXvfb&) = delete;
+    PrivateXvfb& operator=(const PrivateXvfb&) = delete;
     const std::string& display() const { return display_; }
+    // The display's socket in /tmp/.X11-unix.
+    std::string socketPath() const;
     ChildProcess* process() const { return server_.get(); }
 
 private:

@@ -11,10 +11,16 @@
 
 namespace zentrol::test {
 
-TempDir::TempDir()
-{
+TempDir::TempDir() : TempDir([] {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zentrol-test-XXXXXX";
+    return std::string(base && *base ? base : "/tmp");
+}())
+{
+}
+
+TempDir::TempDir(const std::string& parent)
+{
+    std::string pattern = parent + "/zentrol-test-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");

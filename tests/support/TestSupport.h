@@ -21,6 +21,8 @@ std::optional<E> failureOf(const Expected<void, E>& outcome)
 class TempDir {
 public:
     TempDir();
+    // A fresh folder in `parent` instead.
+    explicit TempDir(const std::string& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -44,7 +44,6 @@
 #include "halvora/HalvoraThemeStore.h"
 #include "halvora/SoftSegmented.h"
 #include "platform/linux/AnchorTrustSettings.h"
-#include "platform/linux/FileKeychain.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/trafficviews/TrafficViewsRig.h"
@@ -100,10 +99,17 @@ struct LaunchedInspector {
 
 };
 
+// The shared authority's key store: that of the home it was first used in,
+// which another suite of this program may have had.
+std::string keyStoreFolder()
+{
+    return ZentrolPaths::join(ZentrolPaths::folderOf(CertificateAuthority::shared().inspectorFolder()), "Keychain");
+}
+
 // The key store's item of the CA's key, or of its certificate.
 std::string itemOf(bool key)
 {
-    for (const auto& entry : std::filesystem::directory_iterator(FileKeychain::defaultFolder())) {
+    for (const auto& entry : std::filesystem::directory_iterator(keyStoreFolder())) {
         if (entry.path().extension() != ".item") continue;
         const auto json = nlohmann::json::parse(test::readFile(entry.path().string()), nullptr, false);
         if (json.is_discarded()) continue;
@@ -193,8 +199,8 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
             std::cout << damage.name << ": skipped: the superuser reads a mode-000 file\n";
             continue;
         }
-        std::filesystem::remove_all(FileKeychain::defaultFolder());
-        std::filesystem::remove_all(FileKeychain::defaultFolder() + ".unreadable");
+        std::filesystem::remove_all(keyStoreFolder());
+        std::filesystem::remove_all(keyStoreFolder() + ".unreadable");
         delete TrafficInspectorStore::sharedIfCreated();
         CertificateAuthority& authority = CertificateAuthority::shared();
         ASSERT_TRUE(authority.createAuthority("zentrol-test"));
@@ -202,7 +208,7 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
         const std::string earlier = *authority.installedCertificate();
         const std::string publicCopy = test::readFile(authority.publicCopyPath());
         ASSERT_EQ(publicCopy, earlier) << "the copy devices are given";
-        const std::string item = damage.store ? FileKeychain::defaultFolder() : itemOf(damage.key);
+        const std::string item = damage.store ? keyStoreFolder() : itemOf(damage.key);
         ASSERT_FALSE(item.empty());
         damage.apply(item);
         const std::string damagedBytes = damage.link || damage.pipe || damage.folder ? std::string() : test::readFile(item);

@@ -416,6 +416,8 @@ TEST_F(ComposedApp, AClickOnTheTimelineStripShowsTheAppsRecordedThenInTheProcess
     ReplayProcessList& replay = section->replay();
     ASSERT_TRUE(test::waitUntil([&] { return timeline.replayMoment() && replay.isVisible(); }, 10000));
     QCoreApplication::processEvents();
+    // What the window shows, not only what the cards would paint.
+    EXPECT_TRUE(test::showsItsState(&replay)) << "the cards were not painted again when the moment arrived";
 
     struct Card {
         TimelineMetric metric;
@@ -436,9 +438,13 @@ TEST_F(ComposedApp, AClickOnTheTimelineStripShowsTheAppsRecordedThenInTheProcess
     }
     renderInAppearances(window, "processes-replayed");
 
-    // A moment the history does not hold: each card says so.
+    // A moment the history does not hold: each card says so, on screen
+    // too, where the cards of the moment before showed until it arrived.
     timeline.setReplayDate(now + -3.0 * 3600);
+    replay.repaint();
     ASSERT_TRUE(test::waitUntil([&] { return timeline.replayMoment() && !timeline.replayMoment()->offenders; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(test::showsItsState(&replay)) << "the cards were not painted again when the moment arrived";
     for (const Card& card : cards) {
         SCOPED_TRACE(rawValue(card.metric));
         EXPECT_EQ(text(replay.cardLines(card.metric)), ReplayProcessList::emptyText);

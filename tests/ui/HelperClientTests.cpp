@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
@@ -32,6 +33,9 @@
 #include "core/common/Clock.h"
 #include "halvora/SoftSegmented.h"
 #include "core/process/HelperTaskInfoCodec.h"
+#include "core/process/ProcessFilter.h"
+#include "core/process/SecretRedactor.h"
+#include "platform/linux/PeerCheck.h"
 #include "platform/sim/InMemorySettingsStore.h"
 #include "services/SensorReader.h"
 #include "tests/support/ChildProcess.h"
@@ -249,10 +253,24 @@ TEST(HelperConnection, NothingIsAskedWithoutRestrictedProcessesOrWhileDisabled)
     EXPECT_TRUE(helper.requests().empty());
 }
 
+// The daemon answers this program as the app, after it has done what the
+// app does while it runs: searched the processes with a regular expression,
+// shown an argument with its secret hidden, and had Qt match one (as its
+// file dialogs do). None of them may leave code outside the program's files,
+// which the daemon refuses to answer.
 TEST(HelperConnection, TheBuiltDaemonAnswers)
 {
     if (!fs::exists(helperProgram())) GTEST_SKIP() << "the helper isn't built";
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: the helper answers only code that root owns, and this build is yours";
+    const ProcessFilter search("/^sl(e+)p$/", ProcessScope::all, static_cast<uint32_t>(::geteuid()));
+    ProcessRow sleeper;
+    sleeper.sample.pid = 42;
+    sleeper.sample.name = "sleep";
+    EXPECT_TRUE(search.matches(sleeper));
+    EXPECT_EQ(SecretRedactor::redact("--token ghp_0123456789abcdefghijABCDEFGHIJ"), "--token ••••");
+    EXPECT_TRUE(QRegularExpression("^[a-z]+\\.(txt|csv)$").match("export.csv").hasMatch());
+    EXPECT_EQ(PeerCheck::foreignCode(::getpid()), "") << "code outside the program's files";
+
     ClientRig rig(helperProgram());
     RealHelper helper(rig.socket, rig.dir.file("helper.log"));
     test::OtherUsersProcess nobodys;

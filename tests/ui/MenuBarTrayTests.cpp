@@ -14,7 +14,9 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -77,20 +79,32 @@ std::optional<QString> run(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// Whether a file in this folder lives on a disk: tmpfs and ramfs (a /tmp of
+// many machines) keep files in memory, where no read reaches a device.
+bool onADisk(const std::string& folder)
+{
+    struct statfs fs{};
+    if (::statfs(folder.c_str(), &fs) != 0) return false;
+    return fs.f_type != TMPFS_MAGIC && fs.f_type != RAMFS_MAGIC;
+}
+
 // A dd that keeps reading from a block device for as long as the test needs.
 // As root: a loop device over a large sparse file, read straight through
 // (no page cache), so every byte is a block read and the reader outpaces
-// whatever else this machine writes. Otherwise a file of its own on the
-// disk, read straight from it again and again.
+// whatever else this machine writes. Otherwise a file of its own on a disk
+// (under /tmp, or in the build tree where /tmp is in memory), read straight
+// from it again and again.
 class DiskReader {
 public:
-    explicit DiskReader(const test::TempDir& dir) : data_(dir.file("data"))
+    DiskReader()
     {
         if (::geteuid() == 0 && test::onPath("losetup")) {
-            if (QFile file(QString::fromStdString(data_)); file.open(QIODevice::WriteOnly)) {
+            dir_ = std::make_unique<test::TempDir>();
+            const std::string data = dir_->file("data");
+            if (QFile file(QString::fromStdString(data)); file.open(QIODevice::WriteOnly)) {
                 file.resize(qint64(1) << 40);
                 file.close();
-                if (auto device = run(QStringLiteral("losetup"), {"-f", "--show", QString::fromStdString(data_)}))
+                if (auto device = run(QStringLiteral("losetup"), {"-f", "--show", QString::fromStdString(data)}))
                     device_ = device->toStdString();
             }
         }
@@ -99,23 +113,42 @@ public:
                 "dd", "if=" + *device_, "of=/dev/null", "bs=64k", "iflag=direct", "status=none"});
             return;
         }
+        const auto folder = diskFolder();
+        if (!folder) return;
+        dir_ = std::make_unique<test::TempDir>(*folder);
+        const std::string data = dir_->file("data");
         {
-            std::ofstream out(data_, std::ios::binary | std::ios::trunc);
+            std::ofstream out(data, std::ios::binary | std::ios::trunc);
             const std::string chunk(1 << 20, 'x');
-            for (int i = 0; i < 256; ++i) out << chunk;
+            for (int i = 0; i < 64; ++i) out << chunk;
         }
         loop_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{
-            "sh", "-c", "while :; do dd if='" + data_ + "' of=/dev/null bs=64k iflag=direct status=none || exit; done"});
+            "sh", "-c", "while :; do dd if='" + data + "' of=/dev/null bs=64k iflag=direct status=none || exit; done"});
     }
     ~DiskReader()
     {
         loop_.reset();
         if (device_) (void)run(QStringLiteral("losetup"), {"-d", QString::fromStdString(*device_)});
     }
+    // Why no reader can start here, where none can.
+    static std::optional<std::string> unable()
+    {
+        if ((::geteuid() == 0 && test::onPath("losetup")) || diskFolder()) return std::nullopt;
+        return "needs a folder on a disk for dd to read from: /tmp and the build tree are both in memory, and "
+               "without root no loop device can stand in";
+    }
     bool started() const { return loop_ && loop_->started(); }
 
 private:
-    std::string data_;
+    static std::optional<std::string> diskFolder()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        for (const std::string& folder : {std::string(tmp && *tmp ? tmp : "/tmp"), test::builtFile("tests")})
+            if (onADisk(folder)) return folder;
+        return std::nullopt;
+    }
+
+    std::unique_ptr<test::TempDir> dir_;
     std::optional<std::string> device_;
     std::unique_ptr<test::ChildProcess> loop_;
 };
@@ -205,11 +238,27 @@ bool spinUntil(const std::function<bool()>& done, int seconds = 60)
     return done();
 }
 
-TEST(MenuBarTray, TheCPUPopoverListsABusyShellAndTheDiskPopoverAReader)
+// What this test program lacks for the tray tests: an X display with a
+// system tray, or a program. tests/ui/menubar-tray-popovers.sh runs them in
+// a tray of its own and says so (ZENTROL_TRAY_SESSION): there nothing may be
+// missing, and a test fails rather than skip.
+std::optional<std::string> missingForTheTray(const std::vector<const char*>& programs)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !QSystemTrayIcon::isSystemTrayAvailable())
-        GTEST_SKIP() << "needs an X display with a system tray: tests/ui/menubar-tray-popovers.sh";
-    if (!test::onPath("xdotool") || !test::onPath("dd")) GTEST_SKIP() << "needs xdotool and dd";
+        return "needs an X display with a system tray: tests/ui/menubar-tray-popovers.sh";
+    for (const char* program : programs)
+        if (!test::onPath(program)) return std::string("needs ") + program;
+    return std::nullopt;
+}
+bool inTraySession() { return qEnvironmentVariableIsSet("ZENTROL_TRAY_SESSION"); }
+
+TEST(MenuBarTray, TheCPUPopoverListsABusyShellAndTheDiskPopoverAReader)
+{
+    if (const auto missing = missingForTheTray({"xdotool", "dd"})) {
+        if (inTraySession()) FAIL() << *missing;
+        GTEST_SKIP() << *missing;
+    }
+    if (const auto unable = DiskReader::unable()) GTEST_SKIP() << *unable;
 
     // A shell loop, ahead of whatever else keeps this machine busy where it
     // may be (as root); at the usual priority otherwise.
@@ -247,8 +296,7 @@ TEST(MenuBarTray, TheCPUPopoverListsABusyShellAndTheDiskPopoverAReader)
     ASSERT_TRUE(spinUntil([&] { return !rig.controller->popover() || !rig.controller->popover()->isVisible(); }, 10));
 
     // The disk item's popover lists a reader with its read rate.
-    test::TempDir dir;
-    DiskReader reader(dir);
+    DiskReader reader;
     ASSERT_TRUE(reader.started());
     ASSERT_TRUE(spinUntil([&] {
         if (!rig.detail(MenuBarMetric::disk)) (void)rig.click(MenuBarMetric::disk);
@@ -279,9 +327,10 @@ bool clickAt(const QPoint& logical)
 // click on "Open Zentrol" brings the window back, every time.
 TEST(MenuBarTray, ThePopoverOpensUnderItsItemAndOpenZentrolBringsTheWindowBackAtTheFirstClick)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QSystemTrayIcon::isSystemTrayAvailable())
-        GTEST_SKIP() << "needs an X display with a system tray: tests/ui/menubar-tray-popovers.sh";
-    if (!test::onPath("xdotool")) GTEST_SKIP() << "needs xdotool";
+    if (const auto missing = missingForTheTray({"xdotool"})) {
+        if (inTraySession()) FAIL() << *missing;
+        GTEST_SKIP() << *missing;
+    }
     test::ScopedZentrolHome home;
     {
         PlistSettingsStore settings(ZentrolPaths::settingsFile());

@@ -20,6 +20,8 @@
 #include <sstream>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -117,34 +119,45 @@ bool connectedTo(int port)
     return false;
 }
 
-// A slow local download: python's http.server serving a large file to curl
-// at a limited rate, so the socket moves bytes for as long as a test runs.
-// Ready once curl is connected: a busy machine may take a while to start it.
+// A slow local download: a python server that sends at a steady pace to a
+// curl that takes what comes, so the socket's counters move at every reading
+// for as long as a test runs. (A client that paced itself would let the
+// kernel fill its receive buffer with many seconds of data at once, and then
+// nothing would move until it had read them.) Ready once curl is connected:
+// a busy machine may take a while to start it.
 class LocalDownload {
 public:
     LocalDownload()
     {
-        folder_ = std::filesystem::temp_directory_path() / ("zentrol-net-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder_);
-        { std::ofstream touch(folder_ / "big.bin"); }
-        std::filesystem::resize_file(folder_ / "big.bin", 512ull << 20);
         port_ = test::freePort();
         server_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{
-            "python3", "-m", "http.server", std::to_string(port_), "--bind", "127.0.0.1", "--directory",
-            folder_.string()});
+            "python3", "-c",
+            "import http.server, time\n"
+            "class H(http.server.BaseHTTPRequestHandler):\n"
+            "    def do_GET(self):\n"
+            "        self.send_response(200)\n"
+            "        self.send_header('Content-Length', str(1 << 30))\n"
+            "        self.end_headers()\n"
+            "        chunk = b'x' * 32768\n"
+            "        try:\n"
+            "            while True:\n"
+            "                self.wfile.write(chunk)\n"
+            "                self.wfile.flush()\n"
+            "                time.sleep(0.05)\n"
+            "        except OSError:\n"
+            "            pass\n"
+            "    def log_message(self, *a): pass\n"
+            "http.server.ThreadingHTTPServer(('127.0.0.1', " + std::to_string(port_) + "), H).serve_forever()\n"});
         ready_ = waitFor([this] { return accepts(port_); }, 15);
         if (!ready_) return;
         client_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{
-            "curl", "-s", "-o", "/dev/null", "--noproxy", "*", "--limit-rate", "400k",
-            "http://127.0.0.1:" + std::to_string(port_) + "/big.bin"});
+            "curl", "-s", "-o", "/dev/null", "--noproxy", "*", "http://127.0.0.1:" + std::to_string(port_) + "/big.bin"});
         ready_ = client_->started() && waitFor([this] { return connectedTo(port_); }, 30);
     }
     ~LocalDownload()
     {
         client_.reset();
         server_.reset();
-        std::error_code error;
-        std::filesystem::remove_all(folder_, error);
     }
     bool ready() const { return ready_ && client_ && client_->started(); }
     int port() const { return port_; }
@@ -152,7 +165,6 @@ public:
     pid_t serverPID() const { return server_ ? server_->pid() : 0; }
 
 private:
-    std::filesystem::path folder_;
     int port_ = 0;
     bool ready_ = false;
     std::unique_ptr<test::ChildProcess> server_;
@@ -201,14 +213,25 @@ TEST(NetworkConnectionsStoreLive, ShowsALocalDownloadWithItsRateConnectionAndHos
     ASSERT_TRUE(download.ready());
     auto store = liveConnectionsStore();
     refreshOnce(*store);  // the baseline
-    // curl paces itself in bursts, and a loaded machine can hold the server
-    // back for a moment: a few more refreshes until bytes have moved.
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    // A machine busy with a sanitized build on two cores can hold the server
+    // or the readings back for a while: refreshes, for up to a minute, until
+    // two readings in a row saw bytes move. What each reading saw is told
+    // should none do.
+    std::string seen;
+    for (int attempt = 0; attempt < 40; ++attempt) {
         QTest::qWait(1500);
         refreshOnce(*store);
         const NetworkTrafficRow* moving = rowWithPID(store->apps(), download.clientPID());
+        uint64_t bytes = 0;
+        for (const TrackedConnection& socket : store->connectionsForPIDs({download.clientPID()}))
+            bytes += socket.connection.bytesIn;
+        seen += fmt::format("\n  {}: {} by {}, {} B in, {:.0f} B/s; curl {}, server {}", attempt,
+                            store->source() ? rawValue(*store->source()) : std::string_view("nothing"), moving ? "a row" : "no row", bytes,
+                            moving ? moving->inPerSec : 0.0, test::processState(download.clientPID()),
+                            test::processState(download.serverPID()));
         if (moving && moving->inPerSec > 0) break;
     }
+    SCOPED_TRACE("the readings:" + seen);
     ASSERT_FALSE(store->failed());
     EXPECT_EQ(store->source(), ConnectionsSource::nettop);
 

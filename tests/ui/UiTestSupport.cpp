@@ -7,6 +7,7 @@
 #include <QEnterEvent>
 #include <QPaintEngine>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QPainter>
 #include <QTest>
 #include <QThread>
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Zentrol/App/ZentrolApp.h"
 #include "Zentrol/ProcessList/ExitedBanner.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/Views/SignalConfirmation.h"
@@ -53,6 +55,8 @@ public:
         static int argc = 1;
         static char name[] = "zentrol_ui_tests";
         static char* argv[] = {name, nullptr};
+        // As the app: the helper tests ask the built daemon as it.
+        ZentrolApp::runOnlyCodeFromFiles();
         app_ = new QApplication(argc, argv);
         SoftClock::instance().setManual(true);
     }
@@ -103,6 +107,24 @@ QImage render(QWidget* widget, qreal devicePixelRatio)
     widget->show();
     QCoreApplication::processEvents();
     return renderAsIs(widget, devicePixelRatio);
+}
+
+QImage onScreen(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    const QImage whole = window->screen()->grabWindow(window->winId()).toImage();
+    const qreal ratio = whole.devicePixelRatio();
+    const QRect place(widget->mapTo(window, QPoint()) * ratio, widget->size() * ratio);
+    return whole.copy(place).convertToFormat(QImage::Format_RGB32);
+}
+
+bool showsItsState(QWidget* widget)
+{
+    QImage painted = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    painted.setDevicePixelRatio(1);
+    QImage shown = onScreen(widget);
+    shown.setDevicePixelRatio(1);
+    return painted == shown;
 }
 
 QString snapshotDir() { return qEnvironmentVariable("ZENTROL_UI_SNAPSHOT_DIR"); }

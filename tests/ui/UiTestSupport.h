@@ -40,6 +40,13 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000);
 QImage render(QWidget* widget);
 // The same at a device pixel ratio (2 for a Retina-like screen).
 QImage render(QWidget* widget, qreal devicePixelRatio);
+// What the screen shows of a shown widget now: its part of its window's
+// backing store as last painted, without painting anything (offscreen, the
+// screen's image of a window is that). A widget whose change was never
+// repainted shows what it showed before, unlike `render`.
+QImage onScreen(QWidget* widget);
+// Whether the screen shows what painting the widget afresh shows.
+bool showsItsState(QWidget* widget);
 // Saves `image` as `file` in the snapshot folder, when one is set.
 void saveSnapshot(const QImage& image, const QString& file);
 // Where rendered images go: $ZENTROL_UI_SNAPSHOT_DIR when set, else nothing.

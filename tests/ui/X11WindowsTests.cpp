@@ -4,10 +4,14 @@
 
 #include <xcb/xcb.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "tests/support/ChildProcess.h"
@@ -36,6 +40,7 @@ public:
         if (connection_) xcb_disconnect(connection_);
     }
     xcb_connection_t* connection() const { return connection_; }
+    const test::PrivateXvfb& server() const { return server_; }
 
     xcb_atom_t atom(const char* name) const
     {
@@ -109,6 +114,43 @@ private:
     uint32_t root_ = 0;
     std::vector<uint32_t> windows_;
 };
+
+// A private display ends leaving nothing in /tmp. One that was killed left
+// its socket behind: the next display, which may be given the same number,
+// starts and answers all the same.
+TEST(X11Windows, APrivateDisplayLeavesNothingBehindAndStartsBesideAStaleSocket)
+{
+    if (!test::onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+    std::string socket;
+    {
+        XServer x;
+        ASSERT_TRUE(x.connection()) << "the private X server didn't start";
+        socket = x.server().socketPath();
+        ASSERT_TRUE(std::filesystem::exists(socket)) << socket;
+    }
+    EXPECT_FALSE(std::filesystem::exists(socket)) << "the ended display left its socket";
+
+    // What a killed display leaves: its socket, which nothing answers.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socket.copy(address.sun_path, sizeof address.sun_path - 1);
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(stale, 0);
+    // Another test's display may have taken the number meanwhile.
+    const bool placed = ::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(stale);
+    {
+        XServer y;
+        EXPECT_TRUE(y.connection()) << "the display beside a stale socket didn't answer";
+    }
+    // Taken away, unless a display took the number since.
+    if (placed) {
+        const int probe = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED)
+            ::unlink(socket.c_str());
+        ::close(probe);
+    }
+}
 
 // Sizes, on-screen state and the kind of each window, as the server has
 // them: a minimised window is unmapped or hidden, a dock is no app window.

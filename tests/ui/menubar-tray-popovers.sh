@@ -3,21 +3,20 @@
 # display with trayer as the system tray (QT_QPA_PLATFORM=xcb): a busy shell
 # loop and a disk reader are sampled for real, their items clicked with
 # xdotool. Screenshots of the open popovers go to OUTPUT-DIR. Exits 77
-# (skipped) without Xvfb, trayer or xdotool.
+# (skipped) without Xvfb, trayer or xdotool, except in CI (CI=true), where
+# it fails instead.
 #   tests/ui/menubar-tray-popovers.sh path/to/zentrol_ui_tests [OUTPUT-DIR]
 set -euo pipefail
 tests="$1"
 out="${2:-/tmp/zentrol-tray-popovers}"
-for tool in Xvfb trayer xdotool xwininfo; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/tray-session.sh"
+need_tools Xvfb trayer xdotool xwininfo
 mkdir -p "$out"
 home="$(mktemp -d)"
-source "$(dirname "${BASH_SOURCE[0]}")/tray-session.sh"
 trap end_session EXIT
 start_session
 
-ZENTROL_HOME="$home" ZENTROL_TRAY_SHOTS="$out" QT_QPA_PLATFORM=xcb \
+ZENTROL_HOME="$home" ZENTROL_TRAY_SESSION=1 ZENTROL_TRAY_SHOTS="$out" QT_QPA_PLATFORM=xcb \
   "$tests" --gtest_filter='MenuBarTray.*'
 
 # The dashboard's popover at twice the scale, where the screen is only 500
@@ -30,7 +29,7 @@ for edge in top bottom; do
     tray_edge=bottom
     start_session
   fi
-  ZENTROL_HOME="$home" ZENTROL_TRAY_SHOTS="$out" ZENTROL_TRAY_LOOK="-$edge-2x" QT_SCALE_FACTOR=2 \
+  ZENTROL_HOME="$home" ZENTROL_TRAY_SESSION=1 ZENTROL_TRAY_SHOTS="$out" ZENTROL_TRAY_LOOK="-$edge-2x" QT_SCALE_FACTOR=2 \
     QT_QPA_PLATFORM=xcb "$tests" --gtest_filter="$dashboard"
 done
 echo "screenshots in $out"

@@ -3,19 +3,19 @@
 # tray, showing the dashboard and the CPU, memory and network items. Hovers
 # the CPU item (its tooltip carries the live reading), clicks it and checks
 # that its popover opens beside the item. Saves screenshots of the tray with
-# the tooltip, with the open popover and with each item's popover in turn. Exits 77 (skipped) without trayer.
+# the tooltip, with the open popover and with each item's popover in turn.
+# Exits 77 (skipped) without Xvfb, trayer, xdotool, xwininfo or import,
+# except in CI (CI=true), where it fails instead.
 #   [ZENTROL_APP=path/to/Zentrol] tests/ui/menubar-tray.sh [OUTPUT-DIR]
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 app="${ZENTROL_APP:-$repo/build/default/Zentrol.app/Contents/MacOS/Zentrol}"
 out="${1:-/tmp/zentrol-menubar-tray}"
-for tool in Xvfb trayer xdotool xwininfo import; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/tray-session.sh"
+need_tools Xvfb trayer xdotool xwininfo import
 mkdir -p "$out"
 home="$(mktemp -d)"
 log="$home/stderr.log"
-source "$repo/tests/ui/tray-session.sh"
 
 cleanup() {
   [ -n "${zentrol:-}" ] && kill "$zentrol" 2>/dev/null && wait "$zentrol" 2>/dev/null || true

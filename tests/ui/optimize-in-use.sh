@@ -3,19 +3,18 @@
 # processes all count as the system's) with its own HOME and ZENTROL_HOME,
 # on a private virtual display (QT_QPA_PLATFORM=xcb) where the test's idle
 # apps have their windows. Exits 77 (skipped) unless run as root with Xvfb,
-# runuser and dbus-daemon at hand.
+# runuser and dbus-daemon at hand (in CI, CI=true, a missing program fails
+# it instead).
 #   tests/ui/optimize-in-use.sh path/to/zentrol_ui_tests [SNAPSHOT-DIR]
 set -euo pipefail
 tests="$1"
 shots="${2:-}"
 [ "$(id -u)" = 0 ] || { echo "skipped: runs the test as nobody, which needs root"; exit 77; }
-for tool in Xvfb runuser dbus-daemon xwininfo; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/tray-session.sh"
+need_tools Xvfb runuser dbus-daemon xwininfo
 # Under /tmp whatever TMPDIR says: nobody must reach it.
 home="$(mktemp -d /tmp/zentrol-test-XXXXXX)"
 chmod 755 "$home"
-source "$(dirname "${BASH_SOURCE[0]}")/tray-session.sh"
 trap end_session EXIT
 start_display
 mkdir -p "$home/nobody"

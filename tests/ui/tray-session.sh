@@ -1,7 +1,22 @@
 # Sourced by the tray tests: a private virtual display with trayer as its
-# system tray. Sets DISPLAY, xvfb and tray; end_session kills them.
+# system tray. Sets DISPLAY, xvfb and tray; end_session ends them.
 # Needs $home (a private folder) to exist; $tray_edge (top unless set) is
 # the screen edge the tray sits on.
+
+# The programs a test needs: without one it is skipped (exit 77), except in
+# CI, which must run it and fails instead.
+need_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null && continue
+    if [ "${CI:-}" = true ]; then
+      echo "$tool is not installed, and CI runs this test rather than skip it: scripts/bootstrap --test installs it"
+      exit 1
+    fi
+    echo "skipped: $tool is not installed"
+    exit 77
+  done
+}
 
 # Polls a command every tenth of a second for up to the given seconds: a
 # busy machine may take long to start a program or map a window.
@@ -53,20 +68,39 @@ start_session() {
     # Either may have ended already; under the caller's errexit a failed
     # kill must not end the script before the next attempt.
     if [ -n "${tray:-}" ]; then kill "$tray" 2>/dev/null || true; fi
-    if [ -n "${xvfb:-}" ]; then
-      kill "$xvfb" 2>/dev/null || true
-      wait "$xvfb" 2>/dev/null || true
-    fi
+    stop_display
     tray=""
-    xvfb=""
   done
   return 1
+}
+
+# Ends the display so that it leaves nothing in /tmp: asked to end, the
+# server removes its socket; one that has to be killed leaves it behind,
+# and it is removed here.
+stop_display() {
+  [ -n "${xvfb:-}" ] || return 0
+  kill "$xvfb" 2>/dev/null || true
+  if ! await 20 ended "$xvfb"; then
+    kill -KILL "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    local number
+    number="$(tr -dc 0-9 <"$home/display" 2>/dev/null || true)"
+    if [ -n "$number" ]; then rm -f "/tmp/.X11-unix/X$number"; fi
+  fi
+  wait "$xvfb" 2>/dev/null || true
+  xvfb=""
+}
+# Whether a child of this shell has ended (a zombie until it is waited for).
+ended() {
+  local pid state
+  read -r pid _ state _ 2>/dev/null <"/proc/$1/stat" || return 0
+  [ "$state" = Z ]
 }
 
 # The caller's EXIT trap (`trap end_session EXIT`): the tray and the display,
 # whichever were started, and the private folder.
 end_session() {
   [ -n "${tray:-}" ] && kill "$tray" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  stop_display
   rm -rf "$home"
 }

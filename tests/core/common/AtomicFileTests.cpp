@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "core/common/AtomicFile.h"
 #include "tests/support/TestSupport.h"
@@ -106,6 +107,44 @@ TEST(AtomicFile, ReadCapsTheSize)
     EXPECT_EQ(capped->bytes, "0123");
     EXPECT_TRUE(capped->truncated);
     EXPECT_EQ(AtomicFile::read(dir.file("none")).error().code, ENOENT);
+}
+
+// Only a missing file is missing: what stands in a stored file's place and
+// can't be read as one fails otherwise, so no caller takes it for a first
+// run and writes over it; a pipe is not waited on.
+TEST(AtomicFile, ReadStoredSaysMissingOnlyOfAMissingFile)
+{
+    TempDir dir;
+    test::writeFile(dir.file("file"), "stored");
+    std::filesystem::create_symlink(dir.file("file"), dir.file("link to the file"));
+    std::filesystem::create_symlink(dir.file("gone"), dir.file("link to nothing"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir.file("device"));
+    const struct {
+        const char* name;
+        std::optional<std::string> bytes;  // else the error's code and sentence
+        int code;
+        const char* sentence;
+    } cases[] = {
+        {"file", "stored", 0, ""},
+        {"link to the file", "stored", 0, ""},
+        {"missing", std::nullopt, ENOENT, ": No such file or directory."},
+        {"link to nothing", std::nullopt, ENOLINK, ": it is a link to something that isn’t there."},
+        {"pipe", std::nullopt, ENODEV, ": it isn’t a regular file."},
+        {"device", std::nullopt, ENODEV, ": it isn’t a regular file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = AtomicFile::readStored(dir.file(c.name));
+        if (c.bytes) {
+            ASSERT_TRUE(read) << read.error().message();
+            EXPECT_EQ(read->bytes, *c.bytes);
+            continue;
+        }
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().code, c.code);
+        EXPECT_TRUE(read.error().message().ends_with(c.sentence)) << read.error().message();
+    }
 }
 
 TEST(AtomicFile, CreateDirectories)

@@ -216,6 +216,48 @@ TEST(AppGroupingLinux, RegroupingOverTheLastResultGivesAFreshGrouping)
     }
 }
 
+// The memo's plan serves a sample only while every fact grouping reads is
+// as it was: a process that execs into another program keeps its pid,
+// parent and name, and only its path says it left its app.
+TEST(AppGroupingLinux, AMemoPlansAgainWhenAProcessExecsIntoAnotherPath)
+{
+    const auto row = [](int32_t pid, const char* name, int32_t ppid, const char* path) {
+        return ProcessRow(RowBuilder(pid, name, ppid).path(path));
+    };
+    const ProcessRow systemd = row(1, "systemd", 0, "/usr/lib/systemd/systemd");
+    const ProcessRow firefox = row(100, "firefox-esr", 1, "/usr/lib/firefox-esr/firefox-esr");
+    const ProcessRow content = row(101, "Web Content", 100, "/usr/lib/firefox-esr/firefox-esr");
+    const ProcessRow execed = row(101, "Web Content", 100, "/opt/other/Web Content");
+    const ProcessRow renamed = row(101, "Isolated Web Co", 100, "/usr/lib/firefox-esr/firefox-esr");
+    AppGrouping::DesktopApps desktop;
+    desktop.windowOwners = {100};
+    const struct {
+        const char* name;
+        std::vector<ProcessRow> rows;
+        std::vector<int32_t> firefoxMembers;
+        bool plannedAgain;
+    } samples[] = {
+        {"the first sample", {systemd, firefox, content}, {100, 101}, true},
+        {"the same facts", {systemd, firefox, content}, {100, 101}, false},
+        {"an exec into a program outside the app", {systemd, firefox, execed}, {100}, true},
+        {"an exec back", {systemd, firefox, content}, {100, 101}, true},
+        {"a new name", {systemd, firefox, renamed}, {100, 101}, true},
+    };
+    AppGrouping::PlanMemo memo;
+    AppGroupingResult kept;
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample.name);
+        const int64_t before = memo.plansMade();
+        AppGrouping::regroup(kept, sample.rows, AppGrouping::Profile::linuxProfile(), desktop, memo);
+        EXPECT_EQ(memo.plansMade() - before, sample.plannedAgain ? 1 : 0);
+        ASSERT_EQ(kept.groups.size(), 1u);
+        EXPECT_EQ(pids(kept.groups[0].members), sample.firefoxMembers);
+        const AppGroupingResult fresh = AppGrouping::groups(sample.rows, AppGrouping::Profile::linuxProfile(), desktop);
+        EXPECT_EQ(kept.groups, fresh.groups);
+        EXPECT_EQ(kept.ungrouped, fresh.ungrouped);
+    }
+}
+
 TEST(AppGroupingLinux, ParentLoopsEndTheWalk)
 {
     const std::vector<ProcessRow> rows{RowBuilder(300, "a", 301).path("/opt/a/a"), RowBuilder(301, "b", 300).path("/opt/a/b")};

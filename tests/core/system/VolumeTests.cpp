@@ -152,5 +152,42 @@ TEST(LinuxMountInfo, BlockBackedVolumes)
     EXPECT_FALSE(LinuxMountInfo::volume(volumes[1], 0, 0, {}));
 }
 
+// Inside a chroot (or a build root) "/" is a folder of a bigger mount whose
+// mount point lies outside the process's root, so mountinfo lists no mount
+// at "/": the startup volume is still the file system that holds it.
+TEST(LinuxMountInfo, TheStartupMountIsWhatHoldsTheRootMountedThereOrNot)
+{
+    const std::string chroot = test::readFile(test::fixturePath("system/mountinfo-inside-a-chroot.txt"));
+    // What stat and statfs say of "/" there.
+    const LinuxMountInfo::Mount statSays{"254:0", "", "/", "ext4", "/dev/vda"};
+    const struct {
+        const char* name;
+        std::string mountinfo;
+        LinuxMountInfo::Mount expected;
+    } cases[] = {
+        {"a chroot", chroot, statSays},
+        {"a chroot with a folder of its disk bound into it",
+         chroot + "95 52 254:0 /srv/shared /home/dev/shared rw,relatime - xfs /dev/vda rw\n",
+         {"254:0", "", "/", "xfs", "/dev/vda"}},
+        {"no mountinfo", "", statSays},
+        {"a machine", test::readFile(test::fixturePath("system/mountinfo-btrfs-snaps-and-tmpfs.txt")),
+         {"0:26", "/@", "/", "btrfs", "/dev/nvme0n1p2"}},
+        {"a container's overlay", "60 50 0:51 / / rw - overlay overlay rw,lowerdir=/l\n" + chroot,
+         {"0:51", "/", "/", "overlay", "overlay"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto mount = LinuxMountInfo::startupMount(LinuxMountInfo::parse(c.mountinfo), statSays);
+        EXPECT_EQ(mount, c.expected);
+        const auto volume = LinuxMountInfo::volume(mount, 250 * GB, 80 * GB, {});
+        ASSERT_TRUE(volume);
+        EXPECT_TRUE(volume->isRoot);
+        EXPECT_EQ(volume->path, "/");
+        EXPECT_EQ(VolumeList::startupVolume({*volume}), volume);
+    }
+    EXPECT_EQ(LinuxMountInfo::fileSystemName(0xEF53), "ext4");
+    EXPECT_EQ(LinuxMountInfo::fileSystemName(0x1234), "");
+}
+
 }  // namespace
 }  // namespace zentrol
