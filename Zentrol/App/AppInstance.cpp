@@ -259,10 +259,22 @@ Expected<bool, std::string> InstanceLock::take()
     const std::string file = path();
     if (auto made = AtomicFile::createDirectories(ZentrolPaths::folderOf(file), 0700); !made)
         return Unexpected{"The data folder “" + made.error().path + "” can’t be made: " + systemError(made.error().code) + "."};
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return Unexpected{"The instance lock “" + file + "” can’t be opened: " + systemError(errno) + "."};
+    // Never waits on a pipe or follows a link: anything but a regular file
+    // in its place goes aside (a lock holds nothing) and a new one is made.
+    int fd = -1;
+    int openError = 0;
+    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+        fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+        openError = fd < 0 ? errno : EEXIST;
+        struct stat info{};
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) break;
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        if (!AtomicFile::holdsOtherThanRegularFile(file) || !AtomicFile::keepAside(file)) break;
+    }
+    if (fd < 0) return Unexpected{"The instance lock “" + file + "” can’t be opened: " + systemError(openError) + "."};
     struct stat info{};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::getuid()) {
         ::close(fd);
         return Unexpected{"The instance lock “" + file + "” isn’t this user’s own file."};
     }
@@ -288,7 +300,7 @@ bool InstanceLock::name(const std::string& socket)
 
 std::optional<std::string> InstanceLock::namedSocket()
 {
-    const int fd = ::open(path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     std::optional<std::string> named;
     struct stat info{};

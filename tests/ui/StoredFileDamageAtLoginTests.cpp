@@ -52,12 +52,16 @@ struct Place {
     std::string sound;
     // Whether what is there after launch is a sound one again.
     std::function<bool(const std::string& bytes)> rebuilt;
+    // A lock holds nothing: anything but a file in its place goes aside
+    // unsaid, and a file's bytes are the lock's own to write over.
+    bool lock = false;
 };
 
 struct Damage {
     const char* name;
     std::function<void(const std::string& path)> apply;
     std::function<bool(const std::string& kept)> keptAsItWas;
+    bool regularFile = false;
 };
 
 const std::vector<Damage>& placeDamages()
@@ -80,7 +84,7 @@ const std::vector<Damage>& placeDamages()
          },
          [](const std::string& kept) { return placeBytes(kept + "/inside") == "a file of the folder"; }},
         {"garbage", [](const std::string& p) { test::writeFile(p, "this is not what Zentrol wrote\n"); },
-         [](const std::string& kept) { return placeBytes(kept) == "this is not what Zentrol wrote\n"; }},
+         [](const std::string& kept) { return placeBytes(kept) == "this is not what Zentrol wrote\n"; }, true},
     };
     return all;
 }
@@ -137,9 +141,11 @@ TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
          {},
          [](const std::string& bytes) { return bytes.empty(); }},
         {"the login item", "config/autostart/com.halvora.zentrol.desktop", {}, {}, {}},
+        {"the instance lock", "data/Zentrol/instance.lock", {}, {}, {}, true},
     };
     for (const Place& place : places) {
         for (const Damage& damage : placeDamages()) {
+            if (place.lock && damage.regularFile) continue;
             SCOPED_TRACE(std::string(place.name) + ", " + damage.name);
             test::TempDir dir;
             const std::string home = dir.file("home");
@@ -151,7 +157,7 @@ TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
                 (void)settings.setBool(OnboardingWindowHost::defaultsKey, true);
             }
             damage.apply(path);
-            const std::string kept = place.sentence ? path + ".unreadable" : path;
+            const std::string kept = place.sentence || place.lock ? path + ".unreadable" : path;
             const QString sentence = place.sentence ? QString::fromStdString(place.sentence(kept)) : QString();
             service.titles.clear();
             service.bodies.clear();
