@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include "core/common/Clock.h"
 #include "core/system/DiskutilParser.h"
 #include "core/system/VolumeList.h"
@@ -48,8 +51,13 @@ std::optional<PlistValue::Dictionary> DriveHealthStore::linuxDiskutil(const std:
         if (smartctl.status == ToolResult::Status::exited && !smartctl.standardOutput.empty())
             smart = smartctl.standardOutput;
     }
+    // A folder lsblk lists nowhere (the root of a chroot) is found by the
+    // device of the file system that holds it.
+    std::string deviceNumber;
+    if (struct stat st{}; argument.starts_with("/") && ::stat(argument.c_str(), &st) == 0)
+        deviceNumber = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
     return LinuxDiskutilInfo::info(lsblk.standardOutput, argument,
-                                   smart ? std::optional<std::string_view>(*smart) : std::nullopt);
+                                   smart ? std::optional<std::string_view>(*smart) : std::nullopt, deviceNumber);
 }
 
 std::vector<VolumeInfo> DriveHealthStore::localVolumes()

@@ -172,7 +172,8 @@ std::vector<std::string> LinuxDiskutilInfo::physicalWholeDisks(std::string_view 
 }
 
 std::optional<PlistValue::Dictionary> LinuxDiskutilInfo::info(std::string_view lsblkJSON, std::string_view device,
-                                                             std::optional<std::string_view> smartctlJSON)
+                                                             std::optional<std::string_view> smartctlJSON,
+                                                             std::string_view deviceNumber)
 {
     const json root = json::parse(lsblkJSON, nullptr, false);
     if (!root.is_object()) return std::nullopt;
@@ -194,6 +195,13 @@ std::optional<PlistValue::Dictionary> LinuxDiskutilInfo::info(std::string_view l
             match = &entry;
             break;
         }
+    }
+    if (!match && !deviceNumber.empty()) {
+        for (const auto& entry : nodes)
+            if (text(*entry.second.device, "maj:min") == deviceNumber) {
+                match = &entry;
+                break;
+            }
     }
     if (!match) return std::nullopt;
     const auto& [name, node] = *match;

@@ -227,6 +227,13 @@ TEST_F(LinuxDiskutil, DrivesFromLsblkAndSmartctl)
     EXPECT_EQ(stick->busProtocol, "USB");
     EXPECT_EQ(stick->level(), L::notReported);
 
+    // The root of a chroot is no mount point lsblk lists: the device number
+    // of the file system holding it finds the partition.
+    const auto chrootRoot = LinuxDiskutilInfo::info(lsblk, "/srv/build-root", std::nullopt, "8:1");
+    ASSERT_TRUE(chrootRoot);
+    EXPECT_EQ(DiskutilParser::volumeMapping(*chrootRoot, onLinux), (VolumeDiskMapping{"sda1", {"sda"}, false}));
+    EXPECT_FALSE(LinuxDiskutilInfo::info(lsblk, "/srv/build-root", std::nullopt, "0:42")) << "a device lsblk doesn't list";
+
     EXPECT_FALSE(LinuxDiskutilInfo::info(lsblk, "sdz", std::nullopt));
     EXPECT_FALSE(LinuxDiskutilInfo::info("{not json", "sda", std::nullopt));
     EXPECT_TRUE(LinuxDiskutilInfo::physicalWholeDisks("[]").empty());
