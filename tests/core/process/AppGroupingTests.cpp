@@ -165,17 +165,25 @@ TEST(AppGroupingLinux, DesktopAppsGatherTheirDescendantsInTheirFolder)
     EXPECT_EQ(pids(byEntry.groups[1].members), (std::vector<int32_t>{100, 101, 102, 104})) << "a desktop entry names every instance";
 }
 
+// A process by its path, and the few a Linux desktop's samples share.
+struct LinuxRows {
+    static ProcessRow row(int32_t pid, const char* name, int32_t ppid, const char* path)
+    {
+        return ProcessRow(RowBuilder(pid, name, ppid).path(path));
+    }
+    ProcessRow systemd = row(1, "systemd", 0, "/usr/lib/systemd/systemd");
+    ProcessRow firefox = row(100, "firefox-esr", 1, "/usr/lib/firefox-esr/firefox-esr");
+    ProcessRow content = row(101, "Web Content", 100, "/usr/lib/firefox-esr/firefox-esr");
+};
+
 // Grouping sample after sample over the last result gives what grouping
 // each afresh gives: apps that come and go, grow and shrink, and processes
 // that change app.
 TEST(AppGroupingLinux, RegroupingOverTheLastResultGivesAFreshGrouping)
 {
-    const auto row = [](int32_t pid, const char* name, int32_t ppid, const char* path) {
-        return ProcessRow(RowBuilder(pid, name, ppid).path(path));
-    };
-    const ProcessRow systemd = row(1, "systemd", 0, "/usr/lib/systemd/systemd");
-    const ProcessRow firefox = row(100, "firefox-esr", 1, "/usr/lib/firefox-esr/firefox-esr");
-    const ProcessRow content = row(101, "Web Content", 100, "/usr/lib/firefox-esr/firefox-esr");
+    const LinuxRows shared;
+    const auto& row = LinuxRows::row;
+    const ProcessRow &systemd = shared.systemd, &firefox = shared.firefox, &content = shared.content;
     const ProcessRow xterm = row(200, "xterm", 1, "/usr/bin/xterm");
     const ProcessRow shell = row(201, "bash", 200, "/usr/bin/bash");
     const ProcessRow foo = row(300, "Foo", 1, fooMain.c_str());
@@ -221,12 +229,9 @@ TEST(AppGroupingLinux, RegroupingOverTheLastResultGivesAFreshGrouping)
 // parent and name, and only its path says it left its app.
 TEST(AppGroupingLinux, AMemoPlansAgainWhenAProcessExecsIntoAnotherPath)
 {
-    const auto row = [](int32_t pid, const char* name, int32_t ppid, const char* path) {
-        return ProcessRow(RowBuilder(pid, name, ppid).path(path));
-    };
-    const ProcessRow systemd = row(1, "systemd", 0, "/usr/lib/systemd/systemd");
-    const ProcessRow firefox = row(100, "firefox-esr", 1, "/usr/lib/firefox-esr/firefox-esr");
-    const ProcessRow content = row(101, "Web Content", 100, "/usr/lib/firefox-esr/firefox-esr");
+    const LinuxRows shared;
+    const auto& row = LinuxRows::row;
+    const ProcessRow &systemd = shared.systemd, &firefox = shared.firefox, &content = shared.content;
     const ProcessRow execed = row(101, "Web Content", 100, "/opt/other/Web Content");
     const ProcessRow renamed = row(101, "Isolated Web Co", 100, "/usr/lib/firefox-esr/firefox-esr");
     AppGrouping::DesktopApps desktop;
