@@ -25,7 +25,13 @@ std::optional<ConnectionsSnapshot> ConnectionsReader::read(bool lsofOnly)
     const ToolResult result = runner_.run(tools_.resolve(request));
     if (result.status == ToolResult::Status::failedToStart) return std::nullopt;
     // lsof exits 1 when some file could not be listed; what it did list counts.
-    if (!result.succeeded() && result.standardOutput.empty()) return std::nullopt;
+    // It also exits 1, silently, when there is no internet socket at all: that
+    // is an empty machine, not a failure. A real failure says why on stderr.
+    if (!result.succeeded() && result.standardOutput.empty()) {
+        const bool nothingToList = result.status == ToolResult::Status::exited && result.exitCode == 1 &&
+                                   result.standardError.empty();
+        if (!nothingToList) return std::nullopt;
+    }
     return ConnectionsSnapshot{ConnectionsSource::lsof, LsofConnectionParser::parse(result.standardOutput)};
 }
 

@@ -32,7 +32,8 @@ public:
     ConnectionsReader(ToolRunner& runner, ToolTable tools);
 
     // None when neither tool gave anything to parse. An empty nettop answer
-    // is a snapshot (no sockets), not a reason to ask lsof.
+    // is a snapshot (no sockets), not a reason to ask lsof; so is lsof's
+    // silent exit 1 with nothing listed.
     std::optional<ConnectionsSnapshot> read(bool lsofOnly);
 
 private:

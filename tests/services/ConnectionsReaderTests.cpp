@@ -16,12 +16,13 @@ const std::string lsof = "/usr/bin/lsof";
 
 const char* lsofOutput = "p4242\ncpython3\nf3\ntIPv4\nPTCP\nn127.0.0.1:8000->127.0.0.1:51000\nTST=ESTABLISHED\n";
 
-ToolResult exited(int code, std::string out)
+ToolResult exited(int code, std::string out, std::string error = {})
 {
     ToolResult r;
     r.status = ToolResult::Status::exited;
     r.exitCode = code;
     r.standardOutput = std::move(out);
+    r.standardError = std::move(error);
     return r;
 }
 
@@ -46,7 +47,11 @@ TEST(ConnectionsReader, ChoosesTheToolThatAnswered)
         {"nettop past its time-out falls back", timedOut, exited(0, lsofOutput), false, ConnectionsSource::lsof, 1, true},
         {"nettop missing falls back", std::nullopt, exited(0, lsofOutput), false, ConnectionsSource::lsof, 1, true},
         {"lsof exiting 1 with output still counts", std::nullopt, exited(1, lsofOutput), false, ConnectionsSource::lsof, 1, true},
-        {"lsof exiting 1 without output gives nothing", std::nullopt, exited(1, ""), false, std::nullopt, 0, true},
+        // What lsof does on a machine with no internet socket at all.
+        {"lsof exiting 1 silently is a machine without sockets", std::nullopt, exited(1, ""), false, ConnectionsSource::lsof, 0, true},
+        {"lsof exiting 1 with only an error gives nothing", std::nullopt,
+         exited(1, "", "lsof: WARNING: can't stat() proc file system\n"), false, std::nullopt, 0, true},
+        {"lsof exiting 2 without output gives nothing", std::nullopt, exited(2, ""), false, std::nullopt, 0, true},
         {"both missing gives nothing", std::nullopt, std::nullopt, false, std::nullopt, 0, true},
         {"lsof only never starts nettop", exited(0, ""), exited(0, lsofOutput), true, ConnectionsSource::lsof, 1, false},
     };
