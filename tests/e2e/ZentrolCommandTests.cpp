@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -65,6 +66,44 @@ protected:
         const ToolResult result = LinuxToolRunner::shared().run(request);
         EXPECT_EQ(result.status, ToolResult::Status::exited) << result.failureSentence("zentrol");
         return {result.exitCode, result.standardOutput, result.standardError};
+    }
+
+    // Root reads a mode-000 file, so as root a case that needs it refused runs
+    // as nobody, from a copy of the program in a folder nobody may enter (the
+    // checkout may lie in a private one); any other user is refused the file
+    // as it is.
+    static constexpr const char* runuser = "/usr/sbin/runuser";
+    const bool root = ::geteuid() == 0;
+    std::optional<test::ReachableCopies> reachable;
+
+    // Makes the copy the runs as nobody start from, where they are needed.
+    void readyAnotherUser()
+    {
+        if (root) reachable.emplace(std::vector<std::string>{std::string(ZENTROL_BUNDLE_DIR) + "/Helpers/zentrol"});
+    }
+    // Whether a case run `asAnotherUser` can be; a failure when it can't.
+    bool canRun(bool asAnotherUser)
+    {
+        if (!asAnotherUser || !root || (::access(runuser, X_OK) == 0 && reachable && reachable->made())) return true;
+        ADD_FAILURE() << "runuser and a copy of the program nobody can run are needed to read a mode-000 "
+                         "file as another user than root";
+        return false;
+    }
+    // The program run as this user, or as another one (see above).
+    Result zentrolAs(const std::vector<std::string>& command, bool asAnotherUser)
+    {
+        if (!asAnotherUser || !root) return zentrol(command);
+        std::vector<std::string> arguments{"-u", "nobody", "--",
+                                           reachable->file(std::string(ZENTROL_BUNDLE_DIR) + "/Helpers/zentrol")};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        ToolRequest request;
+        request.path = runuser;
+        request.arguments = std::move(arguments);
+        request.environment = {"ZENTROL_HOME=" + home.path(), "PATH=/usr/bin:/bin", "HOME=" + home.path()};
+        request.timeoutSeconds = 60;
+        const ToolResult result = LinuxToolRunner::shared().run(request);
+        EXPECT_EQ(result.status, ToolResult::Status::exited) << result.failureSentence("zentrol");
+        return Result{result.exitCode, result.standardOutput, result.standardError};
     }
 };
 
@@ -535,7 +574,6 @@ TEST_F(ZentrolCommand, AReadOnlyCommandLeavesADamagedFileAsItIsAndSaysSo)
 {
     ::chmod(home.path().c_str(), 0755);
     const WrittenHome written(home.path());
-    const std::string runuser = "/usr/sbin/runuser";
     struct File {
         const char* name;
         std::string path;
@@ -555,46 +593,24 @@ TEST_F(ZentrolCommand, AReadOnlyCommandLeavesADamagedFileAsItIsAndSaysSo)
              "” and is showing the part it could read. It was left as it is.\n",
          "Zentrol couldn’t read its history “" + written.history + "” and is showing none of it. It was left as it is.\n"},
     };
-    // Root reads a mode-000 file, so as root that case runs as nobody, from a
-    // copy of the program in a folder nobody may enter (the checkout may lie
-    // in a private one); any other user is refused the file as it is.
-    const bool root = ::geteuid() == 0;
-    std::optional<test::ReachableCopies> reachable;
-    if (root) reachable.emplace(std::vector<std::string>{std::string(ZENTROL_BUNDLE_DIR) + "/Helpers/zentrol"});
-    const auto run = [&](const std::vector<std::string>& command, bool asAnotherUser) {
-        if (!asAnotherUser || !root) return zentrol(command);
-        std::vector<std::string> arguments{"-u", "nobody", "--",
-                                           reachable->file(std::string(ZENTROL_BUNDLE_DIR) + "/Helpers/zentrol")};
-        arguments.insert(arguments.end(), command.begin(), command.end());
-        ToolRequest request;
-        request.path = runuser;
-        request.arguments = std::move(arguments);
-        request.environment = {"ZENTROL_HOME=" + home.path(), "PATH=/usr/bin:/bin", "HOME=" + home.path()};
-        request.timeoutSeconds = 60;
-        const ToolResult result = LinuxToolRunner::shared().run(request);
-        return Result{result.exitCode, result.standardOutput, result.standardError};
-    };
-    (void)run({"status"}, false);  // the boot time every later run reads
+    readyAnotherUser();
+    (void)zentrolAs({"status"}, false);  // the boot time every later run reads
     // Another user's run reads it too, as every file of this home.
     ::chmod((home.path() + "/data/Zentrol/boot-time.json").c_str(), 0644);
     const auto pristine = filesUnder(home.path());
     for (const File& file : files) {
         // The command on the undamaged home.
-        const Result sound = run(file.command, false);
+        const Result sound = zentrolAs(file.command, false);
         EXPECT_EQ(sound.err, "") << file.name;
         for (const Damage& damage : damages()) {
             SCOPED_TRACE(std::string(file.name) + ", " + damage.name);
             const bool settings = std::string_view(file.name) == "settings";
             if (damage.settingsOnly && !settings) continue;
-            if (damage.asAnotherUser && root && (::access(runuser.c_str(), X_OK) != 0 || !reachable->made())) {
-                ADD_FAILURE() << "runuser and a copy of the program nobody can run are needed to read a mode-000 "
-                                 "file as another user than root";
-                continue;
-            }
+            if (!canRun(damage.asAnotherUser)) continue;
             const std::string bytes = test::readFile(file.path);
             damage.apply(file.path);
             const auto damaged = filesUnder(home.path());
-            const Result result = run(file.command, damage.asAnotherUser);
+            const Result result = zentrolAs(file.command, damage.asAnotherUser);
             const bool partly = std::string_view(file.name) == "history" && std::string_view(damage.name) == "half a file";
             EXPECT_EQ(result.err, damage.settingsOnly ? tooLargeSentence : partly ? file.partly : file.unreadable);
             if (settings) {
@@ -625,36 +641,15 @@ TEST_F(ZentrolCommand, ADamagedBootTimeIsSetAsideSaidAndWrittenAgain)
     ::chmod(home.path().c_str(), 0755);
     const std::string file = home.path() + "/data/Zentrol/boot-time.json";
     const std::string kept = file + ".unreadable";
-    const std::string runuser = "/usr/sbin/runuser";
-    const bool root = ::geteuid() == 0;
-    std::optional<test::ReachableCopies> reachable;
-    if (root) reachable.emplace(std::vector<std::string>{std::string(ZENTROL_BUNDLE_DIR) + "/Helpers/zentrol"});
-    // Root reads a mode-000 file: that case runs as nobody, in a home nobody owns.
-    const auto run = [&](const std::vector<std::string>& command, bool asAnotherUser) {
-        if (!asAnotherUser || !root) return zentrol(command);
-        std::vector<std::string> arguments{"-u", "nobody", "--",
-                                           reachable->file(std::string(ZENTROL_BUNDLE_DIR) + "/Helpers/zentrol")};
-        arguments.insert(arguments.end(), command.begin(), command.end());
-        ToolRequest request;
-        request.path = runuser;
-        request.arguments = std::move(arguments);
-        request.environment = {"ZENTROL_HOME=" + home.path(), "PATH=/usr/bin:/bin", "HOME=" + home.path()};
-        request.timeoutSeconds = 60;
-        const ToolResult result = LinuxToolRunner::shared().run(request);
-        EXPECT_EQ(result.status, ToolResult::Status::exited) << result.failureSentence("zentrol");
-        return Result{result.exitCode, result.standardOutput, result.standardError};
-    };
+    // That case runs as nobody in a home nobody owns.
+    readyAnotherUser();
     for (const std::vector<std::string>& command : {std::vector<std::string>{"status"}, {"top", "3"}}) {
         for (const Damage& damage : damages()) {
             if (damage.settingsOnly) continue;
             SCOPED_TRACE(command.front() + ", " + damage.name);
-            if (damage.asAnotherUser && root && (::access(runuser.c_str(), X_OK) != 0 || !reachable->made())) {
-                ADD_FAILURE() << "runuser and a copy of the program nobody can run are needed to read a mode-000 "
-                                 "file as another user than root";
-                continue;
-            }
+            if (!canRun(damage.asAnotherUser)) continue;
             std::filesystem::remove_all(home.path() + "/data");
-            const Result first = run(command, false);
+            const Result first = zentrolAs(command, false);
             ASSERT_EQ(first.err, "") << "the first run writes it";
             ASSERT_TRUE(std::filesystem::is_regular_file(file));
             damage.apply(file);
@@ -664,7 +659,7 @@ TEST_F(ZentrolCommand, ADamagedBootTimeIsSetAsideSaidAndWrittenAgain)
                 ASSERT_EQ(::lchown((home.path() + "/data").c_str(), 65534, 65534), 0);
             }
             const auto damaged = filesUnder(home.path() + "/data");
-            const Result result = run(command, damage.asAnotherUser);
+            const Result result = zentrolAs(command, damage.asAnotherUser);
             EXPECT_EQ(result.code, 0) << result.out;
             EXPECT_EQ(result.err, "Zentrol couldn’t read its record of when the computer started and is recording it "
                                   "again. It was kept as “" + kept + "”.\n");
@@ -680,7 +675,7 @@ TEST_F(ZentrolCommand, ADamagedBootTimeIsSetAsideSaidAndWrittenAgain)
             const auto written = nlohmann::json::parse(bytes ? bytes->bytes : std::string(), nullptr, false);
             EXPECT_TRUE(written.is_object() && written.contains("bootID") && written.contains("bootTime"))
                 << "written again beside it";
-            const Result again = run(command, damage.asAnotherUser);
+            const Result again = zentrolAs(command, damage.asAnotherUser);
             EXPECT_EQ(again.err, "") << "said once";
         }
     }

@@ -5,6 +5,8 @@
 // sizes.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -157,6 +159,20 @@ protected:
     {
         FlowListView* list = inspector->flowList();
         return list->viewport()->mapTo(window, list->rowRect(row).center());
+    }
+
+    // A click on a row of the flow list: the texts its detail shows, or none
+    // when no detail opened.
+    std::optional<QStringList> clickedDetailTexts(size_t row)
+    {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, rowCentre(row));
+        FlowDetailView* detail = inspector->detail();
+        if (!detail) return std::nullopt;
+        QCoreApplication::processEvents();
+        QStringList facts;
+        for (const QLabel* label : detail->findChildren<QLabel*>())
+            if (label->isVisible()) facts << label->text();
+        return facts;
     }
 
     // "Copy as cURL" from the menu of a row of the flow list: what it put on
@@ -496,14 +512,9 @@ TEST_F(InspectorInTheApp, TheAppColumnAndTheDetailNameEveryClient)
     // The detail of a kept-alive exchange names its client with its pid.
     size_t again = 0;
     while (list->shown()[again].target.path != "/api/cart?again=1") ++again;
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, rowCentre(again));
-    FlowDetailView* detail = inspector->detail();
-    ASSERT_TRUE(detail);
-    QCoreApplication::processEvents();
-    QStringList facts;
-    for (const QLabel* label : detail->findChildren<QLabel*>())
-        if (label->isVisible()) facts << label->text();
-    EXPECT_TRUE(facts.contains(QString("python3 (%1)").arg(onOneConnection.pid()))) << facts.join(" | ").toStdString();
+    const auto facts = clickedDetailTexts(again);
+    ASSERT_TRUE(facts) << "no detail";
+    EXPECT_TRUE(facts->contains(QString("python3 (%1)").arg(onOneConnection.pid()))) << facts->join(" | ").toStdString();
     renderLooks("app-inspector-clients-detail");
 }
 
@@ -634,14 +645,9 @@ TEST_F(InspectorInTheApp, ABodyAnEarlyAnswerCutIsSaidInTheDetailAndInCopyAsCurl)
     ASSERT_TRUE(flowsFinished(1));
     ASSERT_TRUE(waitFor([&] { return received.ends_with("0123456789"); })) << received;
 
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, rowCentre(0));
-    FlowDetailView* detail = inspector->detail();
-    ASSERT_TRUE(detail);
-    QCoreApplication::processEvents();
-    QStringList facts;
-    for (const QLabel* label : detail->findChildren<QLabel*>())
-        if (label->isVisible()) facts << label->text();
-    EXPECT_TRUE(facts.contains("Request body cut short after 10 B")) << facts.join(" | ").toStdString();
+    const auto facts = clickedDetailTexts(0);
+    ASSERT_TRUE(facts) << "no detail";
+    EXPECT_TRUE(facts->contains("Request body cut short after 10 B")) << facts->join(" | ").toStdString();
     const std::string command = copiedCurl(0);
     EXPECT_TRUE(command.ends_with("--data-raw '0123456789'\n# The request’s body was cut short after 10 bytes, and no "
                                   "command can send a body that stops part way: this command sends those bytes as a "

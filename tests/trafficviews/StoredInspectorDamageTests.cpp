@@ -47,6 +47,7 @@
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/trafficviews/TrafficViewsRig.h"
+#include "tests/ui/LaunchedApp.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace zentrol {
@@ -56,9 +57,7 @@ using test::waitFor;
 
 // The app launched on the Network section's Traffic Inspector tab, as the
 // user opens it.
-struct LaunchedInspector {
-    AppInstance instance;
-    std::unique_ptr<ZentrolApp> app;
+struct LaunchedInspector : test::LaunchedApp {
     QWidget* window = nullptr;
     TrafficInspectorView* inspector = nullptr;
 
@@ -68,9 +67,7 @@ struct LaunchedInspector {
             PlistSettingsStore used(ZentrolPaths::settingsFile());
             (void)used.setBool(OnboardingWindowHost::defaultsKey, true);
         }
-        if (!instance.listen()) return;
-        app = std::make_unique<ZentrolApp>(ZentrolApp::Options{{}, {}, false});
-        app->launch(instance);
+        if (!launch()) return;
         window = app->windows().window(AppWindows::mainID);
         if (!window) return;
         window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
@@ -86,12 +83,6 @@ struct LaunchedInspector {
         test::advanceClock(1);
         inspector = section->findChild<TrafficInspectorView*>();
     }
-    ~LaunchedInspector()
-    {
-        app.reset();
-        OnboardingWindowHost::shared().finish();
-    }
-
     std::string bannerText() const
     {
         return inspector->banner()->isVisibleTo(window) ? inspector->bannerText()->text().toStdString() : std::string();

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -424,12 +425,16 @@ struct AppOnProcesses {
     AppInstance instance;
     ZentrolApp app{{{}, {}, false}};
     MainWindow* window = nullptr;
-    AppOnProcesses()
+    // Its window made the active one, at `size` when one is given.
+    explicit AppOnProcesses(std::optional<QSize> size = std::nullopt)
     {
         EXPECT_TRUE(instance.listen());
         app.launch(instance);
         app.navigation().setSection(ZentrolSection::processes);
         window = mainWindow(app);
+        if (!window) return;
+        if (size) window->resize(*size);
+        test::activate(window);
     }
 };
 
@@ -489,12 +494,10 @@ void expectReadableMenu(QMenu* menu, const test::Look& look, const std::string& 
 // appearance, and the section paints the theme, never the toolkit's grey.
 TEST_F(AppearanceGallery, EverySectionItsFieldsMenusAndDialogsReadInLightAndDark)
 {
-    AppOnProcesses composed;
+    AppOnProcesses composed(QSize(1180, 760));
     ZentrolApp& app = composed.app;
     MainWindow* window = composed.window;
     ASSERT_TRUE(window);
-    window->resize(1180, 760);
-    test::activate(window);
 
     for (const ZentrolSection section : EnumCases<ZentrolSection>::all) {
         const std::string sectionName(rawValue(section));
@@ -621,12 +624,10 @@ TEST_F(AppearanceGallery, EverySectionItsFieldsMenusAndDialogsReadInLightAndDark
 // status words, notes, icons and scroll bar read.
 TEST_F(AppearanceGallery, EveryTrayPopoverTakesTheMainWindowsThemeAndStatusColours)
 {
-    AppOnProcesses composed;
+    AppOnProcesses composed(QSize(1180, 760));
     ZentrolApp& app = composed.app;
     MainWindow* window = composed.window;
     ASSERT_TRUE(window);
-    window->resize(1180, 760);
-    test::activate(window);
     app.navigation().setSection(ZentrolSection::overview);
     auto* tray = qobject_cast<MenuBarController*>(app.delegate().menuBar());
     ASSERT_TRUE(tray);
@@ -739,12 +740,10 @@ TEST_F(AppearanceGallery, EveryTrayPopoverTakesTheMainWindowsThemeAndStatusColou
 // page dots read on what is behind them.
 TEST_F(AppearanceGallery, NotesEmptyControlsAndIconsReadInEveryTheme)
 {
-    AppOnProcesses composed;
+    AppOnProcesses composed(QSize(1180, 760));
     ZentrolApp& app = composed.app;
     MainWindow* window = composed.window;
     ASSERT_TRUE(window);
-    window->resize(1180, 760);
-    test::activate(window);
     app.navigation().setSection(ZentrolSection::network);
     // The Apps tab's note names where the sockets are read from, once read.
     const auto samplingNote = [&]() -> HalvoraLabel* {
@@ -856,13 +855,10 @@ TEST_F(AppearanceGallery, NotesEmptyControlsAndIconsReadInEveryTheme)
 // kit's thin bar, in a strip of its own beside what it scrolls.
 TEST_F(AppearanceGallery, EveryScrollingSurfaceUsesTheKitsBarBesideItsContent)
 {
-    AppOnProcesses composed;
+    AppOnProcesses composed(QSize(1100, 560));  // short enough that every section scrolls
     ZentrolApp& app = composed.app;
     MainWindow* window = composed.window;
     ASSERT_TRUE(window);
-    // Short enough that every section scrolls.
-    window->resize(1100, 560);
-    test::activate(window);
     const test::Look shown[] = {test::looks[3], test::looks[0]};
     for (const test::Look& look : shown) {
         SCOPED_TRACE(look.name);
@@ -969,7 +965,6 @@ TEST_F(AppearanceGallery, AnOpenConfirmationOrMenuFollowsAnAppearanceChange)
     ZentrolApp& app = composed.app;
     MainWindow* window = composed.window;
     ASSERT_TRUE(window);
-    test::activate(window);
     auto* processes = qobject_cast<ProcessesSection*>(window->sectionView());
     ASSERT_TRUE(processes);
     ASSERT_TRUE(test::waitUntil([&] { return !processes->list().nodes().empty(); }));

@@ -108,6 +108,7 @@
 #include "tests/support/MemoryTarget.h"
 #include "tests/support/SleeperWithParent.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/LaunchedApp.h"
 #include "tests/ui/PrivateBus.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -157,6 +158,16 @@ bool composedAppShown(const ZentrolApp& app)
     return w && w->isVisible();
 }
 
+// The main window, made the active one (at `size`, when one is given).
+MainWindow* activeMainWindow(const ZentrolApp& app, std::optional<QSize> size = std::nullopt)
+{
+    MainWindow* window = mainWindow(app);
+    if (!window) return nullptr;
+    if (size) window->resize(*size);
+    test::activate(window);
+    return window;
+}
+
 ProcessesSection* processesSection(const ZentrolApp& app)
 {
     MainWindow* window = mainWindow(app);
@@ -198,6 +209,56 @@ std::optional<QPoint> scrolledIntoView(ProcessListView& list, const std::functio
     return std::nullopt;
 }
 
+// Opens the process that ran as `pid` from `started` as the user does: waits
+// for its row under "Ended recently" (by its start too: on a busy machine
+// its pid may soon name another process), scrolls down to the group and
+// opens it, then, newest first so whatever else ended since lies above it,
+// scrolls until its row is in view and double-clicks it.
+void doubleClickEndedRow(ProcessListView& list, pid_t pid, const Date& started)
+{
+    const auto listedAt = [&]() -> std::optional<int> {
+        const auto ended = list.listedEnded();
+        for (size_t i = 0; i < ended.size(); ++i)
+            if (ended[i]->pid == pid && ended[i]->startTime == started) return static_cast<int>(i);
+        return std::nullopt;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return listedAt().has_value(); }, 30000));
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    if (!list.endedExpanded()) {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.endedHeaderRect().center().toPoint());
+        ASSERT_TRUE(list.endedExpanded());
+    }
+    const auto row = scrolledIntoView(list, [&]() -> std::optional<QRectF> {
+        if (const auto index = listedAt()) return list.endedRowRect(*index);
+        return std::nullopt;
+    });
+    ASSERT_TRUE(row) << "its row can be scrolled into view";
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, *row);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, *row);
+}
+
+// The pids of the Parents the inspector's process detail shows, nearest first.
+std::vector<int32_t> shownParents(const InspectorView& inspector)
+{
+    std::vector<int32_t> pids;
+    if (const ProcessDetailView* detail = inspector.processDetail())
+        for (const auto& link : detail->ancestorLinks()) pids.push_back(link.pid);
+    return pids;
+}
+
+// Waits for the monitor to list the newcomer under `pid` (a test::ProcessUnderPid,
+// which runs tail), then lets the views take the tick in.
+bool newcomerListed(const ZentrolApp& app, pid_t pid)
+{
+    const bool listed = test::waitUntil([&] {
+        const ProcessRow* row = app.monitor().row(pid);
+        return row && row->sample.name == "tail";
+    }, 30000);
+    QCoreApplication::processEvents();
+    return listed;
+}
+
 CommandPaletteView* floatingPaletteView()
 {
     QWidget* panel = FloatingPalette::shared().panel();
@@ -208,13 +269,11 @@ CommandPaletteView* floatingPaletteView()
 
 TEST_F(ComposedApp, CtrlKOpensThePaletteWhoseFilterWordsFindWhatTheSearchFieldFinds)
 {
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
-    MainWindow* window = mainWindow(app);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
+    MainWindow* window = activeMainWindow(app);
     ASSERT_TRUE(window);
-    test::activate(window);
     // This test program is no Debian package: its code is unsigned.
     ASSERT_TRUE(test::waitUntil([&] { return app.monitor().row(::getpid()) != nullptr; }));
     const auto offeredPIDs = [](const CommandPaletteView& palette) {
@@ -291,14 +350,11 @@ TEST_F(ComposedApp, CtrlKOpensThePaletteWhoseFilterWordsFindWhatTheSearchFieldFi
 // empty card.
 TEST_F(ComposedApp, TheReplayedNetworkDetailSaysWhoUsedTheNetworkThenOnAScrollingPage)
 {
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
-    MainWindow* window = mainWindow(app);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
+    MainWindow* window = activeMainWindow(app, QSize(1000, 460));
     ASSERT_TRUE(window);
-    window->resize(1000, 460);
-    test::activate(window);
     ASSERT_TRUE(test::waitUntil([&] { return app.monitor().row(::getpid()) != nullptr; }));
 
     // Half an hour of history, a minute apart, and who used the network ten minutes ago.
@@ -394,10 +450,9 @@ TEST_F(ComposedApp, AClickOnTheTimelineStripShowsTheAppsRecordedThenInTheProcess
                                                    TimelineOffender("rsync", 12, 1ull << 26, 0, 2'000'000)}});
         }
     }
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
     MainWindow* window = mainWindow(app);
     ASSERT_TRUE(window);
     window->resize(1100, 760);
@@ -457,10 +512,9 @@ TEST_F(ComposedApp, AClickOnTheTimelineStripShowsTheAppsRecordedThenInTheProcess
 
 TEST_F(ComposedApp, TheFileMenuExportsASnapshotImageBetweenTheTwoCSVExports)
 {
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
     MainWindow* window = mainWindow(app);
     ASSERT_TRUE(window);
     QMenu* file = nullptr;
@@ -617,19 +671,16 @@ TEST_F(ComposedApp, TheFloatingPaletteKeepsItsLayoutAtEveryKeyInEveryOpening)
 TEST_F(ComposedApp, ClickingACPUAlertOpensTheMainWindowOnTheProcessWithItsInspector)
 {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
-    test::PrivateBus bus;
-    ASSERT_FALSE(bus.address().isEmpty());
-    const QString serverName = QStringLiteral("composed-notification-server");
-    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address(), serverName);
-    test::NotificationServiceStandIn server;
-    ASSERT_TRUE(test::serveNotifications(serverBus, server));
+    test::NotificationDesktop desktop(QStringLiteral("composed-notification-server"));
+    ASSERT_TRUE(desktop.serving);
+    const test::NotificationServiceStandIn& server = desktop.server;
 
     test::ChildProcess busy({"sh", "-c", "exec yes > /dev/null"});
     ASSERT_TRUE(busy.started());
     AppInstance instance;
     ASSERT_TRUE(instance.listen());
     ZentrolApp::Options options{{}, {}, true};  // started at login: no window
-    options.notificationBus = bus.address().toStdString();
+    options.notificationBus = desktop.bus.address().toStdString();
     {
         ZentrolApp app(options);
         app.notifier().setAuthorization(AlertNotifier::Authorization::authorized);
@@ -660,7 +711,7 @@ TEST_F(ComposedApp, ClickingACPUAlertOpensTheMainWindowOnTheProcessWithItsInspec
         QDBusMessage click = QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications",
                                                         "ActionInvoked");
         click << *posted() << QStringLiteral("default");
-        ASSERT_TRUE(serverBus.send(click));
+        ASSERT_TRUE(desktop.serverBus.send(click));
         ASSERT_TRUE(test::waitUntil([&] { return composedAppShown(app); }));
         EXPECT_EQ(app.navigation().section(), ZentrolSection::processes);
         EXPECT_EQ(app.navigation().selection(), busy.pid());
@@ -672,7 +723,6 @@ TEST_F(ComposedApp, ClickingACPUAlertOpensTheMainWindowOnTheProcessWithItsInspec
         ASSERT_TRUE(test::waitUntil([&] { return inspector->processDetail() != nullptr; }));
         EXPECT_EQ(inspector->processDetail()->row().sample.pid, busy.pid());
     }
-    QDBusConnection::disconnectFromBus(serverName);
 }
 
 // --- The Kind column ------------------------------------------------------------
@@ -703,10 +753,9 @@ TEST_F(ComposedApp, TheKindColumnShowsEachProcessArchitectureAndSortsByIt)
         (void)settings.setData(ProcessColumnLayout::defaultsKey, *layout.encodedData());
         (void)settings.setString("zentrol.sortKey", "name");
     });
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
     ProcessListView* shownList = showProcesses(app);
     ASSERT_TRUE(shownList);
     ProcessListView& list = *shownList;
@@ -838,13 +887,11 @@ TEST_F(ComposedApp, TheInspectorOfAProcessWithATCPConnectionShowsItsNetworkSecti
     ConnectedChild child(listener.port(), listener.descriptor());
     ASSERT_GT(child.pid, 0);
 
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
-    MainWindow* window = mainWindow(app);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
+    MainWindow* window = activeMainWindow(app);
     ASSERT_TRUE(window);
-    test::activate(window);
     ASSERT_TRUE(test::waitUntil([&] { return app.monitor().row(child.pid) != nullptr; }));
     app.navigation().setSection(ZentrolSection::processes);
     app.navigation().setSelection(child.pid);
@@ -898,10 +945,9 @@ TEST_F(ComposedApp, ConfirmationsDrawWhatStopsOrEndsAProcessAsDestructive)
 {
     test::ChildProcess sleeper({"sleep", "600"});
     ASSERT_TRUE(sleeper.started());
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
     ASSERT_TRUE(showProcesses(app));
     MainWindow* window = mainWindow(app);
     ASSERT_TRUE(test::waitUntil([&] { return listShows(app, sleeper.pid()); }));
@@ -964,10 +1010,9 @@ TEST_F(ComposedApp, TheInspectorStaysOnAProcessWhosePidANewcomerTookAndItsQuitRe
     test::ChildProcess sleeper({"sleep", "600"});
     ASSERT_TRUE(sleeper.started());
     const pid_t pid = sleeper.pid();
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
     ASSERT_TRUE(showProcesses(app));
     MainWindow* window = mainWindow(app);
     ASSERT_TRUE(test::waitUntil([&] { return listShows(app, pid); }));
@@ -991,11 +1036,7 @@ TEST_F(ComposedApp, TheInspectorStaysOnAProcessWhosePidANewcomerTookAndItsQuitRe
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     test::ProcessUnderPid newcomer(pid);
     if (newcomer.pid() != pid) GTEST_SKIP() << "the pid was taken by another process of the machine";
-    ASSERT_TRUE(test::waitUntil([&] {
-        const ProcessRow* row = app.monitor().row(pid);
-        return row && row->sample.name == "tail";
-    }, 30000)) << "the newcomer is listed";
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(newcomerListed(app, pid)) << "the newcomer is listed";
     ProcessDetailView* detail = inspector->processDetail();
     ASSERT_TRUE(detail);
     EXPECT_TRUE(detail->isEnded());
@@ -1042,7 +1083,7 @@ TEST_F(ComposedApp, TheInspectorStaysOnAProcessWhosePidANewcomerTookAndItsQuitRe
         return shown && shown->isEnded() && shown->row().sample.name == "sleep";
     }));
     // … and a link naming the pid opens the process that has it now.
-    instance.handle(QJsonObject{{"open", QJsonArray{QStringLiteral("zentrol://processes?pid=%1").arg(pid)}}},
+    launched.instance.handle(QJsonObject{{"open", QJsonArray{QStringLiteral("zentrol://processes?pid=%1").arg(pid)}}},
                     [](QJsonObject) {});
     EXPECT_TRUE(test::waitUntil([&] {
         const ProcessDetailView* shown = inspector->processDetail();
@@ -1060,10 +1101,9 @@ TEST_F(ComposedApp, MemoryChangedUnderASleepingProcessShowsInTheListAndTheInspec
 {
     test::MemoryTarget target(64);
     ASSERT_TRUE(target.started() && target.waiting());
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
     ProcessListView* list = showProcesses(app);
     ASSERT_TRUE(list);
     ASSERT_TRUE(test::waitUntil([&] { return listShows(app, target.pid()); }, 30000));
@@ -1134,10 +1174,9 @@ TEST_F(ComposedApp, NetworkRatesShownAgainAfterAPauseAreUnknownUntilReadTwiceAnd
     });
     LoopbackSink listener;
     ASSERT_TRUE(listener.server.isListening());
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
     ProcessListView* list = showProcesses(app);
     ASSERT_TRUE(list);
     int ticks = 0;
@@ -1257,10 +1296,9 @@ TEST_F(ComposedApp, ARateShownAfterTheSocketsWereReadWhileTheWindowWasHiddenCome
     });
     LoopbackSink listener;
     ASSERT_TRUE(listener.server.isListening());
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
     ProcessListView* list = showProcesses(app);
     ASSERT_TRUE(list);
     MainWindow* window = mainWindow(app);
@@ -1351,10 +1389,9 @@ TEST_F(ComposedApp, AnEndedProcessOpensInTheInspectorUnderTheExitedBanner)
     const QDateTime spawned = QDateTime::currentDateTime();
     test::ChildProcess sleeper({"sleep", "600"});
     ASSERT_TRUE(sleeper.started());
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
     ProcessListView* shownList = showProcesses(app);
     ASSERT_TRUE(shownList);
     ProcessListView& list = *shownList;
@@ -1366,31 +1403,7 @@ TEST_F(ComposedApp, AnEndedProcessOpensInTheInspectorUnderTheExitedBanner)
     const QDateTime killed = QDateTime::currentDateTime();
     ::kill(sleeper.pid(), SIGKILL);
     ASSERT_TRUE(test::waitUntil([&] { return sleeper.exited(); }));
-    // By its start too: on a busy machine its pid may soon name another process.
-    const auto listedAt = [&]() -> std::optional<int> {
-        const auto ended = list.listedEnded();
-        for (size_t i = 0; i < ended.size(); ++i)
-            if (ended[i]->pid == sleeper.pid() && ended[i]->startTime == started) return static_cast<int>(i);
-        return std::nullopt;
-    };
-    ASSERT_TRUE(test::waitUntil([&] { return listedAt().has_value(); }, 30000));
-
-    // The user scrolls down to the group and opens it.
-    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
-    QCoreApplication::processEvents();
-    if (!list.endedExpanded()) {
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.endedHeaderRect().center().toPoint());
-        ASSERT_TRUE(list.endedExpanded());
-    }
-    // Newest first, so whatever else on the machine ended since lies above
-    // it: the user scrolls until its row is in view, then double-clicks it.
-    const auto row = scrolledIntoView(list, [&]() -> std::optional<QRectF> {
-        if (const auto index = listedAt()) return list.endedRowRect(*index);
-        return std::nullopt;
-    });
-    ASSERT_TRUE(row) << "its row can be scrolled into view";
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, *row);
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, *row);
+    ASSERT_NO_FATAL_FAILURE(doubleClickEndedRow(list, sleeper.pid(), started));
     EXPECT_EQ(app.navigation().selection(), sleeper.pid());
     ASSERT_TRUE(window->inspectorShown());
     auto* inspector = qobject_cast<InspectorView*>(window->inspector());
@@ -1422,10 +1435,9 @@ TEST_F(ComposedApp, AChildWhoseParentExitedUnreapedShowsItsNewParentWithinTwoTic
     ASSERT_TRUE(family.ready());
     const pid_t parent = family.parent();
     const pid_t child = family.child();
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
     MainWindow* window = mainWindow(app);
     ASSERT_TRUE(window);
     ASSERT_TRUE(test::waitUntil([&] {
@@ -1437,12 +1449,7 @@ TEST_F(ComposedApp, AChildWhoseParentExitedUnreapedShowsItsNewParentWithinTwoTic
     app.navigation().setShowInspector(true);
     auto* inspector = qobject_cast<InspectorView*>(window->inspector());
     ASSERT_TRUE(inspector);
-    const auto parents = [&] {
-        std::vector<int32_t> pids;
-        if (const ProcessDetailView* detail = inspector->processDetail())
-            for (const auto& link : detail->ancestorLinks()) pids.push_back(link.pid);
-        return pids;
-    };
+    const auto parents = [&] { return shownParents(*inspector); };
     ASSERT_TRUE(test::waitUntil([&] {
         const auto chain = parents();
         return std::find(chain.begin(), chain.end(), parent) != chain.end();
@@ -1484,10 +1491,9 @@ TEST_F(ComposedApp, AKilledProcessLeftUnreapedEndsUnderTheNameAndPathItRanAs)
     test::ChildProcess editor({mainPath, "600"});
     test::ChildProcess helper({helperPath, "600"});
     ASSERT_TRUE(editor.started() && helper.started());
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
     ProcessListView* shownList = showProcesses(app);
     ASSERT_TRUE(shownList);
     ProcessListView& list = *shownList;
@@ -1627,10 +1633,9 @@ bool suspendFromTheInspector(ZentrolApp& app, InspectorView& inspector, pid_t pi
 // suspension at once, not at a later tick.
 TEST_F(ComposedApp, QuitForceQuitAndHangupOfASuspendedChildEndItAndForgetTheSuspension)
 {
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
     ProcessListView* list = showProcesses(app);
     ASSERT_TRUE(list);
     MainWindow* window = mainWindow(app);
@@ -1729,10 +1734,9 @@ TEST_F(ComposedApp, ARootProcessWhoseMainThreadExitedIsSuspendedAndStoppedLikeAn
     EXPECT_TRUE(identity->path) << "its program, read through the live thread";
     EXPECT_FALSE(identity->kernelThread);
 
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
     ASSERT_TRUE(showProcesses(app));
     MainWindow* window = mainWindow(app);
     ASSERT_TRUE(test::waitUntil([&] { return listShows(app, pid); }, 30000));
@@ -1772,10 +1776,9 @@ TEST_F(ComposedApp, AnEndedInspectorShowsTheParentsItsProcessHadWhenANewcomerTak
     test::ChildProcess shell({"sh", "-c", "sleep 600; exec sleep 601"});
     ASSERT_TRUE(shell.started());
     const pid_t parent = shell.pid();
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
     ProcessListView* shownList = showProcesses(app);
     ASSERT_TRUE(shownList);
     ProcessListView& list = *shownList;
@@ -1791,12 +1794,7 @@ TEST_F(ComposedApp, AnEndedInspectorShowsTheParentsItsProcessHadWhenANewcomerTak
     app.navigation().setShowInspector(true);
     auto* inspector = qobject_cast<InspectorView*>(window->inspector());
     ASSERT_TRUE(inspector);
-    const auto parents = [&] {
-        std::vector<int32_t> pids;
-        if (const ProcessDetailView* detail = inspector->processDetail())
-            for (const auto& link : detail->ancestorLinks()) pids.push_back(link.pid);
-        return pids;
-    };
+    const auto parents = [&] { return shownParents(*inspector); };
     const std::vector<int32_t> seen = [&] {
         std::vector<int32_t> chain;
         EXPECT_TRUE(test::waitUntil([&] {
@@ -1811,11 +1809,7 @@ TEST_F(ComposedApp, AnEndedInspectorShowsTheParentsItsProcessHadWhenANewcomerTak
         << "the shell reaps it";
     test::ProcessUnderPid newcomer(pid);
     if (newcomer.pid() != pid) GTEST_SKIP() << "the pid was taken by another process of the machine";
-    ASSERT_TRUE(test::waitUntil([&] {
-        const ProcessRow* row = app.monitor().row(pid);
-        return row && row->sample.name == "tail";
-    }, 30000)) << "the newcomer is listed";
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(newcomerListed(app, pid)) << "the newcomer is listed";
 
     // The inspector that showed it live.
     ProcessDetailView* detail = inspector->processDetail();
@@ -1833,26 +1827,7 @@ TEST_F(ComposedApp, AnEndedInspectorShowsTheParentsItsProcessHadWhenANewcomerTak
         const ProcessDetailView* shown = inspector->processDetail();
         return shown && shown->row().sample.pid == ::getpid();
     }));
-    const auto listedAt = [&]() -> std::optional<int> {
-        const auto ended = list.listedEnded();
-        for (size_t i = 0; i < ended.size(); ++i)
-            if (ended[i]->pid == pid && ended[i]->startTime == started) return static_cast<int>(i);
-        return std::nullopt;
-    };
-    ASSERT_TRUE(test::waitUntil([&] { return listedAt().has_value(); }, 30000));
-    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
-    QCoreApplication::processEvents();
-    if (!list.endedExpanded()) {
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.endedHeaderRect().center().toPoint());
-        ASSERT_TRUE(list.endedExpanded());
-    }
-    const auto row = scrolledIntoView(list, [&]() -> std::optional<QRectF> {
-        if (const auto index = listedAt()) return list.endedRowRect(*index);
-        return std::nullopt;
-    });
-    ASSERT_TRUE(row) << "its row can be scrolled into view";
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, *row);
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, *row);
+    ASSERT_NO_FATAL_FAILURE(doubleClickEndedRow(list, pid, started));
     ASSERT_TRUE(test::waitUntil([&] {
         const ProcessDetailView* shown = inspector->processDetail();
         return shown && shown->isEnded() && shown->row().sample.pid == pid && shown->loader().loaded();
@@ -1956,14 +1931,12 @@ TEST_F(ComposedApp, APortsRowsStopAsksAboutItsOwnProcessWhileListenersAboveItCom
     ASSERT_TRUE(target);
     const pid_t pid = target->pid();
 
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
     app.navigation().setSection(ZentrolSection::ports);
-    MainWindow* window = mainWindow(app);
+    MainWindow* window = activeMainWindow(app);
     ASSERT_TRUE(window);
-    test::activate(window);
     auto* view = qobject_cast<PortsView*>(window->sectionView());
     ASSERT_TRUE(view);
     auto* search = view->findChild<QLineEdit*>();
@@ -2073,14 +2046,11 @@ QMenu* openedMenu()
 // reveal under one name, the one of this platform's file manager.
 TEST_F(ComposedApp, TheOverviewsLineMenuAndTheProcessListNameTheRevealAlike)
 {
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
-    MainWindow* window = mainWindow(app);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
+    MainWindow* window = activeMainWindow(app, QSize(1180, 760));
     ASSERT_TRUE(window);
-    window->resize(1180, 760);
-    test::activate(window);
     app.navigation().setSection(ZentrolSection::overview);
     auto* overview = window->findChild<OverviewView*>();
     ASSERT_TRUE(overview);
@@ -2130,10 +2100,9 @@ TEST_F(ComposedApp, TheOverviewsLineMenuAndTheProcessListNameTheRevealAlike)
 // it again, and the open pane says what it holds then, not what it held.
 TEST_F(ComposedApp, AfterClearingHistoryThePaneSaysWhatTheFileHolds)
 {
-    AppInstance instance;
-    ASSERT_TRUE(instance.listen());
-    ZentrolApp app({{}, {}, false});
-    app.launch(instance);
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
     const std::string file = ZentrolPaths::timelineFile();
     const auto size = [&]() -> uintmax_t {
         std::error_code error;

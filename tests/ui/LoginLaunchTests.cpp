@@ -27,23 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NoticeService : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    QStringList titles, bodies;
-
-public slots:
-    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
-                const QVariantMap&, int)
-    {
-        titles << summary;
-        bodies << body;
-        return static_cast<uint>(titles.size());
-    }
-    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("actions")}; }
-};
-
 const QString builtApp() { return QString::fromLatin1(ZENTROL_BUNDLE_OUTPUT) + "/MacOS/Zentrol"; }
 
 // A folder with the stand-in smartctl (a drive whose check fails) in bin/,
@@ -96,33 +79,30 @@ TEST(LoginLaunch, AFailingDriveIsAnnouncedWithoutAnyWindow)
     if (!fs::exists(builtApp().toStdString())) GTEST_SKIP() << "the app isn't built";
     if (QStandardPaths::findExecutable("lsblk").isEmpty()) GTEST_SKIP() << "no lsblk";
     if (DriveHealthStore::localVolumes().empty()) GTEST_SKIP() << "no local volume on a block device here";
-    test::PrivateBus bus;
-    ASSERT_FALSE(bus.address().isEmpty());
-    auto serviceBus = QDBusConnection::connectToBus(bus.address(), "login-launch-notices");
-    NoticeService service;
-    ASSERT_TRUE(test::serveNotifications(serviceBus, service));
+    test::NotificationDesktop desktop(QStringLiteral("login-launch-notices"));
+    ASSERT_TRUE(desktop.serving);
+    const test::NotificationServiceStandIn& service = desktop.server;
 
-    LoginLaunchRig rig(bus.address());
+    LoginLaunchRig rig(desktop.bus.address());
     test::TempDir& dir = rig.dir;
     QProcess& zentrol = rig.zentrol;
     ASSERT_TRUE(zentrol.waitForStarted(10000));
 
     // The first read comes two minutes after launch; allow for a busy machine.
     const bool announced = test::waitOnBus(
-        [&] { return service.titles.contains("Zentrol Test Disk Is Failing") || zentrol.state() != QProcess::Running; },
+        [&] { return service.summaries().contains("Zentrol Test Disk Is Failing") || zentrol.state() != QProcess::Running; },
         24'000);
-    EXPECT_TRUE(announced && service.titles.contains("Zentrol Test Disk Is Failing"))
-        << "posted: " << service.titles.join(" / ").toStdString() << "\n"
+    EXPECT_TRUE(announced && service.summaries().contains("Zentrol Test Disk Is Failing"))
+        << "posted: " << service.summaries().join(" / ").toStdString() << "\n"
         << zentrol.readAll().toStdString();
     EXPECT_EQ(zentrol.state(), QProcess::Running) << "still running in the background";
-    if (const int at = static_cast<int>(service.titles.indexOf("Zentrol Test Disk Is Failing")); at >= 0) {
-        EXPECT_EQ(service.bodies[at].toStdString(), "S.M.A.R.T. reports the drive is failing. Back up your data now.");
+    if (const int at = static_cast<int>(service.summaries().indexOf("Zentrol Test Disk Is Failing")); at >= 0) {
+        EXPECT_EQ(service.bodies()[at].toStdString(), "S.M.A.R.T. reports the drive is failing. Back up your data now.");
     }
     EXPECT_NE(test::readFile(dir.file("smartctl.log")).find("-j -a /dev/"), std::string::npos);
 
     zentrol.terminate();
     if (!zentrol.waitForFinished(10000)) zentrol.kill();
-    QDBusConnection::disconnectFromBus("login-launch-notices");
 }
 
 // With no notification service to show it, the failing drive is still
@@ -152,5 +132,3 @@ TEST(LoginLaunch, AFailingDriveNoServiceShowedIsRecordedAsAnnounced)
 
 }  // namespace
 }  // namespace zentrol
-
-#include "LoginLaunchTests.moc"

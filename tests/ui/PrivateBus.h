@@ -67,6 +67,20 @@ public:
     };
     std::vector<Sent> sent;
 
+    // What the notifications said, in the order they came.
+    QStringList summaries() const
+    {
+        QStringList out;
+        for (const Sent& s : sent) out << s.summary;
+        return out;
+    }
+    QStringList bodies() const
+    {
+        QStringList out;
+        for (const Sent& s : sent) out << s.body;
+        return out;
+    }
+
 public slots:
     uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
                 const QStringList& actions, const QVariantMap& hints, int)
@@ -84,6 +98,25 @@ inline bool serveNotifications(QDBusConnection& connection, QObject& service)
     return connection.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots) &&
            connection.registerService("org.freedesktop.Notifications");
 }
+
+// A private session bus with a notification service on it, as a desktop
+// has; `name` names the service's connection, let go with the value.
+struct NotificationDesktop {
+    explicit NotificationDesktop(const QString& name)
+        : name(name), serverBus(QDBusConnection::connectToBus(bus.address(), name)),
+          serving(!bus.address().isEmpty() && serveNotifications(serverBus, server))
+    {
+    }
+    ~NotificationDesktop() { QDBusConnection::disconnectFromBus(name); }
+    NotificationDesktop(const NotificationDesktop&) = delete;
+    NotificationDesktop& operator=(const NotificationDesktop&) = delete;
+
+    PrivateBus bus;
+    QString name;
+    QDBusConnection serverBus;
+    NotificationServiceStandIn server;
+    bool serving;
+};
 
 // Lets bus traffic arrive, ten milliseconds at a time for at most `rounds`
 // rounds, until `done` holds; says whether it did.

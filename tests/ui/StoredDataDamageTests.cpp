@@ -474,22 +474,6 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
     }
 }
 
-// A private session bus with a notification service on it, as a desktop has.
-struct NotificationDesktop {
-    explicit NotificationDesktop(const QString& name)
-        : name(name), serverBus(QDBusConnection::connectToBus(bus.address(), name)),
-          serving(!bus.address().isEmpty() && test::serveNotifications(serverBus, server))
-    {
-    }
-    ~NotificationDesktop() { QDBusConnection::disconnectFromBus(name); }
-
-    test::PrivateBus bus;
-    QString name;
-    QDBusConnection serverBus;
-    test::NotificationServiceStandIn server;
-    bool serving;
-};
-
 // The app started at login: no window, only the tray, its notifications on `bus`.
 std::unique_ptr<ZentrolApp> launchedAtLogin(AppInstance& instance, const test::PrivateBus& bus)
 {
@@ -514,7 +498,7 @@ TEST(StoredDataDamageWithOnlyTheTray, IsSaidAsANotification)
 {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
     (void)HalvoraThemeStore::shared();
-    NotificationDesktop desktop(QStringLiteral("damage-notification-server"));
+    test::NotificationDesktop desktop(QStringLiteral("damage-notification-server"));
     ASSERT_TRUE(desktop.serving);
     const test::NotificationServiceStandIn& server = desktop.server;
     {
@@ -547,7 +531,7 @@ TEST(StoredDataDamageWithOnlyTheTray, TheSettingsFileIsSaidWithOrWithoutAProxyJo
 {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
     (void)HalvoraThemeStore::shared();
-    NotificationDesktop desktop(QStringLiteral("settings-damage-notification-server"));
+    test::NotificationDesktop desktop(QStringLiteral("settings-damage-notification-server"));
     ASSERT_TRUE(desktop.serving);
     test::NotificationServiceStandIn& server = desktop.server;
     // The shared authority keeps the inspector folder of the home it is first
@@ -612,7 +596,7 @@ TEST(StoredDataDamageWithOnlyTheTray, ADamagedProxyJournalIsSaidAtEveryLaunchNam
 {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
     (void)HalvoraThemeStore::shared();
-    NotificationDesktop desktop(QStringLiteral("journal-damage-notification-server"));
+    test::NotificationDesktop desktop(QStringLiteral("journal-damage-notification-server"));
     ASSERT_TRUE(desktop.serving);
     test::NotificationServiceStandIn& server = desktop.server;
     test::ScopedZentrolHome authorityHome;

@@ -89,31 +89,12 @@ const std::vector<Damage>& placeDamages()
     return all;
 }
 
-class NoticeService : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    QStringList titles, bodies;
-
-public slots:
-    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
-                const QVariantMap&, int)
-    {
-        titles << summary;
-        bodies << body;
-        return static_cast<uint>(titles.size());
-    }
-    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("actions")}; }
-};
-
 TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
 {
     if (!fs::exists(loginLaunchedApp().toStdString())) GTEST_SKIP() << "the app isn't built";
-    test::PrivateBus bus;
-    ASSERT_FALSE(bus.address().isEmpty());
-    auto serviceBus = QDBusConnection::connectToBus(bus.address(), "stored-file-notices");
-    NoticeService service;
-    ASSERT_TRUE(test::serveNotifications(serviceBus, service));
+    test::NotificationDesktop desktop(QStringLiteral("stored-file-notices"));
+    ASSERT_TRUE(desktop.serving);
+    test::NotificationServiceStandIn& service = desktop.server;
 
     const std::string app = loginLaunchedApp().toStdString();
     const std::vector<Place> places{
@@ -159,14 +140,13 @@ TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
             damage.apply(path);
             const std::string kept = place.sentence || place.lock ? path + ".unreadable" : path;
             const QString sentence = place.sentence ? QString::fromStdString(place.sentence(kept)) : QString();
-            service.titles.clear();
-            service.bodies.clear();
+            service.sent.clear();
 
             QProcess zentrol;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert("ZENTROL_HOME", QString::fromStdString(home));
             environment.insert("QT_QPA_PLATFORM", "offscreen");
-            environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+            environment.insert("DBUS_SESSION_BUS_ADDRESS", desktop.bus.address());
             zentrol.setProcessEnvironment(environment);
             zentrol.setProcessChannelMode(QProcess::MergedChannels);
             zentrol.start(loginLaunchedApp(), {QStringLiteral("--launched-at-login")});
@@ -175,13 +155,13 @@ TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
             if (place.sentence) {
                 // A minute at the most: one that waits on the file fails here.
                 const bool said = test::waitOnBus(
-                    [&] { return service.bodies.contains(sentence) || zentrol.state() != QProcess::Running; }, 6'000);
-                EXPECT_TRUE(said && service.bodies.contains(sentence))
-                    << sentence.toStdString() << "\nposted: " << service.bodies.join(" / ").toStdString() << "\n"
+                    [&] { return service.bodies().contains(sentence) || zentrol.state() != QProcess::Running; }, 6'000);
+                EXPECT_TRUE(said && service.bodies().contains(sentence))
+                    << sentence.toStdString() << "\nposted: " << service.bodies().join(" / ").toStdString() << "\n"
                     << zentrol.readAll().toStdString();
-                EXPECT_EQ(service.bodies.count(sentence), 1) << "said once";
-                if (const auto at = service.bodies.indexOf(sentence); at >= 0) {
-                    EXPECT_EQ(service.titles[at], "Zentrol couldn’t read some of its data");
+                EXPECT_EQ(service.bodies().count(sentence), 1) << "said once";
+                if (const auto at = service.bodies().indexOf(sentence); at >= 0) {
+                    EXPECT_EQ(service.summaries()[at], "Zentrol couldn’t read some of its data");
                 }
                 EXPECT_TRUE(place.rebuilt(placeBytes(path))) << "made again beside what was kept, where Zentrol can";
             } else {
@@ -207,10 +187,7 @@ TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
             EXPECT_EQ(zentrol.exitStatus(), QProcess::NormalExit);
         }
     }
-    QDBusConnection::disconnectFromBus("stored-file-notices");
 }
 
 }  // namespace
 }  // namespace zentrol::storedatlogin
-
-#include "StoredFileDamageAtLoginTests.moc"

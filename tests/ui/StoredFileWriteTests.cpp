@@ -42,6 +42,7 @@
 #include "halvora/HalvoraToggle.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/LaunchedApp.h"
 #include "tests/ui/PrivateBus.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -57,18 +58,14 @@ std::string writtenBytes(const std::string& path)
 }
 
 // The app launched with its window and its settings window open on General.
-struct LaunchedWithSettings {
-    AppInstance instance;
-    std::unique_ptr<ZentrolApp> app;
+struct LaunchedWithSettings : test::LaunchedApp {
     SettingsWindow* settings = nullptr;
     HalvoraToggle* energy = nullptr;
 
     LaunchedWithSettings()
     {
         StoredDataNotices::shared().reset();
-        if (!instance.listen()) return;
-        app = std::make_unique<ZentrolApp>(ZentrolApp::Options{{}, {}, false});
-        app->launch(instance);
+        if (!launch()) return;
         if (!test::waitUntil([&] { return main() && main()->isVisible(); })) return;
         app->navigation().setSection(ZentrolSection::overview);
         app->windows().openSettings();
@@ -82,13 +79,7 @@ struct LaunchedWithSettings {
         for (auto* toggle : settings->findChildren<HalvoraToggle*>())
             if (toggle->text() == "Sample less on Low Power Mode") energy = toggle;
     }
-    ~LaunchedWithSettings()
-    {
-        app.reset();
-        OnboardingWindowHost::shared().finish();
-    }
-
-    MainWindow* main() const { return qobject_cast<MainWindow*>(app->windows().window(AppWindows::mainID)); }
+    MainWindow* main() const { return mainWindow(); }
 
     // The change as the user makes it.
     void toggleEnergy() const
@@ -279,12 +270,9 @@ TEST_F(StoredFileWrites, WithOnlyTheTrayAHistoryThatCantBeWrittenIsOneNotificati
     test::ScopedZentrolHome home;
     OwnFileSystem disk(home.path());
     if (!disk.mounted()) GTEST_SKIP() << "a tmpfs can't be mounted here: " << disk.error();
-    test::PrivateBus bus;
-    ASSERT_FALSE(bus.address().isEmpty());
-    const QString serverName = QStringLiteral("history-not-saved-notifications");
-    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address(), serverName);
-    test::NotificationServiceStandIn server;
-    ASSERT_TRUE(test::serveNotifications(serverBus, server));
+    test::NotificationDesktop desktop(QStringLiteral("history-not-saved-notifications"));
+    ASSERT_TRUE(desktop.serving);
+    const test::NotificationServiceStandIn& server = desktop.server;
     const std::string history = ZentrolPaths::timelineFile();
     {
         PlistSettingsStore used(ZentrolPaths::settingsFile());
@@ -302,7 +290,7 @@ TEST_F(StoredFileWrites, WithOnlyTheTrayAHistoryThatCantBeWrittenIsOneNotificati
     ASSERT_TRUE(instance.listen());
     {
         ZentrolApp::Options options{{}, {}, true};
-        options.notificationBus = bus.address().toStdString();
+        options.notificationBus = desktop.bus.address().toStdString();
         ZentrolApp app(options);
         app.launch(instance);
         ASSERT_TRUE(test::waitUntil([&] { return historySamples(history) > 0; }, 60000)) << "history is recorded";
@@ -337,7 +325,6 @@ TEST_F(StoredFileWrites, WithOnlyTheTrayAHistoryThatCantBeWrittenIsOneNotificati
         EXPECT_TRUE(test::waitUntil([&] { return told() == 2; }, 60000)) << "said again after a write went through";
         ASSERT_TRUE(disk.makeReadOnly(false));
     }
-    QDBusConnection::disconnectFromBus(serverName);
 }
 
 TEST_F(StoredFileWrites, ASettingsFileThatIsTheUsersOwnLinkStaysALinkWhoseTargetTakesTheChange)
