@@ -262,16 +262,18 @@ Expected<bool, std::string> InstanceLock::take()
     // Never waits on a pipe or follows a link: anything but a regular file
     // in its place goes aside (a lock holds nothing) and a new one is made.
     int fd = -1;
-    int openError = 0;
+    int openError = 0;  // none: something other than a file opened there
     for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
         fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
-        openError = fd < 0 ? errno : EEXIST;
+        openError = fd < 0 ? errno : 0;
         struct stat info{};
         if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) break;
         if (fd >= 0) ::close(fd);
         fd = -1;
         if (!AtomicFile::holdsOtherThanRegularFile(file) || !AtomicFile::keepAside(file)) break;
     }
+    if (fd < 0 && openError == 0)
+        return Unexpected{"The instance lock “" + file + "” isn’t a file, and it couldn’t be moved aside."};
     if (fd < 0) return Unexpected{"The instance lock “" + file + "” can’t be opened: " + systemError(openError) + "."};
     struct stat info{};
     if (::fstat(fd, &info) != 0 || info.st_uid != ::getuid()) {

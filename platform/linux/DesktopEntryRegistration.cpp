@@ -48,6 +48,7 @@ Expected<DesktopEntryRegistration::Outcome, std::string> DesktopEntryRegistratio
     const std::string path = entryPath(dataHome);
     const std::string text = entryText(executable);
     Outcome outcome;
+    std::string keptAs;
     const auto current = AtomicFile::readStored(path, 64 * 1024);
     const bool placeHoldsOther = AtomicFile::holdsOtherThanRegularFile(path);
     if (current && !placeHoldsOther && current->bytes == text) return outcome;
@@ -59,12 +60,19 @@ Expected<DesktopEntryRegistration::Outcome, std::string> DesktopEntryRegistratio
             outcome.damage = StoredDamage::left("desktop entry", path, "writing no new one");
             return outcome;
         }
-        outcome.damage = StoredDamage::kept("desktop entry", "writing a new one", *kept);
+        keptAs = *kept;
+        outcome.damage = StoredDamage::kept("desktop entry", "writing a new one", keptAs);
     }
     if (auto made = AtomicFile::createDirectories(ZentrolPaths::folderOf(path)); !made)
         return Unexpected{std::string("The applications folder can’t be made.")};
-    if (auto written = AtomicFile::write(path, text); !written)
+    if (auto written = AtomicFile::write(path, text); !written) {
+        // What was set aside is still said, so that the user can find it.
+        if (outcome.damage) {
+            outcome.damage = StoredDamage::kept("desktop entry", "writing no new one", keptAs);
+            return outcome;
+        }
         return Unexpected{std::string("The desktop entry can’t be written.")};
+    }
     outcome.written = true;
     return outcome;
 }

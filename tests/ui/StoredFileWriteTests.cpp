@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -325,6 +326,78 @@ TEST_F(StoredFileWrites, WithOnlyTheTrayAHistoryThatCantBeWrittenIsOneNotificati
         EXPECT_TRUE(test::waitUntil([&] { return told() == 2; }, 60000)) << "said again after a write went through";
         ASSERT_TRUE(disk.makeReadOnly(false));
     }
+}
+
+// A desktop entry set aside on a disk too full for a new one: the Overview
+// still says where the bytes went, so the user can find them.
+TEST_F(StoredFileWrites, ADesktopEntrySetAsideOnAFullDiskIsStillSaidWithWhereItWasKept)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the test mounts a small file system of its own to fill";
+    test::ScopedZentrolHome home;
+    OwnFileSystem disk(home.path());
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs can't be mounted here: " << disk.error();
+    {
+        PlistSettingsStore used(ZentrolPaths::settingsFile());
+        (void)used.setBool(OnboardingWindowHost::defaultsKey, true);
+    }
+    const std::string entry = ZentrolPaths::dataHome() + "/applications/com.halvora.zentrol.desktop";
+    fs::create_directories(ZentrolPaths::folderOf(entry));
+    ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
+    const QString sentence = QString::fromStdString(
+        "Zentrol couldn’t read its desktop entry and is writing no new one. It was kept as “" + entry + ".unreadable”.");
+
+    StoredDataNotices::shared().reset();
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.instance.listen());
+    disk.fill();
+    launched.app = std::make_unique<ZentrolApp>(ZentrolApp::Options{{}, {}, false});
+    launched.app->launch(launched.instance);
+    ASSERT_TRUE(test::waitUntil([&] { return launched.mainWindow() && launched.mainWindow()->isVisible(); }));
+    launched.app->navigation().setSection(ZentrolSection::overview);
+    const auto inOverview = [&] {
+        const auto* banner = launched.mainWindow()->findChild<StoredDataBanner*>(QStringLiteral("storedDataBanner"));
+        return banner && banner->isVisibleTo(banner->window()) ? banner->sentences() : QStringList();
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return inOverview().contains(sentence); }))
+        << sentence.toStdString() << "\nsaid: " << inOverview().join(" | ").toStdString();
+    EXPECT_TRUE(fs::is_fifo(entry + ".unreadable")) << "the pipe was kept aside";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(entry))) << "nothing written in its place";
+    // The settings it wrote at launch failed too: that notice comes queued,
+    // and must not reach the next test.
+    const auto settingsNotSaved = [] {
+        const auto posted = StoredDataNotices::shared().posted();
+        return std::any_of(posted.begin(), posted.end(), [](const auto& notice) {
+            return notice.subject == QLatin1String(StoredDataNotices::settingsNotSaved);
+        });
+    };
+    EXPECT_TRUE(test::waitUntil(settingsNotSaved)) << "the settings written at launch were not saved either";
+    launched.app.reset();
+    disk.empty();
+    QCoreApplication::processEvents();
+    StoredDataNotices::shared().reset();
+}
+
+// A pipe where the instance lock goes, on a disk that turned read-only so
+// it can't be moved aside: the launch says what stands there, not a reason
+// that belongs to another call.
+TEST_F(StoredFileWrites, AnInstanceLockThatCantBeMovedAsideIsSaidForWhatItIs)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the test mounts a small file system of its own";
+    test::ScopedZentrolHome home;
+    OwnFileSystem disk(home.path());
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs can't be mounted here: " << disk.error();
+    const std::string lockFile = InstanceLock::path();
+    fs::create_directories(ZentrolPaths::folderOf(lockFile));
+    ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0);
+    ASSERT_TRUE(disk.makeReadOnly(true));
+    {
+        InstanceLock lock;
+        const auto taken = lock.take();
+        ASSERT_FALSE(taken.hasValue());
+        EXPECT_EQ(taken.error(), "The instance lock “" + lockFile + "” isn’t a file, and it couldn’t be moved aside.");
+        EXPECT_TRUE(fs::is_fifo(lockFile));
+    }
+    ASSERT_TRUE(disk.makeReadOnly(false));
 }
 
 TEST_F(StoredFileWrites, ASettingsFileThatIsTheUsersOwnLinkStaysALinkWhoseTargetTakesTheChange)
