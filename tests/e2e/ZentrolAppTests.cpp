@@ -325,13 +325,18 @@ TEST_F(BareLaunches, ASecondLaunchHandsItsLinkToTheRunningAppWhateverItInherited
         SCOPED_TRACE(c.name);
         test::TempDir root;
         const Folders folders = c.deepHome ? Folders::deepZentrolHome(root) : Folders::xdg(root);
-        test::ChildProcess first(launch(root, folders, c.first, {app}));
+        // What the app says on stderr, for a launch that ends before it is up.
+        const std::string said = root.file("first.stderr");
+        std::vector<std::string> line{"sh", "-c", "exec \"$@\" 2>\"$0\"", said};
+        for (std::string& word : launch(root, folders, c.first, {app})) line.push_back(std::move(word));
+        test::ChildProcess first(line);
         ASSERT_TRUE(first.started());
         const auto shows = [&](const char* title) {
             const auto owners = windowOwners(title);
             return std::find(owners.begin(), owners.end(), first.pid()) != owners.end();
         };
-        ASSERT_TRUE(test::waitFor(first, [&] { return shows("Zentrol"); })) << "the app is up";
+        ASSERT_TRUE(test::waitFor(first, [&] { return shows("Zentrol"); }))
+            << "the app is up; it ended " << (first.exited() ? "early" : "not") << ", saying: " << test::readFile(said);
         EXPECT_TRUE(windowOwners("Settings").empty());
 
         test::ChildProcess second(
