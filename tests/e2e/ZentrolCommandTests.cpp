@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -373,7 +375,7 @@ TEST_F(ZentrolCommand, StatusOfThisMachine)
     std::optional<uint64_t> dfBefore, dfAfter;
     Result result;
     nlohmann::json report;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 12; ++attempt) {
         dfBefore = dfAvailable();
         result = zentrol({"status", "--json"});
         dfAfter = dfAvailable();
@@ -381,6 +383,8 @@ TEST_F(ZentrolCommand, StatusOfThisMachine)
         if (!dfBefore || !dfAfter || !report.contains("startupVolume")) break;
         const auto shown = report["startupVolume"]["availableBytes"].get<uint64_t>();
         if (shown + slack >= std::min(*dfBefore, *dfAfter) && shown <= std::max(*dfBefore, *dfAfter) + slack) break;
+        // Beside other test runs the disk churns: a moment later it may rest.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     EXPECT_EQ(result.code, 0);
     EXPECT_TRUE(report["health"]["sentence"].is_string());

@@ -128,12 +128,21 @@ TEST(X11Windows, APrivateDisplayLeavesNothingBehindAndStartsBesideAStaleSocket)
         socket = x.server().socketPath();
         ASSERT_TRUE(std::filesystem::exists(socket)) << socket;
     }
-    EXPECT_FALSE(std::filesystem::exists(socket)) << "the ended display left its socket";
-
-    // What a killed display leaves: its socket, which nothing answers.
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     socket.copy(address.sun_path, sizeof address.sun_path - 1);
+    // A socket there that refuses is one left behind; one that answers is
+    // another display's, which took the number as soon as it was free.
+    const auto refuses = [&] {
+        const int probe = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool refused =
+            ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+        ::close(probe);
+        return refused;
+    };
+    EXPECT_FALSE(std::filesystem::exists(socket) && refuses()) << "the ended display left its socket";
+
+    // What a killed display leaves: its socket, which nothing answers.
     const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(stale, 0);
     // Another test's display may have taken the number meanwhile.
@@ -144,12 +153,7 @@ TEST(X11Windows, APrivateDisplayLeavesNothingBehindAndStartsBesideAStaleSocket)
         EXPECT_TRUE(y.connection()) << "the display beside a stale socket didn't answer";
     }
     // Taken away, unless a display took the number since.
-    if (placed) {
-        const int probe = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED)
-            ::unlink(socket.c_str());
-        ::close(probe);
-    }
+    if (placed && refuses()) ::unlink(socket.c_str());
 }
 
 // Sizes, on-screen state and the kind of each window, as the server has
