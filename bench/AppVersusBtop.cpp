@@ -94,7 +94,7 @@ void BM_AppBesideBtop(benchmark::State& state)
         (void)settings.setBool("zentrol.onboardingShown", true);
     }
     const std::string display = ":" + std::to_string(90 + ::getpid() % 100);
-    const pid_t xvfb = startProgram({"Xvfb", display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+    const pid_t xvfb = startProgram({"Xvfb", display, "-noreset", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
     std::this_thread::sleep_for(1s);
 
     std::vector<pid_t> sleepers;

@@ -79,7 +79,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
-        std::vector<std::string> xvfb{"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+        std::vector<std::string> xvfb{"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1600x1000x24",
+                                      "-nolisten", "tcp"};
         if (!display.empty()) xvfb.insert(xvfb.begin() + 1, display);
         xvfb_ = startProgram(xvfb, {}, &actions);
         posix_spawn_file_actions_destroy(&actions);

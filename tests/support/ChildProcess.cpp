@@ -191,11 +191,14 @@ PrivateXvfb::~PrivateXvfb()
 PrivateXvfb::PrivateXvfb(const std::string& screen)
 {
     // Xvfb writes the number it took to descriptor 3 once it takes connections.
+    // Without -noreset it resets whenever its last client leaves (an xdotool
+    // poll, a case's app that quit) and drops a connection that arrives
+    // meanwhile: the next app would say it "could not connect to display".
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) return;
     server_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen}, std::nullopt,
-        pipe[1]);
+        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen},
+        std::nullopt, pipe[1]);
     ::close(pipe[1]);
     std::string number;
     char c = 0;

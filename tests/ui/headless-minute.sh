@@ -12,7 +12,7 @@ home="$(mktemp -d)"
 display=":$((200 + $$ % 100))"
 log="$home/stderr.log"
 
-Xvfb "$display" -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -noreset -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
   [ -n "${zentrol:-}" ] && kill "$zentrol" 2>/dev/null && wait "$zentrol" 2>/dev/null || true

@@ -32,7 +32,7 @@ await() {
 
 # The server picks a free display and writes its number once it is ready.
 start_display() {
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 1600x1000x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
   xvfb=$!
   await 60 grep -q '[0-9]' "$home/display" || { echo "Xvfb did not start"; return 1; }
   export DISPLAY=":$(tr -dc 0-9 <"$home/display")"
