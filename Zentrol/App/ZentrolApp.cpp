@@ -161,6 +161,16 @@ CommandLineToolInstaller::Choice askWhereToInstall(bool systemLinkIsForeign)
 
 void ZentrolApp::runOnlyCodeFromFiles() { qputenv("QT_ENABLE_REGEXP_JIT", "0"); }
 
+void ZentrolApp::useOnlyTheUsersSessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
+    const QByteArray runtime = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+                                   ? "/run/user/" + QByteArray::number(::getuid())
+                                   : qgetenv("XDG_RUNTIME_DIR");
+    // An address value escapes every byte but [-0-9A-Za-z_/.\*].
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (runtime + "/bus").toPercentEncoding("/\\*", "~"));
+}
+
 ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
 {
     settings_ = PlistSettingsStore::shared(ZentrolPaths::settingsFile(), options_.arguments);

@@ -71,6 +71,12 @@ public:
     // they are interpreted instead.
     static void runOnlyCodeFromFiles();
 
+    // Before Qt starts: with no bus address given (a cron job, an ssh shell),
+    // the session bus is the user's at its place in the runtime folder, or
+    // none. Never one started for this launch, which libdbus would do by
+    // forking this process to run dbus-launch.
+    static void useOnlyTheUsersSessionBus();
+
     // Finishes launching: answers on the single-instance channel (already
     // listening), runs the delegate's two steps, shows the main window
     // (unless a login launch keeps it closed) and routes the links given at

@@ -87,6 +87,7 @@ int main(int argc, char** argv)
     }
 
     zentrol::ZentrolApp::runOnlyCodeFromFiles();
+    zentrol::ZentrolApp::useOnlyTheUsersSessionBus();
 
     // One Zentrol per user and data folder. Before a display is opened, so
     // that a launch from a cron job or an ssh shell hands its links over too.

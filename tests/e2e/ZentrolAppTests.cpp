@@ -257,11 +257,13 @@ protected:
         if (::access(app.c_str(), X_OK) != 0) GTEST_SKIP() << "the app is not built";
     }
 
-    // `argv` under `env -i` with the folders and what it inherits.
+    // `argv` under `env -i` with the folders and what it inherits; programs
+    // in `programsFirst` come before those on the test's PATH.
     std::vector<std::string> launch(const test::TempDir& root, const Folders& folders, const Inherited& inherited,
-                                    const std::vector<std::string>& argv)
+                                    const std::vector<std::string>& argv, const std::string& programsFirst = {})
     {
-        std::vector<std::string> line{"env", "-i", "PATH=" + std::string(std::getenv("PATH"))};
+        const std::string path = std::getenv("PATH");
+        std::vector<std::string> line{"env", "-i", "PATH=" + (programsFirst.empty() ? path : programsFirst + ":" + path)};
         line.insert(line.end(), folders.variables.begin(), folders.variables.end());
         // No desktop environment, no other applications: only what these folders hold.
         line.push_back("XDG_DATA_DIRS=" + root.file("none"));
@@ -328,7 +330,13 @@ TEST_F(BareLaunches, ASecondLaunchHandsItsLinkToTheRunningAppWhateverItInherited
         // What the app says on stderr, for a launch that ends before it is up.
         const std::string said = root.file("first.stderr");
         std::vector<std::string> line{"sh", "-c", "exec \"$@\" 2>\"$0\"", said};
-        for (std::string& word : launch(root, folders, c.first, {app})) line.push_back(std::move(word));
+        // No session bus is given: the app must not start one of its own,
+        // which forks it to run dbus-launch.
+        const std::string busStarted = root.file("dbus-launch ran");
+        std::filesystem::create_directories(root.file("bin"));
+        test::writeFile(root.file("bin/dbus-launch"), "#!/bin/sh\ntouch '" + busStarted + "'\nexit 1\n");
+        std::filesystem::permissions(root.file("bin/dbus-launch"), std::filesystem::perms::owner_all);
+        for (std::string& word : launch(root, folders, c.first, {app}, root.file("bin"))) line.push_back(std::move(word));
         test::ChildProcess first(line);
         ASSERT_TRUE(first.started());
         const auto shows = [&](const char* title) {
@@ -338,6 +346,7 @@ TEST_F(BareLaunches, ASecondLaunchHandsItsLinkToTheRunningAppWhateverItInherited
         ASSERT_TRUE(test::waitFor(first, [&] { return shows("Zentrol"); }))
             << "the app is up; it ended " << (first.exited() ? "early" : "not") << ", saying: " << test::readFile(said);
         EXPECT_TRUE(windowOwners("Settings").empty());
+        EXPECT_FALSE(std::filesystem::exists(busStarted)) << "the app ran dbus-launch to start a session bus";
 
         test::ChildProcess second(
             launch(root, folders, c.second, c.throughXdgOpen ? std::vector<std::string>{"xdg-open", link}

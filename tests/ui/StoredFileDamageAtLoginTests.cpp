@@ -189,5 +189,52 @@ TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
     }
 }
 
+// A session that names its bus only by the runtime folder, whatever that
+// folder's name holds: the launch finds the user's bus there, and the
+// notice reaches the desktop.
+TEST(LoginLaunch, ABusNamedOnlyByTheRuntimeFolderHearsWhatCouldNotBeRead)
+{
+    if (!fs::exists(loginLaunchedApp().toStdString())) GTEST_SKIP() << "the app isn't built";
+    test::NotificationDesktop desktop(QStringLiteral("runtime-folder-notices"));
+    ASSERT_TRUE(desktop.serving);
+    const QString address = desktop.bus.address();
+    const std::string socket = address.section(',', 0, 0).mid(QStringLiteral("unix:path=").size()).toStdString();
+    ASSERT_EQ(fs::path(socket).filename(), "bus") << address.toStdString();
+
+    test::TempDir dir;
+    // Bytes a bus address must escape.
+    const std::string runtime = dir.file("run time, of=the;user %41~");
+    fs::create_directory_symlink(fs::path(socket).parent_path(), runtime);
+    const std::string home = dir.file("home");
+    const std::string bootTime = home + "/data/Zentrol/boot-time.json";
+    fs::create_directories(fs::path(bootTime).parent_path());
+    {
+        PlistSettingsStore settings(home + "/config/Zentrol/com.halvora.zentrol.plist");
+        (void)settings.setBool(OnboardingWindowHost::defaultsKey, true);
+    }
+    test::writeFile(bootTime, "this is not what Zentrol wrote\n");
+    const QString sentence = QString::fromStdString(
+        "Zentrol couldn’t read its record of when the computer started and is recording it again. It was kept as “" +
+        bootTime + ".unreadable”.");
+
+    QProcess zentrol;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ZENTROL_HOME", QString::fromStdString(home));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    zentrol.setProcessEnvironment(environment);
+    zentrol.setProcessChannelMode(QProcess::MergedChannels);
+    zentrol.start(loginLaunchedApp(), {QStringLiteral("--launched-at-login")});
+    ASSERT_TRUE(zentrol.waitForStarted(10000));
+    const bool said = test::waitOnBus(
+        [&] { return desktop.server.bodies().contains(sentence) || zentrol.state() != QProcess::Running; }, 6'000);
+    EXPECT_TRUE(said && desktop.server.bodies().contains(sentence))
+        << "posted: " << desktop.server.bodies().join(" / ").toStdString() << "\n"
+        << zentrol.readAll().toStdString();
+    zentrol.terminate();
+    if (!zentrol.waitForFinished(15000)) zentrol.kill();
+}
+
 }  // namespace
 }  // namespace zentrol::storedatlogin
