@@ -42,6 +42,27 @@ std::string placeBytes(const std::string& path)
     return fs::is_regular_file(path, error) ? test::readFile(path) : std::string();
 }
 
+// A home the app was used in before: no welcome.
+void usedBefore(const std::string& home)
+{
+    PlistSettingsStore settings(home + "/config/Zentrol/com.halvora.zentrol.plist");
+    (void)settings.setBool(OnboardingWindowHost::defaultsKey, true);
+}
+
+// The built app started at login, offscreen, with its home in `home` and
+// this test's environment as `adjust` leaves it.
+void startAtLogin(QProcess& zentrol, const std::string& home,
+                  const std::function<void(QProcessEnvironment&)>& adjust)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ZENTROL_HOME", QString::fromStdString(home));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    adjust(environment);
+    zentrol.setProcessEnvironment(environment);
+    zentrol.setProcessChannelMode(QProcess::MergedChannels);
+    zentrol.start(loginLaunchedApp(), {QStringLiteral("--launched-at-login")});
+}
+
 struct Place {
     const char* name;
     std::string relative;  // under the home
@@ -132,24 +153,16 @@ TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
             const std::string home = dir.file("home");
             const std::string path = home + "/" + place.relative;
             fs::create_directories(fs::path(path).parent_path());
-            {
-                // Used before: no welcome.
-                PlistSettingsStore settings(home + "/config/Zentrol/com.halvora.zentrol.plist");
-                (void)settings.setBool(OnboardingWindowHost::defaultsKey, true);
-            }
+            usedBefore(home);
             damage.apply(path);
             const std::string kept = place.sentence || place.lock ? path + ".unreadable" : path;
             const QString sentence = place.sentence ? QString::fromStdString(place.sentence(kept)) : QString();
             service.sent.clear();
 
             QProcess zentrol;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert("ZENTROL_HOME", QString::fromStdString(home));
-            environment.insert("QT_QPA_PLATFORM", "offscreen");
-            environment.insert("DBUS_SESSION_BUS_ADDRESS", desktop.bus.address());
-            zentrol.setProcessEnvironment(environment);
-            zentrol.setProcessChannelMode(QProcess::MergedChannels);
-            zentrol.start(loginLaunchedApp(), {QStringLiteral("--launched-at-login")});
+            startAtLogin(zentrol, home, [&](QProcessEnvironment& environment) {
+                environment.insert("DBUS_SESSION_BUS_ADDRESS", desktop.bus.address());
+            });
             ASSERT_TRUE(zentrol.waitForStarted(10000));
 
             if (place.sentence) {
@@ -208,24 +221,17 @@ TEST(LoginLaunch, ABusNamedOnlyByTheRuntimeFolderHearsWhatCouldNotBeRead)
     const std::string home = dir.file("home");
     const std::string bootTime = home + "/data/Zentrol/boot-time.json";
     fs::create_directories(fs::path(bootTime).parent_path());
-    {
-        PlistSettingsStore settings(home + "/config/Zentrol/com.halvora.zentrol.plist");
-        (void)settings.setBool(OnboardingWindowHost::defaultsKey, true);
-    }
+    usedBefore(home);
     test::writeFile(bootTime, "this is not what Zentrol wrote\n");
     const QString sentence = QString::fromStdString(
         "Zentrol couldn’t read its record of when the computer started and is recording it again. It was kept as “" +
         bootTime + ".unreadable”.");
 
     QProcess zentrol;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ZENTROL_HOME", QString::fromStdString(home));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.remove("DBUS_SESSION_BUS_ADDRESS");
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
-    zentrol.setProcessEnvironment(environment);
-    zentrol.setProcessChannelMode(QProcess::MergedChannels);
-    zentrol.start(loginLaunchedApp(), {QStringLiteral("--launched-at-login")});
+    startAtLogin(zentrol, home, [&](QProcessEnvironment& environment) {
+        environment.remove("DBUS_SESSION_BUS_ADDRESS");
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    });
     ASSERT_TRUE(zentrol.waitForStarted(10000));
     const bool said = test::waitOnBus(
         [&] { return desktop.server.bodies().contains(sentence) || zentrol.state() != QProcess::Running; }, 6'000);
