@@ -164,8 +164,9 @@ TEST(WidgetHostFolder, CountsPlacedWidgetsOfLiveProgramsAndAsksForReloads)
     ASSERT_TRUE(program.started());
     writeFile(host.folder() + "/a.json",
               R"({"kind":"com.halvora.zentrol.overview","family":"small","pid":)" + std::to_string(program.pid()) + "}");
+    const std::string ended = std::to_string(test::pidNoProcessHolds());
     writeFile(host.folder() + "/b.json",
-              R"({"kind":"com.halvora.zentrol.overview","family":"large","pid":)" + std::to_string(test::exitedPID()) + "}");
+              R"({"kind":"com.halvora.zentrol.overview","family":"large","pid":)" + ended + "}");
     writeFile(host.folder() + "/c.json", "not json");
     writeFile(host.folder() + "/d.json", R"({"kind":"other.widget"})");
     auto placed = host.currentConfigurations();

@@ -34,6 +34,13 @@ pid_t exitedPID()
     return pid;
 }
 
+pid_t pidNoProcessHolds()
+{
+    pid_t max = 4'194'304;  // the kernel's ceiling, when the setting can't be read
+    std::ifstream("/proc/sys/kernel/pid_max") >> max;
+    return max;
+}
+
 ProcessUnderPid::ProcessUnderPid(pid_t wanted)
 {
     const char* lastPID = "/proc/sys/kernel/ns_last_pid";

@@ -63,6 +63,11 @@ bool onPath(const char* program);
 // A pid that named a process a moment ago and names none now.
 pid_t exitedPID();
 
+// A pid no process can hold (the kernel hands out pids below pid_max): for a
+// check that must see an ended process for longer than a moment, since on a
+// busy machine an ended one's pid is soon handed out again.
+pid_t pidNoProcessHolds();
+
 // The state letter of /proc/PID/stat (R, S, T, …); '?' when it can't be read.
 char processState(pid_t pid);
 // Neither stopped nor ended: running, or asleep. A process just started on a
