@@ -2140,7 +2140,8 @@ TEST_F(ComposedApp, AfterClearingHistoryThePaneSaysWhatTheFileHolds)
         << "the history did not start again";
     EXPECT_TRUE(test::waitUntil([&] { return pane->onDiskText() == onDisk(); }, 30000))
         << "the pane says " << pane->onDiskText().toStdString() << " while the file holds " << onDisk().toStdString();
-    EXPECT_TRUE(pane->sinceText().has_value()) << "the new history has a start";
+    // The pane follows the history tick by tick: its start, as its size.
+    EXPECT_TRUE(test::waitUntil([&] { return pane->sinceText().has_value(); }, 30000)) << "the new history has a start";
 }
 
 }  // namespace
