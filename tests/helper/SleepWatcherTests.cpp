@@ -29,10 +29,7 @@ struct PrivateBus {
 
     bool ready()
     {
-        return test::waitFor(daemon, [&] {
-            struct stat s{};
-            return ::stat(path.c_str(), &s) == 0;
-        });
+        return test::waitFor(daemon, [&] { return test::takesConnections(path); });
     }
 };
 

@@ -154,9 +154,6 @@ std::optional<int> ChildProcess::endingSignal()
     return WTERMSIG(status_);
 }
 
-namespace {
-
-// Whether a server takes connections on this Unix socket.
 bool takesConnections(const std::string& path)
 {
     sockaddr_un address{};
@@ -169,8 +166,6 @@ bool takesConnections(const std::string& path)
     ::close(fd);
     return connected;
 }
-
-}  // namespace
 
 bool ChildProcess::terminate()
 {

@@ -60,6 +60,10 @@ private:
 // Whether a program can be found on PATH.
 bool onPath(const char* program);
 
+// Whether a server takes connections on this Unix socket: its file is there
+// from bind(), a moment before the server listens.
+bool takesConnections(const std::string& socketPath);
+
 // A pid that named a process a moment ago and names none now.
 pid_t exitedPID();
 

@@ -29,10 +29,7 @@ public:
     {
         daemon_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address()});
-        ready_ = waitFor(*daemon_, [&] {
-            struct stat s{};
-            return ::stat(path_.c_str(), &s) == 0;
-        });
+        ready_ = waitFor(*daemon_, [&] { return takesConnections(path_); });
         if (!ready_) return;
         thread_ = std::thread([this] { serve(); });
         while (!serving_ && !failed_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
