@@ -194,9 +194,10 @@ TEST(CurlExporter, TheCommandSendsWhatWasRecordedAndSaysWhatItCannot)
          {"# The request body (5000 bytes) wasn’t kept, so this command sends none of it."}},
         {"a body cut at the recording limit", "/upload", {{"Content-Type", "text/plain"}}, "0123456789", 50, {}, {},
          "0123456789", {"# The request body (50 bytes) was kept only in part: this command sends its first 10 bytes."}},
-        // Its head said 445: the server got 10 bytes and answered.
+        // Its head said 445: the server got 10 bytes and answered. (Not "445"
+        // alone: the server's port may hold it.)
         {"a body an early answer cut short", "/upload", {{"Content-Type", "text/plain"}, {"Content-Length", "445"}},
-         "0123456789", 10, {"Content-Length: 10\r\n"}, {"445"}, "0123456789",
+         "0123456789", 10, {"Content-Length: 10\r\n"}, {"Content-Length: 445"}, "0123456789",
          {"# The request’s body was cut short after 10 bytes, and no command can send a body that stops part way: "
           "this command sends those bytes as a whole body."},
          true},
