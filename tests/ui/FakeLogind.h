@@ -1,6 +1,5 @@
 #pragma once
 
-#include <sys/stat.h>
 
 #include <systemd/sd-bus.h>
 
