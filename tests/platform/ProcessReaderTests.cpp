@@ -1291,6 +1291,9 @@ TEST(LinuxProcessReaderLive, MemoryChangedWithOrWithoutTheProcessRunningShowsAtT
             before = skipping.read(target.pid());
             ASSERT_TRUE(before && before->sample.residentBytes && before->sample.footprintBytes);
         }
+        // Reclaim on a busy machine may take clean file pages at any moment:
+        // a figure the change leaves alone follows the kernel's own count.
+        const uint64_t kernelResident = target.residentBytes(), kernelFootprint = target.footprintBytes();
         const auto clock = LinuxProcessReader::processCPUClock(target.pid());
         ASSERT_TRUE((target.*c.change)());
         EXPECT_EQ(LinuxProcessReader::processCPUClock(target.pid()) != clock, c.runs);
@@ -1299,16 +1302,22 @@ TEST(LinuxProcessReaderLive, MemoryChangedWithOrWithoutTheProcessRunningShowsAtT
         const auto after = skipping.read(target.pid());
         const auto full = LinuxProcessReader("/proc", {}).read(target.pid());
         ASSERT_TRUE(after && full && after->sample.residentBytes && after->sample.footprintBytes);
-        const auto expectMoved = [&](const char* what, uint64_t from, uint64_t to, int direction) {
-            const int64_t moved = static_cast<int64_t>(to) - static_cast<int64_t>(from);
+        const auto movedBetween = [](uint64_t from, uint64_t to) {
+            return static_cast<int64_t>(to) - static_cast<int64_t>(from);
+        };
+        const auto expectMoved = [&](const char* what, uint64_t from, uint64_t to, int direction, int64_t kernelMoved) {
+            const int64_t moved = movedBetween(from, to);
             if (direction == 0) {
-                EXPECT_LE(std::abs(moved), static_cast<int64_t>(slack)) << what << " moved by " << moved;
+                EXPECT_LE(std::abs(moved - kernelMoved), static_cast<int64_t>(slack))
+                    << what << " moved by " << moved << " as the kernel's count moved by " << kernelMoved;
             } else {
                 EXPECT_GE(moved * direction, static_cast<int64_t>(target.bytes() / 2)) << what << " moved by " << moved;
             }
         };
-        expectMoved("resident", *before->sample.residentBytes, *after->sample.residentBytes, c.resident);
-        expectMoved("footprint", *before->sample.footprintBytes, *after->sample.footprintBytes, c.footprint);
+        expectMoved("resident", *before->sample.residentBytes, *after->sample.residentBytes, c.resident,
+                    movedBetween(kernelResident, target.residentBytes()));
+        expectMoved("footprint", *before->sample.footprintBytes, *after->sample.footprintBytes, c.footprint,
+                    movedBetween(kernelFootprint, target.footprintBytes()));
         EXPECT_TRUE(near(*after->sample.residentBytes, *full->sample.residentBytes));
         EXPECT_TRUE(near(*after->sample.footprintBytes, full->sample.footprintBytes.value_or(0)));
         EXPECT_TRUE(near(*after->sample.residentBytes, target.residentBytes()));
