@@ -775,7 +775,9 @@ struct AppGroupRig {
     ProcessRow member(const ChildProcess& child, const std::string& name, double cpu, std::optional<pid_t> parent) const
     {
         ProcessRow row = rowOf(child.pid(), name, cpu);
-        row.sample.path = std::string(bundle) + "/Contents/MacOS/" + name;
+        // Only the app's own executable lies in Contents/MacOS: the group is
+        // named after the lowest pid there, and pids wrap on a busy machine.
+        row.sample.path = std::string(bundle) + (parent ? "/Contents/Helpers/" : "/Contents/MacOS/") + name;
         if (parent) row.sample.ppid = *parent;
         return row;
     }
