@@ -114,7 +114,12 @@ TEST(PeerCheck, AnEndInheritedAcrossAnExecIsForeign)
     test::ChildProcess sleeper({"/bin/sleep", "30"});
     ASSERT_TRUE(sleeper.started());
     const std::string sleep = PeerCheck::canonicalExecutable("/bin/sleep");
-    ASSERT_TRUE(test::waitFor(sleeper, [&] { return ProcFiles::link("/proc/" + std::to_string(sleeper.pid()) + "/exe") == sleep; }));
+    // Asleep in its program: the exec is over. Its link changes first and its
+    // code and stack fields last, and a look in between is rightly refused.
+    ASSERT_TRUE(test::waitFor(sleeper, [&] {
+        return ProcFiles::link("/proc/" + std::to_string(sleeper.pid()) + "/exe") == sleep &&
+               test::processState(sleeper.pid()) == 'S';
+    }));
     const auto peer = PeerCheck::peerSocketInode(inherited.ends[1]);
     ASSERT_TRUE(peer);
     EXPECT_FALSE(PeerCheck::holdsOwnDescriptor(::getpid(), *peer)) << "ours lacks close-on-exec too";
