@@ -21,6 +21,7 @@
 #include <future>
 #include <atomic>
 #include <thread>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -99,14 +100,25 @@ protected:
     // curl through manual capture to an origin that answers only once the
     // store has named the client (or after 15 s), so the connection is still
     // open when the lookup looks for its process.
-    ToolResult heldRequest(const std::string& body)
+    // `presentAtStart` gets every pid that ran as capture started.
+    ToolResult heldRequest(const std::string& body, std::unordered_set<int32_t>* presentAtStart = nullptr)
     {
         std::atomic<bool> named = false;
         test::TestOrigin origin({}, [&](const std::string&) {
             for (int i = 0; i < 1500 && !named; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return body;
         });
+        const auto listPIDs = [&] {
+            for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+                const std::string name = entry.path().filename().string();
+                if (presentAtStart && !name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
+                    presentAtStart->insert(std::stoi(name));
+            }
+        };
+        // Before and after: the start notes what runs in between.
+        listPIDs();
         startManual();
+        listPIDs();
         ToolResult result;
         std::atomic<bool> done = false;
         std::thread client([&] {
@@ -266,8 +278,15 @@ TEST_F(InspectorStore, NamesTheClientByItsDesktopApplicationFirst)
 // the new processes alone.
 TEST_F(InspectorStore, TheFirstClientOfACaptureIsFoundWithoutReadingEveryProcess)
 {
-    ASSERT_TRUE(heldRequest("done").succeeded());
-    EXPECT_EQ(store().flows().flow(1)->appName, std::optional<std::string>("curl"));
+    std::unordered_set<int32_t> presentAtStart;
+    ASSERT_TRUE(heldRequest("done", &presentAtStart).succeeded());
+    const auto flow = *store().flows().flow(1);
+    EXPECT_EQ(flow.appName, std::optional<std::string>("curl"));
+    ASSERT_TRUE(flow.pid);
+    // On a busy machine pids wrap: a client given the pid of a process that
+    // ran as capture started is rightly looked for among every process.
+    if (presentAtStart.contains(*flow.pid))
+        GTEST_SKIP() << "curl was given the pid of a process that ran as capture started";
     EXPECT_EQ(owners.fullScans(), 0);
 }
 
