@@ -31,6 +31,7 @@
 #include "core/common/SettingsKeys.h"
 #include "core/common/UUID.h"
 #include "core/traffic/ProxyRulesFile.h"
+#include "platform/linux/LinuxProcessReader.h"
 #include "platform/linux/LinuxToolRunner.h"
 #include "platform/linux/SocketOwnerIndex.h"
 #include "tests/support/ChildProcess.h"
@@ -108,12 +109,10 @@ protected:
             for (int i = 0; i < 1500 && !named; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return body;
         });
+        LinuxProcessReader processes;
         const auto listPIDs = [&] {
-            for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-                const std::string name = entry.path().filename().string();
-                if (presentAtStart && !name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
-                    presentAtStart->insert(std::stoi(name));
-            }
+            if (!presentAtStart) return;
+            for (const int32_t pid : processes.listAllPIDs()) presentAtStart->insert(pid);
         };
         // Before and after: the start notes what runs in between.
         listPIDs();

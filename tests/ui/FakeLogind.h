@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <systemd/sd-bus.h>
 
 #include <atomic>
