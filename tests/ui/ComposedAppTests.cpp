@@ -802,10 +802,16 @@ TEST_F(ComposedApp, TheKindColumnShowsEachProcessArchitectureAndSortsByIt)
             if (ascending ? rank(kinds[i - 1]) > rank(kinds[i]) : rank(kinds[i - 1]) < rank(kinds[i])) return false;
         return true;
     };
-    ASSERT_TRUE(test::waitUntil([&] {
-        const auto kinds = shownKinds();
-        return std::count(kinds.begin(), kinds.end(), QStringLiteral("Universal · Intel")) == 1;
-    })) << "the universal program is listed with its kind";
+    // Found by its pid: the list shows every process of the machine, other
+    // runs of this test among them.
+    const auto universalKind = [&]() -> std::optional<QString> {
+        for (const ProcessNode& node : list.nodes())
+            if (node.id() == universal.pid())
+                return ProcessRowPainter::cell(ProcessColumnID::kind, node, StatusLevel::normal, list.cellContext(), theme).help;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return universalKind() == QStringLiteral("Universal · Intel"); }))
+        << "the universal program is listed with its kind";
     ASSERT_FALSE(inOrder(true)) << "sorted by name, the kinds are mixed";
     QTest::mouseClick(&header, Qt::LeftButton, {}, kindCell.center().toPoint());
     EXPECT_EQ(window->listState().sortKey(), ProcessSortKey::kind);
