@@ -209,7 +209,8 @@ TEST(VolumesPanel, FindWhatsUsingSpaceOpensTheDesktopsAnalyser)
     panel.show();
     EXPECT_EQ(panel.analyser(), program);
     QTest::mouseClick(panel.usingSpaceButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(marker); }, 10000));
+    // The script's echo makes the file before it writes the line.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::readFile(marker).ends_with('\n'); }, 10000));
     EXPECT_EQ(test::readFile(marker), "analyser \n");
     for (bool dark : {false, true}) {
         test::setEnvironment(&panel, dark);
