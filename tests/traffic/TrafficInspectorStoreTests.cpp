@@ -367,6 +367,9 @@ TEST_F(InspectorStore, AClosedConnectionsNameIsNotGivenToTheNextOnItsPort)
     EXPECT_EQ(owners.processScans(), scans) << "the connection's second exchange took its first one's name";
     // The proxy closes the connection after the second exchange.
     ASSERT_TRUE(waitFor([&] { return store().namedConnectionCount() == 0; }));
+    // Until the first client closes its end, the same two ends can't connect
+    // again: the second's connect would fail.
+    ASSERT_TRUE(waitFor([&] { return first.exited(); }));
 
     test::ChildProcess second({"python3", "-c", script, "second"});
     ASSERT_TRUE(second.started());
