@@ -382,6 +382,7 @@ void ProxyServer::accept(tcp::socket socket, ProxyConnectionMachine::Context con
     }
     std::optional<uint16_t> clientPort = remote.port();
     bool clientIsLocal = ProxyAccessPolicy::isLoopbackClient(address);
+    std::weak_ptr<ProxySession> tunnel;
     if (context.kind == ProxyConnectionMachine::Context::Kind::decrypted) {
         // Only a relay record proves who is behind a decrypted connection;
         // without one it gets a network client's restrictions.
@@ -389,6 +390,7 @@ void ProxyServer::accept(tcp::socket socket, ProxyConnectionMachine::Context con
         if (record != relays_.end()) {
             clientIsLocal = record->second.clientIsLocal;
             clientPort = record->second.clientPort;
+            tunnel = record->second.tunnel;
         } else {
             clientIsLocal = false;
         }
@@ -408,6 +410,7 @@ void ProxyServer::accept(tcp::socket socket, ProxyConnectionMachine::Context con
                       : std::make_unique<ProxyStream>(std::move(socket));
     auto session = std::make_shared<ProxySession>(*this, std::move(stream), std::move(machine), clientPort,
                                                   clientIsLocal);
+    session->reportHandshakeTo(std::move(tunnel));
     sessions_[session.get()] = session;
     const bool decrypted = session->machine().context().kind == ProxyConnectionMachine::Context::Kind::decrypted;
     if (onClientAccepted && clientIsLocal && !decrypted && clientPort && listeningPort_) {
@@ -525,10 +528,11 @@ void ProxyServer::acceptIntercepted(const std::shared_ptr<InterceptListener>& li
     });
 }
 
-void ProxyServer::rememberRelay(uint16_t localPort, std::optional<uint16_t> clientPort, bool clientIsLocal)
+void ProxyServer::rememberRelay(uint16_t localPort, std::optional<uint16_t> clientPort, bool clientIsLocal,
+                                std::weak_ptr<ProxySession> tunnel)
 {
     if (relays_.size() >= relayRecordLimit && !relays_.contains(localPort)) relays_.clear();
-    relays_[localPort] = RelayRecord{clientPort, clientIsLocal};
+    relays_[localPort] = RelayRecord{clientPort, clientIsLocal, std::move(tunnel)};
 }
 
 std::vector<uint16_t> ProxyServer::interceptorPorts() const

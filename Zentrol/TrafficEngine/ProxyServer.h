@@ -81,6 +81,9 @@ public:
     struct RelayRecord {
         std::optional<uint16_t> clientPort;
         bool clientIsLocal = false;
+        // The session whose CONNECT the relay carries: it hears when the
+        // client's TLS fails.
+        std::weak_ptr<ProxySession> tunnel;
     };
 
     static constexpr int64_t maxRecordedBody = 8 * 1024 * 1024;
@@ -159,7 +162,8 @@ public:
                 std::shared_ptr<asio::ssl::context> tls);
     Expected<std::shared_ptr<InterceptListener>, CertificateAuthority::Failure> interceptListener(const std::string& host,
                                                                                                 int64_t port);
-    void rememberRelay(uint16_t localPort, std::optional<uint16_t> clientPort, bool clientIsLocal);
+    void rememberRelay(uint16_t localPort, std::optional<uint16_t> clientPort, bool clientIsLocal,
+                       std::weak_ptr<ProxySession> tunnel = {});
     void forgetRelay(uint16_t localPort);
     void sessionEnded(ProxySession* session);
     const Configuration& configuration() const { return config_; }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -223,11 +224,39 @@ void ProxySession::clientNamed(const std::optional<ProxyServer::ClientName>& nam
     pumpClient();
 }
 
+namespace {
+
+// What a failed handshake of a client says of its TLS; nothing when the
+// client only went away (a tunnel it opened and left unused).
+std::optional<ProxyConnectionMachine::InterceptionFailed> handshakeFailure(const asio::error_code& error)
+{
+    using Failure = ProxyConnectionMachine::InterceptionFailed;
+    if (error.category() != asio::error::get_ssl_category()) return std::nullopt;
+    switch (ERR_GET_REASON(static_cast<unsigned long>(error.value()))) {
+    case SSL_R_UNEXPECTED_EOF_WHILE_READING: return std::nullopt;
+    // Bytes that are no TLS record: plain HTTP, or anything else.
+    case SSL_R_HTTP_REQUEST:
+    case SSL_R_HTTPS_PROXY_REQUEST:
+    case SSL_R_WRONG_VERSION_NUMBER:
+    case SSL_R_UNKNOWN_PROTOCOL:
+    case SSL_R_PACKET_LENGTH_TOO_LONG:
+    case SSL_R_RECORD_LENGTH_MISMATCH: return Failure{Failure::Reason::noTLS, {}};
+    default: break;
+    }
+    // OpenSSL's own words, an alert's among them, without its library's name.
+    const char* reason = ::ERR_reason_error_string(static_cast<unsigned long>(error.value()));
+    return Failure{Failure::Reason::handshake, reason ? std::string(reason) : error.message()};
+}
+
+}  // namespace
+
 void ProxySession::handshakeClient()
 {
     client_->tls()->async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](asio::error_code error) {
         if (self->ended_) return;
         if (error) {
+            if (const auto failure = handshakeFailure(error))
+                if (const auto tunnel = self->tunnel_.lock()) tunnel->feed(*failure);
             self->end();
             return;
         }
@@ -954,7 +983,7 @@ void ProxySession::startRelayToInterceptor(uint16_t port)
     if (!error) {
         const uint16_t localPort = relay->socket.local_endpoint(error).port();
         if (!error) {
-            server_.rememberRelay(localPort, clientPort_, clientIsLocal_);
+            server_.rememberRelay(localPort, clientPort_, clientIsLocal_, weak_from_this());
             relay->recordedPort = localPort;
         }
     }

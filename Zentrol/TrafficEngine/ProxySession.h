@@ -47,6 +47,9 @@ public:
     ~ProxySession();
 
     void start();
+    // The session whose CONNECT this decrypted one serves: told when the
+    // client's TLS fails, so that the tunnel's flow says why.
+    void reportHandshakeTo(std::weak_ptr<ProxySession> tunnel) { tunnel_ = std::move(tunnel); }
     // Holds what goes to the client until `clientNamed` or `wait` has passed.
     void holdForName(std::chrono::milliseconds wait);
     // Who the client is, as far as could be found: reported to the server
@@ -252,6 +255,7 @@ private:
     bool clientHeldForAnswer_ = false;
     std::optional<uint16_t> clientPort_;
     bool clientIsLocal_ = false;
+    std::weak_ptr<ProxySession> tunnel_;
     // What is due at the end of the turn: the pumps, then the flows and
     // pauses of the writes they make.
     bool settlePosted_ = false;

@@ -9,6 +9,8 @@
 #include "core/common/UnicodeText.h"
 #include "core/common/Utf8.h"
 #include "core/process/ShellQuote.h"
+#include "core/traffic/HTTPBodyFraming.h"
+#include "core/traffic/RequestBodyNotes.h"
 
 namespace zentrol {
 namespace {
@@ -57,8 +59,6 @@ std::string printable(std::string_view text)
     return out;
 }
 
-std::string byteCount(int64_t count) { return count == 1 ? "1 byte" : fmt::format("{} bytes", count); }
-
 }  // namespace
 
 std::string CurlExporter::command(const ProxyTarget& target, const HTTPRequestHead& request, std::string_view body,
@@ -78,8 +78,12 @@ std::string CurlExporter::command(const ProxyTarget& target, const HTTPRequestHe
     if (holdsNUL(url)) notes.emplace_back("The address holds a NUL byte, which no command line can carry: it is written as %00.");
 
     bool acceptsEncoding = false;
+    // A body that went chunked goes chunked again: curl chunks an upload
+    // given that field, and then sends no Content-Length of its own.
+    const bool chunked = !body.empty() && HTTPBodyFraming::endsChunked(request.headers);
     for (const auto& field : request.headers) {
-        if (isDropped(field.name)) continue;
+        const bool framing = chunked && UnicodeText::lowercased(field.name) == "transfer-encoding";
+        if (isDropped(field.name) && !framing) continue;
         if (holdsNUL(field.name) || holdsNUL(field.value)) {
             notes.push_back(fmt::format("The header “{}” isn’t copied: it holds a NUL byte, which no command line can carry.",
                                         printable(field.name)));
@@ -108,33 +112,10 @@ std::string CurlExporter::command(const ProxyTarget& target, const HTTPRequestHe
             inlined = true;
         }
     }
-    if (bodyCut) {
-        const int64_t came = std::max(sentBodySize.value_or(0), static_cast<int64_t>(body.size()));
-        constexpr std::string_view cannot = "no command can send a body that stops part way";
-        if (came == 0)
-            notes.push_back(fmt::format("The request’s body was cut short before any of it came, and {}: this command "
-                                        "sends none of it.",
-                                        cannot));
-        else if (inlined && came == static_cast<int64_t>(body.size()))
-            notes.push_back(fmt::format("The request’s body was cut short after {}, and {}: this command sends those "
-                                        "bytes as a whole body.",
-                                        byteCount(came), cannot));
-        else
-            notes.push_back(fmt::format("The request’s body was cut short after {}, and {}.", byteCount(came), cannot));
-    }
-    if (sentBodySize && *sentBodySize > static_cast<int64_t>(body.size())) {
-        const auto kept = static_cast<int64_t>(body.size());
-        if (body.empty())
-            notes.push_back(fmt::format("The request body ({}) wasn’t kept, so this command sends none of it.",
-                                        byteCount(*sentBodySize)));
-        else if (inlined)
-            notes.push_back(fmt::format("The request body ({}) was kept only in part: this command sends its first {}.",
-                                        byteCount(*sentBodySize), byteCount(kept)));
-        else
-            notes.push_back(fmt::format("The request body ({}) was kept only in part: its first {} {} all there is "
-                                        "to send.",
-                                        byteCount(*sentBodySize), byteCount(kept), kept == 1 ? "is" : "are"));
-    }
+    // A size below the kept bytes' says nothing more of them.
+    const auto kept = static_cast<int64_t>(body.size());
+    const RequestBodyNotes::Body said{kept, std::max(sentBodySize.value_or(0), kept), bodyCut, inlined || body.empty()};
+    for (auto& note : RequestBodyNotes::of(said, "this command", "command")) notes.push_back(std::move(note));
 
     std::string out;
     for (size_t i = 0; i < arguments.size(); ++i) out += (i == 0 ? "" : " \\\n  ") + arguments[i];

@@ -270,16 +270,28 @@ bool switchWasAsked(const HTTPRequestHead& request, const HTTPResponseHead& resp
 
 constexpr std::string_view unaskedSwitch = "The server switched to a protocol the client didn’t ask for.";
 
-// Takes out of a client's head the fields that never reach the server
-// although they are not the connection's own, so that the record says what
-// was forwarded: an HTTP/1.0 request's expectation, and an Upgrade field
-// that asks for no switch (see forEachForwardedRequestField).
-void withholdUnforwardedFields(HTTPRequestHead& head)
+// Makes the client's head hold its fields as they go upstream, so that the
+// record says what was forwarded and no view or export shows a field the
+// server never got. The forwarder writes from the head it leaves: the rule
+// keeps a head it already holds to as it is.
+void keepForwardedFields(HTTPRequestHead& head, const ProxyTarget& target)
 {
-    const bool interim = readsInterimAnswers(head);
-    if (!interim && head.headers.contains("Expect")) head.headers.remove("Expect");
-    if (head.headers.contains("Upgrade") && !(interim && HeadScan(head.headers).connectionHas("upgrade")))
-        head.headers.remove("Upgrade");
+    const HeadScan scan(head.headers);
+    const auto& fields = head.headers.fields;
+    size_t same = 0;
+    bool differs = false;
+    forEachForwardedRequestField(head, scan, target, [&](std::string_view name, std::string_view value) {
+        if (differs || same == fields.size() || fields[same].name != name || fields[same].value != value)
+            differs = true;
+        else ++same;
+    });
+    if (!differs && same == fields.size()) return;
+    std::vector<HTTPHeaders::Field> forwarded;
+    forwarded.reserve(fields.size() + 2);
+    forEachForwardedRequestField(head, scan, target, [&](std::string_view name, std::string_view value) {
+        forwarded.push_back({std::string(name), std::string(value)});
+    });
+    head.headers.fields = std::move(forwarded);
 }
 
 std::string_view forwardedRequestTarget(const ProxyTarget& target)
@@ -538,6 +550,7 @@ ProxyConnectionMachine::Actions ProxyConnectionMachine::handle(Input input, Date
                    [&](const ClientFinishedSending&) { clientFinishedSending(now, out); },
                    [&](const Resolved& r) { resolved(r, now, out); },
                    [&](const HeadTimedOut&) { headTimedOut(now, out); },
+                   [&](const InterceptionFailed& failure) { interceptionFailed(failure, now, out); },
                },
                input);
     return out;
@@ -745,7 +758,10 @@ void ProxyConnectionMachine::beginExchange(HTTPRequestHead&& parsedHead, Date no
     // into the fresh record.
     exchange.flow.id = id;
     exchange.flow.target = std::move(route.target);
-    withholdUnforwardedFields(parsedHead);
+    // A tunnel's head is the proxy's own business, and a request with no
+    // destination goes nowhere: both are kept as they came.
+    if (route.kind != ProxyRoute::Kind::noDestination && !parsedHead.isConnect())
+        keepForwardedFields(parsedHead, exchange.flow.target);
     exchange.flow.request = std::move(parsedHead);
     exchange.flow.state = FlowState::sending();
     exchange.flow.timings = FlowTimings(now);
@@ -874,6 +890,7 @@ void ProxyConnectionMachine::acceptConnect(const std::vector<std::string>& addre
     exchange.flow.timings.end = now;
     exchange.flow.state = decrypt ? FlowState::completed() : FlowState::tunnelled();
     exchange.flow.tags.insert(decrypt ? FlowTag::decrypted : FlowTag::tunnel);
+    if (decrypt) interceptedFlow_ = exchange.flow;
     reportFlow(out, std::move(exchange.flow));
     out.push_back(SendClient{std::string(connectionEstablished)});
     std::string pending = requestParser_.takeBuffer();
@@ -881,6 +898,18 @@ void ProxyConnectionMachine::acceptConnect(const std::vector<std::string>& addre
     else out.push_back(StartTunnel{target.host, target.port, std::move(pending), addresses});
     queued_.clear();
     mode_ = Mode::done;
+}
+
+void ProxyConnectionMachine::interceptionFailed(const InterceptionFailed& failure, Date now, Actions& out)
+{
+    if (!interceptedFlow_) return;
+    ProxyFlow flow = std::move(*interceptedFlow_);
+    interceptedFlow_.reset();
+    flow.state = FlowState::failed(failure.reason == InterceptionFailed::Reason::noTLS
+                                       ? std::string("The client sent no TLS inside the tunnel.")
+                                       : fmt::format("The TLS handshake with the client failed ({}).", failure.detail));
+    flow.timings.end = now;
+    reportFlow(out, std::move(flow));
 }
 
 void ProxyConnectionMachine::refuse(const ProxyReply& reply, Date now, Actions& out)
@@ -1145,6 +1174,9 @@ void ProxyConnectionMachine::upgrade(const HTTPResponseHead& head, std::vector<E
     // An upgrade is never held at a breakpoint.
     current_->flow.state = FlowState::completed();
     current_->flow.timings.end = now;
+    // What the client sends from now on is the new protocol's, however
+    // much of the body its head declared is still to come.
+    current_->flow.requestBodyCut = !current_->requestEnded();
     out.push_back(SendClient{forwardedResponseHead(head, {.keepUpgrade = true}).serialized()});
     reportFlow(out, std::move(current_->flow));
     current_.reset();
@@ -1245,15 +1277,15 @@ void ProxyConnectionMachine::continueRequest(const ContinueRequest& r, Date now,
     // used again.
     HTTPRequestHead head = r.head;
     head.headers.remove("Transfer-Encoding");
-    withholdUnforwardedFields(head);
     if (!r.body.empty() || head.headers.contains("Content-Length"))
         head.headers.set("Content-Length", std::to_string(r.body.size()));
-    exchange.flow.request = head;
-    exchange.flow.requestBody = firstBytes(r.body, options_.maxRecordedBody);
-    exchange.flow.requestBodySize = static_cast<int64_t>(r.body.size());
     const ProxyTarget& old = exchange.flow.target;
     if (auto target = ProxyTarget::fromRequest(head, old.scheme, old.host, old.port))
         exchange.flow.target = std::move(*target);
+    keepForwardedFields(head, exchange.flow.target);
+    exchange.flow.request = head;
+    exchange.flow.requestBody = firstBytes(r.body, options_.maxRecordedBody);
+    exchange.flow.requestBodySize = static_cast<int64_t>(r.body.size());
     exchange.flow.state = FlowState::sending();
     exchange.request = Request::forwarded;
     exchange.requestCoding = Coding::asReceived;

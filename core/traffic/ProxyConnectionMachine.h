@@ -81,6 +81,7 @@ public:
     using UpstreamClosed = proxy::UpstreamClosed;
     using Resolved = proxy::Resolved;
     using HeadTimedOut = proxy::HeadTimedOut;
+    using InterceptionFailed = proxy::InterceptionFailed;
     using Input = proxy::Input;
 
     using ConnectUpstream = proxy::ConnectUpstream;
@@ -182,6 +183,9 @@ private:
     // of it are done.
     void answerUnreadableRequest(Date now, Actions& out);
     void headTimedOut(Date now, Actions& out);
+    // The tunnel this connection's CONNECT opened for decryption never
+    // carried TLS: its flow says so.
+    void interceptionFailed(const InterceptionFailed& failure, Date now, Actions& out);
 
     // Routing.
     void beginExchange(HTTPRequestHead&& parsedHead, Date now, Actions& out);
@@ -274,6 +278,9 @@ private:
         bool bodiesTruncated = false;
     };
     std::optional<HeldHeadReport> heldHeadReport_;
+    // The accepted CONNECT of a tunnel being decrypted, as last reported,
+    // until its TLS is known to have failed.
+    std::optional<ProxyFlow> interceptedFlow_;
 };
 
 }  // namespace zentrol

@@ -105,8 +105,18 @@ struct Resolved {
 struct HeadTimedOut {
     friend bool operator==(const HeadTimedOut&, const HeadTimedOut&) = default;
 };
+// The TLS a client was to start inside a tunnel the proxy decrypts failed
+// before any request: what it sent was no TLS, or the handshake ended with
+// an error whose own text (an alert's, say) `detail` holds.
+struct InterceptionFailed {
+    enum class Reason { noTLS, handshake };
+    Reason reason = Reason::handshake;
+    std::string detail;
+    friend bool operator==(const InterceptionFailed&, const InterceptionFailed&) = default;
+};
 using Input = std::variant<ClientData, UpstreamData, UpstreamFailed, Resume, LocalFile, ClientClosed,
-                           UpstreamConnected, UpstreamClosed, Resolved, HeadTimedOut, ClientFinishedSending>;
+                           UpstreamConnected, UpstreamClosed, Resolved, HeadTimedOut, ClientFinishedSending,
+                           InterceptionFailed>;
 
 // Actions, for the engine to carry out in order.
 

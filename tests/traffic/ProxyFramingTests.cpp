@@ -147,6 +147,14 @@ def serve(conn):
                 elif name.lower() == 'content-length' and not chunked:
                     length = int(value.split(',')[0])
             body = b''
+            if b'/switch-early' in parts[1]:
+                # It switches as soon as it has the head: what follows, of
+                # the body or not, is the new protocol's.
+                note({'method': parts[0].decode('latin-1'), 'target': parts[1].decode('latin-1'),
+                      'headers': headers, 'body': ''})
+                conn.sendall(b'HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: foo/1\r\n\r\n')
+                switched(conn, buf)
+                return
             if b'/early' in parts[1]:
                 # It answers at once, and logs what came of the body before
                 # the proxy closed the connection.
@@ -797,7 +805,7 @@ protected:
         }
         // The origin's own authority, which the proxy trusts as a
         // corporate root would be; the client trusts Zentrol's.
-        originCA.createTrusted();
+        originCA.createTrusted(dir.file("origin-ca.pem"));
         ASSERT_EQ(ca.trust.trustAsRoot(*originCA.authority.installedCertificate()), KeychainStatus::success);
         const auto identity = originCA.authority.identity("localhost");
         ASSERT_TRUE(identity);
@@ -851,6 +859,15 @@ protected:
             if (flow.target.path.starts_with(prefix)) out.push_back(flow);
         return out;
     }
+    // The fields of each request of the path the origin saw, in order.
+    std::vector<std::vector<std::pair<std::string, std::string>>> originHeadersAll(const std::string& path) const
+    {
+        const OriginLog log = readLog();
+        std::vector<std::vector<std::pair<std::string, std::string>>> out;
+        for (size_t i = 0; i < log.requests.size(); ++i)
+            if (log.requests[i].path == path) out.push_back(log.headers[i]);
+        return out;
+    }
     std::vector<std::pair<std::string, std::string>> originHeadersOf(const std::string& path) const
     {
         const OriginLog log = readLog();
@@ -879,6 +896,19 @@ std::vector<std::pair<std::string, std::string>> harHeaders(const nlohmann::json
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& field : request["headers"]) out.emplace_back(field["name"], field["value"]);
     return out;
+}
+
+std::vector<std::pair<std::string, std::string>> recordedHeaders(const ProxyFlow& flow)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& field : flow.request->headers) out.emplace_back(field.name, field.value);
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> sorted(std::vector<std::pair<std::string, std::string>> fields)
+{
+    std::ranges::sort(fields);
+    return fields;
 }
 
 // After a switch the origin gets every byte the client sent behind its
@@ -1035,6 +1065,205 @@ TEST_P(ProxyFramingEitherWay, WhatAnHTTP10ClientsHeadAsksOfNoInterimAnswerIsNeit
         EXPECT_NE(name, "Expect");
         EXPECT_NE(name, "Upgrade");
     }
+}
+
+// What the proxy drops of a head (the connection's own fields, those its
+// Connection field names, an expectation that names itself so) is in no
+// record and no export, and framing fields are as the origin got them: the
+// recorded fields, the HAR's and those of the curl command, run for real
+// against the origin, are the fields the origin got through the proxy.
+TEST_P(ProxyFramingEitherWay, TheRecordAndEveryExportHoldTheFieldsTheOriginGot)
+{
+    const std::string common = "User-Agent: probe/1\r\nAccept: */*\r\n";
+    struct Case {
+        std::string path;
+        std::string request;  // after the request line and Host
+        std::string body;     // as the origin reads it
+    };
+    const std::vector<Case> cases{
+        {"/fields/expect",
+         "Connection: expect\r\nExpect: 100-continue\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok", "ok"},
+        {"/fields/hop",
+         "Connection: x-hop, keep-alive\r\nX-Hop: 1\r\nProxy-Connection: keep-alive\r\nKeep-Alive: timeout=5\r\n"
+         "TE: trailers\r\nTrailer: X-T\r\nX-Kept: 1\r\n\r\n",
+         ""},
+        {"/fields/chunked",
+         "Content-Type: text/plain\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         "hello"},
+        {"/fields/lengths", "Content-Type: text/plain\r\nContent-Length: 2, 2\r\n\r\nok", "ok"},
+    };
+    std::string requests;
+    for (const Case& c : cases)
+        requests += written((c.body.empty() ? "GET {t}" : "POST {t}") + c.path + " HTTP/1.1\r\nHost: {o}\r\n") + common +
+                    c.request;
+    auto client = this->client();
+    client->send(requests);
+    client->readUntil([&](const std::string&) { return client->statuses().size() == cases.size(); });
+    ASSERT_EQ(client->statuses(), std::vector<int64_t>(cases.size(), 200));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const ProxyFlow flow = finishedFlow(c.path);
+        const auto sent = originHeadersOf(c.path);
+        for (const auto& [name, value] : sent) {
+            EXPECT_NE(name, "Expect");
+            EXPECT_NE(name, "X-Hop");
+            EXPECT_NE(name, "Connection");
+            EXPECT_NE(name, "Proxy-Connection");
+            EXPECT_NE(name, "Keep-Alive");
+            EXPECT_NE(name, "TE");
+            EXPECT_NE(name, "Trailer");
+        }
+        EXPECT_EQ(recordedHeaders(flow), sent) << "the record";
+        EXPECT_EQ(harHeaders(harEntry(flow)["request"]), sent) << "the HAR";
+        EXPECT_EQ(flow.requestBody, c.body);
+
+        // The command as a user would paste it, straight to the origin.
+        const std::string command = CurlExporter::command(flow);
+        test::writeFile(dir.file("repeat.sh"), "CURL_CA_BUNDLE=" + dir.file("origin-ca.pem") + " " + command + "\n");
+        const ToolResult ran = test::runProgram("/bin/sh", {dir.file("repeat.sh")});
+        EXPECT_EQ(ran.exitCode, 0) << command << "\n" << ran.standardError;
+        std::vector<std::vector<std::pair<std::string, std::string>>> both;
+        ASSERT_TRUE(test::waitFor(*origin, [&] { return (both = originHeadersAll(c.path)).size() == 2; })) << command;
+        EXPECT_EQ(sorted(both[1]), sorted(sent)) << command;
+        const auto bodies = originSaw(c.path);
+        ASSERT_EQ(bodies.size(), 2u);
+        EXPECT_EQ(bodies[1], bodies[0]) << command;
+    }
+}
+
+// A switch before the declared body ended: every byte still reaches the
+// origin in order, and the flow, its HAR entry and its curl command say the
+// body was cut at what came before the switch. So with the body held back
+// for a 100 the origin never sends.
+TEST_P(ProxyFramingEitherWay, ABodyASwitchEndedIsRecordedCutAtWhatCameBeforeIt)
+{
+    struct Case {
+        std::string name;
+        std::string path;
+        std::string head;
+        std::string before;  // of the body, before the answer
+        std::string after;   // sent as the new protocol's
+    };
+    const std::string switching = "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: foo/1\r\n\r\n";
+    for (const Case& c : std::vector<Case>{
+             {"10 of 100 bytes", "/switch-early/a", "Content-Length: 100\r\n", "0123456789", std::string(90, 'x')},
+             {"a body held back for a 100", "/switch-early/b", "Expect: 100-continue\r\nContent-Length: 10\r\n", "",
+              "0123456789"},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto client = this->client();
+        client->send(written("POST {t}" + c.path + " HTTP/1.1\r\nHost: {o}\r\nConnection: upgrade\r\nUpgrade: foo/1\r\n") +
+                     c.head + "\r\n" + c.before);
+        client->readUntil([&](const std::string& got) { return got.size() >= switching.size() + c.before.size(); });
+        client->send(c.after);
+        client->readUntil([&](const std::string& got) { return got.size() >= switching.size() + c.before.size() + c.after.size(); });
+        EXPECT_EQ(client->received, switching + c.before + c.after) << "the origin's echo";
+        client.reset();
+        ASSERT_TRUE(test::waitFor(*origin, [&] { return originIdle(); }));
+        EXPECT_EQ(readLog().switched.back(), c.before + c.after) << "what reached the origin behind the head";
+
+        const ProxyFlow flow = finishedFlow(c.path);
+        EXPECT_EQ(flow.status(), 101);
+        EXPECT_TRUE(flow.requestBodyCut);
+        EXPECT_EQ(flow.requestBody, c.before);
+        EXPECT_EQ(flow.requestBodySize, static_cast<int64_t>(c.before.size()));
+        const auto entry = harEntry(flow);
+        EXPECT_EQ(entry["request"]["bodySize"], c.before.size());
+        EXPECT_EQ(entry["request"]["comment"], "Body cut short: the exchange ended before it did");
+        const std::string curl = CurlExporter::command(flow);
+        const std::string said =
+            c.before.empty()
+                ? "\n# The request’s body was cut short before any of it came, and no command can send a body that "
+                  "stops part way: this command sends none of it."
+                : fmt::format("\n# The request’s body was cut short after {} bytes, and no command can send a body "
+                              "that stops part way: this command sends those bytes as a whole body.",
+                              c.before.size());
+        EXPECT_TRUE(curl.ends_with(said)) << curl;
+    }
+}
+
+// Inside a tunnel the proxy decrypts, a client that sends plain HTTP, or
+// one that ends the handshake with an alert, reaches nothing and leaves a
+// failed flow that says why; a tunnel passed through untouched carries the
+// same plain request to the origin.
+TEST_P(ProxyFramingEitherWay, ATunnelWhoseClientSpeaksNoTLSSaysSo)
+{
+    const std::string request = "GET /no-tls/a HTTP/1.1\r\nHost: " + originAuthority() + "\r\n\r\n";
+    const auto tunnelFlows = [&] {
+        std::lock_guard lock(mutex);
+        std::vector<ProxyFlow> out;
+        for (const auto& [_, flow] : flows)
+            if (flow.request->isConnect()) out.push_back(flow);
+        return out;
+    };
+    {
+        Client c(proxyPort, std::nullopt);
+        c.send("CONNECT " + originAuthority() + " HTTP/1.1\r\nHost: " + originAuthority() + "\r\n\r\n" + request);
+        if (!intercepted()) {
+            c.readUntil([](const std::string& got) { return got.find("seen /no-tls/a") != std::string::npos; });
+            EXPECT_NE(c.received.find("seen /no-tls/a"), std::string::npos) << c.received;
+            ASSERT_EQ(tunnelFlows().size(), 1u);
+            EXPECT_EQ(tunnelFlows().front().state, FlowState::tunnelled());
+            return;
+        }
+        c.readToEnd();
+        EXPECT_TRUE(c.closed) << "the proxy kept a tunnel that carries no TLS";
+        EXPECT_EQ(c.received, "HTTP/1.1 200 Connection Established\r\n\r\n");
+    }
+    const std::string noTLS = "The client sent no TLS inside the tunnel.";
+    ASSERT_TRUE(test::waitFor(*origin, [&] {
+        const auto tunnels = tunnelFlows();
+        return tunnels.size() == 1 && tunnels.front().state.kind == FlowState::Kind::failed;
+    })) << "the tunnel's flow never said its TLS failed";
+    EXPECT_EQ(tunnelFlows().front().state, FlowState::failed(noTLS));
+    EXPECT_TRUE(originSaw("/no-tls/").empty()) << "the plain request reached the origin";
+
+    // A client that doesn't trust the certificate ends the handshake with
+    // an alert, whose own words the flow keeps.
+    {
+        asio::io_context io;
+        tcp::socket socket(io);
+        socket.connect({asio::ip::address_v4::loopback(), proxyPort});
+        asio::write(socket, asio::buffer("CONNECT " + originAuthority() + " HTTP/1.1\r\n\r\n"));
+        std::string head;
+        char byte = 0;
+        while (!head.ends_with("\r\n\r\n") && ::recv(socket.native_handle(), &byte, 1, 0) == 1) head += byte;
+        ASSERT_TRUE(head.starts_with("HTTP/1.1 200 ")) << head;
+        SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_load_verify_locations(context, dir.file("origin-ca.pem").c_str(), nullptr);
+        SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+        SSL* tls = SSL_new(context);
+        SSL_set_tlsext_host_name(tls, "localhost");
+        SSL_set_fd(tls, socket.native_handle());
+        EXPECT_NE(SSL_connect(tls), 1) << "a certificate of Zentrol's passed for the origin's";
+        SSL_free(tls);
+        SSL_CTX_free(context);
+    }
+    ASSERT_TRUE(test::waitFor(*origin, [&] {
+        const auto tunnels = tunnelFlows();
+        return tunnels.size() == 2 && std::ranges::all_of(tunnels, [](const ProxyFlow& flow) {
+                   return flow.state.kind == FlowState::Kind::failed;
+               });
+    })) << "the second tunnel's flow never said its TLS failed";
+    const std::string alert = "The TLS handshake with the client failed (tlsv1 alert unknown ca).";
+    EXPECT_EQ(tunnelFlows().back().state, FlowState::failed(alert));
+}
+
+// A client that ends its side inside a tunnel the proxy passes through
+// untouched has that end passed on: the origin reads it, answers what came
+// before it and closes, and so the client's connection closes too.
+TEST_F(ProxyFraming, AClientsHalfCloseInsideATunnelReachesTheOrigin)
+{
+    Client c(proxyPort, std::nullopt);
+    c.send(replaced("CONNECT {o} HTTP/1.1\r\nHost: {o}\r\n\r\nGET /tunnel-half/a HTTP/1.1\r\nHost: {o}\r\n\r\n",
+                    authority()));
+    c.readUntil([](const std::string& got) { return got.find("seen /tunnel-half/a") != std::string::npos; });
+    c.finishSending();
+    c.readToEnd();
+    EXPECT_TRUE(c.closed) << "the origin never heard the client's end";
+    EXPECT_FALSE(c.timedOut);
+    EXPECT_NE(c.received.find("seen /tunnel-half/a"), std::string::npos) << c.received;
+    EXPECT_TRUE(test::waitFor(*origin, [&] { return originIdle(); }));
 }
 
 }  // namespace

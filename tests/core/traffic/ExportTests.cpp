@@ -5,6 +5,7 @@
 
 #include "core/traffic/ComposeRequest.h"
 #include "core/traffic/CurlExporter.h"
+#include "core/traffic/RequestBodyNotes.h"
 #include "core/traffic/HARExporter.h"
 
 namespace zentrol {
@@ -234,6 +235,20 @@ TEST(CurlExporter, Arguments)
                                         "-H 'Accept-Encoding: gzip, br'", "-H 'x-note: again'", "--compressed"}));
 }
 
+// A body that went chunked is sent chunked again, so curl adds no length
+// the request never had; without a body to send the field would promise
+// chunks that never come.
+TEST(CurlExporter, AChunkedBodyIsSentChunkedAgain)
+{
+    const ProxyTarget target("http", "h", 80, "/up");
+    const HTTPRequestHead chunked{"POST", "/up", "HTTP/1.1", {{"Transfer-Encoding", "gzip, chunked"}, {"X-A", "1"}}};
+    EXPECT_EQ(arguments(CurlExporter::command(target, chunked, "hello")),
+              (std::vector<std::string>{"curl", "-X 'POST'", "'http://h/up'", "-H 'Transfer-Encoding: gzip, chunked'",
+                                        "-H 'X-A: 1'", "--data-raw 'hello'"}));
+    EXPECT_EQ(arguments(CurlExporter::command(target, chunked, "")),
+              (std::vector<std::string>{"curl", "-X 'POST'", "'http://h/up'", "-H 'X-A: 1'"}));
+}
+
 TEST(CurlExporter, BodiesNeverNameFiles)
 {
     const ProxyTarget target("http", "h", 80, "/");
@@ -283,6 +298,31 @@ TEST(CurlExporter, EveryByteReachesTheCommandQuoted)
         CurlExporter::command(target, {"GET", "/", "HTTP/1.1", {{std::string("X\rrm -rf ~\0", 11), "v"}}}, "");
     EXPECT_EQ(odd.substr(odd.find('#')), "# The header “X\\x0Drm -rf ~\\x00” isn’t copied: it holds a NUL byte, which no "
                                          "command line can carry.");
+}
+
+// Repeat sends the kept bytes as a whole body, so it says what the curl
+// command says of a body it can't send as it went, in its own name.
+TEST(RequestBodyNotes, RepeatSaysWhatItSendsOfABodyNotWhole)
+{
+    ProxyFlow flow(1, ProxyTarget("http", "h", 80, "/up"), {"POST", "/up", "HTTP/1.1", {{"Content-Length", "445"}}},
+                   FlowState::completed(), Date::fromTimeIntervalSince1970(0));
+    flow.requestBody = SharedBytes(std::string("0123456789"));
+    flow.requestBodySize = 10;
+    EXPECT_EQ(RequestBodyNotes::forRepeat(flow), std::vector<std::string>{}) << "a whole body";
+    flow.requestBodyCut = true;
+    EXPECT_EQ(RequestBodyNotes::forRepeat(flow),
+              std::vector<std::string>{"The request’s body was cut short after 10 bytes, and no request can send a "
+                                       "body that stops part way: Repeat sends those bytes as a whole body."});
+    flow.requestBody = SharedBytes();
+    flow.requestBodySize = 0;
+    EXPECT_EQ(RequestBodyNotes::forRepeat(flow),
+              std::vector<std::string>{"The request’s body was cut short before any of it came, and no request can "
+                                       "send a body that stops part way: Repeat sends none of it."});
+    flow.requestBodyCut = false;
+    flow.requestBody = SharedBytes(std::string("abc"));
+    flow.requestBodySize = 9;
+    EXPECT_EQ(RequestBodyNotes::forRepeat(flow),
+              std::vector<std::string>{"The request body (9 bytes) was kept only in part: Repeat sends its first 3 bytes."});
 }
 
 TEST(CurlExporter, SaysWhatItCannotRepeatOfTheBody)

@@ -328,6 +328,89 @@ TEST_P(MachineTranscript, BytesTheClientSentAfterItsUpgradeRequestFollowTheSwitc
     });
 }
 
+// A switch before the declared body ended leaves the rest to the new
+// protocol: the flow holds what came before it and says the body was cut
+// there, as an early answer's does. A body that ended first is whole.
+TEST_P(MachineTranscript, ABodyASwitchEndedIsRecordedCutAtWhatCameBeforeIt)
+{
+    const std::string offer = "Connection: upgrade\r\nUpgrade: foo/1\r\n";
+    const std::string switching = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: foo/1\r\n\r\n";
+    const std::string relayed = "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: foo/1\r\n\r\n";
+    struct Case {
+        std::string name;
+        std::string headers;
+        std::string body;  // what comes before the switch
+        bool cut;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"10 of 100 bytes", "Content-Length: 100\r\n", "0123456789", true},
+             {"a body held back for a 100", "Expect: 100-continue\r\nContent-Length: 10\r\n", "", true},
+             {"a chunked body under way", "Transfer-Encoding: chunked\r\n", "3\r\nabc\r\n", true},
+             {"a whole body", "Content-Length: 3\r\n", "abc", false},
+         }) {
+        SCOPED_TRACE(c.name);
+        Machine machine = makeMachine(m);
+        std::vector<std::string> sent{sendUpstream(m.upstream("POST", "/up", c.headers + "Connection: Upgrade\r\nUpgrade: foo/1\r\n"))};
+        if (!c.body.empty()) sent.push_back(sendUpstream(c.body));
+        const auto actions = play(machine, {
+            {clientData(m.request("POST", "/up", offer + c.headers, c.body)), {m.connect(), flow(1, "Sending")}},
+            {upstreamConnected, sent},
+            {upstreamData(switching), {sendClient(relayed), flow(1, "Completed", "101"), relayRaw}},
+            {clientData("the rest"), {sendUpstream("the rest")}},
+        });
+        const ProxyFlow switched = lastFlow(actions, 1);
+        EXPECT_EQ(switched.requestBodyCut, c.cut);
+        const std::string recorded = c.headers.starts_with("Transfer") ? c.body.substr(3, 3) : c.body;
+        EXPECT_EQ(switched.requestBody, recorded);
+        EXPECT_EQ(switched.requestBodySize, static_cast<int64_t>(recorded.size()));
+    }
+}
+
+// A tunnel the proxy decrypts whose client then starts no TLS, or fails
+// its handshake, is not left recorded as a tunnel that went well: its
+// flow fails with the reason, once.
+TEST(MachineInterception, ATunnelWhoseTLSFailsIsRecordedFailedWithTheReason)
+{
+    struct Case {
+        std::string name;
+        Machine::InterceptionFailed failure;
+        std::string text;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"no TLS", {Machine::InterceptionFailed::Reason::noTLS, {}}, "The client sent no TLS inside the tunnel."},
+             {"an alert", {Machine::InterceptionFailed::Reason::handshake, "tlsv1 alert unknown ca"},
+              "The TLS handshake with the client failed (tlsv1 alert unknown ca)."},
+         }) {
+        SCOPED_TRACE(c.name);
+        ProxyRuleSet rules;
+        rules.sslProxying.emplace_back(UUID::random(), "secure.test", true);
+        Machine machine(Machine::Context::proxy(9093), rules, {.canDecrypt = true}, [] { return int64_t{1}; },
+                        uint16_t{54321});
+        const auto actions = play(machine, {
+            {clientData("CONNECT secure.test:443 HTTP/1.1\r\nHost: secure.test:443\r\n\r\nGET / HTTP/1.1\r\n"),
+             {"resolveHost secure.test:443"}},
+            {Machine::Resolved{{"192.0.2.1"}, std::nullopt},
+             {flow(1, "Completed", "200"), sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"),
+              "startInterception secure.test:443 @192.0.2.1 GET / HTTP/1.1\\r\\n"}},
+            {c.failure, {flow(1, "Failed: " + c.text, "200")}},
+            {c.failure, {}},
+        });
+        const ProxyFlow failed = lastFlow(actions, 1);
+        EXPECT_EQ(failed.state, FlowState::failed(c.text));
+        EXPECT_TRUE(failed.tags.contains(FlowTag::decrypted));
+        EXPECT_EQ(failed.timings.end, Date::fromTimeIntervalSince1970(1002.0));
+    }
+    // A tunnel passed through untouched has no TLS of the proxy's to fail.
+    Machine tunnel(Machine::Context::proxy(9093), {}, {.canDecrypt = true}, [] { return int64_t{1}; }, uint16_t{54321});
+    play(tunnel, {
+        {clientData("CONNECT plain.test:443 HTTP/1.1\r\n\r\n"), {"resolveHost plain.test:443"}},
+        {Machine::Resolved{{"192.0.2.1"}, std::nullopt},
+         {flow(1, "Tunnel (not decrypted)", "200 tunnel"), sendClient("HTTP/1.1 200 Connection Established\r\n\r\n"),
+          "startTunnel plain.test:443 @192.0.2.1 "}},
+        {Machine::InterceptionFailed{}, {}},
+    });
+}
+
 // Declined, an offer leaves the connection HTTP: what the client sent
 // behind it is read as the requests it is, and each is answered in turn.
 TEST_P(MachineTranscript, BehindADeclinedOfferTheNextRequestsAreRead)
@@ -438,41 +521,70 @@ TEST_P(MachineTranscript, AnHTTP10ClientGetsNoInterimAnswer)
     });
 }
 
-// The recorded request is what the server got of the client's head, but
-// for the connection's own fields: an expectation or an Upgrade field the
-// proxy did not pass on is not in it, so no view or export shows it sent.
-TEST_P(MachineTranscript, TheRecordedRequestLeavesOutTheFieldsThatWereNotForwarded)
+// The recorded request holds the client's fields as the server got them:
+// what the proxy drops (the connection's own fields, those its Connection
+// field names, an expectation or offer that can't stand) is not in it, and
+// framing fields are as forwarded, so no view or export shows a field sent
+// that never was.
+TEST_P(MachineTranscript, TheRecordedRequestHoldsTheFieldsAsForwarded)
 {
     struct Case {
         std::string name;
         std::string version;
         std::string headers;
-        std::string forwarded;
-        std::vector<std::string> recorded;  // the names, in order
+        std::string forwarded;  // and recorded, after Host
+        std::string body;
     };
     for (const Case& c : std::vector<Case>{
              {"an HTTP/1.0 expectation", "HTTP/1.0", "Expect: 100-continue\r\nContent-Length: 0\r\nX-A: 1\r\n",
-              "Content-Length: 0\r\nX-A: 1\r\n", {"Host", "Content-Length", "X-A"}},
+              "Content-Length: 0\r\nX-A: 1\r\n"},
              {"an HTTP/1.0 offer to switch", "HTTP/1.0", "Connection: Upgrade\r\nUpgrade: websocket\r\nX-A: 1\r\n",
-              "X-A: 1\r\n", {"Host", "Connection", "X-A"}},
+              "X-A: 1\r\n"},
              {"an Upgrade field the Connection field does not name", "HTTP/1.1", "Upgrade: websocket\r\nX-A: 1\r\n",
-              "X-A: 1\r\n", {"Host", "X-A"}},
-             {"an HTTP/1.1 offer to switch", "HTTP/1.1", "Connection: Upgrade\r\nUpgrade: websocket\r\n",
-              "Connection: Upgrade\r\nUpgrade: websocket\r\n", {"Host", "Connection", "Upgrade"}},
+              "X-A: 1\r\n"},
+             {"an HTTP/1.1 offer to switch", "HTTP/1.1", "Connection: keep-alive, Upgrade\r\nUpgrade: websocket\r\nX-A: 1\r\n",
+              "X-A: 1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"},
              {"an HTTP/1.1 expectation", "HTTP/1.1", "Expect: 100-continue\r\nContent-Length: 0\r\n",
-              "Expect: 100-continue\r\nContent-Length: 0\r\n", {"Host", "Expect", "Content-Length"}},
+              "Expect: 100-continue\r\nContent-Length: 0\r\n"},
+             {"an expectation the Connection field names", "HTTP/1.1",
+              "Connection: expect\r\nExpect: 100-continue\r\nContent-Length: 0\r\n", "Content-Length: 0\r\n"},
+             {"a field the Connection field names", "HTTP/1.1", "Connection: x-hop\r\nX-Hop: 1\r\nX-A: 1\r\n",
+              "X-A: 1\r\n"},
+             {"the connection's own fields", "HTTP/1.1",
+              "Proxy-Connection: keep-alive\r\nKeep-Alive: timeout=5\r\nTE: trailers\r\nTrailer: X-T\r\n"
+              "Proxy-Authorization: Basic dTpw\r\nX-A: 1\r\n",
+              "X-A: 1\r\n"},
+             {"a length beside chunked coding", "HTTP/1.1", "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n",
+              "Transfer-Encoding: chunked\r\n", "0\r\n\r\n"},
+             {"a list of equal lengths", "HTTP/1.1", "Content-Length: 0, 0\r\nContent-Length: 0\r\n",
+              "Content-Length: 0\r\n"},
+             {"framing fields the Connection field names", "HTTP/1.1",
+              "Connection: content-length\r\nContent-Length: 0\r\n", "Content-Length: 0\r\n"},
          }) {
         SCOPED_TRACE(c.name);
         Machine machine = makeMachine(m);
         const auto actions = play(machine, {
-            {clientData(m.request("POST", "/p", c.headers, "", c.version)), {m.connect(), flow(1, "Sending")}},
-            {upstreamConnected, {sendUpstream(m.upstream("POST", "/p", c.forwarded))}},
+            {clientData(m.request("POST", "/p", c.headers, c.body, c.version)), {m.connect(), flow(1, "Sending")}},
         });
-        std::vector<std::string> names;
-        for (const auto& field : lastFlow(actions, 1).request->headers) names.push_back(field.name);
-        EXPECT_EQ(names, c.recorded);
+        std::string recorded;
+        for (const auto& field : lastFlow(actions, 1).request->headers)
+            recorded += field.name + ": " + field.value + "\r\n";
+        EXPECT_EQ(escaped(recorded), escaped("Host: " + m.authority() + "\r\n" + c.forwarded));
+        std::vector<std::string> sent{sendUpstream(m.upstream("POST", "/p", c.forwarded))};
+        if (!c.body.empty()) sent.push_back(sendUpstream(c.body));
+        play(machine, {{upstreamConnected, sent}});
         ASSERT_TRUE(machine.current());
-        EXPECT_EQ(machine.current()->flow.request->headers.fields.size(), c.recorded.size());
+        EXPECT_EQ(machine.current()->flow.request->headers, lastFlow(actions, 1).request->headers);
+    }
+    // In absolute form, the Host the server gets is the address's.
+    if (!m.decrypted()) {
+        Machine elsewhere = makeMachine(m);
+        const auto actions = play(elsewhere, {
+            {clientData("GET http://" + m.authority() + "/p HTTP/1.1\r\nX-A: 1\r\nHost: other.test\r\n\r\n"),
+             {m.connect(), flow(1, "Sending")}},
+            {upstreamConnected, {sendUpstream("GET /p HTTP/1.1\r\nX-A: 1\r\nHost: " + m.authority() + "\r\n\r\n")}},
+        });
+        EXPECT_EQ(lastFlow(actions, 1).request->headers, (HTTPHeaders{{"X-A", "1"}, {"Host", m.authority()}}));
     }
     // Nor does a head released from a breakpoint keep them.
     ProxyRuleSet rules;
@@ -482,12 +594,13 @@ TEST_P(MachineTranscript, TheRecordedRequestLeavesOutTheFieldsThatWereNotForward
         {clientData(m.request("GET", "/p", "", "", "HTTP/1.0")), {flow(1, "Paused (request)", "breakpoint"), paused(1, "request")}},
     });
     HTTPRequestHead edited{"GET", m.decrypted() ? "/p" : "http://" + m.authority() + "/p", "HTTP/1.0",
-                           {{"Host", m.authority()}, {"Expect", "100-continue"}, {"X-B", "2"}}};
+                           {{"Host", m.authority()}, {"Expect", "100-continue"}, {"Connection", "x-hop"},
+                            {"X-Hop", "1"}, {"X-B", "2"}}};
     const auto released = play(held, {
         {Machine::Resume{1, Machine::ContinueRequest{edited, ""}}, {m.connect(), flow(1, "Sending", "breakpoint edited")}},
         {upstreamConnected, {sendUpstream(m.upstream("GET", "/p", "X-B: 2\r\n"))}},
     });
-    EXPECT_FALSE(lastFlow(released, 1).request->headers.contains("Expect"));
+    EXPECT_EQ(lastFlow(released, 1).request->headers, (HTTPHeaders{{"Host", m.authority()}, {"X-B", "2"}}));
 }
 
 // A client that ends its side after whole requests (a half-close, as
