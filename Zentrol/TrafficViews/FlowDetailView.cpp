@@ -15,6 +15,7 @@
 #include "Zentrol/TrafficViews/FlowPresentation.h"
 #include "Zentrol/TrafficViews/FlowRowLayout.h"
 #include "Zentrol/TrafficViews/KeyValueList.h"
+#include "Zentrol/TrafficViews/RepeatQuestion.h"
 #include "Zentrol/TrafficViews/SymbolButton.h"
 #include "Zentrol/TrafficViews/TimingView.h"
 #include "Zentrol/TrafficViews/TrafficTheme.h"
@@ -133,8 +134,7 @@ FlowDetailView::FlowDetailView(TrafficInspectorStore& store, const ProxyFlow& fl
     connect(curl_, &QAbstractButton::clicked, this, [this] {
         copyToPasteboard(CurlExporter::command(flow_));
     });
-    connect(repeat_, &QAbstractButton::clicked, this,
-            [this] { store_.repeatRequest(flow_.target, flow_.request, flow_.requestBody.str()); });
+    connect(repeat_, &QAbstractButton::clicked, this, [this] { RepeatQuestion::repeat(store_, flow_, this); });
     connect(compose_, &QAbstractButton::clicked, this, &FlowDetailView::openCompose);
     connect(export_, &QAbstractButton::clicked, this, [this] { store_.exportHAR(std::vector<ProxyFlow>{flow_}); });
 

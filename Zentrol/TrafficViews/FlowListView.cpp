@@ -1,4 +1,5 @@
 #include "Zentrol/TrafficViews/FlowListView.h"
+#include "Zentrol/TrafficViews/RepeatQuestion.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -327,19 +328,20 @@ QMenu* FlowListView::makeMenu(const ProxyFlow& flow, QWidget* parent)
         QAction* action = menu->addAction(QString::fromStdString(item.title));
         action->setEnabled(item.enabled);
         connect(action, &QAction::triggered, this,
-                [this, flow, a = item.action] { perform(store_, flow, a); });
+                [this, flow, a = item.action] { perform(store_, flow, a, this); });
     }
     return menu;
 }
 
-void FlowListView::perform(TrafficInspectorStore& store, const ProxyFlow& flow, RuleEdits::MenuItem::Action action)
+void FlowListView::perform(TrafficInspectorStore& store, const ProxyFlow& flow, RuleEdits::MenuItem::Action action,
+                           QWidget* parent)
 {
     using A = RuleEdits::MenuItem::Action;
     switch (action) {
     case A::togglePin: store.togglePinned(flow.id); break;
     case A::copyURL: copyText(flow.displayURL()); break;
     case A::copyCurl: copyText(CurlExporter::command(flow)); break;
-    case A::repeat: store.repeatRequest(flow.target, flow.request, flow.requestBody.str()); break;
+    case A::repeat: RepeatQuestion::repeat(store, flow, parent); break;
     case A::exportHAR: store.exportHAR(std::vector<ProxyFlow>{flow}); break;
     case A::divider: break;
     case A::addToSSLProxying: store.setRules(RuleEdits::addToSSLProxying(store.rules(), flow)); break;

@@ -45,7 +45,9 @@ public:
 
     // The flow's context menu, and what each item does.
     QMenu* makeMenu(const ProxyFlow& flow, QWidget* parent);
-    static void perform(TrafficInspectorStore& store, const ProxyFlow& flow, RuleEdits::MenuItem::Action action);
+    // `parent`: what a question the action asks first stands over.
+    static void perform(TrafficInspectorStore& store, const ProxyFlow& flow, RuleEdits::MenuItem::Action action,
+                        QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return {560, 400}; }
 

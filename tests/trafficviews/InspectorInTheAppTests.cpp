@@ -34,10 +34,12 @@
 #include "Zentrol/TrafficViews/FlowFilterBar.h"
 #include "Zentrol/TrafficViews/FlowListView.h"
 #include "Zentrol/TrafficViews/FlowPresentation.h"
+#include "Zentrol/TrafficViews/RepeatQuestion.h"
 #include "Zentrol/TrafficViews/RuleListViews.h"
 #include "Zentrol/TrafficViews/SymbolButton.h"
 #include "Zentrol/TrafficViews/TrafficInspectorView.h"
 #include "Zentrol/Views/HUDTheme.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/system/DisplayUnits.h"
 #include "halvora/HalvoraButton.h"
@@ -175,22 +177,29 @@ protected:
         return facts;
     }
 
+    // Chooses the item with that title from the menu of a row of the flow
+    // list, with the mouse.
+    void chooseFromMenu(size_t row, const QString& title)
+    {
+        QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, rowCentre(row));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        EXPECT_TRUE(menu);
+        if (!menu) return;
+        QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, rowCentre(row));
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == title) chosen = action;
+        EXPECT_TRUE(chosen) << title.toStdString();
+        if (chosen) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        waitFor([] { return QApplication::activePopupWidget() == nullptr; });
+    }
+
     // "Copy as cURL" from the menu of a row of the flow list: what it put on
     // the clipboard.
     std::string copiedCurl(size_t row)
     {
         QGuiApplication::clipboard()->clear();
-        QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, rowCentre(row));
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        EXPECT_TRUE(menu);
-        if (!menu) return std::string();
-        QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, rowCentre(row));
-        QAction* copy = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->text() == "Copy as cURL") copy = action;
-        EXPECT_TRUE(copy);
-        if (copy) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
-        waitFor([] { return QApplication::activePopupWidget() == nullptr; });
+        chooseFromMenu(row, QStringLiteral("Copy as cURL"));
         return QGuiApplication::clipboard()->text().toStdString();
     }
 
@@ -654,6 +663,127 @@ TEST_F(InspectorInTheApp, ABodyAnEarlyAnswerCutIsSaidInTheDetailAndInCopyAsCurl)
                                   "whole body."))
         << command;
     renderLooks("app-inspector-cut-body");
+}
+
+// The alert on screen with that title, once it is there.
+ConfirmationAlert* shownAlert(const QString& title)
+{
+    ConfirmationAlert* found = nullptr;
+    waitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* alert = qobject_cast<ConfirmationAlert*>(w); alert && alert->isVisible() && alert->title() == title)
+                found = alert;
+        return found != nullptr;
+    });
+    return found;
+}
+
+// Its button with that title, as drawn.
+HalvoraButton* alertButton(ConfirmationAlert* alert, const QString& title)
+{
+    for (auto* button : alert->findChildren<HalvoraButton*>())
+        if (button->text() == title) return button;
+    ADD_FAILURE() << "no button " << title.toStdString();
+    return nullptr;
+}
+
+// Repeat of a flow whose body an early answer cut, from the row's menu and
+// from the detail's button: a question first says the body was cut and
+// what Repeat sends; Cancel sends nothing, Repeat sends the bytes that came
+// as a whole body.
+TEST_F(InspectorInTheApp, RepeatOfACutBodySaysWhatItSendsBeforeItSends)
+{
+    // It answers a body of 445 bytes at its head, any other once whole.
+    QTcpServer early;
+    ASSERT_TRUE(early.listen(QHostAddress::LocalHost));
+    std::vector<std::string> connections;
+    QObject::connect(&early, &QTcpServer::newConnection, &early, [&] {
+        while (QTcpSocket* peer = early.nextPendingConnection()) {
+            const size_t index = connections.size();
+            connections.emplace_back();
+            QObject::connect(peer, &QTcpSocket::readyRead, peer, [&connections, index, peer] {
+                std::string& got = connections[index];
+                const bool answered = got.find("\r\n\r\n") != std::string::npos &&
+                                      (got.find("Content-Length: 445") != std::string::npos || got.ends_with("0123456789"));
+                got += peer->readAll().toStdString();
+                const size_t end = got.find("\r\n\r\n");
+                if (answered || end == std::string::npos) return;
+                if (got.find("Content-Length: 445") != std::string::npos)
+                    peer->write("HTTP/1.1 413 Content Too Large\r\nContent-Length: 0\r\n\r\n");
+                else if (got.ends_with("0123456789"))
+                    peer->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+            });
+            QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+        }
+    });
+    startCapture();
+    const std::string origin = "127.0.0.1:" + std::to_string(early.serverPort());
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(store->port()));
+    ASSERT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+    client.write(QByteArray::fromStdString("POST http://" + origin + "/upload HTTP/1.1\r\nHost: " + origin +
+                                           "\r\nContent-Type: text/plain\r\nContent-Length: 445\r\n\r\n0123456789"));
+    ASSERT_TRUE(flowsFinished(1));
+    ASSERT_TRUE(waitFor([&] { return connections.size() == 1 && connections[0].ends_with("0123456789"); }));
+    client.abort();
+
+    const QString title = QString::fromUtf8(RepeatQuestion::title);
+    const QString said = QStringLiteral("The request’s body was cut short after 10 bytes, and no request can send a "
+                                        "body that stops part way: Repeat sends those bytes as a whole body.");
+    chooseFromMenu(0, QStringLiteral("Repeat"));
+    ConfirmationAlert* asked = shownAlert(title);
+    ASSERT_TRUE(asked) << "Repeat sent a cut body without a word";
+    EXPECT_EQ(asked->message(), said);
+    for (const test::Look& look : test::looks) {
+        HalvoraThemeStore::shared().setMode(look.dark ? HalvoraAppearanceMode::dark : HalvoraAppearanceMode::light);
+        QCoreApplication::processEvents();
+        test::saveSnapshot(test::render(asked, look.ratio),
+                           QString::fromStdString(std::string("repeat-cut-question-") + look.name + ".png"));
+    }
+    HalvoraThemeStore::shared().setMode(HalvoraAppearanceMode::system);
+    HalvoraButton* cancel = alertButton(asked, QStringLiteral("Cancel"));
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    // Long enough for a request that went to reach the origin.
+    waitFor([&] { return connections.size() > 1; }, 1500);
+    EXPECT_EQ(connections.size(), 1u) << "Cancel sent the request";
+
+    // The detail's button asks the same, and Repeat sends.
+    ASSERT_TRUE(clickedDetailTexts(0));
+    FlowDetailView* detail = inspector->detail();
+    ASSERT_TRUE(detail);
+    QTest::mouseClick(detail->repeatButton(), Qt::LeftButton);
+    asked = shownAlert(title);
+    ASSERT_TRUE(asked) << "the detail's Repeat sent a cut body without a word";
+    EXPECT_EQ(asked->message(), said);
+    HalvoraButton* repeat = alertButton(asked, QStringLiteral("Repeat"));
+    ASSERT_TRUE(repeat);
+    QTest::mouseClick(repeat, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return connections.size() == 2 && connections[1].ends_with("0123456789"); }, 20000))
+        << (connections.size() > 1 ? connections[1] : std::string("no request"));
+    EXPECT_TRUE(connections[1].starts_with("POST /upload HTTP/1.1\r\n")) << connections[1];
+    EXPECT_NE(connections[1].find("\r\nContent-Length: 10\r\n"), std::string::npos) << connections[1];
+    EXPECT_TRUE(connections[1].ends_with("\r\n\r\n0123456789")) << connections[1];
+
+    // A whole body goes at once, unasked.
+    ASSERT_TRUE(flowsFinished(2));
+    ASSERT_FALSE(inspector->flowList()->shown().at(1).requestBodyCut);
+    chooseFromMenu(1, QStringLiteral("Repeat"));
+    // Through the proxy and on to the origin on connections kept from before.
+    const auto repeats = [&] {
+        size_t count = 0;
+        for (const auto& got : connections)
+            for (size_t at = got.find("POST /upload HTTP/1.1\r\n"); at != std::string::npos;
+                 at = got.find("POST /upload HTTP/1.1\r\n", at + 1))
+                ++count;
+        return count;
+    };
+    ASSERT_TRUE(waitFor([&] { return repeats() == 3 && connections.back().ends_with("0123456789"); }, 20000));
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* alert = qobject_cast<ConfirmationAlert*>(w)) {
+            EXPECT_FALSE(alert->isVisible()) << alert->title().toStdString();
+        }
+    }
 }
 
 // Whatever the window's size, the list and the detail share its width:
