@@ -1257,7 +1257,7 @@ TEST_F(ProxyFraming, AClientsHalfCloseInsideATunnelReachesTheOrigin)
     Client c(proxyPort, std::nullopt);
     c.send(replaced("CONNECT {o} HTTP/1.1\r\nHost: {o}\r\n\r\nGET /tunnel-half/a HTTP/1.1\r\nHost: {o}\r\n\r\n",
                     authority()));
-    c.readUntil([](const std::string& got) { return got.find("seen /tunnel-half/a") != std::string::npos; });
+    // At once, before anything came back: the answer is still to come.
     c.finishSending();
     c.readToEnd();
     EXPECT_TRUE(c.closed) << "the origin never heard the client's end";
