@@ -203,6 +203,20 @@ protected:
         return QGuiApplication::clipboard()->text().toStdString();
     }
 
+    // Starts capture and sends through the proxy, on `client`, a POST to the
+    // origin on 127.0.0.1 whose head declares a body of 445 bytes, of which
+    // 10 follow.
+    void sendCutUpload(QTcpSocket& client, quint16 originPort)
+    {
+        startCapture();
+        if (HasFatalFailure()) return;
+        const std::string origin = "127.0.0.1:" + std::to_string(originPort);
+        client.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(store->port()));
+        ASSERT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+        client.write(QByteArray::fromStdString("POST http://" + origin + "/upload HTTP/1.1\r\nHost: " + origin +
+                                               "\r\nContent-Type: text/plain\r\nContent-Length: 445\r\n\r\n0123456789"));
+    }
+
     // Waits until `count` flows have finished.
     bool flowsFinished(size_t count)
     {
@@ -638,13 +652,9 @@ TEST_F(InspectorInTheApp, ABodyAnEarlyAnswerCutIsSaidInTheDetailAndInCopyAsCurl)
             QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
         }
     });
-    startCapture();
-    const std::string origin = "127.0.0.1:" + std::to_string(early.serverPort());
     QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(store->port()));
-    ASSERT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }));
-    client.write(QByteArray::fromStdString("POST http://" + origin + "/upload HTTP/1.1\r\nHost: " + origin +
-                                           "\r\nContent-Type: text/plain\r\nContent-Length: 445\r\n\r\n0123456789"));
+    sendCutUpload(client, early.serverPort());
+    if (HasFatalFailure()) return;
     QByteArray answer;
     ASSERT_TRUE(waitFor([&] {
         answer += client.readAll();
@@ -716,13 +726,9 @@ TEST_F(InspectorInTheApp, RepeatOfACutBodySaysWhatItSendsBeforeItSends)
             QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
         }
     });
-    startCapture();
-    const std::string origin = "127.0.0.1:" + std::to_string(early.serverPort());
     QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(store->port()));
-    ASSERT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }));
-    client.write(QByteArray::fromStdString("POST http://" + origin + "/upload HTTP/1.1\r\nHost: " + origin +
-                                           "\r\nContent-Type: text/plain\r\nContent-Length: 445\r\n\r\n0123456789"));
+    sendCutUpload(client, early.serverPort());
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(flowsFinished(1));
     ASSERT_TRUE(waitFor([&] { return connections.size() == 1 && connections[0].ends_with("0123456789"); }));
     client.abort();
