@@ -382,7 +382,7 @@ void ProxyServer::accept(tcp::socket socket, ProxyConnectionMachine::Context con
     }
     std::optional<uint16_t> clientPort = remote.port();
     bool clientIsLocal = ProxyAccessPolicy::isLoopbackClient(address);
-    std::weak_ptr<ProxySession> tunnel;
+    std::shared_ptr<ProxySession> tunnel;
     if (context.kind == ProxyConnectionMachine::Context::Kind::decrypted) {
         // Only a relay record proves who is behind a decrypted connection;
         // without one it gets a network client's restrictions.
@@ -390,7 +390,7 @@ void ProxyServer::accept(tcp::socket socket, ProxyConnectionMachine::Context con
         if (record != relays_.end()) {
             clientIsLocal = record->second.clientIsLocal;
             clientPort = record->second.clientPort;
-            tunnel = record->second.tunnel;
+            tunnel = record->second.tunnel.lock();
         } else {
             clientIsLocal = false;
         }

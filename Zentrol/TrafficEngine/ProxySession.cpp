@@ -253,10 +253,10 @@ std::optional<ProxyConnectionMachine::InterceptionFailed> handshakeFailure(const
 void ProxySession::handshakeClient()
 {
     client_->tls()->async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](asio::error_code error) {
+        const auto tunnel = std::exchange(self->tunnel_, nullptr);
         if (self->ended_) return;
         if (error) {
-            if (const auto failure = handshakeFailure(error))
-                if (const auto tunnel = self->tunnel_.lock()) tunnel->feed(*failure);
+            if (const auto failure = handshakeFailure(error); failure && tunnel) tunnel->interceptionFailed(*failure);
             self->end();
             return;
         }
@@ -275,6 +275,12 @@ Date wallClockNow()
 }
 
 }  // namespace
+
+void ProxySession::interceptionFailed(const Machine::InterceptionFailed& failure)
+{
+    Machine::Actions actions = machine_.handle(failure, wallClockNow());
+    for (auto& action : actions) report(action);
+}
 
 void ProxySession::feed(Machine::Input input)
 {

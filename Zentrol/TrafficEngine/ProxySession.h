@@ -48,8 +48,12 @@ public:
 
     void start();
     // The session whose CONNECT this decrypted one serves: told when the
-    // client's TLS fails, so that the tunnel's flow says why.
-    void reportHandshakeTo(std::weak_ptr<ProxySession> tunnel) { tunnel_ = std::move(tunnel); }
+    // client's TLS fails, so that the tunnel's flow says why. It is kept
+    // until the handshake is over, as its client may leave at once.
+    void reportHandshakeTo(std::shared_ptr<ProxySession> tunnel) { tunnel_ = std::move(tunnel); }
+    // The client's TLS inside this session's decrypted tunnel failed; said
+    // also once the session has ended.
+    void interceptionFailed(const Machine::InterceptionFailed& failure);
     // Holds what goes to the client until `clientNamed` or `wait` has passed.
     void holdForName(std::chrono::milliseconds wait);
     // Who the client is, as far as could be found: reported to the server
@@ -255,7 +259,7 @@ private:
     bool clientHeldForAnswer_ = false;
     std::optional<uint16_t> clientPort_;
     bool clientIsLocal_ = false;
-    std::weak_ptr<ProxySession> tunnel_;
+    std::shared_ptr<ProxySession> tunnel_;
     // What is due at the end of the turn: the pumps, then the flows and
     // pauses of the writes they make.
     bool settlePosted_ = false;
