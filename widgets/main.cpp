@@ -3,7 +3,6 @@
 // shared container and never talks to the app.
 #include <QGuiApplication>
 #include <QImageWriter>
-#include <QPalette>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -13,12 +12,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "core/common/JSONWriter.h"
+#include "zentrol/desktop/DesktopAppearance.h"
+#include "widgets/WidgetAppearance.h"
 #include "widgets/WidgetOptions.h"
 #include "widgets/WidgetPlacement.h"
 #include "widgets/WidgetTimelineHost.h"
@@ -29,14 +31,6 @@ using namespace zentrol;
 using namespace zentrol::widgets;
 
 namespace {
-
-WidgetTheme themeFor(const WidgetOptions& options)
-{
-    bool dark = options.appearance == WidgetOptions::Appearance::dark;
-    if (options.appearance == WidgetOptions::Appearance::automatic)
-        dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
-    return {dark, options.increasedContrast};
-}
 
 int printTimeline(const SnapshotTimeline& timeline)
 {
@@ -112,10 +106,19 @@ int main(int argc, char** argv)
     const Date now = options.now.value_or(WidgetTimelineHost::systemClock());
     if (options.printTimeline) return printTimeline(provider.timeline(now));
 
+    // The automatic appearance is the desktop's, read before the first
+    // drawing and followed after it.
+    std::unique_ptr<DesktopAppearance> desktop;
+    if (options.appearance == WidgetOptions::Appearance::automatic) {
+        desktop = std::make_unique<DesktopAppearance>(nullptr);
+        desktop->waitForFirstReading(3000);
+    }
+    WidgetAppearance appearance(options, desktop.get());
+
     if (options.png) {
         const SnapshotEntry entry =
             options.gallery ? provider.snapshot(now, true) : provider.timeline(now).entries.front();
-        const QImage image = ZentrolWidgetView(entry, options.family, themeFor(options)).image(options.scale);
+        const QImage image = ZentrolWidgetView(entry, options.family, appearance.theme()).image(options.scale);
         QImageWriter writer(QString::fromStdString(*options.png), "png");
         if (!writer.write(image)) {
             std::fprintf(stderr, "zentrol-widgets: Couldn’t write “%s”: %s\n", options.png->c_str(),
@@ -127,7 +130,9 @@ int main(int argc, char** argv)
 
     quitOnTerminationSignals(app);
     WidgetTimelineHost host(provider);
-    WidgetWindow window(host, options.family, [options] { return themeFor(options); }, WidgetWindow::openWithDesktop);
+    WidgetWindow window(host, options.family, [&appearance] { return appearance.theme(); },
+                        WidgetWindow::openWithDesktop);
+    appearance.redraw(&window);
     window.show();
     // Shown on the desktop: the app learns that a widget wants its snapshot.
     const WidgetPlacementRegistration placement(

@@ -102,6 +102,8 @@ void HalvoraEnvironment::setDesktop(const DesktopAppearanceState& state)
     refreshAll();
 }
 
+DesktopAppearanceState HalvoraEnvironment::desktop() { return processValues().desktop; }
+
 void HalvoraEnvironment::follow(DesktopAppearance& desktop)
 {
     setDesktop(desktop.state());

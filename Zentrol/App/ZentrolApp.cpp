@@ -69,6 +69,8 @@
 #include "halvora/HalvoraThemed.h"
 #include "halvora/HalvoraUpdater.h"
 #include "platform/linux/DesktopEntries.h"
+#include "zentrol/desktop/DesktopAppearance.h"
+#include "halvora/HalvoraEnvironment.h"
 #include "platform/linux/DesktopEntryRegistration.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/ProcessStartTime.h"
@@ -201,6 +203,16 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
         connect(settingsWatch_.get(), &QSocketNotifier::activated, this, [this] { settings_->handleWatchEvents(); });
     }
     HalvoraThemeStore::useSettings(*settings_);
+    // The status colours, density and number font every surface draws
+    // with, from the first one shown: a login launch shows only the tray.
+    HUDAppearance::follow(*settings_);
+    // "System" is the desktop's scheme and contrast, followed while running.
+    desktopAppearance_ = std::make_unique<DesktopAppearance>(
+        settings_.get(), options_.desktopBus.empty() ? QDBusConnection::sessionBus()
+                                                     : QDBusConnection::connectToBus(
+                                                           QString::fromStdString(options_.desktopBus),
+                                                           QStringLiteral("zentrol-desktop-appearance")));
+    HalvoraEnvironment::follow(*desktopAppearance_);
     // Before any window is themed: the kit's pieces, Qt's widgets and what
     // opens on its own (menus, file dialogs) take the views' colours.
     kitDefaults_ = HalvoraThemeColor::setDefaults(&HUDTheme::defaultColor);
@@ -376,6 +388,10 @@ ZentrolApp::~ZentrolApp()
     windows_.reset();
     if (widgetWriter_) widgetWriter_->drain();
     appAppearance_.reset();
+    // What follows in this process (another app of a test) starts from a light desktop again.
+    desktopAppearance_.reset();
+    HalvoraEnvironment::setDesktop({});
+    if (!options_.desktopBus.empty()) QDBusConnection::disconnectFromBus(QStringLiteral("zentrol-desktop-appearance"));
     HalvoraThemeColor::setDefaults(kitDefaults_);
 }
 

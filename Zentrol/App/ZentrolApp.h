@@ -20,6 +20,7 @@ class OptimizeService;
 class AppWindows;
 class HalvoraApplicationThemed;
 class ChartHistoryStore;
+class DesktopAppearance;
 class DesktopEntries;
 class FanController;
 class GlobalShortcutBindings;
@@ -60,6 +61,8 @@ public:
         bool launchedAtLogin = false;
         // The bus whose notification service shows alerts; empty: the session bus.
         std::string notificationBus;
+        // The bus whose settings portal says the desktop's appearance; empty: the session bus.
+        std::string desktopBus;
     };
 
     explicit ZentrolApp(Options options, QObject* parent = nullptr);
@@ -110,6 +113,7 @@ private:
     bool launched_ = false;
     std::unique_ptr<QSocketNotifier> settingsWatch_;
     HalvoraThemeColor::Defaults kitDefaults_ = nullptr;
+    std::unique_ptr<DesktopAppearance> desktopAppearance_;
     std::unique_ptr<HalvoraApplicationThemed> appAppearance_;
     std::unique_ptr<AppWindows> windows_;
     std::unique_ptr<ZentrolRouter> router_;

@@ -57,6 +57,9 @@ struct HalvoraEnvironment {
     // The desktop's appearance and accessibility settings (with the user's
     // overrides already applied by the desktop adapter).
     static void setDesktop(const DesktopAppearanceState& state);
+    // What the desktop says, whatever the app holds: what a panel of the
+    // desktop is drawn in.
+    static DesktopAppearanceState desktop();
     // Takes the desktop's values now and whenever they change.
     static void follow(DesktopAppearance& desktop);
     // The app-wide appearance: none follows the desktop.
