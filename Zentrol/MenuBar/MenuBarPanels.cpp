@@ -452,9 +452,11 @@ MenuBarFooter::MenuBarFooter(QString primaryTitle, std::function<void()> primary
     menu_->addSeparator();
     QAction* settings = menu_->addAction(tr("Settings…"), this, [context] { context.openWindow(AppWindows::settingsID); });
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    // Disabled while the updater can't check (off in this build, already checking).
+    menu_->addAction(CheckForUpdatesMenuButton::make(updater, menu_));
     QMenu* help = menu_->addMenu(tr("Help"));
     HalvoraHelpMenuItems::add(help);
-    // "Update Available (…)…" and a divider, between Settings and Help, only while an update waits.
+    // "Update Available (…)…" and a divider, before Help, only while an update waits.
     UpdateAvailableMenuItems::install(menu_, help->menuAction(), updater);
     menu_->addSeparator();
     QAction* quit = menu_->addAction(tr("Quit Zentrol"), this, [] { QApplication::quit(); });

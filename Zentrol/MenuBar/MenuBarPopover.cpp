@@ -1,5 +1,6 @@
 #include "Zentrol/MenuBar/MenuBarPopover.h"
 
+#include <QAbstractScrollArea>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -64,7 +65,12 @@ void MenuBarPopover::showAt(const QRect& given)
     if (content_) {
         const QMargins margins = layout()->contentsMargins();
         content_->setMaximumHeight(std::max(room(anchor, available) - margins.top() - margins.bottom(), 1));
+        // How short the content may be depends on that: its scrolled
+        // bodies are asked again now, not at their next change of content.
+        for (QAbstractScrollArea* body : content_->findChildren<QAbstractScrollArea*>()) body->updateGeometry();
+        if (QLayout* inner = content_->layout()) inner->activate();
     }
+    layout()->activate();
     adjustSize();
     anchor_ = anchor;
     available_ = available;

@@ -200,13 +200,22 @@ AppearanceSettingsView::AppearanceSettingsView(SettingsContext& context, QWidget
             [&settings](bool on) { (void)settings.setBool(floatOnTopKey, on); });
     floating->addRow(floatOnTop_);
     floating->setFooter(QStringLiteral("Also in the Window menu."));
-    // The Window menu's item writes the same setting: the switch follows it.
+    // The Window menu's item writes the same setting, and the popovers the
+    // status colours: the switch, the radio and the legend follow them.
     settingsToken_ = settings.addObserver([this](const std::string& key) {
-        if (key != floatOnTopKey) return;
-        QMetaObject::invokeMethod(this, [this] {
-            const QSignalBlocker quiet(floatOnTop_);
-            floatOnTop_->setChecked(context_.settings.exactBool(floatOnTopKey).value_or(false));
-        }, Qt::QueuedConnection);
+        if (key == floatOnTopKey) {
+            QMetaObject::invokeMethod(this, [this] {
+                const QSignalBlocker quiet(floatOnTop_);
+                floatOnTop_->setChecked(context_.settings.exactBool(floatOnTopKey).value_or(false));
+            }, Qt::QueuedConnection);
+        } else if (key == paletteKey) {
+            QMetaObject::invokeMethod(this, [this] {
+                const HUDPalette palette = storedPalette(context_.settings);
+                statusColours_->showValue(q(rawValue(palette)));
+                palettePreview_->setPalette(palette);
+                lookChanged();
+            }, Qt::QueuedConnection);
+        }
     });
 }
 

@@ -53,6 +53,7 @@
 #include "Zentrol/Alerts/AlertNotifier.h"
 #include "Zentrol/App/AppInstance.h"
 #include "Zentrol/App/ZentrolApp.h"
+#include "Zentrol/App/ZentrolAppDelegate.h"
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/DevServices/DevModels.h"
 #include "Zentrol/DevServices/PortsView.h"

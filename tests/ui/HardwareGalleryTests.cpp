@@ -52,12 +52,8 @@
 namespace zentrol {
 namespace {
 
-struct Look {
-    const char* name;
-    bool dark;
-    qreal ratio;
-};
-const Look looks[] = {{"light-1x", false, 1}, {"dark-1x", true, 1}, {"light-2x", false, 2}, {"dark-2x", true, 2}};
+using test::Look;
+using test::looks;
 
 // A window in the app's background colour holding one panel at a set width.
 class Stage : public QWidget {

@@ -497,16 +497,18 @@ TEST(MenuBarPanels, FooterButtonsAndMenu)
     EXPECT_EQ(opened, 1);
     MenuBarFooter two(QStringLiteral("Open CPU"), [] {}, QStringLiteral("Second"), [] {}, panel.context());
     EXPECT_TRUE(two.secondaryButton());
-    EXPECT_EQ(only.menuTitles(), (QStringList{"About Zentrol", "", "Settings…", "Help", "", "Quit Zentrol"}));
-    // An update found in the background waits: its item and a divider come between Settings and Help.
+    EXPECT_EQ(only.menuTitles(),
+              (QStringList{"About Zentrol", "", "Settings…", "Check for Updates…", "Help", "", "Quit Zentrol"}));
+    // An update found in the background waits: its item and a divider come before Help.
     HalvoraUpdater::shared().setPendingUpdateVersion(QStringLiteral("2.4"));
-    EXPECT_EQ(only.menuTitles(), (QStringList{"About Zentrol", "", "Settings…", "Update Available (2.4)…", "", "Help",
-                                              "", "Quit Zentrol"}));
+    EXPECT_EQ(only.menuTitles(), (QStringList{"About Zentrol", "", "Settings…", "Check for Updates…",
+                                              "Update Available (2.4)…", "", "Help", "", "Quit Zentrol"}));
     auto* row = only.findChild<UpdateAvailableRow*>();
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->isVisibleTo(&only)) << "and the footer's row says so";
     HalvoraUpdater::shared().setPendingUpdateVersion(std::nullopt);
-    EXPECT_EQ(only.menuTitles(), (QStringList{"About Zentrol", "", "Settings…", "Help", "", "Quit Zentrol"}));
+    EXPECT_EQ(only.menuTitles(),
+              (QStringList{"About Zentrol", "", "Settings…", "Check for Updates…", "Help", "", "Quit Zentrol"}));
     EXPECT_FALSE(row->isVisibleTo(&only));
 }
 
