@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 
@@ -57,12 +59,11 @@ QFont queryFont()
 constexpr int listInset = 6;
 constexpr int rowSpacing = 2;
 
-// The result rows, painted; a click runs the row.
+// The result rows, painted; the pointer highlights the row it is over and
+// a click runs it.
 class ResultList : public QWidget {
 public:
     explicit ResultList(CommandPaletteView* palette) : QWidget(palette), palette_(palette) { setMouseTracking(true); }
-
-    int hovered = -1;
 
     int rowAt(QPoint point) const
     {
@@ -82,6 +83,8 @@ public:
         return {CommandPaletteView::paletteWidth,
                 2 * listInset + n * CommandPaletteView::rowHeight + (n - 1) * rowSpacing};
     }
+    // As tall as its rows: the scroll area scrolls what its height leaves out.
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -102,9 +105,9 @@ protected:
             const PaletteResult& result = results[static_cast<size_t>(i)];
             const bool lit = i == palette_->highlighted();
             const QRect r = rect(i);
-            if (lit || i == hovered) {
+            if (lit) {
                 p.setPen(Qt::NoPen);
-                p.setBrush(lit ? commandPaletteViewFaded(theme.accent(), 0.14) : theme.faintFill());
+                p.setBrush(commandPaletteViewFaded(theme.accent(), 0.14));
                 p.drawRoundedRect(QRectF(r), 8, 8);
             }
             int x = r.left() + 10;
@@ -144,16 +147,9 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
+        // One selection: the pointer moves the keyboard's highlight.
         const int row = rowAt(event->position().toPoint());
-        if (row != hovered) {
-            hovered = row;
-            update();
-        }
-    }
-    void leaveEvent(QEvent*) override
-    {
-        hovered = -1;
-        update();
+        if (row >= 0) palette_->highlightRow(row);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -204,6 +200,7 @@ CommandPaletteView::CommandPaletteView(ProcessMonitor& monitor, ZentrolNavigatio
     scroll_->setWidget(list_);
     list_->setAutoFillBackground(false);
     scroll_->setAutoFillBackground(false);
+    scroll_->viewport()->installEventFilter(this);
     column->addWidget(scroll_);
 
     confirmation_ = new SignalConfirmation(monitor_, this);
@@ -215,6 +212,7 @@ CommandPaletteView::CommandPaletteView(ProcessMonitor& monitor, ZentrolNavigatio
     connect(field_, &QLineEdit::textChanged, this, [this] {
         highlighted_ = 0;
         reload();
+        scroll_->verticalScrollBar()->setValue(0);
     });
     const auto reloadWhenIdle = [this] {
         if (!confirmation_->pending() && !confirmation_->errorMessage()) reload(true);
@@ -268,6 +266,8 @@ void CommandPaletteView::reload(bool keepHighlight)
             if (results_[i].id() == *highlightedID) highlighted_ = static_cast<int>(i);
     }
     layoutContents();
+    // A tick that moved the highlighted result keeps it in view.
+    if (keepHighlight) showHighlighted();
 }
 
 void CommandPaletteView::layoutContents()
@@ -275,9 +275,35 @@ void CommandPaletteView::layoutContents()
     list_->updateGeometry();
     const int wanted = list_->sizeHint().height();
     scroll_->setFixedHeight(std::min(wanted, listMaxHeight));
+    // The list takes its new height now, so the rows can be scrolled to at once.
+    list_->resize(list_->width(), wanted);
     list_->update();
     adjustSize();
     update();
+}
+
+void CommandPaletteView::showHighlighted()
+{
+    if (highlighted_ < 0 || highlighted_ >= static_cast<int>(results_.size())) return;
+    const QRect r = static_cast<ResultList*>(list_)->rect(highlighted_);
+    scroll_->ensureVisible(r.center().x(), r.center().y(), 0, r.height() / 2 + listInset);
+}
+
+bool CommandPaletteView::rowShown(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(results_.size())) return false;
+    // The list's visible stretch: as tall as the area it was given, from
+    // where it is scrolled to (known before the palette is first laid out).
+    const int middle = static_cast<ResultList*>(list_)->rect(index).center().y();
+    const int top = scroll_->verticalScrollBar()->value();
+    return middle >= top && middle < top + scroll_->maximumHeight();
+}
+
+void CommandPaletteView::highlightRow(int index)
+{
+    if (index < 0 || index >= static_cast<int>(results_.size()) || index == highlighted_) return;
+    highlighted_ = index;
+    list_->update();
 }
 
 QRect CommandPaletteView::rowRect(int index) const
@@ -292,13 +318,15 @@ void CommandPaletteView::moveHighlight(int delta)
     if (delta > 0) highlighted_ = std::min(highlighted_ + 1, count - 1);
     else highlighted_ = std::max(highlighted_ - 1, 0);
     list_->update();
+    showHighlighted();
 }
 
 void CommandPaletteView::clickRow(int index)
 {
+    if (index < 0 || index >= static_cast<int>(results_.size())) return;
     highlighted_ = index;
     list_->update();
-    runHighlighted();
+    run(results_[static_cast<size_t>(index)].action);
 }
 
 std::optional<PendingSignal> CommandPaletteView::pendingFor(const PaletteAction& action) const
@@ -338,7 +366,16 @@ std::optional<PendingSignal> CommandPaletteView::pendingFor(const PaletteAction&
 void CommandPaletteView::runHighlighted()
 {
     if (highlighted_ < 0 || highlighted_ >= static_cast<int>(results_.size())) return;
-    const PaletteAction action = results_[static_cast<size_t>(highlighted_)].action;
+    // Only what the user sees: a highlight scrolled away is brought back first.
+    if (!rowShown(highlighted_)) {
+        showHighlighted();
+        return;
+    }
+    run(results_[static_cast<size_t>(highlighted_)].action);
+}
+
+void CommandPaletteView::run(const PaletteAction& action)
+{
     if (std::optional<PendingSignal> pending = pendingFor(action)) {
         confirmation_->request(std::move(*pending));
         return;
@@ -372,6 +409,15 @@ bool CommandPaletteView::eventFilter(QObject* watched, QEvent* event)
     if (watched == field_ && event->type() == QEvent::ShortcutOverride &&
         static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_K)) {
         event->ignore();
+        return true;
+    }
+    // The wheel scrolls the list under a resting pointer: the row it then
+    // rests on is the one highlighted, as a move there would make it.
+    if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        QCoreApplication::sendEvent(scroll_->verticalScrollBar(), wheel);
+        const QPoint at = list_->mapFrom(scroll_->viewport(), wheel->position().toPoint());
+        highlightRow(static_cast<ResultList*>(list_)->rowAt(at));
         return true;
     }
     if (watched == field_ && event->type() == QEvent::KeyPress) {

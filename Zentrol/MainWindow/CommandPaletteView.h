@@ -48,11 +48,20 @@ public:
     int highlighted() const { return highlighted_; }
     SignalConfirmation& confirmation() const { return *confirmation_; }
 
-    // Return: acts on the highlighted result; nothing when none is highlighted.
+    // Return: acts on the highlighted result; nothing when none is
+    // highlighted, and, when it is scrolled out of view, brings it back
+    // into view rather than act on a row the user can't see.
     void runHighlighted();
+    // Moves the highlight by a row and scrolls the list to keep it in view.
     void moveHighlight(int delta);
+    // The pointer over a row highlights it: one selection for both.
+    void highlightRow(int index);
     // Clicking a row highlights and runs it.
     void clickRow(int index);
+    // Whether row `index` shows in the list's visible part (its middle does).
+    bool rowShown(int index) const;
+    // The list's scroll area.
+    QScrollArea* scrollArea() const { return scroll_; }
     // Empties the query and closes the palette.
     void close();
     // Recomputes the results from the query and the monitor's rows.
@@ -71,6 +80,8 @@ protected:
 
 private:
     void layoutContents();
+    void showHighlighted();
+    void run(const PaletteAction& action);
 
     ProcessMonitor& monitor_;
     ZentrolNavigation& navigation_;
