@@ -17,6 +17,7 @@
 #include "core/status/MenuBarGeometry.h"
 #include "core/system/ZentrolFormat.h"
 #include "services/SamplerDemandBoard.h"
+#include "zentrol/desktop/SystemTrayColors.h"
 #include "zentrol/platform/SettingsStore.h"
 
 namespace zentrol {
@@ -44,10 +45,11 @@ QString statusPhrase(StatusLevel level)
 
 // The badge over the dashboard item: a ring while something needs a look,
 // a filled dot under heavy load, nothing while all is normal. 7 × 7 points.
-void drawBadge(QPainter& p, const QRectF& rect, StatusLevel level, MenuBarPalette palette, const QColor& label)
+void drawBadge(QPainter& p, const QRectF& rect, StatusLevel level, MenuBarPalette palette, const StatusBarHost& host)
 {
     if (level == StatusLevel::normal) return;
-    const QColor color = MenuBarGlyph::levelColor(level, palette).value_or(label);
+    const auto own = MenuBarGlyph::levelColor(level, palette);
+    const QColor color = own ? host.levelTint(*own) : host.templateTint();
     const QRectF shape = rect.adjusted(0.75, 0.75, -0.75, -0.75);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -114,6 +116,8 @@ MenuBarController* MenuBarController::makeForApp(ProcessMonitor& monitor, Timeli
         parent, std::move(host));
     if (auto* notifier = qobject_cast<HalvoraEnvironmentNotifier*>(HalvoraEnvironment::notifier()))
         connect(notifier, &HalvoraEnvironmentNotifier::changed, controller, &MenuBarController::environmentChanged);
+    // The panel's colours: the tray's, or the desktop's scheme (an environment change).
+    connect(&SystemTrayColors::shared(), &SystemTrayColors::changed, controller, &MenuBarController::environmentChanged);
     return controller;
 }
 
@@ -286,7 +290,7 @@ void MenuBarController::updateDashboardItem()
     {
         QPainter p(&withBadge.image);
         const double centreX = compact ? 14.5 : drawn.size.width() - 2 - 3.5;
-        drawBadge(p, QRectF(centreX - 3.5, 3, 7, 7), badge, palette_, deps_.host.templateTint());
+        drawBadge(p, QRectF(centreX - 3.5, 3, 7, 7), badge, palette_, deps_.host);
     }
     it->second->setImage(withBadge);
 

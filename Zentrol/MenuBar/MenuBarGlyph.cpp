@@ -152,7 +152,13 @@ double largest(const std::vector<double>& v)
 
 QImage MenuBarImage::tinted(const QColor& color) const
 {
-    if (!isTemplate || image.isNull()) return image;
+    if (!isTemplate) return image;
+    return recoloured(color);
+}
+
+QImage MenuBarImage::recoloured(const QColor& color) const
+{
+    if (image.isNull()) return image;
     QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter p(&out);
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -315,6 +321,7 @@ MenuBarImage image(MenuBarMetric metric, const MenuBarReading& reading, MenuBarI
     MenuBarImage result;
     result.size = QSizeF(std::max(8.0, content + 2 * margin), h);
     result.isTemplate = !tint.has_value();
+    result.levelColor = tint;
     result.image = canvas(result.size, dpr);
 
     QPainter p(&result.image);

@@ -22,9 +22,13 @@ struct MenuBarImage {
     QImage image;   // at the pixel ratio it was drawn for
     QSizeF size;    // in points
     bool isTemplate = true;
+    // The level colour a non-template image is drawn in, where it is drawn in one.
+    std::optional<QColor> levelColor;
 
     // The image with every mark recoloured to `color`, alpha kept; a non-template image unchanged.
     QImage tinted(const QColor& color) const;
+    // The image with every mark recoloured to `color`, alpha kept.
+    QImage recoloured(const QColor& color) const;
 };
 
 // The small images of the menu-bar items: a metric in one of its styles,

@@ -40,16 +40,31 @@ public:
     virtual bool isAvailable() const = 0;
     // The colour template images take there: the panel's text colour.
     virtual QColor templateTint() const = 0;
+    // A level colour as it shows there: its own where it stands out from
+    // the panel, else its hue darkened or lightened just enough (3:1).
+    virtual QColor levelTint(const QColor& color) const { return color; }
 };
 
 // The desktop's system tray: one QSystemTrayIcon per item. Tray icons are
 // square, so each image is centred in a square icon of its own width; the
-// reading travels in the tooltip.
+// reading travels in the tooltip. Images are drawn in the panel's colours,
+// never the app's theme: the tray's own where it publishes them, otherwise
+// those of the desktop's colour scheme.
 class TrayStatusBarHost final : public StatusBarHost {
 public:
+    // What the panel is drawn in and draws its icons in.
+    struct Panel {
+        QColor text;
+        // A panel a little nearer the text's than most, so what stands out
+        // from it stands out from the panel itself.
+        QColor background;
+    };
+    static Panel panel();
+
     std::unique_ptr<StatusItem> createItem(const std::string& autosaveName) override;
     bool isAvailable() const override;
     QColor templateTint() const override;
+    QColor levelTint(const QColor& color) const override;
 };
 
 }  // namespace zentrol

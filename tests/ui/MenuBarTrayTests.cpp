@@ -21,6 +21,15 @@
 
 #include <fstream>
 
+#include <xcb/xcb.h>
+#include <QScopeGuard>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
+
 #include "Zentrol/App/AppInstance.h"
 #include "Zentrol/App/ZentrolApp.h"
 #include "Zentrol/App/ZentrolAppDelegate.h"
@@ -32,12 +41,19 @@
 #include "Zentrol/Live/TimelineModel.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/MenuBar/MenuBarController.h"
+#include "Zentrol/MenuBar/MenuBarGlyph.h"
+#include "Zentrol/MenuBar/StatusBarHost.h"
 #include "Zentrol/MenuBar/MenuBarPanels.h"
 #include "Zentrol/Overview/AppsBehindList.h"
 #include "Zentrol/Overview/BarRow.h"
 #include "core/common/Clock.h"
 #include "core/common/ZentrolPaths.h"
+#include "halvora/HalvoraContrast.h"
+#include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraTheme.h"
 #include "halvora/HalvoraThemeStore.h"
+#include "zentrol/desktop/DesktopAppearance.h"
+#include "zentrol/desktop/SystemTrayColors.h"
 #include "halvora/SoftCapsuleButton.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/ui/UiTestSupport.h"
@@ -409,6 +425,194 @@ TEST(MenuBarTray, ThePopoverOpensUnderItsItemAndOpenZentrolBringsTheWindowBackAt
         QTest::qWait(400);  // past the guard against a click that reopens what it closed
     }
     EXPECT_EQ(broughtBack, tries);
+}
+
+// --- The icons on their panel ------------------------------------------------
+
+double trayLuminance(const QColor& c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double trayContrast(const QColor& a, const QColor& b)
+{
+    const double la = trayLuminance(a), lb = trayLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// An item as the screen shows it: the panel around its marks (the colour
+// most of its place has) and the ink that stands out most from it.
+struct OnPanel {
+    QColor panel, ink;
+    double contrast = 1;
+    std::string said() const
+    {
+        return ink.name().toStdString() + " on " + panel.name().toStdString() + ", " + std::to_string(contrast) + ":1";
+    }
+};
+OnPanel shownOnPanel(const QRect& place)
+{
+    const QImage image =
+        QGuiApplication::primaryScreen()->grabWindow(0, place.x(), place.y(), place.width(), place.height()).toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+    OnPanel shown;
+    if (counts.empty()) return shown;
+    shown.panel = QColor(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                             return a.second < b.second;
+                         })->first);
+    shown.ink = shown.panel;
+    for (const auto& [rgb, n] : counts)
+        if (const double c = trayContrast(QColor(rgb), shown.panel); c > shown.contrast) {
+            shown.contrast = c;
+            shown.ink = QColor(rgb);
+        }
+    return shown;
+}
+
+// The tray's manager window, where a tray publishes the colours of its icons.
+xcb_window_t trayManager(xcb_connection_t* c, xcb_atom_t selection)
+{
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &std::free);
+    return owner ? owner->owner : xcb_window_t(XCB_WINDOW_NONE);
+}
+xcb_atom_t trayTestAtom(xcb_connection_t* c, const char* name)
+{
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// What the user sees of the items in the tray, whatever theme the app has:
+// drawn in the panel's colours (the desktop's scheme, or the colours the
+// tray publishes), 3:1 from the panel; a level keeps its colour of the
+// chosen status palette. Run on a light and a dark panel by
+// tests/ui/menubar-tray-popovers.sh.
+TEST(MenuBarTray, TheIconsTakeThePanelsColoursInEveryTheme)
+{
+    if (const auto missing = missingForTheTray({})) {
+        if (inTraySession()) FAIL() << *missing;
+        GTEST_SKIP() << *missing;
+    }
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11 && x11->connection());
+    xcb_connection_t* c = x11->connection();
+    TrayRig rig;
+    // Items at a level, drawn as the controller draws them, in the tray.
+    TrayStatusBarHost host;
+    struct LevelItem {
+        const char* name;
+        StatusLevel level;
+        MenuBarPalette palette;
+        std::unique_ptr<StatusItem> item;
+    };
+    std::vector<LevelItem> levels;
+    for (const auto& [name, level, palette] : {std::tuple{"elevated", StatusLevel::elevated, MenuBarPalette::standard},
+                                               std::tuple{"critical", StatusLevel::critical, MenuBarPalette::standard},
+                                               std::tuple{"colour-blind elevated", StatusLevel::elevated,
+                                                          MenuBarPalette::colorBlind},
+                                               std::tuple{"colour-blind critical", StatusLevel::critical,
+                                                          MenuBarPalette::colorBlind}})
+        levels.push_back({name, level, palette, host.createItem(std::string("zentrol-test-") + name)});
+    const auto draw = [&](LevelItem& l) {
+        MenuBarReading reading;
+        reading.text = "97%";
+        reading.level = l.level;
+        l.item->setImage(MenuBarGlyph::image(MenuBarMetric::cpu, reading, MenuBarItemStyle::value, l.palette, {}, 2));
+    };
+    for (LevelItem& l : levels) draw(l);
+    const auto dashboard = [&]() -> QRect {
+        const auto& items = rig.controller->items();
+        const auto item = items.find(MenuBarItemID::dashboard());
+        return item == items.end() ? QRect() : item->second->geometry();
+    };
+    const auto placed = [](const QRect& r) { return !r.isEmpty() && r.topLeft() != QPoint(0, 0); };
+    ASSERT_TRUE(spinUntil([&] {
+        return placed(dashboard()) &&
+               std::all_of(levels.begin(), levels.end(), [&](const LevelItem& l) { return placed(l.item->geometry()); });
+    })) << "the items reach the tray";
+    QTest::qWait(500);
+    const QColor panel = shownOnPanel(dashboard()).panel;
+    const bool darkPanel = trayLuminance(panel) < 0.2;
+    const std::string panelName = darkPanel ? "dark" : "light";
+    SCOPED_TRACE("on a " + panelName + " panel, " + panel.name().toStdString());
+    HalvoraThemeStore& store = HalvoraThemeStore::shared();
+    const auto restore = qScopeGuard([&] {
+        store.setThemeID("system");
+        store.setMode(HalvoraAppearanceMode::system);
+        HalvoraEnvironment::setDesktop({});
+    });
+
+    // Every item, once the tray has repainted it: 3:1 from its panel, a
+    // level in its own hue.
+    const auto expectReadable = [&](const std::string& where) {
+        SCOPED_TRACE(where);
+        const auto good = [&] {
+            if (shownOnPanel(dashboard()).contrast < HalvoraContrast::graphic) return false;
+            for (const LevelItem& l : levels)
+                if (shownOnPanel(l.item->geometry()).contrast < HalvoraContrast::graphic) return false;
+            return true;
+        };
+        spinUntil(good, 3);
+        const OnPanel icon = shownOnPanel(dashboard());
+        EXPECT_GE(icon.contrast, HalvoraContrast::graphic) << "the dashboard's icon: " << icon.said();
+        for (const LevelItem& l : levels) {
+            const OnPanel shown = shownOnPanel(l.item->geometry());
+            EXPECT_GE(shown.contrast, HalvoraContrast::graphic) << l.name << ": " << shown.said();
+            const QColor own = *MenuBarGlyph::levelColor(l.level, l.palette);
+            const int hueApart = std::abs(shown.ink.hslHue() - own.hslHue());
+            EXPECT_LE(std::min(hueApart, 360 - hueApart), 12)
+                << l.name << " keeps its hue: " << shown.ink.name().toStdString() << " for " << own.name().toStdString();
+        }
+    };
+
+    // The desktop's scheme is the panel's: the app's theme changes nothing.
+    HalvoraEnvironment::setDesktop({.prefersDark = darkPanel});
+    for (const HalvoraTheme& theme : HalvoraTheme::presets())
+        for (const bool dark : {false, true}) {
+            if (dark ? !theme.dark() : !theme.light()) continue;
+            store.setThemeID(theme.id());
+            store.setMode(dark ? HalvoraAppearanceMode::dark : HalvoraAppearanceMode::light);
+            QCoreApplication::processEvents();
+            for (LevelItem& l : levels) draw(l);
+            expectReadable(theme.id() + (dark ? " dark" : " light"));
+            if (theme.id() == "nord" || theme.id() == "system")
+                screenshot(QString::fromStdString("tray-icons-" + panelName + "-panel-" + theme.id() +
+                                                  (dark ? "-dark" : "-light") + ".png"));
+        }
+
+    // A tray that publishes its icons' colours is followed, whatever the
+    // desktop's scheme says.
+    const xcb_window_t manager = trayManager(c, trayTestAtom(c, "_NET_SYSTEM_TRAY_S0"));
+    ASSERT_NE(manager, XCB_WINDOW_NONE);
+    const xcb_atom_t colorsAtom = trayTestAtom(c, "_NET_SYSTEM_TRAY_COLORS");
+    const QColor published = darkPanel ? QColor(0xE8, 0xE0, 0xC8) : QColor(0x20, 0x18, 0x60);
+    const auto channel = [](int v) { return static_cast<uint32_t>(v * 257); };
+    std::vector<uint32_t> values;
+    for (int i = 0; i < 4; ++i)
+        for (const int v : {published.red(), published.green(), published.blue()}) values.push_back(channel(v));
+    HalvoraEnvironment::setDesktop({.prefersDark = !darkPanel});
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, manager, colorsAtom, XCB_ATOM_CARDINAL, 32,
+                        static_cast<uint32_t>(values.size()), values.data());
+    xcb_flush(c);
+    ASSERT_TRUE(spinUntil([] { return SystemTrayColors::shared().colors().has_value(); }, 10)) << "the tray's colours";
+    EXPECT_EQ(SystemTrayColors::shared().colors()->foreground, published);
+    for (LevelItem& l : levels) draw(l);
+    expectReadable("the tray's own colours");
+    spinUntil([&] { return trayContrast(shownOnPanel(dashboard()).ink, published) < 1.3; }, 3);
+    EXPECT_LT(trayContrast(shownOnPanel(dashboard()).ink, published), 1.3)
+        << "drawn in the tray's foreground " << published.name().toStdString() << ": " << shownOnPanel(dashboard()).said();
+    screenshot(QString::fromStdString("tray-icons-" + panelName + "-panel-tray-colours.png"));
+    // Taken back: the desktop's scheme again.
+    xcb_delete_property(c, manager, colorsAtom);
+    xcb_flush(c);
+    ASSERT_TRUE(spinUntil([] { return !SystemTrayColors::shared().colors().has_value(); }, 10));
+    HalvoraEnvironment::setDesktop({.prefersDark = darkPanel});
+    for (LevelItem& l : levels) draw(l);
+    expectReadable("the desktop's scheme again");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 # Sourced by the tray tests: a private virtual display with trayer as its
 # system tray. Sets DISPLAY, xvfb and tray; end_session ends them.
 # Needs $home (a private folder) to exist; $tray_edge (top unless set) is
-# the screen edge the tray sits on.
+# the screen edge the tray sits on, and $tray_tint (unset: the toolkit's
+# light grey) the colour of the panel, as 0xRRGGBB.
 
 # The programs a test needs: without one it is skipped (exit 77), except in
 # CI, which must run it and fails instead.
@@ -42,8 +43,11 @@ start_display() {
 # trayer is a GTK program: without NO_AT_BRIDGE it first looks for the
 # accessibility bus, which can hold it for the bus's whole time-out.
 start_tray() {
-  NO_AT_BRIDGE=1 trayer --edge "${tray_edge:-top}" --align right --height 24 --widthtype request --tint 0xeeeeee \
-    --transparent false >"$home/trayer.log" 2>&1 &
+  # A tint is painted only over the root window: opaque, it is the panel's colour.
+  local look=(--tint 0xeeeeee --transparent false)
+  if [ -n "${tray_tint:-}" ]; then look=(--transparent true --alpha 0 --tint "$tray_tint"); fi
+  NO_AT_BRIDGE=1 trayer --edge "${tray_edge:-top}" --align right --height 24 --widthtype request "${look[@]}" \
+    >"$home/trayer.log" 2>&1 &
   tray=$!
   await 90 tray_up_or_gone
   if ! tray_up; then
