@@ -1,7 +1,6 @@
 #include "zentrol/desktop/DesktopAppearance.h"
 
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QImage>
@@ -43,63 +42,14 @@
 namespace zentrol {
 namespace {
 
-// The portal's settings interface, as a desktop serves it.
-class FakePortal : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-public:
-    QVariantMap values;
-
-public slots:
-    QDBusVariant Read(const QString& ns, const QString& key)
-    {
-        if (!values.contains(ns + "/" + key)) {
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
-            return {};
-        }
-        // Old portals answer with the value wrapped twice.
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(values.value(ns + "/" + key))));
-    }
-};
-
+using test::FakePortal;
+using test::PortalDesktop;
 using test::PrivateBus;
 
 bool waitFor(const std::function<bool()>& done) { return test::waitOnBus(done, 200); }
 
-// A private session bus with the desktop's settings portal on it; `name`
-// names the portal's connection.
-struct PortalDesktop {
-    PortalDesktop(const QString& name, QVariantMap values)
-        : name(name), connection(QDBusConnection::connectToBus(bus.address(), name))
-    {
-        portal.values = std::move(values);
-        serving = !bus.address().isEmpty() &&
-                  connection.registerObject("/org/freedesktop/portal/desktop", &portal, QDBusConnection::ExportAllSlots) &&
-                  connection.registerService("org.freedesktop.portal.Desktop");
-    }
-    ~PortalDesktop() { QDBusConnection::disconnectFromBus(name); }
-    PortalDesktop(const PortalDesktop&) = delete;
-    PortalDesktop& operator=(const PortalDesktop&) = delete;
-
-    // The user switches a setting of the desktop: the portal says so.
-    void change(const QString& ns, const QString& key, const QVariant& value)
-    {
-        portal.values[ns + "/" + key] = value;
-        auto signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
-                                                 "SettingChanged");
-        signal << ns << key << QVariant::fromValue(QDBusVariant(value));
-        connection.send(signal);
-    }
-    void scheme(uint value) { change("org.freedesktop.appearance", "color-scheme", QVariant::fromValue(value)); }
-
-    PrivateBus bus;
-    QString name;
-    QDBusConnection connection;
-    FakePortal portal;
-    bool serving = false;
-};
-
-constexpr uint prefersDark = 1, prefersLight = 2;
+using test::prefersDark;
+using test::prefersLight;
 
 TEST(DesktopAppearance, ReadsThePortalAndFollowsItsChanges)
 {
@@ -406,4 +356,3 @@ TEST(DesktopFollow, TheShownWidgetFollowsTheDesktop)
 }  // namespace
 }  // namespace zentrol
 
-#include "DesktopAppearanceTests.moc"

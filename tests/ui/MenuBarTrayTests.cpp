@@ -65,6 +65,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/MonitorFakes.h"
+#include "tests/ui/PrivateBus.h"
 #include "zentrol/desktop/X11RunningApplications.h"
 
 namespace zentrol {
@@ -486,6 +487,21 @@ xcb_atom_t trayTestAtom(xcb_connection_t* c, const char* name)
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// The property holds the foreground, error, warning and success colours,
+// 16 bits a channel; any other length says nothing.
+TEST(SystemTrayColors, ReadsTheTraysTwelveCardinals)
+{
+    const auto colors = SystemTrayColors::parse(
+        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0xFFFF, 0x8080, 0, 0, 0x8080, 0});
+    ASSERT_TRUE(colors);
+    EXPECT_EQ(colors->foreground, QColor(255, 255, 255));
+    EXPECT_EQ(colors->error, QColor(255, 0, 0));
+    EXPECT_EQ(colors->warning, QColor(255, 128, 0));
+    EXPECT_EQ(colors->success, QColor(0, 128, 0));
+    EXPECT_FALSE(SystemTrayColors::parse({0xFFFF, 0xFFFF, 0xFFFF}));
+    EXPECT_FALSE(SystemTrayColors::parse({}));
+}
+
 // What the user sees of the items in the tray, whatever theme the app has:
 // drawn in the panel's colours (the desktop's scheme, or the colours the
 // tray publishes), 3:1 from the panel; a level keeps its colour of the
@@ -500,7 +516,22 @@ TEST(MenuBarTray, TheIconsTakeThePanelsColoursInEveryTheme)
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     ASSERT_TRUE(x11 && x11->connection());
     xcb_connection_t* c = x11->connection();
-    TrayRig rig;
+    // The whole app, its window closed, on a desktop whose scheme a portal says.
+    test::PortalDesktop desktop(QStringLiteral("tray-panel-portal"), {});
+    ASSERT_TRUE(desktop.serving);
+    test::ScopedZentrolHome home;
+    {
+        PlistSettingsStore settings(ZentrolPaths::settingsFile());
+        (void)settings.setBool(OnboardingWindowHost::defaultsKey, true);
+        (void)settings.setBool(SettingsKeys::menuBarDashboardVisible, true);
+    }
+    HalvoraThemeStore& store = HalvoraThemeStore::shared();
+    AppInstance instance;
+    ASSERT_TRUE(instance.listen());
+    ZentrolApp app({{}, {}, true, {}, desktop.bus.address().toStdString()});
+    app.launch(instance);
+    auto* controller = qobject_cast<MenuBarController*>(app.delegate().menuBar());
+    ASSERT_TRUE(controller);
     // Items at a level, drawn as the controller draws them, in the tray.
     TrayStatusBarHost host;
     struct LevelItem {
@@ -525,7 +556,7 @@ TEST(MenuBarTray, TheIconsTakeThePanelsColoursInEveryTheme)
     };
     for (LevelItem& l : levels) draw(l);
     const auto dashboard = [&]() -> QRect {
-        const auto& items = rig.controller->items();
+        const auto& items = controller->items();
         const auto item = items.find(MenuBarItemID::dashboard());
         return item == items.end() ? QRect() : item->second->geometry();
     };
@@ -539,12 +570,15 @@ TEST(MenuBarTray, TheIconsTakeThePanelsColoursInEveryTheme)
     const bool darkPanel = trayLuminance(panel) < 0.2;
     const std::string panelName = darkPanel ? "dark" : "light";
     SCOPED_TRACE("on a " + panelName + " panel, " + panel.name().toStdString());
-    HalvoraThemeStore& store = HalvoraThemeStore::shared();
     const auto restore = qScopeGuard([&] {
         store.setThemeID("system");
         store.setMode(HalvoraAppearanceMode::system);
-        HalvoraEnvironment::setDesktop({});
     });
+    // The desktop switches its scheme, as its settings portal says.
+    const auto desktopPrefers = [&](bool dark) {
+        desktop.scheme(dark ? test::prefersDark : test::prefersLight);
+        return test::waitOnBus([&] { return HalvoraEnvironment::desktop().prefersDark == dark; }, 1000);
+    };
 
     // Every item, once the tray has repainted it: 3:1 from its panel, a
     // level in its own hue.
@@ -570,7 +604,7 @@ TEST(MenuBarTray, TheIconsTakeThePanelsColoursInEveryTheme)
     };
 
     // The desktop's scheme is the panel's: the app's theme changes nothing.
-    HalvoraEnvironment::setDesktop({.prefersDark = darkPanel});
+    ASSERT_TRUE(desktopPrefers(darkPanel));
     for (const HalvoraTheme& theme : HalvoraTheme::presets())
         for (const bool dark : {false, true}) {
             if (dark ? !theme.dark() : !theme.light()) continue;
@@ -594,7 +628,7 @@ TEST(MenuBarTray, TheIconsTakeThePanelsColoursInEveryTheme)
     std::vector<uint32_t> values;
     for (int i = 0; i < 4; ++i)
         for (const int v : {published.red(), published.green(), published.blue()}) values.push_back(channel(v));
-    HalvoraEnvironment::setDesktop({.prefersDark = !darkPanel});
+    ASSERT_TRUE(desktopPrefers(!darkPanel));
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, manager, colorsAtom, XCB_ATOM_CARDINAL, 32,
                         static_cast<uint32_t>(values.size()), values.data());
     xcb_flush(c);
@@ -602,15 +636,18 @@ TEST(MenuBarTray, TheIconsTakeThePanelsColoursInEveryTheme)
     EXPECT_EQ(SystemTrayColors::shared().colors()->foreground, published);
     for (LevelItem& l : levels) draw(l);
     expectReadable("the tray's own colours");
-    spinUntil([&] { return trayContrast(shownOnPanel(dashboard()).ink, published) < 1.3; }, 3);
-    EXPECT_LT(trayContrast(shownOnPanel(dashboard()).ink, published), 1.3)
-        << "drawn in the tray's foreground " << published.name().toStdString() << ": " << shownOnPanel(dashboard()).said();
+    // In the tray's hue: the desktop's scheme alone would have drawn it
+    // white on a light panel, black on a dark one.
+    const OnPanel inTraysColours = shownOnPanel(dashboard());
+    const int hueApart = std::abs(inTraysColours.ink.hslHue() - published.hslHue());
+    EXPECT_LE(std::min(hueApart, 360 - hueApart), 20)
+        << "drawn in the tray's foreground " << published.name().toStdString() << ": " << inTraysColours.said();
     screenshot(QString::fromStdString("tray-icons-" + panelName + "-panel-tray-colours.png"));
     // Taken back: the desktop's scheme again.
     xcb_delete_property(c, manager, colorsAtom);
     xcb_flush(c);
     ASSERT_TRUE(spinUntil([] { return !SystemTrayColors::shared().colors().has_value(); }, 10));
-    HalvoraEnvironment::setDesktop({.prefersDark = darkPanel});
+    ASSERT_TRUE(desktopPrefers(darkPanel));
     for (LevelItem& l : levels) draw(l);
     expectReadable("the desktop's scheme again");
 }

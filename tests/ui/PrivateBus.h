@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -121,5 +124,60 @@ struct NotificationDesktop {
 // Lets bus traffic arrive, ten milliseconds at a time for at most `rounds`
 // rounds, until `done` holds; says whether it did.
 bool waitOnBus(const std::function<bool()>& done, int rounds);
+
+// The portal's settings interface, as a desktop serves it.
+class FakePortal : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    QVariantMap values;
+
+public slots:
+    QDBusVariant Read(const QString& ns, const QString& key)
+    {
+        if (!values.contains(ns + "/" + key)) {
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
+            return {};
+        }
+        // Old portals answer with the value wrapped twice.
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(values.value(ns + "/" + key))));
+    }
+};
+
+// A private session bus with the desktop's settings portal on it; `name`
+// names the portal's connection.
+struct PortalDesktop {
+    PortalDesktop(const QString& name, QVariantMap values)
+        : name(name), connection(QDBusConnection::connectToBus(bus.address(), name))
+    {
+        portal.values = std::move(values);
+        serving = !bus.address().isEmpty() &&
+                  connection.registerObject("/org/freedesktop/portal/desktop", &portal, QDBusConnection::ExportAllSlots) &&
+                  connection.registerService("org.freedesktop.portal.Desktop");
+    }
+    ~PortalDesktop() { QDBusConnection::disconnectFromBus(name); }
+    PortalDesktop(const PortalDesktop&) = delete;
+    PortalDesktop& operator=(const PortalDesktop&) = delete;
+
+    // The user switches a setting of the desktop: the portal says so.
+    void change(const QString& ns, const QString& key, const QVariant& value)
+    {
+        portal.values[ns + "/" + key] = value;
+        auto signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                                                 "SettingChanged");
+        signal << ns << key << QVariant::fromValue(QDBusVariant(value));
+        connection.send(signal);
+    }
+    void scheme(uint value) { change("org.freedesktop.appearance", "color-scheme", QVariant::fromValue(value)); }
+
+    PrivateBus bus;
+    QString name;
+    QDBusConnection connection;
+    FakePortal portal;
+    bool serving = false;
+};
+
+// The desktop's colour-scheme values: 1 prefers dark, 2 prefers light.
+inline constexpr uint prefersDark = 1, prefersLight = 2;
 
 }  // namespace zentrol::test
