@@ -158,6 +158,11 @@ TEST_F(PopoverApp, TheGearMenuHoldsEveryItemInOrder)
     ASSERT_TRUE(check);
     EXPECT_EQ(check->isEnabled(), HalvoraUpdater::shared().canCheckForUpdates());
     EXPECT_FALSE(check->isEnabled()) << "this build's updater can't check";
+    for (const test::Look& look : test::looks) {
+        HalvoraThemeStore::shared().setMode(look.dark ? HalvoraAppearanceMode::dark : HalvoraAppearanceMode::light);
+        QCoreApplication::processEvents();
+        test::saveSnapshot(test::render(menu, look.ratio), QStringLiteral("popover-gear-menu-%1.png").arg(look.name));
+    }
     menu->hide();
 }
 
