@@ -29,6 +29,8 @@
 #include "Zentrol/Views/HUDTheme.h"
 #include "core/common/SettingsKeys.h"
 #include "core/common/ZentrolPaths.h"
+#include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraTheme.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "halvora/HalvoraUpdater.h"
 #include "halvora/SoftIconButton.h"
@@ -102,9 +104,12 @@ std::set<QRgb> levelColours(HUDPalette palette, bool dark)
 }
 
 // Started at login, only the tray shows: the first popover already draws
-// its status dots in the stored colour-blind palette, light and dark.
+// in the stored theme, with its status dots in the stored colour-blind
+// palette, light and dark.
 TEST_F(PopoverApp, ATrayOnlyLaunchsFirstPopoverShowsTheStoredStatusColours)
 {
+    // The theme chosen before, which this program's one theme store holds.
+    HalvoraThemeStore::shared().setThemeID("rose-pine");
     launch(true, [](PlistSettingsStore& settings) {
         (void)settings.setString(HUDAppearance::Keys::palette, std::string(rawValue(HUDPalette::colorBlind)));
     });
@@ -116,6 +121,10 @@ TEST_F(PopoverApp, ATrayOnlyLaunchsFirstPopoverShowsTheStoredStatusColours)
         HalvoraThemeStore::shared().setMode(look.dark ? HalvoraAppearanceMode::dark : HalvoraAppearanceMode::light);
         QCoreApplication::processEvents();
         EXPECT_EQ(HUDTheme::of(popover).palette, HUDPalette::colorBlind);
+        EXPECT_EQ(HalvoraEnvironment::of(popover).themeID, "rose-pine");
+        EXPECT_EQ(HUDTheme::of(popover).background(),
+                  QColor::fromRgb(0xFF000000u | *HalvoraTheme::rosePine().palette(look.dark).background))
+            << "the theme's background";
         const std::set<QRgb> dots = dotColours(popover);
         ASSERT_FALSE(dots.empty()) << "the tiles' status dots";
         const std::set<QRgb> colourBlind = levelColours(HUDPalette::colorBlind, look.dark);
