@@ -5,10 +5,12 @@
 
 #include <cmath>
 
+#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraFlat.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraMotion.h"
-#include "halvora/HalvoraSystemColor.h"
+#include "halvora/HalvoraSymbol.h"
+#include "halvora/HalvoraThemeColor.h"
 #include "halvora/SoftLayerEffect.h"
 
 namespace zentrol {
@@ -20,11 +22,44 @@ HalvoraButton::HalvoraButton(const QString& text, Kind kind, QWidget* parent) : 
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+namespace {
+
+constexpr qreal symbolGap = 6;
+
+qreal symbolSide(const QFont& font) { return HalvoraSymbol::side(font.pointSizeF()); }
+
+}  // namespace
+
+void HalvoraButton::setSymbol(const QString& name)
+{
+    if (name == symbol_) return;
+    symbol_ = name;
+    updateGeometry();
+    update();
+}
+
 QSize HalvoraButton::sizeHint() const
 {
     const QFontMetricsF m(font());
-    return QSize(static_cast<int>(std::ceil(m.horizontalAdvance(text()))) + 28, static_cast<int>(std::ceil(m.height())) + 14);
+    const qreal symbol = symbol_.isEmpty() ? 0 : symbolSide(font()) + symbolGap;
+    return QSize(static_cast<int>(std::ceil(m.horizontalAdvance(text()) + symbol)) + 28,
+                 static_cast<int>(std::ceil(m.height())) + 14);
 }
+
+namespace {
+
+// A theme's own neutral: its text colour washed over its card colour, so a
+// button sits in the theme's hue; the kit's grey where the theme has none.
+QColor quietFill(const HalvoraPalette& palette, bool dark, bool hovered)
+{
+    using Token = HalvoraThemeColor::Token;
+    if (!palette.text || !palette.surface) return HalvoraFlat::controlFill(dark, hovered);
+    QColor wash = HalvoraThemeColor::color(Token::text, palette);
+    wash.setAlphaF(dark ? (hovered ? 0.2f : 0.12f) : (hovered ? 0.11f : 0.05f));
+    return HalvoraContrast::over(HalvoraThemeColor::color(Token::surface, palette), wash);
+}
+
+}  // namespace
 
 HalvoraButton::Look HalvoraButton::look() const
 {
@@ -33,16 +68,19 @@ HalvoraButton::Look HalvoraButton::look() const
     const bool ic = env.increasedContrast;
     const bool hover = hovered();
     Look l;
-    if (kind_ == Kind::quiet) {
-        l.fill = HalvoraFlat::controlFill(dark, hover);
-        l.text = HalvoraSystemColor::color(HalvoraSystemColor::Role::label, dark);
-    } else if (kind_ == Kind::destructive) {
-        l.fill = HalvoraFlat::controlFill(dark, hover);
-        l.text = dark ? QColor(0xFF453A) : QColor(0xD70015);
-    } else {
+    const HalvoraPalette palette = HalvoraThemeColor::palette(this);
+    // A title in the kit's 13-point medium reads at 4.5:1 on the button's own fill.
+    const double reads = HalvoraContrast::text;
+    if (kind_ == Kind::prominent) {
         l.fill = env.accent.dark;
         l.overlay = QColor(255, 255, 255, hover && !ic ? qRound(0.1 * 255) : 0);
-        l.text = Qt::white;
+        l.text = HalvoraThemeColor::textOn(l.fill, palette);
+    } else {
+        l.fill = quietFill(palette, dark, hover);
+        const QColor ink = kind_ == Kind::quiet ? HalvoraThemeColor::resolve(HalvoraThemeColor::Token::text, this)
+                           : dark              ? QColor(0xFF453A)
+                                               : QColor(0xD70015);
+        l.text = HalvoraContrast::readableOnEach(ink, {l.fill}, reads);
     }
     if (kind_ != Kind::prominent || ic) {
         l.border = HalvoraFlat::hairline(dark, ic);
@@ -82,9 +120,19 @@ void HalvoraButton::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(h, h, -h, -h), cornerRadius - h, cornerRadius - h);
     }
-    p.setPen(l.text);
     p.setFont(font());
-    p.drawText(r, Qt::AlignCenter, text());
+    if (symbol_.isEmpty()) {
+        p.setPen(l.text);
+        p.drawText(r, Qt::AlignCenter, text());
+        return;
+    }
+    // The symbol and the title centred together.
+    const qreal side = symbolSide(font());
+    const qreal title = QFontMetricsF(font()).horizontalAdvance(text());
+    const qreal left = (r.width() - side - symbolGap - title) / 2;
+    HalvoraSymbol::paint(p, symbol_, QRectF(left, (r.height() - side) / 2, side, side), font().pointSizeF(), l.text);
+    p.setPen(l.text);
+    p.drawText(QRectF(left + side + symbolGap, 0, title + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
 }  // namespace zentrol

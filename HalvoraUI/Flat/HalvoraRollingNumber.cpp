@@ -58,7 +58,7 @@ void HalvoraRollingNumber::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font());
-    p.setPen(HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, HalvoraEnvironment::of(this).isDark()));
+    p.setPen(HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, HalvoraEnvironment::of(this)));
     p.setClipRect(rect());
     const QFontMetricsF m(font());
     const QString now = text();

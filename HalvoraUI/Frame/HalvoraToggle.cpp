@@ -67,21 +67,12 @@ void HalvoraToggle::paintEvent(QPaintEvent*)
                QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, track.left() - 12));
 
     const qreal on = std::clamp<qreal>(knob_.value(), 0, 1);
-    QColor off = env.isDark() ? QColor(255, 255, 255, 46) : QColor(0, 0, 0, 30);
+    // Off, the track itself stands out from any fill of the theme it sits on.
+    const QColor off = HalvoraContrast::controlFill(this);
     const QColor active = SoftGlass::activeColor(env.isDark());
-    const QColor fill = mix(off, active, on);
     p.setPen(Qt::NoPen);
-    p.setBrush(fill);
+    p.setBrush(mix(off, active, on));
     p.drawRoundedRect(track, trackHeight / 2, trackHeight / 2);
-    if (on < 1) {
-        // Off, the track's edge shows the switch on any fill it sits on.
-        QColor edge = HalvoraContrast::controlEdge(this);
-        edge.setAlphaF(static_cast<float>(edge.alphaF() * (1 - on)));
-        p.setPen(QPen(edge, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), trackHeight / 2 - 0.5, trackHeight / 2 - 0.5);
-        p.setPen(Qt::NoPen);
-    }
     const qreal knob = trackHeight - 4;
     const qreal x = track.left() + 2 + (trackWidth - 4 - knob) * knob_.value();
     p.setBrush(QColor(0, 0, 0, 40));

@@ -8,9 +8,12 @@
 
 #include <cmath>
 
+#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraFocusRing.h"
 #include "halvora/HalvoraLabel.h"
+#include "halvora/HalvoraThemeColor.h"
+#include "halvora/SoftGlass.h"
 #include "halvora/SoftHover.h"
 #include "halvora/SoftLayerEffect.h"
 #include "halvora/SoftShadowOnly.h"
@@ -42,8 +45,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setFont(font());
-        const double alpha = control_->labelOpacity(index_);
-        p.setPen(env.isDark() ? SoftRGBA::white(alpha).color() : SoftRGBA::black(alpha).color());
+        p.setPen(control_->labelColor(index_));
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     }
     bool hitButton(const QPoint& pos) const override
@@ -152,6 +154,27 @@ qreal SoftSegmented::labelOpacity(int index) const
     if (index == to) return rest + (selected - rest) * t;
     if (index == from_) return selected + (rest - selected) * t;
     return rest;
+}
+
+QColor SoftSegmented::labelColor(int index) const
+{
+    using Token = HalvoraThemeColor::Token;
+    const auto env = HalvoraEnvironment::of(this);
+    const bool dark = env.isDark();
+    const QColor ink = dark ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor track = SoftGlass::Palette::fill(SoftFillRole::track, dark, env.increasedContrast);
+    const QColor pill = dark ? SoftRGBA::white(0.16).color() : QColor(Qt::white);
+    // On the track over whichever of the theme's fills the control sits on,
+    // under the pill too for the selected one.
+    const bool selected = index == indexOf(selection_);
+    const auto behind = [&](Token token) {
+        const QColor under = HalvoraContrast::over(HalvoraThemeColor::resolve(token, this), track);
+        return selected ? HalvoraContrast::over(under, pill) : under;
+    };
+    return HalvoraContrast::atLeast(ink, labelOpacity(index),
+                                    {behind(Token::background), behind(Token::sidebar), behind(Token::surface),
+                                     behind(Token::elevated)},
+                                    HalvoraContrast::text * HalvoraContrast::smallTextMargin);
 }
 
 QSize SoftSegmented::sizeHint() const

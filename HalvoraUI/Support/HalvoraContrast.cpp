@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "halvora/HalvoraThemeColor.h"
 
@@ -40,22 +43,64 @@ QColor over(const QColor& under, const QColor& color)
                             c.blueF() * a + u.blueF() * (1 - a));
 }
 
-QColor readable(const QColor& ink, const QColor& behind, double least)
+namespace {
+
+// The hue of `base` made lighter or darker (towards whichever end stands out
+// more from `first`), step by step, until `reads` holds.
+template <class Reads>
+QColor movedUntil(const QColor& base, const QColor& first, Reads reads)
 {
-    const QColor base = over(behind, ink);
-    if (ratio(base, behind) >= least) return base;
-    // Towards whichever end of the scale stands out more from the fill.
-    const bool darker = ratio(behind, Qt::black) >= ratio(behind, Qt::white);
+    const bool darker = ratio(first, Qt::black) >= ratio(first, Qt::white);
     const QColor hsl = base.toHsl();
     const float hue = hsl.hslHueF(), saturation = hsl.hslSaturationF();
     float lightness = hsl.lightnessF();
     for (int step = 0; step < 256; ++step) {
         lightness = std::clamp(lightness + (darker ? -1.0f : 1.0f) / 255.0f, 0.0f, 1.0f);
         const QColor moved = QColor::fromHslF(std::max(hue, 0.0f), saturation, lightness).toRgb();
-        if (ratio(moved, behind) >= least) return moved;
+        if (reads(moved)) return moved;
         if (lightness <= 0 || lightness >= 1) break;
     }
     return darker ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+}  // namespace
+
+QColor readable(const QColor& ink, const QColor& behind, double least)
+{
+    const QColor base = over(behind, ink);
+    if (ratio(base, behind) >= least) return base;
+    return movedUntil(base, behind, [&](const QColor& c) { return ratio(c, behind) >= least; });
+}
+
+QColor readableOnEach(const QColor& ink, std::initializer_list<QColor> behind, double least)
+{
+    if (behind.size() == 0) return ink;
+    // Views ask for the same few levels at every paint: each answer is kept.
+    static std::mutex lock;
+    static std::map<std::vector<QRgb>, QColor> known;
+    std::vector<QRgb> key{ink.rgba(), static_cast<QRgb>(least * 1000)};
+    for (const QColor& fill : behind) key.push_back(fill.rgba());
+    {
+        std::lock_guard held(lock);
+        if (const auto it = known.find(key); it != known.end()) return it->second;
+    }
+    const auto readsOnEach = [&](const QColor& c) {
+        return std::all_of(behind.begin(), behind.end(),
+                           [&](const QColor& fill) { return ratio(over(fill, c), fill) >= least; });
+    };
+    const QColor first = *behind.begin();
+    const QColor answer = readsOnEach(ink) ? ink : movedUntil(over(first, ink), first, readsOnEach);
+    std::lock_guard held(lock);
+    if (known.size() > 512) known.clear();
+    known.emplace(std::move(key), answer);
+    return answer;
+}
+
+QColor onFill(const QColor& fill, const QColor& light, const QColor& dark, double least)
+{
+    const QColor under = QColor::fromRgb(fill.rgb());
+    const QColor l = over(under, light), d = over(under, dark);
+    return readable(ratio(l, under) >= ratio(d, under) ? l : d, under, least);
 }
 
 QColor atLeast(const QColor& ink, qreal opacity, std::initializer_list<QColor> behind, double least)
@@ -70,13 +115,22 @@ QColor atLeast(const QColor& ink, qreal opacity, std::initializer_list<QColor> b
     }
 }
 
-QColor controlEdge(const QWidget* widget, qreal opacity)
+namespace {
+
+QColor textOnFills(const QWidget* widget, qreal opacity, double least)
 {
     using T = HalvoraThemeColor::Token;
     const auto fill = [&](T token) { return HalvoraThemeColor::resolve(token, widget); };
-    return atLeast(fill(T::text), opacity, {fill(T::background), fill(T::surface), fill(T::elevated)},
-                   graphic * thinMargin);
+    return atLeast(fill(T::text), opacity,
+                   {fill(T::background), fill(T::sidebar), fill(T::surface), fill(T::elevated)}, least);
 }
+
+}  // namespace
+
+QColor controlEdge(const QWidget* widget, qreal opacity) { return textOnFills(widget, opacity, graphic * thinMargin); }
+
+// With the same margin as an edge: a card's row may sit a little off the theme's fills.
+QColor controlFill(const QWidget* widget, qreal opacity) { return textOnFills(widget, opacity, graphic * thinMargin); }
 
 }  // namespace HalvoraContrast
 

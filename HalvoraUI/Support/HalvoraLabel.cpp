@@ -43,13 +43,13 @@ QColor HalvoraLabel::toneColor(Tone tone, bool dark)
 
 QColor HalvoraLabel::toneColor(Tone tone, const HalvoraEnvironment& env)
 {
-    // The theme's own text levels, so a note reads as the theme's text does.
+    // The theme's own text levels, as they read on its fills.
     using Token = HalvoraThemeColor::Token;
     const HalvoraPalette palette = HalvoraTheme::theme(env.themeID).palette(env.isDark());
     switch (tone) {
-    case Tone::primary: return HalvoraThemeColor::color(Token::text, palette);
-    case Tone::secondary: return HalvoraThemeColor::color(Token::textSecondary, palette);
-    case Tone::tertiary: return HalvoraThemeColor::color(Token::textTertiary, palette);
+    case Tone::primary: return HalvoraThemeColor::readable(Token::text, palette);
+    case Tone::secondary: return HalvoraThemeColor::readable(Token::textSecondary, palette);
+    case Tone::tertiary: return HalvoraThemeColor::readable(Token::textTertiary, palette);
     }
     return {};
 }

@@ -38,9 +38,13 @@ void HalvoraStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     const bool enabled = option->state & State_Enabled;
     const bool on = option->state & State_On;
     const bool partly = option->state & State_NoChange;
-    // Square and centred in the rectangle it is given.
-    const qreal side = std::min(option->rect.width(), option->rect.height()) - 1;
-    const QRectF box(QRectF(option->rect).center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+    // Square and centred in the rectangle it is given, on whole points: a
+    // 1-point edge half a point off would be spread over two pixels at 1x,
+    // each at half its colour.
+    const QRect& given = option->rect;
+    const int whole = std::min(given.width(), given.height()) - 1;
+    const qreal side = whole;
+    const QRectF box(given.x() + (given.width() - whole) / 2, given.y() + (given.height() - whole) / 2, side, side);
     const QColor ink = palette.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Text);
 
     painter->save();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraSystemColor.h"
 #include "halvora/HalvoraTheme.h"
@@ -42,6 +43,20 @@ QColor unsetColor(Token token, bool dark)
     return HalvoraSystemColor::color(platformRole(token), dark);
 }
 
+bool isTextLevel(Token token)
+{
+    return token == Token::text || token == Token::textSecondary || token == Token::textTertiary;
+}
+
+// `ink`, a text level of `palette`, as it reads on each of the palette's fills.
+QColor readableOnFills(const QColor& ink, const HalvoraPalette& palette)
+{
+    const auto fill = [&](Token t) { return HalvoraThemeColor::color(t, palette); };
+    return HalvoraContrast::readableOnEach(
+        ink, {fill(Token::background), fill(Token::sidebar), fill(Token::surface), fill(Token::elevated)},
+        HalvoraContrast::text * HalvoraContrast::smallTextMargin);
+}
+
 }  // namespace
 
 HalvoraThemeColor::Defaults HalvoraThemeColor::setDefaults(Defaults defaults)
@@ -79,32 +94,45 @@ QColor HalvoraThemeColor::color(Token token, const HalvoraPalette& palette)
     return unsetColor(token, palette.isDark);
 }
 
+QColor HalvoraThemeColor::readable(Token token, const HalvoraPalette& palette)
+{
+    const QColor c = color(token, palette);
+    return isTextLevel(token) ? readableOnFills(c, palette) : c;
+}
+
+QColor HalvoraThemeColor::textOn(const QColor& fill, const HalvoraPalette& palette)
+{
+    const QColor dark = color(palette.isDark ? Token::background : Token::text, palette);
+    return HalvoraContrast::onFill(fill, Qt::white, dark, HalvoraContrast::text * HalvoraContrast::smallTextMargin);
+}
+
+QColor HalvoraThemeColor::textOn(const QColor& fill, const QWidget* widget) { return textOn(fill, palette(widget)); }
+
 HalvoraPalette HalvoraThemeColor::palette(const QWidget* widget)
 {
     const auto env = HalvoraEnvironment::of(widget);
     return HalvoraTheme::theme(env.themeID).palette(env.isDark());
 }
 
-QColor HalvoraThemeColor::resolve(Token token, const QWidget* widget) { return color(token, palette(widget)); }
+QColor HalvoraThemeColor::resolve(Token token, const QWidget* widget) { return readable(token, palette(widget)); }
 
 QColor HalvoraThemeColor::resolve(Token token, const QColor& fallback, const QWidget* widget)
 {
-    if (auto c = paletteColor(token, palette(widget))) return *c;
-    return fallback;
+    const HalvoraPalette p = palette(widget);
+    const QColor c = paletteColor(token, p).value_or(fallback);
+    return isTextLevel(token) ? readableOnFills(c, p) : c;
 }
 
 QColor HalvoraThemeColor::dynamicColor(Token token, bool dark)
 {
-    const HalvoraTheme theme = HalvoraThemeStore::registeredTheme();
-    if (auto c = paletteColor(token, theme.palette(dark))) return *c;
-    return unsetColor(token, dark);
+    return readable(token, HalvoraThemeStore::registeredTheme().palette(dark));
 }
 
 QColor HalvoraThemeColor::dynamicColor(Token token, const QColor& fallback, bool dark)
 {
-    const HalvoraTheme theme = HalvoraThemeStore::registeredTheme();
-    if (auto c = paletteColor(token, theme.palette(dark))) return *c;
-    return fallback;
+    const HalvoraPalette p = HalvoraThemeStore::registeredTheme().palette(dark);
+    const QColor c = paletteColor(token, p).value_or(fallback);
+    return isTextLevel(token) ? readableOnFills(c, p) : c;
 }
 
 }  // namespace zentrol

@@ -57,11 +57,12 @@ QPalette HalvoraThemed::qtPalette(const HalvoraPalette& palette, std::optional<Q
     qp.setColor(QPalette::Text, c(T::text));
     qp.setColor(QPalette::ButtonText, c(T::text));
     qp.setColor(QPalette::BrightText, c(T::text));
-    qp.setColor(QPalette::PlaceholderText, c(T::textTertiary));
+    qp.setColor(QPalette::PlaceholderText, HalvoraThemeColor::readable(T::textTertiary, palette));
     qp.setColor(QPalette::ToolTipBase, c(T::elevated));
     qp.setColor(QPalette::ToolTipText, c(T::text));
-    qp.setColor(QPalette::Highlight, tint.value_or(c(T::accent)));
-    qp.setColor(QPalette::HighlightedText, Qt::white);
+    const QColor highlight = tint.value_or(c(T::accent));
+    qp.setColor(QPalette::Highlight, highlight);
+    qp.setColor(QPalette::HighlightedText, HalvoraThemeColor::textOn(highlight, palette));
     qp.setColor(QPalette::Link, tint.value_or(c(T::accent)));
     qp.setColor(QPalette::Mid, c(T::separator));
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})

@@ -75,7 +75,7 @@ void ThemeSwatch::paintEvent(QPaintEvent*)
         border = env.tintColor();
         width = 2;
     } else {
-        border = HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, env.isDark());
+        border = HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, env);
         border.setAlphaF(0.12f);
     }
     p.setPen(QPen(border, width));
@@ -83,7 +83,7 @@ void ThemeSwatch::paintEvent(QPaintEvent*)
     p.drawRoundedRect(preview.adjusted(width / 2, width / 2, -width / 2, -width / 2), 8 - width / 2, 8 - width / 2);
 
     p.setFont(font());
-    p.setPen(HalvoraLabel::toneColor(selected_ ? HalvoraLabel::Tone::primary : HalvoraLabel::Tone::secondary, env.isDark()));
+    p.setPen(HalvoraLabel::toneColor(selected_ ? HalvoraLabel::Tone::primary : HalvoraLabel::Tone::secondary, env));
     p.drawText(QRectF(0, previewHeight + 6, this->width(), height() - previewHeight - 6),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text());
 }

@@ -293,6 +293,7 @@ void OptimizeFlowView::addIdleScreen()
         Style::subheadline, AlertsTone::tertiary)));
     card->content()->addWidget(thresholds());
     auto* scan = new HalvoraButton(tr("Scan"), HalvoraButton::Kind::prominent);
+    scan->setSymbol(QStringLiteral("magnifyingglass"));
     scan->setMinimumWidth(90);
     scan->setShortcut(QKeySequence(Qt::Key_Return));
     connect(scan, &QAbstractButton::clicked, this, [this] { service_.startScan(); });

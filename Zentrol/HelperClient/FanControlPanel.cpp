@@ -86,7 +86,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = HalvoraEnvironment::of(this).isDark();
-        const QColor color = critical_ ? criticalColor(dark) : HalvoraLabel::toneColor(HalvoraLabel::Tone::secondary, dark);
+        const QColor color = critical_ ? criticalColor(dark)
+                                       : HalvoraLabel::toneColor(HalvoraLabel::Tone::secondary, HalvoraEnvironment::of(this));
         qreal x = 0;
         if (!symbol_.isEmpty()) {
             HalvoraSymbol::paint(p, symbol_, QRectF(0, height() / 2.0 - 7, 14, 14), 11, color);

@@ -21,6 +21,7 @@
 #include "Zentrol/Views/ViewSymbol.h"
 #include "core/status/TileStatus.h"
 #include "core/system/ZentrolFormat.h"
+#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraScrollBars.h"
 #include "halvora/HalvoraType.h"
 #include "Zentrol/Views/ViewReaders.h"
@@ -262,9 +263,17 @@ void SidebarSectionRow::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(0, 0, width(), height());
+    const QColor wash = selected   ? faded(theme.accent(), theme.dark ? 0.16 : 0.11)
+                        : hovered_ ? theme.faintFill()
+                                   : QColor(Qt::transparent);
+    // The texts read on the row's wash over the sidebar.
+    const QColor behind = HalvoraContrast::over(theme.sidebar(), wash);
+    const auto reads = [&](const QColor& ink, double margin = HalvoraContrast::smallTextMargin) {
+        return HalvoraContrast::readable(ink, behind, HalvoraContrast::text * margin);
+    };
     if (selected) {
         p.setPen(Qt::NoPen);
-        p.setBrush(faded(theme.accent(), theme.dark ? 0.16 : 0.11));
+        p.setBrush(wash);
         p.drawRoundedRect(box, 7, 7);
         p.setBrush(theme.accent());
         p.drawRoundedRect(QRectF(-1, (height() - 16) / 2.0, 2.5, 16), 1.25, 1.25);
@@ -286,13 +295,14 @@ void SidebarSectionRow::paintEvent(QPaintEvent*)
     if (!badge_.isEmpty()) {
         const QFont badgeFont = theme.numberFont(HalvoraType::Style::caption);
         const qreal w = texts.advance(badgeFont, badge_);
-        p.setPen(theme.textTertiary());
+        // Caption digits, the row's smallest type, keep a wider margin.
+        p.setPen(reads(theme.textTertiary(), HalvoraContrast::smallTextMargin * 1.1));
         texts.draw(p, QRectF(right - w, 0, w + 1, height()), Qt::AlignRight | Qt::AlignVCenter, badgeFont, badge_,
                    Qt::ElideNone);
         right -= w + 4;
     }
     const qreal textX = 10 + 18 + 9;
-    p.setPen(selected ? theme.text() : theme.textSecondary());
+    p.setPen(reads(selected ? theme.text() : theme.textSecondary()));
     texts.draw(p, QRectF(textX, 0, right - textX, height()), Qt::AlignLeft | Qt::AlignVCenter, font,
                localized(title(section_)), Qt::ElideRight);
 }

@@ -402,7 +402,8 @@ QColor menuBarLevelUIColor(StatusLevel level, const QWidget* where) { return HUD
 
 QColor menuBarLevelWordColor(StatusLevel level, const QWidget* where)
 {
-    return HUDTheme::of(where).levelTextColor(level, tokenColor(Token::background, where));
+    // The word sits on the popover's background or on a card.
+    return HUDTheme::of(where).levelTextColor(level);
 }
 
 void MenuBarPanelContext::openWindow(const char* id) const

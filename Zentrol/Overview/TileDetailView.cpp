@@ -169,7 +169,9 @@ TileDetailView::TileDetailView(OverviewContext& context, TileReading reading, st
     setObjectName(QString("tile-") + QString::fromLatin1(rawValue(reading_.kind).data()));
     setFocusPolicy(Qt::StrongFocus);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
+    // The scroll area, and so its bar, stops where the card's corners start
+    // to round: the page keeps the corners' height as its top and bottom margin.
+    outer->setContentsMargins(12, 12 + cardRadius, 12, 12 + cardRadius);
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -234,7 +236,7 @@ void TileDetailView::rebuild(const TimelineState& state)
 
     content_ = new QWidget;
     sections_ = new QVBoxLayout(content_);
-    sections_->setContentsMargins(18, 18, 18, 18);
+    sections_->setContentsMargins(18, 18 - cardRadius, 18, 18 - cardRadius);
     sections_->setSpacing(16);
 
     // Header.
@@ -424,11 +426,11 @@ void TileDetailView::paintEvent(QPaintEvent*)
     const HudTheme theme = HudTheme::of(this);
     painter.fillRect(rect(), theme.background);
     const QRectF card = QRectF(rect()).adjusted(12, 12, -12, -12);
-    paintCard(painter, card, 18, theme, std::nullopt, false);
+    paintCard(painter, card, cardRadius, theme, std::nullopt, false);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(theme.stroke, 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 17.5, 17.5);
+    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5, cardRadius - 0.5);
 }
 
 }  // namespace zentrol

@@ -32,6 +32,9 @@ struct OverviewContext;
 class TileDetailView : public QWidget {
     Q_OBJECT
 public:
+    // The corner radius of the card the page is drawn on, 12 points inside its edge.
+    static constexpr int cardRadius = 18;
+
     TileDetailView(OverviewContext& context, TileReading reading, std::function<void()> close,
                    QWidget* parent = nullptr);
     ~TileDetailView() override;

@@ -59,13 +59,14 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = HalvoraEnvironment::of(this).isDark();
+        const HalvoraEnvironment env = HalvoraEnvironment::of(this);
+        const bool dark = env.isDark();
         QString symbol;
         QColor color;
         switch (helper_.state()) {
         case HelperManager::State::notInstalled:
             symbol = QStringLiteral("circle.dashed");
-            color = HalvoraLabel::toneColor(HalvoraLabel::Tone::secondary, dark);
+            color = HalvoraLabel::toneColor(HalvoraLabel::Tone::secondary, env);
             break;
         case HelperManager::State::needsApproval:
             symbol = QStringLiteral("exclamationmark.circle.fill");
@@ -81,7 +82,7 @@ protected:
             break;
         }
         HalvoraSymbol::paint(p, symbol, QRectF(0, height() / 2.0 - 8, 16, 16), 12, color);
-        p.setPen(HalvoraLabel::toneColor(HalvoraLabel::Tone::secondary, dark));
+        p.setPen(HalvoraLabel::toneColor(HalvoraLabel::Tone::secondary, env));
         p.setFont(font());
         p.drawText(QRectF(20, 0, width() - 20, height()), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::fromLatin1(HelperManager::title(helper_.state())));

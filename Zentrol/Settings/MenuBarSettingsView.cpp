@@ -105,8 +105,9 @@ protected:
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         // Dimmed while the menu-bar extra is switched off.
         p.setOpacity(isEnabled() ? 1.0 : 0.4);
-        const bool dark = HalvoraEnvironment::of(this).isDark();
-        const QColor ink = HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, dark);
+        const HalvoraEnvironment env = HalvoraEnvironment::of(this);
+        const bool dark = env.isDark();
+        const QColor ink = HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, env);
         const QRectF bar = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setBrush(dark ? QColor(255, 255, 255, 18) : QColor(0, 0, 0, 10));
         QColor border = ink;
@@ -116,7 +117,7 @@ protected:
 
         const std::vector<MenuBarImage> shown = images(p.device()->devicePixelRatioF());
         if (shown.empty()) {
-            p.setPen(HalvoraLabel::toneColor(HalvoraLabel::Tone::secondary, dark));
+            p.setPen(HalvoraLabel::toneColor(HalvoraLabel::Tone::secondary, env));
             p.setFont(HalvoraType::font(HalvoraType::Style::footnote));
             p.drawText(QRectF(0, 0, width() - margin, height()), Qt::AlignVCenter | Qt::AlignRight,
                        QStringLiteral("No items"));

@@ -62,9 +62,9 @@ protected:
             p.setBrush(dark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 16));
             p.drawRoundedRect(QRectF(rect()).adjusted(1, 2, -1, -2), 7, 7);
         }
-        const QColor ink = isChecked() ? env.tintColor() : HalvoraLabel::toneColor(HalvoraLabel::Tone::secondary, dark);
+        const QColor ink = isChecked() ? env.tintColor() : HalvoraLabel::toneColor(HalvoraLabel::Tone::secondary, env);
         HalvoraSymbol::paint(p, symbol_, QRectF(width() / 2.0 - 11, 5, 22, 22), 17, ink);
-        p.setPen(isChecked() ? HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, dark) : ink);
+        p.setPen(isChecked() ? HalvoraLabel::toneColor(HalvoraLabel::Tone::primary, env) : ink);
         p.setFont(font());
         p.drawText(QRectF(0, 29, width(), 16), Qt::AlignHCenter | Qt::AlignVCenter, text());
         if (hasFocus() && keyboardFocus_) {

@@ -14,6 +14,7 @@
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraSymbol.h"
+#include "halvora/HalvoraThemeColor.h"
 #include "halvora/HalvoraType.h"
 #include "zentrol/platform/SettingsStore.h"
 
@@ -44,15 +45,19 @@ protected:
         // Waiting for a shortcut, its edge still reads on the card (3:1).
         p.setPen(QPen(recording_ ? HalvoraEnvironment::of(this).tintColor() : HalvoraContrast::controlEdge(this),
                       recording_ ? 1.5 : 1));
-        p.setBrush(dark ? QColor(255, 255, 255, 20) : QColor(255, 255, 255));
+        const QColor fill = dark ? QColor(255, 255, 255, 20) : QColor(255, 255, 255);
+        p.setBrush(fill);
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         const auto stored = settings_.stringValue(key_);
         QString text = recording_ ? QStringLiteral("Type shortcut")
                        : stored   ? QKeySequence(QString::fromStdString(*stored)).toString(QKeySequence::NativeText)
                                   : QStringLiteral("Record Shortcut");
-        p.setPen(HalvoraLabel::toneColor(stored && !recording_ ? HalvoraLabel::Tone::primary
-                                                               : HalvoraLabel::Tone::secondary,
-                                         HalvoraEnvironment::of(this)));
+        // On the field's own fill, which is lighter than the card in dark.
+        const QColor behind = HalvoraContrast::over(HalvoraThemeColor::resolve(HalvoraThemeColor::Token::surface, this), fill);
+        p.setPen(HalvoraContrast::readable(
+            HalvoraLabel::toneColor(stored && !recording_ ? HalvoraLabel::Tone::primary : HalvoraLabel::Tone::secondary,
+                                    HalvoraEnvironment::of(this)),
+            behind, HalvoraContrast::text * HalvoraContrast::smallTextMargin));
         p.setFont(font());
         p.drawText(r, Qt::AlignCenter, text);
     }

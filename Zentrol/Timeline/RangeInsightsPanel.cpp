@@ -315,7 +315,7 @@ void RangeInsightsPanel::layoutHits(std::vector<Hit>* hits, QPainter* p) const
                 p->drawRoundedRect(seg.adjusted(2, 2, -2, -2), 4, 4);
             }
             p->setFont(styled(HalvoraType::Style::footnote, false, on ? QFont::DemiBold : QFont::Normal));
-            p->setPen(on ? QColor(Qt::white) : secondary);
+            p->setPen(on ? HalvoraThemeColor::textOn(accent, this) : secondary);
             p->drawText(seg, Qt::AlignCenter, metricLabel(metric));
         }
         if (hits) hits->push_back({seg, [this, metric] { range_.setMetric(metric); }, QStringLiteral("Rank by")});

@@ -144,7 +144,7 @@ void ScrubTrack::paintEvent(QPaintEvent*)
         p.setPen(Qt::NoPen);
         p.setBrush(color(T::accent, this));
         p.drawRoundedRect(label, th / 2, th / 2);
-        p.setPen(isDark(this) ? color(T::background, this) : QColor(Qt::white));
+        p.setPen(HalvoraThemeColor::textOn(color(T::accent, this), this));
         p.drawText(label, Qt::AlignCenter, text);
     } else if (hoverX_) {
         p.fillRect(QRectF(*hoverX_, 0, 1, H), color(T::textTertiary, this));
@@ -242,7 +242,7 @@ void NowButton::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(tint);
     p.drawRoundedRect(r, 7, 7);
-    const QColor fg = replaying_ ? QColor(Qt::white) : color(T::textSecondary, this);
+    const QColor fg = replaying_ ? HalvoraThemeColor::textOn(tint, this) : color(T::textSecondary, this);
     const qreal pt = font().pointSizeF();
     const qreal side = HalvoraSymbol::side(pt);
     const QString symbol = QStringLiteral("dot.radiowaves.left.and.right");
@@ -297,7 +297,7 @@ void ZoomSegments::paintEvent(QPaintEvent*)
         }
         font.setWeight(on ? QFont::DemiBold : QFont::Normal);
         p.setFont(font);
-        p.setPen(on ? QColor(Qt::white) : color(T::textSecondary, this));
+        p.setPen(on ? HalvoraThemeColor::textOn(color(T::accent, this), this) : color(T::textSecondary, this));
         p.drawText(cell, Qt::AlignCenter, zoomLabel(zooms[i]));
     }
 }

@@ -182,7 +182,11 @@ QColor HUDTheme::accent() const
 
 QColor HUDTheme::ink() const { return paletteColor(&HalvoraPalette::text).value_or(rgb(42, 30, 22)); }
 
-QColor HUDTheme::textSecondary() const
+QColor HUDTheme::textSecondary() const { return readable(ownTextSecondary()); }
+
+QColor HUDTheme::textTertiary() const { return readable(increasedContrast ? ownTextSecondary() : ownTextTertiary()); }
+
+QColor HUDTheme::ownTextSecondary() const
 {
     if (const auto own = paletteColor(&HalvoraPalette::textSecondary))
         return increasedContrast ? withOpacity(text(), 0.85) : *own;
@@ -190,11 +194,23 @@ QColor HUDTheme::textSecondary() const
     return increasedContrast ? rgb(64, 54, 46) : rgb(90, 79, 71);
 }
 
-QColor HUDTheme::textTertiary() const
+QColor HUDTheme::ownTextTertiary() const
 {
-    if (increasedContrast) return textSecondary();
     if (const auto own = paletteColor(&HalvoraPalette::textTertiary)) return *own;
     return dark ? rgb(138, 125, 120) : rgb(112, 99, 90);
+}
+
+QColor HUDTheme::readable(const QColor& level) const
+{
+    // A level that reads on every fill of the theme stays as the theme has it.
+    return HalvoraContrast::readableOnEach(level, {background(), sidebar(), surface(), elevated()},
+                                           HalvoraContrast::text * HalvoraContrast::smallTextMargin);
+}
+
+QColor HUDTheme::textOn(const QColor& fill) const
+{
+    return HalvoraContrast::onFill(fill, Qt::white, dark ? background() : text(),
+                                   HalvoraContrast::text * HalvoraContrast::smallTextMargin);
 }
 
 QColor HUDTheme::faintFill() const
@@ -245,6 +261,12 @@ QColor HUDTheme::levelTextColor(StatusLevel level, const QColor& behind) const
 {
     // A small word shows its full colour only in the middle of its strokes.
     return HalvoraContrast::readable(levelColor(level), behind, HalvoraContrast::text * HalvoraContrast::thinMargin);
+}
+
+QColor HUDTheme::levelTextColor(StatusLevel level) const
+{
+    return HalvoraContrast::readableOnEach(levelColor(level), {background(), sidebar(), surface(), elevated()},
+                                           HalvoraContrast::text * HalvoraContrast::thinMargin);
 }
 
 QColor HUDTheme::seriesColor(bool secondary) const

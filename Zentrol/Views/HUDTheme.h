@@ -106,8 +106,13 @@ struct HUDTheme {
     QColor elevated() const;
     QColor sidebar() const;
     QColor text() const;
+    // The theme's lower text levels as they read on each of its fills: the
+    // level's own colour, moved within its hue only where it must be.
     QColor textSecondary() const;
     QColor textTertiary() const;
+    // Text on an opaque `fill` (the accent, a selection): white, or the
+    // theme's darkest ink where that stands out more, moved until it reads.
+    QColor textOn(const QColor& fill) const;
     QColor accent() const;
     QColor faintFill() const;
     QColor stroke() const;
@@ -115,6 +120,8 @@ struct HUDTheme {
     // The level's colour for a status word on `behind`: the same hue, darker
     // or lighter only as far as text needs to read (4.5:1).
     QColor levelTextColor(StatusLevel level, const QColor& behind) const;
+    // The same for a word that may sit on any of the theme's fills.
+    QColor levelTextColor(StatusLevel level) const;
     QColor seriesColor(bool secondary) const;
     // The hairline width of panels and cards: 1 point with increased contrast, else 0.5.
     qreal hairline() const { return increasedContrast ? 1.0 : 0.5; }
@@ -127,6 +134,9 @@ struct HUDTheme {
 
 private:
     QColor ink() const;
+    QColor ownTextSecondary() const;
+    QColor ownTextTertiary() const;
+    QColor readable(const QColor& level) const;
     std::optional<QColor> paletteColor(std::optional<uint32_t> HalvoraPalette::*field) const;
 };
 

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -48,6 +49,8 @@
 #include "Zentrol/TrafficViews/TrafficInspectorView.h"
 #include "Zentrol/Overview/TileReading.h"
 #include "Zentrol/MainWindow/MainWindow.h"
+#include "Zentrol/MainWindow/ZentrolSidebar.h"
+#include "Zentrol/ProcessList/ProcessListHeader.h"
 #include "Zentrol/Overview/UsingTheMostPanel.h"
 #include "Zentrol/ProcessList/ProcessListView.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
@@ -894,6 +897,20 @@ TEST_F(AppearanceGallery, EveryScrollingSurfaceUsesTheKitsBarBesideItsContent)
         const QImage detail = test::render(window, look.ratio);
         test::saveSnapshot(detail, QString::fromStdString(std::string("appearance-scroll-tile-detail-") + look.name + ".png"));
         expectKitScrollBars(window, detail, "tile detail");
+        // Its bar runs along the card's straight edge, clear of the rounded corners.
+        TileDetailView* page = overview->detail();
+        const QRectF card = QRectF(page->rect()).adjusted(12, 12, -12, -12);
+        int bars = 0;
+        for (QScrollBar* bar : page->findChildren<QScrollBar*>()) {
+            if (!bar->isVisible() || bar->orientation() != Qt::Vertical || bar->maximum() <= 0) continue;
+            ++bars;
+            const QRectF onPage(QPointF(bar->mapTo(page, QPoint(0, 0))), QSizeF(bar->size()));
+            EXPECT_LE(onPage.right(), card.right() + 1);
+            EXPECT_GE(onPage.top(), card.top() + TileDetailView::cardRadius) << "the bar over the card's top corner";
+            EXPECT_LE(onPage.bottom(), card.bottom() - TileDetailView::cardRadius + 1)
+                << "the bar over the card's bottom corner";
+        }
+        EXPECT_EQ(bars, 1) << "the detail does not scroll";
         overview->closeDetail();
 
         // The Traffic Inspector's certificate sheet, from its readiness button.
@@ -1029,6 +1046,308 @@ TEST_F(AppearanceGallery, EverySettingsPaneReadsInLightAndDark)
             expectReadableWindow(settings, look, std::string("settings-") + name);
         }
     }
+}
+
+
+// --- Every text and every control's state, read from the pixels ------------------
+
+// The image's pixels over `logical`.
+QRect devicePixels(const QImage& image, const QRectF& logical)
+{
+    const qreal ratio = image.devicePixelRatio();
+    return QRectF(logical.topLeft() * ratio, logical.size() * ratio).toAlignedRect() & image.rect();
+}
+
+// The outline of a box drawn inside `logical` as the eye takes it in: the
+// ink found there, each side read a pixel row (or column) at a time across
+// the middle of its length, the row's pixel that stands out most from what
+// is behind the box. The weakest row of the weakest side is what it shows: a
+// side spread over two pixels at half its colour reads at what they show.
+Reading outline(const QImage& image, const QRectF& logical)
+{
+    const QRect r = devicePixels(image, logical);
+    const Reading whole = read(image, logical);
+    Reading weakest = whole;
+    const auto at = [&](int x, int y) { return image.pixel(x, y) | 0xFF000000u; };
+    int left = r.right(), right = r.left(), top = r.bottom(), bottom = r.top();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (contrast(at(x, y), whole.behind) >= 1.4)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    if (right - left < 4 || bottom - top < 4) {
+        weakest.contrast = 1;
+        return weakest;
+    }
+    const int band = std::max(2, int(std::ceil(2 * image.devicePixelRatio())));
+    const auto strongest = [&](int x0, int x1, int y0, int y1) {
+        Reading line{whole.behind, whole.behind, 1, 0};
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (const double c = contrast(at(x, y), whole.behind); c > line.contrast) line.contrast = c, line.ink = at(x, y);
+        return line;
+    };
+    weakest.contrast = 21;
+    const auto keep = [&](const Reading& line) {
+        if (line.contrast < weakest.contrast) weakest = line;
+    };
+    const int w = right - left, h = bottom - top;
+    for (int y = top + h * 3 / 10; y <= bottom - h * 3 / 10; ++y) {
+        keep(strongest(left, left + band - 1, y, y));
+        keep(strongest(right - band + 1, right, y, y));
+    }
+    for (int x = left + w * 3 / 10; x <= right - w * 3 / 10; ++x) {
+        keep(strongest(x, x, top, top + band - 1));
+        keep(strongest(x, x, bottom - band + 1, bottom));
+    }
+    return weakest;
+}
+
+// Every empty box of `menu`'s checkable entries, in the check column left
+// of its title, reads at 3:1 on the menu.
+void expectEmptyMenuBoxesRead(QMenu* menu, qreal ratio, const std::string& where)
+{
+    menu->popup(QPoint(40, 40));
+    QCoreApplication::processEvents();
+    const QImage image = test::render(menu, ratio);
+    test::saveSnapshot(image, QString::fromStdString("appearance-menu-boxes-" + where + ".png"));
+    int boxes = 0;
+    for (QAction* action : menu->actions()) {
+        if (!action->isCheckable() || action->isChecked() || !action->isVisible() || !action->isEnabled()) continue;
+        ++boxes;
+        const QRect item = menu->actionGeometry(action);
+        // Clear of the menu's frame and of the entry's title.
+        const Reading box = outline(image, QRectF(item.left() + 3, item.top() + 1, item.height() - 2, item.height() - 2));
+        EXPECT_GE(box.contrast, HalvoraContrast::graphic) << where << " \"" << action->text().toStdString()
+                                                          << "\", off: " << box.said();
+    }
+    EXPECT_GT(boxes, 0) << where;
+    menu->hide();
+}
+
+// Every switch inside `top` that is off: its track against the row beside it.
+void expectOffTracksRead(QWidget* top, const QImage& image, const std::string& where)
+{
+    int tracks = 0;
+    for (HalvoraToggle* toggle : top->findChildren<HalvoraToggle*>()) {
+        if (!toggle->isVisible() || toggle->isChecked() || !toggle->isEnabled()) continue;
+        if (toggle->visibleRegion().boundingRect() != toggle->rect()) continue;
+        ++tracks;
+        const QRectF track = QRectF(toggle->width() - HalvoraToggle::trackWidth - 1,
+                                    (toggle->height() - HalvoraToggle::trackHeight) / 2, HalvoraToggle::trackWidth,
+                                    HalvoraToggle::trackHeight)
+                                 .translated(placeIn(toggle, top).topLeft());
+        // The track's far end, clear of the knob, and the row just before the track.
+        const QColor inside = test::colorAt(image, QPointF(track.right() - 5, track.center().y()));
+        const QColor row = test::colorAt(image, QPointF(track.left() - 4, track.center().y()));
+        EXPECT_GE(contrast(inside.rgb(), row.rgb()), HalvoraContrast::graphic)
+            << where << " \"" << toggle->text().toStdString() << "\" off: track " << hex(inside.rgb()).toStdString()
+            << " on " << hex(row.rgb()).toStdString() << ", contrast " << contrast(inside.rgb(), row.rgb());
+    }
+    EXPECT_GT(tracks, 0) << where << ": no switch is off";
+}
+
+// Every label of the kit inside `top` reads at 4.5:1.
+void expectLabelsRead(QWidget* top, const QImage& image, const std::string& where)
+{
+    for (HalvoraLabel* label : top->findChildren<HalvoraLabel*>()) {
+        if (!label->isVisible() || label->text().trimmed().isEmpty() || label->width() < 8) continue;
+        if (label->visibleRegion().boundingRect() != label->rect()) continue;
+        const Reading r = read(image, placeIn(label, top));
+        EXPECT_GE(r.contrast, bodyContrast) << where << " \"" << label->text().toStdString() << "\": " << r.said();
+    }
+}
+
+// Each empty text field inside `top` shows its placeholder at 4.5:1.
+void expectPlaceholdersRead(QWidget* top, const QImage& image, const std::string& where)
+{
+    for (QLineEdit* field : top->findChildren<QLineEdit*>()) {
+        if (!field->isVisible() || field->width() < 20 || !field->text().isEmpty() ||
+            field->placeholderText().isEmpty())
+            continue;
+        const Reading r = read(image, placeIn(field, top));
+        EXPECT_GE(r.contrast, bodyContrast) << where << " placeholder \"" << field->placeholderText().toStdString()
+                                            << "\": " << r.said();
+    }
+}
+
+// The painted text `text` in `top`, where the user reads it, at 4.5:1.
+void expectPaintedTextReads(const test::Painted& drawn, QWidget* top, const QImage& image, const QString& text,
+                            const std::string& where)
+{
+    int found = 0;
+    for (const test::PaintedText& painted : drawn.texts) {
+        if (painted.text.trimmed() != text) continue;
+        const QRectF box = painted.box & QRectF(QPointF(0, 0), QSizeF(top->size()));
+        if (box.width() < 2 || !shows(image, box.center())) continue;
+        ++found;
+        const Reading r = read(image, box);
+        EXPECT_GE(r.contrast, bodyContrast) << where << " \"" << text.toStdString() << "\": " << r.said();
+    }
+    EXPECT_GT(found, 0) << where << ": \"" << text.toStdString() << "\" not painted";
+}
+
+// In every built-in theme and appearance, at 1x and 2x, each case that read
+// below its ratio: the empty boxes of Window › Float on Top and of the
+// Processes column menu (3:1), the Settings switches' off tracks against
+// their row (3:1), and at 4.5:1 the sidebar's process count (on its row and
+// on the selection), the search placeholders, Network › Apps' sampling note,
+// the selected Timeline span on the accent, the helper's status, the
+// Settings footers and notes, the popover's status words; the title of
+// Optimize's Scan with its magnifying glass beside it; and a quiet button
+// filled in its theme's own colours, no two themes alike.
+TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
+{
+    AppOnProcesses composed(QSize(1180, 760));
+    ZentrolApp& app = composed.app;
+    MainWindow* window = composed.window;
+    ASSERT_TRUE(window);
+    auto* processes = qobject_cast<ProcessesSection*>(window->sectionView());
+    ASSERT_TRUE(processes);
+    ASSERT_TRUE(test::waitUntil([&] { return !processes->list().nodes().empty(); }));
+    QMenu* windowMenu = nullptr;
+    for (QAction* top : window->menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            for (QAction* a : menu->actions())
+                if (a->text() == QStringLiteral("Float on Top")) windowMenu = menu;
+    ASSERT_TRUE(windowMenu);
+    SidebarSectionRow* processRow = nullptr;
+    for (SidebarSectionRow* row : window->findChildren<SidebarSectionRow*>())
+        if (row->section() == ZentrolSection::processes) processRow = row;
+    ASSERT_TRUE(processRow);
+    ASSERT_TRUE(test::waitUntil([&] { return !processRow->badge().isEmpty(); }));
+    app.navigation().setSection(ZentrolSection::network);
+    const auto samplingNote = [&]() -> HalvoraLabel* {
+        for (HalvoraLabel* label : window->findChildren<HalvoraLabel*>())
+            if (label->isVisible() && label->text().contains(QStringLiteral(" · every "))) return label;
+        return nullptr;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return samplingNote() != nullptr; }, 30000)) << "no sampling note";
+    app.windows().openSettings();
+    auto* settings = qobject_cast<SettingsWindow*>(app.windows().window(AppWindows::settingsID));
+    ASSERT_TRUE(settings);
+    auto* tray = qobject_cast<MenuBarController*>(app.delegate().menuBar());
+    ASSERT_TRUE(tray);
+    using Tab = SettingsWindow::Tab;
+    const std::pair<Tab, const char*> tabs[] = {{Tab::general, "general"}, {Tab::appearance, "appearance"},
+                                                {Tab::menuBar, "menu-bar"}, {Tab::alerts, "alerts"},
+                                                {Tab::history, "history"}};
+
+    // The quiet button's fill in each theme, by appearance: each theme's own.
+    std::map<bool, std::multimap<std::string, std::string>> buttonFills;
+    for (const ThemeLook& theme : everyThemeLook()) {
+        showTheme(theme);
+        for (const qreal ratio : {1.0, 2.0}) {
+            const std::string look = theme.name + (ratio > 1 ? "-2x" : "-1x");
+            SCOPED_TRACE(look);
+
+            expectEmptyMenuBoxesRead(windowMenu, ratio, "Window-" + look);
+            std::unique_ptr<QMenu> columns(processes->list().header().makeColumnMenu(ProcessColumnID::cpu, window));
+            expectEmptyMenuBoxesRead(columns.get(), ratio, "columns-" + look);
+
+            // The sidebar's count, on the selected row and on a plain one.
+            const auto expectCountReads = [&](const QImage& image, const std::string& where) {
+                const QFont font = HUDTheme::of(processRow).numberFont(HalvoraType::Style::caption);
+                const qreal w = QFontMetricsF(font).horizontalAdvance(processRow->badge());
+                const QRectF badge(processRow->width() - 10 - w - 1, 4, w + 2, processRow->height() - 8);
+                const Reading r = read(image, badge.translated(placeIn(processRow, window).topLeft()));
+                EXPECT_GE(r.contrast, bodyContrast) << where << " process count: " << r.said();
+            };
+            app.navigation().setSection(ZentrolSection::processes);
+            settle();
+            {
+                const test::Painted drawn = test::painted(window);
+                const QImage image = test::renderAsIs(window, ratio);
+                test::saveSnapshot(image, QString::fromStdString("appearance-read-processes-" + look + ".png"));
+                expectCountReads(image, "selected");
+                expectPlaceholdersRead(window, image, "processes");
+                // The zoom picker's selected span, on the accent.
+                expectPaintedTextReads(drawn, window, image, QStringLiteral("1 h"), "timeline span");
+            }
+            app.navigation().setSection(ZentrolSection::network);
+            settle();
+            {
+                const QImage image = test::renderAsIs(window, ratio);
+                test::saveSnapshot(image, QString::fromStdString("appearance-read-network-" + look + ".png"));
+                expectCountReads(image, "unselected");
+                ASSERT_TRUE(samplingNote());
+                const Reading note = read(image, placeIn(samplingNote(), window));
+                EXPECT_GE(note.contrast, bodyContrast) << "sampling note: " << note.said();
+                expectPlaceholdersRead(window, image, "network");
+                expectLabelsRead(window, image, "network");
+            }
+            app.navigation().setSection(ZentrolSection::optimize);
+            settle();
+            {
+                const QImage image = test::renderAsIs(window, ratio);
+                test::saveSnapshot(image, QString::fromStdString("appearance-read-optimize-" + look + ".png"));
+                HalvoraButton* scan = nullptr;
+                for (HalvoraButton* b : window->findChildren<HalvoraButton*>())
+                    if (b->isVisible() && b->text() == QStringLiteral("Scan")) scan = b;
+                ASSERT_TRUE(scan);
+                const QRectF button = placeIn(scan, window);
+                const Reading title = read(image, button.adjusted(2, 2, -2, -2));
+                EXPECT_GE(title.contrast, bodyContrast) << "Scan: " << title.said();
+                // Left of where the title alone would start: the magnifying glass.
+                const qreal alone = (scan->width() - QFontMetricsF(scan->font()).horizontalAdvance(scan->text())) / 2;
+                const Reading glass = read(image, QRectF(button.left() + 4, button.top() + 3, alone - 5, button.height() - 6));
+                EXPECT_GE(glass.contrast, HalvoraContrast::graphic) << "Scan's symbol: " << glass.said();
+            }
+
+            for (const auto& [tab, name] : tabs) {
+                settings->select(tab);
+                settle();
+                const test::Painted drawn = test::painted(settings);
+                const QImage pane = test::renderAsIs(settings, ratio);
+                test::saveSnapshot(pane, QString::fromStdString(std::string("appearance-read-settings-") + name + "-" +
+                                                                look + ".png"));
+                expectLabelsRead(settings, pane, name);
+                if (tab == Tab::general) {
+                    expectOffTracksRead(settings, pane, name);
+                    QWidget* status = nullptr;
+                    for (QWidget* w : settings->findChildren<QWidget*>())
+                        if (w->isVisible() && w->accessibleName().startsWith(QStringLiteral("Helper status: "))) status = w;
+                    ASSERT_TRUE(status);
+                    // Its word, right of its symbol.
+                    const Reading word = read(pane, placeIn(status, settings).adjusted(20, 0, 0, 0));
+                    EXPECT_GE(word.contrast, bodyContrast) << status->accessibleName().toStdString() << ": " << word.said();
+                }
+                if (tab == Tab::general && ratio > 1) {
+                    HalvoraButton* install = nullptr;
+                    for (HalvoraButton* b : settings->findChildren<HalvoraButton*>())
+                        if (b->isVisible() && b->text() == QStringLiteral("Install\u2026")) install = b;
+                    ASSERT_TRUE(install);
+                    const QRectF button = placeIn(install, settings);
+                    const QRgb fill = test::colorAt(pane, QPointF(button.left() + 5, button.center().y())).rgb();
+                    buttonFills[theme.dark].emplace(hex(fill).toStdString(), theme.name);
+                    const Reading title = read(pane, button.adjusted(2, 2, -2, -2));
+                    EXPECT_GE(title.contrast, bodyContrast) << "Install\u2026: " << title.said();
+                }
+            }
+            settings->hide();
+
+            // The dashboard's status words.
+            const MenuBarItemID item = MenuBarItemID::dashboard();
+            const auto shown = [&] { return tray->popover() && tray->popover()->isVisible() && tray->popoverItem() == item; };
+            // Settings taking the focus closed it; a click just after a close is not taken.
+            ASSERT_TRUE(test::waitUntil([&] {
+                if (!shown()) tray->itemClicked(item.id());
+                return shown();
+            }));
+            MenuBarPopover* dashboard = tray->popover();
+            const test::Painted drawn = test::painted(dashboard);
+            const QImage image = test::renderAsIs(dashboard, ratio);
+            test::saveSnapshot(image, QString::fromStdString("appearance-read-dashboard-" + look + ".png"));
+            int words = 0;
+            for (const test::PaintedText& text : drawn.texts) words += statusWords.contains(text.text.trimmed());
+            EXPECT_GT(words, 0) << "no status word";
+            expectStatusWordsRead(drawn.texts, dashboard, image, "dashboard");
+        }
+    }
+    tray->itemClicked(MenuBarItemID::dashboard().id());
+    for (const auto& [dark, fills] : buttonFills)
+        for (const auto& [fill, theme] : fills)
+            EXPECT_EQ(fills.count(fill), 1u) << theme << "'s buttons are " << fill << " as another "
+                                             << (dark ? "dark" : "light") << " theme's";
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
 #include "halvora/HalvoraThemeColor.h"
 
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "core/common/SettingsKeys.h"
+#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraEnvironment.h"
+#include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraSystemColor.h"
 #include "halvora/HalvoraTheme.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "halvora/HalvoraThemed.h"
 #include "platform/sim/InMemorySettingsStore.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace zentrol {
 namespace {
@@ -142,6 +146,69 @@ TEST_F(HalvoraThemeColorTest, DynamicColoursReadTheRegisteredThemeEachTime)
     store.setThemeID("system");
     EXPECT_EQ(HalvoraThemeColor::dynamicColor(T::surface, true), HalvoraSystemColor::color(Role::controlBackground, true));
     EXPECT_EQ(HalvoraThemeColor::dynamicColor(T::accent, Qt::red, false), QColor(Qt::red));
+}
+
+
+// A label of each tone, drawn in a window of each built-in theme and
+// appearance, shows its own level of the theme as it reads on the theme's
+// fills: secondary text in the secondary level, never in the tertiary one,
+// and each level reading at 4.5:1 on each fill with room for small type.
+TEST_F(HalvoraThemeColorTest, LabelsDrawEachToneInItsThemesOwnLevel)
+{
+    using Tone = HalvoraLabel::Tone;
+    const std::pair<Tone, T> tones[] = {{Tone::primary, T::text}, {Tone::secondary, T::textSecondary},
+                                        {Tone::tertiary, T::textTertiary}};
+    InMemorySettingsStore settings;
+    HalvoraThemeStore store(settings);
+    int distinct = 0;
+    for (const HalvoraTheme& theme : HalvoraTheme::presets())
+        for (const bool dark : {false, true}) {
+            if (!(dark ? theme.dark() : theme.light())) continue;
+            SCOPED_TRACE(theme.id() + (dark ? " dark" : " light"));
+            store.setThemeID(theme.id());
+            store.setMode(dark ? HalvoraAppearanceMode::dark : HalvoraAppearanceMode::light);
+            const HalvoraPalette& palette = theme.palette(dark);
+            QWidget window;
+            window.setAutoFillBackground(true);
+            auto* column = new QVBoxLayout(&window);
+            std::vector<HalvoraLabel*> labels;
+            for (const auto& [tone, level] : tones) {
+                labels.push_back(new HalvoraLabel(QStringLiteral("IIII"), HalvoraLabel::systemFont(28, QFont::Bold), tone));
+                column->addWidget(labels.back());
+            }
+            halvoraThemed(&window, store);
+            window.resize(200, 160);
+            const QImage image = test::render(&window, 2);
+            const QColor behind = test::colorAt(image, QPointF(2, 2));
+            std::vector<QColor> inks;
+            for (size_t i = 0; i < labels.size(); ++i) {
+                const auto& [tone, level] = tones[i];
+                const QColor want = HalvoraThemeColor::readable(level, palette);
+                // The middle of a stem of the first I: the ink in full.
+                const QRectF box(QPointF(labels[i]->mapTo(&window, QPoint(0, 0))), QSizeF(labels[i]->size()));
+                QColor ink = behind;
+                for (qreal x = box.left(); x < box.left() + 30; x += 0.5) {
+                    const QColor c = test::colorAt(image, QPointF(x, box.center().y()));
+                    if (HalvoraContrast::ratio(c, behind) > HalvoraContrast::ratio(ink, behind)) ink = c;
+                }
+                EXPECT_LE(test::distance(ink, HalvoraContrast::over(behind, want)), 2)
+                    << "tone " << int(tone) << " drew " << ink.name().toStdString() << ", its level is "
+                    << HalvoraContrast::over(behind, want).name().toStdString();
+                for (const T fill : {T::background, T::sidebar, T::surface, T::elevated})
+                    EXPECT_GE(HalvoraContrast::ratio(HalvoraContrast::over(HalvoraThemeColor::color(fill, palette), want),
+                                                     HalvoraThemeColor::color(fill, palette)),
+                              HalvoraContrast::text * HalvoraContrast::smallTextMargin - 0.05)
+                        << "tone " << int(tone) << " on " << rawValue(fill);
+                inks.push_back(ink);
+            }
+            // Where the theme's secondary and tertiary levels differ, so do their labels.
+            if (test::distance(HalvoraThemeColor::readable(T::textSecondary, palette),
+                               HalvoraThemeColor::readable(T::textTertiary, palette)) > 4) {
+                ++distinct;
+                EXPECT_GT(test::distance(inks[1], inks[2]), 2) << "secondary drawn as tertiary";
+            }
+        }
+    EXPECT_GT(distinct, 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Zentrol/Views/HUDTheme.h"
+#include "halvora/HalvoraContrast.h"
 #include "Zentrol/Views/HUDViews.h"
 #include "Zentrol/Views/Localized.h"
 #include "Zentrol/Views/TesselGlyph.h"
@@ -48,18 +49,33 @@ TEST(HUDTheme, DarkDefaultWashesAreTheAccentRed)
 
 TEST(HUDTheme, KitPaletteColoursWinAndIncreasedContrastUsesTheTextColour)
 {
+    // Light, on the app's own fills, where these levels read.
     HUDTheme theme;
+    theme.dark = false;
     HalvoraPalette palette;
     palette.text = 0x102030;
     palette.textSecondary = 0x445566;
-    palette.textTertiary = 0x778899;
+    palette.textTertiary = 0x505A66;
     theme.themePalette = palette;
     expectColor(theme.textSecondary(), rgba(0x44, 0x55, 0x66));
-    expectColor(theme.textTertiary(), rgba(0x77, 0x88, 0x99));
+    expectColor(theme.textTertiary(), rgba(0x50, 0x5A, 0x66));
     theme.increasedContrast = true;
     expectColor(theme.textSecondary(), rgba(0x10, 0x20, 0x30, 0.85));
     expectColor(theme.textTertiary(), rgba(0x10, 0x20, 0x30, 0.85));
     expectColor(theme.stroke(), rgba(0x10, 0x20, 0x30, 0.40));
+
+    // A level too faint for the theme's fills is darkened within its hue
+    // until it reads on each of them.
+    HUDTheme faint = theme;
+    faint.increasedContrast = false;
+    HalvoraPalette pale = palette;
+    pale.textTertiary = 0x778899;
+    faint.themePalette = pale;
+    const QColor tertiary = faint.textTertiary();
+    EXPECT_NEAR(tertiary.hslHueF(), QColor(0x77, 0x88, 0x99).hslHueF(), 0.02);
+    EXPECT_LT(tertiary.lightnessF(), QColor(0x77, 0x88, 0x99).lightnessF());
+    for (const QColor& fill : {faint.background(), faint.sidebar(), faint.surface(), faint.elevated()})
+        EXPECT_GE(HalvoraContrast::ratio(tertiary, fill), HalvoraContrast::text) << fill.name().toStdString();
 
     HUDTheme accentOnly;
     HalvoraPalette onlyAccent;

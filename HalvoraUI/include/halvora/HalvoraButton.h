@@ -15,6 +15,9 @@ public:
     explicit HalvoraButton(const QString& text, Kind kind = Kind::quiet, QWidget* parent = nullptr);
 
     Kind kind() const { return kind_; }
+    // A symbol of the kit drawn before the title in the title's colour; none by default.
+    void setSymbol(const QString& name);
+    const QString& symbol() const { return symbol_; }
     static constexpr qreal cornerRadius = 9;
 
     QSize sizeHint() const override;
@@ -43,6 +46,7 @@ protected:
 
 private:
     Kind kind_;
+    QString symbol_;
 };
 
 }  // namespace zentrol

@@ -19,6 +19,9 @@ inline constexpr double graphic = 3.0;
 // A hairline, a small mark or a small glyph shows its full colour only along
 // the middle of its stroke: what is drawn thin aims this much higher.
 inline constexpr double thinMargin = 1.2;
+// A theme's text levels aim this much higher than `text` on each of its
+// fills: small type at 1x shows its full colour in few of its pixels.
+inline constexpr double smallTextMargin = 1.2;
 
 // The contrast ratio of two opaque colours, from 1 to 21.
 double ratio(const QColor& a, const QColor& b);
@@ -29,6 +32,13 @@ QColor over(const QColor& under, const QColor& color);
 // same hue made darker on a light `behind` and lighter on a dark one, by
 // the smallest step that reads. Opaque.
 QColor readable(const QColor& ink, const QColor& behind, double least);
+// `ink` as it is when it reads at `least` on each of `behind` (opaque fills
+// it may be drawn on); else opaque, the same hue moved as `readable` moves
+// it, by the smallest step that reads on all of them.
+QColor readableOnEach(const QColor& ink, std::initializer_list<QColor> behind, double least);
+// Ink for what is drawn on an opaque `fill`: whichever of `light` and `dark` stands
+// out more from it, moved within its hue until it reads at `least`.
+QColor onFill(const QColor& fill, const QColor& light, const QColor& dark, double least);
 // `ink` at the smallest opacity, from `opacity` up, that reads at `least`
 // on each of `behind` (opaque fills the ink may be drawn on).
 QColor atLeast(const QColor& ink, qreal opacity, std::initializer_list<QColor> behind, double least);
@@ -38,6 +48,9 @@ QColor atLeast(const QColor& ink, qreal opacity, std::initializer_list<QColor> b
 // 3:1 (drawn as a hairline) on the theme's window, card and cell fills,
 // stronger where it must.
 QColor controlEdge(const QWidget* widget, qreal opacity = 0.35);
+// The fill of a control that is off (a switch's track), as `controlEdge`
+// but drawn as an area: it reads at 3:1 itself.
+QColor controlFill(const QWidget* widget, qreal opacity = 0.2);
 
 }  // namespace HalvoraContrast
 

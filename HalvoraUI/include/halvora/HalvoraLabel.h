@@ -23,7 +23,8 @@ public:
     static QFont systemFont(qreal points, QFont::Weight weight = QFont::Normal);
     // The platform's label colours, for what is drawn outside any theme.
     static QColor toneColor(Tone tone, bool isDark);
-    // The text levels of the theme in `env`, which a label draws in.
+    // The text levels of the theme in `env`, as they read on its fills: what
+    // a label draws in.
     static QColor toneColor(Tone tone, const HalvoraEnvironment& env);
 
     void setText(const QString& text);

@@ -31,15 +31,26 @@ struct HalvoraThemeColor {
     // The role's colour in `palette`, the platform's when the palette has none.
     static QColor color(Token token, const HalvoraPalette& palette);
 
+    // The role as it is drawn: a text level lighter on a dark palette and
+    // darker on a light one, within its hue, only as far as it must go to
+    // read on each of the palette's fills (background, sidebar, surface,
+    // elevated); any other role its `color`.
+    static QColor readable(Token token, const HalvoraPalette& palette);
+    // Text on an opaque `fill` of the theme (its accent, a selection):
+    // white, or the palette's darkest ink where that stands out more, moved
+    // within its hue until it reads.
+    static QColor textOn(const QColor& fill, const HalvoraPalette& palette);
+    static QColor textOn(const QColor& fill, const QWidget* widget);
+
     // The palette of the widget's theme (its `themeID`) for its scheme.
     static HalvoraPalette palette(const QWidget* widget);
-    // The role resolved where `widget` is drawn.
+    // The role resolved where `widget` is drawn, text levels `readable`.
     static QColor resolve(Token token, const QWidget* widget);
     // As `resolve`, but the caller's colour replaces the platform's.
     static QColor resolve(Token token, const QColor& fallback, const QWidget* widget);
 
-    // The role from the registered theme for an appearance: safe on any
-    // thread, re-read at every call.
+    // The role from the registered theme for an appearance, text levels
+    // `readable`: safe on any thread, re-read at every call.
     static QColor dynamicColor(Token token, bool dark);
     // As `dynamicColor`, but the caller's colour replaces the platform's.
     static QColor dynamicColor(Token token, const QColor& fallback, bool dark);

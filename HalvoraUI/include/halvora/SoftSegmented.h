@@ -40,6 +40,9 @@ public:
     // in the cross-fade.
     QRectF pillRect() const;
     qreal labelOpacity(int index) const;
+    // A segment's label: white (dark) or black (light) at its opacity, or
+    // stronger where that would not read on the track or pill behind it.
+    QColor labelColor(int index) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
