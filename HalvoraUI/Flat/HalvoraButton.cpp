@@ -77,10 +77,11 @@ HalvoraButton::Look HalvoraButton::look() const
         l.text = HalvoraThemeColor::textOn(l.fill, palette);
     } else {
         l.fill = quietFill(palette, dark, hover);
-        const QColor ink = kind_ == Kind::quiet ? HalvoraThemeColor::resolve(HalvoraThemeColor::Token::text, this)
-                           : dark              ? QColor(0xFF453A)
-                                               : QColor(0xD70015);
-        l.text = HalvoraContrast::readableOnEach(ink, {l.fill}, reads);
+        l.text = kind_ == Kind::quiet
+                     ? HalvoraContrast::readableOnEach(HalvoraThemeColor::resolve(HalvoraThemeColor::Token::text, this),
+                                                       {l.fill}, reads)
+                 : dark ? QColor(0xFF453A)
+                        : QColor(0xD70015);
     }
     if (kind_ != Kind::prominent || ic) {
         l.border = HalvoraFlat::hairline(dark, ic);

@@ -71,6 +71,7 @@
 #include "halvora/HalvoraToggle.h"
 #include "halvora/HalvoraTheme.h"
 #include "halvora/SoftIconButton.h"
+#include "halvora/SoftSegmented.h"
 #include "zentrol/desktop/DesktopAppearance.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/ChildProcess.h"
@@ -1170,6 +1171,23 @@ void expectPlaceholdersRead(QWidget* top, const QImage& image, const std::string
     }
 }
 
+// Every segment of the kit's segmented controls inside `top`: its label at
+// 4.5:1 on the track, or on the pill when it is the selected one.
+void expectSegmentsRead(QWidget* top, const QImage& image, const std::string& where)
+{
+    for (SoftSegmented* control : top->findChildren<SoftSegmented*>()) {
+        // A control that cannot be used now (a theme holding the appearance) may read faintly.
+        if (!control->isVisible() || !control->isEnabled() || control->visibleRegion().boundingRect() != control->rect())
+            continue;
+        for (int i = 0; i < int(control->options().size()); ++i) {
+            QAbstractButton* segment = control->segment(i);
+            const Reading r = read(image, placeIn(segment, top).adjusted(4, 3, -4, -3));
+            EXPECT_GE(r.contrast, bodyContrast) << where << " segment \"" << segment->text().toStdString()
+                                                << "\": " << r.said();
+        }
+    }
+}
+
 // The painted text `text` in `top`, where the user reads it, at 4.5:1.
 void expectPaintedTextReads(const test::Painted& drawn, QWidget* top, const QImage& image, const QString& text,
                             const std::string& where)
@@ -1193,7 +1211,8 @@ void expectPaintedTextReads(const test::Painted& drawn, QWidget* top, const QIma
 // on the selection), the search placeholders, Network › Apps' sampling note,
 // the selected Timeline span on the accent, the helper's status, the
 // Settings footers and notes, the popover's status words; the title of
-// Optimize's Scan with its magnifying glass beside it; and a quiet button
+// Optimize's Scan with its magnifying glass beside it, the segmented
+// controls' labels, Settings' tabs and theme names; and a quiet button
 // filled in its theme's own colours, no two themes alike.
 TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
 {
@@ -1274,6 +1293,7 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
                 EXPECT_GE(note.contrast, bodyContrast) << "sampling note: " << note.said();
                 expectPlaceholdersRead(window, image, "network");
                 expectLabelsRead(window, image, "network");
+                expectSegmentsRead(window, image, "network");
             }
             app.navigation().setSection(ZentrolSection::optimize);
             settle();
@@ -1301,6 +1321,13 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
                 test::saveSnapshot(pane, QString::fromStdString(std::string("appearance-read-settings-") + name + "-" +
                                                                 look + ".png"));
                 expectLabelsRead(settings, pane, name);
+                expectSegmentsRead(settings, pane, name);
+                // The toolbar's tabs, the chosen one and the others.
+                for (const char* title : {"General", "Appearance", "Menu Bar", "Alerts", "History", "Shortcuts", "Updates"})
+                    expectPaintedTextReads(drawn, settings, pane, QString::fromUtf8(title), std::string(name) + " tab");
+                if (tab == Tab::appearance)
+                    for (const HalvoraTheme& swatch : HalvoraTheme::presets())
+                        expectPaintedTextReads(drawn, settings, pane, QString::fromStdString(swatch.name()), "swatch");
                 if (tab == Tab::general) {
                     expectOffTracksRead(settings, pane, name);
                     QWidget* status = nullptr;

@@ -6,7 +6,6 @@
 #include "halvora/HalvoraAccent.h"
 #include "halvora/HalvoraAppear.h"
 #include "halvora/HalvoraButton.h"
-#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraCard.h"
 #include "halvora/HalvoraCheckPop.h"
 #include "halvora/HalvoraEmptyState.h"
@@ -158,14 +157,7 @@ TEST(HalvoraButton, DestructiveIsAQuietButtonWithARedTitle)
         EXPECT_EQ(destructive.look().fill, quiet.look().fill);
         EXPECT_EQ(destructive.look().borderWidth, quiet.look().borderWidth);
         EXPECT_FALSE(destructive.look().shadow.isVisible());
-        // The kit's red, lightened within its hue where it would not read on the fill.
-        const QColor red = dark ? QColor(0xFF453A) : QColor(0xD70015);
-        const QColor title = destructive.look().text;
-        EXPECT_NEAR(title.hslHueF(), red.hslHueF(), 0.01);
-        EXPECT_GE(HalvoraContrast::ratio(title, destructive.look().fill), HalvoraContrast::text);
-        if (HalvoraContrast::ratio(red, quiet.look().fill) >= HalvoraContrast::text) {
-            EXPECT_EQ(title, red);
-        }
+        EXPECT_EQ(destructive.look().text, dark ? QColor(0xFF453A) : QColor(0xD70015));
     }
 }
 
