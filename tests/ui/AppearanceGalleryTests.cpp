@@ -1163,7 +1163,8 @@ void expectPlaceholdersRead(QWidget* top, const QImage& image, const std::string
 {
     for (QLineEdit* field : top->findChildren<QLineEdit*>()) {
         if (!field->isVisible() || field->width() < 20 || !field->text().isEmpty() ||
-            field->placeholderText().isEmpty())
+            field->placeholderText().isEmpty() || field->visibleRegion().boundingRect() != field->rect() ||
+            !shows(image, placeIn(field, top).center()))
             continue;
         const Reading r = read(image, placeIn(field, top));
         EXPECT_GE(r.contrast, bodyContrast) << where << " placeholder \"" << field->placeholderText().toStdString()
@@ -1247,9 +1248,10 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
     auto* tray = qobject_cast<MenuBarController*>(app.delegate().menuBar());
     ASSERT_TRUE(tray);
     using Tab = SettingsWindow::Tab;
-    const std::pair<Tab, const char*> tabs[] = {{Tab::general, "general"}, {Tab::appearance, "appearance"},
-                                                {Tab::menuBar, "menu-bar"}, {Tab::alerts, "alerts"},
-                                                {Tab::history, "history"}};
+    const std::pair<Tab, const char*> tabs[] = {{Tab::general, "general"},     {Tab::appearance, "appearance"},
+                                                {Tab::menuBar, "menu-bar"},    {Tab::alerts, "alerts"},
+                                                {Tab::history, "history"},     {Tab::shortcuts, "shortcuts"},
+                                                {Tab::updates, "updates"}};
 
     // The quiet button's fill in each theme, by appearance: each theme's own.
     std::map<bool, std::multimap<std::string, std::string>> buttonFills;
@@ -1322,6 +1324,8 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
                                                                 look + ".png"));
                 expectLabelsRead(settings, pane, name);
                 expectSegmentsRead(settings, pane, name);
+                expectPlaceholdersRead(settings, pane, name);
+                if (tab == Tab::shortcuts) expectPaintedTextReads(drawn, settings, pane, QStringLiteral("Record Shortcut"), name);
                 // The toolbar's tabs, the chosen one and the others.
                 for (const char* title : {"General", "Appearance", "Menu Bar", "Alerts", "History", "Shortcuts", "Updates"})
                     expectPaintedTextReads(drawn, settings, pane, QString::fromUtf8(title), std::string(name) + " tab");
