@@ -397,6 +397,14 @@ void expectNotesRead(QWidget* top, const QImage& image, const std::string& where
     }
 }
 
+// Network › Apps' note, which names where the sockets are read from once read.
+HalvoraLabel* samplingNote(QWidget* window)
+{
+    for (HalvoraLabel* label : window->findChildren<HalvoraLabel*>())
+        if (label->isVisible() && label->text().contains(QStringLiteral(" · every "))) return label;
+    return nullptr;
+}
+
 // --- The composed app -----------------------------------------------------------
 
 class AppearanceGallery : public ::testing::Test {
@@ -749,13 +757,7 @@ TEST_F(AppearanceGallery, NotesEmptyControlsAndIconsReadInEveryTheme)
     MainWindow* window = composed.window;
     ASSERT_TRUE(window);
     app.navigation().setSection(ZentrolSection::network);
-    // The Apps tab's note names where the sockets are read from, once read.
-    const auto samplingNote = [&]() -> HalvoraLabel* {
-        for (HalvoraLabel* label : window->findChildren<HalvoraLabel*>())
-            if (label->isVisible() && label->text().contains(QStringLiteral(" · every "))) return label;
-        return nullptr;
-    };
-    ASSERT_TRUE(test::waitUntil([&] { return samplingNote() != nullptr; }, 30000)) << "no sampling note";
+    ASSERT_TRUE(test::waitUntil([&] { return samplingNote(window) != nullptr; }, 30000)) << "no sampling note";
     QAction* floatOnTop = nullptr;
     QMenu* windowMenu = nullptr;
     for (QAction* top : window->menuBar()->actions())
@@ -782,7 +784,7 @@ TEST_F(AppearanceGallery, NotesEmptyControlsAndIconsReadInEveryTheme)
 
         const QImage network = test::render(window, 1);
         test::saveSnapshot(network, QString::fromStdString("appearance-network-" + theme.name + ".png"));
-        ASSERT_TRUE(samplingNote());
+        ASSERT_TRUE(samplingNote(window));
         expectNotesRead(window, network, "network");
 
         windowMenu->popup(QPoint(40, 40));
@@ -1236,12 +1238,7 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
     ASSERT_TRUE(processRow);
     ASSERT_TRUE(test::waitUntil([&] { return !processRow->badge().isEmpty(); }));
     app.navigation().setSection(ZentrolSection::network);
-    const auto samplingNote = [&]() -> HalvoraLabel* {
-        for (HalvoraLabel* label : window->findChildren<HalvoraLabel*>())
-            if (label->isVisible() && label->text().contains(QStringLiteral(" · every "))) return label;
-        return nullptr;
-    };
-    ASSERT_TRUE(test::waitUntil([&] { return samplingNote() != nullptr; }, 30000)) << "no sampling note";
+    ASSERT_TRUE(test::waitUntil([&] { return samplingNote(window) != nullptr; }, 30000)) << "no sampling note";
     app.windows().openSettings();
     auto* settings = qobject_cast<SettingsWindow*>(app.windows().window(AppWindows::settingsID));
     ASSERT_TRUE(settings);
@@ -1290,8 +1287,8 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
                 const QImage image = test::renderAsIs(window, ratio);
                 test::saveSnapshot(image, QString::fromStdString("appearance-read-network-" + look + ".png"));
                 expectCountReads(image, "unselected");
-                ASSERT_TRUE(samplingNote());
-                const Reading note = read(image, placeIn(samplingNote(), window));
+                ASSERT_TRUE(samplingNote(window));
+                const Reading note = read(image, placeIn(samplingNote(window), window));
                 EXPECT_GE(note.contrast, bodyContrast) << "sampling note: " << note.said();
                 expectPlaceholdersRead(window, image, "network");
                 expectLabelsRead(window, image, "network");
