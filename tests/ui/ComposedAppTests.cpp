@@ -1650,10 +1650,18 @@ TEST_F(ComposedApp, QuitForceQuitAndHangupOfASuspendedChildEndItAndForgetTheSusp
     const auto inspector = [&] { return qobject_cast<InspectorView*>(window->inspector()); };
     const QString suspended = QStringLiteral(" It is suspended: Zentrol resumes it so that it can quit.");
 
+    // The button of the detail that shows the process, once a busy machine's
+    // ticks have rebuilt it for the suspension.
     const auto inspectorButton = [&](const char* name) {
-        return [&, name](pid_t) {
-            QAbstractButton* button = inspector()->processDetail()->findChild<QAbstractButton*>(name);
-            ASSERT_TRUE(button && button->isVisible());
+        return [&, name](pid_t pid) {
+            QAbstractButton* button = nullptr;
+            ASSERT_TRUE(test::waitUntil([&] {
+                ProcessDetailView* detail = inspector()->processDetail();
+                button = detail && detail->row().sample.pid == pid && !detail->isEnded()
+                             ? detail->findChild<QAbstractButton*>(name)
+                             : nullptr;
+                return button && button->isVisible() && button->isEnabled();
+            }, 30000)) << "no " << name << " button in the inspector of " << pid;
             QTest::mouseClick(button, Qt::LeftButton);
         };
     };
@@ -1706,9 +1714,9 @@ TEST_F(ComposedApp, QuitForceQuitAndHangupOfASuspendedChildEndItAndForgetTheSusp
         ASSERT_TRUE(suspendFromTheInspector(app, *inspector(), pid));
         EXPECT_TRUE(journalHoldsAny()) << "a suspension is journalled";
 
-        c.ask(pid);
+        ASSERT_NO_FATAL_FAILURE(c.ask(pid));
         ConfirmationAlert* asked = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] { return (asked = shownConfirmation(c.title)); }));
+        ASSERT_TRUE(test::waitUntil([&] { return (asked = shownConfirmation(c.title)); }, 30000));
         EXPECT_EQ(asked->message(), c.message.arg(pid) + suspended);
         if (&c == &cases[0]) renderInAppearances(asked, "confirmation-quit-suspended");
         QTest::mouseClick(drawnButton(asked, c.confirm), Qt::LeftButton);
