@@ -25,6 +25,7 @@
 #include "core/history/TimelineStore.h"
 #include "core/network/ports/DevProject.h"
 #include "core/process/AppGrouping.h"
+#include "core/process/PendingSignal.h"
 #include "core/process/ProcessSignal.h"
 #include "core/process/ShellQuote.h"
 #include "core/system/DisplayUnits.h"
@@ -77,19 +78,19 @@ CLIStatusReport statusReport(const MonitorSnapshot& snapshot, const HealthDiagno
     return report;
 }
 
-// Why `stop` must leave this process alone: the quit rules, another user's
-// process, and the processes the operating system stands on.
+// Why `stop` must leave this process alone: the quit rules (the kernel's own
+// code among them, as the kernel marks it), another user's process, and the
+// processes the operating system stands on.
 std::optional<std::string> stopRefusal(int32_t pid, const LiveProcessIdentity& identity)
 {
     const ProcessSafety::Profile& profile = ProcessSafety::Profile::linuxProfile();
-    if (auto refusal = processSignalRefusal(pid, identity.name, identity.uid, ::geteuid(), ::getpid(), profile))
+    if (auto refusal = processSignalRefusal(pid, identity.name, ProcessSafety::runs(identity.kernelThread), identity.uid,
+                                            ::geteuid(), ::getpid(), profile))
         return refusal;
-    if (ProcessSafety::protectedNames(profile).contains(identity.name))
-        return "Quitting " + identity.name + " would break macOS. Zentrol won't do it.";
-    // What the kernel marks, never a link that can't be read: a process whose
-    // main thread has exited is read through another.
-    if ((identity.kernelThread && profile.kernelThreadsAreSystem) ||
-        (identity.path && ProcessSafety::isSystemPath(*identity.path, profile)))
+    if (auto refusal = ProcessSafety::protectedQuitRefusal(identity.name, profile)) return refusal;
+    // Never judged by a link that can't be read: a process whose main
+    // thread has exited is read through another.
+    if (identity.path && ProcessSafety::isSystemPath(*identity.path, profile))
         return identity.name + " is part of the operating system.";
     return std::nullopt;
 }
@@ -310,13 +311,17 @@ CLIExitCode ZentrolProgram::check(const AlertRuleSet& rules, bool json)
 CLIExitCode ZentrolProgram::stop(const CLICommand::Stop& command, bool json)
 {
     CLIStopReport report{command.pid, "", command.force ? "SIGKILL" : "SIGTERM", false, std::nullopt};
+    // A signal sent that the process does not take now (a tracer holds it,
+    // or it ignores the signal) is said, and the status asks for attention.
+    bool held = false;
     const auto finish = [&](std::optional<std::string> message, bool sent) {
         report.message = std::move(message);
         report.sent = sent;
         if (json) print(CLIOutput::json(report));
         else if (sent) print(*report.message);
         else err(*report.message + "\n");
-        return sent ? CLIExitCode::ok : CLIExitCode::refused;
+        if (!sent) return CLIExitCode::refused;
+        return held ? CLIExitCode::warning : CLIExitCode::ok;
     };
 
     // The identity shown here is the one the signal must still find.
@@ -339,8 +344,13 @@ CLIExitCode ZentrolProgram::stop(const CLICommand::Stop& command, bool json)
     }
 
     const int signal = command.force ? SIGKILL : SIGTERM;
+    PendingSignal asked = PendingSignal::of(command.force ? PendingSignal::Kind::forceQuit : PendingSignal::Kind::quit,
+                                            command.pid, shown->name, shown->startTime);
+    if (machine.reception) asked.reception = machine.reception(command.pid, signal).value_or(SignalReception{});
     if (auto sent = machine.signal(signal, command.pid, *shown); !sent) return finish(sent.error(), false);
-    return finish(command.force ? "Force quit " + shown->name + "." : "Asked " + shown->name + " to quit.", true);
+    const std::string hold = asked.holdSentence();
+    held = !hold.empty();
+    return finish((command.force ? "Force quit " + shown->name + "." : "Asked " + shown->name + " to quit.") + hold, true);
 }
 
 }  // namespace zentrol

@@ -14,6 +14,7 @@
 #include "core/common/Expected.h"
 #include "core/network/ports/DevProject.h"
 #include "core/network/ports/ListeningSocket.h"
+#include "core/process/SignalReception.h"
 #include "services/MonitorSnapshot.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
 #include "zentrol/platform/ProcessIntrospection.h"
@@ -40,6 +41,9 @@ struct ZentrolProgramMachine {
     std::function<bool(int32_t pid)> ended;
     // Sends a signal to the process the user saw, or says why not.
     std::function<Expected<void, std::string>(int signal, int32_t pid, const LiveProcessIdentity& shown)> signal;
+    // How the process would take the signal now (a tracer's hold, its own
+    // disposition); none when it can't be read.
+    std::function<std::optional<SignalReception>(int32_t pid, int signal)> reception;
     std::string homeFolder;
     std::string settingsFile;  // the app's settings, read for units and alert rules
     std::string timelineFile;  // the history, read only

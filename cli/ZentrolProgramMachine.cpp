@@ -33,6 +33,7 @@ ZentrolProgramMachine ZentrolProgramMachine::thisMachine()
     machine.signal = [](int signal, int32_t pid, const LiveProcessIdentity& shown) {
         return sendSignal(signal, SignalTarget::of(pid, shown));
     };
+    machine.reception = [](int32_t pid, int signal) { return signalReception(pid, signal); };
     machine.homeFolder = ZentrolPaths::homeFolder();
     machine.settingsFile = ZentrolPaths::settingsFile();
     machine.timelineFile = ZentrolPaths::timelineFile();

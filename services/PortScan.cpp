@@ -36,7 +36,8 @@ PortScanResult PortScan::run(const std::vector<ProcessRow>& rows, uint32_t uid, 
 Expected<void, std::string> ProcessStop::terminate(const StopTarget& target, int32_t ownPID)
 {
     const std::string name = target.identity ? target.identity->name : target.name;
-    if (auto refusal = ProcessSafety::quitRefusal(target.pid, name, ownPID)) return Unexpected{*refusal};
+    const auto runs = ProcessSafety::runs(target.identity && target.identity->kernelThread);
+    if (auto refusal = ProcessSafety::quitRefusal(target.pid, name, runs, ownPID)) return Unexpected{*refusal};
     if (!target.identity || !target.identity->startTime)
         return Unexpected{std::string("Zentrol couldn\xE2\x80\x99t tell which process this is, so nothing was sent.")};
     return sendSignal(SIGTERM, SignalTarget::of(target.pid, *target.identity));
@@ -66,7 +67,8 @@ IdleStopOutcome IdleStop::run(const std::vector<DevProcess>& servers,
             // pid's process from a later one.
             if (kept == recorded.end() || !kept->second.startTime) return true;
             if (ProcessSafety::identityRefusal(true, kept->second.startTime, live->startTime)) return true;
-            if (ProcessSafety::quitRefusal(server.pid, live->name, ownPID)) return true;
+            if (ProcessSafety::quitRefusal(server.pid, live->name, ProcessSafety::runs(live->kernelThread), ownPID))
+                return true;
             return !DevServerClassifier::classify(live->name, live->path, {}) &&
                    !DevServerClassifier::classify(server.name, live->path, {});
         };

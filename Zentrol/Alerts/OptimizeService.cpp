@@ -561,7 +561,9 @@ OptimizeOutcome::Status OptimizeService::closeHelpers(const OptimizeProposal& pr
             continue;
         }
         if (ProcessSafety::identityRefusal(true, member.startTime, identity->startTime)) continue;
-        if (ProcessSafety::quitRefusal(member.pid, identity->name, monitor_.ownPID())) continue;
+        if (ProcessSafety::quitRefusal(member.pid, identity->name, ProcessSafety::runs(identity->kernelThread),
+                                       monitor_.ownPID()))
+            continue;
         OptimizeProcess live;
         live.pid = member.pid;
         live.name = identity->name;

@@ -16,6 +16,7 @@
 #include "core/cli/CLIReports.h"
 #include "core/common/SettingsKeys.h"
 #include "core/common/UnicodeText.h"
+#include "core/process/PendingSignal.h"
 #include "core/process/ProcessSafety.h"
 #include "core/system/ZentrolFormat.h"
 #include "platform/linux/ListeningSocketReader.h"
@@ -314,6 +315,8 @@ struct ShortcutsActions::QuitTarget {
     // A sampled row's executable and user: the rest of its identity.
     std::optional<std::string> expectedPath;
     std::optional<uint32_t> expectedUID;
+    // What marks it as the operating system's own.
+    ProcessSafety::Runs runs = ProcessSafety::Runs::program;
 };
 
 void ShortcutsActions::quitApp(const std::string& app, Reply reply)
@@ -330,7 +333,10 @@ void ShortcutsActions::quitApp(const std::string& app, Reply reply)
         target->pid = running.pid;
         target->name = running.localizedName;
         target->application = running;
-        if (const auto identity = deps_.identity(running.pid)) target->expectedStart = identity->startTime;
+        if (const auto identity = deps_.identity(running.pid)) {
+            target->expectedStart = identity->startTime;
+            target->runs = ProcessSafety::runs(identity->kernelThread);
+        }
         quitResolved(std::move(target), std::move(reply));
         return;
     }
@@ -348,18 +354,17 @@ void ShortcutsActions::quitApp(const std::string& app, Reply reply)
         target->expectedStart = row->sample.startTime;
         target->expectedPath = row->sample.path;
         target->expectedUID = row->sample.uid;
+        target->runs = ProcessSafety::runs(row->sample.kernelThread);
         quitResolved(std::move(target), std::move(reply));
     });
 }
 
 void ShortcutsActions::quitResolved(std::shared_ptr<QuitTarget> target, Reply reply)
 {
-    if (auto refused = ProcessSafety::quitRefusal(target->pid, target->name, deps_.ownPID)) {
+    auto refused = ProcessSafety::quitRefusal(target->pid, target->name, target->runs, deps_.ownPID);
+    if (!refused) refused = ProcessSafety::protectedQuitRefusal(target->name);
+    if (refused) {
         reply(Unexpected{IntentError::refused(std::move(*refused))});
-        return;
-    }
-    if (ProcessSafety::protectedNames().contains(target->name)) {
-        reply(Unexpected{IntentError::refused("Quitting " + target->name + " would break macOS. Zentrol won't do it.")});
         return;
     }
     if (QuitAllowList::decode(deps_.settings.dataValue(SettingsKeys::quitAllowList)).contains(target->name)) {
@@ -393,18 +398,27 @@ void ShortcutsActions::quitConfirmed(std::shared_ptr<QuitTarget> target, Reply r
         reply(Unexpected{IntentError::refused("The process has exited, and its PID now belongs to another process.")});
         return;
     }
+    if (auto refused = ProcessSafety::systemRefusal(target->pid, identity->name, ProcessSafety::runs(identity->kernelThread))) {
+        reply(Unexpected{IntentError::refused(std::move(*refused))});
+        return;
+    }
+    // What the signal will do to it as it is now (a tracer may hold it).
+    PendingSignal asked = PendingSignal::of(PendingSignal::Kind::quit, target->pid, target->name, target->expectedStart);
     if (target->application) {
         if (!deps_.runningApplications.terminate(*target->application, currentStart)) {
             reply(Unexpected{IntentError::failed(target->name + " didn't accept the request to quit.")});
             return;
         }
-    } else if (auto sent = sendSignal(SIGTERM, SignalTarget{target->pid, target->expectedStart, std::nullopt,
-                                                            target->expectedUID});
-               !sent) {
-        reply(Unexpected{IntentError::failed(sent.error())});
-        return;
+    } else {
+        asked.reception = signalReception(target->pid, SIGTERM).value_or(SignalReception{});
+        if (auto sent = sendSignal(SIGTERM, SignalTarget{target->pid, target->expectedStart, std::nullopt,
+                                                         target->expectedUID});
+            !sent) {
+            reply(Unexpected{IntentError::failed(sent.error())});
+            return;
+        }
     }
-    reply(IntentAnswer{"Asked " + target->name + " to quit.", std::monostate{}});
+    reply(IntentAnswer{"Asked " + target->name + " to quit." + asked.holdSentence(), std::monostate{}});
 }
 
 }  // namespace zentrol

@@ -10,7 +10,8 @@ PendingSignal stopRequest(const ProcessMonitor& monitor, const PortScanner& scan
                           const std::string& name)
 {
     const auto seen = scanner.identity(pid);
-    const ProcessTarget target{pid, seen ? seen->startTime : std::nullopt, name, {}, monitor.runningApps().contains(pid)};
+    const ProcessTarget target{pid, seen ? seen->startTime : std::nullopt, name, {}, monitor.runningApps().contains(pid),
+                               ProcessSafety::runs(seen && seen->kernelThread)};
     return target.request(PendingSignal::Kind::quit);
 }
 

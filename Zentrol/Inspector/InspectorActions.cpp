@@ -47,7 +47,8 @@ QMenu* makeSendSignalMenu(const ProcessRow& row, const ProcessMonitor& monitor, 
     auto* menu = new QMenu(QStringLiteral("Send Signal"), parent);
     menu->setToolTipsVisible(true);
     const auto& s = row.sample;
-    const auto refusal = processSignalRefusal(s.pid, s.name, s.uid, monitor.currentUID(), monitor.ownPID());
+    const auto refusal = processSignalRefusal(s.pid, s.name, ProcessSafety::runs(s.kernelThread), s.uid,
+                                              monitor.currentUID(), monitor.ownPID());
     const bool disabled = refusal.has_value() || s.pid < 1;
     menu->setEnabled(!disabled);
     menu->menuAction()->setEnabled(!disabled);

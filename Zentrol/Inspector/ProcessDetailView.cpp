@@ -622,6 +622,8 @@ QWidget* ProcessDetailView::buildActions()
         connect(suspend, &QAbstractButton::clicked, this, [this] { requestSignal(PendingSignal::Kind::suspend); });
         buttons->addWidget(suspend);
     }
+    // What the operating system stands on, or Zentrol itself, is never offered.
+    const auto quitRefusal = ProcessSafety::quitRefusal(s.pid, s.name, ProcessSafety::runs(s.kernelThread), monitor_.ownPID());
     auto* quit = new InspectorButton(QStringLiteral("Quit…"));
     quit->setObjectName(QStringLiteral("quit"));
     connect(quit, &QAbstractButton::clicked, this, [this] { requestSignal(PendingSignal::Kind::quit); });
@@ -630,6 +632,10 @@ QWidget* ProcessDetailView::buildActions()
     force->setObjectName(QStringLiteral("forceQuit"));
     connect(force, &QAbstractButton::clicked, this, [this] { requestSignal(PendingSignal::Kind::forceQuit); });
     buttons->addWidget(force);
+    for (InspectorButton* button : {quit, force}) {
+        button->setEnabled(!quitRefusal);
+        if (quitRefusal) button->setToolTip(q(*quitRefusal));
+    }
     buttons->addStretch(1);
     second->setLayout(buttons);
     second->setEnabled(s.pid >= 1);

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +19,7 @@
 #include "core/process/ProcessSafety.h"
 #include "core/status/SamplingSchedule.h"
 #include "platform/linux/DesktopEntries.h"
+#include "platform/linux/SignalDelivery.h"
 #include "Zentrol/Live/StoredDataNotices.h"
 #include "core/common/StoredDamage.h"
 #include "zentrol/platform/SettingsStore.h"
@@ -383,12 +386,14 @@ void ProcessMonitor::applyProcesses(MonitorSnapshot& snapshot)
     processHistory_.record(rows_, date);
     changed(&ProcessMonitor::processHistoryChanged);
 
-    // A paused pid that ended, or that names another process now, is not ours any more.
+    // A paused pid that ended, that names another process now, or whose
+    // process runs again, is not ours any more.
     if (!paused_.empty()) {
         std::map<int32_t, std::optional<Date>> running;
         for (const auto& [pid, start] : paused_)
             if (const auto it = rowsByPID_.find(pid); it != rowsByPID_.end()) running[pid] = it->second.sample.startTime;
-        if (SuspendJournal::keepRunning(paused_, running)) {
+        const bool gone = SuspendJournal::keepRunning(paused_, running);
+        if (forgetTheContinued() || gone) {
             saveJournal();
             changed(&ProcessMonitor::suspendedPIDsChanged);
         }
@@ -536,6 +541,7 @@ Expected<void, std::string> ProcessMonitor::setSuspended(bool pause, int32_t pid
     if (!pause) {
         const ProcessRow* seen = row(pid);
         auto resumed = journal_.resume(pid, paused_, seen ? seen->sample.startTime : std::nullopt);
+        if (!paused_.contains(pid)) seenStopped_.erase(pid);
         changed(&ProcessMonitor::suspendedPIDsChanged);
         return resumed;
     }
@@ -548,17 +554,54 @@ Expected<void, std::string> ProcessMonitor::setSuspended(bool pause, int32_t pid
     // The identity the rows saw: a pid reused since the sample is refused.
     if (!seen->sample.startTime) return Unexpected{std::string("The process has exited.")};
     auto paused = journal_.pause(pid, paused_, seen->sample.startTime);
-    if (paused) changed(&ProcessMonitor::suspendedPIDsChanged);
+    if (!paused) return paused;
+    // It stops once it runs to take the signal, which on a busy machine may
+    // take a moment; until it is seen stopped, a tick doesn't take it for
+    // one continued from outside.
+    seenStopped_.erase(pid);
+    for (int i = 0; i < 100; ++i) {
+        const auto stopped = isStopped(pid);
+        if (!stopped) break;
+        if (*stopped) {
+            seenStopped_.insert(pid);
+            break;
+        }
+        ::usleep(2000);
+    }
+    changed(&ProcessMonitor::suspendedPIDsChanged);
     return paused;
+}
+
+bool ProcessMonitor::forgetTheContinued()
+{
+    bool dropped = false;
+    for (auto it = paused_.begin(); it != paused_.end();) {
+        const int32_t pid = it->first;
+        // A pid gone or taken by another process is the rows' to tell.
+        const auto stopped = isStopped(pid);
+        if (stopped && *stopped) seenStopped_.insert(pid);
+        if (stopped && !*stopped && seenStopped_.contains(pid)) {
+            it = paused_.erase(it);
+            dropped = true;
+        } else {
+            ++it;
+        }
+    }
+    std::erase_if(seenStopped_, [&](int32_t pid) { return !paused_.contains(pid); });
+    return dropped;
 }
 
 std::vector<SuspendJournal::ResumeFailure> ProcessMonitor::resumeAllSuspended()
 {
+    // Only what still waits as Zentrol left it: a process continued from
+    // outside since, and perhaps stopped again there, is not Zentrol's.
+    if (forgetTheContinued()) saveJournal();
     if (paused_.empty()) {
         saveJournal();
         return {};
     }
     auto failures = journal_.resumeAll(paused_);
+    seenStopped_.clear();
     changed(&ProcessMonitor::suspendedPIDsChanged);
     return failures;
 }
@@ -566,7 +609,11 @@ std::vector<SuspendJournal::ResumeFailure> ProcessMonitor::resumeAllSuspended()
 void ProcessMonitor::endingDelivered(int32_t pid, std::optional<Date> startTime)
 {
     if (!isSuspended(pid, startTime)) return;
+    // Still stopped: it takes the signal only once it runs (it handles it, or
+    // a tracer holds it), and it is still Zentrol's to resume.
+    if (const auto stopped = isStopped(pid); stopped && *stopped) return;
     paused_.erase(pid);
+    seenStopped_.erase(pid);
     saveJournal();
     changed(&ProcessMonitor::suspendedPIDsChanged);
 }

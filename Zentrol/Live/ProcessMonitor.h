@@ -198,9 +198,11 @@ public:
     // SIGCONT to every process this app paused that is still the one it
     // paused; the set and its journal empty. What could not be resumed.
     std::vector<SuspendJournal::ResumeFailure> resumeAllSuspended();
-    // A request that ends the process was delivered: one this app paused was
-    // continued with it, so that it could end, and is paused no more. A pid
-    // that names another process than the one paused is left as it is.
+    // A request that ends the process was delivered: one this app paused and
+    // that the delivery continued (or ended) is paused no more; one still
+    // stopped (it handles the signal itself, or a tracer holds it) stays
+    // paused until a tick sees it run or end. A pid that names another
+    // process than the one paused is left as it is.
     void endingDelivered(int32_t pid, std::optional<Date> startTime);
 
     // --- One tick, in order (the loop's ticks call it) ----------------------
@@ -248,6 +250,10 @@ private:
     void applyProcesses(MonitorSnapshot& snapshot);
     void recordTimelineSample(Date date);
     void saveJournal();
+    // Drops the paused processes that run again (continued from outside
+    // Zentrol since they were seen stopped), as their state says now; true
+    // when any was dropped.
+    bool forgetTheContinued();
     void storeAlertRules(const AlertRuleSet& rules);
 
     SettingsStore& settings_;
@@ -274,6 +280,10 @@ private:
     ProcessHistoryStore processHistory_{historyCapacity};
     int64_t restrictedCount_ = 0;
     PausedProcesses paused_;
+    // The paused pids that were seen stopped since Zentrol paused them: one
+    // seen running after that was continued from outside and is not
+    // Zentrol's to resume; one not yet seen stopped may still be on its way.
+    std::set<int32_t> seenStopped_;
     bool foreground_ = false;
 
     uint32_t currentUID_;

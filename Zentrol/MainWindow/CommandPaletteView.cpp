@@ -358,7 +358,10 @@ std::optional<PendingSignal> CommandPaletteView::pendingFor(const PaletteAction&
     // a pid reused since then must not receive the action, and one without
     // a start time is refused when confirmed.
     ProcessTarget target{pid, std::nullopt, std::move(name), {}, false};
-    if (const auto shown = shownTargets_.find(pid); shown != shownTargets_.end()) target.startTime = shown->second.startTime;
+    if (const auto shown = shownTargets_.find(pid); shown != shownTargets_.end()) {
+        target.startTime = shown->second.startTime;
+        target.runs = shown->second.runs;
+    }
     target.isGUIApp = monitor_.runningApps().contains(pid);
     return target.request(kind, signal);
 }

@@ -92,7 +92,9 @@ bool UsageActionRow::quitAllowed() const
 {
     const auto& monitor = context_.monitor;
     const int32_t main = monitor.mainPID(row_);
-    return main > 0 && !ProcessSafety::quitRefusal(main, row_.sample.name, monitor.ownPID()) &&
+    const ProcessRow* mainRow = main == row_.sample.pid ? &row_ : monitor.row(main);
+    const auto runs = ProcessSafety::runs(mainRow && mainRow->sample.kernelThread);
+    return main > 0 && !ProcessSafety::quitRefusal(main, row_.sample.name, runs, monitor.ownPID()) &&
            row_.sample.uid == monitor.currentUID();
 }
 

@@ -846,6 +846,7 @@ void ProcessListView::showAlertWhen(const std::string& app)
 QMenu* ProcessListView::makeContextMenu(const ProcessNode& node, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
+    menu->setToolTipsVisible(true);
     // The menu keeps the process (or app group and its members) it opened
     // on: the list's nodes change, re-sort and regroup every tick.
     const ProcessTarget target = shownTarget(monitor_, node.row);
@@ -896,11 +897,20 @@ QMenu* ProcessListView::makeContextMenu(const ProcessNode& node, QWidget* parent
         suspend->setEnabled(!refusal);
         if (refusal) suspend->setToolTip(QString::fromStdString(*refusal));
     }
-    add(QStringLiteral("Quit…"), [this, target] { requestAction(Kind::quit, target); });
-    add(QStringLiteral("Force Quit…"), [this, target] { requestAction(Kind::forceQuit, target); });
+    // What the operating system stands on, or Zentrol itself, is never offered.
+    const auto runs = ProcessSafety::runs(sample.kernelThread);
+    const auto quitRefusal = ProcessSafety::quitRefusal(pid, name, runs, monitor_.ownPID());
+    for (const auto& [title, kind] : {std::pair{QStringLiteral("Quit…"), Kind::quit},
+                                      std::pair{QStringLiteral("Force Quit…"), Kind::forceQuit}}) {
+        QAction* quit = add(title, [this, target, kind] { requestAction(kind, target); });
+        quit->setEnabled(!quitRefusal);
+        if (quitRefusal) quit->setToolTip(QString::fromStdString(*quitRefusal));
+    }
     QMenu* signalMenu = menu->addMenu(QStringLiteral("Send Signal"));
-    const auto refusal = processSignalRefusal(pid, name, sample.uid, monitor_.currentUID(), monitor_.ownPID());
+    const auto refusal = processSignalRefusal(pid, name, runs, sample.uid, monitor_.currentUID(), monitor_.ownPID());
     signalMenu->setEnabled(!refusal);
+    signalMenu->setToolTipsVisible(true);
+    if (refusal) signalMenu->menuAction()->setToolTip(QString::fromStdString(*refusal));
     for (ProcessSignal signal : EnumCases<ProcessSignal>::all) {
         QAction* a = signalMenu->addAction(QString::fromStdString(entryTitle(signal)));
         a->setEnabled(!ProcessSignalProfile::current().unavailableReason(signal));

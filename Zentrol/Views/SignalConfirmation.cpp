@@ -28,6 +28,33 @@ std::optional<Date> liveStart(int32_t pid)
     return identity ? identity->startTime : std::nullopt;
 }
 
+// The signal a request sends, where it sends one.
+std::optional<int> signalNumber(const PendingSignal& request)
+{
+    switch (request.kind) {
+    case PendingSignal::Kind::quit: return SIGTERM;
+    case PendingSignal::Kind::forceQuit: return SIGKILL;
+    case PendingSignal::Kind::signal: return ProcessSignalProfile::current().number(request.signal);
+    case PendingSignal::Kind::suspend:
+    case PendingSignal::Kind::resume: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Why the request is refused before anything is asked: the process is the
+// operating system's own, or Zentrol itself, as the user was shown it.
+std::optional<std::string> refusalBeforeAsking(const PendingSignal& request, int32_t ownPID)
+{
+    switch (request.kind) {
+    case PendingSignal::Kind::quit:
+    case PendingSignal::Kind::forceQuit:
+    case PendingSignal::Kind::signal: return ProcessSafety::quitRefusal(request.pid, request.name, request.runs, ownPID);
+    case PendingSignal::Kind::suspend: return ProcessSafety::systemRefusal(request.pid, request.name, request.runs);
+    case PendingSignal::Kind::resume: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 // --- Requests ---------------------------------------------------------------
@@ -117,8 +144,9 @@ int SignalActions::signalMembers(const std::vector<PendingSignal::Member>& membe
         if (!identity) continue;
         // Unknown start times prove nothing: such a member is skipped too.
         if (ProcessSafety::identityRefusal(true, member.startTime, identity->startTime)) continue;
-        if (ProcessSafety::quitRefusal(member.pid, member.name, environment.ownPID)) continue;
-        if (ProcessSafety::quitRefusal(member.pid, identity->name, environment.ownPID)) continue;
+        const auto runs = ProcessSafety::runs(identity->kernelThread);
+        if (ProcessSafety::quitRefusal(member.pid, member.name, runs, environment.ownPID)) continue;
+        if (ProcessSafety::quitRefusal(member.pid, identity->name, runs, environment.ownPID)) continue;
         if (!environment.sendTo(signal, SignalTarget{member.pid, member.startTime, std::nullopt, std::nullopt}))
             ++failures;
         else
@@ -170,16 +198,17 @@ std::optional<std::string> SignalActions::perform(const PendingSignal& request, 
     if (auto refused = ProcessSafety::identityRefusal(identity.has_value(), request.startTime,
                                                       identity ? identity->startTime : std::nullopt))
         return refused;
+    // What the kernel marks now, or what the user was shown.
+    const auto runs = identity->kernelThread ? ProcessSafety::Runs::kernelCode : request.runs;
     switch (request.kind) {
     case PendingSignal::Kind::quit:
     case PendingSignal::Kind::forceQuit:
-        if (auto refused = ProcessSafety::quitRefusal(request.pid, request.name, environment.ownPID)) return refused;
-        if (auto refused = ProcessSafety::quitRefusal(request.pid, identity->name, environment.ownPID)) return refused;
+        for (const std::string* name : {&request.name, &identity->name})
+            if (auto refused = ProcessSafety::quitRefusal(request.pid, *name, runs, environment.ownPID)) return refused;
         return deliverQuit(request, request.kind == PendingSignal::Kind::forceQuit, environment);
     case PendingSignal::Kind::suspend:
-        if (auto refused = ProcessSafety::suspendRefusal(request.pid, identity->name, identity->path,
-                                                         ProcessSafety::runs(identity->kernelThread), identity->uid,
-                                                         environment.currentUID, environment.ownPID))
+        if (auto refused = ProcessSafety::suspendRefusal(request.pid, identity->name, identity->path, runs,
+                                                         identity->uid, environment.currentUID, environment.ownPID))
             return refused;
         [[fallthrough]];
     case PendingSignal::Kind::resume: {
@@ -191,7 +220,7 @@ std::optional<std::string> SignalActions::perform(const PendingSignal& request, 
     case PendingSignal::Kind::signal: {
         const auto& profile = ProcessSignalProfile::current();
         for (const std::string* name : {&request.name, &identity->name})
-            if (auto refused = processSignalRefusal(request.signal, profile, request.pid, *name, identity->uid,
+            if (auto refused = processSignalRefusal(request.signal, profile, request.pid, *name, runs, identity->uid,
                                                     environment.currentUID, environment.ownPID))
                 return refused;
         const auto number = profile.number(request.signal);
@@ -414,8 +443,22 @@ void SignalConfirmation::request(PendingSignal pending)
         dialog_->close();
         dialog_->deleteLater();
     }
-    // A paused process is resumed by what ends it, and the question says so.
+    if (auto refused = refusalBeforeAsking(pending, monitor_.ownPID())) {
+        // Nothing is asked, and nothing will be sent.
+        const bool asked = pending_.has_value();
+        pending_.reset();
+        showError(std::move(refused));
+        if (asked) emit changed();
+        return;
+    }
+    // A paused process is resumed by what ends it, and the question says so;
+    // so does one that a tracer holds or that handles the signal itself.
     pending.isSuspended = monitor_.isSuspended(pending.pid, pending.startTime);
+    if (const auto number = signalNumber(pending)) {
+        const auto live = LiveProcessIdentity::read(pending.pid);
+        if (live && pending.startTime && isSameProcess(live->startTime, pending.startTime))
+            pending.reception = signalReception(pending.pid, *number).value_or(SignalReception{});
+    }
     pending_ = std::move(pending);
     const auto& r = *pending_;
     dialog_ = new ConfirmationAlert(QString::fromStdString(r.title()), QString::fromStdString(r.message()),

@@ -80,6 +80,7 @@ std::optional<PendingSignal> PendingSignal::quit(std::optional<int32_t> pid, con
     else if (startOf) start = startOf(target);
     PendingSignal request = of(force ? Kind::forceQuit : Kind::quit, target, name, start);
     request.isGUIApp = isGUIApp && isGUIApp(target);
+    if (own != rows.end()) request.runs = ProcessSafety::runs(own->sample.kernelThread);
     for (const ProcessRow& row : rows) {
         if (row.sample.pid == target || row.sample.pid < 1) continue;
         request.members.push_back({row.sample.pid, row.sample.name, row.sample.startTime, row.memoryBytes()});
@@ -94,6 +95,7 @@ PendingSignal PendingSignal::forRow(const ProcessRow& row, Kind kind, ProcessSig
     PendingSignal request = of(kind, row.sample.pid, row.sample.name, row.sample.startTime);
     request.signal = signal;
     request.isGUIApp = isGUIApp;
+    request.runs = ProcessSafety::runs(row.sample.kernelThread);
     return request;
 }
 
@@ -162,13 +164,55 @@ std::string PendingSignal::heaviestMembersSentence() const
     return sentence + ".";
 }
 
-std::string PendingSignal::message() const
+std::string PendingSignal::message() const { return action() + receptionSentence(); }
+
+std::string PendingSignal::signalName() const
 {
-    std::string text = action();
-    // The one process of the request: a group's message speaks of several.
-    if (isSuspended && members.empty() && endsProcess())
-        text += " It is suspended: Zentrol resumes it so that it can quit.";
-    return text;
+    switch (kind) {
+    case Kind::quit: return "SIGTERM";
+    case Kind::forceQuit: return "SIGKILL";
+    case Kind::suspend: return "SIGSTOP";
+    case Kind::resume: return "SIGCONT";
+    case Kind::signal: return "SIG" + std::string(signalShortName(signal));
+    }
+    return {};
+}
+
+std::string PendingSignal::holdSentence() const
+{
+    // SIGKILL reaches a process in any state, a traced one too; a group's
+    // message speaks of several processes.
+    if (kind == Kind::forceQuit || !members.empty() || !endsProcess()) return {};
+    const std::string sent = signalName();
+    const bool suspended = isSuspended;
+    const bool stopped = suspended || reception.stopped;
+    if (reception.tracerPID) {
+        const std::string tracer = "held by a debugger (PID " + std::to_string(*reception.tracerPID) + ")";
+        if (suspended)
+            return " It is suspended and " + tracer + ": it acts on " + sent +
+                   " only once the debugger lets it go and it is resumed.";
+        return " It is " + tracer + ": it acts on " + sent + " only once the debugger lets it go.";
+    }
+    switch (reception.disposition) {
+    case SignalReception::Disposition::ignored: return " It ignores " + sent + ", so the signal changes nothing.";
+    case SignalReception::Disposition::caught:
+        if (suspended)
+            return " It is suspended and handles " + sent + " itself: it stays suspended and acts on the signal once resumed.";
+        if (stopped)
+            return " It is stopped and handles " + sent + " itself: it stays stopped and acts on the signal once continued.";
+        return {};
+    case SignalReception::Disposition::byDefault: return {};
+    }
+    return {};
+}
+
+std::string PendingSignal::receptionSentence() const
+{
+    if (std::string held = holdSentence(); !held.empty()) return held;
+    if (kind == Kind::forceQuit || !members.empty() || !endsProcess()) return {};
+    if (isSuspended) return " It is suspended: Zentrol resumes it so that it can quit.";
+    if (reception.stopped) return " It is stopped: Zentrol continues it so that it can quit.";
+    return {};
 }
 
 std::string PendingSignal::action() const

@@ -9,6 +9,7 @@
 #include "core/common/Date.h"
 #include "core/process/ProcessRow.h"
 #include "core/process/ProcessSignal.h"
+#include "core/process/SignalReception.h"
 
 namespace zentrol {
 
@@ -38,6 +39,14 @@ struct PendingSignal {
     // The process is one Zentrol paused: a request that ends it resumes it
     // too, and the message says so.
     bool isSuspended = false;
+    // How it would take the signal, as read when the question is asked: a
+    // stopped one is continued after a signal that ends it by its
+    // disposition; one that handles the signal, or that a tracer holds, is
+    // left as it is, and the message says what will happen.
+    SignalReception reception;
+    // What marks the process as the operating system's own, as the row or
+    // the live process showed it.
+    ProcessSafety::Runs runs = ProcessSafety::Runs::program;
 
     static PendingSignal ofSignal(int32_t pid, std::string name, ProcessSignal signal, std::optional<Date> startTime)
     {
@@ -87,6 +96,17 @@ struct PendingSignal {
     std::string message() const;
     // " The heaviest: a (1 GB), b (2 MB)." or empty.
     std::string heaviestMembersSentence() const;
+    // What keeps the signal from taking effect now, after what message()
+    // says is sent: " It is held by a debugger (PID 80): …", " It ignores
+    // SIGHUP, …", " It is suspended and handles SIGUSR1 itself: …"; empty
+    // when it takes effect. Force Quit and an app group's quit say nothing.
+    std::string holdSentence() const;
+    // The hold, else for a stopped process the resume that follows the
+    // signal (" It is suspended: Zentrol resumes it so that it can quit."),
+    // else empty.
+    std::string receptionSentence() const;
+    // "SIGTERM", "SIGKILL", "SIGUSR1": the signal sent.
+    std::string signalName() const;
 
     friend bool operator==(const PendingSignal&, const PendingSignal&) = default;
 

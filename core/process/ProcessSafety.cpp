@@ -51,6 +51,7 @@ const ProcessSafety::Profile& ProcessSafety::Profile::macOSProfile()
         {"/System/Applications/"},
         {"WindowServer", "loginwindow"},
         false,
+        "macOS",
     };
     return profile;
 }
@@ -70,6 +71,7 @@ const ProcessSafety::Profile& ProcessSafety::Profile::linuxProfile()
          "sway", "Hyprland", "gdm", "gdm3", "gdm-wayland-session", "gdm-wayland-ses", "gdm-x-session", "sddm", "lightdm",
          "dbus-daemon", "dbus-broker"},
         true,
+        "Linux",
     };
     return profile;
 }
@@ -79,28 +81,41 @@ bool ProcessSafety::isSystemPath(std::string_view path, const Profile& profile)
     return startsWithAny(path, profile.systemPrefixes) && !startsWithAny(path, profile.exceptionPrefixes);
 }
 
+std::optional<std::string> ProcessSafety::systemRefusal(int32_t pid, std::string_view name, Runs runs,
+                                                        const Profile& profile)
+{
+    if (pid <= 1 || (runs == Runs::kernelCode && profile.kernelThreadsAreSystem))
+        return std::string(name) + " is part of the operating system.";
+    return std::nullopt;
+}
+
 std::optional<std::string> ProcessSafety::suspendRefusal(int32_t pid, std::string_view name,
                                                          const std::optional<std::string>& path, Runs runs,
                                                          uint32_t uid, uint32_t currentUID, int32_t ownPID,
                                                          const Profile& profile)
 {
+    if (auto refusal = systemRefusal(pid, name, runs, profile)) return refusal;
     const std::string n(name);
-    if (pid <= 1) return n + " is part of the operating system.";
     if (pid == ownPID) return std::string("Zentrol can't suspend itself.");
     if (uid != currentUID) return n + " belongs to another user or the system.";
-    if (profile.protectedNames.contains(name)) return "Suspending " + n + " would freeze macOS.";
-    if (runs == Runs::kernelCode && profile.kernelThreadsAreSystem) return n + " is part of the operating system.";
-    if (path && isSystemPath(*path, profile)) return n + " is a macOS system process.";
+    if (profile.protectedNames.contains(name)) return "Suspending " + n + " would freeze " + profile.systemName + ".";
+    if (path && isSystemPath(*path, profile)) return n + " is a " + profile.systemName + " system process.";
     return std::nullopt;
 }
 
-std::optional<std::string> ProcessSafety::quitRefusal(int32_t pid, std::string_view name, int32_t ownPID,
+std::optional<std::string> ProcessSafety::quitRefusal(int32_t pid, std::string_view name, Runs runs, int32_t ownPID,
                                                       const Profile& profile)
 {
-    if (pid <= 1) return std::string(name) + " is part of the operating system.";
+    if (auto refusal = systemRefusal(pid, name, runs, profile)) return refusal;
     if (pid == ownPID) return std::string("Use Quit Zentrol instead.");
     if (profile.logoutNames.contains(name)) return "Quitting " + std::string(name) + " would log you out.";
     return std::nullopt;
+}
+
+std::optional<std::string> ProcessSafety::protectedQuitRefusal(std::string_view name, const Profile& profile)
+{
+    if (!profile.protectedNames.contains(name)) return std::nullopt;
+    return "Quitting " + std::string(name) + " would break " + profile.systemName + ". Zentrol won't do it.";
 }
 
 std::optional<std::string> ProcessSafety::identityRefusal(bool isRunning, std::optional<Date> expectedStart,

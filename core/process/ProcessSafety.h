@@ -30,8 +30,10 @@ struct ProcessSafety {
         std::vector<std::string> systemPrefixes;  // executables of the system
         std::vector<std::string> exceptionPrefixes;
         NameSet logoutNames;                      // quitting one ends the session
-        // A kernel thread is the system's own.
+        // A kernel thread (kthreadd and every thread it starts) is the system's own.
         bool kernelThreadsAreSystem = false;
+        // The operating system, as the refusals name it.
+        std::string systemName;
 
         static const Profile& macOSProfile();
         static const Profile& linuxProfile();
@@ -43,11 +45,21 @@ struct ProcessSafety {
     }
     static bool isSystemPath(std::string_view path, const Profile& profile = Profile::linuxProfile());
 
+    // What is the operating system's own, asked first by every action on a
+    // process: a pid of 1 or below, and the kernel's own code where the
+    // profile counts it (name + " is part of the operating system.").
+    static std::optional<std::string> systemRefusal(int32_t pid, std::string_view name, Runs runs,
+                                                    const Profile& profile = Profile::linuxProfile());
     static std::optional<std::string> suspendRefusal(int32_t pid, std::string_view name, const std::optional<std::string>& path,
                                                      Runs runs, uint32_t uid, uint32_t currentUID, int32_t ownPID,
                                                      const Profile& profile = Profile::linuxProfile());
-    static std::optional<std::string> quitRefusal(int32_t pid, std::string_view name, int32_t ownPID,
+    static std::optional<std::string> quitRefusal(int32_t pid, std::string_view name, Runs runs, int32_t ownPID,
                                                   const Profile& profile = Profile::linuxProfile());
+    // A quit asked for by name (the command, a Shortcut) of a process the
+    // session stands on: "Quitting " + name + " would break " + the system + ".
+    // Zentrol won't do it.".
+    static std::optional<std::string> protectedQuitRefusal(std::string_view name,
+                                                           const Profile& profile = Profile::linuxProfile());
     // Asked right before acting on a pid chosen earlier, so that a pid that
     // now belongs to another process is never signalled in its place. A
     // request without a known start time (kept or current) is refused.

@@ -102,19 +102,20 @@ std::optional<ProcessSignal> parseProcessSignal(std::string_view text, const Pro
     return std::nullopt;
 }
 
-std::optional<std::string> processSignalRefusal(int32_t pid, std::string_view name, uint32_t uid, uint32_t currentUID,
-                                                int32_t ownPID, const ProcessSafety::Profile& safety)
+std::optional<std::string> processSignalRefusal(int32_t pid, std::string_view name, ProcessSafety::Runs runs,
+                                                uint32_t uid, uint32_t currentUID, int32_t ownPID,
+                                                const ProcessSafety::Profile& safety)
 {
-    if (auto refusal = ProcessSafety::quitRefusal(pid, name, ownPID, safety)) return refusal;
+    if (auto refusal = ProcessSafety::quitRefusal(pid, name, runs, ownPID, safety)) return refusal;
     if (uid == currentUID) return std::nullopt;
     return std::string(name) + " belongs to another user or the system.";
 }
 
 std::optional<std::string> processSignalRefusal(ProcessSignal signal, const ProcessSignalProfile& profile, int32_t pid,
-                                                std::string_view name, uint32_t uid, uint32_t currentUID,
-                                                int32_t ownPID, const ProcessSafety::Profile& safety)
+                                                std::string_view name, ProcessSafety::Runs runs, uint32_t uid,
+                                                uint32_t currentUID, int32_t ownPID, const ProcessSafety::Profile& safety)
 {
-    if (auto refusal = processSignalRefusal(pid, name, uid, currentUID, ownPID, safety)) return refusal;
+    if (auto refusal = processSignalRefusal(pid, name, runs, uid, currentUID, ownPID, safety)) return refusal;
     return profile.unavailableReason(signal);
 }
 

@@ -65,15 +65,16 @@ struct ProcessSignalProfile {
 // are read in the given profile.
 std::optional<ProcessSignal> parseProcessSignal(std::string_view text, const ProcessSignalProfile& profile);
 
-// Why no signal may be sent to this process, or nothing when one may.
-std::optional<std::string> processSignalRefusal(int32_t pid, std::string_view name, uint32_t uid, uint32_t currentUID,
-                                                int32_t ownPID,
+// Why no signal may be sent to this process, or nothing when one may: the
+// quit's refusal, then another user's process.
+std::optional<std::string> processSignalRefusal(int32_t pid, std::string_view name, ProcessSafety::Runs runs,
+                                                uint32_t uid, uint32_t currentUID, int32_t ownPID,
                                                 const ProcessSafety::Profile& safety = ProcessSafety::Profile::linuxProfile());
 
 // The same for one signal: also refused when this system lacks it.
 std::optional<std::string> processSignalRefusal(ProcessSignal signal, const ProcessSignalProfile& profile, int32_t pid,
-                                                std::string_view name, uint32_t uid, uint32_t currentUID,
-                                                int32_t ownPID,
+                                                std::string_view name, ProcessSafety::Runs runs, uint32_t uid,
+                                                uint32_t currentUID, int32_t ownPID,
                                                 const ProcessSafety::Profile& safety = ProcessSafety::Profile::linuxProfile());
 
 }  // namespace zentrol

@@ -6,7 +6,8 @@ namespace zentrol {
 
 ProcessTarget ProcessTarget::ofRow(const ProcessRow& row, bool isGUIApp)
 {
-    return ProcessTarget{row.sample.pid, row.sample.startTime, row.sample.name, {}, isGUIApp};
+    return ProcessTarget{row.sample.pid, row.sample.startTime, row.sample.name, {}, isGUIApp,
+                         ProcessSafety::runs(row.sample.kernelThread)};
 }
 
 std::optional<ProcessTarget> ProcessTarget::ofGroup(std::optional<int32_t> mainPID, const std::string& name,
@@ -16,7 +17,7 @@ std::optional<ProcessTarget> ProcessTarget::ofGroup(std::optional<int32_t> mainP
 {
     const auto quit = PendingSignal::quit(mainPID, name, rows, false, isGUIApp, startOf);
     if (!quit) return std::nullopt;
-    return ProcessTarget{quit->pid, quit->startTime, quit->name, quit->members, quit->isGUIApp};
+    return ProcessTarget{quit->pid, quit->startTime, quit->name, quit->members, quit->isGUIApp, quit->runs};
 }
 
 PendingSignal ProcessTarget::request(PendingSignal::Kind kind, ProcessSignal signal) const
@@ -24,6 +25,7 @@ PendingSignal ProcessTarget::request(PendingSignal::Kind kind, ProcessSignal sig
     PendingSignal request = PendingSignal::of(kind, pid, name, startTime);
     request.signal = signal;
     request.isGUIApp = isGUIApp;
+    request.runs = runs;
     // Only a quit takes an app group's other processes along.
     if (kind == PendingSignal::Kind::quit || kind == PendingSignal::Kind::forceQuit) request.members = members;
     return request;

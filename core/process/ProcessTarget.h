@@ -26,6 +26,8 @@ struct ProcessTarget {
     // An app group's other processes, as shown.
     std::vector<PendingSignal::Member> members;
     bool isGUIApp = false;
+    // What marks it as the operating system's own, as its row showed it.
+    ProcessSafety::Runs runs = ProcessSafety::Runs::program;
 
     // The one process of a row the user saw.
     static ProcessTarget ofRow(const ProcessRow& row, bool isGUIApp = false);

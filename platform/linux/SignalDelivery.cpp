@@ -1,5 +1,6 @@
 #include "platform/linux/SignalDelivery.h"
 
+#include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -31,27 +32,60 @@ int pidfdSendSignal(int pidfd, int signal) { return static_cast<int>(::syscall(S
 
 std::string refusal(int32_t pid) { return "Refusing to signal pid " + std::to_string(pid) + "."; }
 
-// Stopped by a signal: its state, or for a process whose main thread has
-// exited (a zombie of its own), a live thread's. A traced stop is not one:
-// only its tracer lets it go.
-bool isStopped(int32_t pid)
+// The hexadecimal signal mask of a status line ("SigCgt:\t0000000000004a02").
+uint64_t signalMask(std::string_view value)
 {
-    const std::string folder = ProcFiles::pidFolder("/proc", pid);
-    std::string text;
-    if (ProcFiles::read(folder + "/stat", text) != 0) return false;
-    auto stat = ProcStat::parse(text);
-    if (stat && stat->outlivesItsMainThread())
-        if (const auto thread = ProcFiles::liveThreadFolder(folder))
-            stat = ProcFiles::read(*thread + "/stat", text) == 0 ? ProcStat::parse(text) : std::nullopt;
-    return stat && stat->state == 'T';
+    uint64_t mask = 0;
+    for (const char c : value) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else if (c == ' ' || c == '\t') continue;
+        if (digit < 0) break;
+        mask = (mask << 4) | static_cast<uint64_t>(digit);
+    }
+    return mask;
 }
 
-// After a signal that ends the process: continued when stopped, so that the
-// signal is delivered now. SIGKILL needs none (the kernel wakes a stopped
-// process for it); a process that ended meanwhile needs none either.
+struct StatusFacts {
+    int32_t tracerPID = 0;
+    uint64_t ignored = 0;
+    uint64_t caught = 0;
+};
+
+StatusFacts statusFacts(std::string_view text)
+{
+    StatusFacts facts;
+    while (!text.empty()) {
+        const std::string_view line = ProcFiles::nextLine(text);
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view key = line.substr(0, colon);
+        const std::string_view value = line.substr(colon + 1);
+        if (key == "TracerPid") {
+            if (const auto pid = ProcFiles::leadingNumber(value); pid && *pid <= INT32_MAX) facts.tracerPID = static_cast<int32_t>(*pid);
+        } else if (key == "SigIgn") {
+            facts.ignored = signalMask(value);
+        } else if (key == "SigCgt") {
+            facts.caught = signalMask(value);
+        }
+    }
+    return facts;
+}
+
+// After a signal that ends the process: continued when stopped by a signal
+// and the signal ends it by its disposition, so that it is delivered now.
+// SIGKILL needs none (the kernel wakes a stopped process for it); a process
+// that ended meanwhile needs none either. A traced one is the tracer's to
+// let go: SIGCONT would not run it, and it would still be stopped.
 int continueAfter(int signal, int32_t pid, const std::function<int(int)>& send)
 {
-    if (!endsProcess(signal) || signal == SIGKILL || !isStopped(pid)) return 0;
+    if (!endsProcess(signal) || signal == SIGKILL) return 0;
+    const auto reception = signalReception(pid, signal);
+    if (!reception || !reception->stopped || reception->tracerPID ||
+        reception->disposition != SignalReception::Disposition::byDefault)
+        return 0;
     if (send(SIGCONT) == 0 || errno == ESRCH) return 0;
     return errno;
 }
@@ -123,8 +157,76 @@ bool endsProcess(int signal)
 
 Delivery continueIfStopped(const SignalTarget& target)
 {
-    if (target.pid <= 0 || !isStopped(target.pid)) return {};
+    if (target.pid <= 0) return {};
+    const auto reception = signalReception(target.pid, SIGTERM);
+    if (!reception || !reception->stopped || reception->tracerPID) return {};
     return sendSignal(SIGCONT, target);
+}
+
+namespace {
+
+// The stat of the thread that tells the process's state, and its folder: the
+// main thread's, or for a process whose main thread has exited, a live one's.
+std::optional<std::pair<ProcStat, std::string>> tellingStat(int32_t pid, const std::string& procRoot, std::string& text)
+{
+    if (pid <= 0) return std::nullopt;
+    const std::string folder = ProcFiles::pidFolder(procRoot, pid);
+    if (ProcFiles::read(folder + "/stat", text) != 0) return std::nullopt;
+    auto stat = ProcStat::parse(text);
+    if (!stat) return std::nullopt;
+    if (stat->outlivesItsMainThread())
+        if (auto thread = ProcFiles::liveThreadFolder(folder)) {
+            stat = ProcFiles::read(*thread + "/stat", text) == 0 ? ProcStat::parse(text) : std::nullopt;
+            if (!stat) return std::nullopt;
+            return std::pair{*stat, std::move(*thread)};
+        }
+    return std::pair{*stat, folder};
+}
+
+bool stoppedState(char state) { return state == 'T' || state == 't'; }
+
+}  // namespace
+
+std::optional<bool> isStopped(int32_t pid, const std::string& procRoot)
+{
+    std::string text;
+    const auto told = tellingStat(pid, procRoot, text);
+    if (!told || told->first.hasEnded()) return std::nullopt;
+    return stoppedState(told->first.state);
+}
+
+std::optional<SignalReception> signalReception(int32_t pid, int signal, const std::string& procRoot)
+{
+    std::string text;
+    const auto told = tellingStat(pid, procRoot, text);
+    if (!told) return std::nullopt;
+    const ProcStat& stat = told->first;
+    const std::string folder = ProcFiles::pidFolder(procRoot, pid);
+    if (ProcFiles::read(told->second + "/status", text) != 0) return std::nullopt;
+    const StatusFacts facts = statusFacts(text);
+    SignalReception reception;
+    // 'T' stopped by a signal, 't' held in a tracer's stop.
+    reception.stopped = stoppedState(stat.state);
+    if (facts.tracerPID != 0) reception.tracerPID = facts.tracerPID;
+    // A tracer may hold any one thread, and the signal may go to that one.
+    if (!reception.tracerPID)
+        if (DIR* tasks = ::opendir((folder + "/task").c_str())) {
+            while (const dirent* entry = ::readdir(tasks)) {
+                if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+                if (ProcFiles::read(folder + "/task/" + entry->d_name + "/status", text) != 0) continue;
+                if (const int32_t tracer = statusFacts(text).tracerPID; tracer != 0) {
+                    reception.tracerPID = tracer;
+                    break;
+                }
+            }
+            ::closedir(tasks);
+        }
+    if (signal >= 1 && signal <= 64) {
+        const uint64_t bit = uint64_t{1} << (signal - 1);
+        if (facts.ignored & bit) reception.disposition = SignalReception::Disposition::ignored;
+        else if (facts.caught & bit) reception.disposition = SignalReception::Disposition::caught;
+    }
+    return reception;
 }
 
 Delivery sendSignal(ProcessSignal signal, const SignalTarget& target)

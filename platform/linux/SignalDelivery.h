@@ -7,6 +7,7 @@
 #include "core/common/Date.h"
 #include "core/common/Expected.h"
 #include "core/process/ProcessSignal.h"
+#include "core/process/SignalReception.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
 
 namespace zentrol {
@@ -40,14 +41,27 @@ Expected<void, std::string> sendSignal(int signal, int32_t pid);
 // ProcessSafety::identityRefusal does when it is not the process the target
 // describes (a different name or user counts as a reused pid), then signals
 // through the pidfd, so the pid can't be reused between check and signal.
-// A signal that ends the process reaches a stopped one too: it is
-// continued after the signal, as service managers do, or the signal would
-// wait until someone resumed it.
+// A signal that ends the process by its disposition reaches a stopped one
+// too: it is continued after the signal, as service managers do, or the
+// signal would wait until someone resumed it. One it catches or ignores
+// leaves it stopped, and so does a tracer's hold: a traced process takes the
+// signal only once its tracer lets it go, which SIGCONT doesn't change.
 Expected<void, std::string> sendSignal(int signal, const SignalTarget& target);
 
 // Whether the signal ends a process that doesn't handle it (the kernel's
 // default for all but SIGCONT, SIGCHLD, SIGURG, SIGWINCH and the stops).
 bool endsProcess(int signal);
+
+// How the process under the pid would take `signal` now: its state, its
+// tracer (any thread's) and its disposition of the signal, from its stat
+// and status (a live thread's, for a process whose main thread exited).
+// None when the pid names no process that can be read.
+std::optional<SignalReception> signalReception(int32_t pid, int signal, const std::string& procRoot = "/proc");
+
+// Whether the process under the pid waits stopped now (by a signal, or in
+// its tracer's hold), from its stat alone (a live thread's, for a process
+// whose main thread exited); none when the pid names no process.
+std::optional<bool> isStopped(int32_t pid, const std::string& procRoot = "/proc");
 
 // SIGCONT to the target when it is stopped (SIGSTOP, or a terminal's stop),
 // through the same identity check, so that a request to end it that waits

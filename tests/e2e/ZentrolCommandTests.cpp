@@ -25,12 +25,14 @@
 #include "core/history/TimelineCodec.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/ProcFiles.h"
+#include "platform/linux/ProcStat.h"
 #include "services/IntentSnapshot.h"
 #include "services/SamplingEngine.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MemoryTarget.h"
 #include "tests/support/ReachableCopies.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TracerHold.h"
 #include "platform/linux/ListeningSocketReader.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
 #include "zentrol/platform/ToolRunner.h"
@@ -437,6 +439,61 @@ TEST_F(ZentrolCommand, StopEndsAStoppedProcess)
     const Result stopped = zentrol({"stop", std::to_string(sleeper.pid()), "--yes"});
     EXPECT_EQ(stopped.code, 0) << stopped.err;
     EXPECT_EQ(stopped.out, "Asked sleep to quit.\n");
+    EXPECT_EQ(sleeper.endingSignal(), SIGTERM) << "it is " << test::processState(sleeper.pid());
+}
+
+// kthreadd and the kernel threads it starts are part of the operating
+// system, whoever asks: refused with the sentence every surface says, and
+// nothing is sent.
+TEST_F(ZentrolCommand, StopRefusesKernelThreadsAsPartOfTheOperatingSystem)
+{
+    std::vector<pid_t> threads{2};
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const auto stat = ProcStat::read(std::stoi(name));
+        if (stat && stat->ppid == 2 && stat->isKernelThread() && !stat->isWorkqueueWorker()) {
+            threads.push_back(std::stoi(name));
+            break;
+        }
+    }
+    ASSERT_EQ(threads.size(), 2u) << "no kernel thread besides kthreadd";
+    for (const pid_t pid : threads) {
+        const auto identity = LiveProcessIdentity::read(pid);
+        ASSERT_TRUE(identity);
+        SCOPED_TRACE(identity->name);
+        const auto before = ProcStat::read(pid);
+        for (const std::vector<std::string>& line : {std::vector<std::string>{"stop", std::to_string(pid), "--yes"},
+                                                     std::vector<std::string>{"stop", std::to_string(pid), "--force", "--yes"}}) {
+            const Result refused = zentrol(line);
+            EXPECT_EQ(refused.code, 69);
+            EXPECT_EQ(refused.err, identity->name + " is part of the operating system.\n");
+            EXPECT_EQ(refused.out, "");
+        }
+        const auto after = ProcStat::read(pid);
+        ASSERT_TRUE(before && after);
+        EXPECT_EQ(after->startTicks, before->startTicks);
+    }
+}
+
+// A process its tracer holds, as a debugger does: the command sends SIGTERM
+// alone, says the tracer holds it and that it acts on the signal only once
+// let go, and asks for attention (exit 1); once let go, it ends.
+TEST_F(ZentrolCommand, StopOfATracedProcessNamesItsTracerAndItEndsOnceLetGo)
+{
+    test::ChildProcess sleeper({"sleep", "600"});
+    ASSERT_TRUE(test::waitFor(sleeper, [&] { return test::processState(sleeper.pid()) == 'S'; }));
+    test::TracerHold tracer(sleeper.pid());
+    if (!tracer.holds()) GTEST_SKIP() << "This machine lets no process trace another here (ptrace was refused).";
+    ASSERT_TRUE(test::waitFor(sleeper, [&] { return test::processState(sleeper.pid()) == 't'; }));
+    const Result stopped = zentrol({"stop", std::to_string(sleeper.pid()), "--yes"});
+    EXPECT_EQ(stopped.code, 1) << stopped.err;
+    EXPECT_EQ(stopped.out, "Asked sleep to quit. It is held by a debugger (PID " + std::to_string(tracer.pid()) +
+                               "): it acts on SIGTERM only once the debugger lets it go.\n");
+    EXPECT_TRUE(test::isPending(sleeper.pid(), SIGTERM));
+    EXPECT_FALSE(test::isPending(sleeper.pid(), SIGCONT)) << "SIGCONT was sent to a traced process";
+    EXPECT_EQ(test::processState(sleeper.pid()), 't');
+    ASSERT_TRUE(tracer.letGo());
     EXPECT_EQ(sleeper.endingSignal(), SIGTERM) << "it is " << test::processState(sleeper.pid());
 }
 

@@ -1,6 +1,8 @@
 // Process identities and signals, against child processes of this test.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TracerHold.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
 #include "platform/linux/ProcessStartTime.h"
 #include "platform/linux/SignalDelivery.h"
@@ -140,6 +143,114 @@ TEST(SignalDelivery, ASignalThatEndsAProcessContinuesAStoppedOne)
             EXPECT_EQ(processState(sleeper.pid()), 'T') << "left stopped";
         }
     }
+}
+
+// A process its tracer holds (as a debugger does, PTRACE_SEIZE then
+// PTRACE_INTERRUPT) gets the signal that ends it and nothing else: no
+// SIGCONT follows, which would not run it and would end a stop it had
+// under the tracer. Once the tracer lets go, it acts on the signal: one
+// that ran until then ends; one that was stopped before is stopped again,
+// the signal waiting for it to be continued.
+TEST(SignalDelivery, AProcessItsTracerHoldsGetsTheSignalAloneAndActsOnItOnceLetGo)
+{
+    for (const bool stoppedFirst : {false, true}) {
+        SCOPED_TRACE(stoppedFirst ? "stopped, then traced" : "traced while it slept");
+        ChildProcess sleeper({"sleep", "300"});
+        ASSERT_TRUE(sleeper.started());
+        ASSERT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'S'; }));
+        const auto identity = LiveProcessIdentity::read(sleeper.pid());
+        ASSERT_TRUE(identity);
+        if (stoppedFirst) {
+            ASSERT_EQ(::kill(sleeper.pid(), SIGSTOP), 0);
+            ASSERT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'T'; }));
+        }
+        test::TracerHold tracer(sleeper.pid());
+        if (!tracer.holds()) GTEST_SKIP() << "This machine lets no process trace another here (ptrace was refused).";
+        ASSERT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 't'; }));
+        const auto reception = signalReception(sleeper.pid(), SIGTERM);
+        ASSERT_TRUE(reception);
+        EXPECT_TRUE(reception->stopped);
+        EXPECT_EQ(reception->tracerPID, tracer.pid());
+        EXPECT_EQ(isStopped(sleeper.pid()), true);
+
+        EXPECT_EQ(test::failureOf(sendSignal(SIGTERM, SignalTarget::of(sleeper.pid(), *identity))), std::nullopt);
+        EXPECT_TRUE(test::isPending(sleeper.pid(), SIGTERM)) << "the signal waits for the tracer";
+        EXPECT_FALSE(test::isPending(sleeper.pid(), SIGCONT)) << "SIGCONT was sent to a traced process";
+        EXPECT_EQ(processState(sleeper.pid()), 't');
+
+        ASSERT_TRUE(tracer.letGo());
+        if (stoppedFirst) {
+            ASSERT_TRUE(waitFor(sleeper, [&] { return processState(sleeper.pid()) == 'T'; }))
+                << "its own stop holds once the tracer lets go; it is " << processState(sleeper.pid());
+            EXPECT_TRUE(test::isPending(sleeper.pid(), SIGTERM));
+            ASSERT_EQ(::kill(sleeper.pid(), SIGCONT), 0);
+        }
+        EXPECT_EQ(sleeper.endingSignal(), SIGTERM) << "it is " << processState(sleeper.pid());
+    }
+}
+
+// A stopped process continues only after a signal that ends it by its
+// disposition: one it catches runs its handler only once it runs, and one
+// it ignores changes nothing, so both leave it stopped.
+TEST(SignalDelivery, AStoppedProcessThatHandlesTheSignalStaysStopped)
+{
+    int handled[2];
+    ASSERT_EQ(::pipe2(handled, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        static int out = handled[1];
+        struct sigaction caught {};
+        caught.sa_handler = [](int) { (void)!::write(out, "u", 1); };
+        ::sigemptyset(&caught.sa_mask);
+        ::sigaction(SIGUSR1, &caught, nullptr);
+        ::signal(SIGHUP, SIG_IGN);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        (void)!::write(out, "r", 1);
+        for (;;) ::pause();
+    }
+    ::close(handled[1]);
+    const auto said = [&](int waitMs) {
+        pollfd wait{handled[0], POLLIN, 0};
+        char c = 0;
+        return ::poll(&wait, 1, waitMs) == 1 && ::read(handled[0], &c, 1) == 1 ? c : '\0';
+    };
+    ASSERT_EQ(said(20'000), 'r');
+    const auto identity = LiveProcessIdentity::read(child);
+    ASSERT_TRUE(identity);
+    const SignalTarget target = SignalTarget::of(child, *identity);
+    const struct {
+        const char* name;
+        int signal;
+        SignalReception::Disposition disposition;
+    } cases[] = {
+        {"a caught USR1", SIGUSR1, SignalReception::Disposition::caught},
+        {"an ignored HUP", SIGHUP, SignalReception::Disposition::ignored},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::kill(child, SIGSTOP), 0);
+        for (int i = 0; i < 800 && processState(child) != 'T'; ++i) ::usleep(25'000);
+        ASSERT_EQ(processState(child), 'T');
+        const auto reception = signalReception(child, c.signal);
+        ASSERT_TRUE(reception);
+        EXPECT_EQ(reception->disposition, c.disposition);
+        EXPECT_EQ(reception->tracerPID, std::nullopt);
+        EXPECT_EQ(test::failureOf(sendSignal(c.signal, target)), std::nullopt);
+        ::usleep(100'000);
+        EXPECT_EQ(processState(child), 'T') << "left stopped";
+        EXPECT_EQ(said(0), '\0') << "its handler waits until it runs";
+        ASSERT_EQ(::kill(child, SIGCONT), 0);
+        if (c.disposition == SignalReception::Disposition::caught) {
+            EXPECT_EQ(said(20'000), 'u');
+        }
+    }
+    EXPECT_EQ(signalReception(child, SIGTERM)->disposition, SignalReception::Disposition::byDefault);
+    ::close(handled[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
 }
 
 TEST(SignalDelivery, OnlyTheProcessTheUserSaw)

@@ -596,8 +596,9 @@ TEST_F(AppearanceGallery, EverySectionItsFieldsMenusAndDialogsReadInLightAndDark
     for (const test::Look& look : test::looks) {
         SCOPED_TRACE(look.name);
         showLook(look);
-        processes->list().confirmation().request(
-            requestForRow(app.monitor(), processes->list().nodes().front().row, PendingSignal::Kind::quit));
+        const ProcessRow* quittable = test::firstQuittable(app.monitor().rows(), app.monitor().ownPID());
+        ASSERT_TRUE(quittable);
+        processes->list().confirmation().request(requestForRow(app.monitor(), *quittable, PendingSignal::Kind::quit));
         ConfirmationAlert* alert = processes->list().confirmation().dialog();
         ASSERT_TRUE(alert);
         alert->adjustSize();
@@ -1000,8 +1001,9 @@ TEST_F(AppearanceGallery, AnOpenConfirmationOrMenuFollowsAnAppearanceChange)
         for (const test::Look& look : test::looks) {
             SCOPED_TRACE(std::string(way) + " " + look.name);
             appear(!look.dark);
-            processes->list().confirmation().request(
-                requestForRow(app.monitor(), processes->list().nodes().front().row, PendingSignal::Kind::quit));
+            const ProcessRow* quittable = test::firstQuittable(app.monitor().rows(), app.monitor().ownPID());
+            ASSERT_TRUE(quittable);
+            processes->list().confirmation().request(requestForRow(app.monitor(), *quittable, PendingSignal::Kind::quit));
             ConfirmationAlert* alert = processes->list().confirmation().dialog();
             ASSERT_TRUE(alert);
             alert->adjustSize();

@@ -57,6 +57,7 @@
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/DevServices/DevModels.h"
 #include "Zentrol/DevServices/PortsView.h"
+#include "Zentrol/Inspector/InspectorActions.h"
 #include "Zentrol/Inspector/InspectorKit.h"
 #include "Zentrol/Inspector/InspectorView.h"
 #include "Zentrol/Inspector/ProcessDetailView.h"
@@ -109,6 +110,7 @@
 #include "tests/support/MemoryTarget.h"
 #include "tests/support/SleeperWithParent.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TracerHold.h"
 #include "tests/ui/LaunchedApp.h"
 #include "tests/ui/PrivateBus.h"
 #include "tests/ui/UiTestSupport.h"
@@ -1636,8 +1638,9 @@ bool suspendFromTheInspector(ZentrolApp& app, InspectorView& inspector, pid_t pi
 
 // A child Zentrol suspended, quit, force quit or sent Hangup from the
 // inspector or the list: the question says Zentrol resumes it so that it
-// can quit, the signal ends it, and the row and the journal forget the
-// suspension at once, not at a later tick.
+// can quit (Force Quit's SIGKILL needs no resume, and says none), the
+// signal ends it, and the row and the journal forget the suspension at
+// once, not at a later tick.
 TEST_F(ComposedApp, QuitForceQuitAndHangupOfASuspendedChildEndItAndForgetTheSuspension)
 {
     test::LaunchedApp launched;
@@ -1717,8 +1720,9 @@ TEST_F(ComposedApp, QuitForceQuitAndHangupOfASuspendedChildEndItAndForgetTheSusp
         ASSERT_NO_FATAL_FAILURE(c.ask(pid));
         ConfirmationAlert* asked = nullptr;
         ASSERT_TRUE(test::waitUntil([&] { return (asked = shownConfirmation(c.title)); }, 30000));
-        EXPECT_EQ(asked->message(), c.message.arg(pid) + suspended);
+        EXPECT_EQ(asked->message(), c.message.arg(pid) + (c.signal == SIGKILL ? QString() : suspended));
         if (&c == &cases[0]) renderInAppearances(asked, "confirmation-quit-suspended");
+        if (&c == &cases[1]) renderInAppearances(asked, "confirmation-force-quit-suspended");
         QTest::mouseClick(drawnButton(asked, c.confirm), Qt::LeftButton);
         // At once, before any tick could see the process gone.
         EXPECT_FALSE(app.monitor().isSuspended(pid));
@@ -1774,6 +1778,270 @@ TEST_F(ComposedApp, ARootProcessWhoseMainThreadExitedIsSuspendedAndStoppedLikeAn
     EXPECT_EQ(stopped.standardOutput, "Asked " + identity->name + " to quit.\n");
     EXPECT_EQ(lone.endingSignal(), SIGTERM) << "it is " << threadStates(pid);
     EXPECT_TRUE(test::waitUntil([&] { return !app.monitor().isSuspended(pid); }, 30000)) << "forgotten once it ended";
+}
+
+// --- A suspension that ended outside Zentrol ---------------------------------------
+
+// The list's menu for the process, as a right click on its line opens it.
+std::unique_ptr<QMenu> listMenu(ProcessListView& list, pid_t pid, QWidget* window)
+{
+    const auto& nodes = list.nodes();
+    const auto node = std::find_if(nodes.begin(), nodes.end(), [&](const ProcessNode& n) { return n.id() == pid; });
+    if (node == nodes.end()) return nullptr;
+    return std::unique_ptr<QMenu>(list.makeContextMenu(*node, window));
+}
+
+// The entry of a menu (or of its Send Signal menu) with this title.
+QAction* menuEntry(QMenu* menu, const QString& title)
+{
+    if (!menu) return nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == title) return action;
+    return nullptr;
+}
+
+// A child Zentrol suspended is continued from a shell (kill -CONT): within
+// ticks its row, its inspector and the journal no longer hold it as
+// suspended, and once the shell stops it again, quitting Zentrol (which
+// resumes what Zentrol holds suspended) leaves it stopped.
+TEST_F(ComposedApp, ASuspendedChildContinuedFromOutsideIsNoLongerHeldNorResumedAtQuit)
+{
+    test::ChildProcess sleeper({"sleep", "600"});
+    ASSERT_TRUE(sleeper.started());
+    const pid_t pid = sleeper.pid();
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
+    ProcessListView* list = showProcesses(app);
+    ASSERT_TRUE(list);
+    MainWindow* window = mainWindow(app);
+    ASSERT_TRUE(test::waitUntil([&] { return listShows(app, pid); }, 30000));
+    app.navigation().setSelection(pid, app.monitor().startTime(pid));
+    app.navigation().setShowInspector(true);
+    auto* inspector = qobject_cast<InspectorView*>(window->inspector());
+    ASSERT_TRUE(inspector);
+    ASSERT_TRUE(suspendFromTheInspector(app, *inspector, pid));
+    ASSERT_TRUE(journalHoldsAny());
+    ASSERT_TRUE(menuEntry(listMenu(*list, pid, window).get(), QStringLiteral("Resume")));
+
+    // A shell continues it.
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(test::waitFor(sleeper, [&] { return test::runsOrSleeps(pid); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !app.monitor().isSuspended(pid); }, 30000))
+        << "it runs, and is still shown suspended";
+    EXPECT_FALSE(journalHoldsAny()) << "it runs, and is still journalled";
+    const auto menu = listMenu(*list, pid, window);
+    EXPECT_FALSE(menuEntry(menu.get(), QStringLiteral("Resume")));
+    EXPECT_TRUE(menuEntry(menu.get(), QStringLiteral("Suspend\u2026")));
+    EXPECT_TRUE(test::waitUntil([&] {
+        ProcessDetailView* detail = inspector->processDetail();
+        return detail && detail->findChild<QAbstractButton*>("suspend") && !detail->findChild<QAbstractButton*>("resume");
+    })) << "the inspector still offers Resume";
+
+    // The shell stops it again, of its own accord: not Zentrol's to resume.
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    ASSERT_TRUE(test::waitFor(sleeper, [&] { return test::processState(pid) == 'T'; }));
+    bool ticked = false;
+    app.monitor().tick(true, [&] { ticked = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return ticked; }, 30000));
+    EXPECT_FALSE(app.monitor().isSuspended(pid));
+    // What quitting the app does.
+    EXPECT_TRUE(app.monitor().resumeAllSuspended().empty());
+    ::usleep(100'000);
+    EXPECT_EQ(test::processState(pid), 'T') << "Zentrol resumed a process it no longer held suspended";
+}
+
+// --- A process its tracer holds ----------------------------------------------------
+
+// A child that a tracer holds, as a debugger does, asked to quit from the
+// list: the question names the tracer and says the child acts on SIGTERM
+// only once it lets go; SIGTERM alone is sent, and once let go the child
+// ends. One Zentrol suspended stays suspended in its row and the journal
+// while held and after, as the question says, until it is resumed: then it
+// acts on the signal.
+TEST_F(ComposedApp, ATracedChildAskedToQuitIsToldItsTracerAndActsOnTheSignalOnceLetGo)
+{
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
+    ProcessListView* list = showProcesses(app);
+    ASSERT_TRUE(list);
+    MainWindow* window = mainWindow(app);
+    const auto inspector = [&] { return qobject_cast<InspectorView*>(window->inspector()); };
+    const auto choose = [&](pid_t pid, const QString& title) {
+        const auto menu = listMenu(*list, pid, window);
+        QAction* entry = menuEntry(menu.get(), title);
+        ASSERT_TRUE(entry && entry->isEnabled()) << title.toStdString();
+        entry->trigger();
+    };
+    const auto aTick = [&] {
+        bool done = false;
+        app.monitor().tick(true, [&] { done = true; });
+        return test::waitUntil([&] { return done; }, 30000);
+    };
+    const QString question = QStringLiteral("Quit \u201Csleep\u201D?");
+    const QString sends = QStringLiteral("Zentrol sends SIGTERM to PID %1, asking it to exit cleanly.");
+
+    for (const bool suspendedFirst : {false, true}) {
+        SCOPED_TRACE(suspendedFirst ? "suspended by Zentrol, then traced" : "traced while it slept");
+        test::ChildProcess sleeper({"sleep", "600"});
+        ASSERT_TRUE(sleeper.started());
+        const pid_t pid = sleeper.pid();
+        ASSERT_TRUE(test::waitUntil([&] { return listShows(app, pid); }, 30000));
+        if (suspendedFirst) {
+            app.navigation().setSelection(pid, app.monitor().startTime(pid));
+            app.navigation().setShowInspector(true);
+            ASSERT_TRUE(inspector());
+            ASSERT_TRUE(suspendFromTheInspector(app, *inspector(), pid));
+        }
+        test::TracerHold tracer(pid);
+        if (!tracer.holds()) GTEST_SKIP() << "This machine lets no process trace another here (ptrace was refused).";
+        ASSERT_TRUE(test::waitFor(sleeper, [&] { return test::processState(pid) == 't'; }));
+        ASSERT_TRUE(aTick());
+        EXPECT_EQ(app.monitor().isSuspended(pid), suspendedFirst) << "a tracer's hold is no run of its own";
+
+        ASSERT_NO_FATAL_FAILURE(choose(pid, QStringLiteral("Quit\u2026")));
+        ConfirmationAlert* asked = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (asked = shownConfirmation(question)); }, 30000));
+        const QString held =
+            suspendedFirst
+                ? QStringLiteral(" It is suspended and held by a debugger (PID %1): it acts on SIGTERM only once the "
+                                 "debugger lets it go and it is resumed.")
+                : QStringLiteral(" It is held by a debugger (PID %1): it acts on SIGTERM only once the debugger lets "
+                                 "it go.");
+        EXPECT_EQ(asked->message(), sends.arg(pid) + held.arg(tracer.pid()));
+        renderInAppearances(asked, suspendedFirst ? "confirmation-quit-traced-suspended" : "confirmation-quit-traced");
+        QTest::mouseClick(drawnButton(asked, QStringLiteral("Quit")), Qt::LeftButton);
+        EXPECT_TRUE(test::waitUntil([&] { return shownConfirmation() == nullptr; }));
+        EXPECT_TRUE(test::isPending(pid, SIGTERM)) << "the signal waits for the tracer";
+        EXPECT_FALSE(test::isPending(pid, SIGCONT)) << "SIGCONT was sent to a traced process";
+        EXPECT_EQ(test::processState(pid), 't');
+        EXPECT_EQ(app.monitor().isSuspended(pid), suspendedFirst);
+        EXPECT_EQ(journalHoldsAny(), suspendedFirst);
+
+        ASSERT_TRUE(tracer.letGo());
+        if (!suspendedFirst) {
+            EXPECT_EQ(sleeper.endingSignal(), SIGTERM) << "it is " << test::processState(pid);
+            continue;
+        }
+        // Its own stop holds: still Zentrol's suspension, in its row and the journal.
+        ASSERT_TRUE(test::waitFor(sleeper, [&] { return test::processState(pid) == 'T'; }));
+        ASSERT_TRUE(aTick());
+        EXPECT_TRUE(app.monitor().isSuspended(pid));
+        EXPECT_TRUE(journalHoldsAny());
+        ASSERT_NO_FATAL_FAILURE(choose(pid, QStringLiteral("Resume")));
+        const QString resume = QStringLiteral("Resume \u201Csleep\u201D?");
+        ASSERT_TRUE(test::waitUntil([&] { return (asked = shownConfirmation(resume)); }, 30000));
+        QTest::mouseClick(drawnButton(asked, QStringLiteral("Resume")), Qt::LeftButton);
+        EXPECT_EQ(sleeper.endingSignal(), SIGTERM) << "it is " << test::processState(pid);
+        EXPECT_TRUE(test::waitUntil([&] { return !app.monitor().isSuspended(pid) && !journalHoldsAny(); }, 30000));
+    }
+}
+
+// --- The operating system's own processes --------------------------------------------
+
+// kthreadd and a kernel thread it started are part of the operating system
+// on every surface: the list's menu and the inspector offer Suspend…,
+// Quit…, Force Quit… and Send Signal disabled with one sentence, the
+// palette's quit asks nothing and says it, and the thread runs on as it was.
+TEST_F(ComposedApp, KernelThreadsArePartOfTheOperatingSystemOnEverySurface)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Only root could signal a kernel thread at all: run the test as root to see that Zentrol "
+                        "offers nothing even then.";
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
+    ProcessListView* list = showProcesses(app);
+    ASSERT_TRUE(list);
+    MainWindow* window = mainWindow(app);
+    // A thread whose name is its own alone: a worker's follows its work.
+    pid_t thread = 0;
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::map<std::string, int> named;
+        for (const ProcessRow& row : app.monitor().rows()) ++named[row.sample.name];
+        for (const ProcessRow& row : app.monitor().rows())
+            if (row.sample.ppid == 2 && row.sample.kernelThread && named[row.sample.name] == 1 &&
+                !row.sample.name.starts_with("kworker"))
+                thread = row.sample.pid;
+        return thread > 0 && listShows(app, 2) && listShows(app, thread);
+    }, 30000)) << "no kernel thread listed";
+
+    for (const pid_t pid : {pid_t(2), thread}) {
+        const ProcessRow row = *app.monitor().row(pid);
+        SCOPED_TRACE(row.sample.name);
+        ASSERT_TRUE(row.sample.kernelThread);
+        const QString sentence = QString::fromStdString(row.sample.name) + " is part of the operating system.";
+        const auto before = ProcStat::read(pid);
+        ASSERT_TRUE(before);
+
+        // The list's menu.
+        const auto menu = listMenu(*list, pid, window);
+        ASSERT_TRUE(menu);
+        for (const QString& title : {QStringLiteral("Suspend\u2026"), QStringLiteral("Quit\u2026"),
+                                    QStringLiteral("Force Quit\u2026"), QStringLiteral("Send Signal")}) {
+            QAction* entry = menuEntry(menu.get(), title);
+            ASSERT_TRUE(entry) << title.toStdString();
+            EXPECT_FALSE(entry->isEnabled()) << title.toStdString();
+            EXPECT_EQ(entry->toolTip(), sentence) << title.toStdString();
+        }
+        if (pid == 2) {
+            renderInAppearances(menu.get(), "menu-kernel-thread");
+            menu->close();
+        }
+
+        // The inspector, its buttons and its More › Send Signal.
+        app.navigation().setSelection(pid, row.sample.startTime);
+        app.navigation().setShowInspector(true);
+        auto* inspector = qobject_cast<InspectorView*>(window->inspector());
+        ASSERT_TRUE(inspector);
+        ProcessDetailView* detail = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            detail = inspector->processDetail();
+            return detail && detail->row().sample.pid == pid && detail->findChild<QAbstractButton*>("quit");
+        }, 30000));
+        for (const char* name : {"suspend", "quit", "forceQuit"}) {
+            auto* button = detail->findChild<QAbstractButton*>(name);
+            ASSERT_TRUE(button) << name;
+            EXPECT_FALSE(button->isEnabled()) << name;
+            EXPECT_EQ(button->toolTip(), sentence) << name;
+        }
+        if (pid == 2) renderInAppearances(detail->findChild<QAbstractButton*>("quit")->parentWidget()->parentWidget(),
+                                          "inspector-actions-kernel-thread");
+        std::unique_ptr<QMenu> signalMenu(makeSendSignalMenu(detail->row(), app.monitor(), [](PendingSignal) {}, window));
+        EXPECT_FALSE(signalMenu->isEnabled());
+        EXPECT_EQ(signalMenu->toolTip(), sentence);
+
+        // The palette: Return on its quit asks nothing and says why.
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        test::activate(window);
+        QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+        ASSERT_TRUE(app.navigation().showPalette());
+        CommandPaletteView* palette = window->palette();
+        ASSERT_TRUE(palette);
+        QTest::keyClicks(palette->field(), QString::fromStdString("quit " + row.sample.name));
+        ASSERT_TRUE(test::waitUntil([&] {
+            const auto& results = palette->results();
+            const auto* first = results.empty() ? nullptr : std::get_if<PaletteAction::Process>(&results.front().action.value);
+            return first && first->pid == pid;
+        })) << "the palette offers to quit it";
+        QTest::keyClick(palette->field(), Qt::Key_Return);
+        EXPECT_EQ(shownConfirmation(QString::fromStdString("Quit \u201C" + row.sample.name + "\u201D?")), nullptr)
+            << "a quit of it was asked about";
+        ConfirmationAlert* refused = palette->confirmation().errorAlert();
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->message(), sentence);
+        if (pid == 2) renderInAppearances(refused, "refusal-kernel-thread");
+        refused->press(0);
+        EXPECT_FALSE(app.navigation().showPalette());
+
+        // Nothing reached it.
+        const auto after = ProcStat::read(pid);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->startTicks, before->startTicks);
+        EXPECT_NE(after->state, 'T');
+        EXPECT_NE(after->state, 'Z');
+    }
 }
 
 // --- An ended inspector and the parents it had --------------------------------------

@@ -104,7 +104,9 @@ TEST(MainWindowGallery, CommandPaletteOverTheWindow)
     ASSERT_TRUE(g.window.palette());
     g.window.palette()->setQuery("cpu>0");
     renderAll(&g.window, "main-palette-filter");
-    g.window.palette()->setQuery("kill " + QString::fromStdString(g.rig.monitor->rows().front().sample.name));
+    const ProcessRow* quittable = test::firstQuittable(g.rig.monitor->rows(), g.rig.monitor->ownPID());
+    ASSERT_TRUE(quittable);
+    g.window.palette()->setQuery("kill " + QString::fromStdString(quittable->sample.name));
     g.window.palette()->runHighlighted();
     // The shared confirmation asks over the window.
     ConfirmationAlert* dialog = g.window.palette()->confirmation().dialog();

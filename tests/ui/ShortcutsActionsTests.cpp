@@ -184,18 +184,29 @@ TEST(QuitApp, RefusalsComeBeforeAnythingIsAskedOrSent)
         std::string query, app;
         int32_t pid;
         std::string error;
+        bool kernelThread = false;  // a sampled row of the kernel's, not an app
     };
     const std::vector<Case> cases{
         {"   ", "", 0, "No app named “   ” is running."},
         {"Saf", "Safari", 500, "No app named “Saf” is running."},
         {"zentrol", "Zentrol", static_cast<int32_t>(::getpid()), "Use Quit Zentrol instead."},
         {"gnome-shell", "gnome-shell", 900, "Quitting gnome-shell would log you out."},
-        {"plasmashell", "plasmashell", 901, "Quitting plasmashell would break macOS. Zentrol won't do it."},
+        {"plasmashell", "plasmashell", 901, "Quitting plasmashell would break Linux. Zentrol won't do it."},
+        {"kthreadd", "kthreadd", 2, "kthreadd is part of the operating system.", true},
+        {"kworker/R-sync_wq", "kworker/R-sync_wq", 24, "kworker/R-sync_wq is part of the operating system.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
         QuitRig rig;
-        if (!c.app.empty()) rig.runningApp(c.pid, c.app, 1000);
+        if (c.kernelThread) {
+            IntentReadings readings;
+            ProcessRow row = shortcutsActionsRow(c.pid, c.app, 0, std::nullopt, 0);
+            row.sample.kernelThread = true;
+            readings.rows = {row};
+            rig.fresh = {readings};
+        } else if (!c.app.empty()) {
+            rig.runningApp(c.pid, c.app, 1000);
+        }
         EXPECT_EQ(failure(rig.quit(c.query)), c.error);
         EXPECT_TRUE(rig.confirmation.asked.empty());
         EXPECT_TRUE(rig.apps.terminated.empty());

@@ -30,6 +30,8 @@
 #include "Zentrol/ProcessList/ExitedBanner.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/Views/SignalConfirmation.h"
+#include "core/process/ProcessRow.h"
+#include "core/process/ProcessSafety.h"
 #include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraLabel.h"
@@ -93,6 +95,14 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         QThread::msleep(5);
     }
     return true;
+}
+
+const ProcessRow* firstQuittable(const std::vector<ProcessRow>& rows, int32_t ownPID)
+{
+    for (const ProcessRow& row : rows)
+        if (!ProcessSafety::quitRefusal(row.sample.pid, row.sample.name, ProcessSafety::runs(row.sample.kernelThread), ownPID))
+            return &row;
+    return nullptr;
 }
 
 QImage render(QWidget* widget)

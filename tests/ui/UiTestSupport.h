@@ -24,6 +24,7 @@ namespace zentrol {
 class ConfirmationAlert;
 class ExitedBanner;
 class HalvoraButton;
+struct ProcessRow;
 }  // namespace zentrol
 
 namespace zentrol::test {
@@ -35,6 +36,11 @@ void advanceClock(double seconds);
 // Processes events until `done` holds or `timeoutMs` have passed; says
 // whether it holds. For what another thread or process finishes.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000);
+
+// The first row that a quit may be asked about: neither the operating
+// system's own (init, kthreadd, a kernel thread) nor the app's own process,
+// which are refused before anything is asked. None when there is no such row.
+const ProcessRow* firstQuittable(const std::vector<ProcessRow>& rows, int32_t ownPID);
 
 // Renders `widget` (shown offscreen first) to an image.
 QImage render(QWidget* widget);

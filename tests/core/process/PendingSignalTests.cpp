@@ -52,8 +52,21 @@ TEST(PendingSignalTexts, TitlesButtonsAndRoles)
 PendingSignal suspended(PendingSignal request)
 {
     request.isSuspended = true;
+    request.reception.stopped = true;
     return request;
 }
+
+// The request asked about a process as it takes signals now.
+PendingSignal taking(PendingSignal request, SignalReception reception)
+{
+    request.reception = reception;
+    return request;
+}
+
+constexpr SignalReception traced{true, 4242, SignalReception::Disposition::byDefault};
+constexpr SignalReception stoppedAlone{true, std::nullopt, SignalReception::Disposition::byDefault};
+constexpr SignalReception catches{false, std::nullopt, SignalReception::Disposition::caught};
+constexpr SignalReception ignores{false, std::nullopt, SignalReception::Disposition::ignored};
 
 TEST(PendingSignalTexts, Messages)
 {
@@ -100,8 +113,11 @@ TEST(PendingSignalTexts, Messages)
          "Zentrol sends SIGTERM to PID 812, asking it to exit cleanly." + resumes},
         {"suspended app quit", suspended(quitOf({}, true)),
          "Zentrol asks the app to quit, as if you chose Quit from its menu. It may ask to save changes." + resumes},
+        // SIGKILL needs no resume, and reaches a traced process too.
         {"suspended force", suspended(quitOf({}, false, PendingSignal::Kind::forceQuit)),
-         "The process (PID 812) is killed immediately with SIGKILL. Unsaved changes will be lost." + resumes},
+         "The process (PID 812) is killed immediately with SIGKILL. Unsaved changes will be lost."},
+        {"traced force", taking(quitOf({}, false, PendingSignal::Kind::forceQuit), traced),
+         "The process (PID 812) is killed immediately with SIGKILL. Unsaved changes will be lost."},
         {"suspended hangup", suspended(PendingSignal::ofSignal(9, "x", ProcessSignal::hangup, {})),
          "SIGHUP to PID 9. Many servers reload their configuration on SIGHUP; other programs exit." + resumes},
         {"suspended information request", suspended(PendingSignal::ofSignal(9, "x", ProcessSignal::info, {})),
@@ -109,10 +125,63 @@ TEST(PendingSignalTexts, Messages)
         {"suspended group", suspended(quitOf({{2, "a", {}, std::nullopt}})), "2 processes will close."},
         {"suspended resume", suspended(PendingSignal::of(PendingSignal::Kind::resume, 9, "x", {})),
          "Zentrol sends SIGCONT to PID 9 so it continues running."},
+        // The resume follows only a signal that ends the process by its
+        // disposition; a tracer's hold is said with the tracer's pid.
+        {"stopped from a shell", taking(quitOf({}), stoppedAlone),
+         "Zentrol sends SIGTERM to PID 812, asking it to exit cleanly. It is stopped: Zentrol continues it so that it "
+         "can quit."},
+        {"traced quit", taking(quitOf({}), traced),
+         "Zentrol sends SIGTERM to PID 812, asking it to exit cleanly. It is held by a debugger (PID 4242): it acts on "
+         "SIGTERM only once the debugger lets it go."},
+        {"traced and suspended quit", suspended(taking(quitOf({}), traced)),
+         "Zentrol sends SIGTERM to PID 812, asking it to exit cleanly. It is suspended and held by a debugger (PID "
+         "4242): it acts on SIGTERM only once the debugger lets it go and it is resumed."},
+        {"traced hangup", taking(PendingSignal::ofSignal(9, "x", ProcessSignal::hangup, {}), traced),
+         "SIGHUP to PID 9. Many servers reload their configuration on SIGHUP; other programs exit. It is held by a "
+         "debugger (PID 4242): it acts on SIGHUP only once the debugger lets it go."},
+        {"suspended, handling USR1", suspended(taking(PendingSignal::ofSignal(9, "x", ProcessSignal::user1, {}), catches)),
+         "SIGUSR1 to PID 9. Its meaning depends on the program; unless it handles the signal, it exits. It is "
+         "suspended and handles SIGUSR1 itself: it stays suspended and acts on the signal once resumed."},
+        {"stopped, handling USR2",
+         taking(PendingSignal::ofSignal(9, "x", ProcessSignal::user2, {}), {true, std::nullopt, catches.disposition}),
+         "SIGUSR2 to PID 9. Its meaning depends on the program; unless it handles the signal, it exits. It is "
+         "stopped and handles SIGUSR2 itself: it stays stopped and acts on the signal once continued."},
+        {"running, handling TERM", taking(quitOf({}), catches),
+         "Zentrol sends SIGTERM to PID 812, asking it to exit cleanly."},
+        {"ignoring HUP", taking(PendingSignal::ofSignal(9, "x", ProcessSignal::hangup, {}), ignores),
+         "SIGHUP to PID 9. Many servers reload their configuration on SIGHUP; other programs exit. It ignores SIGHUP, "
+         "so the signal changes nothing."},
+        {"suspended, ignoring TERM", suspended(taking(quitOf({}), ignores)),
+         "Zentrol sends SIGTERM to PID 812, asking it to exit cleanly. It ignores SIGTERM, so the signal changes "
+         "nothing."},
+        {"a traced group", taking(quitOf({{2, "a", {}, std::nullopt}}), traced), "2 processes will close."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.request.message(), c.message);
+    }
+}
+
+// What the command and a Shortcut add to "Asked … to quit.": only what
+// keeps the signal from taking effect, never the resume that follows it.
+TEST(PendingSignalTexts, HoldSentences)
+{
+    const struct {
+        const char* name;
+        PendingSignal request;
+        std::string hold;
+    } cases[] = {
+        {"running", quitOf({}), ""},
+        {"stopped", taking(quitOf({}), stoppedAlone), ""},
+        {"suspended", suspended(quitOf({})), ""},
+        {"traced", taking(quitOf({}), traced),
+         " It is held by a debugger (PID 4242): it acts on SIGTERM only once the debugger lets it go."},
+        {"ignoring", taking(quitOf({}), ignores), " It ignores SIGTERM, so the signal changes nothing."},
+        {"traced force quit", taking(quitOf({}, false, PendingSignal::Kind::forceQuit), traced), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.request.holdSentence(), c.hold);
     }
 }
 

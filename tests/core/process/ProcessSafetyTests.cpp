@@ -60,38 +60,76 @@ TEST(ProcessSafetyTest, SuspendUnderTheLinuxProfile)
         {4322, "node", "/usr/bin/node", me, me, std::nullopt},
         {4323, "rsync", "/usr/bin/rsync", me, me, std::nullopt},
         {1, "systemd", "/usr/lib/systemd/systemd", 0, me, "systemd is part of the operating system."},
-        {2, "kthreadd", std::nullopt, 0, me, "kthreadd belongs to another user or the system.", kernel},
-        {77, "kworker/0:1", std::nullopt, 0, me, "kworker/0:1 belongs to another user or the system.", kernel},
+        // The kernel's own code is the system's, whoever asks: the same
+        // sentence as every other action gives.
+        {2, "kthreadd", std::nullopt, 0, me, "kthreadd is part of the operating system.", kernel},
+        {2, "kthreadd", std::nullopt, 0, 0, "kthreadd is part of the operating system.", kernel},
+        {77, "kworker/0:1", std::nullopt, 0, me, "kworker/0:1 is part of the operating system.", kernel},
         {77, "kworker/0:1", std::nullopt, 0, 0, "kworker/0:1 is part of the operating system.", kernel},
         // A program whose main thread has exited while its other threads run
         // shows no executable: it is still a program, root's or not.
         {78, "worker", std::nullopt, 0, 0, std::nullopt},
         {79, "worker", std::nullopt, me, me, std::nullopt},
         {600, "sshd", "/usr/sbin/sshd", 0, me, "sshd belongs to another user or the system."},
-        {601, "cron", "/usr/sbin/cron", 0, 0, "cron is a macOS system process."},
-        {602, "journald", "/usr/lib/systemd/systemd-journald", 0, 0, "journald is a macOS system process."},
+        {601, "cron", "/usr/sbin/cron", 0, 0, "cron is a Linux system process."},
+        {602, "journald", "/usr/lib/systemd/systemd-journald", 0, 0, "journald is a Linux system process."},
         {603, "firefox", "/usr/lib/firefox/firefox", me, me, std::nullopt},
-        {700, "Xorg", "/usr/lib/xorg/Xorg", me, me, "Suspending Xorg would freeze macOS."},
-        {701, "gnome-shell", "/usr/bin/gnome-shell", me, me, "Suspending gnome-shell would freeze macOS."},
-        {702, "systemd", "/usr/lib/systemd/systemd", me, me, "Suspending systemd would freeze macOS."},
-        {703, "dbus-daemon", "/usr/bin/dbus-daemon", me, me, "Suspending dbus-daemon would freeze macOS."},
-        {704, "gsd-power", "/usr/libexec/gsd-power", me, me, "gsd-power is a macOS system process."},
+        {700, "Xorg", "/usr/lib/xorg/Xorg", me, me, "Suspending Xorg would freeze Linux."},
+        {701, "gnome-shell", "/usr/bin/gnome-shell", me, me, "Suspending gnome-shell would freeze Linux."},
+        {702, "systemd", "/usr/lib/systemd/systemd", me, me, "Suspending systemd would freeze Linux."},
+        {703, "dbus-daemon", "/usr/bin/dbus-daemon", me, me, "Suspending dbus-daemon would freeze Linux."},
+        {704, "gsd-power", "/usr/libexec/gsd-power", me, me, "gsd-power is a Linux system process."},
         {705, "bob-tool", "/home/bob/bin/tool", 1001, me, "bob-tool belongs to another user or the system."},
     }, linux);
 }
 
+// Quit, Force Quit and every signal ask the same judgement first: what
+// the operating system stands on is refused with one sentence on every
+// surface, and a kernel thread is told by the kernel's mark.
 TEST(ProcessSafetyTest, Quit)
 {
-    EXPECT_EQ(ProcessSafety::quitRefusal(0, "kernel_task", own, mac), "kernel_task is part of the operating system.");
-    EXPECT_EQ(ProcessSafety::quitRefusal(own, "Zentrol", own, mac), "Use Quit Zentrol instead.");
-    EXPECT_EQ(ProcessSafety::quitRefusal(150, "WindowServer", own, mac), "Quitting WindowServer would log you out.");
-    EXPECT_EQ(ProcessSafety::quitRefusal(150, "Finder", own, mac), std::nullopt);
+    constexpr auto program = ProcessSafety::Runs::program;
+    const struct {
+        const char* name;
+        int32_t pid;
+        const char* process;
+        ProcessSafety::Runs runs;
+        const ProcessSafety::Profile& profile;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"the Mac's kernel", 0, "kernel_task", program, mac, "kernel_task is part of the operating system."},
+        {"the app itself", own, "Zentrol", program, mac, "Use Quit Zentrol instead."},
+        {"the Mac's session", 150, "WindowServer", program, mac, "Quitting WindowServer would log you out."},
+        {"an app of the Mac", 150, "Finder", program, mac, std::nullopt},
+        {"a kernel thread on a Mac, which has none", 150, "worker", kernel, mac, std::nullopt},
+        {"init", 1, "systemd", program, linux, "systemd is part of the operating system."},
+        {"kthreadd", 2, "kthreadd", kernel, linux, "kthreadd is part of the operating system."},
+        {"a kernel worker", 24, "kworker/R-sync_wq", kernel, linux, "kworker/R-sync_wq is part of the operating system."},
+        {"a kernel thread", 14, "rcu_preempt", kernel, linux, "rcu_preempt is part of the operating system."},
+        {"a kernel thread whose pid is the app's", own, "ksoftirqd/0", kernel, linux,
+         "ksoftirqd/0 is part of the operating system."},
+        {"the desktop's shell", 150, "gnome-shell", program, linux, "Quitting gnome-shell would log you out."},
+        {"X on Wayland", 150, "Xwayland", program, linux, "Quitting Xwayland would log you out."},
+        {"a Mac's name on Linux", 150, "WindowServer", program, linux, std::nullopt},
+        {"the user's program", 150, "python3", program, linux, std::nullopt},
+        {"a program named like a kernel thread", 150, "kworker/0:1", program, linux, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProcessSafety::quitRefusal(c.pid, c.process, c.runs, own, c.profile), c.refusal);
+    }
+}
 
-    EXPECT_EQ(ProcessSafety::quitRefusal(1, "systemd", own, linux), "systemd is part of the operating system.");
-    EXPECT_EQ(ProcessSafety::quitRefusal(150, "gnome-shell", own, linux), "Quitting gnome-shell would log you out.");
-    EXPECT_EQ(ProcessSafety::quitRefusal(150, "Xwayland", own, linux), "Quitting Xwayland would log you out.");
-    EXPECT_EQ(ProcessSafety::quitRefusal(150, "WindowServer", own, linux), std::nullopt);
-    EXPECT_EQ(ProcessSafety::quitRefusal(150, "python3", own, linux), std::nullopt);
+// Quitting a process the session stands on, asked for by name, names the
+// system Zentrol runs on.
+TEST(ProcessSafetyTest, ProtectedNamesNameTheSystem)
+{
+    EXPECT_EQ(ProcessSafety::protectedQuitRefusal("Finder", mac), "Quitting Finder would break macOS. Zentrol won't do it.");
+    EXPECT_EQ(ProcessSafety::protectedQuitRefusal("Xorg", linux), "Quitting Xorg would break Linux. Zentrol won't do it.");
+    EXPECT_EQ(ProcessSafety::protectedQuitRefusal("kthreadd", linux),
+              "Quitting kthreadd would break Linux. Zentrol won't do it.");
+    EXPECT_EQ(ProcessSafety::protectedQuitRefusal("Finder", linux), std::nullopt);
+    EXPECT_EQ(ProcessSafety::protectedQuitRefusal("python3", linux), std::nullopt);
 }
 
 TEST(ProcessSafetyTest, Identity)

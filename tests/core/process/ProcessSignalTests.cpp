@@ -9,6 +9,8 @@ namespace {
 
 const auto mac = ProcessSignalProfile::macOSProfile();
 const auto here = ProcessSignalProfile::linuxProfile();
+constexpr auto program = ProcessSafety::Runs::program;
+constexpr auto kernel = ProcessSafety::Runs::kernelCode;
 
 struct ParseCase {
     const char* text;
@@ -76,14 +78,18 @@ TEST(ProcessSignal, TextsAndDefaults)
 
 TEST(ProcessSignal, RefusalsFollowTheSafetyRulesFirst)
 {
-    EXPECT_EQ(processSignalRefusal(1, "systemd", 501, 501, 4000), "systemd is part of the operating system.");
-    EXPECT_EQ(processSignalRefusal(0, "kernel", 0, 501, 4000), "kernel is part of the operating system.");
-    EXPECT_EQ(processSignalRefusal(4000, "Zentrol", 501, 501, 4000), "Use Quit Zentrol instead.");
-    EXPECT_EQ(processSignalRefusal(88, "loginwindow", 501, 501, 4000, ProcessSafety::Profile::macOSProfile()),
+    EXPECT_EQ(processSignalRefusal(1, "systemd", program, 501, 501, 4000), "systemd is part of the operating system.");
+    EXPECT_EQ(processSignalRefusal(0, "kernel", program, 0, 501, 4000), "kernel is part of the operating system.");
+    EXPECT_EQ(processSignalRefusal(4000, "Zentrol", program, 501, 501, 4000), "Use Quit Zentrol instead.");
+    EXPECT_EQ(processSignalRefusal(88, "loginwindow", program, 501, 501, 4000, ProcessSafety::Profile::macOSProfile()),
               "Quitting loginwindow would log you out.");
-    EXPECT_EQ(processSignalRefusal(88, "gnome-shell", 501, 501, 4000), "Quitting gnome-shell would log you out.");
-    EXPECT_EQ(processSignalRefusal(88, "postgres", 70, 501, 4000), "postgres belongs to another user or the system.");
-    EXPECT_EQ(processSignalRefusal(88, "python3", 501, 501, 4000), std::nullopt);
+    EXPECT_EQ(processSignalRefusal(88, "gnome-shell", program, 501, 501, 4000), "Quitting gnome-shell would log you out.");
+    EXPECT_EQ(processSignalRefusal(88, "postgres", program, 70, 501, 4000), "postgres belongs to another user or the system.");
+    EXPECT_EQ(processSignalRefusal(88, "python3", program, 501, 501, 4000), std::nullopt);
+    // A kernel thread is the system's before it is another user's.
+    EXPECT_EQ(processSignalRefusal(24, "kworker/R-sync_wq", kernel, 0, 501, 4000),
+              "kworker/R-sync_wq is part of the operating system.");
+    EXPECT_EQ(processSignalRefusal(2, "kthreadd", kernel, 0, 0, 4000), "kthreadd is part of the operating system.");
 }
 
 TEST(ProcessSignal, AMissingSignalIsRefusedWithAReason)
@@ -91,10 +97,10 @@ TEST(ProcessSignal, AMissingSignalIsRefusedWithAReason)
     const auto reason = here.unavailableReason(ProcessSignal::info);
     ASSERT_TRUE(reason);
     EXPECT_EQ(*reason, "This system has no SIGINFO, so Information Request can’t be sent.");
-    EXPECT_EQ(processSignalRefusal(ProcessSignal::info, here, 88, "python3", 501, 501, 4000), reason);
-    EXPECT_EQ(processSignalRefusal(ProcessSignal::info, mac, 88, "python3", 501, 501, 4000), std::nullopt);
-    EXPECT_EQ(processSignalRefusal(ProcessSignal::user1, here, 88, "python3", 501, 501, 4000), std::nullopt);
-    EXPECT_EQ(processSignalRefusal(ProcessSignal::info, here, 1, "systemd", 0, 501, 4000),
+    EXPECT_EQ(processSignalRefusal(ProcessSignal::info, here, 88, "python3", program, 501, 501, 4000), reason);
+    EXPECT_EQ(processSignalRefusal(ProcessSignal::info, mac, 88, "python3", program, 501, 501, 4000), std::nullopt);
+    EXPECT_EQ(processSignalRefusal(ProcessSignal::user1, here, 88, "python3", program, 501, 501, 4000), std::nullopt);
+    EXPECT_EQ(processSignalRefusal(ProcessSignal::info, here, 1, "systemd", program, 0, 501, 4000),
               "systemd is part of the operating system.");
 }
 
