@@ -1,9 +1,23 @@
 #include "Zentrol/Inspector/ProcessDetailLoader.h"
 
 #include "Zentrol/Common/OffThread.h"
+#include "core/process/ProcessSample.h"
 #include "platform/linux/ProcessFactsReader.h"
+#include "zentrol/platform/LiveProcessIdentity.h"
 
 namespace zentrol {
+
+namespace {
+
+// Asked after reading by pid: the pid still names the process asked about,
+// so what was read is its own (a pid taken since shows another start time).
+bool stillTheProcess(const InspectorDetailsRequest& request)
+{
+    const auto live = LiveProcessIdentity::read(request.pid);
+    return live && live->startTime && request.startTime && isSameProcess(live->startTime, request.startTime);
+}
+
+}  // namespace
 
 ProcessDetailLoader::Readers ProcessDetailLoader::liveReaders()
 {
@@ -12,9 +26,15 @@ ProcessDetailLoader::Readers ProcessDetailLoader::liveReaders()
                 return InspectorDetailsLoader::shared().refresh(std::move(previous), r);
             },
             [](const InspectorDetailsRequest& r) {
-                return r.ended ? ProcessFactsReader::ofExecutable(r.path) : ProcessFactsReader::load(r.pid, r.path);
+                if (r.ended) return ProcessFactsReader::ofExecutable(r.path);
+                InspectorV3Facts facts = ProcessFactsReader::load(r.pid, r.path);
+                return stillTheProcess(r) ? facts : ProcessFactsReader::ofExecutable(r.path);
             },
-            [](int32_t pid) { return ProcessFactsReader::cpuTimeSplit(pid); }};
+            [](const InspectorDetailsRequest& r) -> std::optional<CPUTimeSplit> {
+                if (r.ended) return std::nullopt;
+                const auto split = ProcessFactsReader::cpuTimeSplit(r.pid);
+                return stillTheProcess(r) ? split : std::nullopt;
+            }};
 }
 
 ProcessDetailLoader::ProcessDetailLoader(Readers readers, QObject* parent)
@@ -82,7 +102,7 @@ void ProcessDetailLoader::refresh()
             emit changed();
         });
     runOffThread(
-        this, [cpuTime = readers_.cpuTime, pid = request_.pid] { return cpuTime(pid); },
+        this, [cpuTime = readers_.cpuTime, request = request_] { return cpuTime(request); },
         [this, generation](std::optional<CPUTimeSplit> split) {
             if (generation != generation_ || !split) return;
             facts_.cpuTime = split;

@@ -23,9 +23,10 @@ public:
     struct Readers {
         std::function<InspectorDetails(const InspectorDetailsRequest&)> load;
         std::function<InspectorDetails(InspectorDetails, const InspectorDetailsRequest&)> refresh;
-        // What the request's executable tells, and of a live process its own record.
+        // What the request's executable tells, and of a live process its own
+        // record; nothing of another process that took its pid.
         std::function<InspectorV3Facts(const InspectorDetailsRequest&)> facts;
-        std::function<std::optional<CPUTimeSplit>(int32_t pid)> cpuTime;
+        std::function<std::optional<CPUTimeSplit>(const InspectorDetailsRequest&)> cpuTime;
     };
     // The shared details loader and the facts of this machine.
     static Readers liveReaders();

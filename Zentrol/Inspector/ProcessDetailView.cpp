@@ -204,11 +204,16 @@ void ProcessDetailView::rebuild()
     const bool suspended = monitor_.suspendedPIDs().contains(pid);
     const bool live = !ended_;
     // An ended process's pid may name another process now, whose parents
-    // the rows would give: it keeps the ones it had when last seen.
-    if (live) {
+    // the rows would give: it keeps the ones it had when last seen. The rows
+    // may show the newcomer before this view hears that its process ended,
+    // so they are read only while they still show this process.
+    const ProcessRow* listed = monitor_.row(pid);
+    const bool listedAsShown = listed && row_.sample.startTime && listed->sample.startTime &&
+                               isSameProcess(listed->sample.startTime, row_.sample.startTime);
+    if (live && listedAsShown) {
         links_ = InspectorTexts::ancestorLinks(pid, monitor_.rows());
         shownLive_ = true;
-    } else if (!shownLive_) {
+    } else if (!live && !shownLive_) {
         links_ = InspectorTexts::ancestorLinks(ended_->parents);
     }
 
@@ -246,7 +251,7 @@ void ProcessDetailView::rebuild()
     for (const auto& link : ancestorLinks()) identityKey += q(link.label);
     place(QStringLiteral("identity"), identityKey, [this] { return buildIdentity(); });
 
-    const auto children = live ? ChildProcesses::of(pid, monitor_.rows()) : std::vector<ProcessRow>{};
+    const auto children = live && listedAsShown ? ChildProcesses::of(pid, monitor_.rows()) : std::vector<ProcessRow>{};
     QString childrenKey;
     if (!children.empty()) {
         for (const auto& child : children)
@@ -278,7 +283,7 @@ void ProcessDetailView::rebuild()
     const bool measured =
         network.availability() == ProcessNetworkStore::Availability::available && network.lastReading().has_value();
     // The rates are read by pid, which an ended process no longer holds.
-    place(QStringLiteral("network"), measured && live ? QString::number(pid) : QString(),
+    place(QStringLiteral("network"), measured && live && listedAsShown ? QString::number(pid) : QString(),
           [this] { return buildNetwork(); });
     place(QStringLiteral("openfiles"), filesKey, [this] { return buildOpenFiles(); });
 

@@ -369,7 +369,7 @@ ProcessDetailLoader::Readers instantReaders()
     return {[](const InspectorDetailsRequest&) { return InspectorDetails{}; },
             [](InspectorDetails previous, const InspectorDetailsRequest&) { return previous; },
             [](const InspectorDetailsRequest&) { return InspectorV3Facts{}; },
-            [](int32_t) { return std::optional<CPUTimeSplit>(); }};
+            [](const InspectorDetailsRequest&) { return std::optional<CPUTimeSplit>(); }};
 }
 
 void settleInspectorReads()

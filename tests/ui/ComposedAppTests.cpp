@@ -36,6 +36,7 @@
 #include <QLocale>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -2118,6 +2119,174 @@ TEST_F(ComposedApp, AnEndedInspectorShowsTheParentsItsProcessHadWhenANewcomerTak
     EXPECT_EQ(parents(), seen) << "its own parents, not the newcomer's";
     EXPECT_FALSE(inspector->processDetail()->loader().facts().cpuTime.has_value()) << "nothing read of the newcomer";
     EXPECT_TRUE(test::runsOrSleeps(newcomer.pid())) << test::processState(newcomer.pid());
+}
+
+// A parent (a fork of this test) that starts a `sleep` child when told and
+// reaps it only when told: until then its killed child stays a zombie, and
+// its pid can be handed to a newcomer the moment it is reaped.
+class UnreapingParent {
+public:
+    UnreapingParent()
+    {
+        int toParent[2], fromParent[2];
+        if (::pipe2(toParent, O_CLOEXEC) != 0) return;
+        if (::pipe2(fromParent, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(toParent[1]);
+            ::close(fromParent[0]);
+            serve(toParent[0], fromParent[1]);
+        }
+        ::close(toParent[0]);
+        ::close(fromParent[1]);
+        command_ = toParent[1];
+        answer_ = fromParent[0];
+    }
+    ~UnreapingParent()
+    {
+        if (command_ >= 0) ::close(command_);  // it ends its child and itself
+        if (answer_ >= 0) ::close(answer_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    UnreapingParent(const UnreapingParent&) = delete;
+    UnreapingParent& operator=(const UnreapingParent&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Its new child's pid, or -1.
+    pid_t startChild()
+    {
+        pid_t child = -1;
+        if (!ask('f') || ::read(answer_, &child, sizeof child) != sizeof child) return -1;
+        return child;
+    }
+    // Reaps the child it has; true once done.
+    bool reapChild()
+    {
+        char done = 0;
+        return ask('r') && ::read(answer_, &done, 1) == 1 && done == 'r';
+    }
+
+private:
+    bool ask(char what) { return command_ >= 0 && ::write(command_, &what, 1) == 1; }
+    // In the forked parent: only calls a fork of a threaded program may make.
+    [[noreturn]] static void serve(int commands, int answers)
+    {
+        pid_t child = -1;
+        char what = 0;
+        while (::read(commands, &what, 1) == 1) {
+            if (what == 'f') {
+                child = ::fork();
+                if (child == 0) {
+                    sigset_t none;
+                    ::sigemptyset(&none);
+                    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+                    ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+                    ::_exit(127);
+                }
+                (void)!::write(answers, &child, sizeof child);
+            } else if (what == 'r') {
+                ::waitpid(child, nullptr, 0);
+                child = -1;
+                (void)!::write(answers, "r", 1);
+            }
+        }
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        ::_exit(0);
+    }
+
+    pid_t pid_ = -1;
+    int command_ = -1;
+    int answer_ = -1;
+};
+
+// The inspector open on a child of a parent that doesn't reap it: the child
+// is killed, reaped, and its pid handed at once to a newcomer, a child of
+// this test. Again and again, the sampler, the inspector and its loader
+// each seeing the end first in turn (at once, after a tick saw the zombie,
+// a moment later): its Parents never show the newcomer's parent, only the
+// chain it had.
+TEST_F(ComposedApp, AnEndedInspectorNeverShowsTheNewcomersParentsWhateverSeesTheEndFirst)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "Handing a freed pid to a new process takes root (it writes /proc/sys/kernel/ns_last_pid).";
+    const test::TestLock choosing("chosen-pids");
+    UnreapingParent parent;
+    ASSERT_GT(parent.pid(), 0);
+    // A tick a second, so that many rounds fit.
+    storeBeforeLaunch([](PlistSettingsStore& settings) { (void)settings.setDouble(SettingsKeys::samplingInterval, 1); });
+    test::LaunchedApp launched;
+    ASSERT_TRUE(launched.launch());
+    ZentrolApp& app = *launched.app;
+    ASSERT_TRUE(showProcesses(app));
+    MainWindow* window = mainWindow(app);
+    app.navigation().setShowInspector(true);
+    auto* inspector = qobject_cast<InspectorView*>(window->inspector());
+    ASSERT_TRUE(inspector);
+    const pid_t newcomersParent = ::getpid();
+
+    constexpr int rounds = 10;
+    int taken = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const pid_t child = parent.startChild();
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(test::waitUntil([&] {
+            const ProcessRow* row = app.monitor().row(child);
+            return row && row->sample.ppid == parent.pid() && row->sample.name == "sleep";
+        }, 30000));
+        app.navigation().setSelection(child, app.monitor().startTime(child));
+        std::vector<int32_t> seen;
+        ASSERT_TRUE(test::waitUntil([&] {
+            const ProcessDetailView* detail = inspector->processDetail();
+            seen = shownParents(*inspector);
+            return detail && detail->row().sample.pid == child && !seen.empty() && seen.back() == parent.pid();
+        }, 30000)) << "its parent is shown";
+
+        // Whatever the inspector shows from here on is the chain it had.
+        int looks = 0;
+        bool said = false;
+        const auto showsItsOwnParents = [&] {
+            ++looks;
+            const auto chain = shownParents(*inspector);
+            const bool own = chain.empty() || chain == seen;
+            if (!own && !said)
+                ADD_FAILURE() << "look " << looks << ": the parents end in " << chain.back()
+                              << (chain.back() == newcomersParent ? ", the newcomer's parent" : "");
+            said = said || !own;
+            return own;
+        };
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        ASSERT_TRUE(test::waitUntil([&] { return test::processState(child) == 'Z'; }));
+        switch (round % 3) {
+        case 0: break;  // reaped at once: the sampler may see the newcomer first
+        case 1: {       // a tick sees the zombie first: the process has ended
+            const auto seenAt = app.monitor().lastUpdated();
+            ASSERT_TRUE(test::waitUntil([&] { return app.monitor().lastUpdated() != seenAt && showsItsOwnParents(); }, 30000));
+            break;
+        }
+        default:  // a moment's events, as they come
+            QTest::qWait(40 * round);
+            break;
+        }
+        ASSERT_TRUE(parent.reapChild());
+        test::ProcessUnderPid newcomer(child);
+        if (newcomer.pid() != child) continue;  // another process of the machine took it first
+        ++taken;
+        ASSERT_TRUE(test::waitUntil([&] {
+            const ProcessRow* row = app.monitor().row(child);
+            const ProcessDetailView* detail = inspector->processDetail();
+            const bool ended = detail && detail->isEnded();
+            return showsItsOwnParents() && row && row->sample.name == "tail" && ended;
+        }, 30000)) << "the newcomer is listed and the inspector shows its process ended";
+        // Another tick under the ended inspector.
+        const auto seenAt = app.monitor().lastUpdated();
+        ASSERT_TRUE(test::waitUntil([&] { return app.monitor().lastUpdated() != seenAt && showsItsOwnParents(); }, 30000));
+        EXPECT_EQ(shownParents(*inspector), seen);
+        EXPECT_TRUE(test::runsOrSleeps(child)) << "the newcomer is " << test::processState(child);
+    }
+    if (taken == 0) GTEST_SKIP() << "other processes of the machine took every freed pid first";
 }
 
 // --- A Ports row's Stop… through a refresh ---------------------------------------------

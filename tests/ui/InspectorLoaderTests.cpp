@@ -254,7 +254,7 @@ TEST(ProcessDetailLoader, ANewStartTimeLoadsAfreshAndDropsTheOldReading)
         return d;
     };
     readers.facts = [](const InspectorDetailsRequest&) { return InspectorV3Facts{}; };
-    readers.cpuTime = [](int32_t) { return std::optional<CPUTimeSplit>(CPUTimeSplit(1.0, 2.0)); };
+    readers.cpuTime = [](const InspectorDetailsRequest&) { return std::optional<CPUTimeSplit>(CPUTimeSplit(1.0, 2.0)); };
     ProcessDetailLoader model(readers);
 
     model.show({42, at(100), "old", {}, {}, false}, false);

@@ -332,7 +332,7 @@ ProcessDetailLoader::Readers instantReaders(InspectorDetails details = {}, Inspe
     return {[details](const InspectorDetailsRequest&) { return details; },
             [](InspectorDetails previous, const InspectorDetailsRequest&) { return previous; },
             [facts](const InspectorDetailsRequest&) { return facts; },
-            [](int32_t) { return std::optional<CPUTimeSplit>(); }};
+            [](const InspectorDetailsRequest&) { return std::optional<CPUTimeSplit>(); }};
 }
 
 void settle()
