@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "core/common/SessionBus.h"
 #include "core/common/ZentrolPaths.h"
 
 namespace zentrol::widgets {
@@ -61,9 +62,14 @@ void WidgetWindow::openWithDesktop(const std::string& url)
     opener.setProgram(QStringLiteral("xdg-open"));
     opener.setArguments({QString::fromStdString(url)});
     // The app registers its link handler under the data folder it uses, which
-    // ZENTROL_HOME moves: the opener looks there too.
+    // ZENTROL_HOME moves: the opener looks there too. It talks to the bus
+    // this program uses, in the runtime folder it uses, rather than starting
+    // buses of its own for a launch that was given neither.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(ZentrolPaths::dataHome()));
+    const SessionBus bus = SessionBus::ofThisProgram();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(bus.address));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(bus.runtimeFolder));
     opener.setProcessEnvironment(environment);
     opener.setStandardInputFile(QProcess::nullDevice());
     if (!opener.startDetached())

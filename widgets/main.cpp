@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/common/JSONWriter.h"
+#include "core/common/SessionBus.h"
 #include "zentrol/desktop/DesktopAppearance.h"
 #include "widgets/WidgetAppearance.h"
 #include "widgets/WidgetOptions.h"
@@ -98,6 +99,9 @@ int main(int argc, char** argv)
         // A picture or a listing is drawn without a screen.
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    // Before Qt's platform asks for a bus (a widget host or a login item may
+    // start this program without an address): the user's, or none.
+    (void)SessionBus::useOnlyTheUsersBus();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("zentrol-widgets"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.halvora.zentrol.widgets"));

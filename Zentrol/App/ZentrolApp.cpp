@@ -60,6 +60,7 @@
 #include "core/common/Clock.h"
 #include "core/common/NumberStyle.h"
 #include "core/common/SettingsKeys.h"
+#include "core/common/SessionBus.h"
 #include "core/common/ZentrolPaths.h"
 #include "core/system/DisplayUnits.h"
 #include "core/widget/WidgetSnapshotFile.h"
@@ -163,15 +164,7 @@ CommandLineToolInstaller::Choice askWhereToInstall(bool systemLinkIsForeign)
 
 void ZentrolApp::runOnlyCodeFromFiles() { qputenv("QT_ENABLE_REGEXP_JIT", "0"); }
 
-void ZentrolApp::useOnlyTheUsersSessionBus()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
-    const QByteArray runtime = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
-                                   ? "/run/user/" + QByteArray::number(::getuid())
-                                   : qgetenv("XDG_RUNTIME_DIR");
-    // An address value escapes every byte but [-0-9A-Za-z_/.\*].
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (runtime + "/bus").toPercentEncoding("/\\*", "~"));
-}
+void ZentrolApp::useOnlyTheUsersSessionBus() { (void)SessionBus::useOnlyTheUsersBus(); }
 
 ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
 {

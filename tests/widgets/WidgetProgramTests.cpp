@@ -15,6 +15,9 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "core/common/ZentrolPaths.h"
@@ -250,6 +253,66 @@ private:
     std::vector<std::string> lines_;
 };
 
+// The widget program started bare on a private display, as a desktop's
+// widget host or a login item may start it (env -i: no bus address, no
+// runtime folder, no desktop environment), showing a snapshot of CPU and
+// memory; a click on its first tile.
+class BareWidget {
+public:
+    // `bin` comes first on its PATH when given.
+    BareWidget(const test::TempDir& session, const std::string& zentrolHome, const std::string& bin = {})
+    {
+        const Date now = WidgetTimelineHost::systemClock();
+        const std::string container = session.file("group");
+        written_ = WidgetSnapshotFile::write(
+            ZentrolWidgetSnapshot(now, "x", 0, {{"CPU", "1%", "d", 0, 0.1}, {"MEM", "2 GB", "d", 0, 0.2}}, {}, {}),
+            container)
+                       .hasValue();
+        if (!written_) return;
+        links_ = ZentrolWidgetView(SnapshotEntry{now, *WidgetSnapshotFile::read(container)}, WidgetFamily::medium,
+                                   WidgetTheme{})
+                     .layout()
+                     .links;
+        if (display_.display().empty()) return;
+        std::filesystem::create_directories(session.file("home"));
+        std::filesystem::create_directories(session.file("none"));
+        const std::string path = (bin.empty() ? "" : bin + ":") + std::string(std::getenv("PATH"));
+        widget_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{
+            "env", "-i", "PATH=" + path, "HOME=" + session.file("home"), "DISPLAY=" + display_.display(),
+            "ZENTROL_HOME=" + zentrolHome, "XDG_DATA_DIRS=" + session.file("none"),
+            "XDG_CONFIG_DIRS=" + session.file("none"), program(), "--family", "medium", "--container", container});
+    }
+    bool written() const { return written_; }
+    const std::vector<WidgetLinkArea>& links() const { return links_; }
+    const std::string& display() const { return display_.display(); }
+    test::ChildProcess* widget() const { return widget_.get(); }
+
+    // Waits for its window and clicks the first tile: the xdotool output on failure.
+    std::optional<std::string> clickTheFirstTile()
+    {
+        if (!widget_ || links_.empty()) return "no widget";
+        const std::string x = "DISPLAY=" + display_.display() + " xdotool ";
+        std::string window;
+        if (!test::waitFor(*widget_, [&] {
+                const auto [status, found] = shell(x + "search --onlyvisible --name 'Mac Health' 2>/dev/null");
+                window = found.substr(0, found.find('\n'));
+                return status == 0 && !window.empty();
+            }))
+            return "no window";
+        const QPoint at = links_[0].rect.center().toPoint();
+        const auto [clicked, clickOut] = shell(x + "mousemove --window " + window + " " + std::to_string(at.x()) + " " +
+                                               std::to_string(at.y()) + " click 1 2>&1");
+        if (clicked != 0) return clickOut;
+        return std::nullopt;
+    }
+
+private:
+    bool written_ = false;
+    std::vector<WidgetLinkArea> links_;
+    test::PrivateXvfb display_;
+    std::unique_ptr<test::ChildProcess> widget_;
+};
+
 // The widget's click in a session with no desktop environment: the real
 // xdg-open finds the handler the app registered at launch (the only one
 // there is) and runs it, and the link reaches the running app.
@@ -275,41 +338,58 @@ TEST(WidgetProgram, AClickOpensTheTappedReadingThroughXdgOpenAndTheRegisteredHan
     // Its socket anywhere: a launch finds it through the lock.
     InstanceRecorder running(ZentrolPaths::dataHome(), session.file("app.sock"));
 
-    const Date now = WidgetTimelineHost::systemClock();
-    const std::string container = session.file("group");
-    ASSERT_TRUE(WidgetSnapshotFile::write(
-        ZentrolWidgetSnapshot(now, "x", 0, {{"CPU", "1%", "d", 0, 0.1}, {"MEM", "2 GB", "d", 0, 0.2}}, {}, {}), container));
-    const WidgetRendering layout =
-        ZentrolWidgetView(SnapshotEntry{now, *WidgetSnapshotFile::read(container)}, WidgetFamily::medium, WidgetTheme{})
-            .layout();
-    ASSERT_GE(layout.links.size(), 1u);
-    ASSERT_EQ(layout.links[0].url, "zentrol://open?section=overview&tile=cpu");
-
-    test::PrivateXvfb display;
-    ASSERT_FALSE(display.display().empty()) << "Xvfb did not start";
     // No desktop environment, no other applications: only what this home holds.
-    std::filesystem::create_directories(session.file("home"));
-    std::filesystem::create_directories(session.file("none"));
-    test::ChildProcess widget({"env", "-i", "PATH=" + std::string(std::getenv("PATH")), "HOME=" + session.file("home"),
-                               "DISPLAY=" + display.display(), "ZENTROL_HOME=" + home.path(),
-                               "XDG_DATA_DIRS=" + session.file("none"), "XDG_CONFIG_DIRS=" + session.file("none"),
-                               program(), "--family", "medium", "--container", container});
-    ASSERT_TRUE(widget.started());
-    const std::string x = "DISPLAY=" + display.display() + " xdotool ";
-    std::string window;
-    ASSERT_TRUE(test::waitFor(widget, [&] {
-        const auto [status, found] = shell(x + "search --onlyvisible --name 'Mac Health' 2>/dev/null");
-        window = found.substr(0, found.find('\n'));
-        return status == 0 && !window.empty();
-    }));
-    const QPoint at = layout.links[0].rect.center().toPoint();
-    const auto [clicked, clickOut] = shell(x + "mousemove --window " + window + " " + std::to_string(at.x()) + " " +
-                                           std::to_string(at.y()) + " click 1 2>&1");
-    ASSERT_EQ(clicked, 0) << clickOut;
-    ASSERT_TRUE(test::waitFor(widget, [&] { return !running.lines().empty(); })) << "no link reached the app";
+    BareWidget bare(session, home.path());
+    ASSERT_TRUE(bare.written());
+    ASSERT_GE(bare.links().size(), 1u);
+    ASSERT_EQ(bare.links()[0].url, "zentrol://open?section=overview&tile=cpu");
+    ASSERT_FALSE(bare.display().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(bare.widget() && bare.widget()->started());
+    const auto failed = bare.clickTheFirstTile();
+    ASSERT_EQ(failed, std::nullopt);
+    ASSERT_TRUE(test::waitFor(*bare.widget(), [&] { return !running.lines().empty(); })) << "no link reached the app";
     EXPECT_EQ(running.lines().front(), R"({"activate":true,"open":["zentrol://open?section=overview&tile=cpu"]})");
-    ::kill(widget.pid(), SIGTERM);
-    EXPECT_EQ(widget.endingSignal(), std::nullopt);
+    ::kill(bare.widget()->pid(), SIGTERM);
+    EXPECT_EQ(bare.widget()->endingSignal(), std::nullopt);
+}
+
+// Started with neither a bus address nor a runtime folder, the widget
+// program starts no session bus of its own (a stand-in dbus-launch on its
+// PATH leaves a mark if it runs, at start or at the click), and its click
+// hands xdg-open the bus and runtime folder it uses, the user's, so that
+// xdg-open starts no bus either.
+TEST(WidgetProgram, ABareLaunchStartsNoBusAndHandsXdgOpenTheBusItUses)
+{
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (!test::onPath(tool)) GTEST_SKIP() << "needs " << tool << " (Xvfb and xdotool)";
+    test::ScopedZentrolHome home;
+    test::TempDir session;
+    const std::string bin = session.file("bin");
+    std::filesystem::create_directories(bin);
+    const std::string busStarted = session.file("dbus-launch ran");
+    const std::string opened = session.file("xdg-open environment");
+    test::writeFile(bin + "/dbus-launch", "#!/bin/sh\necho \"$@\" >> '" + busStarted + "'\nexit 1\n");
+    test::writeFile(bin + "/xdg-open", "#!/bin/sh\nenv > '" + opened + ".part' && mv '" + opened + ".part' '" + opened + "'\n");
+    for (const char* tool : {"/dbus-launch", "/xdg-open"})
+        std::filesystem::permissions(bin + tool, std::filesystem::perms::owner_all);
+
+    BareWidget bare(session, home.path(), bin);
+    ASSERT_TRUE(bare.written());
+    ASSERT_FALSE(bare.display().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(bare.widget() && bare.widget()->started());
+    const auto failed = bare.clickTheFirstTile();
+    ASSERT_EQ(failed, std::nullopt);
+    ASSERT_TRUE(test::waitFor(*bare.widget(), [&] { return std::filesystem::exists(opened); })) << "xdg-open never ran";
+    std::set<std::string> environment;
+    std::istringstream lines(test::readFile(opened));
+    for (std::string line; std::getline(lines, line);) environment.insert(line);
+    const std::string runtime = "/run/user/" + std::to_string(::getuid());
+    EXPECT_TRUE(environment.contains("DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime + "/bus"));
+    EXPECT_TRUE(environment.contains("XDG_RUNTIME_DIR=" + runtime));
+    EXPECT_FALSE(std::filesystem::exists(busStarted))
+        << "the widget ran dbus-launch " << test::readFile(busStarted) << "to start a bus of its own";
+    ::kill(bare.widget()->pid(), SIGTERM);
+    EXPECT_EQ(bare.widget()->endingSignal(), std::nullopt);
 }
 
 }  // namespace
