@@ -263,6 +263,28 @@ bool newcomerListed(const ZentrolApp& app, pid_t pid)
     return listed;
 }
 
+// Refresh Now, `count` times, each applied before the next; false when one
+// never came back.
+bool refreshNow(ZentrolApp& app, int count = 1)
+{
+    for (int i = 0; i < count; ++i) {
+        bool done = false;
+        app.monitor().tick(true, [&] { done = true; });
+        if (!test::waitUntil([&] { return done; }, 30000)) return false;
+    }
+    return true;
+}
+
+// The inspector opened on the process the list shows under `pid` (by its
+// start too), as a click on its line opens it.
+InspectorView* inspectListed(ZentrolApp& app, pid_t pid)
+{
+    app.navigation().setSelection(pid, app.monitor().startTime(pid));
+    app.navigation().setShowInspector(true);
+    MainWindow* window = mainWindow(app);
+    return window ? qobject_cast<InspectorView*>(window->inspector()) : nullptr;
+}
+
 CommandPaletteView* floatingPaletteView()
 {
     QWidget* panel = FloatingPalette::shared().panel();
@@ -1468,11 +1490,7 @@ TEST_F(ComposedApp, AChildWhoseParentExitedUnreapedShowsItsNewParentWithinTwoTic
     family.endParent();
     ASSERT_TRUE(test::waitUntil([&] { return test::processState(parent) == 'Z'; }));
     ASSERT_EQ(ProcStat::read(child)->ppid, ::getpid());
-    for (int i = 0; i < 2; ++i) {
-        bool done = false;
-        app.monitor().tick(true, [&] { done = true; });
-        ASSERT_TRUE(test::waitUntil([&] { return done; }, 30000));
-    }
+    ASSERT_TRUE(refreshNow(app, 2));
     QCoreApplication::processEvents();
     const ProcessRow* row = app.monitor().row(child);
     ASSERT_TRUE(row);
@@ -1519,14 +1537,7 @@ TEST_F(ComposedApp, AKilledProcessLeftUnreapedEndsUnderTheNameAndPathItRanAs)
     const std::string helperName = app.monitor().row(helper.pid())->sample.name;
     const std::string editorName = app.monitor().row(editor.pid())->sample.name;
     ASSERT_GT(helperName.size(), 15u) << helperName;
-    // Refresh Now, as often as asked, each applied before the next.
-    const auto ticks = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            bool done = false;
-            app.monitor().tick(true, [&] { done = true; });
-            ASSERT_TRUE(test::waitUntil([&] { return done; }, 30000));
-        }
-    };
+    const auto ticks = [&](int count) { ASSERT_TRUE(refreshNow(app, count)); };
     ticks(1);
 
     struct Case {
@@ -1712,9 +1723,7 @@ TEST_F(ComposedApp, QuitForceQuitAndHangupOfASuspendedChildEndItAndForgetTheSusp
         ASSERT_TRUE(sleeper.started());
         const pid_t pid = sleeper.pid();
         ASSERT_TRUE(test::waitUntil([&] { return listShows(app, pid); }, 30000));
-        app.navigation().setSelection(pid, app.monitor().startTime(pid));
-        app.navigation().setShowInspector(true);
-        ASSERT_TRUE(inspector());
+        ASSERT_TRUE(inspectListed(app, pid));
         ASSERT_TRUE(suspendFromTheInspector(app, *inspector(), pid));
         EXPECT_TRUE(journalHoldsAny()) << "a suspension is journalled";
 
@@ -1758,12 +1767,9 @@ TEST_F(ComposedApp, ARootProcessWhoseMainThreadExitedIsSuspendedAndStoppedLikeAn
     ASSERT_TRUE(launched.launch());
     ZentrolApp& app = *launched.app;
     ASSERT_TRUE(showProcesses(app));
-    MainWindow* window = mainWindow(app);
     ASSERT_TRUE(test::waitUntil([&] { return listShows(app, pid); }, 30000));
     EXPECT_EQ(app.monitor().row(pid)->sample.path, identity->path);
-    app.navigation().setSelection(pid, app.monitor().startTime(pid));
-    app.navigation().setShowInspector(true);
-    auto* inspector = qobject_cast<InspectorView*>(window->inspector());
+    InspectorView* inspector = inspectListed(app, pid);
     ASSERT_TRUE(inspector);
     ASSERT_TRUE(suspendFromTheInspector(app, *inspector, pid));
     EXPECT_EQ(threadStates(pid), "ZT");
@@ -1817,9 +1823,7 @@ TEST_F(ComposedApp, ASuspendedChildContinuedFromOutsideIsNoLongerHeldNorResumedA
     ASSERT_TRUE(list);
     MainWindow* window = mainWindow(app);
     ASSERT_TRUE(test::waitUntil([&] { return listShows(app, pid); }, 30000));
-    app.navigation().setSelection(pid, app.monitor().startTime(pid));
-    app.navigation().setShowInspector(true);
-    auto* inspector = qobject_cast<InspectorView*>(window->inspector());
+    InspectorView* inspector = inspectListed(app, pid);
     ASSERT_TRUE(inspector);
     ASSERT_TRUE(suspendFromTheInspector(app, *inspector, pid));
     ASSERT_TRUE(journalHoldsAny());
@@ -1842,9 +1846,7 @@ TEST_F(ComposedApp, ASuspendedChildContinuedFromOutsideIsNoLongerHeldNorResumedA
     // The shell stops it again, of its own accord: not Zentrol's to resume.
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
     ASSERT_TRUE(test::waitFor(sleeper, [&] { return test::processState(pid) == 'T'; }));
-    bool ticked = false;
-    app.monitor().tick(true, [&] { ticked = true; });
-    ASSERT_TRUE(test::waitUntil([&] { return ticked; }, 30000));
+    ASSERT_TRUE(refreshNow(app));
     EXPECT_FALSE(app.monitor().isSuspended(pid));
     // What quitting the app does.
     EXPECT_TRUE(app.monitor().resumeAllSuspended().empty());
@@ -1868,17 +1870,11 @@ TEST_F(ComposedApp, ATracedChildAskedToQuitIsToldItsTracerAndActsOnTheSignalOnce
     ProcessListView* list = showProcesses(app);
     ASSERT_TRUE(list);
     MainWindow* window = mainWindow(app);
-    const auto inspector = [&] { return qobject_cast<InspectorView*>(window->inspector()); };
     const auto choose = [&](pid_t pid, const QString& title) {
         const auto menu = listMenu(*list, pid, window);
         QAction* entry = menuEntry(menu.get(), title);
         ASSERT_TRUE(entry && entry->isEnabled()) << title.toStdString();
         entry->trigger();
-    };
-    const auto aTick = [&] {
-        bool done = false;
-        app.monitor().tick(true, [&] { done = true; });
-        return test::waitUntil([&] { return done; }, 30000);
     };
     const QString question = QStringLiteral("Quit \u201Csleep\u201D?");
     const QString sends = QStringLiteral("Zentrol sends SIGTERM to PID %1, asking it to exit cleanly.");
@@ -1890,15 +1886,14 @@ TEST_F(ComposedApp, ATracedChildAskedToQuitIsToldItsTracerAndActsOnTheSignalOnce
         const pid_t pid = sleeper.pid();
         ASSERT_TRUE(test::waitUntil([&] { return listShows(app, pid); }, 30000));
         if (suspendedFirst) {
-            app.navigation().setSelection(pid, app.monitor().startTime(pid));
-            app.navigation().setShowInspector(true);
-            ASSERT_TRUE(inspector());
-            ASSERT_TRUE(suspendFromTheInspector(app, *inspector(), pid));
+            InspectorView* inspector = inspectListed(app, pid);
+            ASSERT_TRUE(inspector);
+            ASSERT_TRUE(suspendFromTheInspector(app, *inspector, pid));
         }
         test::TracerHold tracer(pid);
         if (!tracer.holds()) GTEST_SKIP() << "This machine lets no process trace another here (ptrace was refused).";
         ASSERT_TRUE(test::waitFor(sleeper, [&] { return test::processState(pid) == 't'; }));
-        ASSERT_TRUE(aTick());
+        ASSERT_TRUE(refreshNow(app));
         EXPECT_EQ(app.monitor().isSuspended(pid), suspendedFirst) << "a tracer's hold is no run of its own";
 
         ASSERT_NO_FATAL_FAILURE(choose(pid, QStringLiteral("Quit\u2026")));
@@ -1927,7 +1922,7 @@ TEST_F(ComposedApp, ATracedChildAskedToQuitIsToldItsTracerAndActsOnTheSignalOnce
         }
         // Its own stop holds: still Zentrol's suspension, in its row and the journal.
         ASSERT_TRUE(test::waitFor(sleeper, [&] { return test::processState(pid) == 'T'; }));
-        ASSERT_TRUE(aTick());
+        ASSERT_TRUE(refreshNow(app));
         EXPECT_TRUE(app.monitor().isSuspended(pid));
         EXPECT_TRUE(journalHoldsAny());
         ASSERT_NO_FATAL_FAILURE(choose(pid, QStringLiteral("Resume")));
@@ -1992,9 +1987,7 @@ TEST_F(ComposedApp, KernelThreadsArePartOfTheOperatingSystemOnEverySurface)
         }
 
         // The inspector, its buttons and its More › Send Signal.
-        app.navigation().setSelection(pid, row.sample.startTime);
-        app.navigation().setShowInspector(true);
-        auto* inspector = qobject_cast<InspectorView*>(window->inspector());
+        InspectorView* inspector = inspectListed(app, pid);
         ASSERT_TRUE(inspector);
         ProcessDetailView* detail = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
@@ -2406,12 +2399,7 @@ TEST_F(ComposedApp, APortsRowsStopAsksAboutItsOwnProcessWhileListenersAboveItCom
         PortScanner::shared().scan(app.monitor(), [&] { done = true; });
         return test::waitUntil([&] { return done; }, 30000);
     };
-    const auto ticked = [&] {
-        bool done = false;
-        app.monitor().tick(true, [&] { done = true; });
-        return test::waitUntil([&] { return done; }, 30000);
-    };
-    ASSERT_TRUE(test::waitUntil([&] { return (ticked() && scanned() && rowOf(pid)); }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return (refreshNow(app) && scanned() && rowOf(pid)); }, 60000));
     PortRowView* row = rowOf(pid);
     auto* stop = row->findChild<HalvoraButton*>();
     ASSERT_TRUE(stop);
@@ -2430,7 +2418,7 @@ TEST_F(ComposedApp, APortsRowsStopAsksAboutItsOwnProcessWhileListenersAboveItCom
             listener = pythonListener(block->port(1 + round % 2));
             ASSERT_TRUE(listener);
         }
-        ASSERT_TRUE(ticked());
+        ASSERT_TRUE(refreshNow(app));
         // The click is on its way as the next refresh lays the list out.
         const QPoint before = stop->mapTo(window, stop->rect().center());
         bool clicked = false;
@@ -2463,7 +2451,7 @@ TEST_F(ComposedApp, APortsRowsStopAsksAboutItsOwnProcessWhileListenersAboveItCom
     auto& listener = above[0];
     if (listener) listener.reset();
     else listener = pythonListener(block->port(1));
-    ASSERT_TRUE(ticked() && scanned());
+    ASSERT_TRUE(refreshNow(app) && scanned());
     ASSERT_EQ(view->stopConfirmation().dialog(), asked);
     QTest::mouseClick(drawnButton(asked, QStringLiteral("Quit")), Qt::LeftButton);
     EXPECT_EQ(target->endingSignal(), SIGTERM);
