@@ -119,7 +119,24 @@ Expected<void, FileError> AtomicFile::write(const std::string& path, std::string
 Expected<void, FileError> AtomicFile::writeThroughOwnLink(const std::string& path, std::string_view bytes, mode_t mode)
 {
     if (const auto target = ownLinkTarget(path)) return write(*target, bytes, modeOf(*target).value_or(mode));
+    if (auto refused = othersFileBehindOwnLink(path)) return Unexpected{std::move(*refused)};
     return write(path, bytes, mode);
+}
+
+std::optional<FileError> AtomicFile::othersFileBehindOwnLink(const std::string& path)
+{
+    struct stat link{};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid != ::geteuid()) return std::nullopt;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return std::nullopt;
+    const std::string target(resolved);
+    std::free(resolved);
+    struct stat file{};
+    if (::lstat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid == ::geteuid()) return std::nullopt;
+    // A replace needs the folder; a user who may write there still may not
+    // take another owner's file.
+    const bool folderWritable = ::access(ZentrolPaths::folderOf(target).c_str(), W_OK) == 0;
+    return FileError{EACCES, target, folderWritable ? std::string(FileError::writeToFile) : std::string("write")};
 }
 
 std::optional<std::string> AtomicFile::ownLinkTarget(const std::string& path)

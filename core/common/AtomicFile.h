@@ -13,6 +13,10 @@ namespace zentrol {
 
 // What went wrong with a file, as the error number and a sentence for the user.
 struct FileError {
+    // The operation of a file the writer may not replace although it could
+    // reach it: another owner's file behind the user's own link.
+    static constexpr std::string_view writeToFile = "write to";
+
     int code = 0;
     std::string path;
     std::string operation;  // "open", "write", "rename", ...
@@ -39,6 +43,11 @@ struct AtomicFile {
     // The regular file the user's own link at `path` leads to; none when
     // `path` is no link, or one of another owner, or leads elsewhere.
     static std::optional<std::string> ownLinkTarget(const std::string& path);
+    // When `path` is the user's own link to a regular file of another owner,
+    // which is never written through nor replaced by a file in the link's
+    // place: why not, as a permission error on that file (or its folder,
+    // when the user can't write there either).
+    static std::optional<FileError> othersFileBehindOwnLink(const std::string& path);
 
     // Appends `bytes`; when any part fails the file is truncated back to its
     // length before the call, so it stays a valid prefix. Anything but a

@@ -68,7 +68,9 @@ std::string StoredDamage::whyNotWritten(const FileError& error)
     case EDQUOT: return "the disk that holds " + folder + " is full";
     case EROFS: return "the disk that holds " + folder + " is read-only";
     case EACCES:
-    case EPERM: return "you don’t have permission to write in " + folder;
+    case EPERM:
+        if (error.operation == FileError::writeToFile) return "you don’t have permission to write to " + quotedText(error.path);
+        return "you don’t have permission to write in " + folder;
     default: break;
     }
     std::string text = error.message();

@@ -124,6 +124,12 @@ PlistValue::Dictionary PlistSettingsStore::loadLocked(std::vector<std::string>* 
         else
             unreadable_ = true;
     }
+    // A file found damaged or replaced under a running store takes nothing
+    // from it: what it holds is written, whole, in the damaged file's place.
+    if (unreadable_) {
+        heldOverDamage_ = !values_.empty();
+        return values_;
+    }
     if (changedKeys) {
         for (const auto& [key, value] : loaded) {
             const auto old = values_.find(key);
@@ -168,29 +174,42 @@ std::vector<std::string> PlistSettingsStore::storedKeys() const
     return keys;
 }
 
-bool PlistSettingsStore::set(std::string_view key, PlistValue value) { return mutate(key, std::move(value)); }
+bool PlistSettingsStore::set(std::string_view key, PlistValue value)
+{
+    return mutate(Change{std::string(key), std::move(value)});
+}
 
-bool PlistSettingsStore::remove(std::string_view key) { return mutate(key, std::nullopt); }
+bool PlistSettingsStore::remove(std::string_view key) { return mutate(Change{std::string(key), std::nullopt}); }
 
-bool PlistSettingsStore::mutate(std::string_view key, std::optional<PlistValue> value)
+bool PlistSettingsStore::mutate(std::optional<Change> change)
 {
     std::vector<std::string> changed;
     std::optional<std::optional<std::string>> told;
+    std::optional<std::string> damageTold;
     std::function<void(const std::optional<std::string>&)> watcher;
+    std::function<void(const std::string&)> damageWatcher;
     bool ok = true;
     {
         std::lock_guard guard(mutex_);
-        const std::string k(key);
+        // The values with the change applied; whether it changes anything.
+        const auto applied = [&](PlistValue::Dictionary values) {
+            bool differs = false;
+            if (change) {
+                const auto old = values.find(change->key);
+                differs = change->value ? (old == values.end() || !(old->second == *change->value)) : old != values.end();
+                if (change->value)
+                    values.insert_or_assign(change->key, *change->value);
+                else
+                    values.erase(change->key);
+            }
+            return std::make_pair(std::move(values), differs);
+        };
         // What could not be written still applies here, until the next write takes it along.
         const auto applyUnsaved = [&](const FileError& error) {
             lastError_ = error.message();
-            const auto old = values_.find(k);
-            const bool differs = value ? (old == values_.end() || !(old->second == *value)) : old != values_.end();
-            if (value)
-                values_.insert_or_assign(k, std::move(*value));
-            else
-                values_.erase(k);
-            if (differs) changed.push_back(k);
+            auto [next, differs] = applied(values_);
+            values_ = std::move(next);
+            if (differs) changed.push_back(change->key);
             told = noteSaved(&error);
             ok = false;
         };
@@ -201,44 +220,42 @@ bool PlistSettingsStore::mutate(std::string_view key, std::optional<PlistValue> 
             // Start from what is on disk now, so another process's keys survive.
             if (currentIdentity() != identity_) values_ = loadLocked(&changed);
             // Never write over a file that could not be read: it moves aside first,
-            // and when it cannot, nothing is written.
-            std::optional<FileError> keepFailure;
-            if (unreadable_) {
+            // and when it cannot, nothing is written. The user's own link to
+            // another owner's file is neither: it stays, and so does its target.
+            std::optional<FileError> keepFailure = AtomicFile::othersFileBehindOwnLink(path_);
+            if (unreadable_ && !keepFailure) {
                 if (auto kept = AtomicFile::keepAside(path_); !kept) {
                     keepFailure = kept.error();
                 } else {
                     quarantined_ = *kept;
                     quarantinedTooLarge_ = tooLarge_;
+                    quarantinedOverHeld_ = heldOverDamage_;
                     unreadable_ = tooLarge_ = false;
+                    damageTold = damageSentenceLocked();
                 }
             }
             if (keepFailure) {
                 applyUnsaved(*keepFailure);
             } else {
-                const auto old = values_.find(k);
-                const bool differs = value ? (old == values_.end() || !(old->second == *value)) : old != values_.end();
-                PlistValue::Dictionary next = values_;
-                if (value)
-                    next.insert_or_assign(k, std::move(*value));
-                else
-                    next.erase(k);
+                auto [next, differs] = applied(values_);
                 AtomicFile::removeStaleTemporaries(AtomicFile::ownLinkTarget(path_).value_or(path_));
                 // Through the user's own link to their file, which stays a link.
                 if (auto written = AtomicFile::writeThroughOwnLink(path_, PlistValue::dictionary(next).toBinary(), 0600);
                     !written) {
-                    value = next.count(k) ? std::optional<PlistValue>(next.at(k)) : std::nullopt;
                     applyUnsaved(written.error());
                 } else {
                     values_ = std::move(next);
                     identity_ = currentIdentity();
-                    if (differs) changed.push_back(k);
+                    if (differs) changed.push_back(change->key);
                     told = noteSaved(nullptr);
                 }
             }
         }
         if (told) watcher = saveWatcher_;
+        if (damageTold) damageWatcher = damageWatcher_;
     }
     notify(changed);
+    if (damageTold && damageWatcher) damageWatcher(*damageTold);
     if (told && watcher) watcher(*told);
     return ok;
 }
@@ -289,14 +306,27 @@ bool PlistSettingsStore::isUnreadable() const
 std::optional<std::string> PlistSettingsStore::damageSentence() const
 {
     std::lock_guard guard(mutex_);
-    constexpr std::string_view what = "settings file", instead = "using the default settings";
+    return damageSentenceLocked();
+}
+
+std::optional<std::string> PlistSettingsStore::damageSentenceLocked() const
+{
+    constexpr std::string_view what = "settings file";
+    const auto instead = [](bool held) { return held ? "using the settings it had" : "using the default settings"; };
     const auto reason = [](bool tooLarge) {
         return tooLarge ? "The file is too large to read (over " + std::to_string(maxFileBytes >> 20) + " MB)."
                         : std::string();
     };
-    if (quarantined_) return StoredDamage::kept(what, instead, *quarantined_, reason(quarantinedTooLarge_));
-    if (unreadable_) return StoredDamage::left(what, path_, instead, false, reason(tooLarge_));
+    if (unreadable_) return StoredDamage::left(what, path_, instead(heldOverDamage_), false, reason(tooLarge_));
+    if (quarantined_)
+        return StoredDamage::kept(what, instead(quarantinedOverHeld_), *quarantined_, reason(quarantinedTooLarge_));
     return std::nullopt;
+}
+
+void PlistSettingsStore::setDamageWatcher(std::function<void(const std::string& sentence)> watcher)
+{
+    std::lock_guard guard(mutex_);
+    damageWatcher_ = std::move(watcher);
 }
 
 int PlistSettingsStore::addObserver(Observer observer)
@@ -328,12 +358,17 @@ void PlistSettingsStore::notify(const std::vector<std::string>& keys)
 void PlistSettingsStore::reloadIfChanged()
 {
     std::vector<std::string> changed;
+    bool restore = false;
     {
         std::lock_guard guard(mutex_);
         if (currentIdentity() == identity_) return;
         values_ = loadLocked(&changed);
+        restore = unreadable_ && heldOverDamage_;
     }
     notify(changed);
+    // At once, not with the next change: a quit before it would leave the
+    // next launch only the damaged file.
+    if (restore) (void)mutate(std::nullopt);
 }
 
 int PlistSettingsStore::watchDescriptor()

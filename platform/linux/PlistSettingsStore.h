@@ -63,6 +63,10 @@ public:
     // Told once when writing starts to fail (with that sentence) and once
     // when a write works again (with none), on the thread that wrote.
     void setSaveWatcher(std::function<void(const std::optional<std::string>& failure)> watcher);
+    // Told the damage sentence each time a write sets an unreadable file
+    // aside, on the thread that wrote: at launch, or under the running
+    // program, where the file written holds every setting this store held.
+    void setDamageWatcher(std::function<void(const std::string& sentence)> watcher);
 
     // "-key value" pairs of a program's arguments (argv[0] excluded).
     static PlistValue::Dictionary parseLaunchArguments(const std::vector<std::string>& arguments);
@@ -78,7 +82,13 @@ private:
         friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
     };
 
-    bool mutate(std::string_view key, std::optional<PlistValue> value);
+    // One key set or removed; none writes what the store holds.
+    struct Change {
+        std::string key;
+        std::optional<PlistValue> value;
+    };
+    bool mutate(std::optional<Change> change);
+    std::optional<std::string> damageSentenceLocked() const;
     // Reads the file; an unreadable one reads as empty. Caller holds mutex_.
     PlistValue::Dictionary loadLocked(std::vector<std::string>* changedKeys);
     FileIdentity currentIdentity() const;
@@ -97,8 +107,13 @@ private:
     bool unreadable_ = false;  // the file now at path_ could not be read
     bool tooLarge_ = false;    // … because it is over the read cap
     bool quarantinedTooLarge_ = false;
+    // The file was found unreadable while this store held settings, which
+    // it kept (a launch that can't read it starts from the defaults).
+    bool heldOverDamage_ = false;
+    bool quarantinedOverHeld_ = false;
     std::optional<std::string> saveFailure_;
     std::function<void(const std::optional<std::string>&)> saveWatcher_;
+    std::function<void(const std::string&)> damageWatcher_;
     std::map<int, Observer> observers_;
     int nextToken_ = 1;
     int watchFd_ = -1;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/common/AtomicFile.h"
 #include "core/common/ZentrolPaths.h"
 #include "tests/support/TestSupport.h"
 #include "platform/sim/InMemorySettingsStore.h"
@@ -334,6 +335,211 @@ TEST(PlistSettingsStore, ALockPlaceHoldingSomethingElseIsSetAsideAndTheChangeWri
         EXPECT_EQ(::lstat((lock + ".unreadable").c_str(), &st), 0) << "what stood there is kept";
         EXPECT_NE(::lstat(elsewhere.c_str(), &st), 0) << "the link was not followed";
     }
+}
+
+// The settings held by a running store, as a program that has used them holds them.
+PlistValue::Dictionary heldSettings()
+{
+    return {{"onboardingShown", PlistValue::boolean(true)},
+            {"zentrol.samplingInterval", PlistValue::real(2)},
+            {"zentrol.alertRules", PlistValue::data("{\"version\":2}")},
+            {"zentrol.units.cpu", PlistValue::string("perCore")}};
+}
+
+// Damage that stands in the file's place while a store runs on it.
+struct DamageUnderTheStore {
+    const char* name;
+    std::function<void(const std::string& path)> apply;
+    bool folder = false;
+};
+
+const std::vector<DamageUnderTheStore>& damagesUnderTheStore()
+{
+    static const std::vector<DamageUnderTheStore> all{
+        {"random bytes", [](const std::string& p) { test::writeFile(p, std::string("\x9c\x01\xffnot a plist\x00\x13", 16)); }},
+        {"a pipe", [](const std::string& p) {
+             std::filesystem::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         }},
+        {"a folder", [](const std::string& p) {
+             std::filesystem::remove(p);
+             ASSERT_EQ(::mkdir(p.c_str(), 0700), 0);
+         }, true},
+        {"a link to nothing", [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_symlink("/nowhere/zentrol-settings", p);
+         }},
+    };
+    return all;
+}
+
+// A file replaced under the running store: the next change keeps what stood
+// there and writes every setting the store holds, not only the one changed,
+// and the damage is told as a launch tells it, saying the settings it had
+// are in use.
+TEST(PlistSettingsStore, AFileDamagedUnderTheStoreCostsNoneOfTheSettingsItHolds)
+{
+    for (const auto& damage : damagesUnderTheStore()) {
+        SCOPED_TRACE(damage.name);
+        TempDir dir;
+        const auto path = dir.file("d.plist");
+        PlistSettingsStore store(path);
+        for (const auto& [key, value] : heldSettings()) ASSERT_TRUE(store.set(key, value));
+        std::vector<std::string> told;
+        store.setDamageWatcher([&](const std::string& sentence) { told.push_back(sentence); });
+        damage.apply(path);
+
+        EXPECT_TRUE(store.setBool("zentrol.energyGuard", false)) << store.lastError();
+        const std::string keptAs = path + ".unreadable";
+        const std::string sentence = "Zentrol couldn’t read its settings file and is using the settings it had. It was "
+                                     "kept as “" + keptAs + "”.";
+        EXPECT_EQ(store.damageSentence(), sentence);
+        EXPECT_EQ(told, std::vector<std::string>{sentence}) << "told once, as it was kept";
+        std::error_code error;
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(keptAs, error))) << "what stood there is kept";
+        if (damage.folder) {
+            EXPECT_TRUE(std::filesystem::is_directory(keptAs));
+        }
+        auto expected = heldSettings();
+        expected.insert_or_assign("zentrol.energyGuard", PlistValue::boolean(false));
+        PlistSettingsStore reopened(path);
+        EXPECT_FALSE(reopened.isUnreadable());
+        for (const auto& [key, value] : expected) EXPECT_EQ(reopened.object(key), value) << key;
+        EXPECT_EQ(reopened.storedKeys().size(), expected.size());
+        EXPECT_EQ(store.storedKeys().size(), expected.size()) << "and the store still holds them";
+    }
+}
+
+// The file watch finds the damage before any change: what the store holds
+// is written back at once, so a quit before the next change loses nothing.
+TEST(PlistSettingsStore, DamageTheWatchFindsIsReplacedWithTheHeldSettingsAtOnce)
+{
+    for (const auto& damage : damagesUnderTheStore()) {
+        SCOPED_TRACE(damage.name);
+        TempDir dir;
+        const auto path = dir.file("d.plist");
+        PlistSettingsStore store(path);
+        for (const auto& [key, value] : heldSettings()) ASSERT_TRUE(store.set(key, value));
+        std::vector<std::string> heard;
+        store.addObserver([&](const std::string& key) { heard.push_back(key); });
+        const int fd = store.watchDescriptor();
+        ASSERT_GE(fd, 0);
+        damage.apply(path);
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 5000), 1);
+        store.handleWatchEvents();
+
+        EXPECT_TRUE(heard.empty()) << "no setting changed for the program";
+        PlistSettingsStore reopened(path);
+        EXPECT_FALSE(reopened.isUnreadable());
+        for (const auto& [key, value] : heldSettings()) EXPECT_EQ(reopened.object(key), value) << key;
+        EXPECT_EQ(store.quarantinedFile(), path + ".unreadable");
+    }
+}
+
+// A launch that can't read the file has nothing of its own: it says it uses
+// the defaults, and its first write holds only what it wrote.
+TEST(PlistSettingsStore, AStoreThatNeverReadTheFileSaysItUsesTheDefaults)
+{
+    TempDir dir;
+    const auto path = dir.file("d.plist");
+    test::writeFile(path, "damaged before the launch");
+    PlistSettingsStore store(path);
+    std::vector<std::string> told;
+    store.setDamageWatcher([&](const std::string& sentence) { told.push_back(sentence); });
+    ASSERT_TRUE(store.setBool("onboardingShown", true));
+    const std::string sentence = "Zentrol couldn’t read its settings file and is using the default settings. It was "
+                                 "kept as “" + path + ".unreadable”.";
+    EXPECT_EQ(store.damageSentence(), sentence);
+    EXPECT_EQ(told, std::vector<std::string>{sentence});
+    EXPECT_EQ(PlistSettingsStore(path).storedKeys(), std::vector<std::string>{"onboardingShown"});
+}
+
+// The user's own link to their file elsewhere, plain, through another link
+// or relative: a write replaces the file it leads to, never the link.
+TEST(PlistSettingsStore, AWriteThroughTheUsersLinkWritesItsTargetAndKeepsTheLink)
+{
+    struct Case {
+        const char* name;
+        // Makes the link at `link` to the file at `target`, within `dir`.
+        std::function<void(const TempDir& dir, const std::string& link, const std::string& target)> link;
+    };
+    const std::vector<Case> cases{
+        {"a plain link", [](const TempDir&, const std::string& link, const std::string& target) {
+             std::filesystem::create_symlink(target, link);
+         }},
+        {"a chain of links", [](const TempDir& dir, const std::string& link, const std::string& target) {
+             std::filesystem::create_symlink(target, dir.file("dotfiles/current.plist"));
+             std::filesystem::create_symlink(dir.file("dotfiles/current.plist"), link);
+         }},
+        {"a relative link", [](const TempDir&, const std::string& link, const std::string&) {
+             std::filesystem::create_symlink("../dotfiles/settings.plist", link);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string target = dir.file("dotfiles/settings.plist");
+        const std::string link = dir.file("config/com.halvora.zentrol.plist");
+        std::filesystem::create_directories(dir.file("dotfiles"));
+        std::filesystem::create_directories(dir.file("config"));
+        {
+            PlistSettingsStore(target).setString("zentrol.units.cpu", "perCore");
+        }
+        std::filesystem::remove(dir.file("dotfiles/.settings.plist.lock"));
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        c.link(dir, link, target);
+
+        PlistSettingsStore store(link);
+        EXPECT_EQ(store.stringValue("zentrol.units.cpu"), "perCore");
+        EXPECT_TRUE(store.setBool("zentrol.energyGuard", false)) << store.lastError();
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays";
+        const PlistSettingsStore written(target);
+        EXPECT_EQ(written.exactBool("zentrol.energyGuard"), false) << "its target took the change";
+        EXPECT_EQ(written.stringValue("zentrol.units.cpu"), "perCore");
+        EXPECT_EQ(AtomicFile::modeOf(target), 0640) << "with its mode";
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file("dotfiles")))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".settings.plist.tmp-")) << entry.path();
+    }
+}
+
+// The user's own link to a file another user owns: nothing is replaced,
+// neither the link nor the file; the change applies in this process and the
+// write is said to have failed, naming the file.
+TEST(PlistSettingsStore, ALinkToAnotherUsersFileIsNeitherReplacedNorWrittenThrough)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the test gives a file to another user";
+    TempDir dir;
+    const std::string target = dir.file("shared/settings.plist");
+    const std::string link = dir.file("config/com.halvora.zentrol.plist");
+    std::filesystem::create_directories(dir.file("shared"));
+    std::filesystem::create_directories(dir.file("config"));
+    {
+        PlistSettingsStore(target).setString("zentrol.units.cpu", "perCore");
+    }
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0) << "the user nobody's";
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    const std::string before = test::readFile(target);
+    std::filesystem::create_symlink(target, link);
+
+    PlistSettingsStore store(link);
+    std::vector<std::optional<std::string>> told;
+    store.setSaveWatcher([&](const std::optional<std::string>& failure) { told.push_back(failure); });
+    EXPECT_EQ(store.stringValue("zentrol.units.cpu"), "perCore");
+    EXPECT_FALSE(store.setBool("zentrol.energyGuard", false));
+    EXPECT_FALSE(store.setInteger("zentrol.samplingInterval", 5));
+    EXPECT_EQ(store.exactBool("zentrol.energyGuard"), false) << "the change applies until the program quits";
+    EXPECT_EQ(store.exactInteger("zentrol.samplingInterval"), 5);
+    const std::string sentence = "Zentrol couldn’t save its settings: you don’t have permission to write to “" + target +
+                                 "”. Your changes apply until Zentrol quits.";
+    EXPECT_EQ(told, (std::vector<std::optional<std::string>>{sentence})) << "said once";
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays";
+    EXPECT_EQ(std::filesystem::read_symlink(link), target);
+    EXPECT_EQ(test::readFile(target), before) << "its target stays as it was";
+    struct stat st{};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_FALSE(std::filesystem::exists(link + ".unreadable"));
 }
 
 TEST(PlistSettingsStore, TheSettingsFileLivesInTheConfigFolder)
