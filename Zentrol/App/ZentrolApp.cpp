@@ -183,13 +183,25 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
             },
             Qt::QueuedConnection);
     });
+    // A settings file set aside is said as at launch, when a write under the
+    // running app finds it damaged or replaced too.
+    settings_->setDamageWatcher([](const std::string& sentence) {
+        QMetaObject::invokeMethod(
+            &StoredDataNotices::shared(),
+            [sentence] {
+                StoredDataNotices::shared().post(QString::fromLatin1(StoredDataNotices::settingsFile),
+                                                 QString::fromStdString(sentence));
+            },
+            Qt::QueuedConnection);
+    });
     keepUnreadableValues(*settings_);
     if (settings_->isUnreadable()) {
         // This launch writes its settings, so the unreadable file goes aside
         // now, with the one key that keeps the welcome from showing.
         (void)settings_->setBool(OnboardingWindowHost::defaultsKey, true);
         if (const auto sentence = settings_->damageSentence())
-            StoredDataNotices::shared().post(QStringLiteral("com.halvora.zentrol.plist"), QString::fromStdString(*sentence));
+            StoredDataNotices::shared().post(QString::fromLatin1(StoredDataNotices::settingsFile),
+                                             QString::fromStdString(*sentence));
     }
     if (const int fd = settings_->watchDescriptor(); fd >= 0) {
         settingsWatch_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -367,6 +379,7 @@ ZentrolApp::ZentrolApp(Options options, QObject* parent) : QObject(parent), opti
 ZentrolApp::~ZentrolApp()
 {
     settings_->setSaveWatcher({});
+    settings_->setDamageWatcher({});
     // The shared palette outlives this object: it closes and lets go of the models.
     FloatingPalette::shared().close(false);
     FloatingPalette::shared().setContentFactory({});
@@ -463,10 +476,11 @@ void ZentrolApp::notifyStoredDataNotice(const QString& subject, const QString& s
     if (!launched_) return;  // the ones of the start are told once launching has finished
     const QWidget* main = windows_->window(AppWindows::mainID);
     if (main && main->isVisible()) return;
-    // Settings it couldn't save are said in the settings window, where they were changed.
+    // Settings it couldn't save or read are said in the settings window, where they were changed.
     const QWidget* settings = windows_->window(AppWindows::settingsID);
     const bool settingsNotSaved = subject == QLatin1String(StoredDataNotices::settingsNotSaved);
-    if (settingsNotSaved && settings && settings->isVisible()) return;
+    const bool aboutSettings = settingsNotSaved || subject == QLatin1String(StoredDataNotices::settingsFile);
+    if (aboutSettings && settings && settings->isVisible()) return;
     const bool notSaved = settingsNotSaved || subject == QLatin1String(TimelineModel::notSavedSubject);
     notifier_->postNotice(notSaved ? tr("Zentrol couldn’t save some of its data") : tr("Zentrol couldn’t read some of its data"),
                           sentence);

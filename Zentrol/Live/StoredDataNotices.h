@@ -24,6 +24,8 @@ public:
     static StoredDataNotices& shared();
     // The subject of the sentence saying the settings could not be saved.
     static constexpr const char* settingsNotSaved = "com.halvora.zentrol.plist not saved";
+    // The subject of the sentence saying the settings file could not be read.
+    static constexpr const char* settingsFile = "com.halvora.zentrol.plist";
 
     // A second notice of the same subject replaces the first one's sentence.
     void post(const QString& subject, const QString& sentence);

@@ -157,14 +157,17 @@ SettingsWindow::SettingsWindow(SettingsContext& context, QWidget* parent) : QWid
     line->setFixedHeight(1);
     line->setObjectName(QStringLiteral("toolbarLine"));
     column->addWidget(line);
-    // Said here too, where they were changed: settings it couldn't save.
+    // Said here too, where they were changed: settings it couldn't save, and
+    // a settings file it couldn't read.
     notSaved_ = new StoredDataBanner(this);
     notSaved_->setObjectName(QStringLiteral("settingsNotSavedBanner"));
     StoredDataNotices& notices = StoredDataNotices::shared();
     const auto followNotices = [this, &notices] {
         QStringList sentences;
         for (const auto& notice : notices.posted())
-            if (notice.subject == QLatin1String(StoredDataNotices::settingsNotSaved)) sentences << notice.sentence;
+            if (notice.subject == QLatin1String(StoredDataNotices::settingsNotSaved) ||
+                notice.subject == QLatin1String(StoredDataNotices::settingsFile))
+                sentences << notice.sentence;
         notSaved_->setSentences(sentences);
         fitHeight();
     };

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 
 #include "Zentrol/App/AppInstance.h"
 #include "Zentrol/App/ZentrolApp.h"
@@ -32,6 +34,7 @@
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/Settings/SettingsWindow.h"
 #include "Zentrol/Views/StoredDataBanner.h"
+#include "core/alerts/AlertRuleSet.h"
 #include "core/common/AtomicFile.h"
 #include "core/common/Clock.h"
 #include "core/common/SettingsKeys.h"
@@ -398,6 +401,80 @@ TEST_F(StoredFileWrites, AnInstanceLockThatCantBeMovedAsideIsSaidForWhatItIs)
         EXPECT_TRUE(fs::is_fifo(lockFile));
     }
     ASSERT_TRUE(disk.makeReadOnly(false));
+}
+
+// The settings file replaced under the running app (random bytes, a pipe),
+// then a setting changed with a click: what stood there is kept and said,
+// as a launch says it, in the settings window and above the Overview, and
+// the new file holds every setting the app held, not only the one changed.
+TEST_F(StoredFileWrites, ASettingsFileReplacedUnderTheRunningAppCostsNoneOfItsSettings)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> replace;
+        bool pipe = false;
+    };
+    const std::vector<Case> cases{
+        {"random bytes", [](const std::string& p) { test::writeFile(p, std::string("\x8f\x01\xfe\x00plist?\x13\x99", 12)); }},
+        {"a pipe", [](const std::string& p) {
+             fs::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedZentrolHome home;
+        const std::string settingsFile = ZentrolPaths::settingsFile();
+        const std::string keptAs = settingsFile + ".unreadable";
+        {
+            PlistSettingsStore used(settingsFile);
+            (void)used.setBool(OnboardingWindowHost::defaultsKey, true);
+            (void)used.setDouble(SettingsKeys::samplingInterval, 5);
+            (void)used.setString(std::string(SettingsKeys::unitsCPU), "perCore");
+            (void)used.setData(std::string(SettingsKeys::alertRules), *AlertRuleSet::migrated(true, 80, 30).jsonData());
+        }
+        std::optional<test::PipeWaitWatch> pipeWatch;
+        if (c.pipe) pipeWatch.emplace(std::vector<std::string>{settingsFile, keptAs});
+        const std::string key(EnergyGuardPolicy::settingsKey);
+        LaunchedWithSettings launched;
+        ASSERT_TRUE(launched.energy) << "the settings window's General pane";
+        SettingsStore& held = launched.app->settings();
+        // What the app holds once it has launched, its own keys with the user's.
+        std::map<std::string, PlistValue> before;
+        for (const std::string& each : held.storedKeys()) before.emplace(each, *held.object(each));
+        ASSERT_GE(before.size(), 4u);
+        const bool energyBefore = held.exactBool(key).value_or(true);
+
+        c.replace(settingsFile);
+        launched.toggleEnergy();
+        EXPECT_EQ(held.exactBool(key), !energyBefore);
+        const QString sentence = QString::fromStdString(
+            "Zentrol couldn’t read its settings file and is using the settings it had. It was kept as “" + keptAs + "”.");
+        EXPECT_TRUE(test::waitUntil([&] { return launched.inSettings().contains(sentence); }))
+            << "in the settings window: " << launched.inSettings().join("|").toStdString();
+        EXPECT_TRUE(launched.inOverview().contains(sentence)) << launched.inOverview().join("|").toStdString();
+        if (std::getenv("ZENTROL_UI_SNAPSHOT_DIR") && !c.pipe)
+            test::renderLooks(launched.settings, "settings-file-replaced",
+                              test::LookChecks{.settleFirst = true, .inAppAppearance = true});
+        if (c.pipe) {
+            EXPECT_TRUE(fs::is_fifo(keptAs)) << "the pipe is kept";
+        } else {
+            EXPECT_EQ(writtenBytes(keptAs), std::string("\x8f\x01\xfe\x00plist?\x13\x99", 12)) << "its bytes are kept";
+        }
+        const PlistSettingsStore written(settingsFile);
+        EXPECT_FALSE(written.isUnreadable());
+        for (const auto& [each, value] : before) {
+            if (each == key) continue;
+            EXPECT_EQ(written.object(each), value) << each << " survives";
+        }
+        EXPECT_EQ(written.exactBool(key), !energyBefore) << "with the change";
+        EXPECT_EQ(written.exactBool(OnboardingWindowHost::defaultsKey), true);
+        EXPECT_EQ(written.exactNumber(SettingsKeys::samplingInterval), 5.0);
+        EXPECT_TRUE(written.dataValue(SettingsKeys::alertRules)) << "the alert rules";
+        if (pipeWatch) {
+            EXPECT_FALSE(pipeWatch->someoneWaited()) << "the app waited on the pipe";
+        }
+    }
 }
 
 TEST_F(StoredFileWrites, ASettingsFileThatIsTheUsersOwnLinkStaysALinkWhoseTargetTakesTheChange)
