@@ -4,6 +4,9 @@
 
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
+#include "platform/linux/LinuxToolRunner.h"
 #include "tests/support/TestSupport.h"
 
 namespace zentrol::test {
@@ -42,6 +45,25 @@ ReachableCopies::~ReachableCopies()
 {
     std::error_code ignored;
     if (!folder_.empty()) fs::remove_all(folder_, ignored);
+}
+
+ToolResult runCurrentTestAs(const std::string& user, const std::vector<std::string>& environment, double timeoutSeconds)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // Made once: the checkout may lie in a folder only its owner enters.
+    static const ReachableCopies copy({thisProgramInTheBuild()});
+    if (!copy.made()) {
+        ToolResult failed;
+        failed.standardError = "no copy of this program another user can run could be made";
+        return failed;
+    }
+    ToolRequest request;
+    request.path = runuserProgram;
+    request.arguments = {"-u", user, "--", copy.file(thisProgramInTheBuild()),
+                         "--gtest_filter=" + std::string(info->test_suite_name()) + "." + info->name()};
+    request.environment = environment;
+    request.timeoutSeconds = timeoutSeconds;
+    return LinuxToolRunner::shared().run(request);
 }
 
 }  // namespace zentrol::test

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "zentrol/platform/ToolRunner.h"
+
 namespace zentrol::test {
 
 // This test program's path below the build tree it was built in.
@@ -28,5 +30,14 @@ private:
     std::string folder_;
     bool made_ = false;
 };
+
+// Runs the current test again, alone, as `user` (through runuser, from a
+// copy of this program every user reaches), with `environment` in place of
+// this one's: the part of a test that must run as a normal user while the
+// superuser makes what it meets. How it ended and what it printed.
+ToolResult runCurrentTestAs(const std::string& user, const std::vector<std::string>& environment,
+                            double timeoutSeconds = 240);
+// The program that runs another: a test that needs it skips without it.
+inline constexpr const char* runuserProgram = "/usr/sbin/runuser";
 
 }  // namespace zentrol::test

@@ -208,25 +208,13 @@ const std::vector<Damage>& damages()
 }
 
 constexpr const char* onlyCaseVariable = "ZENTROL_DAMAGE_CASE";
-constexpr const char* runuser = "/usr/sbin/runuser";
 
 // The superuser reads a mode-000 file: that case runs again in this program,
 // the current test alone, as another user. A failure in it is said here.
 void runAgainAsAnotherUser(const Damage& damage)
 {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // nobody runs a copy of this program, made once: the checkout may lie in
-    // a folder only its owner enters.
-    static const test::ReachableCopies copy({test::thisProgramInTheBuild()});
-    ASSERT_TRUE(copy.made()) << "a copy of this program nobody can run";
-    ToolRequest request;
-    request.path = runuser;
-    request.arguments = {"-u", "nobody", "--", copy.file(test::thisProgramInTheBuild()),
-                         "--gtest_filter=" + std::string(info->test_suite_name()) + "." + info->name()};
-    request.environment = {std::string(onlyCaseVariable) + "=" + damage.name, "QT_QPA_PLATFORM=offscreen",
-                           "PATH=/usr/bin:/bin"};
-    request.timeoutSeconds = 240;
-    const ToolResult result = LinuxToolRunner::shared().run(request);
+    const ToolResult result = test::runCurrentTestAs(
+        "nobody", {std::string(onlyCaseVariable) + "=" + damage.name, "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"});
     EXPECT_EQ(result.exitCode, 0) << "as another user:\n" << result.standardOutput << result.standardError;
 }
 
@@ -236,7 +224,7 @@ bool runsHere(const Damage& damage)
 {
     if (const char* only = std::getenv(onlyCaseVariable)) return damage.name == std::string_view(only);
     if (!damage.unreadableByOwner || ::geteuid() != 0) return true;
-    if (::access(runuser, X_OK) != 0) {
+    if (::access(test::runuserProgram, X_OK) != 0) {
         std::cout << damage.name << ": skipped: the superuser reads a mode-000 file, and runuser is missing\n";
         return false;
     }

@@ -45,6 +45,7 @@
 #include "halvora/HalvoraThemeStore.h"
 #include "halvora/HalvoraToggle.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "tests/support/ReachableCopies.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/LaunchedApp.h"
 #include "tests/ui/PrivateBus.h"
@@ -474,6 +475,100 @@ TEST_F(StoredFileWrites, ASettingsFileReplacedUnderTheRunningAppCostsNoneOfItsSe
         if (pipeWatch) {
             EXPECT_FALSE(pipeWatch->someoneWaited()) << "the app waited on the pipe";
         }
+    }
+}
+
+// In a run as the normal user: which case, and the file the link leads to.
+constexpr const char* linkCaseVariable = "ZENTROL_LINK_CASE";
+constexpr const char* linkTargetVariable = "ZENTROL_LINK_TARGET";
+
+// The user's own link in the config folder to a file the user can't write
+// (root's, mode 644 or 666): the change applies until Zentrol quits and is
+// said as a write that failed, and the link and its target stay. The app
+// runs as the user nobody, in a home root made for it.
+TEST_F(StoredFileWrites, ASettingsLinkToAFileTheUserCantWriteReplacesNothing)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool folderIsTheUsers;  // the user may write in the folder that holds the file
+    };
+    const std::vector<Case> cases{
+        {"root's file, mode 644, in root's folder", 0644, false},
+        {"root's file, mode 666, in root's folder", 0666, false},
+        {"root's file, mode 644, in a folder of the user's", 0644, true},
+    };
+    const std::string key(EnergyGuardPolicy::settingsKey);
+    const auto sentence = [](const Case& c, const std::string& target) {
+        const std::string why = c.folderIsTheUsers ? "to “" + target + "”" : "in “" + ZentrolPaths::folderOf(target) + "”";
+        return QString::fromStdString("Zentrol couldn’t save its settings: you don’t have permission to write " + why +
+                                      ". Your changes apply until Zentrol quits.");
+    };
+    if (const char* only = std::getenv(linkCaseVariable)) {
+        // As the user: the app on the home root made, changed with a click.
+        const auto c = std::find_if(cases.begin(), cases.end(), [&](const Case& each) { return each.name == std::string_view(only); });
+        ASSERT_NE(c, cases.end()) << only;
+        const std::string target = std::getenv(linkTargetVariable);
+        LaunchedWithSettings launched;
+        ASSERT_TRUE(launched.energy) << "the settings window's General pane";
+        EXPECT_EQ(launched.app->settings().stringValue("zentrol.units.cpu"), "perCore") << "read through the link";
+        const bool before = launched.app->settings().exactBool(key).value_or(true);
+        launched.toggleEnergy();
+        EXPECT_EQ(launched.app->settings().exactBool(key), !before) << "the change applies until Zentrol quits";
+        EXPECT_TRUE(test::waitUntil([&] { return launched.inSettings().contains(sentence(*c, target)); }))
+            << sentence(*c, target).toStdString() << "\nsaid: " << launched.inSettings().join("|").toStdString();
+        EXPECT_TRUE(fs::is_symlink(ZentrolPaths::settingsFile())) << "the link stays";
+        return;
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the test gives the settings file to root and runs the app as nobody";
+    if (::access(test::runuserProgram, X_OK) != 0) GTEST_SKIP() << "needs runuser to run the app as nobody";
+    constexpr uid_t nobody = 65534;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir home, shared;
+        ASSERT_EQ(::chown(home.path().c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chmod(shared.path().c_str(), 0755), 0);
+        const std::string configFolder = home.file("config/Zentrol");
+        fs::create_directories(configFolder);
+        for (const std::string& folder : {home.file("config"), configFolder})
+            ASSERT_EQ(::chown(folder.c_str(), nobody, nobody), 0);
+        const std::string folder = shared.file("settings");
+        fs::create_directories(folder);
+        if (c.folderIsTheUsers) {
+            ASSERT_EQ(::chown(folder.c_str(), nobody, nobody), 0);
+        }
+        const std::string target = folder + "/zentrol.plist";
+        {
+            PlistSettingsStore made(target);
+            (void)made.setBool(OnboardingWindowHost::defaultsKey, true);
+            (void)made.setString("zentrol.units.cpu", "perCore");
+        }
+        fs::remove(folder + "/.zentrol.plist.lock");
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        const std::string before = writtenBytes(target);
+        const std::string link = configFolder + "/com.halvora.zentrol.plist";
+        fs::create_symlink(target, link);
+        ASSERT_EQ(::lchown(link.c_str(), nobody, nobody), 0) << "the user's own link";
+
+        const ToolResult result = test::runCurrentTestAs(
+            "nobody", {std::string(linkCaseVariable) + "=" + c.name, std::string(linkTargetVariable) + "=" + target,
+                       "ZENTROL_HOME=" + home.path(), "HOME=" + home.path(), "QT_QPA_PLATFORM=offscreen",
+                       "PATH=/usr/bin:/bin"});
+        EXPECT_EQ(result.exitCode, 0) << "as nobody:\n" << result.standardOutput << result.standardError;
+        std::error_code error;
+        EXPECT_TRUE(fs::is_symlink(link, error)) << "the link stays";
+        EXPECT_EQ(fs::read_symlink(link, error), target);
+        EXPECT_EQ(writtenBytes(target), before) << "its target holds what it held";
+        struct stat st{};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        for (const auto& entry : fs::directory_iterator(configFolder))
+            EXPECT_TRUE(entry.path().filename() == "com.halvora.zentrol.plist" ||
+                        entry.path().filename() == ".com.halvora.zentrol.plist.lock")
+                << "nothing else beside the link: " << entry.path();
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename(), "zentrol.plist") << "nothing beside its target";
     }
 }
 
