@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -241,6 +243,97 @@ struct flock wholeFile(short type)
     return range;
 }
 
+// What stands where the instance lock goes, when it is not this user's own
+// file that opens.
+struct LockPlace {
+    bool regular = true;         // a regular file (of any owner)
+    int openError = 0;           // why it could not be opened; 0 when it was
+    bool heldByAProgram = false;  // some process holds a lock on it
+};
+
+// Whether a process holds a lock of any kind on the file `info` describes,
+// as the kernel lists them ("1: OFDLCK ADVISORY WRITE -1 08:01:1234 0 EOF").
+// True when the list can't be read: a lock that may be held is never taken
+// for damage.
+bool lockedByAProcess(const struct stat& info)
+{
+    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    std::string text;
+    char buffer[8192];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return true;
+        }
+        text.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    const auto number = [](std::string_view digits, int base, unsigned long long& value) {
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+        return ec == std::errc() && end == digits.data() + digits.size();
+    };
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of(" \n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view word(text.data() + start, end - start);
+        start = end + 1;
+        // The file's device (major:minor, in hex) and inode.
+        const auto first = word.find(':'), second = word.rfind(':');
+        if (first == std::string_view::npos || first == second) continue;
+        unsigned long long major = 0, minor = 0, inode = 0;
+        if (number(word.substr(0, first), 16, major) && number(word.substr(first + 1, second - first - 1), 16, minor) &&
+            number(word.substr(second + 1), 10, inode) && major == ::major(info.st_dev) &&
+            minor == ::minor(info.st_dev) && inode == info.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// Opens the lock at `file` when it is this user's own regular file; else
+// -1, with what stands there in `found`.
+int openOwnLock(const std::string& file, LockPlace& found)
+{
+    found = {};
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    struct stat info{};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid()) return fd;
+    found.openError = fd < 0 ? errno : 0;
+    if (fd >= 0) ::close(fd);
+    // A folder, a link, a pipe or a device is no lock anyone holds; a
+    // regular file may be, by a program of another user or one that opened
+    // it before its mode changed.
+    found.regular = !AtomicFile::holdsOtherThanRegularFile(file);
+    if (found.regular && ::lstat(file.c_str(), &info) == 0) found.heldByAProgram = lockedByAProcess(info);
+    return -1;
+}
+
+// Holds the data folder's own lock (flock on the folder) for its life.
+class FolderGuard {
+public:
+    explicit FolderGuard(const std::string& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FolderGuard()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderGuard(const FolderGuard&) = delete;
+    FolderGuard& operator=(const FolderGuard&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
 }  // namespace
 
 InstanceLock::~InstanceLock()
@@ -257,35 +350,46 @@ Expected<bool, std::string> InstanceLock::take()
 {
     if (held()) return true;
     const std::string file = path();
-    if (auto made = AtomicFile::createDirectories(ZentrolPaths::folderOf(file), 0700); !made)
-        return Unexpected{"The data folder “" + made.error().path + "” can’t be made: " + systemError(made.error().code) + "."};
-    // Never waits on a pipe or follows a link: anything but a regular file
-    // in its place goes aside (a lock holds nothing) and a new one is made.
+    const std::string folder = ZentrolPaths::folderOf(file);
+    const std::string quoted = "“" + file + "”";
+    const std::string removeIt = " Remove " + quoted + " (it holds nothing you need) or check that you can write in “" +
+                                 folder + "”, then open Zentrol again.";
+    if (auto made = AtomicFile::createDirectories(folder, 0700); !made)
+        return Unexpected{"The data folder “" + made.error().path + "” can’t be made: " + systemError(made.error().code) +
+                          ". Check that you can write in “" + ZentrolPaths::folderOf(made.error().path) +
+                          "”, then open Zentrol again."};
+    // Never waits on a pipe or follows a link: anything but this user's own
+    // file it can open in its place is set aside (a lock holds nothing) and
+    // a new one is made, unless a running program holds it.
+    LockPlace found;
     int fd = -1;
-    int openError = 0;  // none: something other than a file opened there
-    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
-        fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
-        openError = fd < 0 ? errno : 0;
-        struct stat info{};
-        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) break;
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-        if (!AtomicFile::holdsOtherThanRegularFile(file) || !AtomicFile::keepAside(file)) break;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        fd = openOwnLock(file, found);
+        if (fd >= 0) break;
+        // Judged again and set aside only while no other launch does, so
+        // that two never each set one aside and take a lock of their own.
+        const FolderGuard guard(folder);
+        fd = openOwnLock(file, found);
+        if (fd >= 0 || !guard.held() || found.heldByAProgram || !AtomicFile::keepAside(file)) break;
     }
-    if (fd < 0 && openError == 0)
-        return Unexpected{"The instance lock “" + file + "” isn’t a file, and it couldn’t be moved aside."};
-    if (fd < 0) return Unexpected{"The instance lock “" + file + "” can’t be opened: " + systemError(openError) + "."};
-    struct stat info{};
-    if (::fstat(fd, &info) != 0 || info.st_uid != ::getuid()) {
-        ::close(fd);
-        return Unexpected{"The instance lock “" + file + "” isn’t this user’s own file."};
+    if (fd < 0) {
+        if (found.heldByAProgram)
+            return Unexpected{"The instance lock " + quoted + " can’t be opened" +
+                              (found.openError ? ": " + systemError(found.openError) : std::string()) +
+                              ", and another program holds it. Quit that program, then open Zentrol again."};
+        if (!found.regular) return Unexpected{"The instance lock " + quoted + " isn’t a file, and it couldn’t be moved aside." + removeIt};
+        if (found.openError)
+            return Unexpected{"The instance lock " + quoted + " can’t be opened: " + systemError(found.openError) +
+                              ", and it couldn’t be moved aside." + removeIt};
+        return Unexpected{"The instance lock " + quoted + " isn’t this user’s own file, and it couldn’t be moved aside." +
+                          removeIt};
     }
     struct flock range = wholeFile(F_WRLCK);
     if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
         const int code = errno;
         ::close(fd);
         if (code == EAGAIN || code == EACCES) return false;
-        return Unexpected{"The instance lock “" + file + "” can’t be taken: " + systemError(code) + "."};
+        return Unexpected{"The instance lock " + quoted + " can’t be taken: " + systemError(code) + "." + removeIt};
     }
     // What a run that ended without tidying up named is gone.
     (void)!::ftruncate(fd, 0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Zentrol/App/AppInstance.h"
+#include "Zentrol/App/LaunchRefusal.h"
 #include "Zentrol/App/QuitOnSignal.h"
 #include "Zentrol/App/StagedUpdateLaunch.h"
 #include "Zentrol/App/ZentrolApp.h"
@@ -33,8 +34,10 @@ namespace {
 
 // When a Zentrol runs for this data folder already, it takes the links or
 // comes to the front, and this launch ends with the status answered; nothing
-// when this launch holds the lock and starts the app.
-std::optional<int> handOverToTheRunningApp(zentrol::InstanceLock& lock, const zentrol::ZentrolApp::Options& options)
+// when this launch holds the lock and starts the app. A lock it can't use is
+// `refused`, with the sentence that says so.
+std::optional<int> handOverToTheRunningApp(zentrol::InstanceLock& lock, const zentrol::ZentrolApp::Options& options,
+                                           std::string& refused)
 {
     QJsonArray urls;
     for (const auto& url : options.urls) urls.append(QString::fromStdString(url));
@@ -45,7 +48,7 @@ std::optional<int> handOverToTheRunningApp(zentrol::InstanceLock& lock, const ze
     for (;;) {
         const auto taken = lock.take();
         if (!taken) {
-            std::fprintf(stderr, "Zentrol: %s\n", taken.error().c_str());
+            refused = taken.error();
             return 1;
         }
         if (*taken) return std::nullopt;
@@ -92,7 +95,12 @@ int main(int argc, char** argv)
     // One Zentrol per user and data folder. Before a display is opened, so
     // that a launch from a cron job or an ssh shell hands its links over too.
     auto lock = std::make_unique<zentrol::InstanceLock>();
-    if (const auto handedOver = handOverToTheRunningApp(*lock, options)) return *handedOver;
+    std::string refused;
+    if (const auto handedOver = handOverToTheRunningApp(*lock, options, refused)) {
+        // A launch the user made, or the session at login, never ends unseen.
+        if (!refused.empty()) return zentrol::LaunchRefusal::end(argc, argv, refused, options.launchedAtLogin);
+        return *handedOver;
+    }
 
     // A verified update staged by the last run is put in place first; the
     // new program then starts instead of this one.

@@ -32,6 +32,7 @@
 #include "platform/linux/ProcessStartTime.h"
 #include "platform/linux/SignalDelivery.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ReachableCopies.h"
 #include "tests/support/TestSupport.h"
 
 namespace zentrol {
@@ -450,6 +451,78 @@ TEST_F(BareLaunches, AFolderAnotherUserPutInTheTemporaryFolderIsNeverUsed)
     ::kill(zentrol.pid(), SIGTERM);
     EXPECT_EQ(zentrol.endingSignal(), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(socket).parent_path())) << "the folder goes with the app";
+}
+
+// An instance lock the user can neither open nor move aside (mode 000 in a
+// data folder the user made read-only): the launch the user opened, or the
+// session's at login with no notification service, ends with the kit's
+// alert on the display, which names the file and what to do, and ends once
+// it is answered; the lock stays as it was.
+TEST_F(BareLaunches, ALockThatCantBeUsedOrMovedAsideIsSaidInAnAlertBeforeTheLaunchEnds)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: as root every lock opens, so the app runs as nobody";
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv to run the app as nobody";
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (!test::onPath(tool)) GTEST_SKIP() << "needs " << tool << " (Xvfb and xdotool)";
+    test::PrivateXvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    display = server.display();
+    // nobody runs a copy of the app: the checkout may lie in a folder only root enters.
+    const std::string bundle = ZENTROL_BUNDLE_DIR;
+    const test::ReachableCopies copies({bundle + "/MacOS/Zentrol"});
+    ASSERT_TRUE(copies.made());
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"opened by the user", {}},
+        {"started at login, with no notification service", {"--launched-at-login"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir root;
+        ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+        const std::string home = root.file("home");
+        const std::string folder = home + "/data/Zentrol";
+        const std::string lock = folder + "/instance.lock";
+        std::filesystem::create_directories(folder);
+        test::writeFile(lock, "");
+        for (const std::string& each : {home, home + "/data", folder, lock}) ASSERT_EQ(::chown(each.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(lock.c_str(), 0), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+        const std::string said = root.file("stderr"), status = said + ".status";
+        std::vector<std::string> line{"sh", "-c", "\"$@\" 2>\"$0\"; echo $? >\"$0.status\"", said,
+                                      "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                      "/usr/bin/env", "-i", "HOME=" + home, "ZENTROL_HOME=" + home,
+                                      "PATH=/usr/bin:/bin", "DISPLAY=" + display, copies.file(bundle + "/MacOS/Zentrol")};
+        line.insert(line.end(), c.arguments.begin(), c.arguments.end());
+        test::ChildProcess launch(line);
+        ASSERT_TRUE(launch.started());
+        std::string window;
+        EXPECT_TRUE(test::waitFor(launch, [&] {
+            std::istringstream found(printed("DISPLAY=" + display +
+                                             " xdotool search --onlyvisible --name '^Zentrol can' 2>/dev/null"));
+            return static_cast<bool>(std::getline(found, window));
+        })) << "no alert; the launch said: " << test::readFile(said);
+        const std::string sentence = "The instance lock “" + lock + "” can’t be opened: Permission denied, and it "
+                                     "couldn’t be moved aside. Remove “" + lock + "” (it holds nothing you need) or "
+                                     "check that you can write in “" + folder + "”, then open Zentrol again.";
+        EXPECT_FALSE(launch.exited()) << "the launch waits for the alert's answer";
+        // Return answers it, once the alert takes keys.
+        EXPECT_TRUE(test::waitFor(launch, [&] {
+            (void)printed("DISPLAY=" + display + " xdotool key --window " + window + " Return 2>&1");
+            return std::filesystem::exists(status);
+        }) || launch.exited()) << "answered, the launch ends";
+        EXPECT_EQ(launch.endingSignal(), std::nullopt);
+        EXPECT_EQ(test::readFile(status), "1\n");
+        EXPECT_TRUE(test::readFile(said).starts_with("Zentrol: " + sentence + "\n")) << test::readFile(said);
+        struct stat info{};
+        ASSERT_EQ(::lstat(lock.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0u) << "the lock stays as it was";
+        ::chmod(folder.c_str(), 0700);
+    }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <QDBusConnection>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include <optional>
 
 #include "Zentrol/App/AppInstance.h"
+#include "Zentrol/App/LaunchRefusal.h"
 #include "Zentrol/App/ZentrolApp.h"
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "Zentrol/Live/AppWindows.h"
@@ -33,6 +36,7 @@
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/Settings/SettingsWindow.h"
+#include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/Views/StoredDataBanner.h"
 #include "core/alerts/AlertRuleSet.h"
 #include "core/common/AtomicFile.h"
@@ -398,7 +402,9 @@ TEST_F(StoredFileWrites, AnInstanceLockThatCantBeMovedAsideIsSaidForWhatItIs)
         InstanceLock lock;
         const auto taken = lock.take();
         ASSERT_FALSE(taken.hasValue());
-        EXPECT_EQ(taken.error(), "The instance lock “" + lockFile + "” isn’t a file, and it couldn’t be moved aside.");
+        EXPECT_EQ(taken.error(), "The instance lock “" + lockFile + "” isn’t a file, and it couldn’t be moved aside. Remove “" +
+                                     lockFile + "” (it holds nothing you need) or check that you can write in “" +
+                                     ZentrolPaths::folderOf(lockFile) + "”, then open Zentrol again.");
         EXPECT_TRUE(fs::is_fifo(lockFile));
     }
     ASSERT_TRUE(disk.makeReadOnly(false));
@@ -408,6 +414,170 @@ TEST_F(StoredFileWrites, AnInstanceLockThatCantBeMovedAsideIsSaidForWhatItIs)
 // then a setting changed with a click: what stood there is kept and said,
 // as a launch says it, in the settings window and above the Overview, and
 // the new file holds every setting the app held, not only the one changed.
+// In a run as the normal user: which instance lock case.
+constexpr const char* lockCaseVariable = "ZENTROL_LOCK_CASE";
+constexpr uid_t nobodyUID = 65534;
+
+// A home root made for the user nobody, with its data folder.
+struct HomeForNobody {
+    test::TempDir home;
+    std::string lockFile = home.file("data/Zentrol/instance.lock");
+
+    HomeForNobody()
+    {
+        fs::create_directories(ZentrolPaths::folderOf(lockFile));
+        for (const std::string& folder : {home.path(), home.file("data"), home.file("data/Zentrol")})
+            (void)::chown(folder.c_str(), nobodyUID, nobodyUID);
+    }
+    // The current test run again as nobody on this home, for `caseName`.
+    ToolResult runAsNobody(const std::string& caseName) const
+    {
+        return test::runCurrentTestAs("nobody", {std::string(lockCaseVariable) + "=" + caseName,
+                                                 "ZENTROL_HOME=" + home.path(), "HOME=" + home.path(),
+                                                 "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"});
+    }
+};
+
+// An instance lock the user can't open, in the user's own data folder: it
+// is set aside like any other damage, a lock of the user's own is taken and
+// the launch goes on to the window.
+TEST_F(StoredFileWrites, AnInstanceLockTheUserCantOpenIsSetAsideAndTheLaunchGoesOn)
+{
+    struct Case {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+    };
+    const std::vector<Case> cases{
+        {"the user's own, mode 000", nobodyUID, 0},
+        {"root's, mode 600", 0, 0600},
+        {"root's, mode 644", 0, 0644},
+    };
+    if (std::getenv(lockCaseVariable)) {
+        // As the user: the app launched as the user launches it.
+        const std::string lockFile = InstanceLock::path();
+        StoredDataNotices::shared().reset();
+        test::LaunchedApp launched;
+        ASSERT_TRUE(launched.launch()) << launched.instance.errorString().toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return launched.mainWindow() && launched.mainWindow()->isVisible(); }));
+        struct stat info{};
+        ASSERT_EQ(::lstat(lockFile.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_uid, ::getuid()) << "a lock of the user's own";
+        EXPECT_FALSE(InstanceLock().take().valueOr(true)) << "and this launch holds it";
+        return;
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the test gives the lock to root and runs the app as nobody";
+    if (::access(test::runuserProgram, X_OK) != 0) GTEST_SKIP() << "needs runuser to run the app as nobody";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HomeForNobody nobody;
+        test::writeFile(nobody.lockFile, "");
+        ASSERT_EQ(::chown(nobody.lockFile.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(nobody.lockFile.c_str(), c.mode), 0);
+        const ToolResult result = nobody.runAsNobody(c.name);
+        EXPECT_EQ(result.exitCode, 0) << "as nobody:\n" << result.standardOutput << result.standardError;
+        struct stat kept{};
+        ASSERT_EQ(::lstat((nobody.lockFile + ".unreadable").c_str(), &kept), 0) << "what stood there was set aside";
+        EXPECT_EQ(kept.st_uid, c.owner);
+        EXPECT_EQ(kept.st_mode & 07777, c.mode) << "as it was";
+    }
+}
+
+// A lock another live program holds is no damage, however it can be opened:
+// it stays where it is, and the launch says who holds it.
+TEST_F(StoredFileWrites, AnInstanceLockALiveProgramHoldsIsNeverSetAside)
+{
+    if (std::getenv(lockCaseVariable)) {
+        InstanceLock lock;
+        const auto taken = lock.take();
+        ASSERT_FALSE(taken.hasValue()) << "the lock was taken while another program holds it";
+        EXPECT_EQ(taken.error(), "The instance lock “" + InstanceLock::path() +
+                                     "” can’t be opened: Permission denied, and another program holds it. Quit that "
+                                     "program, then open Zentrol again.");
+        EXPECT_FALSE(AppInstance().listen()) << "no second app";
+        return;
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the test holds a lock the app's user can't open";
+    if (::access(test::runuserProgram, X_OK) != 0) GTEST_SKIP() << "needs runuser to run the app as nobody";
+    const HomeForNobody nobody;
+    test::writeFile(nobody.lockFile, "");
+    ASSERT_EQ(::chown(nobody.lockFile.c_str(), nobodyUID, nobodyUID), 0);
+    // Held as a running app holds it, then made unreadable under it.
+    const int held = ::open(nobody.lockFile.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock range{};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &range), 0);
+    ASSERT_EQ(::chmod(nobody.lockFile.c_str(), 0), 0);
+    const ToolResult result = nobody.runAsNobody("held");
+    ::close(held);
+    EXPECT_EQ(result.exitCode, 0) << "as nobody:\n" << result.standardOutput << result.standardError;
+    EXPECT_FALSE(fs::exists(nobody.lockFile + ".unreadable")) << "the held lock was set aside";
+    EXPECT_TRUE(fs::is_regular_file(nobody.lockFile));
+}
+
+// A launch that ends because its lock can't be used is said where its user
+// looks: started at login, in a notification of the desktop's service;
+// opened by the user, or at login with no service to tell, in the kit's
+// alert, which names the file and what to do.
+TEST_F(StoredFileWrites, ALaunchThatCantTakeItsLockSaysSoInANotificationOrAnAlert)
+{
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "needs dbus-daemon for a private bus";
+    const QString sentence = QStringLiteral(
+        "The instance lock “/home/robin/.local/share/Zentrol/instance.lock” isn’t a file, and it couldn’t be moved aside. "
+        "Remove “/home/robin/.local/share/Zentrol/instance.lock” (it holds nothing you need) or check that you can "
+        "write in “/home/robin/.local/share/Zentrol”, then open Zentrol again.");
+    test::NotificationDesktop desktop(QStringLiteral("launch-refusal-notifications"));
+    ASSERT_TRUE(desktop.serving);
+    const QDBusConnection bus = QDBusConnection::connectToBus(desktop.bus.address(), QStringLiteral("launch-refusal"));
+    // An alert in the notification's place is a failure, and is closed so the test goes on.
+    bool alertInstead = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            alertInstead = true;
+            modal->close();
+        }
+    });
+    closer.start(50);
+    LaunchRefusal::say(sentence, true, bus, true);
+    closer.stop();
+    EXPECT_FALSE(alertInstead) << "an alert where the notification goes";
+    ASSERT_EQ(desktop.server.sent.size(), 1u) << "one notification, sent before the launch ends";
+    EXPECT_EQ(desktop.server.sent[0].summary, "Zentrol can’t open");
+    EXPECT_EQ(desktop.server.sent[0].body, sentence);
+
+    struct Case {
+        const char* name;
+        bool atLogin;
+        QDBusConnection bus;
+    };
+    const Case cases[] = {
+        {"opened by the user", false, bus},
+        {"at login, with no notification service", true, QDBusConnection(QStringLiteral("not-connected"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            ConfirmationAlert* alert = test::openAlert();
+            if (!alert) return;
+            EXPECT_EQ(alert->title(), "Zentrol can’t open");
+            EXPECT_EQ(alert->message(), sentence);
+            shown = test::clickAlertButton(alert, QStringLiteral("OK"));
+        });
+        LaunchRefusal::say(sentence, c.atLogin, c.bus, true);
+        EXPECT_TRUE(shown) << "answered in the alert";
+    }
+    EXPECT_EQ(desktop.server.sent.size(), 1u);
+    QDBusConnection::disconnectFromBus(QStringLiteral("launch-refusal"));
+
+    const auto alert = LaunchRefusal::alert(sentence);
+    test::renderLooks(alert.get(), "launch-refusal-alert", test::LookChecks{.settleFirst = true, .labelsFit = true});
+}
+
 TEST_F(StoredFileWrites, ASettingsFileReplacedUnderTheRunningAppCostsNoneOfItsSettings)
 {
     struct Case {
