@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -194,6 +195,35 @@ std::optional<std::string> CertificateAuthority::keepUnreadableItems()
         kept.push_back(*aside);
     }
     return StoredDamage::kept(what, instead, kept);
+}
+
+std::optional<std::string> CertificateAuthority::checkPublicCopy()
+{
+    const auto certificate = installedCertificate();
+    if (!certificate) return std::nullopt;
+    const std::string path = publicCopyPath();
+    constexpr std::string_view what = "public copy of the certificate";
+    struct stat info{};
+    const bool missing = ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+    if (!missing && S_ISREG(info.st_mode) && (info.st_mode & S_IRUSR) &&
+        static_cast<uint64_t>(info.st_size) == certificate->size()) {
+        // One byte past the certificate's length tells a longer file.
+        const auto read = AtomicFile::readStored(path, certificate->size() + 1);
+        if (read && !read->truncated && read->bytes == *certificate) return std::nullopt;
+    }
+    std::optional<std::string> kept;
+    if (!missing) {
+        const auto aside = AtomicFile::keepAside(path);
+        if (!aside) return StoredDamage::left(what, path, "handing out what stands there");
+        kept = *aside;
+    }
+    createInspectorFolder();
+    if (auto written = AtomicFile::write(path, *certificate, 0644); !written)
+        return StoredDamage::notSaved(what, written.error(),
+                                      kept ? "What stood there was kept as “" + *kept + "”."
+                                           : std::string("There is no copy to hand out until it can be written."));
+    if (!kept) return std::nullopt;
+    return StoredDamage::kept(what, "handing out a new one written from the certificate", *kept);
 }
 
 Expected<void, CertificateAuthority::Failure> CertificateAuthority::createAuthority(std::string_view hostName)

@@ -90,6 +90,13 @@ public:
     // saying where they are, or nothing when none was found.
     std::optional<std::string> keepUnreadableItems();
 
+    // The public copy holds the root's own bytes, readable by its owner: a
+    // missing one is written, and anything else in its place (a pipe, a
+    // link, a folder, other bytes, a file its owner can't read) is set aside
+    // and the copy written again from the key store. The sentence saying
+    // so; nothing when the copy was sound or there is no certificate.
+    std::optional<std::string> checkPublicCopy();
+
     // The root certificate (DER) that belongs to the CA key, or nothing.
     std::optional<std::string> installedCertificate();
     KeychainKey privateKey(std::string_view tag) { return keychain_.privateKey(tag); }

@@ -124,6 +124,9 @@ public:
     // The sentence saying the certificate could not be read and where it was
     // kept; said until a new certificate is made (readinessChanged).
     const std::optional<std::string>& certificateDamage() const { return certificateDamage_; }
+    // The sentence saying the public copy of the certificate was set aside
+    // and written again, since it was last checked (readinessChanged).
+    const std::optional<std::string>& publicCopyDamage() const { return publicCopyDamage_; }
     const std::optional<std::string>& appliedService() const { return appliedService_; }
     const std::map<int64_t, BreakpointPhase>& paused() const { return paused_; }
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
@@ -163,6 +166,9 @@ public:
     void trustCertificate(std::function<void()> done = {});
     void removeCertificate(std::function<void()> done = {});  // stops capture and restores the proxies first
     void refreshReadiness();
+    // Before the certificate is shown or handed out: its public copy holds
+    // the certificate's own bytes, or is written again (see publicCopyDamage).
+    void checkPublicCopy();
     void applyConfiguration();
     void saveRules();
 
@@ -244,6 +250,7 @@ private:
     FlowStore store_{maxFlows};
     DecryptionReadiness readiness_ = DecryptionReadiness::noCertificate;
     std::optional<std::string> certificateDamage_;
+    std::optional<std::string> publicCopyDamage_;
     std::optional<std::string> appliedService_;
     std::map<int64_t, BreakpointPhase> paused_;
     std::optional<std::string> errorMessage_;

@@ -192,6 +192,9 @@ CertificateGuideView::CertificateGuideView(TrafficInspectorStore& store, QWidget
                                    nullptr, content));
     reveal_ = new HalvoraButton(QStringLiteral("Show Public Certificate in File Manager"));
     connect(reveal_, &QAbstractButton::clicked, this, [this] {
+        // What is handed out is the certificate's own copy (one being
+        // replaced meanwhile is the operation's to write).
+        if (!busy_) store_.checkPublicCopy();
         const auto folder = std::filesystem::path(publicCertificatePath()).parent_path();
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
     });
@@ -245,6 +248,7 @@ void CertificateGuideView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     store_.refreshReadiness();
+    if (!busy_) store_.checkPublicCopy();
 }
 
 void CertificateGuideView::refresh()
@@ -255,8 +259,9 @@ void CertificateGuideView::refresh()
         return TrafficTheme::color(ready ? Role::accent : Role::textSecondary, w);
     });
     status_->setText(QString::fromStdString(std::string(message(readiness))));
-    damage_->setText(QString::fromStdString(store_.certificateDamage().value_or("")));
-    damage_->setVisible(store_.certificateDamage().has_value());
+    const auto& damage = store_.certificateDamage() ? store_.certificateDamage() : store_.publicCopyDamage();
+    damage_->setText(QString::fromStdString(damage.value_or("")));
+    damage_->setVisible(damage.has_value());
     create_->setEnabled(readiness == DecryptionReadiness::noCertificate);
     manual_->setEnabled(readiness != DecryptionReadiness::noCertificate);
     std::error_code error;

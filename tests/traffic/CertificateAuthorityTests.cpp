@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include "core/common/AtomicFile.h"
 #include "core/common/SettingsKeys.h"
 #include "tests/traffic/TrafficTestSupport.h"
 
@@ -147,6 +149,131 @@ TEST_F(Authority, RemovingDropsCachedLeavesAndTheLeafKey)
     ASSERT_TRUE(authority.removeAll(true));
     EXPECT_FALSE(authority.privateKey(CertificateAuthority::leafKeyTag));
     EXPECT_EQ(authority.identity("example.test").error(), Failure::noCA());
+}
+
+// Anything but the certificate's own bytes where its public copy goes is set
+// aside, and the copy written again from the key store.
+TEST_F(Authority, APublicCopyThatIsNotTheCertificateIsSetAsideAndWrittenAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path, const std::string& der)> damage;
+        bool keptAside = true;
+    };
+    const std::vector<Case> cases{
+        {"a pipe", [](const std::string& p, const std::string&) {
+             std::filesystem::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+         }},
+        {"a link to nothing", [](const std::string& p, const std::string&) {
+             std::filesystem::remove(p);
+             std::filesystem::create_symlink("/nowhere/zentrol-ca.cer", p);
+         }},
+        {"a folder", [](const std::string& p, const std::string&) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
+         }},
+        {"mode 000", [](const std::string& p, const std::string&) { ASSERT_EQ(::chmod(p.c_str(), 0), 0); }},
+        {"other bytes of the same length", [](const std::string& p, const std::string& der) {
+             test::writeFile(p, std::string(der.size(), 'x'));
+         }},
+        {"the certificate and more", [](const std::string& p, const std::string& der) { test::writeFile(p, der + "tail"); }},
+        {"half of it", [](const std::string& p, const std::string& der) { test::writeFile(p, der.substr(0, der.size() / 2)); }},
+        {"nothing", [](const std::string& p, const std::string&) { std::filesystem::remove(p); }, false},
+    };
+    ASSERT_TRUE(authority.createAuthority("Studio"));
+    const std::string der = *authority.installedCertificate();
+    const std::string copy = authority.publicCopyPath();
+    EXPECT_EQ(authority.checkPublicCopy(), std::nullopt) << "the copy Create wrote is sound";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(authority.inspectorFolder()))
+            if (entry.path().filename().string().starts_with(std::string(CertificateAuthority::publicCopyName) + ".unreadable"))
+                std::filesystem::remove_all(entry.path(), error);
+        c.damage(copy, der);
+        const auto said = authority.checkPublicCopy();
+        if (c.keptAside) {
+            EXPECT_EQ(said, "Zentrol couldn’t read its public copy of the certificate and is handing out a new one "
+                            "written from the certificate. It was kept as “" + copy + ".unreadable”.");
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(copy + ".unreadable", error)))
+                << "what stood there is kept";
+        } else {
+            EXPECT_EQ(said, std::nullopt) << "a missing copy is only written";
+        }
+        struct stat info{};
+        ASSERT_EQ(::lstat(copy.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0644u);
+        EXPECT_EQ(test::readFile(copy), der) << "the certificate's own bytes";
+        EXPECT_EQ(authority.checkPublicCopy(), std::nullopt) << "and sound from then on";
+    }
+}
+
+// A key store that hands every call to the file key store; it can fail the
+// making of keys, and tells when a certificate is added.
+class WatchedKeychain final : public Keychain {
+public:
+    explicit WatchedKeychain(Keychain& inner) : inner_(inner) {}
+    bool failKeys = false;
+    std::function<void()> certificateAdded;
+
+    Expected<KeychainKey, int32_t> generateKey(std::string_view tag, std::string_view label) override
+    {
+        if (failKeys) return Unexpected{KeychainStatus::ioError};
+        return inner_.generateKey(tag, label);
+    }
+    KeychainKey privateKey(std::string_view tag) override { return inner_.privateKey(tag); }
+    int32_t deleteKey(std::string_view tag) override { return inner_.deleteKey(tag); }
+    int32_t addCertificate(std::string_view der, std::string_view label) override
+    {
+        if (certificateAdded) certificateAdded();
+        return inner_.addCertificate(der, label);
+    }
+    std::vector<KeychainCertificate> certificates(std::optional<std::string_view> label) override
+    {
+        return inner_.certificates(label);
+    }
+    int32_t deleteCertificate(std::string_view label) override { return inner_.deleteCertificate(label); }
+
+private:
+    Keychain& inner_;
+};
+
+// Creating a certificate in the place of one the store no longer has
+// replaces the public copy only once the new certificate exists: until
+// then, and after a Create that failed, the old copy stays as it was.
+TEST(AuthorityReplace, KeepsTheOldPublicCopyUntilTheNewCertificateExists)
+{
+    test::TempDir dir;
+    FileKeychain files(dir.file("keychain"));
+    WatchedKeychain keychain(files);
+    AnchorTrustSettings trust(dir.file("keychain/Trust"));
+    InMemorySettingsStore settings;
+    CertificateAuthority authority(keychain, trust, settings, dir.file("Inspector"));
+    ASSERT_TRUE(authority.createAuthority("Studio"));
+    const std::string old = test::readFile(authority.publicCopyPath());
+    ASSERT_EQ(old, authority.installedCertificate());
+    // The store loses the certificate: the next Create makes a new one.
+    ASSERT_EQ(files.deleteCertificate(CertificateAuthority::caLabel), KeychainStatus::success);
+    ASSERT_FALSE(authority.installedCertificate());
+
+    keychain.failKeys = true;
+    EXPECT_FALSE(authority.createAuthority("Studio"));
+    EXPECT_EQ(test::readFile(authority.publicCopyPath()), old) << "a failed Create leaves the copy";
+
+    keychain.failKeys = false;
+    std::optional<std::string> whileAdding;
+    keychain.certificateAdded = [&] {
+        const auto read = AtomicFile::readStored(authority.publicCopyPath());
+        whileAdding = read ? read->bytes : std::string();
+    };
+    ASSERT_TRUE(authority.createAuthority("Studio"));
+    EXPECT_EQ(whileAdding, old) << "the old copy stays while the new certificate is made";
+    const auto made = authority.installedCertificate();
+    ASSERT_TRUE(made);
+    EXPECT_NE(*made, old);
+    EXPECT_EQ(test::readFile(authority.publicCopyPath()), *made) << "then the new one's copy takes its place";
 }
 
 TEST(AuthorityFailure, DescribesKeychainStatuses)

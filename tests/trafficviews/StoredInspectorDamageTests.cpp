@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QDesktopServices>
 #include <QTest>
 #include <QTimer>
 
@@ -283,6 +284,116 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
     }
 }
 
+// Folders the app hands to the file manager, kept instead of opened.
+class OpenedFolders : public QObject {
+    Q_OBJECT
+public:
+    explicit OpenedFolders(std::function<void()> onOpen) : onOpen_(std::move(onOpen))
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
+    }
+    ~OpenedFolders() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url)
+    {
+        urls << url;
+        if (onOpen_) onOpen_();
+    }
+
+private:
+    std::function<void()> onOpen_;
+};
+
+// The certificate's public copy, damaged in each way, is checked when the
+// Certificate tab shows the certificate and when the copy is handed out
+// ("Show Public Certificate in File Manager"): what stood there is kept
+// and said under the readiness, and the copy holds the certificate's own
+// bytes again.
+TEST_F(StoredInspectorDamage, APublicCopyThatIsNotTheCertificateIsWrittenAgainWhenShownOrHandedOut)
+{
+    struct CopyDamage {
+        const char* name;
+        std::function<void(const std::string& path)> apply;
+    };
+    const std::vector<CopyDamage> damages{
+        {"a pipe", [](const std::string& p) {
+             std::filesystem::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+         }},
+        {"a link to nothing", [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_symlink("/nowhere/zentrol-ca.cer", p);
+         }},
+        {"a folder", [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
+         }},
+        {"mode 000", [](const std::string& p) { ASSERT_EQ(::chmod(p.c_str(), 0), 0); }},
+        {"other bytes", [](const std::string& p) { test::writeFile(p, "-----BEGIN CERTIFICATE-----\nnot ours\n"); }},
+    };
+    std::filesystem::remove_all(keyStoreFolder());
+    delete TrafficInspectorStore::sharedIfCreated();
+    CertificateAuthority& authority = CertificateAuthority::shared();
+    ASSERT_TRUE(authority.createAuthority("zentrol-test"));
+    const std::string certificate = authority.installedCertificate().value_or("");
+    ASSERT_FALSE(certificate.empty());
+    const std::string copy = authority.publicCopyPath();
+    const auto clearKept = [&] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(authority.inspectorFolder()))
+            if (entry.path().filename().string().starts_with(std::string(CertificateAuthority::publicCopyName) + "."))
+                std::filesystem::remove_all(entry.path(), error);
+    };
+    const std::string sentence = "Zentrol couldn’t read its public copy of the certificate and is handing out a new "
+                                 "one written from the certificate. It was kept as “" + copy + ".unreadable”.";
+    for (const CopyDamage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        clearKept();
+        (void)AtomicFile::write(copy, certificate, 0644);
+        damage.apply(copy);
+        std::optional<test::PipeWaitWatch> pipeWatch;
+        if (std::string_view(damage.name) == "a pipe") pipeWatch.emplace(std::vector<std::string>{copy});
+
+        LaunchedInspector launched;
+        ASSERT_TRUE(launched.inspector) << "the Traffic Inspector tab";
+        ASSERT_TRUE(launched.inspector->readinessButton());
+        launched.inspector->readinessButton()->click();
+        InspectorToolsView* tools = launched.inspector->toolsSheet();
+        ASSERT_TRUE(tools) << "the tools sheet";
+        auto* guide = qobject_cast<CertificateGuideView*>(tools->content());
+        ASSERT_TRUE(guide) << "its Certificate tab";
+        QCoreApplication::processEvents();
+        // Shown: the copy is the certificate's again, and what stood there is said.
+        EXPECT_EQ(guide->statusText()->text().toStdString(),
+                  "Certificate created but not trusted yet. HTTPS is tunnelled untouched until you trust it.");
+        EXPECT_EQ(AtomicFile::readStored(copy).valueOr(FileContents{}).bytes, certificate);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(copy + ".unreadable")));
+        EXPECT_TRUE(guide->damageText()->isVisibleTo(guide));
+        EXPECT_EQ(guide->damageText()->text().toStdString(), sentence);
+        if (std::string_view(damage.name) == "other bytes")
+            test::renderLooks(tools->window(), "certificate-guide-public-copy",
+                              test::LookChecks{.settleFirst = true, .inAppAppearance = true});
+
+        // Damaged again while the tab is open: handing it out writes it first.
+        clearKept();
+        damage.apply(copy);
+        std::optional<std::string> handedOut;
+        OpenedFolders opened([&] { handedOut = AtomicFile::readStored(copy).valueOr(FileContents{}).bytes; });
+        ASSERT_TRUE(guide->revealButton());
+        QTest::mouseClick(guide->revealButton(), Qt::LeftButton);
+        ASSERT_EQ(opened.urls.size(), 1) << "the folder goes to the file manager";
+        EXPECT_EQ(opened.urls[0].toLocalFile().toStdString(), authority.inspectorFolder());
+        EXPECT_EQ(handedOut, certificate) << "what the folder holds is the certificate's own copy";
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(copy + ".unreadable")));
+        if (pipeWatch) {
+            EXPECT_FALSE(pipeWatch->someoneWaited()) << "it waited on the pipe in the copy's place";
+        }
+        tools->close();
+    }
+    clearKept();
+}
+
 // The rules file as a link to nothing, a pipe or a folder: kept as it is,
 // said in the inspector, and the default rules used; editing the rules
 // writes a new file beside it.
@@ -333,3 +444,5 @@ TEST_F(StoredInspectorDamage, ARulesFileThatIsNoFileIsKeptAndSaid)
 
 }  // namespace
 }  // namespace zentrol
+
+#include "StoredInspectorDamageTests.moc"
