@@ -1,5 +1,6 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QUrl>
 
@@ -167,6 +168,13 @@ GeneralSettingsView::GeneralSettingsView(SettingsContext& context, QWidget* pare
     loginToggle_ = new HalvoraToggle(QStringLiteral("Launch at login"));
     connect(loginToggle_, &QAbstractButton::clicked, this, [this](bool on) { setLaunchAtLogin(on); });
     loginSection_->addRow(loginToggle_);
+    loginDamageLabel_ = settingsFootnote({});
+    loginDamageLabel_->setObjectName(QStringLiteral("loginItemDamage"));
+    loginDamageRow_ = new QWidget;
+    auto* damageLine = new QVBoxLayout(loginDamageRow_);
+    damageLine->setContentsMargins(0, 2, 0, 8);  // clear of the lines between the rows
+    damageLine->addWidget(loginDamageLabel_);
+    loginSection_->addRow(loginDamageRow_)->setMinimumHeight(0);
     loginErrorLabel_ = settingsErrorText({});
     loginSection_->addRow(loginErrorLabel_)->setMinimumHeight(0);
     approve_ = new HalvoraLinkButton(QStringLiteral("Approve in System Settings\u2026"), QUrl(),
@@ -292,6 +300,9 @@ void GeneralSettingsView::sync()
     interval_->showValue(rawValue(context_.monitor.interval()));
 
     showChecked(loginToggle_, launchAtLogin_);
+    const auto damage = context_.loginItem.damage();
+    loginDamageLabel_->setText(damage ? QString::fromStdString(*damage) : QString());
+    loginDamageRow_->setVisible(damage.has_value());
     loginErrorLabel_->setText(loginError_ ? QString::fromStdString(*loginError_) : QString());
     loginErrorLabel_->setVisible(loginError_.has_value());
     // An XDG autostart entry needs no approval.

@@ -63,6 +63,9 @@ public:
     void refreshMenuBarVisibility();
     bool launchAtLogin() const { return launchAtLogin_; }
     const std::optional<std::string>& loginError() const { return loginError_; }
+    // Beside the switch: a login item that can't be read, and what turning
+    // it on does with it.
+    HalvoraLabel* loginDamageText() const { return loginDamageLabel_; }
     HalvoraToggle* loginToggle() const { return loginToggle_; }
     HalvoraToggle* dockToggle() const { return dockToggle_; }
     QWidget* suspendedSection() const { return suspended_; }
@@ -82,6 +85,8 @@ private:
     SettingsPicker* interval_;
     HalvoraToggle* loginToggle_;
     HalvoraLabel* loginErrorLabel_;
+    HalvoraLabel* loginDamageLabel_;
+    QWidget* loginDamageRow_;
     QWidget* approve_;
     HalvoraToggle* dockToggle_;
     SettingsSection* loginSection_;

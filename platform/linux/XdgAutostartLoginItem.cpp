@@ -7,11 +7,18 @@
 #include <optional>
 
 #include "core/common/AtomicFile.h"
+#include "core/common/StoredDamage.h"
 #include "core/common/ZentrolPaths.h"
 #include "platform/linux/KeyFile.h"
 
 namespace zentrol {
 
+namespace {
+
+// More than any entry of ours holds.
+constexpr uint64_t maxEntryBytes = 64 * 1024;
+
+}  // namespace
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(std::string configHome, std::string executable)
     : configHome_(std::move(configHome)), executable_(std::move(executable))
@@ -36,11 +43,29 @@ std::string XdgAutostartLoginItem::entryText(const std::string& executable)
            "X-GNOME-Autostart-enabled=true\n";
 }
 
+bool XdgAutostartLoginItem::unreadable() const
+{
+    const auto read = AtomicFile::readStored(entryPath(), maxEntryBytes);
+    if (!read) return read.error().code != ENOENT;
+    if (read->truncated) return true;
+    const keyfile::KeyFile file = keyfile::readKeyFile(read->bytes, false);
+    return file.find("Desktop Entry") == file.end();
+}
+
+std::optional<std::string> XdgAutostartLoginItem::damage() const
+{
+    if (unreadable())
+        return StoredDamage::left("login item", entryPath(), "showing Launch at login as off") +
+               " Turning it on sets that file aside and adds a new one.";
+    if (keptAs_) return StoredDamage::kept("login item", "starting at login with a new one", *keptAs_);
+    return std::nullopt;
+}
+
 LoginItem::Status XdgAutostartLoginItem::status() const
 {
     // Without waiting: a pipe in its place is no entry.
-    const auto read = AtomicFile::readStored(entryPath(), 64 * 1024);
-    if (!read) return Status::notRegistered;
+    const auto read = AtomicFile::readStored(entryPath(), maxEntryBytes);
+    if (!read || read->truncated) return Status::notRegistered;
     using namespace keyfile;
     const KeyFile file = readKeyFile(read->bytes, false);
     const std::string group = "Desktop Entry";
@@ -54,9 +79,13 @@ Expected<void, std::string> XdgAutostartLoginItem::registerItem()
 {
     std::error_code error;
     std::filesystem::create_directories(ZentrolPaths::folderOf(entryPath()), error);
-    // A link, folder or pipe in its place is kept beside the new entry.
-    if (AtomicFile::holdsOtherThanRegularFile(entryPath()) && !AtomicFile::keepAside(entryPath()))
-        return Unexpected{std::string("Zentrol couldn’t add itself to the programs started at login.")};
+    // A link, folder or pipe in its place, or an entry it can't read, is
+    // kept beside the new entry.
+    if (AtomicFile::holdsOtherThanRegularFile(entryPath()) || unreadable()) {
+        const auto kept = AtomicFile::keepAside(entryPath());
+        if (!kept) return Unexpected{std::string("Zentrol couldn’t add itself to the programs started at login.")};
+        keptAs_ = *kept;
+    }
     if (auto written = AtomicFile::write(entryPath(), entryText(executable_)); !written)
         return Unexpected{std::string("Zentrol couldn’t add itself to the programs started at login.")};
     return {};

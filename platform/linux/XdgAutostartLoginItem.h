@@ -23,10 +23,18 @@ public:
     Status status() const override;
     Expected<void, std::string> registerItem() override;
     Expected<void, std::string> unregisterItem() override;
+    // An entry it can't read (no permission, bytes of no desktop entry, a
+    // folder, a pipe, a link to nothing) is set aside when the item is
+    // turned on, never written over.
+    std::optional<std::string> damage() const override;
 
 private:
+    // Why the entry in place can't be read; none when it reads or is missing.
+    bool unreadable() const;
+
     std::string configHome_;
     std::string executable_;
+    std::optional<std::string> keptAs_;  // where this run set a damaged entry aside
 };
 
 // Seconds since the machine booted, sleep included; none when unreadable.

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include <nlohmann/json.hpp>
 
@@ -60,6 +61,7 @@
 #include "Zentrol/MenuBar/MenuBarController.h"
 #include "tests/ui/RecordingStatusBarHost.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ReachableCopies.h"
 #include "platform/linux/ProcessStartTime.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/FakeKeyRegistry.h"
@@ -305,6 +307,72 @@ TEST(GeneralSettings, TheLoginToggleWritesAndRemovesTheAutostartEntry)
     EXPECT_FALSE(pane.loginToggle()->isChecked());
     ASSERT_TRUE(pane.loginError());
     EXPECT_FALSE(pane.loginError()->empty());
+}
+
+// In a run as another user: which damaged login item.
+constexpr const char* loginItemCaseVariable = "ZENTROL_LOGIN_ITEM_CASE";
+
+// A login item that can't be read (random bytes, mode 000, a folder, a link
+// to nothing) shows the switch off and says so beside it, with what turning
+// it on does; turned on, what stood there is kept and a new entry written.
+TEST(GeneralSettings, ADamagedLoginItemIsSaidBesideTheSwitchAndKeptWhenTurnedOn)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& entry)> damage;
+        bool unreadableByOwner = false;
+    };
+    const std::vector<Case> cases{
+        {"random bytes", [](const std::string& e) { test::writeFile(e, std::string("\x7f\x02\xfe[Des\x00kto\x9c", 13)); }},
+        {"mode 000", [](const std::string& e) {
+             test::writeFile(e, XdgAutostartLoginItem::entryText("/opt/Zentrol.app/Contents/MacOS/Zentrol"));
+             ASSERT_EQ(::chmod(e.c_str(), 0), 0);
+         }, true},
+        {"a folder", [](const std::string& e) { fs::create_directories(e); }},
+        {"a link to nothing", [](const std::string& e) { fs::create_symlink("/nowhere/zentrol.desktop", e); }},
+    };
+    const char* only = std::getenv(loginItemCaseVariable);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (only && c.name != std::string_view(only)) continue;
+        if (!only && c.unreadableByOwner && ::geteuid() == 0) {
+            // The superuser reads a mode-000 file: the case runs as nobody.
+            if (::access(test::runuserProgram, X_OK) != 0) {
+                std::cout << c.name << ": skipped: the superuser reads a mode-000 file, and runuser is missing\n";
+                continue;
+            }
+            const ToolResult result = test::runCurrentTestAs(
+                "nobody", {std::string(loginItemCaseVariable) + "=" + c.name, "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"});
+            EXPECT_EQ(result.exitCode, 0) << "as nobody:\n" << result.standardOutput << result.standardError;
+            continue;
+        }
+        PaneRig rig;
+        const std::string entry = rig.loginItem.entryPath();
+        fs::create_directories(fs::path(entry).parent_path());
+        c.damage(entry);
+        GeneralSettingsView pane(rig.context);
+        EXPECT_FALSE(pane.loginToggle()->isChecked());
+        ASSERT_TRUE(pane.loginDamageText());
+        EXPECT_TRUE(pane.loginDamageText()->isVisibleTo(&pane)) << "said beside the switch";
+        EXPECT_EQ(pane.loginDamageText()->text().toStdString(),
+                  "Zentrol couldn’t read its login item “" + entry + "” and is showing Launch at login as off. It was "
+                  "left as it is. Turning it on sets that file aside and adds a new one.");
+        if (std::string_view(c.name) == "random bytes") test::renderLooks(&pane, "settings-general-login-item-damage");
+
+        pane.loginToggle()->click();
+        EXPECT_TRUE(pane.loginToggle()->isChecked());
+        EXPECT_FALSE(pane.loginError());
+        EXPECT_EQ(rig.loginItem.status(), LoginItem::Status::enabled) << "a new entry";
+        std::error_code error;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(entry + ".unreadable", error))) << "what stood there is kept";
+        EXPECT_EQ(pane.loginDamageText()->text().toStdString(),
+                  "Zentrol couldn’t read its login item and is starting at login with a new one. It was kept as “" +
+                      entry + ".unreadable”.");
+        if (std::string_view(c.name) == "random bytes") {
+            EXPECT_EQ(test::readFile(entry + ".unreadable"), std::string("\x7f\x02\xfe[Des\x00kto\x9c", 13));
+            test::renderLooks(&pane, "settings-general-login-item-kept");
+        }
+    }
 }
 
 TEST(GeneralSettings, DockToggleFollowsTheMenuBarItems)

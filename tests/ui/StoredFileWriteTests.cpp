@@ -35,6 +35,7 @@
 #include "Zentrol/Live/TimelineRecorder.h"
 #include "Zentrol/Live/ZentrolNavigation.h"
 #include "Zentrol/MainWindow/MainWindow.h"
+#include "Zentrol/Settings/SettingsPanes.h"
 #include "Zentrol/Settings/SettingsWindow.h"
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/Views/StoredDataBanner.h"
@@ -47,6 +48,7 @@
 #include "core/history/TimelineCodec.h"
 #include "core/history/TimelineStore.h"
 #include "halvora/HalvoraThemeStore.h"
+#include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraToggle.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/ReachableCopies.h"
@@ -646,6 +648,40 @@ TEST_F(StoredFileWrites, ASettingsFileReplacedUnderTheRunningAppCostsNoneOfItsSe
             EXPECT_FALSE(pipeWatch->someoneWaited()) << "the app waited on the pipe";
         }
     }
+}
+
+// The app's login item damaged (random bytes): Settings › General says so
+// beside the switch, and turning it on with a click keeps those bytes beside
+// a new entry.
+TEST_F(StoredFileWrites, ADamagedLoginItemIsSaidInGeneralAndKeptWhenTurnedOn)
+{
+    test::ScopedZentrolHome home;
+    {
+        PlistSettingsStore used(ZentrolPaths::settingsFile());
+        (void)used.setBool(OnboardingWindowHost::defaultsKey, true);
+    }
+    const std::string entry = ZentrolPaths::configHome() + "/autostart/com.halvora.zentrol.desktop";
+    fs::create_directories(ZentrolPaths::folderOf(entry));
+    const std::string damaged("\x91\x03[Desktop\x00\xfe", 11);
+    test::writeFile(entry, damaged);
+    LaunchedWithSettings launched;
+    ASSERT_TRUE(launched.settings) << "the settings window";
+    auto* general = launched.settings->findChild<GeneralSettingsView*>();
+    ASSERT_TRUE(general) << "its General pane";
+    ASSERT_TRUE(general->loginDamageText());
+    EXPECT_TRUE(general->loginDamageText()->isVisibleTo(general));
+    EXPECT_EQ(general->loginDamageText()->text().toStdString(),
+              "Zentrol couldn’t read its login item “" + entry + "” and is showing Launch at login as off. It was left "
+              "as it is. Turning it on sets that file aside and adds a new one.");
+    ASSERT_TRUE(general->loginToggle());
+    EXPECT_FALSE(general->loginToggle()->isChecked());
+    QTest::mouseClick(general->loginToggle(), Qt::LeftButton);
+    EXPECT_TRUE(general->loginToggle()->isChecked());
+    EXPECT_EQ(writtenBytes(entry + ".unreadable"), damaged) << "its bytes are kept";
+    EXPECT_NE(writtenBytes(entry).find("[Desktop Entry]"), std::string::npos) << "a new entry";
+    EXPECT_EQ(general->loginDamageText()->text().toStdString(),
+              "Zentrol couldn’t read its login item and is starting at login with a new one. It was kept as “" + entry +
+                  ".unreadable”.");
 }
 
 // In a run as the normal user: which case, and the file the link leads to.
