@@ -113,7 +113,12 @@ void AlertLogStore::clear()
         emit entriesChanged();
     }
     setUnseen(0);
-    if (path_) queue_->async([file = *path_] { AlertLogFile::remove(file); });
+    // With what was set aside of logs it could not read.
+    if (path_)
+        queue_->async([file = *path_] {
+            AlertLogFile::remove(file);
+            AtomicFile::removeAsideCopies(file);
+        });
 }
 
 std::string AlertLogStore::csvText() const { return "\xEF\xBB\xBF" + AlertLog::csv(entries_); }

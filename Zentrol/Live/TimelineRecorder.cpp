@@ -8,7 +8,7 @@
 namespace zentrol {
 
 TimelineRecorder::TimelineRecorder(std::optional<std::string> filePath, TimelinePolicy policy, const Clock& clock)
-    : state_(std::make_shared<State>(policy, std::move(filePath), clock)),
+    : filePath_(filePath), state_(std::make_shared<State>(policy, std::move(filePath), clock)),
       queue_(std::string(ZentrolPaths::appBundleID).append(".timeline"))
 {
     auto state = state_;

@@ -70,6 +70,8 @@ public:
     // The summary of a zoom's window ending at `now`; runs on the caller's thread.
     static Summary buildSummary(const TimelineStore& store, TimelineZoom zoom, Date now);
     const std::string& queueLabel() const { return queue_.label(); }
+    // The history file, fixed for the recorder's life (any thread).
+    const std::optional<std::string>& filePath() const { return filePath_; }
 
 private:
     struct State {
@@ -96,6 +98,7 @@ private:
     // After a store step that may have written: tells a change in how saving goes.
     static void reportSaving(State& state);
 
+    std::optional<std::string> filePath_;
     std::shared_ptr<State> state_;
     SerialQueue queue_;
 };

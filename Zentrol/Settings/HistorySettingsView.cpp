@@ -2,6 +2,8 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include <filesystem>
+
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "Zentrol/Alerts/AlertLogStore.h"
 #include "Zentrol/Settings/SettingsPanes.h"
@@ -9,6 +11,9 @@
 #include "Zentrol/Timeline/TimelineDrawing.h"
 #include "Zentrol/Live/ProcessMonitor.h"
 #include "Zentrol/Live/TimelineModel.h"
+#include "Zentrol/Live/TimelineRecorder.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/ZentrolPaths.h"
 #include "Zentrol/Views/ViewReaders.h"
 #include "core/history/TimelinePolicy.h"
 #include "halvora/HalvoraButton.h"
@@ -120,6 +125,36 @@ bool HistorySettingsView::hasAlertLogEntries() const
     return context_.alertLog && !context_.alertLog->entries().empty();
 }
 
+std::vector<std::string> HistorySettingsView::setAsideCopies(bool history, bool alertLog) const
+{
+    std::vector<std::string> copies;
+    const auto add = [&copies](const std::optional<std::string>& file) {
+        if (!file) return;
+        std::error_code error;
+        for (std::string& copy : AtomicFile::asideCopies(*file))
+            if (!std::filesystem::is_directory(std::filesystem::symlink_status(copy, error)))  // folders stay
+                copies.push_back(std::move(copy));
+    };
+    if (history && context_.timeline.historyRecorder()) add(context_.timeline.historyRecorder()->filePath());
+    if (alertLog && context_.alertLog) add(context_.alertLog->path());
+    return copies;
+}
+
+QString HistorySettingsView::clearQuestion() const
+{
+    QString text = QStringLiteral("The timeline starts again from now.");
+    const auto copies = setAsideCopies(true, true);
+    if (!copies.empty()) {
+        QStringList names;
+        for (const std::string& copy : copies)
+            names << QStringLiteral("\u201c%1\u201d").arg(QString::fromStdString(copy.substr(copy.rfind('/') + 1)));
+        text += QStringLiteral(" The copies Zentrol kept of a history or alert log it couldn\u2019t read go with what "
+                               "you clear: %1.")
+                    .arg(names.join(QStringLiteral(", ")));
+    }
+    return text + QStringLiteral(" This can't be undone.");
+}
+
 void HistorySettingsView::clearHistory()
 {
     // The recorder erases the store and its file on its own queue, after any
@@ -138,7 +173,9 @@ void HistorySettingsView::clearHistoryAndAlertLog()
 void HistorySettingsView::confirmClear()
 {
     QStringList buttons{QStringLiteral("Clear History")};
-    if (hasAlertLogEntries()) buttons << QStringLiteral("Clear History and Alert Log");
+    // Offered too when only what was kept of an earlier alert log is left.
+    if (hasAlertLogEntries() || !setAsideCopies(false, true).empty())
+        buttons << QStringLiteral("Clear History and Alert Log");
     buttons << QStringLiteral("Cancel");
     int chosen = -1;
     if (answer) {
@@ -149,8 +186,7 @@ void HistorySettingsView::confirmClear()
         std::vector<ConfirmationAlert::Button> choices;
         for (int i = static_cast<int>(buttons.size()) - 1; i >= 0; --i)
             choices.push_back({buttons[i], buttons[i] != QLatin1String("Cancel"), [&chosen, i] { chosen = i; }});
-        ConfirmationAlert dialog(QStringLiteral("Clear all recorded history?"),
-                                 QStringLiteral("The timeline starts again from now. This can't be undone."),
+        ConfirmationAlert dialog(QStringLiteral("Clear all recorded history?"), clearQuestion(),
                                  std::move(choices), this,
                                  buttons.size() > 2 ? ConfirmationAlert::ReturnKey::lastSafe
                                                     : ConfirmationAlert::ReturnKey::last);

@@ -213,6 +213,11 @@ public:
     void clearHistory();
     void clearHistoryAndAlertLog();
     bool hasAlertLogEntries() const;
+    // What Zentrol set aside of the history's and the alert log's files it
+    // couldn't read, which clearing them deletes too.
+    std::vector<std::string> setAsideCopies(bool history, bool alertLog) const;
+    // The confirmation's text, naming those copies.
+    QString clearQuestion() const;
     // Shows the confirmation; `answer` stands in for the user in tests.
     void confirmClear();
     std::function<int(const QStringList& buttons)> answer;

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -228,6 +230,40 @@ Expected<void, FileError> AtomicFile::createDirectories(const std::string& path,
 std::string AtomicFile::asideName(const std::string& path, int attempt)
 {
     return path + ".unreadable" + (attempt > 1 ? "-" + std::to_string(attempt) : std::string());
+}
+
+std::vector<std::string> AtomicFile::asideCopies(const std::string& path)
+{
+    const std::string prefix = baseName(path) + ".unreadable";
+    std::vector<std::pair<unsigned long, std::string>> found;
+    DIR* d = ::opendir(ZentrolPaths::folderOf(path).c_str());
+    if (!d) return {};
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string_view name(entry->d_name);
+        if (!name.starts_with(prefix)) continue;
+        const std::string_view rest = name.substr(prefix.size());
+        unsigned long attempt = 1;
+        if (!rest.empty()) {
+            // "-2", "-3", …: the names asideName gives.
+            if (rest.size() < 2 || rest[0] != '-' || rest[1] == '0') continue;
+            const auto [end, ec] = std::from_chars(rest.data() + 1, rest.data() + rest.size(), attempt);
+            if (ec != std::errc() || end != rest.data() + rest.size() || attempt < 2) continue;
+        }
+        found.emplace_back(attempt, ZentrolPaths::folderOf(path) + "/" + std::string(name));
+    }
+    ::closedir(d);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> copies;
+    for (auto& [attempt, copy] : found) copies.push_back(std::move(copy));
+    return copies;
+}
+
+void AtomicFile::removeAsideCopies(const std::string& path)
+{
+    for (const std::string& copy : asideCopies(path)) {
+        struct stat st{};
+        if (::lstat(copy.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(copy.c_str());
+    }
 }
 
 bool AtomicFile::holdsOtherThanRegularFile(const std::string& path)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/common/Expected.h"
 
@@ -72,6 +73,12 @@ struct AtomicFile {
     // caller can then replace the original with the part it could read.
     static Expected<std::string, FileError> keepCopyAside(const std::string& path);
     static std::string asideName(const std::string& path, int attempt);
+    // What was set aside of `path` so far (its "NAME.unreadable", "-2", …),
+    // in the order they were kept.
+    static std::vector<std::string> asideCopies(const std::string& path);
+    // Deletes those copies, all but folders: a folder kept in a file's place
+    // holds what someone put there, not a copy of the file.
+    static void removeAsideCopies(const std::string& path);
     // Whether something other than a regular file stands at `path` itself
     // (a link of any kind, a folder, a pipe, a device); false when nothing does.
     static bool holdsOtherThanRegularFile(const std::string& path);

@@ -244,7 +244,10 @@ void TimelineStore::erase()
     samples_.clear();
     offenderSnapshots_.clear();
     fileReady_ = false;
-    if (filePath_) ::unlink(filePath_->c_str());
+    if (!filePath_) return;
+    ::unlink(filePath_->c_str());
+    // What was set aside of earlier files goes with the history it held.
+    AtomicFile::removeAsideCopies(*filePath_);
 }
 
 int64_t TimelineStore::estimatedBytes() const

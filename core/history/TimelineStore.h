@@ -56,6 +56,8 @@ public:
     bool compact(Date now);
     void rewrite();
     void appendRecord(std::string_view bytes);
+    // Empties the history and deletes its file, and the copies set aside of
+    // files it could not read: what the user clears.
     void erase();
 
     // The exact size of a file holding the current contents.

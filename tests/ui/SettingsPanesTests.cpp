@@ -876,6 +876,88 @@ TEST(HistorySettings, ClearingWithTheAlertLogDeletesBothFiles)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.sinceText().has_value(); }, 10000));
 }
 
+// What Zentrol set aside of a history and an alert log it couldn't read is
+// named in the question and goes with what is cleared: Clear History takes
+// the history's copies, Clear History and Alert Log the alert log's too
+// (offered for those copies alone); a folder kept in a file's place stays.
+TEST(HistorySettings, ClearingDeletesTheCopiesSetAsideOfWhatItClearsAndTheQuestionNamesThem)
+{
+    HistoryRig rig;
+    rig.record(5);
+    const std::string alertLog = rig.panes.support.file("alerts.jsonl");
+    const std::vector<std::string> historyCopies{rig.file + ".unreadable", rig.file + ".unreadable-2"};
+    const std::string alertCopy = alertLog + ".unreadable";
+    for (const std::string& copy : historyCopies) test::writeFile(copy, "a history Zentrol couldn't read");
+    test::writeFile(alertCopy, "{\"a log Zentrol couldn't read\"");
+    const std::string keptFolder = rig.file + ".unreadable-3";
+    fs::create_directories(keptFolder);
+    test::writeFile(keptFolder + "/inside", "someone's file");
+    HistorySettingsView pane(rig.context);
+    pane.resize(pane.sizeHint());
+    pane.show();
+
+    HalvoraButton* clearButton = nullptr;
+    for (HalvoraButton* button : pane.findChildren<HalvoraButton*>())
+        if (button->text() == QStringLiteral("Clear History\u2026")) clearButton = button;
+    ASSERT_NE(clearButton, nullptr);
+    QString asked;
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        ConfirmationAlert* box = test::openAlert();
+        if (!box) return;
+        asked = box->message();
+        for (int i = 0; i < box->buttonCount(); ++i) offered << box->buttonTitle(i);
+        test::renderLooks(box, "settings-history-clear-copies", test::LookChecks{.settleFirst = true, .labelsFit = true});
+        if (!test::clickAlertButton(box, QStringLiteral("Clear History"))) box->reject();
+    });
+    clearButton->click();
+    EXPECT_EQ(asked.toStdString(),
+              "The timeline starts again from now. The copies Zentrol kept of a history or alert log it couldn’t read "
+              "go with what you clear: “timeline.zntl.unreadable”, “timeline.zntl.unreadable-2”, "
+              "“alerts.jsonl.unreadable”. This can't be undone.");
+    EXPECT_TRUE(offered.contains(QStringLiteral("Clear History and Alert Log")))
+        << "offered for the alert log's copy, with no entries: " << offered.join(" | ").toStdString();
+    rig.drain();
+    for (const std::string& copy : historyCopies) EXPECT_FALSE(fs::exists(copy)) << copy;
+    EXPECT_TRUE(fs::exists(keptFolder + "/inside")) << "a folder kept in the file's place stays";
+    EXPECT_TRUE(fs::exists(alertCopy)) << "the alert log was not cleared";
+
+    pane.answer = [](const QStringList& buttons) { return static_cast<int>(buttons.indexOf("Clear History and Alert Log")); };
+    pane.confirmClear();
+    rig.panes.alertLog.waitForFileWork();
+    EXPECT_FALSE(fs::exists(alertCopy));
+}
+
+// Cleared while the pane shows, the history starts again with the next
+// sample: one tick of the monitor later the pane says what the file holds,
+// with nothing else refreshing it.
+TEST(HistorySettings, ThePaneFollowsTheFileWithinATickOfAClear)
+{
+    HistoryRig rig;
+    rig.record(30);
+    HistorySettingsView pane(rig.context);
+    pane.resize(pane.sizeHint());
+    pane.show();
+    const auto onDisk = [&] {
+        std::error_code error;
+        const auto bytes = fs::file_size(rig.file, error);
+        return QLocale().formattedDataSize(error ? 0 : static_cast<qint64>(bytes), 1, QLocale::DataSizeSIFormat);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.onDiskText() == onDisk(); }, 10000));
+    pane.answer = [](const QStringList&) { return 0; };
+    pane.confirmClear();
+    rig.drain();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.sinceText().has_value(); }, 10000));
+    rig.record(1);
+    ASSERT_TRUE(fs::exists(rig.file)) << "the history started again";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pane.sinceText().has_value()) << "nothing but the tick tells the pane";
+
+    emit rig.panes.monitor.monitor->tickApplied();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.onDiskText() == onDisk() && pane.sinceText().has_value(); }, 10000))
+        << "the pane says " << pane.onDiskText().toStdString() << " while the file holds " << onDisk().toStdString();
+}
+
 TEST(ShortcutsSettings, TheQuitWithoutAskingList)
 {
     PaneRig rig;

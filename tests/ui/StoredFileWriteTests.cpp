@@ -48,6 +48,7 @@
 #include "core/history/TimelineCodec.h"
 #include "core/history/TimelineStore.h"
 #include "halvora/HalvoraThemeStore.h"
+#include "halvora/HalvoraButton.h"
 #include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraToggle.h"
 #include "platform/linux/PlistSettingsStore.h"
@@ -682,6 +683,51 @@ TEST_F(StoredFileWrites, ADamagedLoginItemIsSaidInGeneralAndKeptWhenTurnedOn)
     EXPECT_EQ(general->loginDamageText()->text().toStdString(),
               "Zentrol couldn’t read its login item and is starting at login with a new one. It was kept as “" + entry +
                   ".unreadable”.");
+}
+
+// The history and the alert log damaged before the launch, which the app
+// sets aside: Settings › History › Clear History… names those copies in its
+// question, and Clear History and Alert Log deletes them with the files.
+TEST_F(StoredFileWrites, ClearingTheHistoryAndAlertLogDeletesTheCopiesTheAppSetAside)
+{
+    test::ScopedZentrolHome home;
+    {
+        PlistSettingsStore used(ZentrolPaths::settingsFile());
+        (void)used.setBool(OnboardingWindowHost::defaultsKey, true);
+    }
+    const std::string history = ZentrolPaths::timelineFile();
+    const std::string alerts = ZentrolPaths::supportFile("alerts.jsonl");
+    fs::create_directories(ZentrolPaths::folderOf(history));
+    test::writeFile(history, "this is not what Zentrol wrote\n");
+    test::writeFile(alerts, "{not an alert\n");
+    LaunchedWithSettings launched;
+    ASSERT_TRUE(launched.settings) << "the settings window";
+    ASSERT_TRUE(test::waitUntil([&] { return fs::exists(history + ".unreadable") && fs::exists(alerts + ".unreadable"); },
+                                60000))
+        << "the app set both aside";
+    launched.settings->select(SettingsWindow::Tab::history);
+    auto* pane = launched.settings->findChild<HistorySettingsView*>();
+    ASSERT_TRUE(pane) << "the History pane";
+    HalvoraButton* clear = nullptr;
+    for (HalvoraButton* button : pane->findChildren<HalvoraButton*>())
+        if (button->text() == QStringLiteral("Clear History\u2026")) clear = button;
+    ASSERT_TRUE(clear);
+    QString asked;
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        ConfirmationAlert* alert = test::openAlert();
+        if (!alert) return;
+        asked = alert->message();
+        answered = test::clickAlertButton(alert, QStringLiteral("Clear History and Alert Log"));
+        if (!answered) alert->reject();
+    });
+    QTest::mouseClick(clear, Qt::LeftButton);
+    ASSERT_TRUE(answered) << "the question offers to clear the alert log too";
+    EXPECT_TRUE(asked.contains(QStringLiteral("“timeline.zntl.unreadable”, “alerts.jsonl.unreadable”")))
+        << asked.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] {
+        return !fs::exists(fs::symlink_status(history + ".unreadable")) && !fs::exists(fs::symlink_status(alerts + ".unreadable"));
+    })) << "the copies go with the files";
 }
 
 // In a run as the normal user: which case, and the file the link leads to.

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/common/AtomicFile.h"
 #include "tests/support/TestSupport.h"
@@ -145,6 +147,30 @@ TEST(AtomicFile, ReadStoredSaysMissingOnlyOfAMissingFile)
         EXPECT_EQ(read.error().code, c.code);
         EXPECT_TRUE(read.error().message().ends_with(c.sentence)) << read.error().message();
     }
+}
+
+// The copies kept of a file are found by the names keepAside gives them, in
+// the order they were kept, and only those; deleting them leaves folders.
+TEST(AtomicFile, TheCopiesKeptAsideAreFoundByTheirNamesAndDeletedButFolders)
+{
+    TempDir dir;
+    const std::string path = dir.file("timeline.zntl");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        test::writeFile(path, "damaged " + std::to_string(attempt));
+        ASSERT_TRUE(AtomicFile::keepAside(path));
+    }
+    std::filesystem::create_directory(path);
+    ASSERT_EQ(AtomicFile::keepAside(path).valueOr(""), path + ".unreadable-4");
+    for (const char* other : {"timeline.zntl.unreadable-02", "timeline.zntl.unreadable-x", "timeline.zntl.unreadablex",
+                              "timeline.zntl.unreadable-1", "other.zntl.unreadable", "timeline.zntl"})
+        test::writeFile(dir.file(other), "not a copy of it");
+    EXPECT_EQ(AtomicFile::asideCopies(path),
+              (std::vector<std::string>{path + ".unreadable", path + ".unreadable-2", path + ".unreadable-3",
+                                        path + ".unreadable-4"}));
+    AtomicFile::removeAsideCopies(path);
+    EXPECT_EQ(AtomicFile::asideCopies(path), std::vector<std::string>{path + ".unreadable-4"}) << "the folder stays";
+    EXPECT_EQ(readFile(dir.file("timeline.zntl.unreadable-02")), "not a copy of it");
+    EXPECT_EQ(readFile(path), "not a copy of it");
 }
 
 TEST(AtomicFile, CreateDirectories)
