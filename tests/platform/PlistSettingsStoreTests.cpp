@@ -346,6 +346,17 @@ PlistValue::Dictionary heldSettings()
             {"zentrol.units.cpu", PlistValue::string("perCore")}};
 }
 
+// A store that holds those settings, written to its file.
+struct StoreHoldingSettings {
+    TempDir dir;
+    std::string path = dir.file("d.plist");
+    PlistSettingsStore store{path};
+    StoreHoldingSettings()
+    {
+        for (const auto& [key, value] : heldSettings()) EXPECT_TRUE(store.set(key, value));
+    }
+};
+
 // Damage that stands in the file's place while a store runs on it.
 struct DamageUnderTheStore {
     const char* name;
@@ -381,10 +392,9 @@ TEST(PlistSettingsStore, AFileDamagedUnderTheStoreCostsNoneOfTheSettingsItHolds)
 {
     for (const auto& damage : damagesUnderTheStore()) {
         SCOPED_TRACE(damage.name);
-        TempDir dir;
-        const auto path = dir.file("d.plist");
-        PlistSettingsStore store(path);
-        for (const auto& [key, value] : heldSettings()) ASSERT_TRUE(store.set(key, value));
+        StoreHoldingSettings held;
+        PlistSettingsStore& store = held.store;
+        const std::string& path = held.path;
         std::vector<std::string> told;
         store.setDamageWatcher([&](const std::string& sentence) { told.push_back(sentence); });
         damage.apply(path);
@@ -416,10 +426,9 @@ TEST(PlistSettingsStore, DamageTheWatchFindsIsReplacedWithTheHeldSettingsAtOnce)
 {
     for (const auto& damage : damagesUnderTheStore()) {
         SCOPED_TRACE(damage.name);
-        TempDir dir;
-        const auto path = dir.file("d.plist");
-        PlistSettingsStore store(path);
-        for (const auto& [key, value] : heldSettings()) ASSERT_TRUE(store.set(key, value));
+        StoreHoldingSettings held;
+        PlistSettingsStore& store = held.store;
+        const std::string& path = held.path;
         std::vector<std::string> heard;
         store.addObserver([&](const std::string& key) { heard.push_back(key); });
         const int fd = store.watchDescriptor();
