@@ -275,12 +275,16 @@ CLIExitCode ZentrolProgram::inspect(const CLITarget& target, bool json)
 CLIExitCode ZentrolProgram::history(const CLIHistoryQuery& query, bool json)
 {
     // Read only: a file that can't be read in full is left for the app to
-    // keep aside and repair, and the user is told beside the report.
-    TimelineCodec::Decoded decoded;
+    // keep aside and repair, and the user is told beside the report. Read in
+    // pieces, holding only the records the report uses.
+    CLIHistoryRecords records(query);
+    TimelineCodec::Reader reader({[&](TimelineSample&& s) { records.add(s); },
+                                  [&](TimelineOffenderSnapshot&& s) { records.add(std::move(s)); }});
     constexpr std::string_view what = "history";
-    if (const auto file = AtomicFile::readStored(machine.timelineFile); file) {
-        decoded = TimelineCodec::decode(file->bytes);
-        switch (TimelineStore::reading(file->bytes, decoded)) {
+    const auto read = AtomicFile::readStoredInPieces(machine.timelineFile, TimelineStore::maxFileBytes,
+                                                     [&](std::string_view piece) { return reader.add(piece); });
+    if (read) {
+        switch (TimelineStore::reading(reader)) {
         case TimelineStore::Reading::sound: break;
         case TimelineStore::Reading::partly:
             err(StoredDamage::partlyLeft(what, machine.timelineFile, "showing the part it could read") + "\n");
@@ -289,10 +293,15 @@ CLIExitCode ZentrolProgram::history(const CLIHistoryQuery& query, bool json)
             err(StoredDamage::left(what, machine.timelineFile, "showing none of it") + "\n");
             break;
         }
-    } else if (file.error().code != ENOENT) {
-        err(StoredDamage::left(what, machine.timelineFile, "showing none of it") + "\n");
+    } else {
+        // What it read before it failed is shown no more than the rest.
+        records = CLIHistoryRecords(query);
+        if (read.error().code != ENOENT)
+            err(StoredDamage::left(what, machine.timelineFile, "showing none of it", false,
+                                   StoredDamage::reason(read.error())) +
+                "\n");
     }
-    const CLIHistoryReport report = CLIReports::history(query, decoded.samples, decoded.offenders, historyAppCount);
+    const CLIHistoryReport report = CLIReports::history(query, records.samples(), records.snapshots(), historyAppCount);
     const ZonedCalendar calendar(zone());
     print(json ? CLIOutput::json(report) : CLIOutput::historyText(report, calendar, now));
     const bool found = report.kind == "moment" ? report.sample.has_value()

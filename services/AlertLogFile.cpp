@@ -33,14 +33,15 @@ AlertLogFile::Loaded AlertLogFile::load(const std::string& path, Date now)
 {
     Loaded loaded;
     constexpr std::string_view what = "alert log";
-    auto contents = AtomicFile::readStored(path);
+    auto contents = AtomicFile::readStored(path, maxFileBytes);
     if (!contents) {
-        // No permission, a folder or a link to nothing in its place: kept,
-        // and the next alert starts a fresh log.
+        // No permission, a folder or a link to nothing in its place, or far
+        // more than a log holds: kept, and the next alert starts a fresh log.
         if (contents.error().code == ENOENT) return loaded;
+        const std::string reason = StoredDamage::reason(contents.error());
         const auto kept = AtomicFile::keepAside(path);
-        loaded.damage = kept ? StoredDamage::kept(what, "starting a new one", *kept)
-                             : StoredDamage::left(what, path, "logging no alerts until it is moved");
+        loaded.damage = kept ? StoredDamage::kept(what, "starting a new one", *kept, reason)
+                             : StoredDamage::left(what, path, "logging no alerts until it is moved", false, reason);
         return loaded;
     }
     const std::string bytes = std::move(contents->bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@ namespace zentrol {
 // and said (`damage`); a failed write is dropped. Blocking; run on the
 // store's queue.
 struct AlertLogFile {
+    // The most the log holds: 90 days of alerts at more than two thousand a
+    // day (a line is a few hundred bytes). A larger file is kept aside unread.
+    static constexpr uint64_t maxFileBytes = 64ull << 20;
+
     struct Loaded {
         std::vector<AlertLogEntry> entries;  // pruned, oldest first
         bool rewritten = false;

@@ -22,7 +22,7 @@ PlistValue::Dictionary HalvoraBundle::readInfoDictionary(const std::string& exec
     // Contents/MacOS/Zentrol → Contents/Info.plist
     const std::string contents = ZentrolPaths::folderOf(ZentrolPaths::folderOf(executablePath));
     const auto file = AtomicFile::readStored(ZentrolPaths::join(contents, "Info.plist"), 1 << 20);
-    if (!file || file->truncated) return {};
+    if (!file) return {};
     const auto parsed = PlistValue::parse(file->bytes);
     if (!parsed || !parsed->asDictionary()) return {};
     return *parsed->asDictionary();

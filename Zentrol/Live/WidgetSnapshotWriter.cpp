@@ -104,10 +104,11 @@ void WidgetSnapshotWriter::update(const ProcessMonitor& monitor, Date now)
         if (firstWrite) {
             const std::string path = WidgetSnapshotFile::path(directory);
             struct stat st{};
-            if (::lstat(path.c_str(), &st) == 0 && !WidgetSnapshotFile::read(directory))
+            std::optional<FileError> unread;
+            if (::lstat(path.c_str(), &st) == 0 && !WidgetSnapshotFile::read(directory, &unread))
                 if (const auto kept = AtomicFile::keepAside(path)) {
-                    const QString sentence = QString::fromStdString(
-                        StoredDamage::kept("widget snapshot", "writing a new one from the live readings", *kept));
+                    const QString sentence = QString::fromStdString(StoredDamage::kept(
+                        "widget snapshot", "writing a new one from the live readings", *kept, StoredDamage::reason(unread)));
                     withWriter(self, [sentence](WidgetSnapshotWriter&) {
                         StoredDataNotices::shared().post(QStringLiteral("widget-snapshot.json"), sentence);
                     });

@@ -254,6 +254,60 @@ std::optional<ProcessRow> CLIReports::matchingRows(const CLITarget& target, cons
     return std::nullopt;
 }
 
+CLIHistoryRecords::CLIHistoryRecords(const CLIHistoryQuery& query) : query_(query) {}
+
+template <class Record>
+void CLIHistoryRecords::Sides<Record>::add(Record&& record, Date at)
+{
+    // Equal dates keep the order of the file, as the moment's sorted search
+    // does: the later one before the moment, the earlier one after it.
+    if (record.date < at) {
+        if (!before || !(record.date < before->date)) before = std::move(record);
+    } else if (!after || record.date < after->date) {
+        after = std::move(record);
+    }
+}
+
+template <class Record>
+std::vector<Record> CLIHistoryRecords::Sides<Record>::records() const
+{
+    std::vector<Record> out;
+    if (before) out.push_back(*before);
+    if (after) out.push_back(*after);
+    return out;
+}
+
+void CLIHistoryRecords::add(const TimelineSample& sample)
+{
+    if (const auto* at = std::get_if<CLIHistoryQuery::At>(&query_.value)) {
+        sampleSides_.add(TimelineSample(sample), at->date);
+        return;
+    }
+    const auto& range = std::get<CLIHistoryQuery::Range>(query_.value);
+    if (sample.date >= range.from && sample.date <= range.to) samples_.push_back(sample);
+}
+
+void CLIHistoryRecords::add(TimelineOffenderSnapshot&& snapshot)
+{
+    if (const auto* at = std::get_if<CLIHistoryQuery::At>(&query_.value)) {
+        // The moment's search never sees a snapshot without offenders.
+        if (!snapshot.offenders.empty()) snapshotSides_.add(std::move(snapshot), at->date);
+        return;
+    }
+    const auto& range = std::get<CLIHistoryQuery::Range>(query_.value);
+    if (snapshot.date >= range.from && snapshot.date <= range.to) snapshots_.push_back(std::move(snapshot));
+}
+
+std::vector<TimelineSample> CLIHistoryRecords::samples() const
+{
+    return std::holds_alternative<CLIHistoryQuery::At>(query_.value) ? sampleSides_.records() : samples_;
+}
+
+std::vector<TimelineOffenderSnapshot> CLIHistoryRecords::snapshots() const
+{
+    return std::holds_alternative<CLIHistoryQuery::At>(query_.value) ? snapshotSides_.records() : snapshots_;
+}
+
 CLIHistoryReport CLIReports::history(const CLIHistoryQuery& query, const std::vector<TimelineSample>& samples,
                                      const std::vector<TimelineOffenderSnapshot>& snapshots, int64_t n)
 {

@@ -29,6 +29,36 @@ struct TopCandidate {
     friend bool operator==(const TopCandidate&, const TopCandidate&) = default;
 };
 
+// The records of a history, handed over one at a time as its file is read,
+// that the history report of `query` can use: those in the range, or those
+// either side of the moment, which are all it finds there among every
+// record. Only those are held, whatever the file holds.
+class CLIHistoryRecords {
+public:
+    explicit CLIHistoryRecords(const CLIHistoryQuery& query);
+    void add(const TimelineSample& sample);
+    void add(TimelineOffenderSnapshot&& snapshot);
+    // In the order the file holds them.
+    std::vector<TimelineSample> samples() const;
+    std::vector<TimelineOffenderSnapshot> snapshots() const;
+
+private:
+    // Either side of the moment: the last of the latest records before it,
+    // and the first of the earliest ones at it or after.
+    template <class Record>
+    struct Sides {
+        std::optional<Record> before, after;
+        void add(Record&& record, Date at);
+        std::vector<Record> records() const;
+    };
+
+    CLIHistoryQuery query_;
+    Sides<TimelineSample> sampleSides_;
+    Sides<TimelineOffenderSnapshot> snapshotSides_;
+    std::vector<TimelineSample> samples_;
+    std::vector<TimelineOffenderSnapshot> snapshots_;
+};
+
 // The command-line tool's reports over readings already taken. Pure: no I/O,
 // no clock, no state between calls.
 struct CLIReports {

@@ -29,6 +29,11 @@ Unexpected<FileError> makeError(int code, const std::string& path, const char* o
     return Unexpected{FileError{code, path, operation}};
 }
 
+Unexpected<FileError> tooLarge(const std::string& path, uint64_t maxBytes)
+{
+    return Unexpected{FileError{EFBIG, path, "read", maxBytes}};
+}
+
 bool writeAll(int fd, std::string_view bytes)
 {
     size_t done = 0;
@@ -77,8 +82,16 @@ std::string FileError::message() const
     std::string text = "Couldn’t " + (operation.empty() ? std::string("use") : operation) + " “" + path + "”";
     if (code == ENOLINK) text += ": it is a link to something that isn’t there";
     else if (code == ENODEV) text += ": it isn’t a regular file";
+    else if (code == EFBIG && limit > 0) text += ": it is larger than " + limitText();
     else if (code != 0) text += ": " + std::string(std::strerror(code));
     return text + ".";
+}
+
+std::string FileError::limitText() const
+{
+    if (limit >= (1u << 20)) return std::to_string(limit >> 20) + " MB";
+    if (limit >= 1024) return std::to_string(limit >> 10) + " KB";
+    return std::to_string(limit) + (limit == 1 ? " byte" : " bytes");
 }
 
 Expected<void, FileError> AtomicFile::write(const std::string& path, std::string_view bytes, mode_t mode)
@@ -190,7 +203,10 @@ Expected<FileContents, FileError> AtomicFile::read(const std::string& path, uint
     return readFrom(fd, path, maxBytes);
 }
 
-Expected<FileContents, FileError> AtomicFile::readStored(const std::string& path, uint64_t maxBytes)
+namespace {
+
+// Opens a stored file without waiting and checks what it is and its size.
+Expected<int, FileError> openStored(const std::string& path, uint64_t maxBytes)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
@@ -204,7 +220,54 @@ Expected<FileContents, FileError> AtomicFile::readStored(const std::string& path
         ::close(fd);
         return makeError(ENODEV, path, "read");
     }
-    return readFrom(fd, path, maxBytes);
+    // Decided from what was opened, before a byte is read.
+    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return tooLarge(path, maxBytes);
+    }
+    return fd;
+}
+
+}  // namespace
+
+Expected<uint64_t, FileError> AtomicFile::readStoredInPieces(const std::string& path, uint64_t maxBytes,
+                                                            const std::function<bool(std::string_view piece)>& take)
+{
+    const auto opened = openStored(path, maxBytes);
+    if (!opened) return Unexpected{opened.error()};
+    const int fd = *opened;
+    std::vector<char> piece(pieceBytes);
+    uint64_t done = 0;
+    while (true) {
+        const ssize_t n = ::read(fd, piece.data(), piece.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int code = errno;
+            ::close(fd);
+            return makeError(code, path, "read");
+        }
+        if (n == 0) break;
+        // A file that grows while it is read is no smaller for it.
+        if (static_cast<uint64_t>(n) > maxBytes - done) {
+            ::close(fd);
+            return tooLarge(path, maxBytes);
+        }
+        done += static_cast<uint64_t>(n);
+        if (!take(std::string_view(piece.data(), static_cast<size_t>(n)))) break;
+    }
+    ::close(fd);
+    return done;
+}
+
+Expected<FileContents, FileError> AtomicFile::readStored(const std::string& path, uint64_t maxBytes)
+{
+    FileContents result;
+    const auto read = readStoredInPieces(path, maxBytes, [&](std::string_view piece) {
+        result.bytes.append(piece);
+        return true;
+    });
+    if (!read) return Unexpected{read.error()};
+    return result;
 }
 
 Expected<void, FileError> AtomicFile::createDirectories(const std::string& path, mode_t mode)

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +22,12 @@ struct FileError {
     int code = 0;
     std::string path;
     std::string operation;  // "open", "write", "rename", ...
+    // With EFBIG: the size the file may have, which it is larger than.
+    uint64_t limit = 0;
 
     std::string message() const;
+    // The limit as a size: "64 MB", "64 KB", "100 bytes".
+    std::string limitText() const;
 };
 
 struct FileContents {
@@ -59,8 +64,16 @@ struct AtomicFile {
     // A file this program stores: only a missing one fails with ENOENT. A
     // link to nothing in its place fails with ENOLINK, and a device, pipe or
     // socket with ENODEV (opened without waiting, never read), so neither is
-    // taken for a first run and written over.
-    static Expected<FileContents, FileError> readStored(const std::string& path, uint64_t maxBytes = UINT64_MAX);
+    // taken for a first run and written over. A file larger than `maxBytes`
+    // (by the size of what was opened, or as it grows while it is read)
+    // fails with EFBIG and that limit, before anything is read or held.
+    static Expected<FileContents, FileError> readStored(const std::string& path, uint64_t maxBytes);
+    // The same, handing the file to `take` in pieces of at most
+    // `pieceBytes`, none of them kept: memory stays the same whatever the
+    // file holds. `take` answers whether to read on. The bytes read.
+    static constexpr size_t pieceBytes = 64 * 1024;
+    static Expected<uint64_t, FileError> readStoredInPieces(const std::string& path, uint64_t maxBytes,
+                                                           const std::function<bool(std::string_view piece)>& take);
 
     // mkdir -p; existing folders are fine.
     static Expected<void, FileError> createDirectories(const std::string& path, mode_t mode = 0755);

@@ -80,6 +80,17 @@ std::string StoredDamage::whyNotWritten(const FileError& error)
     return text;
 }
 
+std::string StoredDamage::reason(const FileError& error)
+{
+    if (error.code != EFBIG || error.limit == 0) return {};
+    return "The file is too large to read (over " + error.limitText() + ").";
+}
+
+std::string StoredDamage::reason(const std::optional<FileError>& error)
+{
+    return error ? reason(*error) : std::string();
+}
+
 std::string StoredDamage::notSaved(std::string_view what, const FileError& error, std::string_view meanwhile)
 {
     return "Zentrol couldn’t save its " + std::string(what) + ": " + whyNotWritten(error) + ". " + std::string(meanwhile);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,11 @@ struct StoredDamage {
     static std::string notSaved(std::string_view what, const FileError& error, std::string_view meanwhile);
     // Why a write failed, as the middle of that sentence.
     static std::string whyNotWritten(const FileError& error);
+    // Why a read failed, where the user is told more than that it failed:
+    // "The file is too large to read (over 64 MB)." for a file past its
+    // limit; empty for any other failure.
+    static std::string reason(const FileError& error);
+    static std::string reason(const std::optional<FileError>& error);
 };
 
 }  // namespace zentrol

@@ -142,27 +142,26 @@ std::optional<TimelineOffenderSnapshot> decodeSnapshot(std::string_view payload,
     return snapshot;
 }
 
-// Walks the record framing from just after the magic; calls `visit` with each
-// complete record and returns where the sound part ends.
-template <class Visit>
-size_t walkRecords(std::string_view bytes, Visit visit)
+// The payload length of a record from its tag and two length bytes.
+size_t payloadLength(std::string_view header)
 {
-    size_t pos = TimelineCodec::magic.size();
+    return static_cast<uint8_t>(header[1]) | (static_cast<size_t>(static_cast<uint8_t>(header[2])) << 8);
+}
+
+// Walks the record framing from `pos`; calls `visit` with each complete
+// record and returns where the last whole one ends.
+template <class Visit>
+size_t walkRecords(std::string_view bytes, size_t pos, Visit visit)
+{
     while (bytes.size() - pos >= 3) {
         const auto tag = static_cast<uint8_t>(bytes[pos]);
-        const size_t length =
-            static_cast<uint8_t>(bytes[pos + 1]) | (static_cast<size_t>(static_cast<uint8_t>(bytes[pos + 2])) << 8);
+        const size_t length = payloadLength(bytes.substr(pos));
         const size_t end = pos + 3 + length;
         if (end > bytes.size()) break;
         visit(tag, bytes.substr(pos + 3, length));
         pos = end;
     }
     return pos;
-}
-
-bool hasMagic(std::string_view bytes)
-{
-    return bytes.size() >= TimelineCodec::magic.size() && bytes.substr(0, TimelineCodec::magic.size()) == TimelineCodec::magic;
 }
 
 }  // namespace
@@ -251,30 +250,76 @@ size_t TimelineCodec::offendersRecordSize(const TimelineOffenderSnapshot& snapsh
     return size;
 }
 
-TimelineCodec::Decoded TimelineCodec::decode(std::string_view bytes)
+TimelineCodec::Reader::Reader(Handlers handlers) : handlers_(std::move(handlers)) {}
+
+bool TimelineCodec::Reader::isTornCreation() const
 {
-    Decoded decoded;
-    if (!hasMagic(bytes)) return decoded;
-    decoded.hasValidHeader = true;
-    decoded.validLength = walkRecords(bytes, [&](uint8_t tag, std::string_view payload) {
+    return !header_ && !refused_ && length_ < magic.size();
+}
+
+bool TimelineCodec::Reader::add(std::string_view piece)
+{
+    if (refused_) return false;
+    length_ += piece.size();
+    const auto take = [&](size_t wanted) {
+        const size_t n = std::min(wanted, piece.size());
+        pending_.append(piece.substr(0, n));
+        piece.remove_prefix(n);
+    };
+    if (!header_) {
+        take(magic.size() - pending_.size());
+        // Refused at the first byte that differs: nothing after it is read.
+        if (pending_ != magic.substr(0, pending_.size())) {
+            refused_ = true;
+            return false;
+        }
+        if (pending_.size() < magic.size()) return true;
+        header_ = true;
+        pending_.clear();
+    }
+    const auto visit = [this](uint8_t tag, std::string_view payload) {
         switch (tag) {
         case sampleTag:
-            if (auto s = decodeSample(payload)) decoded.samples.push_back(*s);
+            if (!handlers_.sample) break;
+            if (auto s = decodeSample(payload)) handlers_.sample(std::move(*s));
             break;
         case legacyOffendersTag:
         case offendersTag:
-            if (auto s = decodeSnapshot(payload, tag == offendersTag)) decoded.offenders.push_back(std::move(*s));
+            if (!handlers_.offenders) break;
+            if (auto s = decodeSnapshot(payload, tag == offendersTag)) handlers_.offenders(std::move(*s));
             break;
         default: break;
         }
-    });
+    };
+    // First the record an earlier piece began.
+    if (!pending_.empty()) {
+        if (pending_.size() < 3) take(3 - pending_.size());
+        if (pending_.size() < 3) return true;
+        take(3 + payloadLength(pending_) - pending_.size());
+        if (pending_.size() < 3 + payloadLength(pending_)) return true;
+        walkRecords(pending_, 0, visit);
+        pending_.clear();
+    }
+    pending_.assign(piece.substr(walkRecords(piece, 0, visit)));
+    return true;
+}
+
+TimelineCodec::Decoded TimelineCodec::decode(std::string_view bytes)
+{
+    Decoded decoded;
+    Reader reader({[&](TimelineSample&& s) { decoded.samples.push_back(s); },
+                   [&](TimelineOffenderSnapshot&& s) { decoded.offenders.push_back(std::move(s)); }});
+    reader.add(bytes);
+    decoded.hasValidHeader = reader.hasValidHeader();
+    decoded.validLength = static_cast<size_t>(reader.validLength());
     return decoded;
 }
 
 size_t TimelineCodec::validLength(std::string_view bytes)
 {
-    if (!hasMagic(bytes)) return 0;
-    return walkRecords(bytes, [](uint8_t, std::string_view) {});
+    Reader reader;
+    reader.add(bytes);
+    return static_cast<size_t>(reader.validLength());
 }
 
 std::string TimelineCodec::clippedName(std::string_view name)

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,37 @@ struct TimelineCodec {
     static void appendOffenders(std::string& out, const TimelineOffenderSnapshot& snapshot);
     // The encoded size of one snapshot's record.
     static size_t offendersRecordSize(const TimelineOffenderSnapshot& snapshot);
+
+    // A history file handed over in pieces of any size, as it is read:
+    // each record goes to `sample` or `offenders` once it is whole, and no
+    // more than one record's bytes (at most 65,538) are held between
+    // pieces. Either handler may be empty, to find where the sound part ends.
+    class Reader {
+    public:
+        struct Handlers {
+            std::function<void(TimelineSample&&)> sample;
+            std::function<void(TimelineOffenderSnapshot&&)> offenders;
+        };
+        explicit Reader(Handlers handlers = {});
+        // False once no later byte can be read (the file has no magic).
+        bool add(std::string_view piece);
+
+        bool hasValidHeader() const { return header_; }
+        // The bytes handed over, and how many of them form a sound file:
+        // the magic and every whole record (0 without the magic).
+        uint64_t length() const { return length_; }
+        uint64_t validLength() const { return header_ ? length_ - pending_.size() : 0; }
+        // Fewer bytes than the magic, and each one the magic's: a file
+        // whose creation was cut short.
+        bool isTornCreation() const;
+
+    private:
+        Handlers handlers_;
+        std::string pending_;  // the magic or a record not yet whole
+        uint64_t length_ = 0;
+        bool header_ = false;
+        bool refused_ = false;
+    };
 
     static Decoded decode(std::string_view bytes);
     // Where the sound part of a file ends (0 without the magic), without

@@ -91,17 +91,23 @@ TimelineStore::Reading TimelineStore::reading(std::string_view bytes, const Time
     return decoded.validLength == bytes.size() ? Reading::sound : Reading::partly;
 }
 
-bool TimelineStore::keepUnreadable(bool partly)
+TimelineStore::Reading TimelineStore::reading(const TimelineCodec::Reader& reader)
+{
+    if (!reader.hasValidHeader()) return reader.isTornCreation() ? Reading::sound : Reading::unreadable;
+    return reader.validLength() == reader.length() ? Reading::sound : Reading::partly;
+}
+
+bool TimelineStore::keepUnreadable(bool partly, std::string_view reason)
 {
     const std::string& path = *filePath_;
     auto kept = partly ? AtomicFile::keepCopyAside(path) : AtomicFile::keepAside(path);
     constexpr std::string_view what = "history";
     if (!kept) {
-        damage_ = StoredDamage::left(what, path, "recording nothing until it is moved");
+        damage_ = StoredDamage::left(what, path, "recording nothing until it is moved", false, reason);
         return false;
     }
     damage_ = partly ? StoredDamage::partlyKept(what, "using the part it could read", *kept)
-                     : StoredDamage::kept(what, "recording a new one", *kept);
+                     : StoredDamage::kept(what, "recording a new one", *kept, reason);
     return true;
 }
 
@@ -112,25 +118,27 @@ void TimelineStore::load()
     fileReady_ = false;
     if (!filePath_) return;
     AtomicFile::removeStaleTemporaries(*filePath_);
-    const auto read = AtomicFile::readStored(*filePath_);
+    // Decoded as it is read, in pieces: the file's bytes are never held whole.
+    TimelineCodec::Reader reader({[this](TimelineSample&& s) { samples_.push_back(s); },
+                                  [this](TimelineOffenderSnapshot&& s) { offenderSnapshots_.push_back(std::move(s)); }});
+    const auto read = AtomicFile::readStoredInPieces(*filePath_, maxFileBytes,
+                                                     [&](std::string_view piece) { return reader.add(piece); });
     if (!read) {
-        // No permission, a folder or a link to nothing in its place: kept for the user, and a
-        // fresh file is started at the next append.
-        if (read.error().code != ENOENT) keepUnreadable(false);
+        samples_.clear();
+        offenderSnapshots_.clear();
+        // No permission, a folder or a link to nothing in its place, or far
+        // more than a history holds: kept for the user, and a fresh file is
+        // started at the next append.
+        if (read.error().code != ENOENT) keepUnreadable(false, StoredDamage::reason(read.error()));
         return;
     }
-    const std::string& bytes = read->bytes;
-
-    TimelineCodec::Decoded decoded = TimelineCodec::decode(bytes);
-    const Reading state = reading(bytes, decoded);
-    if (!decoded.hasValidHeader) {
+    const Reading state = reading(reader);
+    if (!reader.hasValidHeader()) {
         // Appending behind foreign bytes would make every later record
         // unreadable too; keep the file for whoever wants it and start over.
         if (state == Reading::unreadable) keepUnreadable(false);
         return;
     }
-    samples_ = std::move(decoded.samples);
-    offenderSnapshots_ = std::move(decoded.offenders);
     sortByDate(samples_);
     sortByDate(offenderSnapshots_);
     if (state == Reading::partly) {
@@ -189,18 +197,20 @@ bool TimelineStore::prepareFile()
         if (!noteWrite(AtomicFile::write(path, TimelineCodec::magic))) return false;
         return fileReady_ = true;
     }
-    const auto read = AtomicFile::readStored(path);
+    // Only where its sound part ends, read in pieces.
+    TimelineCodec::Reader reader;
+    const auto read = AtomicFile::readStoredInPieces(path, maxFileBytes,
+                                                     [&](std::string_view piece) { return reader.add(piece); });
     if (!read) {
-        if (read.error().code == ENOENT || !keepUnreadable(false)) return false;
+        if (read.error().code == ENOENT || !keepUnreadable(false, StoredDamage::reason(read.error()))) return false;
         if (!noteWrite(AtomicFile::write(path, TimelineCodec::magic))) return false;
         return fileReady_ = true;
     }
-    const std::string& bytes = read->bytes;
-    const size_t valid = TimelineCodec::validLength(bytes);
+    const uint64_t valid = reader.validLength();
     if (valid == 0) {
-        if (!isTornCreation(bytes) && !keepUnreadable(false)) return false;
+        if (!reader.isTornCreation() && !keepUnreadable(false)) return false;
         if (!noteWrite(AtomicFile::write(path, TimelineCodec::magic))) return false;
-    } else if (valid < bytes.size()) {
+    } else if (valid < reader.length()) {
         // Records behind a torn one would be misframed; the bytes cut off are kept.
         if (!keepUnreadable(true) || ::truncate(path.c_str(), static_cast<off_t>(valid)) != 0) return false;
     }

@@ -32,6 +32,12 @@ public:
     static constexpr double clockSlack = 300;
     static constexpr double futureLimit = 86400;
     static constexpr size_t compactionOffenderPlaces = 12;
+    // The most a history file holds: twice what compaction keeps at the
+    // longest retention, so the records of the hour between two
+    // compactions fit with room to spare. A larger file is no history of
+    // this app's, and is never read.
+    static constexpr uint64_t maxFileBytes =
+        2 * static_cast<uint64_t>(TimelinePolicy::standard(TimelineRetention::quarter).maxBytes);
 
     // Without a file path the store keeps its history in memory only.
     TimelineStore(TimelinePolicy policy, std::optional<std::string> filePath,
@@ -84,6 +90,7 @@ public:
     // while it was being created), its records up to some point, or nothing.
     enum class Reading { sound, partly, unreadable };
     static Reading reading(std::string_view bytes, const TimelineCodec::Decoded& decoded);
+    static Reading reading(const TimelineCodec::Reader& reader);
 
     // The sentence for a history file that could not be read in full and
     // where it was kept; none while every byte was read.
@@ -102,7 +109,7 @@ private:
     // Keeps the file beside itself (a copy when `partly`, so the readable
     // records can be written back) and notes the sentence; false when it
     // could not be kept, and then nothing may write over it.
-    bool keepUnreadable(bool partly);
+    bool keepUnreadable(bool partly, std::string_view reason = {});
     bool fileExists() const;
     // Notes how a write went; true when it went through.
     bool noteWrite(const Expected<void, FileError>& written);

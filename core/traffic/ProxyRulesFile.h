@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace zentrol {
 // The stored form of the rule set ("rules.json"): one JSON object whose ten
 // keys are all required. A file that breaks the format is not read at all.
 struct ProxyRulesFile {
+    // Hosts and patterns the user typed: tens of thousands of them fit.
+    static constexpr uint64_t maxFileBytes = 16ull << 20;
+
     enum class Failure { notJSON, missingKey, wrongType, badID, badAccessMode };
 
     struct Error {

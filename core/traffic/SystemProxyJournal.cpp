@@ -70,10 +70,13 @@ Expected<void, FileError> SystemProxyJournal::write(const std::string& path) con
     return AtomicFile::write(path, *bytes, fileMode);
 }
 
-std::optional<SystemProxyJournal> SystemProxyJournal::read(const std::string& path)
+std::optional<SystemProxyJournal> SystemProxyJournal::read(const std::string& path, std::optional<FileError>* failure)
 {
     const auto file = AtomicFile::readStored(path, maxFileBytes);
-    if (!file || file->truncated) return std::nullopt;
+    if (!file) {
+        if (failure) *failure = file.error();
+        return std::nullopt;
+    }
     return decode(file->bytes);
 }
 

@@ -37,8 +37,9 @@ struct SystemProxyJournal {
 
     // Atomic, mode 0600.
     Expected<void, FileError> write(const std::string& path) const;
-    // Nothing when the file is missing, unreadable or does not decode.
-    static std::optional<SystemProxyJournal> read(const std::string& path);
+    // Nothing when the file is missing, unreadable or does not decode;
+    // `failure`, when given, gets why a file that is there couldn't be read.
+    static std::optional<SystemProxyJournal> read(const std::string& path, std::optional<FileError>* failure = nullptr);
 
     friend bool operator==(const SystemProxyJournal&, const SystemProxyJournal&) = default;
 };

@@ -177,10 +177,14 @@ Expected<void, FileError> WidgetSnapshotFile::requestReload(const std::string& d
     return AtomicFile::write(ZentrolPaths::join(directory, reloadRequestName), *text + "\n", 0644);
 }
 
-std::optional<ZentrolWidgetSnapshot> WidgetSnapshotFile::read(const std::string& directory)
+std::optional<ZentrolWidgetSnapshot> WidgetSnapshotFile::read(const std::string& directory,
+                                                             std::optional<FileError>* failure)
 {
     const auto file = AtomicFile::readStored(path(directory), maxFileBytes);
-    if (!file || file->truncated) return std::nullopt;
+    if (!file) {
+        if (failure) *failure = file.error();
+        return std::nullopt;
+    }
     return decode(file->bytes);
 }
 

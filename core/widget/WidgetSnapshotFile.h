@@ -28,7 +28,9 @@ struct WidgetSnapshotFile {
     static std::optional<ZentrolWidgetSnapshot> decode(std::string_view bytes);
     // Writes "widget-snapshot.json" into `directory`, creating it when missing.
     static Expected<void, FileError> write(const ZentrolWidgetSnapshot& snapshot, const std::string& directory);
-    static std::optional<ZentrolWidgetSnapshot> read(const std::string& directory);
+    // `failure`, when given, gets why a file that is there couldn't be read.
+    static std::optional<ZentrolWidgetSnapshot> read(const std::string& directory,
+                                                     std::optional<FileError>* failure = nullptr);
     // Asks every running widget to reload its timeline (the app's reload of
     // all timelines); `now` is written so each request changes the file.
     static Expected<void, FileError> requestReload(const std::string& directory, Date now);

@@ -75,7 +75,7 @@ std::vector<std::string> AnchorTrustSettings::anchors()
     for (const auto& entry : fs::directory_iterator(folder_, error)) {
         if (entry.path().extension() != ".der") continue;
         const auto contents = AtomicFile::readStored(entry.path().string(), maxAnchorBytes);
-        if (contents && !contents->truncated && parse(contents->bytes)) out.push_back(contents->bytes);
+        if (contents && parse(contents->bytes)) out.push_back(contents->bytes);
     }
     return out;
 }

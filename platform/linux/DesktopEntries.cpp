@@ -55,8 +55,8 @@ std::optional<std::string> resolveProgram(const std::string& program, std::strin
 std::optional<std::string> readSmallFile(const std::filesystem::path& path)
 {
     // Without waiting: a pipe or device named like an entry is no entry.
-    const auto file = AtomicFile::readStored(path.string(), maxEntryBytes + 1);
-    if (!file || file->bytes.size() > maxEntryBytes) return std::nullopt;
+    const auto file = AtomicFile::readStored(path.string(), maxEntryBytes);
+    if (!file) return std::nullopt;
     return file->bytes;
 }
 

@@ -53,22 +53,23 @@ Expected<DesktopEntryRegistration::Outcome, std::string> DesktopEntryRegistratio
     const bool placeHoldsOther = AtomicFile::holdsOtherThanRegularFile(path);
     if (current && !placeHoldsOther && current->bytes == text) return outcome;
     const bool missing = !current && (current.error().code == ENOENT || current.error().code == ENOTDIR);
-    if (!missing && (placeHoldsOther || !current || current->truncated || !isZentrolsEntry(current->bytes))) {
+    const std::string reason = current ? std::string() : StoredDamage::reason(current.error());
+    if (!missing && (placeHoldsOther || !current || !isZentrolsEntry(current->bytes))) {
         // Rebuilt beside what was there, never in its place.
         const auto kept = AtomicFile::keepAside(path);
         if (!kept) {
-            outcome.damage = StoredDamage::left("desktop entry", path, "writing no new one");
+            outcome.damage = StoredDamage::left("desktop entry", path, "writing no new one", false, reason);
             return outcome;
         }
         keptAs = *kept;
-        outcome.damage = StoredDamage::kept("desktop entry", "writing a new one", keptAs);
+        outcome.damage = StoredDamage::kept("desktop entry", "writing a new one", keptAs, reason);
     }
     if (auto made = AtomicFile::createDirectories(ZentrolPaths::folderOf(path)); !made)
         return Unexpected{std::string("The applications folder can’t be made.")};
     if (auto written = AtomicFile::write(path, text); !written) {
         // What was set aside is still said, so that the user can find it.
         if (outcome.damage) {
-            outcome.damage = StoredDamage::kept("desktop entry", "writing no new one", keptAs);
+            outcome.damage = StoredDamage::kept("desktop entry", "writing no new one", keptAs, reason);
             return outcome;
         }
         return Unexpected{std::string("The desktop entry can’t be written.")};

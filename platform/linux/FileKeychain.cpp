@@ -115,7 +115,7 @@ std::vector<FileKeychain::Item> FileKeychain::itemsLocked(std::vector<std::strin
             if (unreadable) unreadable->push_back(path);
         };
         const auto contents = AtomicFile::readStored(path, maxItemBytes);
-        if (!contents || contents->truncated) {
+        if (!contents) {
             notAnItem();
             continue;
         }

@@ -113,10 +113,10 @@ PlistValue::Dictionary PlistSettingsStore::loadLocked(std::vector<std::string>* 
     const auto read = AtomicFile::readStored(path_, maxFileBytes);
     if (!read) {
         // A missing file is a first launch; any other failure (no permission,
-        // a folder in its place) is settings that could not be read.
+        // a folder in its place, past the size it reads) is settings that
+        // could not be read.
         unreadable_ = read.error().code != ENOENT;
-    } else if (read->truncated) {
-        unreadable_ = tooLarge_ = true;
+        tooLarge_ = read.error().code == EFBIG;
     } else if (!read->bytes.empty()) {
         const auto parsed = PlistValue::parse(read->bytes);
         if (parsed && parsed->asDictionary())
@@ -313,9 +313,8 @@ std::optional<std::string> PlistSettingsStore::damageSentenceLocked() const
 {
     constexpr std::string_view what = "settings file";
     const auto instead = [](bool held) { return held ? "using the settings it had" : "using the default settings"; };
-    const auto reason = [](bool tooLarge) {
-        return tooLarge ? "The file is too large to read (over " + std::to_string(maxFileBytes >> 20) + " MB)."
-                        : std::string();
+    const auto reason = [this](bool tooLarge) {
+        return tooLarge ? StoredDamage::reason(FileError{EFBIG, path_, "read", maxFileBytes}) : std::string();
     };
     if (unreadable_) return StoredDamage::left(what, path_, instead(heldOverDamage_), false, reason(tooLarge_));
     if (quarantined_)

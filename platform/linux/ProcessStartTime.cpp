@@ -84,11 +84,12 @@ std::optional<double> ProcessStartTime::kernelBootTime() const
 std::optional<double> ProcessStartTime::storedBootTime(const std::string& bootID)
 {
     const std::string& path = *storeFile_;
+    // A few dozen bytes when sound.
     const auto file = AtomicFile::readStored(path, 4096);
     // No folder for it yet, or no file: the first run of this home.
     if (!file && (file.error().code == ENOENT || file.error().code == ENOTDIR)) return std::nullopt;
     std::optional<nlohmann::json> json;
-    if (file && !file->truncated && !AtomicFile::holdsOtherThanRegularFile(path)) json = JsonText::parse(file->bytes);
+    if (file && !AtomicFile::holdsOtherThanRegularFile(path)) json = JsonText::parse(file->bytes);
     const nlohmann::json* id = json && json->is_object() ? JsonText::member(*json, "bootID") : nullptr;
     const nlohmann::json* time = json && json->is_object() ? JsonText::member(*json, "bootTime") : nullptr;
     const bool sound = id && time && id->is_string() && time->is_number() && std::isfinite(time->get<double>()) &&
@@ -96,11 +97,12 @@ std::optional<double> ProcessStartTime::storedBootTime(const std::string& bootID
     if (!sound) {
         // A cache, but not ours to write over: set aside, then made again.
         constexpr std::string_view what = "record of when the computer started";
+        const std::string reason = file ? std::string() : StoredDamage::reason(file.error());
         if (const auto kept = AtomicFile::keepAside(path)) {
-            storeDamage_ = StoredDamage::kept(what, "recording it again", *kept);
+            storeDamage_ = StoredDamage::kept(what, "recording it again", *kept, reason);
         } else {
             storeKept_ = false;
-            storeDamage_ = StoredDamage::left(what, path, "using the system’s figure");
+            storeDamage_ = StoredDamage::left(what, path, "using the system’s figure", false, reason);
         }
         if (said_) said_(*storeDamage_);
         return std::nullopt;

@@ -46,7 +46,7 @@ Expected<std::vector<WidgetConfiguration>, std::string> WidgetHostFolder::curren
         if (it->path().extension() != ".json") continue;
         ++seen;
         const auto contents = AtomicFile::readStored(it->path().string(), WidgetPlacementFile::maxEntryBytes);
-        if (!contents || contents->truncated) continue;
+        if (!contents) continue;
         const auto placement = WidgetPlacementFile::decode(contents->bytes);
         if (!placement || (placement->pid != 0 && !processExists(placement->pid))) continue;
         WidgetConfiguration configuration{placement->kind, placement->family};

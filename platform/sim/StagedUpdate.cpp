@@ -79,13 +79,14 @@ struct Journal {
 struct JournalRead {
     std::optional<Journal> journal;
     bool damaged = false;
+    std::string reason;  // why it is, where there is more to say than that
 };
 
 JournalRead readJournal(const std::string& path)
 {
     const auto contents = AtomicFile::readStored(path, maxJournalBytes);
     if (!contents && (contents.error().code == ENOENT || contents.error().code == ENOTDIR)) return {};
-    if (!contents || contents->truncated) return {std::nullopt, true};
+    if (!contents) return {std::nullopt, true, StoredDamage::reason(contents.error())};
     const auto json = nlohmann::json::parse(contents->bytes, nullptr, false);
     if (!json.is_object()) return {std::nullopt, true};
     Journal journal;
@@ -155,7 +156,7 @@ std::optional<StagedUpdate> StagedUpdate::newest(const std::string& stagingDirec
     for (const auto& entry : fs::directory_iterator(stagingDirectory, error)) {
         if (!isDirectory(entry.path().string())) continue;
         const auto contents = AtomicFile::readStored(ZentrolPaths::join(entry.path().string(), manifestName), maxManifestBytes);
-        if (!contents || contents->truncated) continue;
+        if (!contents) continue;
         const auto json = nlohmann::json::parse(contents->bytes, nullptr, false);
         if (!json.is_object()) continue;
         StagedUpdate staged;
@@ -219,7 +220,8 @@ StagedUpdateInstaller::Result StagedUpdateInstaller::atLaunch()
         constexpr std::string_view what = "record of an update being installed",
                                    instead = "keeping the version that is installed now";
         const auto kept = AtomicFile::keepAside(journalPath());
-        damage = kept ? StoredDamage::kept(what, instead, *kept) : StoredDamage::left(what, journalPath(), instead);
+        damage = kept ? StoredDamage::kept(what, instead, *kept, read.reason)
+                      : StoredDamage::left(what, journalPath(), instead, false, read.reason);
         // One it can't move aside stays, and no install writes over it.
         if (!kept) return {Outcome::nothingToDo, {}, {}, damage};
     } else if (const auto& journal = read.journal) {
@@ -251,7 +253,7 @@ StagedUpdateInstaller::Result StagedUpdateInstaller::install(const StagedUpdate&
 
     // Verified again: the file may have changed since it was downloaded.
     const auto archive = AtomicFile::readStored(staged.archivePath(), SimulatedUpdateFramework::maxArchiveBytes);
-    if (!archive || archive->truncated)
+    if (!archive)
         return discard(staged, "The downloaded update to Zentrol " + name + " couldn’t be read.");
     const std::string key = infoString(env_.infoDictionary, UpdateFrameworkInfo::publicKeyKey).value_or("");
     const bool lengthMatches = staged.length == 0 || archive->bytes.size() == staged.length;
@@ -280,7 +282,7 @@ StagedUpdateInstaller::Result StagedUpdateInstaller::install(const StagedUpdate&
 
     // The new bundle must be this app at the version the feed named.
     const auto plist = AtomicFile::readStored(ZentrolPaths::join(*newBundle, "Contents/Info.plist"), 1 << 20);
-    const auto parsed = plist && !plist->truncated ? PlistValue::parse(plist->bytes) : std::nullopt;
+    const auto parsed = plist ? PlistValue::parse(plist->bytes) : std::nullopt;
     const PlistValue::Dictionary* info = parsed ? parsed->asDictionary() : nullptr;
     const auto executable = info ? infoString(*info, "CFBundleExecutable") : std::nullopt;
     const std::string newExecutable =

@@ -188,7 +188,7 @@ Loaded loadState(const Context& context)
     if (context.proxyStateFile.empty()) return {{}, "** Error: Zentrol has no place for its proxy settings.\n"};
     const auto file = AtomicFile::readStored(context.proxyStateFile, maxStateBytes);
     if (!file && file.error().code == ENOENT) return {};
-    if (!file || file->truncated) return {{}, "** Error: Zentrol couldn’t read its proxy settings file.\n"};
+    if (!file) return {{}, "** Error: Zentrol couldn’t read its proxy settings file.\n"};
     auto state = ProxyState::decode(file->bytes);
     // A damaged file is left for the user to look at, never overwritten.
     if (!state) return {{}, "** Error: Zentrol’s proxy settings file is damaged.\n"};

@@ -732,7 +732,7 @@ TEST_F(ZentrolCommand, ADamagedBootTimeIsSetAsideSaidAndWrittenAgain)
                 EXPECT_TRUE(now.contains(moved) && now.at(moved) == contents) << moved;
             }
             // Read as the programs do, never waiting on what stands there.
-            const auto bytes = AtomicFile::readStored(file);
+            const auto bytes = AtomicFile::readStored(file, 1u << 20);
             const auto written = nlohmann::json::parse(bytes ? bytes->bytes : std::string(), nullptr, false);
             EXPECT_TRUE(written.is_object() && written.contains("bootID") && written.contains("bootTime"))
                 << "written again beside it";

@@ -265,7 +265,7 @@ TEST(AuthorityReplace, KeepsTheOldPublicCopyUntilTheNewCertificateExists)
     keychain.failKeys = false;
     std::optional<std::string> whileAdding;
     keychain.certificateAdded = [&] {
-        const auto read = AtomicFile::readStored(authority.publicCopyPath());
+        const auto read = AtomicFile::readStored(authority.publicCopyPath(), 1u << 20);
         whileAdding = read ? read->bytes : std::string();
     };
     ASSERT_TRUE(authority.createAuthority("Studio"));

@@ -367,7 +367,7 @@ TEST_F(StoredInspectorDamage, APublicCopyThatIsNotTheCertificateIsWrittenAgainWh
         // Shown: the copy is the certificate's again, and what stood there is said.
         EXPECT_EQ(guide->statusText()->text().toStdString(),
                   "Certificate created but not trusted yet. HTTPS is tunnelled untouched until you trust it.");
-        EXPECT_EQ(AtomicFile::readStored(copy).valueOr(FileContents{}).bytes, certificate);
+        EXPECT_EQ(AtomicFile::readStored(copy, 1u << 20).valueOr(FileContents{}).bytes, certificate);
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(copy + ".unreadable")));
         EXPECT_TRUE(guide->damageText()->isVisibleTo(guide));
         EXPECT_EQ(guide->damageText()->text().toStdString(), sentence);
@@ -379,7 +379,7 @@ TEST_F(StoredInspectorDamage, APublicCopyThatIsNotTheCertificateIsWrittenAgainWh
         clearKept();
         damage.apply(copy);
         std::optional<std::string> handedOut;
-        OpenedFolders opened([&] { handedOut = AtomicFile::readStored(copy).valueOr(FileContents{}).bytes; });
+        OpenedFolders opened([&] { handedOut = AtomicFile::readStored(copy, 1u << 20).valueOr(FileContents{}).bytes; });
         ASSERT_TRUE(guide->revealButton());
         QTest::mouseClick(guide->revealButton(), Qt::LeftButton);
         ASSERT_EQ(opened.urls.size(), 1) << "the folder goes to the file manager";

@@ -70,7 +70,7 @@ namespace {
 // waiting on a pipe).
 std::string bytesOf(const std::string& path)
 {
-    const auto read = AtomicFile::readStored(path);
+    const auto read = AtomicFile::readStored(path, 512u << 20);
     return read ? read->bytes : std::string();
 }
 

@@ -65,7 +65,7 @@ namespace fs = std::filesystem;
 
 std::string writtenBytes(const std::string& path)
 {
-    const auto read = AtomicFile::readStored(path);
+    const auto read = AtomicFile::readStored(path, 512u << 20);
     return read ? read->bytes : std::string();
 }
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/common/AtomicFile.h"
+#include "core/common/StoredDamage.h"
+#include "tests/support/HugeFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace zentrol {
@@ -137,7 +139,7 @@ TEST(AtomicFile, ReadStoredSaysMissingOnlyOfAMissingFile)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto read = AtomicFile::readStored(dir.file(c.name));
+        const auto read = AtomicFile::readStored(dir.file(c.name), 1u << 20);
         if (c.bytes) {
             ASSERT_TRUE(read) << read.error().message();
             EXPECT_EQ(read->bytes, *c.bytes);
@@ -171,6 +173,101 @@ TEST(AtomicFile, TheCopiesKeptAsideAreFoundByTheirNamesAndDeletedButFolders)
     EXPECT_EQ(AtomicFile::asideCopies(path), std::vector<std::string>{path + ".unreadable-4"}) << "the folder stays";
     EXPECT_EQ(readFile(dir.file("timeline.zntl.unreadable-02")), "not a copy of it");
     EXPECT_EQ(readFile(path), "not a copy of it");
+}
+
+// The user may put a link to a file of theirs in a stored file's place, and
+// the reading path reads through it; what a link leads to is judged as the
+// file would be, and a link is never taken for the file Zentrol wrote: a
+// caller that rebuilds its own file sets any link in its place aside.
+TEST(AtomicFile, TheReadingPathReadsThroughALinkAndTellsItFromTheFile)
+{
+    TempDir dir;
+    test::writeFile(dir.file("file"), "stored");
+    std::filesystem::create_symlink(dir.file("file"), dir.file("link"));
+    std::filesystem::create_symlink("file", dir.file("relative link"));
+    std::filesystem::create_symlink(dir.file("link"), dir.file("chain"));
+    std::filesystem::create_symlink(dir.file("gone"), dir.file("link to nothing"));
+    std::filesystem::create_symlink(dir.file("link to nothing"), dir.file("chain to nothing"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.file("pipe"), dir.file("link to a pipe"));
+    std::filesystem::create_directory(dir.file("folder"));
+    std::filesystem::create_symlink(dir.file("folder"), dir.file("link to a folder"));
+    test::extendSparsely(dir.file("huge"));
+    std::filesystem::create_symlink(dir.file("huge"), dir.file("link to a huge file"));
+    const struct {
+        const char* name;
+        std::optional<std::string> bytes;  // else the error's code
+        int code;
+        bool other;  // something other than a regular file stands in the place
+    } cases[] = {
+        {"file", "stored", 0, false},
+        {"link", "stored", 0, true},
+        {"relative link", "stored", 0, true},
+        {"chain", "stored", 0, true},
+        {"link to nothing", std::nullopt, ENOLINK, true},
+        {"chain to nothing", std::nullopt, ENOLINK, true},
+        {"link to a pipe", std::nullopt, ENODEV, true},
+        {"link to a folder", std::nullopt, EISDIR, true},
+        {"link to a huge file", std::nullopt, EFBIG, true},
+        {"missing", std::nullopt, ENOENT, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        EXPECT_EQ(AtomicFile::holdsOtherThanRegularFile(path), c.other);
+        const auto read = AtomicFile::readStored(path, 1u << 20);
+        if (c.bytes) {
+            ASSERT_TRUE(read) << read.error().message();
+            EXPECT_EQ(read->bytes, *c.bytes);
+        } else {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error().code, c.code) << read.error().message();
+        }
+    }
+}
+
+// A stored file past the size it may have is refused from what was opened,
+// before a byte is read, with the limit to say; one that grows past it while
+// it is read is refused too, and a file at its limit reads whole.
+TEST(AtomicFile, AStoredFileLargerThanItsLimitIsRefusedBeforeItIsRead)
+{
+    TempDir dir;
+    const std::string path = dir.file("timeline.zntl");
+    test::writeFile(path, "ZNTLTL01");
+    test::extendSparsely(path);
+    const auto before = test::SparseFile::of(path);
+    uint64_t seen = 0;
+    const auto pieces = AtomicFile::readStoredInPieces(path, 48u << 20, [&](std::string_view piece) {
+        seen += piece.size();
+        return true;
+    });
+    ASSERT_FALSE(pieces);
+    EXPECT_EQ(pieces.error().code, EFBIG);
+    EXPECT_EQ(pieces.error().limit, 48u << 20);
+    EXPECT_EQ(seen, 0u) << "nothing read";
+    EXPECT_EQ(pieces.error().message(), "Couldn’t read “" + path + "”: it is larger than 48 MB.");
+    EXPECT_EQ(StoredDamage::reason(pieces.error()), "The file is too large to read (over 48 MB).");
+    EXPECT_EQ(test::SparseFile::of(path), before) << "nothing written";
+    const auto whole = AtomicFile::readStored(path, 4096);
+    ASSERT_FALSE(whole);
+    EXPECT_EQ(StoredDamage::reason(whole.error()), "The file is too large to read (over 4 KB).");
+
+    const std::string sized = dir.file("sized");
+    test::writeFile(sized, std::string(100, 'x'));
+    EXPECT_EQ(AtomicFile::readStored(sized, 100)->bytes, std::string(100, 'x')) << "at its limit";
+    EXPECT_EQ(StoredDamage::reason(AtomicFile::readStored(sized, 99).error()),
+              "The file is too large to read (over 99 bytes).");
+
+    // Another writer appends while it is read.
+    test::writeFile(sized, std::string(AtomicFile::pieceBytes, 'x'));
+    const auto growing = AtomicFile::readStoredInPieces(sized, AtomicFile::pieceBytes + 10, [&](std::string_view) {
+        EXPECT_TRUE(AtomicFile::append(sized, std::string(AtomicFile::pieceBytes, 'y')));
+        return true;
+    });
+    ASSERT_FALSE(growing);
+    EXPECT_EQ(growing.error().code, EFBIG);
+
+    EXPECT_EQ(StoredDamage::reason(FileError{EACCES, path, "open"}), "") << "said for a size only";
 }
 
 TEST(AtomicFile, CreateDirectories)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -91,6 +92,52 @@ TEST(TimelineCodec, HeaderAndTornTails)
         EXPECT_EQ(decoded.validLength, c.validLength) << c.name;
         EXPECT_EQ(TimelineCodec::validLength(c.bytes), c.validLength) << c.name;
         EXPECT_EQ(decoded.hasValidHeader, c.header) << c.name;
+    }
+}
+
+// A file handed over in pieces reads as it does whole, wherever the pieces
+// end: within the magic, a record's header or its payload.
+TEST(TimelineCodec, AFileReadInPiecesOfAnySizeReadsAsItDoesWhole)
+{
+    TimelineOffenderSnapshot snapshot{utc(2025, 3, 4, 10), 60, {TimelineOffender("Safari", 12.5f, 1 << 30, 1, 2, 3, 4)}};
+    std::string records;
+    for (int i = 0; i < 40; ++i) {
+        records += TimelineCodec::encodeSample(sampleAt(utc(2025, 3, 4, 10, i), 60));
+        if (i % 7 == 0) records += TimelineCodec::encodeOffenders(snapshot) + TimelineCodec::record(9, "later");
+    }
+    std::string longest(65535, 'p');
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"sound", withMagic(records)},
+        {"a torn tail", withMagic(records + TimelineCodec::encodeSample(fullSample()).substr(0, 20))},
+        {"a header that announces the longest payload", withMagic(records + "\x01\xFF\xFF" + longest.substr(0, 100))},
+        {"the longest payload", withMagic(records + TimelineCodec::record(9, longest) + records)},
+        {"no magic", "ZNTLTL02" + records},
+        {"part of the magic", "ZNTL"},
+    };
+    for (const auto& file : files) {
+        const auto whole = TimelineCodec::decode(file.bytes);
+        for (const size_t size : {size_t{1}, size_t{2}, size_t{7}, size_t{53}, size_t{4096}, size_t{70000}}) {
+            SCOPED_TRACE(std::string(file.name) + ", pieces of " + std::to_string(size));
+            TimelineCodec::Decoded pieces;
+            TimelineCodec::Reader reader({[&](TimelineSample&& s) { pieces.samples.push_back(s); },
+                                          [&](TimelineOffenderSnapshot&& s) { pieces.offenders.push_back(s); }});
+            size_t handed = 0;
+            for (size_t at = 0; at < file.bytes.size(); at += size) {
+                handed = std::min(at + size, file.bytes.size());
+                if (!reader.add(std::string_view(file.bytes).substr(at, size))) break;
+            }
+            EXPECT_EQ(pieces.samples, whole.samples);
+            EXPECT_EQ(pieces.offenders, whole.offenders);
+            EXPECT_EQ(reader.validLength(), whole.validLength);
+            EXPECT_EQ(reader.hasValidHeader(), whole.hasValidHeader);
+            EXPECT_EQ(reader.isTornCreation(), std::string_view(file.name) == "part of the magic");
+            if (!whole.hasValidHeader && !reader.isTornCreation()) {
+                EXPECT_LE(handed, (8 + size - 1) / size * size) << "nothing is read past the piece that refuses the magic";
+            }
+        }
     }
 }
 

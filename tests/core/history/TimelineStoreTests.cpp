@@ -10,6 +10,7 @@
 #include "core/history/TimelineCodec.h"
 #include "core/history/TimelineStore.h"
 #include "tests/core/history/HistoryTestSupport.h"
+#include "tests/support/HugeFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace zentrol {
@@ -136,6 +137,14 @@ TEST(TimelineStore, WhatItCannotReadIsKeptBesideTheHistoryAndSaid)
              test::writeFile(p + "/inside", "kept");
          },
          0, "Zentrol couldn’t read its history and is recording a new one. It was kept as “KEPT”."},
+        {"past the most a history holds",
+         [&](const std::string& p) {
+             test::writeFile(p, torn.substr(0, 61));
+             test::extendSparsely(p, TimelineStore::maxFileBytes + 1);
+         },
+         0,
+         "Zentrol couldn’t read its history and is recording a new one. The file is too large to read (over 48 MB). "
+         "It was kept as “KEPT”."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,6 +156,7 @@ TEST(TimelineStore, WhatItCannotReadIsKeptBesideTheHistoryAndSaid)
         const mode_t mode = folder ? 0700 : 0600;
         ::chmod(path.c_str(), mode);
         const std::string before = folder ? std::string() : test::readFile(path);
+        const auto sparse = test::SparseFile::of(path);
         TimelineStore store(policy, path);
         store.load();
         const std::string kept = path + ".unreadable";
@@ -159,6 +169,7 @@ TEST(TimelineStore, WhatItCannotReadIsKeptBesideTheHistoryAndSaid)
         } else {
             EXPECT_EQ(test::readFile(kept), before);
             EXPECT_EQ(fileSize(kept), static_cast<off_t>(before.size()));
+            EXPECT_EQ(test::SparseFile::of(kept), sparse) << "moved, not copied";
         }
         struct stat st{};
         ASSERT_EQ(::stat(kept.c_str(), &st), 0);
@@ -171,6 +182,25 @@ TEST(TimelineStore, WhatItCannotReadIsKeptBesideTheHistoryAndSaid)
             EXPECT_EQ(st.st_mode & 07777, 0600u) << "the repaired file keeps its mode";
         }
     }
+}
+
+// As large as a history may be: read whole, in pieces, its records as
+// they are; and a byte more once it has grown is read as much as it was.
+TEST(TimelineStore, AHistoryAsLargeAsItMayBeIsReadWhole)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("timeline.zntl");
+    std::string bytes(TimelineCodec::magic);
+    const Date start = utc(2025, 1, 1);
+    size_t count = 0;
+    while (bytes.size() + TimelineCodec::sampleRecordSize <= TimelineStore::maxFileBytes)
+        TimelineCodec::appendSample(bytes, sampleAt(start.addingTimeInterval(static_cast<double>(count++)), 1));
+    test::writeFile(path, bytes);
+    TimelineStore store(TimelinePolicy::standard(TimelineRetention::quarter), path);
+    store.load();
+    EXPECT_EQ(store.damage(), std::nullopt);
+    ASSERT_EQ(store.samples().size(), count);
+    EXPECT_EQ(store.samples().back(), sampleAt(start.addingTimeInterval(static_cast<double>(count - 1)), 1));
 }
 
 TEST(TimelineStore, AFileCutWhileBeingCreatedIsStartedOver)

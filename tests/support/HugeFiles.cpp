@@ -1,0 +1,68 @@
+#include "tests/support/HugeFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace zentrol::test {
+
+bool sanitized() { return ZENTROL_SANITIZED; }
+
+void extendSparsely(const std::string& path, uint64_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) throw std::runtime_error("can't open " + path + " to extend it");
+    const bool extended = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    ::close(fd);
+    if (!extended) throw std::runtime_error("can't extend " + path);
+}
+
+SparseFile SparseFile::of(const std::string& path)
+{
+    SparseFile file;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return file;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return file;
+    }
+    file.size = static_cast<uint64_t>(st.st_size);
+    // The written part ends where the first hole starts.
+    const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+    const off_t headEnd = hole < 0 ? 0 : hole;
+    // Test files hold a few kilobytes before their hole.
+    if (headEnd <= (16 << 20)) {
+        file.head.resize(static_cast<size_t>(headEnd));
+        const ssize_t n = ::pread(fd, file.head.data(), file.head.size(), 0);
+        file.head.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    }
+    file.writtenPastHead = headEnd < st.st_size && ::lseek(fd, headEnd, SEEK_DATA) >= 0;
+    ::close(fd);
+    return file;
+}
+
+std::vector<std::string> MemoryBound::command(const std::vector<std::string>& command) const
+{
+    if (sanitized()) return command;
+    std::vector<std::string> bounded{"/usr/bin/prlimit", "--as=" + std::to_string(bytes), "--"};
+    bounded.insert(bounded.end(), command.begin(), command.end());
+    return bounded;
+}
+
+void MemoryBound::adjust(std::vector<std::string>& environment) const
+{
+    if (!sanitized()) return;
+    const std::string limit = "hard_rss_limit_mb=" + std::to_string(bytes >> 20);
+    for (std::string& variable : environment)
+        if (variable.starts_with("ASAN_OPTIONS=")) {
+            variable += ":" + limit;
+            return;
+        }
+    environment.push_back("ASAN_OPTIONS=" + limit);
+}
+
+}  // namespace zentrol::test
