@@ -29,6 +29,7 @@
 #include "services/IntentSnapshot.h"
 #include "services/SamplingEngine.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HugeFiles.h"
 #include "tests/support/MemoryTarget.h"
 #include "tests/support/ReachableCopies.h"
 #include "tests/support/TestSupport.h"
@@ -56,15 +57,26 @@ class ZentrolCommand : public ::testing::Test {
 protected:
     test::TempDir home;
 
+    // Every run is held to a memory bound: a command that read a huge file
+    // whole would fail rather than take the machine.
+    const test::MemoryBound bound;
+
     Result zentrol(std::vector<std::string> arguments, std::vector<std::string> environment = {})
     {
         ToolRequest request;
-        request.path = std::string(ZENTROL_BUNDLE_OUTPUT) + "/Helpers/zentrol";
-        request.arguments = std::move(arguments);
+        std::vector<std::string> command{std::string(ZENTROL_BUNDLE_OUTPUT) + "/Helpers/zentrol"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        // A loader's log is of the program alone, started by nothing else.
+        const bool loaderLog = std::any_of(environment.begin(), environment.end(),
+                                           [](const std::string& v) { return v.starts_with("LD_DEBUG="); });
+        if (!loaderLog) command = bound.command(command);
+        request.path = command.front();
+        request.arguments.assign(command.begin() + 1, command.end());
         environment.push_back("ZENTROL_HOME=" + home.path());
         for (char** e = environ; *e; ++e)
             if (!std::string_view(*e).starts_with("ZENTROL_HOME=") && !std::string_view(*e).starts_with("LD_DEBUG"))
                 environment.emplace_back(*e);
+        bound.adjust(environment);
         request.environment = std::move(environment);
         request.timeoutSeconds = 60;
         const ToolResult result = LinuxToolRunner::shared().run(request);
@@ -97,13 +109,16 @@ protected:
     Result zentrolAs(const std::vector<std::string>& command, bool asAnotherUser)
     {
         if (!asAnotherUser || !root) return zentrol(command);
-        std::vector<std::string> arguments{"-u", "nobody", "--",
-                                           reachable->file(std::string(ZENTROL_BUNDLE_DIR) + "/Helpers/zentrol")};
+        std::vector<std::string> arguments{"-u", "nobody", "--"};
+        const std::vector<std::string> bounded =
+            bound.command({reachable->file(std::string(ZENTROL_BUNDLE_DIR) + "/Helpers/zentrol")});
+        arguments.insert(arguments.end(), bounded.begin(), bounded.end());
         arguments.insert(arguments.end(), command.begin(), command.end());
         ToolRequest request;
         request.path = runuser;
         request.arguments = std::move(arguments);
         request.environment = {"ZENTROL_HOME=" + home.path(), "PATH=/usr/bin:/bin", "HOME=" + home.path()};
+        bound.adjust(*request.environment);
         request.timeoutSeconds = 60;
         const ToolResult result = LinuxToolRunner::shared().run(request);
         EXPECT_EQ(result.status, ToolResult::Status::exited) << result.failureSentence("zentrol");
@@ -524,7 +539,13 @@ std::map<std::string, std::pair<std::string, unsigned>> filesUnder(const std::st
                                             static_cast<unsigned>(st.st_mode & 07777)};
             continue;
         }
-        files[entry.path().string()] = {folder ? "/" : test::readFile(entry.path().string()),
+        // A huge file by its size and written blocks, never read whole.
+        const bool huge = !folder && static_cast<uint64_t>(st.st_size) > (1u << 30);
+        const auto sparse = huge ? test::SparseFile::of(entry.path().string()) : test::SparseFile{};
+        files[entry.path().string()] = {folder ? "/"
+                                        : huge ? "huge: " + std::to_string(sparse.size) + " bytes, " + sparse.head +
+                                                     (sparse.writtenPastHead ? ", written past its hole" : "")
+                                               : test::readFile(entry.path().string()),
                                         static_cast<unsigned>(st.st_mode & 07777)};
     }
     return files;
@@ -580,6 +601,7 @@ struct Damage {
     std::function<void(const std::string& path)> apply;
     bool asAnotherUser = false;  // root reads a mode-000 file
     bool settingsOnly = false;   // a valid file past what the settings reader reads
+    bool huge = false;           // far past what any reader reads
 };
 
 std::string binaryBytes()
@@ -624,9 +646,13 @@ const std::vector<Damage>& damages()
              test::writeFile(p, PlistValue::dictionary(std::move(values)).toBinary());
          },
          false, true},
+        {"a huge sparse file", [](const std::string& p) { test::extendSparsely(p); }, false, false, true},
     };
     return all;
 }
+
+// The sentence said of a file too large to read, with its limit.
+std::string tooLarge(const char* limit) { return std::string("The file is too large to read (over ") + limit + ")."; }
 
 // A read-only command with a damaged file: the usual report and exit code,
 // one sentence on stderr naming the file, and every file of the home exactly
@@ -641,18 +667,28 @@ TEST_F(ZentrolCommand, AReadOnlyCommandLeavesADamagedFileAsItIsAndSaysSo)
         std::vector<std::string> command;
         // The sentence for a file that reads in part, and for one that doesn't.
         std::string partly, unreadable;
+        // How the report starts when it shows nothing; whether the part
+        // of the history that reads holds what it asks for.
+        std::string nothing = "Nothing was recorded between ";
+        bool partFound = true;
     };
-    const std::string settingsSentence = "Zentrol couldn’t read its settings file “" + written.settings +
-                                         "” and is using the default settings. It was left as it is.\n";
-    const std::string tooLargeSentence = "Zentrol couldn’t read its settings file “" + written.settings +
-                                         "” and is using the default settings. The file is too large to read (over 64 "
-                                         "MB). It was left as it is.\n";
+    const auto settingsSentence = [&](const std::string& reason) {
+        return "Zentrol couldn’t read its settings file “" + written.settings + "” and is using the default settings. " +
+               (reason.empty() ? "" : reason + " ") + "It was left as it is.\n";
+    };
+    const auto historySentence = [&](const std::string& reason) {
+        return "Zentrol couldn’t read its history “" + written.history + "” and is showing none of it. " +
+               (reason.empty() ? "" : reason + " ") + "It was left as it is.\n";
+    };
+    const std::string partlySentence = "Zentrol couldn’t read part of its history “" + written.history +
+                                       "” and is showing the part it could read. It was left as it is.\n";
     const std::vector<File> files{
-        {"settings", written.settings, {"status"}, settingsSentence, settingsSentence},
-        {"history", written.history, {"history", "--from", "-3h"},
-         "Zentrol couldn’t read part of its history “" + written.history +
-             "” and is showing the part it could read. It was left as it is.\n",
-         "Zentrol couldn’t read its history “" + written.history + "” and is showing none of it. It was left as it is.\n"},
+        {"settings", written.settings, {"status"}, settingsSentence(""), settingsSentence("")},
+        {"history", written.history, {"history", "--from", "-3h"}, partlySentence, historySentence("")},
+        {"history at a moment", written.history, {"history", "--at", "now"}, partlySentence, historySentence(""),
+         "Nothing was recorded near ", false},
+        {"history as JSON", written.history, {"history", "--from", "-3h", "--json"}, partlySentence,
+         historySentence(""), "{"},
     };
     readyAnotherUser();
     (void)zentrolAs({"status"}, false);  // the boot time every later run reads
@@ -663,24 +699,28 @@ TEST_F(ZentrolCommand, AReadOnlyCommandLeavesADamagedFileAsItIsAndSaysSo)
         // The command on the undamaged home.
         const Result sound = zentrolAs(file.command, false);
         EXPECT_EQ(sound.err, "") << file.name;
+        const bool settings = std::string_view(file.name) == "settings";
         for (const Damage& damage : damages()) {
             SCOPED_TRACE(std::string(file.name) + ", " + damage.name);
-            const bool settings = std::string_view(file.name) == "settings";
             if (damage.settingsOnly && !settings) continue;
             if (!canRun(damage.asAnotherUser)) continue;
             const std::string bytes = test::readFile(file.path);
             damage.apply(file.path);
             const auto damaged = filesUnder(home.path());
             const Result result = zentrolAs(file.command, damage.asAnotherUser);
-            const bool partly = std::string_view(file.name) == "history" && std::string_view(damage.name) == "half a file";
-            EXPECT_EQ(result.err, damage.settingsOnly ? tooLargeSentence : partly ? file.partly : file.unreadable);
+            const bool partly = !settings && std::string_view(damage.name) == "half a file";
+            const std::string why = damage.settingsOnly || (damage.huge && settings) ? tooLarge("64 MB")
+                                    : damage.huge                                   ? tooLarge("48 MB")
+                                                                                    : std::string();
+            EXPECT_EQ(result.err, partly ? file.partly : settings ? settingsSentence(why) : historySentence(why));
             if (settings) {
                 EXPECT_EQ(result.code, sound.code) << "the report of the defaults";
                 EXPECT_NE(result.out.find("CPU"), std::string::npos) << result.out;
-            } else if (partly) {
+            } else if (partly && file.partFound) {
                 EXPECT_EQ(result.code, 0) << "the part it could read";
             } else {
-                EXPECT_TRUE(result.out.starts_with("Nothing was recorded between ")) << result.out;
+                EXPECT_TRUE(result.out.starts_with(file.nothing)) << result.out;
+                EXPECT_EQ(result.code, 1) << "nothing matched";
             }
             EXPECT_EQ(differences(filesUnder(home.path()), damaged), std::vector<std::string>{})
                 << "a read-only command moves and writes nothing";
@@ -723,7 +763,8 @@ TEST_F(ZentrolCommand, ADamagedBootTimeIsSetAsideSaidAndWrittenAgain)
             const Result result = zentrolAs(command, damage.asAnotherUser);
             EXPECT_EQ(result.code, 0) << result.out;
             EXPECT_EQ(result.err, "Zentrol couldn’t read its record of when the computer started and is recording it "
-                                  "again. It was kept as “" + kept + "”.\n");
+                                  "again. " + (damage.huge ? tooLarge("4 KB") + " " : std::string()) +
+                                  "It was kept as “" + kept + "”.\n");
             // Kept as it was, under a name of its own.
             const auto now = filesUnder(home.path() + "/data");
             for (const auto& [path, contents] : damaged) {

@@ -4,8 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
+#include <filesystem>
 #include <stdexcept>
+
+#include "platform/linux/LinuxToolRunner.h"
+
+extern char** environ;
 
 namespace zentrol::test {
 
@@ -63,6 +70,26 @@ void MemoryBound::adjust(std::vector<std::string>& environment) const
             return;
         }
     environment.push_back("ASAN_OPTIONS=" + limit);
+}
+
+void runThisTestAgainBounded(const std::vector<std::string>& environment, const MemoryBound& bound)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    ToolRequest request;
+    const std::vector<std::string> command =
+        bound.command({std::filesystem::read_symlink("/proc/self/exe").string(),
+                       "--gtest_filter=" + std::string(info->test_suite_name()) + "." + info->name()});
+    request.path = command.front();
+    request.arguments.assign(command.begin() + 1, command.end());
+    std::vector<std::string> variables = environment;
+    for (char** e = environ; *e; ++e) variables.emplace_back(*e);
+    bound.adjust(variables);
+    request.environment = std::move(variables);
+    request.timeoutSeconds = 240;
+    const ToolResult result = LinuxToolRunner::shared().run(request);
+    EXPECT_TRUE(result.status == ToolResult::Status::exited && result.exitCode == 0)
+        << result.failureSentence("the case in a child with its memory bound") << "\n"
+        << result.standardOutput << result.standardError;
 }
 
 }  // namespace zentrol::test

@@ -43,4 +43,11 @@ struct MemoryBound {
     void adjust(std::vector<std::string>& environment) const;
 };
 
+// Runs the current test again in a child of this program, alone and under
+// `bound`, with `environment` added to this one's, so that a case whose
+// program would read a huge file whole fails there rather than take this
+// program or the machine. Whatever failed there fails the test here, with
+// what the child printed.
+void runThisTestAgainBounded(const std::vector<std::string>& environment, const MemoryBound& bound = {});
+
 }  // namespace zentrol::test

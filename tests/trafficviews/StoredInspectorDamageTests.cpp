@@ -46,6 +46,7 @@
 #include "halvora/SoftSegmented.h"
 #include "platform/linux/AnchorTrustSettings.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "tests/support/HugeFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/trafficviews/TrafficViewsRig.h"
 #include "tests/ui/LaunchedApp.h"
@@ -394,17 +395,20 @@ TEST_F(StoredInspectorDamage, APublicCopyThatIsNotTheCertificateIsWrittenAgainWh
     clearKept();
 }
 
-// The rules file as a link to nothing, a pipe or a folder: kept as it is,
-// said in the inspector, and the default rules used; editing the rules
-// writes a new file beside it.
+// The rules file as a link to nothing, a pipe, a folder or a huge sparse
+// file: kept as it is, said in the inspector, and the default rules used;
+// editing the rules writes a new file beside it. The huge file's case runs
+// in a child held to a memory bound, where reading it whole fails the case.
 TEST_F(StoredInspectorDamage, ARulesFileThatIsNoFileIsKeptAndSaid)
 {
     struct Case {
         const char* name;
         std::function<void(const std::string& path)> apply;
-        std::string operation, why;  // "Couldn’t OPERATION “…”: WHY."
+        std::string operation, why;  // "Couldn’t OPERATION “…”: WHY."; none: `why` says it all
         std::function<bool(const std::string& kept)> keptAsItWas;
+        bool huge = false;
     };
+    static test::SparseFile huge;
     const std::vector<Case> cases{
         {"a link to nothing",
          [](const std::string& p) { std::filesystem::create_symlink("/nowhere/zentrol-rules.json", p); },
@@ -419,9 +423,22 @@ TEST_F(StoredInspectorDamage, ARulesFileThatIsNoFileIsKeptAndSaid)
         {"a folder in its place", [](const std::string& p) { std::filesystem::create_directory(p); }, "read",
          "Is a directory",
          [](const std::string& kept) { return std::filesystem::is_directory(std::filesystem::symlink_status(kept)); }},
+        {"a huge sparse file",
+         [](const std::string& p) {
+             test::writeFile(p, "{}");
+             test::extendSparsely(p);
+             huge = test::SparseFile::of(p);
+         },
+         "", "The file is too large to read (over 16 MB)",
+         [](const std::string& kept) { return test::SparseFile::of(kept) == huge; }, true},
     };
+    constexpr const char* onlyCase = "ZENTROL_RULES_CASE";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (const char* only = std::getenv(onlyCase); only ? c.name != std::string_view(only) : c.huge) {
+            if (!only) test::runThisTestAgainBounded({std::string(onlyCase) + "=" + c.name});
+            continue;
+        }
         delete TrafficInspectorStore::sharedIfCreated();
         const std::string folder = CertificateAuthority::shared().inspectorFolder();
         const std::string rules = folder + "/rules.json";
@@ -432,8 +449,8 @@ TEST_F(StoredInspectorDamage, ARulesFileThatIsNoFileIsKeptAndSaid)
         const test::PipeWaitWatch pipeWatch({rules, rules + ".unreadable"});
         LaunchedInspector launched;
         ASSERT_TRUE(launched.inspector);
-        const std::string sentence = "Zentrol couldn’t read its inspector rules and is using the default rules. "
-                                     "Couldn’t " + c.operation + " “" + rules + "”: " + c.why +
+        const std::string sentence = "Zentrol couldn’t read its inspector rules and is using the default rules. " +
+                                     (c.operation.empty() ? c.why : "Couldn’t " + c.operation + " “" + rules + "”: " + c.why) +
                                      ". It was kept as “rules.json.unreadable”.";
         EXPECT_TRUE(waitFor([&] { return launched.bannerText() == sentence; })) << launched.bannerText();
         EXPECT_TRUE(c.keptAsItWas(rules + ".unreadable"));

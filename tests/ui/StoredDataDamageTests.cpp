@@ -1,10 +1,13 @@
 // The whole application object in this process with a home the app wrote,
 // one stored file or value damaged in turn (garbage, half a file, binary
-// bytes, a folder, a link to nothing or a pipe in its place): the damaged
-// bytes stay under the home, the app says so in one sentence where the user
-// meets it, the other files keep what they held, the caches it can rebuild
-// are made again beside what was kept, and the app works on. A case whose
-// app waits on a pipe fails after a while rather than hanging. Set ZENTROL_UI_SNAPSHOT_DIR to keep
+// bytes, a folder, a link to nothing, a pipe or a huge sparse file in its
+// place): the damaged bytes stay under the home, the app says so in one
+// sentence where the user meets it, the other files keep what they held, the
+// caches it can rebuild are made again beside what was kept, and the app
+// works on. A case whose app waits on a pipe fails after a while rather than
+// hanging; a huge file's case runs in a child of this program held to a
+// memory bound, so an app that reads it whole fails rather than takes the
+// machine. Set ZENTROL_UI_SNAPSHOT_DIR to keep
 // the images of the Overview's banner.
 #include <gtest/gtest.h>
 
@@ -57,6 +60,7 @@
 #include "platform/linux/DesktopEntryRegistration.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/ProcessStartTime.h"
+#include "tests/support/HugeFiles.h"
 #include "tests/support/TableToolRunner.h"
 #include "tests/support/ReachableCopies.h"
 #include "tests/support/TestSupport.h"
@@ -148,6 +152,7 @@ struct Damage {
     bool settingsOnly = false;  // a valid settings file past what the reader reads
     bool unreadableByOwner = false;  // no permission: only the superuser reads it anyway
     bool pipe = false;               // a named pipe, which no writer ever feeds
+    bool huge = false;               // tens of gigabytes, run in a child with its memory bound
 };
 
 bool isPipe(const std::string& path)
@@ -203,8 +208,38 @@ const std::vector<Damage>& damages()
              ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
          },
          false, false, false, false, false, true},
+        {"a huge sparse file", [](const std::string& p) { test::extendSparsely(p); }, false, false, false, false, false,
+         false, true},
     };
     return all;
+}
+
+// What a case can compare of the damaged file in its place: a huge one
+// without reading it.
+struct DamagedContents {
+    std::string bytes;
+    test::SparseFile huge;
+
+    DamagedContents(const std::string& path, const Damage& damage)
+    {
+        if (damage.huge) huge = test::SparseFile::of(path);
+        else if (!damage.folder && !damage.pipe) bytes = bytesOf(path);
+    }
+    bool keptIn(const std::string& path) const
+    {
+        return huge.size > 0 ? test::SparseFile::of(path) == huge : bytesOf(path) == bytes;
+    }
+};
+
+// The sentence said of a file too large to read, with its limit.
+std::string tooLarge(const char* limit) { return std::string("The file is too large to read (over ") + limit + ")."; }
+
+// `sentence` with the reason a huge file gives, before where it was kept.
+std::string withReason(std::string sentence, const Damage& damage, const char* limit)
+{
+    if (!damage.huge) return sentence;
+    const size_t at = sentence.find(" It was kept as ");
+    return at == std::string::npos ? sentence : sentence.insert(at, " " + tooLarge(limit));
 }
 
 constexpr const char* onlyCaseVariable = "ZENTROL_DAMAGE_CASE";
@@ -218,11 +253,22 @@ void runAgainAsAnotherUser(const Damage& damage)
     EXPECT_EQ(result.exitCode, 0) << "as another user:\n" << result.standardOutput << result.standardError;
 }
 
-// Whether this case runs here: only the one asked for in a run as another
-// user, and one the superuser could read again as another user.
+// Whether a case runs again in a child of its own, from this run.
+bool runsInAChild(const Damage& damage)
+{
+    return !std::getenv(onlyCaseVariable) && (damage.huge || (damage.unreadableByOwner && ::geteuid() == 0));
+}
+
+// Whether this case runs here: only the one asked for in a run of its own;
+// a huge file's case runs in a child held to a memory bound, and one the
+// superuser could read again as another user.
 bool runsHere(const Damage& damage)
 {
     if (const char* only = std::getenv(onlyCaseVariable)) return damage.name == std::string_view(only);
+    if (damage.huge) {
+        test::runThisTestAgainBounded({std::string(onlyCaseVariable) + "=" + damage.name});
+        return false;
+    }
     if (!damage.unreadableByOwner || ::geteuid() != 0) return true;
     if (::access(test::runuserProgram, X_OK) != 0) {
         std::cout << damage.name << ": skipped: the superuser reads a mode-000 file, and runuser is missing\n";
@@ -236,7 +282,7 @@ bool runsHere(const Damage& damage)
 std::string settingsSentence(const std::string& keptAs, const Damage& damage)
 {
     return "Zentrol couldn’t read its settings file and is using the default settings." +
-           std::string(damage.settingsOnly ? " The file is too large to read (over 64 MB)." : "") + " It was kept as “" +
+           std::string(damage.settingsOnly || damage.huge ? " " + tooLarge("64 MB") : "") + " It was kept as “" +
            keptAs + "”.";
 }
 
@@ -266,6 +312,7 @@ struct DamagedFile {
     std::string WrittenHome::*path;
     // The sentence for a file kept whole, and for one that kept a readable part.
     std::function<std::string(const std::string& keptAs, bool partly)> sentence;
+    const char* limit;  // the most it reads, as said of a file past it
 };
 
 class StoredDataDamage : public ::testing::TestWithParam<DamagedFile> {
@@ -285,12 +332,12 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
         const WrittenHome written;
         const std::string path = written.*file.path;
         damage.apply(path);
-        const std::string damagedBytes = damage.folder || damage.pipe ? std::string() : bytesOf(path);
+        const DamagedContents damaged(path, damage);
         const auto damagedMode = AtomicFile::modeOf(path);
         const std::string keptAs = path + ".unreadable";
         const std::string sentence = file.path == &WrittenHome::settings
                                          ? settingsSentence(keptAs, damage)
-                                         : file.sentence(keptAs, damage.partly);
+                                         : withReason(file.sentence(keptAs, damage.partly), damage, file.limit);
 
         StoredDataNotices::shared().reset();
         std::optional<test::PipeWaitWatch> pipeWatch;
@@ -325,9 +372,10 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
             } else if (damage.folder) {
                 EXPECT_EQ(bytesOf(keptAs + "/inside"), "a file of the folder");
             } else {
-                EXPECT_EQ(bytesOf(keptAs), damagedBytes);
+                EXPECT_TRUE(damaged.keptIn(keptAs));
                 EXPECT_EQ(AtomicFile::modeOf(keptAs), damagedMode);
-                if (file.path == &WrittenHome::alerts && !damage.unreadableByOwner) {
+                // A log it could not read at all is moved aside, not written back.
+                if (file.path == &WrittenHome::alerts && !damage.unreadableByOwner && !damage.huge) {
                     EXPECT_EQ(AtomicFile::modeOf(path), damagedMode) << "the log written back keeps its mode";
                 }
             }
@@ -387,31 +435,35 @@ TEST_P(StoredDataDamage, TheDamagedBytesAreKeptAndSaidAndTheAppWorksOn)
 INSTANTIATE_TEST_SUITE_P(
     EachFile, StoredDataDamage,
     ::testing::Values(
-        DamagedFile{"Settings", &WrittenHome::settings, {}},
+        DamagedFile{"Settings", &WrittenHome::settings, {}, "64 MB"},
         DamagedFile{"History", &WrittenHome::history,
                     [](const std::string& kept, bool partly) {
                         return partly ? "Zentrol couldn’t read part of its history and is using the part it could read. "
                                         "The whole file was kept as “" + kept + "”."
                                       : "Zentrol couldn’t read its history and is recording a new one. It was kept as “" +
                                             kept + "”.";
-                    }},
+                    },
+                    "48 MB"},
         DamagedFile{"AlertLog", &WrittenHome::alerts,
                     [](const std::string& kept, bool partly) {
                         return partly ? "Zentrol couldn’t read part of its alert log and is keeping the alerts it could "
                                         "read. The whole file was kept as “" + kept + "”."
                                       : "Zentrol couldn’t read its alert log and is starting a new one. It was kept as “" +
                                             kept + "”.";
-                    }},
+                    },
+                    "64 MB"},
         DamagedFile{"DesktopEntry", &WrittenHome::desktopEntry,
                     [](const std::string& kept, bool) {
                         return "Zentrol couldn’t read its desktop entry and is writing a new one. It was kept as “" +
                                kept + "”.";
-                    }},
+                    },
+                    "64 KB"},
         DamagedFile{"BootTime", &WrittenHome::bootTime,
                     [](const std::string& kept, bool) {
                         return "Zentrol couldn’t read its record of when the computer started and is recording it "
                                "again. It was kept as “" + kept + "”.";
-                    }}),
+                    },
+                    "4 KB"}),
     [](const ::testing::TestParamInfo<DamagedFile>& info) { return std::string(info.param.name); });
 
 // A widget is on the desktop and the snapshot the app writes for it can't be
@@ -430,9 +482,10 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
         const std::string path = WidgetSnapshotFile::path(container);
         test::writeFile(path, "{}");
         damage.apply(path);
-        const std::string damagedBytes = damage.folder || damage.pipe ? std::string() : bytesOf(path);
-        const std::string sentence = "Zentrol couldn’t read its widget snapshot and is writing a new one from the live "
-                                     "readings. It was kept as “" + path + ".unreadable”.";
+        const DamagedContents damaged(path, damage);
+        const std::string sentence = withReason("Zentrol couldn’t read its widget snapshot and is writing a new one "
+                                                "from the live readings. It was kept as “" + path + ".unreadable”.",
+                                                damage, "4 MB");
         StoredDataNotices::shared().reset();
         std::optional<test::PipeWaitWatch> pipeWatch;
         if (damage.pipe) pipeWatch.emplace(std::vector<std::string>{path, path + ".unreadable"});
@@ -453,7 +506,7 @@ TEST(WidgetSnapshotDamage, ASnapshotItCannotReadIsKeptAndANewOneWritten)
             } else if (damage.folder) {
                 EXPECT_EQ(bytesOf(path + ".unreadable/inside"), "a file of the folder");
             } else {
-                EXPECT_EQ(bytesOf(path + ".unreadable"), damagedBytes);
+                EXPECT_TRUE(damaged.keptIn(path + ".unreadable"));
             }
             if (pipeWatch) {
                 EXPECT_FALSE(pipeWatch->someoneWaited()) << "it waited on the pipe in the file's place";
@@ -480,21 +533,43 @@ long told(const test::NotificationServiceStandIn& server, const std::string& sen
                          [&](const auto& s) { return s.body == QString::fromStdString(sentence); });
 }
 
+// The damage of that name.
+const Damage& damageNamed(std::string_view name)
+{
+    return *std::find_if(damages().begin(), damages().end(), [&](const Damage& d) { return d.name == name; });
+}
+
 // Started at login, only the tray runs: what could not be read comes as a
 // notification, once, and again in the Overview when the window opens.
 TEST(StoredDataDamageWithOnlyTheTray, IsSaidAsANotification)
 {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
     (void)HalvoraThemeStore::shared();
+    const struct {
+        std::string WrittenHome::*path;
+        const Damage& damage;
+        std::string sentence;  // before where it was kept
+    } cases[] = {
+        {&WrittenHome::alerts, damageNamed("binary bytes"), "Zentrol couldn’t read its alert log and is starting a new one."},
+        {&WrittenHome::alerts, damageNamed("a huge sparse file"),
+         "Zentrol couldn’t read its alert log and is starting a new one. " + tooLarge("64 MB")},
+        {&WrittenHome::history, damageNamed("a huge sparse file"),
+         "Zentrol couldn’t read its history and is recording a new one. " + tooLarge("48 MB")},
+    };
+    // The huge files' cases run in a child of their own, the others here.
+    const char* only = std::getenv(onlyCaseVariable);
+    if (!only) (void)runsHere(damageNamed("a huge sparse file"));
     test::NotificationDesktop desktop(QStringLiteral("damage-notification-server"));
     ASSERT_TRUE(desktop.serving);
     const test::NotificationServiceStandIn& server = desktop.server;
-    {
+    for (const auto& c : cases) {
+        if (only ? c.damage.name != std::string_view(only) : c.damage.huge) continue;
+        SCOPED_TRACE(std::string(c.damage.name) + (c.path == &WrittenHome::alerts ? " as the alert log" : " as the history"));
         test::ScopedZentrolHome home;
         const WrittenHome written;
-        test::writeFile(written.alerts, binaryBytes());
-        const std::string sentence = "Zentrol couldn’t read its alert log and is starting a new one. It was kept as “" +
-                                     written.alerts + ".unreadable”.";
+        c.damage.apply(written.*c.path);
+        const DamagedContents damaged(written.*c.path, c.damage);
+        const std::string sentence = c.sentence + " It was kept as “" + written.*c.path + ".unreadable”.";
         StoredDataNotices::shared().reset();
         AppInstance instance;
         ASSERT_TRUE(instance.listen());
@@ -503,6 +578,7 @@ TEST(StoredDataDamageWithOnlyTheTray, IsSaidAsANotification)
         ASSERT_TRUE(test::waitUntil([&] { return told(server, sentence) > 0; })) << sentence;
         EXPECT_EQ(server.sent.back().summary, "Zentrol couldn’t read some of its data");
         EXPECT_FALSE(shownMainWindow(app) && shownMainWindow(app)->isVisible());
+        EXPECT_TRUE(damaged.keptIn(written.*c.path + ".unreadable"));
 
         app.windows().openWindow(AppWindows::mainID);
         app.navigation().setSection(ZentrolSection::overview);
@@ -530,7 +606,7 @@ TEST(StoredDataDamageWithOnlyTheTray, TheSettingsFileIsSaidWithOrWithoutAProxyJo
         for (const Damage& damage : damages()) {
             SCOPED_TRACE(std::string(damage.name) + (journal ? ", a proxy journal left" : ", no proxy journal"));
             // Run again as another user once, for both journals.
-            if (!journal && damage.unreadableByOwner && ::geteuid() == 0) continue;
+            if (!journal && runsInAChild(damage)) continue;
             if (!runsHere(damage)) continue;
             test::ScopedZentrolHome home;
             const WrittenHome written;
@@ -603,10 +679,11 @@ TEST(StoredDataDamageWithOnlyTheTray, ADamagedProxyJournalIsSaidAtEveryLaunchNam
             ASSERT_TRUE(AtomicFile::createDirectories(CertificateAuthority::defaultInspectorFolder(), 0700));
             ASSERT_TRUE(SystemProxyJournal(SystemClock::shared().now(), "127.0.0.1", 9093, {}).write(proxies.journalPath()));
             damage.apply(proxies.journalPath());
-            const std::string damagedBytes = damage.folder || damage.pipe ? std::string() : bytesOf(proxies.journalPath());
+            const DamagedContents damaged(proxies.journalPath(), damage);
             const std::string keptAs = proxies.journalPath() + ".unreadable";
             const std::string sentence =
-                "Zentrol couldn’t read its record of your earlier proxy settings and is restoring nothing from it. "
+                "Zentrol couldn’t read its record of your earlier proxy settings and is restoring nothing from it. " +
+                (damage.huge ? tooLarge("4 MB") + " " : std::string()) +
                 "Check your desktop’s proxy settings: they may still send your web traffic to Zentrol’s proxy, which "
                 "isn’t running. It was kept as “" + keptAs + "”.";
 
@@ -644,7 +721,7 @@ TEST(StoredDataDamageWithOnlyTheTray, ADamagedProxyJournalIsSaidAtEveryLaunchNam
                 } else if (damage.folder) {
                     EXPECT_EQ(bytesOf(keptAs + "/inside"), "a file of the folder");
                 } else {
-                    EXPECT_EQ(bytesOf(keptAs), damagedBytes);
+                    EXPECT_TRUE(damaged.keptIn(keptAs));
                 }
                 EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(proxies.journalPath())))
                     << "nothing written in its place";

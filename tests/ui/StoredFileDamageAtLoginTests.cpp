@@ -26,6 +26,7 @@
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "platform/linux/DesktopEntryRegistration.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "tests/support/HugeFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/PrivateBus.h"
 
@@ -199,6 +200,114 @@ TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
             }
             EXPECT_EQ(zentrol.exitStatus(), QProcess::NormalExit);
         }
+    }
+}
+
+// Started at login with a huge sparse file (tens of gigabytes) in the place
+// of any file it reads at launch, held to a memory bound so that reading one
+// whole fails the case rather than takes the machine: the app reads none of
+// it, keeps it as it was and says so once, with the limit it reads to, and
+// runs on. The login item, the user's, is only read, and stays.
+TEST(LoginLaunch, AHugeFileInAnyPlaceIsKeptUnreadAndSaidWithoutAnyWindow)
+{
+    if (!fs::exists(loginLaunchedApp().toStdString())) GTEST_SKIP() << "the app isn't built";
+    test::NotificationDesktop desktop(QStringLiteral("huge-file-notices"));
+    ASSERT_TRUE(desktop.serving);
+    test::NotificationServiceStandIn& service = desktop.server;
+    const struct {
+        const char* name;
+        std::string relative;
+        std::string said;  // before where it was kept; none for a file it only reads
+        const char* limit;
+    } places[] = {
+        {"the settings", "config/Zentrol/com.halvora.zentrol.plist",
+         "Zentrol couldn’t read its settings file and is using the default settings.", "64 MB"},
+        {"the history", "data/Zentrol/timeline.zntl", "Zentrol couldn’t read its history and is recording a new one.",
+         "48 MB"},
+        {"the alert log", "data/Zentrol/alerts.jsonl", "Zentrol couldn’t read its alert log and is starting a new one.",
+         "64 MB"},
+        {"the boot time", "data/Zentrol/boot-time.json",
+         "Zentrol couldn’t read its record of when the computer started and is recording it again.", "4 KB"},
+        {"the desktop entry", "data/applications/com.halvora.zentrol.desktop",
+         "Zentrol couldn’t read its desktop entry and is writing a new one.", "64 KB"},
+        {"the update journal", "data/Zentrol/Updates/install.json",
+         "Zentrol couldn’t read its record of an update being installed and is keeping the version that is installed "
+         "now.",
+         "64 KB"},
+        {"the proxy journal", "data/Zentrol/Inspector/system-proxy-journal.json",
+         "Zentrol couldn’t read its record of your earlier proxy settings and is restoring nothing from it.", "4 MB"},
+        {"the login item", "config/autostart/com.halvora.zentrol.desktop", {}, {}},
+    };
+    const test::MemoryBound bound;
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        test::TempDir dir;
+        const std::string home = dir.file("home");
+        const std::string path = home + "/" + place.relative;
+        fs::create_directories(fs::path(path).parent_path());
+        usedBefore(home);
+        test::extendSparsely(path);
+        const auto huge = test::SparseFile::of(path);
+        const std::string kept = place.said.empty() ? path : path + ".unreadable";
+        std::string sentence = place.said + " The file is too large to read (over " + (place.limit ? place.limit : "") +
+                               ").";
+        if (place.relative.ends_with("system-proxy-journal.json"))
+            sentence += " Check your desktop’s proxy settings: they may still send your web traffic to Zentrol’s "
+                        "proxy, which isn’t running.";
+        sentence += " It was kept as “" + kept + "”.";
+        service.sent.clear();
+
+        QProcess zentrol;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ZENTROL_HOME", QString::fromStdString(home));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", desktop.bus.address());
+        std::vector<std::string> sanitizer;
+        if (environment.contains("ASAN_OPTIONS"))
+            sanitizer.push_back("ASAN_OPTIONS=" + environment.value("ASAN_OPTIONS").toStdString());
+        bound.adjust(sanitizer);
+        for (const std::string& variable : sanitizer)
+            environment.insert(QString::fromStdString(variable.substr(0, variable.find('='))),
+                               QString::fromStdString(variable.substr(variable.find('=') + 1)));
+        zentrol.setProcessEnvironment(environment);
+        zentrol.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList command;
+        for (const std::string& word : bound.command({loginLaunchedApp().toStdString(), "--launched-at-login"}))
+            command << QString::fromStdString(word);
+        zentrol.start(command.takeFirst(), command);
+        ASSERT_TRUE(zentrol.waitForStarted(10000));
+
+        if (!place.said.empty()) {
+            const QString said = QString::fromStdString(sentence);
+            EXPECT_TRUE(test::waitOnBus(
+                [&] { return service.bodies().contains(said) || zentrol.state() != QProcess::Running; }, 6'000))
+                << sentence;
+            EXPECT_EQ(service.bodies().count(said), 1) << sentence << "\nposted: "
+                                                       << service.bodies().join(" / ").toStdString() << "\n"
+                                                       << zentrol.readAll().toStdString();
+        } else {
+            // Up and answering on its instance socket.
+            const QByteArray saved = qgetenv("ZENTROL_HOME");
+            qputenv("ZENTROL_HOME", QByteArray::fromStdString(home));
+            bool answered = false;
+            for (int i = 0; i < 60 && !answered && zentrol.state() == QProcess::Running; ++i) {
+                answered = !AppInstance::ask(QJsonObject{{"action", "nothing"}}, 1000).isEmpty();
+                if (!answered) test::waitOnBus([] { return false; }, 10);
+            }
+            qputenv("ZENTROL_HOME", saved);
+            EXPECT_TRUE(answered) << zentrol.readAll().toStdString();
+        }
+        EXPECT_EQ(test::SparseFile::of(kept), huge) << "kept as it was";
+        EXPECT_EQ(zentrol.state(), QProcess::Running) << zentrol.readAll().toStdString();
+
+        zentrol.terminate();
+        EXPECT_TRUE(zentrol.waitForFinished(15000)) << "a SIGTERM ends it";
+        if (zentrol.state() != QProcess::NotRunning) {
+            zentrol.kill();
+            zentrol.waitForFinished(5000);
+        }
+        EXPECT_EQ(zentrol.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(zentrol.exitCode(), 0) << zentrol.readAll().toStdString();
     }
 }
 
