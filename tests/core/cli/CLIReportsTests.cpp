@@ -256,6 +256,44 @@ TEST(CLIReportsHistory, MomentOverAFileOutOfOrder)
     ASSERT_EQ(found.topCPU.size(), 1u);
 }
 
+// The command reads its history file record by record and keeps only what
+// its report can use: the report is the one all the records give, at any
+// moment or range, over a file in any order with dates shared, records far
+// from the moment and snapshots without offenders among them.
+TEST(CLIReportsHistory, TheRecordsHeldForAQueryGiveTheReportOfAllRecords)
+{
+    std::vector<TimelineSample> samples;
+    std::vector<TimelineOffenderSnapshot> snapshots;
+    for (int i = 0; i < 60; ++i) {
+        const double offset = (i * 37) % 60 * 10.0;
+        samples.push_back(sampleAt(offset, i % 3 == 0 ? 2 : 30, 0.01f * static_cast<float>(i)));
+        if (i % 4 == 0) samples.push_back(sampleAt(offset, 5, 0.5f));  // the same date again
+        snapshots.push_back(snapshotAt(offset + 5, 20, i % 5 == 0 ? std::vector<TimelineOffender>{}
+                                                                   : std::vector<TimelineOffender>{
+                                                                         TimelineOffender("Mail", static_cast<float>(i), 1, 0, 0)}));
+    }
+    samples.push_back(sampleAt(5000, 60, 0.9f));
+    std::vector<CLIHistoryQuery> queries;
+    for (const double at : {-100.0, -1.0, 0.0, 5.0, 10.0, 123.0, 300.0, 595.0, 600.0, 640.0, 4950.0, 9000.0})
+        queries.push_back(CLIHistoryQuery::at(t0 + at));
+    queries.push_back(CLIHistoryQuery::range(t0, t0 + 600));
+    queries.push_back(CLIHistoryQuery::range(t0 + 100, t0 + 250));
+    queries.push_back(CLIHistoryQuery::range(t0 + 6000, t0 + 7000));
+    for (const CLIHistoryQuery& query : queries) {
+        const auto* at = std::get_if<CLIHistoryQuery::At>(&query.value);
+        SCOPED_TRACE(at ? "at " + std::to_string(at->date - t0) : "a range");
+        CLIHistoryRecords held(query);
+        for (const auto& sample : samples) held.add(sample);
+        for (auto snapshot : snapshots) held.add(std::move(snapshot));
+        EXPECT_EQ(CLIReports::history(query, held.samples(), held.snapshots(), 5),
+                  CLIReports::history(query, samples, snapshots, 5));
+        if (at) {
+            EXPECT_LE(held.samples().size(), 2u);
+            EXPECT_LE(held.snapshots().size(), 2u);
+        }
+    }
+}
+
 TEST(CLIReportsHistory, RangeSummary)
 {
     const Date from = t0;
