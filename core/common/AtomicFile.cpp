@@ -48,30 +48,41 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-// Reads an open file to its end or the cap, and closes it.
-Expected<FileContents, FileError> readFrom(int fd, const std::string& path, uint64_t maxBytes)
+// Hands an open file to `take` in pieces until its end or until `take`
+// declines one, and closes it.
+Expected<void, FileError> readPieces(int fd, const std::string& path, const std::function<bool(std::string_view)>& take)
 {
-    FileContents result;
-    std::string& bytes = result.bytes;
-    char chunk[65536];
+    char piece[AtomicFile::pieceBytes];
     while (true) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const ssize_t n = ::read(fd, piece, sizeof piece);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int code = errno;
             ::close(fd);
             return makeError(code, path, "read");
         }
-        if (n == 0) break;
-        const uint64_t room = maxBytes - bytes.size();
-        if (static_cast<uint64_t>(n) > room) {
-            bytes.append(chunk, static_cast<size_t>(room));
-            result.truncated = true;
-            break;
-        }
-        bytes.append(chunk, static_cast<size_t>(n));
+        if (n == 0 || !take(std::string_view(piece, static_cast<size_t>(n)))) break;
     }
     ::close(fd);
+    return {};
+}
+
+// Reads an open file to its end or the cap, and closes it.
+Expected<FileContents, FileError> readFrom(int fd, const std::string& path, uint64_t maxBytes)
+{
+    FileContents result;
+    std::string& bytes = result.bytes;
+    const auto read = readPieces(fd, path, [&](std::string_view piece) {
+        const uint64_t room = maxBytes - bytes.size();
+        if (piece.size() > room) {
+            bytes.append(piece.substr(0, static_cast<size_t>(room)));
+            result.truncated = true;
+            return false;
+        }
+        bytes.append(piece);
+        return true;
+    });
+    if (!read) return Unexpected{read.error()};
     return result;
 }
 
@@ -235,27 +246,19 @@ Expected<uint64_t, FileError> AtomicFile::readStoredInPieces(const std::string& 
 {
     const auto opened = openStored(path, maxBytes);
     if (!opened) return Unexpected{opened.error()};
-    const int fd = *opened;
-    std::vector<char> piece(pieceBytes);
     uint64_t done = 0;
-    while (true) {
-        const ssize_t n = ::read(fd, piece.data(), piece.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int code = errno;
-            ::close(fd);
-            return makeError(code, path, "read");
-        }
-        if (n == 0) break;
+    bool grown = false;
+    const auto read = readPieces(*opened, path, [&](std::string_view piece) {
         // A file that grows while it is read is no smaller for it.
-        if (static_cast<uint64_t>(n) > maxBytes - done) {
-            ::close(fd);
-            return tooLarge(path, maxBytes);
+        if (piece.size() > maxBytes - done) {
+            grown = true;
+            return false;
         }
-        done += static_cast<uint64_t>(n);
-        if (!take(std::string_view(piece.data(), static_cast<size_t>(n)))) break;
-    }
-    ::close(fd);
+        done += piece.size();
+        return take(piece);
+    });
+    if (!read) return Unexpected{read.error()};
+    if (grown) return tooLarge(path, maxBytes);
     return done;
 }
 

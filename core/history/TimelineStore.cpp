@@ -16,13 +16,6 @@
 namespace zentrol {
 namespace {
 
-// A crash while the file was being created leaves part of the magic or
-// nothing: no history is lost by starting over.
-bool isTornCreation(std::string_view bytes)
-{
-    return bytes.size() < TimelineCodec::magic.size() && TimelineCodec::magic.substr(0, bytes.size()) == bytes;
-}
-
 template <class Record>
 void sortByDate(std::vector<Record>& records)
 {
@@ -83,12 +76,6 @@ TimelineStore::TimelineStore(TimelinePolicy policy, std::optional<std::string> f
 std::string TimelineStore::asideName(const std::string& path, int attempt)
 {
     return AtomicFile::asideName(path, attempt);
-}
-
-TimelineStore::Reading TimelineStore::reading(std::string_view bytes, const TimelineCodec::Decoded& decoded)
-{
-    if (!decoded.hasValidHeader) return isTornCreation(bytes) ? Reading::sound : Reading::unreadable;
-    return decoded.validLength == bytes.size() ? Reading::sound : Reading::partly;
 }
 
 TimelineStore::Reading TimelineStore::reading(const TimelineCodec::Reader& reader)

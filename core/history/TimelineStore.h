@@ -89,7 +89,6 @@ public:
     // How much of a history file could be read: all of it (or a file torn
     // while it was being created), its records up to some point, or nothing.
     enum class Reading { sound, partly, unreadable };
-    static Reading reading(std::string_view bytes, const TimelineCodec::Decoded& decoded);
     static Reading reading(const TimelineCodec::Reader& reader);
 
     // The sentence for a history file that could not be read in full and

@@ -64,6 +64,33 @@ void startAtLogin(QProcess& zentrol, const std::string& home,
     zentrol.start(loginLaunchedApp(), {QStringLiteral("--launched-at-login")});
 }
 
+// Whether the app started for `home` answers on its instance socket, as a
+// second launch would find it, while it runs.
+bool answersOnItsSocket(QProcess& zentrol, const std::string& home)
+{
+    const QByteArray saved = qgetenv("ZENTROL_HOME");
+    qputenv("ZENTROL_HOME", QByteArray::fromStdString(home));
+    bool answered = false;
+    for (int i = 0; i < 60 && !answered && zentrol.state() == QProcess::Running; ++i) {
+        answered = !AppInstance::ask(QJsonObject{{"action", "nothing"}}, 1000).isEmpty();
+        if (!answered) test::waitOnBus([] { return false; }, 10);
+    }
+    qputenv("ZENTROL_HOME", saved);
+    return answered;
+}
+
+// A SIGTERM ends it, on its way out as on any other day.
+void endsWithASigterm(QProcess& zentrol)
+{
+    zentrol.terminate();
+    EXPECT_TRUE(zentrol.waitForFinished(15000)) << "a SIGTERM ends it";
+    if (zentrol.state() != QProcess::NotRunning) {
+        zentrol.kill();
+        zentrol.waitForFinished(5000);
+    }
+    EXPECT_EQ(zentrol.exitStatus(), QProcess::NormalExit);
+}
+
 struct Place {
     const char* name;
     std::string relative;  // under the home
@@ -179,26 +206,10 @@ TEST(LoginLaunch, AFileThatWouldMakeItWaitIsSetAsideAndSaidWithoutAnyWindow)
                 }
                 EXPECT_TRUE(place.rebuilt(placeBytes(path))) << "made again beside what was kept, where Zentrol can";
             } else {
-                // Up and answering on its instance socket, as a second launch would find it.
-                const QByteArray saved = qgetenv("ZENTROL_HOME");
-                qputenv("ZENTROL_HOME", QByteArray::fromStdString(home));
-                bool answered = false;
-                for (int i = 0; i < 60 && !answered && zentrol.state() == QProcess::Running; ++i) {
-                    answered = !AppInstance::ask(QJsonObject{{"action", "nothing"}}, 1000).isEmpty();
-                    if (!answered) test::waitOnBus([] { return false; }, 10);
-                }
-                qputenv("ZENTROL_HOME", saved);
-                EXPECT_TRUE(answered) << zentrol.readAll().toStdString();
+                EXPECT_TRUE(answersOnItsSocket(zentrol, home)) << zentrol.readAll().toStdString();
             }
             EXPECT_TRUE(damage.keptAsItWas(kept)) << "kept as it was";
-
-            zentrol.terminate();
-            EXPECT_TRUE(zentrol.waitForFinished(15000)) << "a SIGTERM ends it";
-            if (zentrol.state() != QProcess::NotRunning) {
-                zentrol.kill();
-                zentrol.waitForFinished(5000);
-            }
-            EXPECT_EQ(zentrol.exitStatus(), QProcess::NormalExit);
+            endsWithASigterm(zentrol);
         }
     }
 }
@@ -286,27 +297,11 @@ TEST(LoginLaunch, AHugeFileInAnyPlaceIsKeptUnreadAndSaidWithoutAnyWindow)
                                                        << service.bodies().join(" / ").toStdString() << "\n"
                                                        << zentrol.readAll().toStdString();
         } else {
-            // Up and answering on its instance socket.
-            const QByteArray saved = qgetenv("ZENTROL_HOME");
-            qputenv("ZENTROL_HOME", QByteArray::fromStdString(home));
-            bool answered = false;
-            for (int i = 0; i < 60 && !answered && zentrol.state() == QProcess::Running; ++i) {
-                answered = !AppInstance::ask(QJsonObject{{"action", "nothing"}}, 1000).isEmpty();
-                if (!answered) test::waitOnBus([] { return false; }, 10);
-            }
-            qputenv("ZENTROL_HOME", saved);
-            EXPECT_TRUE(answered) << zentrol.readAll().toStdString();
+            EXPECT_TRUE(answersOnItsSocket(zentrol, home)) << zentrol.readAll().toStdString();
         }
         EXPECT_EQ(test::SparseFile::of(kept), huge) << "kept as it was";
         EXPECT_EQ(zentrol.state(), QProcess::Running) << zentrol.readAll().toStdString();
-
-        zentrol.terminate();
-        EXPECT_TRUE(zentrol.waitForFinished(15000)) << "a SIGTERM ends it";
-        if (zentrol.state() != QProcess::NotRunning) {
-            zentrol.kill();
-            zentrol.waitForFinished(5000);
-        }
-        EXPECT_EQ(zentrol.exitStatus(), QProcess::NormalExit);
+        endsWithASigterm(zentrol);
         EXPECT_EQ(zentrol.exitCode(), 0) << zentrol.readAll().toStdString();
     }
 }
