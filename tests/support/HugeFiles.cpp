@@ -63,7 +63,9 @@ std::vector<std::string> MemoryBound::command(const std::vector<std::string>& co
 void MemoryBound::adjust(std::vector<std::string>& environment) const
 {
     if (!sanitized()) return;
-    const std::string limit = "hard_rss_limit_mb=" + std::to_string(bytes >> 20);
+    // Resident memory grows with a read in a way address space need not:
+    // half the bound is still far above a sanitized launch.
+    const std::string limit = "hard_rss_limit_mb=" + std::to_string(bytes >> 21);
     for (std::string& variable : environment)
         if (variable.starts_with("ASAN_OPTIONS=")) {
             variable += ":" + limit;
