@@ -107,8 +107,9 @@ void WidgetSnapshotWriter::update(const ProcessMonitor& monitor, Date now)
             std::optional<FileError> unread;
             if (::lstat(path.c_str(), &st) == 0 && !WidgetSnapshotFile::read(directory, &unread))
                 if (const auto kept = AtomicFile::keepAside(path)) {
-                    const QString sentence = QString::fromStdString(StoredDamage::kept(
-                        "widget snapshot", "writing a new one from the live readings", *kept, StoredDamage::reason(unread)));
+                    const QString sentence = QString::fromStdString(
+                        StoredDamage::kept("widget snapshot", "writing a new one from the live readings", *kept,
+                                           StoredDamage::reason(unread)));
                     withWriter(self, [sentence](WidgetSnapshotWriter&) {
                         StoredDataNotices::shared().post(QStringLiteral("widget-snapshot.json"), sentence);
                     });

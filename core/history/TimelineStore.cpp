@@ -106,8 +106,9 @@ void TimelineStore::load()
     if (!filePath_) return;
     AtomicFile::removeStaleTemporaries(*filePath_);
     // Decoded as it is read, in pieces: the file's bytes are never held whole.
-    TimelineCodec::Reader reader({[this](TimelineSample&& s) { samples_.push_back(s); },
-                                  [this](TimelineOffenderSnapshot&& s) { offenderSnapshots_.push_back(std::move(s)); }});
+    TimelineCodec::Reader reader(
+        {[this](TimelineSample&& s) { samples_.push_back(s); },
+         [this](TimelineOffenderSnapshot&& s) { offenderSnapshots_.push_back(std::move(s)); }});
     const auto read = AtomicFile::readStoredInPieces(*filePath_, maxFileBytes,
                                                      [&](std::string_view piece) { return reader.add(piece); });
     if (!read) {

@@ -673,8 +673,9 @@ TEST_F(ZentrolCommand, AReadOnlyCommandLeavesADamagedFileAsItIsAndSaysSo)
         bool partFound = true;
     };
     const auto settingsSentence = [&](const std::string& reason) {
-        return "Zentrol couldn’t read its settings file “" + written.settings + "” and is using the default settings. " +
-               (reason.empty() ? "" : reason + " ") + "It was left as it is.\n";
+        return "Zentrol couldn’t read its settings file “" + written.settings +
+               "” and is using the default settings. " + (reason.empty() ? "" : reason + " ") +
+               "It was left as it is.\n";
     };
     const auto historySentence = [&](const std::string& reason) {
         return "Zentrol couldn’t read its history “" + written.history + "” and is showing none of it. " +

@@ -449,9 +449,10 @@ TEST_F(StoredInspectorDamage, ARulesFileThatIsNoFileIsKeptAndSaid)
         const test::PipeWaitWatch pipeWatch({rules, rules + ".unreadable"});
         LaunchedInspector launched;
         ASSERT_TRUE(launched.inspector);
+        const std::string why =
+            c.operation.empty() ? c.why : "Couldn’t " + c.operation + " “" + rules + "”: " + c.why;
         const std::string sentence = "Zentrol couldn’t read its inspector rules and is using the default rules. " +
-                                     (c.operation.empty() ? c.why : "Couldn’t " + c.operation + " “" + rules + "”: " + c.why) +
-                                     ". It was kept as “rules.json.unreadable”.";
+                                     why + ". It was kept as “rules.json.unreadable”.";
         EXPECT_TRUE(waitFor([&] { return launched.bannerText() == sentence; })) << launched.bannerText();
         EXPECT_TRUE(c.keptAsItWas(rules + ".unreadable"));
         EXPECT_EQ(TrafficInspectorStore::shared().rules(), ProxyRuleSet{});

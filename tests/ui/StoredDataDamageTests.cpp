@@ -550,7 +550,8 @@ TEST(StoredDataDamageWithOnlyTheTray, IsSaidAsANotification)
         const Damage& damage;
         std::string sentence;  // before where it was kept
     } cases[] = {
-        {&WrittenHome::alerts, damageNamed("binary bytes"), "Zentrol couldn’t read its alert log and is starting a new one."},
+        {&WrittenHome::alerts, damageNamed("binary bytes"),
+         "Zentrol couldn’t read its alert log and is starting a new one."},
         {&WrittenHome::alerts, damageNamed("a huge sparse file"),
          "Zentrol couldn’t read its alert log and is starting a new one. " + tooLarge("64 MB")},
         {&WrittenHome::history, damageNamed("a huge sparse file"),
@@ -564,7 +565,8 @@ TEST(StoredDataDamageWithOnlyTheTray, IsSaidAsANotification)
     const test::NotificationServiceStandIn& server = desktop.server;
     for (const auto& c : cases) {
         if (only ? c.damage.name != std::string_view(only) : c.damage.huge) continue;
-        SCOPED_TRACE(std::string(c.damage.name) + (c.path == &WrittenHome::alerts ? " as the alert log" : " as the history"));
+        SCOPED_TRACE(std::string(c.damage.name) +
+                     (c.path == &WrittenHome::alerts ? " as the alert log" : " as the history"));
         test::ScopedZentrolHome home;
         const WrittenHome written;
         c.damage.apply(written.*c.path);

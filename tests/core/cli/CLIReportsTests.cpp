@@ -268,9 +268,9 @@ TEST(CLIReportsHistory, TheRecordsHeldForAQueryGiveTheReportOfAllRecords)
         const double offset = (i * 37) % 60 * 10.0;
         samples.push_back(sampleAt(offset, i % 3 == 0 ? 2 : 30, 0.01f * static_cast<float>(i)));
         if (i % 4 == 0) samples.push_back(sampleAt(offset, 5, 0.5f));  // the same date again
-        snapshots.push_back(snapshotAt(offset + 5, 20, i % 5 == 0 ? std::vector<TimelineOffender>{}
-                                                                   : std::vector<TimelineOffender>{
-                                                                         TimelineOffender("Mail", static_cast<float>(i), 1, 0, 0)}));
+        std::vector<TimelineOffender> offenders;
+        if (i % 5 != 0) offenders.push_back(TimelineOffender("Mail", static_cast<float>(i), 1, 0, 0));
+        snapshots.push_back(snapshotAt(offset + 5, 20, std::move(offenders)));
     }
     samples.push_back(sampleAt(5000, 60, 0.9f));
     std::vector<CLIHistoryQuery> queries;

@@ -99,7 +99,8 @@ TEST(TimelineCodec, HeaderAndTornTails)
 // end: within the magic, a record's header or its payload.
 TEST(TimelineCodec, AFileReadInPiecesOfAnySizeReadsAsItDoesWhole)
 {
-    TimelineOffenderSnapshot snapshot{utc(2025, 3, 4, 10), 60, {TimelineOffender("Safari", 12.5f, 1 << 30, 1, 2, 3, 4)}};
+    TimelineOffenderSnapshot snapshot{utc(2025, 3, 4, 10), 60,
+                                      {TimelineOffender("Safari", 12.5f, 1 << 30, 1, 2, 3, 4)}};
     std::string records;
     for (int i = 0; i < 40; ++i) {
         records += TimelineCodec::encodeSample(sampleAt(utc(2025, 3, 4, 10, i), 60));
@@ -135,7 +136,8 @@ TEST(TimelineCodec, AFileReadInPiecesOfAnySizeReadsAsItDoesWhole)
             EXPECT_EQ(reader.hasValidHeader(), whole.hasValidHeader);
             EXPECT_EQ(reader.isTornCreation(), std::string_view(file.name) == "part of the magic");
             if (!whole.hasValidHeader && !reader.isTornCreation()) {
-                EXPECT_LE(handed, (8 + size - 1) / size * size) << "nothing is read past the piece that refuses the magic";
+                EXPECT_LE(handed, (8 + size - 1) / size * size)
+                    << "nothing is read past the piece that refuses the magic";
             }
         }
     }
