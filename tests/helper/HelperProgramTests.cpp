@@ -23,6 +23,7 @@
 #include "platform/linux/PeerCheck.h"
 #include "tests/helper/HelperTestClient.h"
 #include "tests/helper/ServiceRig.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ReachableCopies.h"
 #include "tests/support/TestSupport.h"
 
@@ -99,7 +100,7 @@ public:
         argv.push_back(nullptr);
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return;
-        pid_ = ::fork();
+        pid_ = test::forkChild();
         if (pid_ == 0) {
             ::dup2(out[1], 1);
             ::execve("/usr/bin/setpriv", argv.data(), envp.data());
@@ -153,9 +154,11 @@ public:
     {
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) return;
-        pid_ = ::fork();
+        const pid_t parent = ::getpid();
+        pid_ = test::forkChild();
         if (pid_ == 0) {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+            test::endWithParent(parent);  // asked again: a change of user forgets it
             // Until its exec is through, the program still counts as
             // setpriv's, which changed user and may not be traced.
             bool seized = false;
@@ -230,7 +233,7 @@ public:
         std::vector<char*> argv;
         for (auto& a : arguments) argv.push_back(a.data());
         argv.push_back(nullptr);
-        pid_ = ::fork();
+        pid_ = test::forkChild();
         if (pid_ != 0) return;
         const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(out, 1);

@@ -16,6 +16,7 @@
 #include "core/network/LsofConnectionParser.h"
 #include "core/network/NettopConnectionParser.h"
 #include "core/network/NettopParser.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "platform/tools/NettopStandIn.h"
 #include "services/ProcessNetworkSampler.h"
@@ -257,7 +258,7 @@ public:
         port_ = ntohs(a.sin_port);
         int notify[2];
         if (::pipe2(notify, O_CLOEXEC) != 0) return;
-        client_ = ::fork();
+        client_ = test::forkChild();
         if (client_ == 0) runClient(notify[1], a);
         ::close(notify[1]);
         notify_ = notify[0];

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,10 +12,9 @@
 #include "core/process/ProcArgs.h"
 #include "core/process/SecretRedactor.h"
 #include "core/process/ShellQuote.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "platform/linux/ProcessArgumentsReader.h"
-
-extern char** environ;
 
 namespace zentrol {
 namespace {
@@ -60,11 +58,11 @@ public:
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = test::forkOnALastingThread([&] {
+            if (::chdir(folder.c_str()) == 0) ::execvp(args[0], args.data());
+            ::_exit(127);
+        });
+        if (pid_ < 0) pid_ = 0;
     }
     ~Child()
     {

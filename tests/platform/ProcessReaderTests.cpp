@@ -188,7 +188,7 @@ TEST(LinuxProcessReaderLive, AnotherUsersProcessIsRestricted)
 TEST(LinuxProcessReaderLive, AnOwnProcessThatIsNotDumpableShowsItsCPUAndMemory)
 {
     const auto shown = test::asOrdinaryUser([&] {
-        const pid_t child = ::fork();
+        const pid_t child = test::forkChild();
         if (child == 0) {
             ::prctl(PR_SET_DUMPABLE, 0);
             for (;;) ::pause();
@@ -762,7 +762,7 @@ public:
             while (::read(gate, &c, 1) > 0) {
             }
         };
-        pid_ = ::fork();
+        pid_ = test::forkChild();
         if (pid_ == 0) {
             ::close(threadsGate[1]);
             ::close(mainGate[1]);
@@ -918,10 +918,12 @@ TEST(LinuxProcessReaderLive, AReadingWithoutWakeUpsAgreesOnEveryOtherFact)
         pid_t pid = -1;
         explicit Paused(bool otherUser)
         {
-            pid = ::fork();
+            const pid_t parent = ::getpid();
+            pid = test::forkChild();
             if (pid != 0) return;
             ::prctl(PR_SET_DUMPABLE, 0);
             if (otherUser && ::seteuid(65534) != 0) ::_exit(1);
+            test::endWithParent(parent);  // asked again: a change of user forgets it
             for (;;) ::pause();
         }
         ~Paused()
@@ -1107,7 +1109,7 @@ void kernelThreadsReadAsAFullReadDoes(LinuxProcessReader::KernelThreadProof proo
 TEST(LinuxProcessReaderLive, ANameWithSpacesAndParenthesesReadsAsTheKernelHoldsIt)
 {
     const std::string name = "a) b (c";
-    const pid_t child = ::fork();
+    const pid_t child = test::forkChild();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::prctl(PR_SET_NAME, name.c_str());
@@ -1180,7 +1182,7 @@ public:
     {
         int gate[2], poke[2], done[2];
         if (::pipe(gate) != 0 || ::pipe(poke) != 0 || ::pipe(done) != 0) return;
-        pid_ = ::fork();
+        pid_ = test::forkChild();
         if (pid_ == 0) {
             std::thread([=] {
                 pid_t tid = static_cast<pid_t>(::syscall(SYS_gettid));
@@ -1817,7 +1819,7 @@ TEST(LinuxProcessReaderLive, AProcessWhoseMainThreadEndedAloneHasNotEnded)
 {
     int gate[2];
     ASSERT_EQ(::pipe(gate), 0);
-    const pid_t pid = ::fork();
+    const pid_t pid = test::forkChild();
     if (pid == 0) {
         ::close(gate[1]);
         std::thread([fd = gate[0]] {

@@ -50,7 +50,7 @@ TEST(LiveProcessIdentity, ReadsAChildExactlyTwice)
 // zombie) is no identity, though /proc still lists it.
 TEST(LiveProcessIdentity, AChildThatExitedIsNoneBeforeItIsReaped)
 {
-    const pid_t child = ::fork();
+    const pid_t child = test::forkChild();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::pause();

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -326,16 +325,17 @@ public:
     {
         int in[2];
         if (::pipe2(in, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         std::vector<char*> argv;
         for (const std::string& argument : program) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = test::forkOnALastingThread([&] {
+            ::dup2(in[0], 0);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        });
         ::close(in[0]);
         input_ = in[1];
     }
@@ -449,7 +449,7 @@ TEST_F(ExecFixture, AnExecIntoAProgramOfTheSameNameShowsItsNewPath)
 // lists it, with no path.
 TEST_F(ExecFixture, AProgramRunFromMemoryGoesByItsKernelName)
 {
-    const pid_t pid = ::fork();
+    const pid_t pid = test::forkChild();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         const int code = ::memfd_create("sealed-91173221a7ea", MFD_CLOEXEC);

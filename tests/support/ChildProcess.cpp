@@ -3,23 +3,113 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "platform/linux/ProcFiles.h"
 #include "platform/linux/ProcStat.h"
 
-extern char** environ;
-
 namespace zentrol::test {
+
+void endWithParent(pid_t parent, int signal)
+{
+    if (::prctl(PR_SET_PDEATHSIG, signal) != 0 || ::getppid() != parent) ::_exit(126);
+}
+
+pid_t forkChild(int signal)
+{
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) endWithParent(parent, signal);
+    return pid;
+}
+
+namespace {
+
+// One thread that forks for the whole program. It blocks every signal, so
+// none sent to the program is taken by it instead of the thread that waits
+// for it.
+class LastingForker {
+public:
+    static LastingForker& shared()
+    {
+        // Never destroyed: it lasts as long as the program. A forked child
+        // of the program has none of its threads: it starts its own.
+        static std::mutex made;
+        static LastingForker* forker = nullptr;
+        const std::lock_guard lock(made);
+        if (!forker || forker->owner_ != ::getpid()) forker = new LastingForker;
+        return *forker;
+    }
+
+    pid_t fork(const std::function<void()>& inChild, int signal)
+    {
+        const std::lock_guard one(calls_);
+        std::unique_lock lock(mutex_);
+        job_ = &inChild;
+        signal_ = signal;
+        done_ = false;
+        wake_.notify_all();
+        wake_.wait(lock, [this] { return done_; });
+        return pid_;
+    }
+
+private:
+    LastingForker()
+    {
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return job_ != nullptr; });
+            const pid_t pid = forkChild(signal_);
+            if (pid == 0) {
+                // The child takes signals as its program would.
+                sigset_t none;
+                sigemptyset(&none);
+                ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+                (*job_)();
+                ::_exit(0);
+            }
+            pid_ = pid;
+            job_ = nullptr;
+            done_ = true;
+            wake_.notify_all();
+        }
+    }
+
+    const pid_t owner_ = ::getpid();
+    std::mutex calls_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    const std::function<void()>* job_ = nullptr;
+    int signal_ = SIGKILL;
+    bool done_ = false;
+    pid_t pid_ = -1;
+};
+
+}  // namespace
+
+pid_t forkOnALastingThread(const std::function<void()>& inChild, int signal)
+{
+    return LastingForker::shared().fork(inChild, signal);
+}
 
 bool onPath(const char* program)
 {
@@ -51,11 +141,10 @@ ProcessUnderPid::ProcessUnderPid(pid_t wanted)
         std::ofstream last(lastPID);
         last << wanted - 1 << std::flush;
         if (!last) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
+        pid_ = forkOnALastingThread([] {
             ::execl("/usr/bin/tail", "tail", "-f", "/dev/null", static_cast<char*>(nullptr));
             ::_exit(127);
-        }
+        });
     }
     // The kernel goes on from where it was, so the pids that other tests'
     // processes freed just above this one aren't handed out again at once.
@@ -86,10 +175,12 @@ bool runsOrSleeps(pid_t pid)
 std::optional<bool> asOrdinaryUser(const std::function<bool()>& check)
 {
     constexpr int cannot = 3;
-    const pid_t child = ::fork();
+    const pid_t parent = ::getpid();
+    const pid_t child = forkChild();
     if (child < 0) return std::nullopt;
     if (child == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(cannot);
+        endWithParent(parent);  // asked again: a change of user forgets it
         ::_exit(check() ? 0 : 1);
     }
     int status = 0;
@@ -100,12 +191,13 @@ std::optional<bool> asOrdinaryUser(const std::function<bool()>& check)
 
 OtherUsersProcess::OtherUsersProcess()
 {
-    pid_ = ::fork();
-    if (pid_ == 0) {
+    const pid_t parent = ::getpid();
+    pid_ = forkOnALastingThread([parent] {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        endWithParent(parent);  // asked again: a change of user forgets it
         ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
         ::_exit(127);
-    }
+    });
     // Ready once it runs sleep.
     const std::string exe = "/proc/" + std::to_string(pid_) + "/exe";
     for (int i = 0; i < 800; ++i) {
@@ -128,27 +220,59 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::opti
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (descriptor3 >= 0) posix_spawn_file_actions_adddup2(&actions, descriptor3, 3);
-    if (workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory->c_str());
-    // Every signal at its default and none blocked, as a program the user
-    // starts has them, whatever started the tests (nohup ignores SIGHUP).
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ) == 0) pid_ = pid;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const char* folder = workingDirectory ? workingDirectory->c_str() : nullptr;
+    // A pipe closed on exec tells whether the program started: the child
+    // writes the exec's error into it when it could not.
+    int started[2];
+    if (::pipe2(started, O_CLOEXEC) != 0) return;
+    // Above the descriptors the child sets up.
+    for (int& end : started)
+        if (const int moved = ::fcntl(end, F_DUPFD_CLOEXEC, 10); moved >= 0) {
+            ::close(end);
+            end = moved;
+        }
+    const pid_t pid = forkOnALastingThread([&] {
+        const auto fail = [&] {
+            const int code = errno;
+            (void)!::write(started[1], &code, sizeof code);
+            ::_exit(127);
+        };
+        ::close(started[0]);
+        if (descriptor3 == 3) ::fcntl(3, F_SETFD, 0);
+        else if (descriptor3 >= 0 && ::dup2(descriptor3, 3) != 3) fail();
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd)
+            if (null != fd) ::dup2(null, fd);
+        if (null > 3) ::close(null);
+        if (folder && ::chdir(folder) != 0) fail();
+        // Every signal at its default and none blocked, as a program the
+        // user starts has them, whatever started the tests (nohup ignores
+        // SIGHUP).
+        for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execvp(args[0], args.data());
+        fail();
+    });
+    ::close(started[1]);
+    // A child another thread forks meanwhile holds the pipe too, until its
+    // own exec: the wait is bounded.
+    int code = 0;
+    ssize_t n = 0;
+    pollfd wait{started[0], POLLIN, 0};
+    if (::poll(&wait, 1, 20'000) == 1) {
+        do n = ::read(started[0], &code, sizeof code);
+        while (n < 0 && errno == EINTR);
+    }
+    ::close(started[0]);
+    if (pid < 0) return;
+    if (n > 0) {
+        // As posix_spawnp says it: not started.
+        ::waitpid(pid, nullptr, 0);
+        return;
+    }
+    pid_ = pid;
 }
 
 bool ChildProcess::exited()

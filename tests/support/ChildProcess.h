@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -14,8 +15,32 @@
 
 namespace zentrol::test {
 
+// Children a test starts end with the test program, however it ends (a
+// crash included): the kernel sends them `signal` once the thread that
+// forked them is gone.
+//
+// Called first in a forked child, with the pid of the process that forked
+// it: asks for that signal, and ends the child at once when its parent has
+// gone already (before the ask, the kernel would never send it).
+void endWithParent(pid_t parent, int signal = SIGKILL);
+// fork(), with the child ending with the thread that called it: for a child
+// of the test's own thread, which lasts as long as the test program.
+pid_t forkChild(int signal = SIGKILL);
+// Runs `inChild` in a child forked on a thread that lasts as long as the
+// program, so that the child ends with the program whichever thread asks;
+// the child ends when `inChild` returns. Its pid, or -1.
+pid_t forkOnALastingThread(const std::function<void()>& inChild, int signal = SIGKILL);
+// The same for a QProcess (any process with a child process modifier).
+template <class Process>
+void endWithTheTests(Process& process)
+{
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] { endWithParent(parent); });
+}
+
 // A program running beside the test, killed and reaped when the value goes
-// away. Its output goes to /dev/null.
+// away, and with the test program if that ends first. Its output goes to
+// /dev/null.
 class ChildProcess {
 public:
     // `descriptor3`, when given, is what the program finds as its descriptor 3.

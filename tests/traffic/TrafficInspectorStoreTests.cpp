@@ -10,7 +10,6 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -771,12 +770,9 @@ class ConnectionsFromAChild {
 public:
     ConnectionsFromAChild(uint16_t port, const rlimit& childLimits)
     {
-        const pid_t parent = ::getpid();
-        child_ = ::fork();
-        if (child_ != 0) return;
         // A test that dies must not leave the child holding its output open.
-        (void)::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(0);
+        child_ = test::forkChild();
+        if (child_ != 0) return;
         (void)::setrlimit(RLIMIT_NOFILE, &childLimits);
         sockaddr_in address{};
         address.sin_family = AF_INET;

@@ -258,6 +258,7 @@ TEST_F(InspectorInTheApp, ReturnInTheFilterFieldLeavesAHeldRequestHeld)
     store->setRules(rules);
     startCapture();
     QProcess client;
+    test::endWithTheTests(client);
     client.start("curl", {"-sS", "-o", "/dev/null", "-w", "%{http_code}", "-x",
                           QString("http://127.0.0.1:%1").arg(store->port()),
                           QString::fromStdString(server.url("/api/items.json"))});
@@ -622,6 +623,7 @@ TEST_F(InspectorInTheApp, CopyAsCurlRepeatsWhatWasRecordedAndSaysWhatItCannot)
     // Run as the user would paste it, against the same origin.
     test::writeFile(dir.file("replay.sh"), dropped + "\n");
     QProcess bash;
+    test::endWithTheTests(bash);
     bash.start("bash", {QString::fromStdString(dir.file("replay.sh"))});
     ASSERT_TRUE(waitFor([&] { return bash.state() == QProcess::NotRunning || bash.waitForFinished(10); }, 20000));
     EXPECT_EQ(bash.exitCode(), 0) << bash.readAllStandardError().toStdString();

@@ -34,6 +34,7 @@ WebServer::WebServer(std::string bindAddress) : address(std::move(bindAddress))
     write("firmware.bin", binary);
     port = freePort();
     process.setWorkingDirectory(QString::fromStdString(dir.path()));
+    endWithTheTests(process);
     process.start("python3", {"-m", "http.server", QString::number(port), "--bind", QString::fromStdString(address)});
     process.waitForStarted();
     waitFor([&] {

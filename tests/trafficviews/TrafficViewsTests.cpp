@@ -477,6 +477,7 @@ TEST(TrafficViews, ReturnContinuesAPausedRequest)
     test::activate(&view);
 
     const auto send = [&](QProcess& client, const std::string& path) {
+        test::endWithTheTests(client);
         client.start("curl", {"-sS", "-o", "/dev/null", "-w", "%{http_code}", "-x",
                               QString("http://127.0.0.1:%1").arg(rig.store->port()),
                               QString::fromStdString(server.url(path))});
@@ -685,6 +686,7 @@ TEST(TrafficViews, ALargeFormBodyShowsInTheDetail)
     // An origin that reads the whole body before it answers: one that
     // answers first may close while the proxy still forwards the body.
     QProcess origin;
+    test::endWithTheTests(origin);
     origin.start("python3", {"-c", R"(import http.server, sys
 class Reader(http.server.BaseHTTPRequestHandler):
     def do_POST(self):

@@ -894,7 +894,7 @@ struct ConnectedChild {
     pid_t pid = -1;
     ConnectedChild(quint16 port, int listener)
     {
-        pid = ::fork();
+        pid = test::forkChild();
         if (pid != 0) return;
         ::close(listener);  // the client only, not the test's listening socket
         const int fd = connectedSocket(port);
@@ -1285,7 +1285,7 @@ struct LateStreamingChild {
     {
         int pipe[2];
         if (::pipe(pipe) != 0) return;
-        pid = ::fork();
+        pid = test::forkChild();
         if (pid != 0) {
             ::close(pipe[0]);
             go = pipe[1];

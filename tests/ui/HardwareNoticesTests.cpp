@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/PrivateBus.h"
 
@@ -36,6 +37,7 @@ TEST(HardwareNotices, AcceptedOnlyWhenAllowedAndTakenByTheService)
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
     test::TempDir folder;
     QProcess daemon;
+    test::endWithTheTests(daemon);
     daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address",
                                  "--address=unix:path=" + QString::fromStdString(folder.file("bus"))});
     ASSERT_TRUE(daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000));

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,10 +19,9 @@
 #include "Zentrol/Inspector/ProcessDetailView.h"
 #include "Zentrol/ProcessList/ExitedBanner.h"
 #include "platform/linux/LinuxProcessReader.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/ui/MonitorFakes.h"
 #include "tests/ui/UiTestSupport.h"
-
-extern char** environ;
 
 namespace zentrol {
 namespace {
@@ -87,12 +85,11 @@ struct Spawned {
         args.push_back(nullptr);
         // A group of its own, so its children go with it: one left behind
         // would hold the test's output open long after the test.
-        posix_spawnattr_t attributes;
-        ::posix_spawnattr_init(&attributes);
-        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        ::posix_spawnattr_setpgroup(&attributes, 0);
-        ::posix_spawnp(&pid, args[0], nullptr, &attributes, args.data(), environ);
-        ::posix_spawnattr_destroy(&attributes);
+        pid = test::forkOnALastingThread([&] {
+            ::setpgid(0, 0);
+            ::execvp(args[0], args.data());
+            ::_exit(127);
+        });
     }
     ~Spawned()
     {

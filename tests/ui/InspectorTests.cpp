@@ -11,7 +11,6 @@
 #include <QTest>
 #include <QThreadPool>
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,8 +33,6 @@
 #include "tests/support/ChildProcess.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
 
-extern char** environ;
-
 namespace zentrol {
 namespace {
 
@@ -55,7 +52,11 @@ struct Child {
         std::vector<char*> args;
         for (auto& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
-        EXPECT_EQ(::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ), 0);
+        pid = test::forkOnALastingThread([&] {
+            ::execvp(args[0], args.data());
+            ::_exit(127);
+        });
+        EXPECT_GT(pid, 0);
         // Wait for the exec, so the kernel's name is the program's.
         for (int i = 0; i < 200; ++i) {
             const auto identity = LiveProcessIdentity::read(pid);

@@ -19,6 +19,7 @@
 #include "Zentrol/Hardware/DriveHealthStore.h"
 #include "core/common/ZentrolPaths.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/PrivateBus.h"
 
@@ -51,6 +52,7 @@ struct LoginLaunchRig {
         environment.insert("PATH", QString::fromStdString(dir.file("bin")) + ":" + environment.value("PATH"));
         zentrol.setProcessEnvironment(environment);
         zentrol.setProcessChannelMode(QProcess::MergedChannels);
+        test::endWithTheTests(zentrol);
         zentrol.start(builtApp(), {QStringLiteral("--launched-at-login")});
     }
     ~LoginLaunchRig()

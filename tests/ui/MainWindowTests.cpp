@@ -30,6 +30,7 @@
 #include "Zentrol/MainWindow/ProcessExport.h"
 #include "Zentrol/ProcessList/ProcessListState.h"
 #include "Zentrol/ProcessList/ProcessListView.h"
+#include "tests/support/ChildProcess.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
 #include "Zentrol/MainWindow/StatusBar.h"
 #include "Zentrol/MainWindow/ZentrolSidebar.h"
@@ -749,7 +750,7 @@ TEST(CommandPaletteScrolling, AHighlightScrolledAwayIsBroughtBackBeforeReturnAct
 
 // A child of the test, listed by the palette with the given start time.
 struct PaletteChild {
-    pid_t pid = fork();
+    pid_t pid = test::forkChild();
     std::optional<LiveProcessIdentity> identity;
     bool reaped = false;
     PaletteChild()

@@ -10,6 +10,7 @@ namespace zentrol::test {
 PrivateBus::PrivateBus()
 {
     const QString socket = QString::fromStdString(folder_.file("bus"));
+    endWithTheTests(daemon_);
     daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address", "--address=unix:path=" + socket});
     if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000)) return;
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();

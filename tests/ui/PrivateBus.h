@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace zentrol::test {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+
 namespace zentrol::test {
 
 // The group and the name of the user this test runs as: the group told to
@@ -56,7 +58,7 @@ public:
     {
         const int listener = listenAt(path);
         if (listener < 0) return;
-        pid_ = ::fork();
+        pid_ = test::forkChild();
         if (pid_ == 0) {
             const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, 1);

@@ -26,6 +26,7 @@
 #include "Zentrol/App/ZentrolOnboarding.h"
 #include "platform/linux/DesktopEntryRegistration.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/HugeFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/PrivateBus.h"
@@ -61,6 +62,7 @@ void startAtLogin(QProcess& zentrol, const std::string& home,
     adjust(environment);
     zentrol.setProcessEnvironment(environment);
     zentrol.setProcessChannelMode(QProcess::MergedChannels);
+    test::endWithTheTests(zentrol);
     zentrol.start(loginLaunchedApp(), {QStringLiteral("--launched-at-login")});
 }
 
