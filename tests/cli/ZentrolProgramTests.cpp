@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "core/history/TimelineCodec.h"
 #include "tests/core/process/TestRows.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PipeWaitWatch.h"
 #include "tests/support/TestSupport.h"
 #include "platform/linux/PlistSettingsStore.h"
 
@@ -218,6 +221,44 @@ TEST(ZentrolProgram, HistoryReadsTheFileWithoutChangingIt)
     EXPECT_TRUE(nothing.out.starts_with("Nothing was recorded near ")) << nothing.out;
 
     EXPECT_EQ(test::readFile(path), bytes) << "the torn tail is the app's to repair";
+}
+
+// A pipe in the place of the settings or the history: the command reads it as
+// a file it can't read, says so, and never waits on it for a writer.
+TEST(ZentrolProgram, APipeInTheSettingsOrHistorysPlaceIsNotWaitedOn)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        std::vector<std::string> command;
+        std::string sentence;
+    };
+    test::ScopedZentrolHome home;
+    std::filesystem::create_directories(ZentrolPaths::applicationSupport());
+    std::filesystem::create_directories(ZentrolPaths::folderOf(ZentrolPaths::settingsFile()));
+    const std::vector<Case> cases{
+        {"settings", ZentrolPaths::settingsFile(), {"status"},
+         "Zentrol couldn’t read its settings file “" + ZentrolPaths::settingsFile() +
+             "” and is using the default settings. It was left as it is.\n"},
+        {"history", ZentrolPaths::timelineFile(), {"history"},
+         "Zentrol couldn’t read its history “" + ZentrolPaths::timelineFile() +
+             "” and is showing none of it. It was left as it is.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::mkfifo(c.path.c_str(), 0600), 0);
+        Session run;
+        run.program.machine.snapshot = [] { return quietMachine(); };
+        {
+            const test::PipeWaitWatch pipeWatch({c.path});
+            run(c.command);
+            EXPECT_FALSE(pipeWatch.someoneWaited()) << "it waited on the pipe in the file's place";
+        }
+        EXPECT_EQ(run.err, c.sentence);
+        EXPECT_FALSE(run.out.empty()) << "the report all the same";
+        EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(c.path))) << "left as it is";
+        std::filesystem::remove(c.path);
+    }
 }
 
 TEST(ZentrolProgram, MissingHistoryIsNothingRecorded)

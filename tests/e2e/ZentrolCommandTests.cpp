@@ -32,6 +32,7 @@
 #include "tests/support/HugeFiles.h"
 #include "tests/support/MemoryTarget.h"
 #include "tests/support/ReachableCopies.h"
+#include "tests/support/PipeWaitWatch.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TracerHold.h"
 #include "platform/linux/ListeningSocketReader.h"
@@ -708,7 +709,12 @@ TEST_F(ZentrolCommand, AReadOnlyCommandLeavesADamagedFileAsItIsAndSaysSo)
             const std::string bytes = test::readFile(file.path);
             damage.apply(file.path);
             const auto damaged = filesUnder(home.path());
-            const Result result = zentrolAs(file.command, damage.asAnotherUser);
+            Result result;
+            {
+                const test::PipeWaitWatch pipeWatch({file.path});
+                result = zentrolAs(file.command, damage.asAnotherUser);
+                EXPECT_FALSE(pipeWatch.someoneWaited()) << "it waited on the pipe in the file's place";
+            }
             const bool partly = !settings && std::string_view(damage.name) == "half a file";
             const std::string why = damage.settingsOnly || (damage.huge && settings) ? tooLarge("64 MB")
                                     : damage.huge                                   ? tooLarge("48 MB")
@@ -761,7 +767,12 @@ TEST_F(ZentrolCommand, ADamagedBootTimeIsSetAsideSaidAndWrittenAgain)
                 ASSERT_EQ(::lchown((home.path() + "/data").c_str(), 65534, 65534), 0);
             }
             const auto damaged = filesUnder(home.path() + "/data");
-            const Result result = zentrolAs(command, damage.asAnotherUser);
+            Result result;
+            {
+                const test::PipeWaitWatch pipeWatch({file, kept});
+                result = zentrolAs(command, damage.asAnotherUser);
+                EXPECT_FALSE(pipeWatch.someoneWaited()) << "it waited on the pipe in the file's place";
+            }
             EXPECT_EQ(result.code, 0) << result.out;
             EXPECT_EQ(result.err, "Zentrol couldn’t read its record of when the computer started and is recording it "
                                   "again. " + (damage.huge ? tooLarge("4 KB") + " " : std::string()) +

@@ -18,6 +18,7 @@
 #include "platform/linux/WidgetHostFolder.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PipeWaitWatch.h"
 #include "tests/support/TestSupport.h"
 
 namespace zentrol {
@@ -114,12 +115,14 @@ TEST(LoginItem, AnythingElseInTheEntrysPlaceIsReadAsNoneAndKeptWhenTurnedOn)
         XdgAutostartLoginItem item(dir.path(), "/opt/zentrol/Zentrol.app/Contents/MacOS/Zentrol");
         std::filesystem::create_directories(dir.file("autostart"));
         apply(item.entryPath());
+        const test::PipeWaitWatch pipeWatch({item.entryPath(), item.entryPath() + ".unreadable"});
         EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
         ASSERT_EQ(test::failureOf(item.registerItem()), std::nullopt);
         EXPECT_EQ(item.status(), LoginItem::Status::enabled);
         EXPECT_TRUE(std::filesystem::is_regular_file(item.entryPath()));
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(item.entryPath() + ".unreadable")))
             << "what stood there is kept";
+        EXPECT_FALSE(pipeWatch.someoneWaited()) << "it waited on the pipe in the entry's place";
     }
 }
 

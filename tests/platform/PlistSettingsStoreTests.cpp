@@ -14,6 +14,7 @@
 
 #include "core/common/AtomicFile.h"
 #include "core/common/ZentrolPaths.h"
+#include "tests/support/PipeWaitWatch.h"
 #include "tests/support/TestSupport.h"
 #include "platform/sim/InMemorySettingsStore.h"
 #include "platform/linux/PlistSettingsStore.h"
@@ -223,17 +224,38 @@ TEST(PlistSettingsStore, AFileTooLargeToReadIsSaidToBeSo)
                                                              "” and is using the default settings. It was left as it is.");
 }
 
-TEST(PlistSettingsStore, AFolderInThePlaceOfTheFileIsKeptAsideAtTheFirstWrite)
+// A folder or a pipe in the file's place is read as damage without waiting
+// on the pipe for a writer, and kept as it is at the first write.
+TEST(PlistSettingsStore, AFolderOrAPipeInThePlaceOfTheFileIsKeptAsideAtTheFirstWrite)
 {
-    TempDir dir;
-    const auto path = dir.file("d.plist");
-    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
-    test::writeFile(path + "/inside", "kept");
-    PlistSettingsStore store(path);
-    EXPECT_TRUE(store.isUnreadable());
-    EXPECT_TRUE(store.setBool("fresh", true));
-    EXPECT_EQ(test::readFile(path + ".unreadable/inside"), "kept");
-    EXPECT_EQ(PlistSettingsStore(path).exactBool("fresh"), true);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> apply;
+        std::function<bool(const std::string& kept)> isKept;
+    };
+    const std::vector<Case> cases{
+        {"a folder",
+         [](const std::string& path) {
+             ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+             test::writeFile(path + "/inside", "kept");
+         },
+         [](const std::string& kept) { return test::readFile(kept + "/inside") == "kept"; }},
+        {"a pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         [](const std::string& kept) { return std::filesystem::is_fifo(std::filesystem::symlink_status(kept)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir.file("d.plist");
+        c.apply(path);
+        const test::PipeWaitWatch pipeWatch({path, path + ".unreadable"});
+        PlistSettingsStore store(path);
+        EXPECT_TRUE(store.isUnreadable());
+        EXPECT_TRUE(store.setBool("fresh", true));
+        EXPECT_TRUE(c.isKept(path + ".unreadable"));
+        EXPECT_EQ(PlistSettingsStore(path).exactBool("fresh"), true);
+        EXPECT_FALSE(pipeWatch.someoneWaited()) << "it waited on the pipe in the file's place";
+    }
 }
 
 TEST(PlistSettingsStore, ACrashMidWriteLeavesTheOldFileWhole)
@@ -327,6 +349,7 @@ TEST(PlistSettingsStore, ALockPlaceHoldingSomethingElseIsSetAsideAndTheChangeWri
         const std::string lock = dir.file(".d.plist.lock");
         const std::string elsewhere = dir.file("elsewhere");
         c.apply(lock, elsewhere);
+        const test::PipeWaitWatch pipeWatch({lock, lock + ".unreadable"});
         PlistSettingsStore store(path);
         EXPECT_TRUE(store.setInteger("a", 1)) << store.lastError();
         EXPECT_EQ(PlistSettingsStore(path).exactInteger("a"), 1);
@@ -334,6 +357,7 @@ TEST(PlistSettingsStore, ALockPlaceHoldingSomethingElseIsSetAsideAndTheChangeWri
         EXPECT_TRUE(::lstat(lock.c_str(), &st) == 0 && S_ISREG(st.st_mode)) << "a lock of its own";
         EXPECT_EQ(::lstat((lock + ".unreadable").c_str(), &st), 0) << "what stood there is kept";
         EXPECT_NE(::lstat(elsewhere.c_str(), &st), 0) << "the link was not followed";
+        EXPECT_FALSE(pipeWatch.someoneWaited()) << "it waited on the pipe in the lock's place";
     }
 }
 

@@ -4,10 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/common/AtomicFile.h"
+#include "tests/support/PipeWaitWatch.h"
 #include "tests/support/TestSupport.h"
 
 namespace zentrol {
@@ -151,18 +154,39 @@ TEST(AlertLogFile, AFileItCannotReadIsKeptAsideWithItsMode)
     }
 }
 
-TEST(AlertLogFile, AFolderInItsPlaceIsKeptAsideAndANewLogStarted)
+// A folder or a pipe in the log's place: kept as it is, without waiting on
+// the pipe for a writer, and a new log started.
+TEST(AlertLogFile, AFolderOrAPipeInItsPlaceIsKeptAsideAndANewLogStarted)
 {
-    test::TempDir folder;
-    const auto path = folder.file("alerts.jsonl");
-    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
-    writeAll(path + "/inside", "kept");
-    const auto loaded = AlertLogFile::load(path, now);
-    EXPECT_EQ(loaded.damage, "Zentrol couldn’t read its alert log and is starting a new one. It was kept as “" + path +
-                                 ".unreadable”.");
-    EXPECT_EQ(readAll(path + ".unreadable/inside"), "kept");
-    AlertLogFile::appendLine(path, line(entry(10, "Mail")));
-    EXPECT_EQ(readAll(path), line(entry(10, "Mail")));
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> apply;
+        std::function<bool(const std::string& kept)> isKept;
+    };
+    const std::vector<Case> cases{
+        {"a folder",
+         [](const std::string& path) {
+             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+             writeAll(path + "/inside", "kept");
+         },
+         [](const std::string& kept) { return readAll(kept + "/inside") == "kept"; }},
+        {"a pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         [](const std::string& kept) { return std::filesystem::is_fifo(std::filesystem::symlink_status(kept)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir folder;
+        const auto path = folder.file("alerts.jsonl");
+        c.apply(path);
+        const test::PipeWaitWatch pipeWatch({path, path + ".unreadable"});
+        const auto loaded = AlertLogFile::load(path, now);
+        EXPECT_EQ(loaded.damage, "Zentrol couldn’t read its alert log and is starting a new one. It was kept as “" +
+                                     path + ".unreadable”.");
+        EXPECT_TRUE(c.isKept(path + ".unreadable"));
+        AlertLogFile::appendLine(path, line(entry(10, "Mail")));
+        EXPECT_EQ(readAll(path), line(entry(10, "Mail")));
+        EXPECT_FALSE(pipeWatch.someoneWaited()) << "it waited on the pipe in the log's place";
+    }
 }
 
 }  // namespace

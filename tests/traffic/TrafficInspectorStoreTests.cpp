@@ -34,6 +34,7 @@
 #include "platform/linux/LinuxToolRunner.h"
 #include "platform/linux/SocketOwnerIndex.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PipeWaitWatch.h"
 #include "tests/traffic/StandInTools.h"
 #include "tests/traffic/TrafficTestSupport.h"
 
@@ -212,6 +213,24 @@ TEST_F(InspectorStore, KeepsAnUnreadableRulesFileAsideAndSaysSo)
     store_.reset();
     EXPECT_EQ(store().errorMessage(), std::nullopt);
     EXPECT_EQ(test::readFile(path + ".unreadable"), text);
+}
+
+// A pipe in the rules file's place is not waited on for a writer: kept as it
+// is, and the defaults used.
+TEST_F(InspectorStore, KeepsAPipeInTheRulesFilesPlaceAsideWithoutWaitingOnIt)
+{
+    ca.authority.createInspectorFolder();
+    const std::string path = ca.authority.inspectorFolder() + "/rules.json";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const test::PipeWaitWatch pipeWatch({path, path + ".unreadable"});
+    EXPECT_EQ(store().rules(), ProxyRuleSet{});
+    EXPECT_EQ(store().errorMessage(),
+              std::optional<std::string>("Zentrol couldn’t read its inspector rules and is using the default rules. "
+                                         "Couldn’t read “" + path + "”: it isn’t a regular file. It was kept as "
+                                         "“rules.json.unreadable”."));
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(path + ".unreadable")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+    EXPECT_FALSE(pipeWatch.someoneWaited()) << "it waited on the pipe in the file's place";
 }
 
 TEST_F(InspectorStore, ConfiguresTheServerFromItsFields)

@@ -12,13 +12,11 @@
 #include <QPointF>
 #include <QStringList>
 
-#include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/PipeWaitWatch.h"
 
 namespace zentrol {
 class ConfirmationAlert;
@@ -173,29 +171,6 @@ protected:
         if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
         return false;
     }
-};
-
-// A reader that opens a pipe in a stored file's place and waits for a writer
-// would hang the test for ever: after a patience no sound reader needs, the
-// watch opens each pipe of `paths` for writing, which lets such a reader go
-// on, and notes that someone waited, so the case fails instead.
-class PipeWaitWatch {
-public:
-    explicit PipeWaitWatch(std::vector<std::string> paths);
-    ~PipeWaitWatch();
-    PipeWaitWatch(const PipeWaitWatch&) = delete;
-    PipeWaitWatch& operator=(const PipeWaitWatch&) = delete;
-    bool someoneWaited() const { return waited_; }
-
-private:
-    void watch();
-
-    std::vector<std::string> paths_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopped_ = false;
-    std::atomic<bool> waited_{false};
-    std::thread thread_;
 };
 
 }  // namespace zentrol::test

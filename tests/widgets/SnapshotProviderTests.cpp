@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <filesystem>
 
 #include "core/widget/WidgetSnapshotFile.h"
+#include "tests/support/PipeWaitWatch.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/SnapshotProvider.h"
 
@@ -83,6 +87,16 @@ TEST(SnapshotProvider, ReadsTheContainerAfreshAndFallsBackToEmpty)
         test::writeFile(file, b.bytes);
         EXPECT_EQ(provider.load(), ZentrolWidgetSnapshot::empty());
         EXPECT_TRUE(provider.timeline(now).entries.front().snapshot.isEmpty());
+    }
+    {
+        // A pipe in its place is not waited on for a writer.
+        SCOPED_TRACE("a pipe");
+        std::filesystem::remove(file);
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        const test::PipeWaitWatch pipeWatch({file});
+        EXPECT_EQ(provider.load(), ZentrolWidgetSnapshot::empty());
+        EXPECT_FALSE(pipeWatch.someoneWaited()) << "it waited on the pipe in the file's place";
+        std::filesystem::remove(file);
     }
 
     // Version 0 is an older format, still shown; a metric without "fraction" has none.

@@ -14,6 +14,7 @@
 #include "core/common/AtomicFile.h"
 #include "core/common/StoredDamage.h"
 #include "tests/support/HugeFiles.h"
+#include "tests/support/PipeWaitWatch.h"
 #include "tests/support/TestSupport.h"
 
 namespace zentrol {
@@ -137,6 +138,7 @@ TEST(AtomicFile, ReadStoredSaysMissingOnlyOfAMissingFile)
         {"pipe", std::nullopt, ENODEV, ": it isn’t a regular file."},
         {"device", std::nullopt, ENODEV, ": it isn’t a regular file."},
     };
+    const test::PipeWaitWatch pipeWatch({dir.file("pipe")});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto read = AtomicFile::readStored(dir.file(c.name), 1u << 20);
@@ -149,6 +151,7 @@ TEST(AtomicFile, ReadStoredSaysMissingOnlyOfAMissingFile)
         EXPECT_EQ(read.error().code, c.code);
         EXPECT_TRUE(read.error().message().ends_with(c.sentence)) << read.error().message();
     }
+    EXPECT_FALSE(pipeWatch.someoneWaited()) << "it waited on the pipe for a writer";
 }
 
 // The copies kept of a file are found by the names keepAside gives them, in
@@ -211,6 +214,7 @@ TEST(AtomicFile, TheReadingPathReadsThroughALinkAndTellsItFromTheFile)
         {"link to a huge file", std::nullopt, EFBIG, true},
         {"missing", std::nullopt, ENOENT, false},
     };
+    const test::PipeWaitWatch pipeWatch({dir.file("pipe")});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
@@ -224,6 +228,7 @@ TEST(AtomicFile, TheReadingPathReadsThroughALinkAndTellsItFromTheFile)
             EXPECT_EQ(read.error().code, c.code) << read.error().message();
         }
     }
+    EXPECT_FALSE(pipeWatch.someoneWaited()) << "it waited on the pipe behind the link for a writer";
 }
 
 // A stored file past the size it may have is refused from what was opened,
