@@ -81,7 +81,10 @@ struct LaunchedInspector : test::LaunchedApp {
         const auto pickers = section->findChildren<SoftSegmented*>(Qt::FindDirectChildrenOnly);
         if (pickers.size() != 1) return;
         const int tab = static_cast<int>(pickers[0]->options().indexOf(QString::fromUtf8(rawValue(NetworkTab::inspector).data())));
-        QTest::mouseClick(pickers[0]->segment(tab), Qt::LeftButton);
+        // No tab of that name leaves the inspector unfound, which the test asserts.
+        QAbstractButton* segment = pickers[0]->segment(tab);
+        if (!segment) return;
+        QTest::mouseClick(segment, Qt::LeftButton);
         test::advanceClock(1);
         inspector = section->findChild<TrafficInspectorView*>();
     }

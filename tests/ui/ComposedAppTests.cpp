@@ -108,6 +108,7 @@
 #include "platform/linux/ProcessFactsReader.h"
 #include "platform/linux/ProcStat.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Found.h"
 #include "tests/support/MemoryTarget.h"
 #include "tests/support/SleeperWithParent.h"
 #include "tests/support/TestSupport.h"
@@ -966,11 +967,13 @@ ConfirmationAlert* shownConfirmation(const QString& title = {})
     return nullptr;
 }
 
+// The drawn button of that title shown by `alert`; the test ends when there is none.
 HalvoraButton* drawnButton(ConfirmationAlert* alert, const QString& title)
 {
-    for (HalvoraButton* button : alert->findChildren<HalvoraButton*>())
-        if (button->text() == title && button->isVisible()) return button;
-    return nullptr;
+    HalvoraButton* shown = nullptr;
+    for (HalvoraButton* button : test::found(alert, "alert").findChildren<HalvoraButton*>())
+        if (button->text() == title && button->isVisible()) shown = button;
+    return &test::found(shown, "“" + title.toStdString() + "” button in the alert");
 }
 
 TEST_F(ComposedApp, ConfirmationsDrawWhatStopsOrEndsAProcessAsDestructive)
@@ -1081,7 +1084,8 @@ TEST_F(ComposedApp, TheInspectorStaysOnAProcessWhosePidANewcomerTookAndItsQuitRe
     QTest::mouseClick(drawnButton(asked, QStringLiteral("Quit")), Qt::LeftButton);
     const QString refused = QStringLiteral("Couldn't signal the process");
     ASSERT_TRUE(test::waitUntil([&] { return shownConfirmation(refused) != nullptr; }));
-    EXPECT_EQ(shownConfirmation(refused)->message(), "The process has exited, and its PID now belongs to another process.");
+    EXPECT_EQ(test::found(shownConfirmation(refused), "refusal").message(),
+              "The process has exited, and its PID now belongs to another process.");
     EXPECT_TRUE(test::runsOrSleeps(pid)) << "the newcomer is neither stopped nor ended, but " << test::processState(pid);
 
     // A tick under the open alert, then OK.
@@ -1095,7 +1099,7 @@ TEST_F(ComposedApp, TheInspectorStaysOnAProcessWhosePidANewcomerTookAndItsQuitRe
     EXPECT_TRUE(test::runsOrSleeps(pid)) << test::processState(pid);
 
     // A click on its line in the list opens the newcomer itself …
-    ProcessListView& list = processesSection(app)->list();
+    ProcessListView& list = test::found(processesSection(app), "Processes section").list();
     const auto at = scrolledIntoView(list, [&]() -> std::optional<QRectF> {
         const auto lines = list.visibleLines();
         for (size_t i = 0; i < lines.size(); ++i)
@@ -1141,7 +1145,7 @@ TEST_F(ComposedApp, MemoryChangedUnderASleepingProcessShowsInTheListAndTheInspec
     ASSERT_TRUE(test::waitUntil([&] { return listShows(app, target.pid()); }, 30000));
     app.navigation().setSelection(target.pid());
     app.navigation().setShowInspector(true);
-    auto* inspector = qobject_cast<InspectorView*>(mainWindow(app)->inspector());
+    auto* inspector = qobject_cast<InspectorView*>(test::found(mainWindow(app), "main window").inspector());
     ASSERT_TRUE(inspector);
     int ticks = 0;
     QObject::connect(&app.monitor(), &ProcessMonitor::tickApplied, [&] { ++ticks; });
@@ -1227,7 +1231,7 @@ TEST_F(ComposedApp, NetworkRatesShownAgainAfterAPauseAreUnknownUntilReadTwiceAnd
     app.navigation().setSection(ZentrolSection::processes);
     app.navigation().setSelection(child.pid);
     app.navigation().setShowInspector(true);
-    auto* inspector = qobject_cast<InspectorView*>(mainWindow(app)->inspector());
+    auto* inspector = qobject_cast<InspectorView*>(test::found(mainWindow(app), "main window").inspector());
     ASSERT_TRUE(inspector);
     const ProcessListTheme theme = ProcessListTheme::of(list, &app.settings());
     const QString zero = QString::fromStdString(DisplayUnits::currentRateText(0));

@@ -31,6 +31,7 @@
 #include "halvora/HalvoraButton.h"
 #include "platform/linux/LinuxProcessReader.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Found.h"
 #include "zentrol/platform/LiveProcessIdentity.h"
 
 namespace zentrol {
@@ -691,9 +692,11 @@ TEST(InspectorShell, ChoosesTheContentAndStaysOnTheProcessItWasOpenedOn)
 
 // --- Bound to the process it was opened on ---------------------------------
 
+// The button at `index` of `alert`; the test ends when there is none.
 QAbstractButton* alertButton(ConfirmationAlert* alert, int index)
 {
-    return alert ? alert->findChild<QAbstractButton*>(QStringLiteral("alertButton%1").arg(index)) : nullptr;
+    return &test::found(test::found(alert, "alert").findChild<QAbstractButton*>(QStringLiteral("alertButton%1").arg(index)),
+                        "button " + std::to_string(index) + " of the alert");
 }
 
 // The inspector pane shown on a real child, as the user opens it.

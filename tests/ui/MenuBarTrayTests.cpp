@@ -63,6 +63,7 @@
 #include "services/SamplerDemandBoard.h"
 #include "services/SamplingEngine.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Found.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/MonitorFakes.h"
 #include "tests/ui/PrivateBus.h"
@@ -305,7 +306,7 @@ TEST(MenuBarTray, TheCPUPopoverListsABusyShellAndTheDiskPopoverAReader)
         return !name.isEmpty() && rowNamed(rig.detail(MenuBarMetric::cpu), name) != nullptr;
     })) << (rig.detail(MenuBarMetric::cpu) ? rig.detail(MenuBarMetric::cpu)->appNames().join(", ").toStdString()
                                            : std::string("no CPU popover"));
-    const BarRow* shell = rowNamed(rig.detail(MenuBarMetric::cpu), nameOf(busy.pid()));
+    const BarRow* shell = &test::found(rowNamed(rig.detail(MenuBarMetric::cpu), nameOf(busy.pid())), "row of the shell");
     EXPECT_TRUE(shell->valueText().endsWith('%')) << shell->valueText().toStdString();
     QTest::qWait(300);
     screenshot(QStringLiteral("tray-cpu-popover.png"));
@@ -320,7 +321,7 @@ TEST(MenuBarTray, TheCPUPopoverListsABusyShellAndTheDiskPopoverAReader)
         return rowNamed(rig.detail(MenuBarMetric::disk), QStringLiteral("dd")) != nullptr;
     })) << (rig.detail(MenuBarMetric::disk) ? rig.detail(MenuBarMetric::disk)->appNames().join(", ").toStdString()
                                             : std::string("no disk popover"));
-    const BarRow* dd = rowNamed(rig.detail(MenuBarMetric::disk), QStringLiteral("dd"));
+    const BarRow* dd = &test::found(rowNamed(rig.detail(MenuBarMetric::disk), QStringLiteral("dd")), "row of dd");
     EXPECT_NE(dd->valueText(), QStringLiteral("0 B/s")) << "the read rate counts";
     EXPECT_TRUE(dd->valueText().endsWith(QStringLiteral("/s"))) << dd->valueText().toStdString();
     QTest::qWait(300);

@@ -23,6 +23,7 @@
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "platform/linux/LinuxMountInfo.h"
 #include "platform/linux/UDisksEject.h"
+#include "tests/support/Found.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/MonitorFakes.h"
 #include "tests/ui/PrivateBus.h"
@@ -138,7 +139,7 @@ TEST(VolumesPanel, EjectGoesToTheDiskServiceAndARefusalSaysWhy)
     click(*panel, "/");
     ASSERT_TRUE(QTest::qWaitFor([&] { return ejectAlert() != nullptr; }, 20000));
     EXPECT_EQ(filesystem.unmounts, 1);
-    ConfirmationAlert* alert = ejectAlert();
+    ConfirmationAlert* alert = &test::found(ejectAlert(), "“Couldn’t Eject” alert");
     EXPECT_EQ(alert->title(), QStringLiteral("Couldn\u2019t Eject"));
     EXPECT_EQ(alert->message(), filesystem.refusal);
     ASSERT_EQ(alert->buttonCount(), 1);
@@ -153,7 +154,7 @@ TEST(VolumesPanel, EjectGoesToTheDiskServiceAndARefusalSaysWhy)
     // Escape closes the alert the same way.
     click(*panel, "/");
     ASSERT_TRUE(QTest::qWaitFor([&] { return ejectAlert() != nullptr; }, 20000));
-    QTest::keyClick(ejectAlert(), Qt::Key_Escape);
+    QTest::keyClick(&test::found(ejectAlert(), "“Couldn’t Eject” alert"), Qt::Key_Escape);
     EXPECT_FALSE(panel->ejectError());
 
     // Once the service unmounts, the row goes before the next reading.
@@ -176,7 +177,7 @@ TEST(VolumesPanel, WithoutADiskServiceTheAlertSaysSo)
     panel.show();
     click(panel, "/");
     ASSERT_TRUE(QTest::qWaitFor([&] { return ejectAlert() != nullptr; }, 20000));
-    EXPECT_EQ(ejectAlert()->message(),
+    EXPECT_EQ(test::found(ejectAlert(), "“Couldn’t Eject” alert").message(),
               QStringLiteral("The disk service isn\u2019t available, so the volume can\u2019t be ejected."));
 }
 
