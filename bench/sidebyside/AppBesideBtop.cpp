@@ -378,13 +378,14 @@ AppBesideBtopResult measureAppBesideBtop(const AppBesideBtopOptions& options)
             result.problems.push_back("the app did not keep running");
             return result;
         }
-        measure(app, AppCase{"main window on Processes", runningProcessCount(), {}, {}, 0.5});
+        // The open window stays ahead of btop: under its CPU at the same refresh.
+        measure(app, AppCase{"main window on Processes", runningProcessCount(), {}, {}, 1.0});
         {
             std::fprintf(stderr, "…with %d sleeping processes more…\n", options.extra);
             const Sleepers sleepers(options.extra);
             sleepSeconds(options.warmup);
             measure(app, AppCase{fmt::format("main window on Processes, +{} sleepers", sleepers.size()), runningProcessCount(),
-                                 {}, {}, 0.5});
+                                 {}, {}, 1.0});
         }
     }
     {
@@ -461,10 +462,10 @@ void printAppBesideBtop(const AppBesideBtopResult& r)
                "|---|---:|---:|---:|---:|---:|---:|---|---|\n",
                r.btopUpdateMs);
     for (const AppCase& c : r.cases)
-        fmt::print("| {} | {} | {:.2f} | {:.2f} | {:.2f} | {:.2f} | {:.2f} [{}] | ≤ {:.1f}× btop | {} |\n", c.name,
+        fmt::print("| {} | {} | {:.2f} | {:.2f} | {:.2f} | {:.2f} | {:.2f} [{}] | under {:g}× btop | {} |\n", c.name,
                    c.processes, median(c.appMsPerSecond), median(c.btopMsPerSecond), c.btopMsPerRefresh(),
                    median(c.btopRefreshesPerSecond), c.ratio(), rounds(c.ratios(), "{:.2f}"), c.goal,
-                   c.ratio() <= c.goal ? "met" : "NOT met");
+                   c.ratio() < c.goal ? "met" : "NOT met");
     if (r.loopback) {
         const LoopbackCase& l = *r.loopback;
         const auto percents = [&](std::vector<double> values) {

@@ -35,7 +35,7 @@ struct AppCase {
     size_t processes = 0;
     std::vector<double> appMsPerSecond;
     std::vector<double> btopMsPerSecond;
-    double goal = 0;  // the ratio at most
+    double goal = 0;  // the ratio stays under it
     // btop's refreshes per second as it drew them, per round: its CPU per
     // refresh is what the ratio rests on.
     std::vector<double> btopRefreshesPerSecond;
