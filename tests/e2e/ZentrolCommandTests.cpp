@@ -32,6 +32,7 @@
 #include "tests/support/HugeFiles.h"
 #include "tests/support/MemoryTarget.h"
 #include "tests/support/ReachableCopies.h"
+#include "tests/support/DamagedFiles.h"
 #include "tests/support/PipeWaitWatch.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TracerHold.h"
@@ -527,42 +528,8 @@ TEST_F(ZentrolCommand, CheckAndHistoryWithoutStoredState)
 
 // --- Damaged stored files ---------------------------------------------------
 
-// Every file under a folder with its bytes and mode (folders as "/").
-std::map<std::string, std::pair<std::string, unsigned>> filesUnder(const std::string& root)
-{
-    std::map<std::string, std::pair<std::string, unsigned>> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        struct stat st{};
-        if (::lstat(entry.path().c_str(), &st) != 0) continue;
-        const bool folder = S_ISDIR(st.st_mode);
-        if (S_ISLNK(st.st_mode) || S_ISFIFO(st.st_mode)) {
-            files[entry.path().string()] = {S_ISFIFO(st.st_mode) ? "|" : "-> " + std::filesystem::read_symlink(entry.path()).string(),
-                                            static_cast<unsigned>(st.st_mode & 07777)};
-            continue;
-        }
-        // A huge file by its size and written blocks, never read whole.
-        const bool huge = !folder && static_cast<uint64_t>(st.st_size) > (1u << 30);
-        const auto sparse = huge ? test::SparseFile::of(entry.path().string()) : test::SparseFile{};
-        files[entry.path().string()] = {folder ? "/"
-                                        : huge ? "huge: " + std::to_string(sparse.size) + " bytes, " + sparse.head +
-                                                     (sparse.writtenPastHead ? ", written past its hole" : "")
-                                               : test::readFile(entry.path().string()),
-                                        static_cast<unsigned>(st.st_mode & 07777)};
-    }
-    return files;
-}
-
-// The paths whose bytes or mode differ, or that only one side has.
-std::vector<std::string> differences(const std::map<std::string, std::pair<std::string, unsigned>>& a,
-                                     const std::map<std::string, std::pair<std::string, unsigned>>& b)
-{
-    std::vector<std::string> paths;
-    for (const auto& [path, contents] : a)
-        if (const auto other = b.find(path); other == b.end() || other->second != contents) paths.push_back(path);
-    for (const auto& [path, contents] : b)
-        if (!a.contains(path)) paths.push_back(path);
-    return paths;
-}
+using test::differences;
+using test::filesUnder;
 
 // A home as the app leaves it: settings with units and alert rules, an hour
 // of history, an alert log.
@@ -605,12 +572,7 @@ struct Damage {
     bool huge = false;           // far past what any reader reads
 };
 
-std::string binaryBytes()
-{
-    std::string bytes(4096, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 151 + 7) % 256);
-    return bytes;
-}
+using test::binaryBytes;
 
 const std::vector<Damage>& damages()
 {

@@ -18,6 +18,7 @@
 #include "platform/linux/WidgetHostFolder.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DamagedFiles.h"
 #include "tests/support/PipeWaitWatch.h"
 #include "tests/support/TestSupport.h"
 
@@ -152,6 +153,58 @@ TEST(DesktopEntryRegistration, RegistersTheProgramForZentrolLinksOnce)
                                                                 LaunchItemDomain::userAgents);
     ASSERT_TRUE(plainLaunch);
     EXPECT_EQ(plainLaunch->arguments, std::vector<std::string>{plain});
+}
+
+// The entry that hands zentrol:// links to the app is rebuilt beside
+// anything but an entry of Zentrol's in its place, never over it or through
+// it: what stood there is kept as it was, and said.
+TEST(DesktopEntryRegistration, AnythingButZentrolsEntryIsKeptAndANewEntryWrittenBesideIt)
+{
+    const std::string program = "/opt/Zentrol.app/Contents/MacOS/Zentrol";
+    const auto another = test::bytesDamage("another program's entry", [](const std::string&) {
+        return std::string("[Desktop Entry]\nType=Application\nName=Mail\nExec=/usr/bin/mail %u\n"
+                           "MimeType=x-scheme-handler/mailto;\n");
+    });
+    const auto tooLarge = test::bytesDamage("too large to read", [](const std::string& sound) {
+        return sound + "Comment[x]=" + std::string(70 * 1024, 'z') + "\n";  // still Zentrol's, past what is read
+    });
+    for (const test::FileDamage& damage : test::fileDamages({another, tooLarge})) {
+        SCOPED_TRACE(damage.name);
+        TempDir dataHome;
+        const std::string entry = DesktopEntryRegistration::entryPath(dataHome.path());
+        const std::string elsewhere = dataHome.file("applications/elsewhere.desktop");
+        ASSERT_TRUE(DesktopEntryRegistration::ensure(dataHome.path(), program));
+        ASSERT_EQ(test::readFile(entry), DesktopEntryRegistration::entryText(program));
+        damage.apply(entry, elsewhere);
+        const auto damaged = test::filesUnder(dataHome.path());
+
+        std::optional<Expected<DesktopEntryRegistration::Outcome, std::string>> ensured;
+        {
+            const test::PipeWaitWatch pipeWatch({entry, entry + ".unreadable"});
+            ensured = DesktopEntryRegistration::ensure(dataHome.path(), program);
+            EXPECT_FALSE(pipeWatch.someoneWaited()) << "it waited on the pipe in the entry's place";
+        }
+        ASSERT_TRUE(*ensured) << ensured->error();
+        EXPECT_TRUE((*ensured)->written);
+        const bool tooLarge = std::string_view(damage.name) == "too large to read";
+        EXPECT_EQ((*ensured)->damage, "Zentrol couldn’t read its desktop entry and is writing a new one." +
+                                          std::string(tooLarge ? " The file is too large to read (over 64 KB)." : "") +
+                                          " It was kept as “" + entry + ".unreadable”.");
+
+        EXPECT_TRUE(damage.keptAsItWas(entry + ".unreadable", elsewhere)) << "what stood there is kept as it was";
+        auto now = test::filesUnder(dataHome.path());
+        for (const auto& [path, was] : damaged) {
+            if (!path.starts_with(entry)) {
+                EXPECT_EQ(now[path], was) << path << " is left as it was";
+            }
+        }
+        ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(entry))) << "a new entry in its place";
+        EXPECT_EQ(test::readFile(entry), DesktopEntryRegistration::entryText(program));
+        const auto again = DesktopEntryRegistration::ensure(dataHome.path(), program);
+        ASSERT_TRUE(again);
+        EXPECT_FALSE(again->written) << "the new entry stands: nothing to write again";
+        EXPECT_EQ(again->damage, std::nullopt);
+    }
 }
 
 TEST(WidgetHostFolder, CountsPlacedWidgetsOfLiveProgramsAndAsksForReloads)

@@ -3,9 +3,15 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
 #include "platform/linux/ProcStat.h"
 #include "platform/linux/ProcStatus.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DamagedFiles.h"
+#include "tests/support/PipeWaitWatch.h"
 #include "tests/support/TestSupport.h"
 #include "platform/linux/ProcessStartTime.h"
 
@@ -161,6 +167,67 @@ TEST(ProcessStartTime, TheStoreKeepsOneBootTimePerBootAcrossRuns)
     ProcessStartTime damaged(rebooted.path());
     damaged.keepBootTimeIn(file);
     EXPECT_EQ(damaged.bootTime(), 1'800'000'000.0) << "a damaged store is rewritten from the kernel";
+}
+
+// A record that can't be read is a cache, but not Zentrol's to write over or
+// through: whatever stands there (bytes, a link, a pipe, a folder) is kept as
+// it was beside the new record, and said once.
+TEST(ProcessStartTime, ADamagedRecordIsKeptAndTheBootTimeRecordedAgainBesideIt)
+{
+    test::TempDir proc;
+    writeProc(proc, "boot-a", 1'700'000'000);
+    const auto tooLarge = test::bytesDamage("too large to read", [](const std::string& sound) {
+        return sound + std::string(8192, ' ');  // still its JSON, past what is read of it
+    });
+    for (const test::FileDamage& damage : test::fileDamages({tooLarge})) {
+        SCOPED_TRACE(damage.name);
+        test::TempDir home;
+        const std::string file = home.file("support/boot-time.json");
+        const std::string elsewhere = home.file("support/elsewhere.json");
+        {
+            ProcessStartTime firstRun(proc.path());
+            firstRun.keepBootTimeIn(file);
+            ASSERT_EQ(firstRun.bootTime(), 1'700'000'000.0);
+        }
+        ASSERT_TRUE(std::filesystem::is_regular_file(file)) << "the first run records it";
+        damage.apply(file, elsewhere);
+        const auto damaged = test::filesUnder(home.path());
+
+        // The next run of the boot, after the kernel's figure moved.
+        writeProc(proc, "boot-a", 1'700'000'003);
+        ProcessStartTime run(proc.path());
+        std::vector<std::string> said;
+        run.keepBootTimeIn(file, [&](const std::string& sentence) { said.push_back(sentence); });
+        {
+            const test::PipeWaitWatch pipeWatch({file, file + ".unreadable"});
+            EXPECT_EQ(run.bootTime(), 1'700'000'003.0) << "the kernel's figure, as the record can't be read";
+            EXPECT_FALSE(pipeWatch.someoneWaited()) << "it waited on the pipe in the record's place";
+        }
+        const bool tooLarge = std::string_view(damage.name) == "too large to read";
+        const std::string sentence = "Zentrol couldn’t read its record of when the computer started and is recording "
+                                     "it again." + std::string(tooLarge ? " The file is too large to read (over 4 KB)." : "") +
+                                     " It was kept as “" + file + ".unreadable”.";
+        EXPECT_EQ(said, std::vector<std::string>{sentence});
+        EXPECT_EQ(run.storeDamage(), sentence);
+
+        EXPECT_TRUE(damage.keptAsItWas(file + ".unreadable", elsewhere)) << "what stood there is kept as it was";
+        auto now = test::filesUnder(home.path());
+        for (const auto& [path, was] : damaged) {
+            if (!path.starts_with(file)) {
+                EXPECT_EQ(now[path], was) << path << " is left as it was";
+            }
+        }
+        ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file))) << "a new record in its place";
+        EXPECT_EQ(nlohmann::json::parse(test::readFile(file), nullptr, false),
+                  (nlohmann::json{{"bootID", "boot-a"}, {"bootTime", 1'700'000'003.0}}));
+
+        // The run after that reads the new record in quiet.
+        writeProc(proc, "boot-a", 1'700'000'009);
+        ProcessStartTime next(proc.path());
+        next.keepBootTimeIn(file, [&](const std::string& again) { ADD_FAILURE() << "said again: " << again; });
+        EXPECT_EQ(next.bootTime(), 1'700'000'003.0);
+        writeProc(proc, "boot-a", 1'700'000'000);
+    }
 }
 
 TEST(ProcessStartTimeLive, TwoReadsAndAFreshRunAgreeExactly)

@@ -60,6 +60,7 @@
 #include "platform/linux/DesktopEntryRegistration.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "platform/linux/ProcessStartTime.h"
+#include "tests/support/DamagedFiles.h"
 #include "tests/support/HugeFiles.h"
 #include "tests/support/TableToolRunner.h"
 #include "tests/support/ReachableCopies.h"
@@ -78,12 +79,7 @@ std::string bytesOf(const std::string& path)
     return read ? read->bytes : std::string();
 }
 
-std::string binaryBytes()
-{
-    std::string bytes(4096, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 151 + 7) % 256);
-    return bytes;
-}
+using test::binaryBytes;
 
 AlertLogEntry loggedAlert(Date date, const std::string& app)
 {
