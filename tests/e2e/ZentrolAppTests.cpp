@@ -249,6 +249,7 @@ struct Inherited {
     bool runtimeFolder = false;  // XDG_RUNTIME_DIR, as a login session sets it
     bool display = true;
     std::string temporaryFolder = {};  // TMPDIR
+    std::string otherRuntimeFolder = {};  // that folder as XDG_RUNTIME_DIR, instead of the test's
 };
 
 class BareLaunches : public ::testing::Test {
@@ -269,7 +270,9 @@ protected:
         // No desktop environment, no other applications: only what these folders hold.
         line.push_back("XDG_DATA_DIRS=" + root.file("none"));
         line.push_back("XDG_CONFIG_DIRS=" + root.file("none"));
-        if (inherited.runtimeFolder) line.push_back("XDG_RUNTIME_DIR=" + runtime.path());
+        if (inherited.runtimeFolder)
+            line.push_back("XDG_RUNTIME_DIR=" +
+                           (inherited.otherRuntimeFolder.empty() ? runtime.path() : inherited.otherRuntimeFolder));
         if (inherited.display) line.push_back(display.empty() ? std::string("QT_QPA_PLATFORM=offscreen") : "DISPLAY=" + display);
         if (!inherited.temporaryFolder.empty()) line.push_back("TMPDIR=" + inherited.temporaryFolder);
         line.insert(line.end(), argv.begin(), argv.end());
@@ -362,6 +365,81 @@ TEST_F(BareLaunches, ASecondLaunchHandsItsLinkToTheRunningAppWhateverItInherited
         ::kill(first.pid(), SIGTERM);
         EXPECT_EQ(first.endingSignal(), std::nullopt);
     }
+}
+
+// Without a display and without ZENTROL_HOME, a second launch that inherits
+// another runtime folder than the first, or none, still finds the running
+// app through the lock of the data folder: it hands its link over and ends
+// at once, saying nothing, as a launch from a cron job or an ssh shell does.
+TEST_F(BareLaunches, ASecondLaunchFromAnotherRuntimeFolderFindsTheAppWithoutADisplay)
+{
+    test::TempDir elsewhere;  // another session's runtime folder, mkdtemp's as the test's
+    struct Case {
+        const char* name;
+        Inherited first, second;
+    };
+    const Case cases[] = {
+        {"the second launch in another session", {true}, {true, true, {}, elsewhere.path()}},
+        {"the app started without a runtime folder, the second launch in a session", {false}, {true}},
+        {"the app started in a session, the second launch without a runtime folder", {true}, {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir root;
+        const Folders folders = Folders::xdg(root);
+        test::ChildProcess first(launch(root, folders, c.first, {app}));
+        ASSERT_TRUE(first.started());
+        ASSERT_TRUE(answers(first, folders.dataHome)) << "the app is up";
+
+        // What the second launch says on stderr, as a shell shows it.
+        const std::string said = root.file("second.stderr");
+        std::vector<std::string> line{"sh", "-c", "exec \"$@\" 2>\"$0\"", said};
+        for (std::string& word : launch(root, folders, c.second, {app, "zentrol://port/5432"}))
+            line.push_back(std::move(word));
+        test::ChildProcess second(line);
+        ASSERT_TRUE(second.started());
+        EXPECT_EQ(second.exitStatus(), 0) << "it hands its link over and ends; it said: " << test::readFile(said);
+        EXPECT_EQ(test::readFile(said), "");
+        EXPECT_FALSE(first.exited()) << "the first one runs on";
+        EXPECT_TRUE(answers(first, folders.dataHome));
+
+        ::kill(first.pid(), SIGTERM);
+        EXPECT_EQ(first.endingSignal(), std::nullopt);
+    }
+}
+
+// A launch given neither a bus address nor a runtime folder (an ssh shell
+// with a forwarded display, a cron job) uses no session bus: libdbus is
+// never left to start one of its own through dbus-launch, whose bus would
+// outlive the app. libdbus does that only where DISPLAY is set, so the
+// launch inherits a DISPLAY that no server serves; the app draws offscreen.
+TEST_F(BareLaunches, ALaunchWithNeitherABusNorARuntimeFolderStartsNoBus)
+{
+    if (std::filesystem::exists("/run/user/" + std::to_string(::getuid()) + "/bus"))
+        GTEST_SKIP() << "this user's session bus is in /run/user, which a launch without a runtime folder uses";
+    test::TempDir root;
+    const Folders folders = Folders::xdg(root);
+    const std::string busStarted = root.file("dbus-launch ran");
+    std::filesystem::create_directories(root.file("bin"));
+    test::writeFile(root.file("bin/dbus-launch"), "#!/bin/sh\necho \"$@\" >> '" + busStarted + "'\nexit 1\n");
+    std::filesystem::permissions(root.file("bin/dbus-launch"), std::filesystem::perms::owner_all);
+    const std::string said = root.file("app.stderr");
+    std::vector<std::string> line{"sh", "-c", "exec \"$@\" 2>\"$0\"", said};
+    const std::string nobodysDisplay = "DISPLAY=" + root.file("no-display") + ":0";
+    for (std::string& word : launch(root, folders, {false}, {nobodysDisplay, app}, root.file("bin")))
+        line.push_back(std::move(word));
+    test::ChildProcess zentrol(line);
+    ASSERT_TRUE(zentrol.started());
+    ASSERT_TRUE(answers(zentrol, folders.dataHome)) << "the app is up; it said: " << test::readFile(said);
+    // Up and answering a reading: what its launch asks of the session bus it
+    // has asked by now.
+    const std::string socket = namedSocket(folders.dataHome);
+    ASSERT_TRUE(ask(socket, {{"action", "getMacReading"}, {"metric", "cpu"}}).has_value());
+    EXPECT_FALSE(std::filesystem::exists(busStarted))
+        << "libdbus started a session bus: dbus-launch " << test::readFile(busStarted);
+    ::kill(zentrol.pid(), SIGTERM);
+    EXPECT_EQ(zentrol.endingSignal(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(busStarted));
 }
 
 // A killed app leaves its socket file behind, and its lock goes with it: the

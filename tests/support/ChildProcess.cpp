@@ -289,6 +289,13 @@ std::optional<int> ChildProcess::endingSignal()
     return WTERMSIG(status_);
 }
 
+std::optional<int> ChildProcess::exitStatus()
+{
+    for (int i = 0; i < 800 && !exited(); ++i) ::usleep(25'000);
+    if (!reaped_ || !WIFEXITED(status_)) return std::nullopt;
+    return WEXITSTATUS(status_);
+}
+
 bool takesConnections(const std::string& path)
 {
     sockaddr_un address{};

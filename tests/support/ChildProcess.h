@@ -57,6 +57,9 @@ public:
     // Waits up to 20 s for it to end: the signal that ended it, or nothing
     // when it exited by itself or still runs.
     std::optional<int> endingSignal();
+    // Waits up to 20 s for it to end: its exit status, or nothing when a
+    // signal ended it or it still runs.
+    std::optional<int> exitStatus();
     // Asks it to end with SIGTERM, so it can clean up after itself, and
     // waits up to 20 s for that; whether it has ended (else the value's end
     // kills it).
