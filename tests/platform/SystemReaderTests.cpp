@@ -3,6 +3,8 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,11 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 
 #include "tests/support/TestSupport.h"
 #include "core/system/PowerStatus.h"
 #include "platform/linux/NetworkDeviceReader.h"
 #include "zentrol/platform/SystemReader.h"
+#include "platform/linux/LinuxMountInfo.h"
 #include "platform/linux/LinuxSystemReader.h"
 
 namespace zentrol {
@@ -324,6 +329,25 @@ TEST(LinuxSystemReaderLive, ThisMachine)
 // root, and mountinfo lists no mount at "/": the startup volume is still
 // the file system that holds it. Read in a child that has chrooted into a
 // folder with a /proc of its own, in a mount namespace of its own.
+// The mount point of the mount, seen from here, whose file system holds
+// `path`; none when that mount lies outside this process's root (the root
+// of a chroot that is no mount point, and the folders on its file system).
+std::optional<std::string> mountHolding(const std::string& path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    const std::string device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    std::ifstream in("/proc/self/mountinfo");
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::optional<std::string> holding;
+    for (const auto& mount : LinuxMountInfo::parse(text)) {
+        const bool above = mount.mountPoint == "/" || path == mount.mountPoint || path.starts_with(mount.mountPoint + "/");
+        if (mount.device == device && above && (!holding || mount.mountPoint.size() >= holding->size()))
+            holding = mount.mountPoint;
+    }
+    return holding;
+}
+
 TEST(LinuxSystemReaderLive, InAChrootTheStartupVolumeIsTheFileSystemThatHoldsTheRoot)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: to chroot and to mount /proc in a mount namespace of its own";
@@ -339,8 +363,16 @@ TEST(LinuxSystemReaderLive, InAChrootTheStartupVolumeIsTheFileSystemThatHoldsThe
             (void)!::write(out[1], text.data(), text.size());
             ::_exit(0);
         };
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            say("no mount namespace");
+        // What is mounted here stays in this namespace: every mount below
+        // "/" made private, or, where "/" is no mount point (inside a
+        // chroot), every mount below the one that holds the folder.
+        if (::unshare(CLONE_NEWNS) != 0) say("no mount namespace");
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            const auto holding = mountHolding(folder.path());
+            if (!holding) say("no mount of its own");
+            if (::mount(nullptr, holding->c_str(), nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                say("no private mount for the folder");
+        }
         if (::mount("proc", folder.file("proc").c_str(), "proc", 0, nullptr) != 0) say("no /proc");
         if (::chroot(folder.path().c_str()) != 0 || ::chdir("/") != 0) say("no chroot");
         std::string mountinfo;
@@ -369,6 +401,10 @@ TEST(LinuxSystemReaderLive, InAChrootTheStartupVolumeIsTheFileSystemThatHoldsThe
     ::close(out[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (told == "no mount of its own")
+        GTEST_SKIP() << "in this chroot the temporary folder " << folder.path()
+                     << " lies on the file system of its root, which is no mount point here: a mount in it would reach "
+                        "the system outside the chroot";
     ASSERT_TRUE(told.starts_with("mounted at /: \n")) << told;
     EXPECT_EQ(told.substr(told.find('\n') + 1), "startup / whole\nall / whole\n");
 }
