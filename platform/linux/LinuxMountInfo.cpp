@@ -1,5 +1,9 @@
 #include "platform/linux/LinuxMountInfo.h"
 
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
 #include <map>
 
@@ -88,6 +92,27 @@ LinuxMountInfo::Mount LinuxMountInfo::startupMount(const std::vector<Mount>& mou
     if (sameDevice == mounts.end()) return root;
     // Seen at "/", where the caller's root is.
     return Mount{sameDevice->device, root.root, root.mountPoint, sameDevice->fileSystem, sameDevice->source};
+}
+
+LinuxMountInfo::Mount LinuxMountInfo::rootAsStatSeesIt(const std::string& sysRoot)
+{
+    Mount root;
+    root.mountPoint = "/";
+    struct stat st{};
+    if (::stat("/", &st) != 0) return root;
+    root.device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    struct statfs fs{};
+    if (::statfs("/", &fs) == 0) root.fileSystem = fileSystemName(static_cast<int64_t>(fs.f_type));
+    // The device node's name, as the kernel gives it to udev.
+    std::string uevent;
+    if (ProcFiles::read(sysRoot + "/dev/block/" + root.device + "/uevent", uevent) == 0) {
+        std::string_view rest = uevent;
+        while (!rest.empty()) {
+            const std::string_view line = ProcFiles::nextLine(rest);
+            if (line.starts_with("DEVNAME=")) root.source = "/dev/" + std::string(line.substr(8));
+        }
+    }
+    return root;
 }
 
 std::string LinuxMountInfo::fileSystemName(int64_t magic)

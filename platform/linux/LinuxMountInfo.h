@@ -43,6 +43,9 @@ struct LinuxMountInfo {
     // chroot or a build root, mountinfo lists no mount at "/"), else `root`
     // itself, made of what stat and statfs say of "/".
     static Mount startupMount(const std::vector<Mount>& mounts, const Mount& root);
+    // "/" as stat and statfs see it, its device node named as the kernel
+    // names it under `sysRoot`, for a root that mountinfo lists no mount of.
+    static Mount rootAsStatSeesIt(const std::string& sysRoot);
     // statfs's file system type, by name; empty for one not known here.
     static std::string fileSystemName(int64_t magic);
 

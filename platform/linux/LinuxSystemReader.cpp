@@ -407,26 +407,6 @@ std::optional<SwapUsage> LinuxSystemReader::swap()
     return LinuxMemoryParser::swap(*meminfo, encrypted);
 }
 
-LinuxMountInfo::Mount LinuxSystemReader::rootAsStatSeesIt()
-{
-    LinuxMountInfo::Mount root;
-    root.mountPoint = "/";
-    struct stat st{};
-    if (::stat("/", &st) != 0) return root;
-    root.device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
-    struct statfs fs{};
-    if (::statfs("/", &fs) == 0) root.fileSystem = LinuxMountInfo::fileSystemName(static_cast<int64_t>(fs.f_type));
-    // The device node's name, as the kernel gives it to udev.
-    if (const auto uevent = readText(roots_.sys + "/dev/block/" + root.device + "/uevent")) {
-        std::string_view rest = *uevent;
-        while (!rest.empty()) {
-            const std::string_view line = ProcFiles::nextLine(rest);
-            if (line.starts_with("DEVNAME=")) root.source = "/dev/" + std::string(line.substr(8));
-        }
-    }
-    return root;
-}
-
 std::vector<VolumeInfo> LinuxSystemReader::volumes(bool all)
 {
     // Without mountinfo "/" is still a volume: what stat and statfs say of it.
@@ -439,7 +419,7 @@ std::vector<VolumeInfo> LinuxSystemReader::volumes(bool all)
 
     // The startup volume comes first, whatever holds "/": a device mounted
     // there, or the one "/" is a folder of.
-    std::vector<LinuxMountInfo::Mount> chosen{LinuxMountInfo::startupMount(mounts, rootAsStatSeesIt())};
+    std::vector<LinuxMountInfo::Mount> chosen{LinuxMountInfo::startupMount(mounts, LinuxMountInfo::rootAsStatSeesIt(roots_.sys))};
     if (all)
         for (auto& mount : LinuxMountInfo::volumeMounts(mounts))
             if (mount.mountPoint != "/" && mount.device != chosen.front().device) chosen.push_back(std::move(mount));

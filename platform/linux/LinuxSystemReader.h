@@ -89,9 +89,6 @@ private:
     // The file into buffer_; none when it can't be read.
     std::optional<std::string_view> readKept(KeptFile& file);
     bool isEncryptedSwap(std::string_view swaps);
-    // "/" as stat and statfs see it, for a root that mountinfo lists no
-    // mount of.
-    LinuxMountInfo::Mount rootAsStatSeesIt();
     // The zone's trips through the files kept for them; false when one
     // can't be read that way.
     bool readKeptTrips(KeptZone& zone, std::vector<ThermalZone::TripPoint>& trips);

@@ -2,6 +2,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -54,9 +55,17 @@ std::string UDisksEject::blockObjectPath(const std::string& kernelName)
     return out;
 }
 
-std::optional<std::string> UDisksEject::deviceAt(const std::string& path, const std::string& mountinfo)
+std::optional<std::string> UDisksEject::deviceAt(const std::string& path, const std::string& mountinfo,
+                                                 const std::optional<LinuxMountInfo::Mount>& root)
 {
-    for (const auto& mount : LinuxMountInfo::parse(mountinfo))
+    const auto mounts = LinuxMountInfo::parse(mountinfo);
+    const bool listed = std::any_of(mounts.begin(), mounts.end(), [&](const auto& m) { return m.mountPoint == path; });
+    if (!listed && path == "/" && root) {
+        const auto startup = LinuxMountInfo::startupMount(mounts, *root);
+        if (startup.source.starts_with("/dev/")) return startup.source.substr(5);
+        return std::nullopt;
+    }
+    for (const auto& mount : mounts)
         if (mount.mountPoint == path && mount.source.starts_with("/dev/")) return mount.source.substr(5);
     return std::nullopt;
 }
@@ -66,13 +75,14 @@ Expected<void, std::string> UDisksEject::eject(const std::string& path)
     std::ifstream in("/proc/self/mountinfo");
     std::stringstream text;
     text << in.rdbuf();
-    return eject(path, text.str(), std::nullopt);
+    return eject(path, text.str(), std::nullopt, LinuxMountInfo::rootAsStatSeesIt("/sys"));
 }
 
 Expected<void, std::string> UDisksEject::eject(const std::string& path, const std::string& mountinfo,
-                                               const std::optional<std::string>& busAddress)
+                                               const std::optional<std::string>& busAddress,
+                                               const std::optional<LinuxMountInfo::Mount>& root)
 {
-    const auto device = deviceAt(path, mountinfo);
+    const auto device = deviceAt(path, mountinfo, root);
     if (!device) return Unexpected{std::string("“") + path + "” isn’t a mounted disk."};
     Bus b;
     int r = 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/common/Expected.h"
+#include "platform/linux/LinuxMountInfo.h"
 
 namespace zentrol {
 
@@ -16,11 +17,17 @@ struct UDisksEject {
     // /org/freedesktop/UDisks2/block_devices/sdb1), bus-escaped.
     static std::string blockObjectPath(const std::string& kernelName);
     // The kernel name of the device mounted at `path`, from a mountinfo text.
-    static std::optional<std::string> deviceAt(const std::string& path, const std::string& mountinfo);
+    // "/" where no mount is listed there (the root of a chroot, a folder of a
+    // file system mounted outside it) is the device of the file system that
+    // holds it, as `root` (what stat says of "/") names it, as the startup
+    // volume is found.
+    static std::optional<std::string> deviceAt(const std::string& path, const std::string& mountinfo,
+                                               const std::optional<LinuxMountInfo::Mount>& root = std::nullopt);
 
     static Expected<void, std::string> eject(const std::string& path);
     static Expected<void, std::string> eject(const std::string& path, const std::string& mountinfo,
-                                             const std::optional<std::string>& busAddress);
+                                             const std::optional<std::string>& busAddress,
+                                             const std::optional<LinuxMountInfo::Mount>& root = std::nullopt);
 };
 
 }  // namespace zentrol

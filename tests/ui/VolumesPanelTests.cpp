@@ -103,14 +103,15 @@ void click(VolumesPanel& panel, const std::string& path)
     QTest::mouseClick(&panel, Qt::LeftButton, {}, button->center().toPoint());
 }
 
-// The disk behind "/" as the kernel names it; the test needs a real block
-// device there, as the eject finds its volume through the mount table.
+// The disk behind "/" as the kernel names it, found as the eject finds it:
+// the device mounted there, or the one whose file system holds it (a root
+// that is no mount point, in a chroot). The test needs a real block device.
 std::optional<std::string> rootDevice()
 {
     std::ifstream in("/proc/self/mountinfo");
     std::stringstream text;
     text << in.rdbuf();
-    return UDisksEject::deviceAt("/", text.str());
+    return UDisksEject::deviceAt("/", text.str(), LinuxMountInfo::rootAsStatSeesIt("/sys"));
 }
 
 TEST(VolumesPanel, EjectGoesToTheDiskServiceAndARefusalSaysWhy)
