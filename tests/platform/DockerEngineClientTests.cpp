@@ -181,6 +181,41 @@ TEST(DockerEngineClient, ListsARealEngineWhenThereIsOne)
     for (const auto& c : *result) EXPECT_FALSE(c.id.empty());
 }
 
+// A private engine that did not start is skipped with what it lacked, in a
+// sentence: its gravest word from its log (logfmt or plain), never a line
+// of its progress.
+TEST(LiveDockerEngine, AnEngineThatDidNotStartSaysWhatItLacked)
+{
+    const std::string startingUp = R"(time="2027-01-02T00:00:26.37Z" level=info msg="Starting up")" "\n";
+    const std::string warned =
+        R"(time="2027-01-02T00:00:26.38Z" level=warning msg="Error while setting daemon root propagation" dir=/x)" "\n";
+    const struct {
+        const char* name;
+        std::string log;
+        bool ended;
+        std::string reason;
+    } cases[] = {
+        {"a fatal error in logfmt",
+         startingUp + R"(time="2027-01-02T00:00:27Z" level=fatal msg="failed to start daemon: Devices cgroup isn't mounted")" "\n",
+         true, "the private Docker engine could not start: “failed to start daemon: Devices cgroup isn't mounted”"},
+        {"an error with quotes of its own",
+         startingUp + R"(time="x" level=error msg="failed to mount overlay: \"invalid argument\"." storage-driver=overlay2)" "\n" +
+             startingUp,
+         true, "the private Docker engine could not start: “failed to mount overlay: \"invalid argument\"”"},
+        {"its last words plain, after a warning", startingUp + warned + "mkdir /x/exec: not a directory\n", true,
+         "the private Docker engine could not start: “mkdir /x/exec: not a directory”"},
+        {"no word of why", startingUp, true, "the private Docker engine ended without saying why"},
+        {"still starting", startingUp + startingUp, false,
+         "the private Docker engine did not answer on its socket within 30 s"},
+        {"still starting, after an error", startingUp + R"(level=error msg="no route to the registry")" "\n", false,
+         "the private Docker engine did not answer on its socket within 30 s; it said “no route to the registry”"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(test::LiveDockerEngine::notStartedReason(c.log, c.ended), c.reason);
+    }
+}
+
 // The client against a private engine: the list with Compose labels and
 // ports, statistics of a running container, the three actions, and the
 // engine's own refusal sentence.

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -65,7 +67,42 @@ bool answers(const std::string& socketPath)
     return ok;
 }
 
+// The message of a logfmt line (msg="…", its quotes escaped), or the line.
+std::string messageOf(const std::string& line)
+{
+    const auto at = line.find(" msg=\"");
+    if (at == std::string::npos) return line;
+    std::string message;
+    for (size_t i = at + 6; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;
+        message += line[i];
+    }
+    return message;
+}
+
 }  // namespace
+
+std::string LiveDockerEngine::notStartedReason(const std::string& log, bool ended)
+{
+    // What it said last at its gravest: a fatal error, else an error, else a
+    // line of its own that is no report of progress.
+    std::string fatal, error, plain;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) continue;
+        if (line.find("level=fatal") != std::string::npos) fatal = messageOf(line);
+        else if (line.find("level=error") != std::string::npos) error = messageOf(line);
+        else if (line.find("level=") == std::string::npos) plain = line;
+    }
+    std::string why = !fatal.empty() ? fatal : !error.empty() ? error : plain;
+    while (!why.empty() && (why.back() == '.' || why.back() == ' ' || why.back() == '\r')) why.pop_back();
+    if (!ended) {
+        return why.empty() ? "the private Docker engine did not answer on its socket within 30 s"
+                           : "the private Docker engine did not answer on its socket within 30 s; it said “" + why + "”";
+    }
+    return why.empty() ? "the private Docker engine ended without saying why"
+                       : "the private Docker engine could not start: “" + why + "”";
+}
 
 LiveDockerEngine::LiveDockerEngine()
 {
@@ -92,20 +129,23 @@ LiveDockerEngine::LiveDockerEngine()
     socket_ = dir_ + "/docker.sock";
     fs::create_directories(dir_ + "/img/bin");
     shell("ip link del docker0", nullptr);  // left over by an engine that was killed
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int log = ::open((dir_ + "/dockerd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (log >= 0) {
-            ::dup2(log, 1);
-            ::dup2(log, 2);
-        }
-        ::setsid();
-        const std::string data = "--data-root=" + dir_ + "/data", exec = "--exec-root=" + dir_ + "/exec",
-                          pidfile = "--pidfile=" + dir_ + "/dockerd.pid", host = "--host=unix://" + socket_;
-        ::execl(dockerd, dockerd, "--iptables=false", "--ip6tables=false", "--ip-forward=false", data.c_str(),
-                exec.c_str(), pidfile.c_str(), host.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    // Asked to end as a quit would when the test program ends first, so it
+    // stops its containers.
+    const pid_t child = forkOnALastingThread(
+        [&] {
+            const int log = ::open((dir_ + "/dockerd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (log >= 0) {
+                ::dup2(log, 1);
+                ::dup2(log, 2);
+            }
+            ::setsid();
+            const std::string data = "--data-root=" + dir_ + "/data", exec = "--exec-root=" + dir_ + "/exec",
+                              pidfile = "--pidfile=" + dir_ + "/dockerd.pid", host = "--host=unix://" + socket_;
+            ::execl(dockerd, dockerd, "--iptables=false", "--ip6tables=false", "--ip-forward=false", data.c_str(),
+                    exec.c_str(), pidfile.c_str(), host.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        },
+        SIGTERM);
     pid_ = child;
     bool up = false;
     for (int i = 0; i < 300 && !up; ++i) {
@@ -118,9 +158,9 @@ LiveDockerEngine::LiveDockerEngine()
         }
     }
     if (!up) {
-        std::string log;
-        shell("tail -5 " + quote(dir_ + "/dockerd.log"), &log);
-        skipReason_ = "the private Docker engine did not start: " + log;
+        std::ifstream log(dir_ + "/dockerd.log");
+        const std::string said{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+        skipReason_ = notStartedReason(said, pid_ < 0);
         return;
     }
     fs::copy_file("/bin/busybox", dir_ + "/img/bin/busybox");
@@ -129,8 +169,10 @@ LiveDockerEngine::LiveDockerEngine()
     std::string out;
     if (shell("tar -C " + quote(dir_ + "/img") + " -c . | DOCKER_HOST=" + quote("unix://" + socket_) + " " + client +
                   " import - zentrol-test:latest",
-              &out) != 0)
-        skipReason_ = "the test image could not be imported: " + out;
+              &out) != 0) {
+        while (!out.empty() && (out.back() == '\n' || out.back() == '.')) out.pop_back();
+        skipReason_ = "the private Docker engine started but could not import the test image: “" + out + "”";
+    }
 }
 
 LiveDockerEngine::~LiveDockerEngine()

@@ -32,6 +32,10 @@ public:
     // The state the engine reports ("running", "exited", …).
     std::string state(const std::string& container) const;
 
+    // Why an engine did not start, as a sentence, from what it logged
+    // (logfmt: time=… level=… msg=…) and whether it ended.
+    static std::string notStartedReason(const std::string& log, bool ended);
+
 private:
     std::string dir_;
     std::string socket_;
