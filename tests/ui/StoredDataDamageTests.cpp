@@ -596,10 +596,6 @@ TEST(StoredDataDamageWithOnlyTheTray, TheSettingsFileIsSaidWithOrWithoutAProxyJo
     test::NotificationDesktop desktop(QStringLiteral("settings-damage-notification-server"));
     ASSERT_TRUE(desktop.serving);
     test::NotificationServiceStandIn& server = desktop.server;
-    // The shared authority keeps the inspector folder of the home it is first
-    // used in, where each traffic store writes its rules: one that outlives the cases.
-    test::ScopedZentrolHome authorityHome;
-    (void)CertificateAuthority::shared();
     for (const bool journal : {true, false}) {
         for (const Damage& damage : damages()) {
             SCOPED_TRACE(std::string(damage.name) + (journal ? ", a proxy journal left" : ", no proxy journal"));
@@ -661,8 +657,6 @@ TEST(StoredDataDamageWithOnlyTheTray, ADamagedProxyJournalIsSaidAtEveryLaunchNam
     test::NotificationDesktop desktop(QStringLiteral("journal-damage-notification-server"));
     ASSERT_TRUE(desktop.serving);
     test::NotificationServiceStandIn& server = desktop.server;
-    test::ScopedZentrolHome authorityHome;
-    (void)CertificateAuthority::shared();
     for (const Damage& damage : damages()) {
         if (damage.settingsOnly) continue;
         if (!runsHere(damage)) continue;

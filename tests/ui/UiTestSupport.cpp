@@ -24,6 +24,7 @@
 
 #include "Zentrol/App/ZentrolApp.h"
 #include "Zentrol/ProcessList/ExitedBanner.h"
+#include "Zentrol/TrafficEngine/CertificateAuthority.h"
 #include "Zentrol/TrafficEngine/TrafficInspectorStore.h"
 #include "Zentrol/Views/SignalConfirmation.h"
 #include "core/process/ProcessRow.h"
@@ -57,6 +58,18 @@ public:
         ZentrolApp::runOnlyCodeFromFiles();
         app_ = new QApplication(argc, argv);
         SoftClock::instance().setManual(true);
+        // The shared certificate authority keeps the key store and inspector
+        // folder of the home it is first used in, and every traffic store
+        // writes its rules there: a home of the program's own, which
+        // outlives every test's, so that no store writes into a home a
+        // test has removed (and leaves it in the temporary folder).
+        authorityHome_ = new TempDir;
+        const QByteArray testsHome = qgetenv("ZENTROL_HOME");
+        const bool hadHome = qEnvironmentVariableIsSet("ZENTROL_HOME");
+        qputenv("ZENTROL_HOME", QByteArray::fromStdString(authorityHome_->path()));
+        (void)CertificateAuthority::shared();
+        if (hadHome) qputenv("ZENTROL_HOME", testsHome);
+        else qunsetenv("ZENTROL_HOME");
     }
     // Work a test left on the shared pool (a tool still running for a store)
     // must finish before the program's statics are destroyed under it, and
@@ -69,10 +82,13 @@ public:
         // the store goes: gone here, the thread ends and lets go of what it
         // holds, instead of running on while the leak checker looks.
         delete TrafficInspectorStore::sharedIfCreated();
+        delete authorityHome_;
+        authorityHome_ = nullptr;
     }
 
 private:
     QApplication* app_ = nullptr;
+    TempDir* authorityHome_ = nullptr;
 };
 
 const auto* registered = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
