@@ -192,12 +192,8 @@ TEST(DesktopEntryRegistration, AnythingButZentrolsEntryIsKeptAndANewEntryWritten
                                           " It was kept as “" + entry + ".unreadable”.");
 
         EXPECT_TRUE(damage.keptAsItWas(entry + ".unreadable", elsewhere)) << "what stood there is kept as it was";
-        auto now = test::filesUnder(dataHome.path());
-        for (const auto& [path, was] : damaged) {
-            if (!path.starts_with(entry)) {
-                EXPECT_EQ(now[path], was) << path << " is left as it was";
-            }
-        }
+        EXPECT_EQ(test::differences(damaged, test::filesUnder(dataHome.path()), entry), std::vector<std::string>{})
+            << "nothing but the entry's place changes";
         ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(entry))) << "a new entry in its place";
         EXPECT_EQ(test::readFile(entry), DesktopEntryRegistration::entryText(program));
         const auto again = DesktopEntryRegistration::ensure(dataHome.path(), program);

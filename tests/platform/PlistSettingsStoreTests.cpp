@@ -14,6 +14,7 @@
 
 #include "core/common/AtomicFile.h"
 #include "core/common/ZentrolPaths.h"
+#include "tests/support/DamagedFiles.h"
 #include "tests/support/PipeWaitWatch.h"
 #include "tests/support/TestSupport.h"
 #include "platform/sim/InMemorySettingsStore.h"
@@ -228,31 +229,16 @@ TEST(PlistSettingsStore, AFileTooLargeToReadIsSaidToBeSo)
 // on the pipe for a writer, and kept as it is at the first write.
 TEST(PlistSettingsStore, AFolderOrAPipeInThePlaceOfTheFileIsKeptAsideAtTheFirstWrite)
 {
-    struct Case {
-        const char* name;
-        std::function<void(const std::string& path)> apply;
-        std::function<bool(const std::string& kept)> isKept;
-    };
-    const std::vector<Case> cases{
-        {"a folder",
-         [](const std::string& path) {
-             ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
-             test::writeFile(path + "/inside", "kept");
-         },
-         [](const std::string& kept) { return test::readFile(kept + "/inside") == "kept"; }},
-        {"a pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
-         [](const std::string& kept) { return std::filesystem::is_fifo(std::filesystem::symlink_status(kept)); }},
-    };
-    for (const Case& c : cases) {
+    for (const test::FileDamage& c : {test::folderInItsPlace(), test::pipeInItsPlace()}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const auto path = dir.file("d.plist");
-        c.apply(path);
+        c.apply(path, dir.file("elsewhere"));
         const test::PipeWaitWatch pipeWatch({path, path + ".unreadable"});
         PlistSettingsStore store(path);
         EXPECT_TRUE(store.isUnreadable());
         EXPECT_TRUE(store.setBool("fresh", true));
-        EXPECT_TRUE(c.isKept(path + ".unreadable"));
+        EXPECT_TRUE(c.keptAsItWas(path + ".unreadable", dir.file("elsewhere")));
         EXPECT_EQ(PlistSettingsStore(path).exactBool("fresh"), true);
         EXPECT_FALSE(pipeWatch.someoneWaited()) << "it waited on the pipe in the file's place";
     }

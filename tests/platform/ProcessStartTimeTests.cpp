@@ -211,12 +211,8 @@ TEST(ProcessStartTime, ADamagedRecordIsKeptAndTheBootTimeRecordedAgainBesideIt)
         EXPECT_EQ(run.storeDamage(), sentence);
 
         EXPECT_TRUE(damage.keptAsItWas(file + ".unreadable", elsewhere)) << "what stood there is kept as it was";
-        auto now = test::filesUnder(home.path());
-        for (const auto& [path, was] : damaged) {
-            if (!path.starts_with(file)) {
-                EXPECT_EQ(now[path], was) << path << " is left as it was";
-            }
-        }
+        EXPECT_EQ(test::differences(damaged, test::filesUnder(home.path()), file), std::vector<std::string>{})
+            << "nothing but the record's place changes";
         ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file))) << "a new record in its place";
         EXPECT_EQ(nlohmann::json::parse(test::readFile(file), nullptr, false),
                   (nlohmann::json{{"bootID", "boot-a"}, {"bootTime", 1'700'000'003.0}}));

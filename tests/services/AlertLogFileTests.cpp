@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core/common/AtomicFile.h"
+#include "tests/support/DamagedFiles.h"
 #include "tests/support/PipeWaitWatch.h"
 #include "tests/support/TestSupport.h"
 
@@ -158,31 +159,16 @@ TEST(AlertLogFile, AFileItCannotReadIsKeptAsideWithItsMode)
 // the pipe for a writer, and a new log started.
 TEST(AlertLogFile, AFolderOrAPipeInItsPlaceIsKeptAsideAndANewLogStarted)
 {
-    struct Case {
-        const char* name;
-        std::function<void(const std::string& path)> apply;
-        std::function<bool(const std::string& kept)> isKept;
-    };
-    const std::vector<Case> cases{
-        {"a folder",
-         [](const std::string& path) {
-             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
-             writeAll(path + "/inside", "kept");
-         },
-         [](const std::string& kept) { return readAll(kept + "/inside") == "kept"; }},
-        {"a pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
-         [](const std::string& kept) { return std::filesystem::is_fifo(std::filesystem::symlink_status(kept)); }},
-    };
-    for (const Case& c : cases) {
+    for (const test::FileDamage& c : {test::folderInItsPlace(), test::pipeInItsPlace()}) {
         SCOPED_TRACE(c.name);
         test::TempDir folder;
         const auto path = folder.file("alerts.jsonl");
-        c.apply(path);
+        c.apply(path, folder.file("elsewhere"));
         const test::PipeWaitWatch pipeWatch({path, path + ".unreadable"});
         const auto loaded = AlertLogFile::load(path, now);
         EXPECT_EQ(loaded.damage, "Zentrol couldn’t read its alert log and is starting a new one. It was kept as “" +
                                      path + ".unreadable”.");
-        EXPECT_TRUE(c.isKept(path + ".unreadable"));
+        EXPECT_TRUE(c.keptAsItWas(path + ".unreadable", folder.file("elsewhere")));
         AlertLogFile::appendLine(path, line(entry(10, "Mail")));
         EXPECT_EQ(readAll(path), line(entry(10, "Mail")));
         EXPECT_FALSE(pipeWatch.someoneWaited()) << "it waited on the pipe in the log's place";

@@ -42,13 +42,15 @@ FileTree filesUnder(const std::string& root)
     return files;
 }
 
-std::vector<std::string> differences(const FileTree& a, const FileTree& b)
+std::vector<std::string> differences(const FileTree& a, const FileTree& b, const std::string& except)
 {
     std::vector<std::string> paths;
+    const auto excepted = [&](const std::string& path) { return !except.empty() && path.starts_with(except); };
     for (const auto& [path, contents] : a)
-        if (const auto other = b.find(path); other == b.end() || other->second != contents) paths.push_back(path);
+        if (const auto other = b.find(path); (other == b.end() || other->second != contents) && !excepted(path))
+            paths.push_back(path);
     for (const auto& [path, contents] : b)
-        if (!a.contains(path)) paths.push_back(path);
+        if (!a.contains(path) && !excepted(path)) paths.push_back(path);
     return paths;
 }
 
@@ -65,21 +67,36 @@ FileDamage bytesDamage(const char* name, std::function<std::string(const std::st
             }};
 }
 
+FileDamage folderInItsPlace()
+{
+    return {"a folder in its place",
+            [](const std::string& path, const std::string&) {
+                fs::remove(path);
+                fs::create_directory(path);
+                writeFile(path + "/inside", "a file of the folder");
+            },
+            [](const std::string& kept, const std::string&) {
+                return fs::is_directory(fs::symlink_status(kept)) && readFile(kept + "/inside") == "a file of the folder";
+            }};
+}
+
+FileDamage pipeInItsPlace()
+{
+    return {"a pipe in its place",
+            [](const std::string& path, const std::string&) {
+                fs::remove(path);
+                (void)::mkfifo(path.c_str(), 0600);
+            },
+            [](const std::string& kept, const std::string&) { return fs::is_fifo(fs::symlink_status(kept)); }};
+}
+
 std::vector<FileDamage> fileDamages(std::vector<FileDamage> extra)
 {
     std::vector<FileDamage> all{
         bytesDamage("garbage", [](const std::string&) { return std::string("this is not what Zentrol wrote\n"); }),
         bytesDamage("half of it", [](const std::string& sound) { return sound.substr(0, sound.size() / 2); }),
         bytesDamage("binary bytes", [](const std::string&) { return binaryBytes(); }),
-        {"a folder in its place",
-         [](const std::string& path, const std::string&) {
-             fs::remove(path);
-             fs::create_directory(path);
-             writeFile(path + "/inside", "a file of the folder");
-         },
-         [](const std::string& kept, const std::string&) {
-             return fs::is_directory(fs::symlink_status(kept)) && readFile(kept + "/inside") == "a file of the folder";
-         }},
+        folderInItsPlace(),
         {"a link to nothing",
          [](const std::string& path, const std::string&) {
              fs::remove(path);
@@ -99,12 +116,7 @@ std::vector<FileDamage> fileDamages(std::vector<FileDamage> extra)
              std::error_code error;
              return fs::read_symlink(kept, error) == elsewhere;
          }},
-        {"a pipe in its place",
-         [](const std::string& path, const std::string&) {
-             fs::remove(path);
-             (void)::mkfifo(path.c_str(), 0600);
-         },
-         [](const std::string& kept, const std::string&) { return fs::is_fifo(fs::symlink_status(kept)); }},
+        pipeInItsPlace(),
     };
     for (FileDamage& damage : extra) all.push_back(std::move(damage));
     return all;
