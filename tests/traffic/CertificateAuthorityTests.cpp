@@ -12,6 +12,7 @@
 
 #include "core/common/AtomicFile.h"
 #include "core/common/SettingsKeys.h"
+#include "tests/support/PipeWaitWatch.h"
 #include "tests/traffic/TrafficTestSupport.h"
 
 namespace zentrol {
@@ -192,7 +193,12 @@ TEST_F(Authority, APublicCopyThatIsNotTheCertificateIsSetAsideAndWrittenAgain)
             if (entry.path().filename().string().starts_with(std::string(CertificateAuthority::publicCopyName) + ".unreadable"))
                 std::filesystem::remove_all(entry.path(), error);
         c.damage(copy, der);
-        const auto said = authority.checkPublicCopy();
+        std::optional<std::string> said;
+        {
+            const test::PipeWaitWatch pipeWatch({copy, copy + ".unreadable"});
+            said = authority.checkPublicCopy();
+            EXPECT_FALSE(pipeWatch.someoneWaited()) << "it waited on the pipe in the copy's place";
+        }
         if (c.keptAside) {
             EXPECT_EQ(said, "Zentrol couldn’t read its public copy of the certificate and is handing out a new one "
                             "written from the certificate. It was kept as “" + copy + ".unreadable”.");
