@@ -7,14 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 #include "Zentrol/TrafficEngine/ProxyServer.h"
+#include "core/common/AtomicFile.h"
 #include "core/common/Overloaded.h"
 #include "core/traffic/ProxyAccessPolicy.h"
 
@@ -1084,20 +1083,13 @@ void ProxySession::loadLocalFile(int64_t flowID, const std::string& path)
     asio::post(server_.fileQueue(), [weak, flowID, path, &io = server_.queue()] {
         std::optional<std::string> bytes;
         std::optional<std::string> error;
-        std::error_code sizeError;
-        const auto size = std::filesystem::file_size(path, sizeError);
-        if (!sizeError && size > static_cast<uintmax_t>(maxLocalFileBytes)) {
-            error = "File is larger than 100 MB";
-        } else {
-            std::ifstream file(path, std::ios::binary);
-            if (!file.is_open() || std::filesystem::is_directory(path, sizeError)) {
-                error = "Can’t read " + path;
-            } else {
-                std::string contents{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-                if (file.bad()) error = "Can’t read " + path;
-                else bytes = std::move(contents);
-            }
-        }
+        // Opened without waiting, and judged by what was opened: a pipe or
+        // a device in the chosen place would hold every later answer.
+        auto read = AtomicFile::readStored(path, maxLocalFileBytes);
+        if (read) bytes = std::move(read->bytes);
+        else if (read.error().code == EFBIG) error = "File is larger than 100 MB";
+        else if (read.error().code == ENODEV || read.error().code == ENXIO) error = path + " isn’t a regular file";
+        else error = "Can’t read " + path;
         if (weak.expired()) return;
         asio::post(io, [weak, flowID, bytes = std::move(bytes), error = std::move(error)]() mutable {
             const auto self = weak.lock();

@@ -2,9 +2,14 @@
 // through it to a small origin of the test's own.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -456,6 +461,49 @@ TEST_F(ProxyEngine, MapLocalServesTheFile)
     ASSERT_TRUE(result.succeeded()) << result.standardError;
     EXPECT_TRUE(result.standardOutput.ends_with("{\"mapped\":true}"));
     EXPECT_NE(result.standardOutput.find("X-Zentrol: map-local"), std::string::npos) << result.standardOutput;
+}
+
+// The files are read one at a time: a pipe or a device in a rule's place
+// must neither hold the answers after it nor be read without end.
+TEST_F(ProxyEngine, MapLocalRefusesAPipeOrADeviceAtOnceAndServesTheNextFile)
+{
+    const std::string pipe = dir.file("mapped-pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    // Should a reader wait on the pipe after all, a writer coming and going
+    // lets it go, so the server can stop.
+    struct WriterAtEnd {
+        std::string path;
+        ~WriterAtEnd()
+        {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+        }
+    } writerAtEnd{pipe};
+    test::writeFile(dir.file("mapped.json"), "{\"mapped\":true}");
+    ProxyServer::Configuration config;
+    config.rules.mapLocal.emplace_back(UUID::random(), true, "http://api.example.test/pipe", pipe, 200, std::nullopt,
+                                       false);
+    config.rules.mapLocal.emplace_back(UUID::random(), true, "http://api.example.test/device", "/dev/zero", 200,
+                                       std::nullopt, false);
+    config.rules.mapLocal.emplace_back(UUID::random(), true, "http://api.example.test/users", dir.file("mapped.json"),
+                                       200, std::nullopt, false);
+    const uint16_t port = start(config);
+    auto fetch = [&](const std::string& path) {
+        // Bounded, so that a held answer fails the case rather than the run.
+        return runProgram("curl", {"-sS", "-m", "30", "-w", "\n%{http_code}", "-x", proxy(port),
+                                   "http://api.example.test" + path},
+                          40);
+    };
+    for (const auto& [path, file] : std::vector<std::pair<std::string, std::string>>{{"/pipe", pipe},
+                                                                                     {"/device", "/dev/zero"}}) {
+        SCOPED_TRACE(path);
+        const auto refused = fetch(path);
+        ASSERT_TRUE(refused.succeeded()) << refused.standardError;
+        EXPECT_EQ(refused.standardOutput, "Map Local couldn’t read the file: " + file + " isn’t a regular file\n500");
+        const auto served = fetch("/users");
+        ASSERT_TRUE(served.succeeded()) << served.standardError;
+        EXPECT_EQ(served.standardOutput, "{\"mapped\":true}\n200");
+    }
 }
 
 TEST_F(ProxyEngine, UpstreamThatRefusesBecomesA502WithItsReason)
