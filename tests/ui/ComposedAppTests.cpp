@@ -38,6 +38,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -52,6 +53,8 @@
 #include "platform/linux/ProcFiles.h"
 #include "core/system/ZentrolFormat.h"
 #include "Zentrol/Alerts/AlertNotifier.h"
+#include "Zentrol/Alerts/AlertsUI.h"
+#include "Zentrol/Alerts/OptimizeService.h"
 #include "Zentrol/App/AppInstance.h"
 #include "Zentrol/App/ZentrolApp.h"
 #include "Zentrol/App/ZentrolAppDelegate.h"
@@ -100,6 +103,7 @@
 #include "core/system/DisplayUnits.h"
 #include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraLabel.h"
 #include "halvora/HalvoraThemeStore.h"
 #include "platform/linux/LinuxProcessReader.h"
 #include "platform/linux/LinuxToolRunner.h"
@@ -110,6 +114,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Found.h"
 #include "tests/support/MemoryTarget.h"
+#include "tests/support/ReachableCopies.h"
 #include "tests/support/SleeperWithParent.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TracerHold.h"
@@ -1856,6 +1861,105 @@ TEST_F(ComposedApp, ASuspendedChildContinuedFromOutsideIsNoLongerHeldNorResumedA
     EXPECT_TRUE(app.monitor().resumeAllSuspended().empty());
     ::usleep(100'000);
     EXPECT_EQ(test::processState(pid), 'T') << "Zentrol resumed a process it no longer held suspended";
+}
+
+// What the Left alone list of Optimize says of `name`: the reason on its
+// line, once the scan `button` starts has reported and the list is open;
+// empty when the list holds no line for it.
+QString leftAloneReason(ZentrolApp& app, MainWindow* window, const QString& button, const QString& name)
+{
+    HalvoraButton* scan = nullptr;
+    for (auto* b : window->findChildren<HalvoraButton*>())
+        if (b->isVisible() && b->text() == button) scan = b;
+    if (!scan) {
+        ADD_FAILURE() << "no " << button.toStdString() << " in Optimize";
+        return {};
+    }
+    QTest::mouseClick(scan, Qt::LeftButton, {}, scan->rect().center());
+    if (!test::waitUntil([&] { return app.optimize().phase().kind == OptimizeService::PhaseKind::ready; }, 60000)) {
+        ADD_FAILURE() << "the scan never reported";
+        return {};
+    }
+    QString reason;
+    test::waitUntil([&] {
+        for (auto* toggle : window->findChildren<DisclosureButton*>())
+            if (toggle->isVisible() && toggle->text().startsWith("Left alone") && !toggle->isChecked())
+                QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+        const auto labels = window->findChildren<HalvoraLabel*>();
+        for (auto* named : labels) {
+            if (!named->isVisible() || named->text() != name) continue;
+            const int line = named->mapTo(window, named->rect().center()).y();
+            for (auto* said : labels)
+                if (said->isVisible() && said->text().startsWith(QStringLiteral("· ")) &&
+                    said->mapTo(window, said->rect().center()).y() == line)
+                    reason = said->text();
+        }
+        return !reason.isEmpty();
+    }, 30000);
+    return reason;
+}
+
+constexpr const char* pausedAppVariable = "ZENTROL_PAUSED_APP";
+
+// An app Zentrol suspended from its inspector is left alone by Optimize's
+// scan as already paused; once a shell continues it (kill -CONT) and a tick
+// has seen it run, the next scan weighs it as any app again. Optimize weighs
+// only apps (a window of their own) of the user, and root's processes all
+// count as the system's: the test runs again as nobody on a display of its own.
+TEST_F(ComposedApp, OptimizeLeavesAnAppAloneAsPausedOnlyWhileItIsSuspended)
+{
+    if (const char* program = std::getenv(pausedAppVariable)) {
+        storeBeforeLaunch([](PlistSettingsStore& settings) {
+            (void)settings.set(OptimizeService::idleAppBytesKey, PlistValue::integer(64ll << 20));
+        });
+        test::ChildProcess paused({program, "Paused", "600", "400", "shown", "128"});
+        ASSERT_TRUE(paused.started());
+        const pid_t pid = paused.pid();
+        test::LaunchedApp launched;
+        ASSERT_TRUE(launched.launch());
+        ZentrolApp& app = *launched.app;
+        ASSERT_TRUE(showProcesses(app));
+        MainWindow* window = mainWindow(app);
+        ASSERT_TRUE(test::waitUntil([&] {
+            const ProcessRow* row = app.monitor().row(pid);
+            return row && row->memoryBytes().value_or(0) >= (64ull << 20) && app.monitor().runningApps().contains(pid) &&
+                   listShows(app, pid);
+        }, 30000)) << "the app, its window and its memory";
+        InspectorView* inspector = inspectListed(app, pid);
+        ASSERT_TRUE(inspector);
+        ASSERT_TRUE(suspendFromTheInspector(app, *inspector, pid));
+
+        app.navigation().setSection(ZentrolSection::optimize);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(leftAloneReason(app, window, QStringLiteral("Scan"), QStringLiteral("Paused")).toStdString(),
+                  "· already paused");
+
+        // A shell continues it.
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
+        ASSERT_TRUE(test::waitFor(paused, [&] { return test::runsOrSleeps(pid); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !app.monitor().isSuspended(pid); }, 30000))
+            << "it runs, and is still held suspended";
+        EXPECT_EQ(leftAloneReason(app, window, QStringLiteral("Scan Again"), QStringLiteral("Paused")).toStdString(),
+                  "· has a window on screen")
+            << "it runs, and the scan still holds it paused";
+        return;
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the test runs the app as nobody, whose apps Optimize weighs";
+    if (::access(test::runuserProgram, X_OK) != 0) GTEST_SKIP() << "needs runuser to run the app as nobody";
+    if (!test::onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb: the app's window is what makes it an app";
+    const test::PrivateXvfb display("1600x1000x24");
+    ASSERT_FALSE(display.display().empty()) << "Xvfb did not start";
+    const test::ReachableCopies window({ZENTROL_TEST_WINDOW});
+    ASSERT_TRUE(window.made());
+    // The display's clients want a runtime folder of their user's own.
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_TRUE(nobody);
+    const test::TempDir runtime("/tmp");
+    ASSERT_EQ(::chown(runtime.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const ToolResult result = test::runCurrentTestAs(
+        "nobody", {std::string(pausedAppVariable) + "=" + window.file(ZENTROL_TEST_WINDOW), "DISPLAY=" + display.display(),
+                   "XDG_RUNTIME_DIR=" + runtime.path(), "QT_QPA_PLATFORM=xcb", "PATH=/usr/bin:/bin"});
+    EXPECT_EQ(result.exitCode, 0) << "as nobody:\n" << result.standardOutput << result.standardError;
 }
 
 // --- A process its tracer holds ----------------------------------------------------
