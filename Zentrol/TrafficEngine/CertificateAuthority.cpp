@@ -185,15 +185,18 @@ std::optional<std::string> CertificateAuthority::installedCertificate()
 std::optional<std::string> CertificateAuthority::keepUnreadableItems()
 {
     if (installedCertificate()) return std::nullopt;
-    const std::vector<std::string> unreadable = keychain_.unreadableItems();
+    const std::vector<UnreadableKeychainItem> unreadable = keychain_.unreadableItems();
     if (unreadable.empty()) return std::nullopt;
     constexpr std::string_view what = "certificate", instead = "tunnelling HTTPS untouched";
     std::vector<std::string> kept;
-    for (const std::string& item : unreadable) {
-        const auto aside = AtomicFile::keepAside(item);
-        if (!aside) return StoredDamage::left(what, item, instead);
+    for (const UnreadableKeychainItem& item : unreadable) {
+        const auto aside = AtomicFile::keepAside(item.path);
+        if (!aside) return StoredDamage::left(what, item.path, instead, false, StoredDamage::reason(item.error));
         kept.push_back(*aside);
     }
+    // The reason of a file is said of one kept file alone.
+    if (kept.size() == 1)
+        return StoredDamage::kept(what, instead, kept.front(), StoredDamage::reason(unreadable.front().error));
     return StoredDamage::kept(what, instead, kept);
 }
 

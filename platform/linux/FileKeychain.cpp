@@ -98,7 +98,7 @@ bool FileKeychain::prepareFolderLocked()
     return true;
 }
 
-std::vector<FileKeychain::Item> FileKeychain::itemsLocked(std::vector<std::string>* unreadable) const
+std::vector<FileKeychain::Item> FileKeychain::itemsLocked(std::vector<UnreadableKeychainItem>* unreadable) const
 {
     std::vector<std::string> names;
     std::error_code error;
@@ -111,12 +111,12 @@ std::vector<FileKeychain::Item> FileKeychain::itemsLocked(std::vector<std::strin
     for (const auto& name : names) {
         const std::string path = ZentrolPaths::join(folder_, name);
         // Not one of ours, or damaged: not an item.
-        const auto notAnItem = [&] {
-            if (unreadable) unreadable->push_back(path);
+        const auto notAnItem = [&](std::optional<FileError> error = std::nullopt) {
+            if (unreadable) unreadable->push_back({path, std::move(error)});
         };
         const auto contents = AtomicFile::readStored(path, maxItemBytes);
         if (!contents) {
-            notAnItem();
+            notAnItem(contents.error());
             continue;
         }
         try {
@@ -139,7 +139,7 @@ std::vector<FileKeychain::Item> FileKeychain::itemsLocked(std::vector<std::strin
     return items;
 }
 
-std::vector<std::string> FileKeychain::unreadableItems()
+std::vector<UnreadableKeychainItem> FileKeychain::unreadableItems()
 {
     std::lock_guard lock(mutex_);
     // The store itself: a file, a link to nothing or a folder it can't list
@@ -153,9 +153,9 @@ std::vector<std::string> FileKeychain::unreadableItems()
             const fs::directory_iterator probe(folder_, error);
             listable = !error;
         }
-        if (!listable) return {folder_};
+        if (!listable) return {{folder_, std::nullopt}};
     }
-    std::vector<std::string> unreadable;
+    std::vector<UnreadableKeychainItem> unreadable;
     (void)itemsLocked(&unreadable);
     return unreadable;
 }

@@ -22,13 +22,13 @@ public:
     int32_t addCertificate(std::string_view der, std::string_view label) override;
     std::vector<KeychainCertificate> certificates(std::optional<std::string_view> label) override;
     int32_t deleteCertificate(std::string_view label) override;
-    std::vector<std::string> unreadableItems() override;
+    std::vector<UnreadableKeychainItem> unreadableItems() override;
 
     const std::string& folder() const { return folder_; }
 
 private:
     struct Item;
-    std::vector<Item> itemsLocked(std::vector<std::string>* unreadable = nullptr) const;
+    std::vector<Item> itemsLocked(std::vector<UnreadableKeychainItem>* unreadable = nullptr) const;
     int32_t storeLocked(const Item& item);
     bool prepareFolderLocked();
 

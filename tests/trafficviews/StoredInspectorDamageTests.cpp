@@ -143,13 +143,17 @@ struct ItemDamage {
     bool store = false;  // the key store's folder itself, not one item
     bool pipe = false;   // a named pipe, which no writer ever feeds
     bool folder = false;
+    bool huge = false;  // sparse, far past the size an item may have
 };
 
 // The CA is made and trusted, then its key or certificate is damaged: the app
 // says so where the certificate is met, keeps the damaged item, and creates
-// a new certificate only once the user has agreed to replace it.
+// a new certificate only once the user has agreed to replace it. The huge
+// item's case runs in a child held to a memory bound, where reading it whole
+// fails the case.
 TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWhenTheUserAgrees)
 {
+    static test::SparseFile huge;
     const std::vector<ItemDamage> damages{
         {"key, garbage", true, [](const std::string& p) { test::writeFile(p, "this is not what Zentrol wrote\n"); }},
         {"certificate, half of it", false,
@@ -176,6 +180,14 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
              std::filesystem::create_directory(p);
          },
          false, false, false, false, true},
+        {.name = "key, a huge sparse file",
+         .key = true,
+         .apply =
+             [](const std::string& p) {
+                 test::extendSparsely(p);
+                 huge = test::SparseFile::of(p);
+             },
+         .huge = true},
         {"the key store, a file in its place", false,
          [](const std::string& p) {
              std::filesystem::remove_all(p);
@@ -189,8 +201,13 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
          },
          true, false, true},
     };
+    constexpr const char* onlyCase = "ZENTROL_ITEM_CASE";
     for (const ItemDamage& damage : damages) {
         SCOPED_TRACE(damage.name);
+        if (const char* only = std::getenv(onlyCase); only ? damage.name != std::string_view(only) : damage.huge) {
+            if (!only) test::runThisTestAgainBounded({std::string(onlyCase) + "=" + damage.name});
+            continue;
+        }
         if (damage.unreadableByOwner && ::geteuid() == 0) {
             std::cout << damage.name << ": skipped: the superuser reads a mode-000 file\n";
             continue;
@@ -207,12 +224,14 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
         const std::string item = damage.store ? keyStoreFolder() : itemOf(damage.key);
         ASSERT_FALSE(item.empty());
         damage.apply(item);
-        const std::string damagedBytes = damage.link || damage.pipe || damage.folder ? std::string() : test::readFile(item);
+        const std::string damagedBytes =
+            damage.link || damage.pipe || damage.folder || damage.huge ? std::string() : test::readFile(item);
         const std::string keptAs = item + ".unreadable";
         std::optional<test::PipeWaitWatch> pipeWatch;
         if (damage.pipe) pipeWatch.emplace(std::vector<std::string>{item, keptAs});
-        const std::string sentence = "Zentrol couldn’t read its certificate and is tunnelling HTTPS untouched. It was "
-                                     "kept as “" + keptAs + "”.";
+        const std::string sentence =
+            std::string("Zentrol couldn’t read its certificate and is tunnelling HTTPS untouched.") +
+            (damage.huge ? " The file is too large to read (over 1 MB)." : "") + " It was kept as “" + keptAs + "”.";
 
         LaunchedInspector launched;
         ASSERT_TRUE(launched.inspector);
@@ -234,6 +253,8 @@ TEST_F(StoredInspectorDamage, AnUnreadableCertificateIsKeptSaidAndReplacedOnlyWh
             EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(keptAs)));
         } else if (damage.folder) {
             EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(keptAs)));
+        } else if (damage.huge) {
+            EXPECT_EQ(test::SparseFile::of(keptAs), huge);
         } else {
             EXPECT_EQ(test::readFile(keptAs), damagedBytes);
         }

@@ -9,6 +9,7 @@
 
 #include <openssl/types.h>
 
+#include "core/common/AtomicFile.h"
 #include "core/common/Expected.h"
 
 namespace zentrol {
@@ -40,6 +41,13 @@ struct KeychainCertificate {
     friend bool operator==(const KeychainCertificate&, const KeychainCertificate&) = default;
 };
 
+// A stored item the key store could not read: where it is, and the read's
+// own failure when reading it failed (rather than what it held).
+struct UnreadableKeychainItem {
+    std::string path;
+    std::optional<FileError> error;
+};
+
 // The user's key store: private keys found by an application tag and
 // certificates found by a label. Keys are EC P-256, permanent and never
 // exported.
@@ -65,7 +73,7 @@ public:
     // Where the stored items it could not read are (damaged bytes, no
     // permission, something other than a file in an item's place). They are
     // no key or certificate, so nothing above finds or deletes them.
-    virtual std::vector<std::string> unreadableItems() { return {}; }
+    virtual std::vector<UnreadableKeychainItem> unreadableItems() { return {}; }
 };
 
 }  // namespace zentrol
