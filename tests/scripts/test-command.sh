@@ -26,6 +26,8 @@ set -eu
 if [ "$1" = --preset ]; then mkdir -p "build/$2"; exit 0; fi
 if [ "$1" = --build ] && [ "$2" = --preset ]; then
   if [ -n "${STANDIN_NINJA_LOG:-}" ]; then cp "$STANDIN_NINJA_LOG" "build/$3/.ninja_log"; fi
+  # A build that keeps one core busy for a second or two.
+  if [ -n "${STANDIN_BUSY:-}" ]; then end=$((SECONDS + 2)); while [ $SECONDS -lt $end ]; do :; done; fi
   echo "[1/1] the $3 build"
   exit 0
 fi
@@ -137,9 +139,14 @@ cat >"$scratch/ninja_log" <<'EOF'
 6000	16000	0	lib/libz.so	5555
 6000	16000	0	lib/libz.so.1	5555
 EOF
-run "summary" ZENTROL_SKIP_FUZZ=1 ZENTROL_SKIP_SANITIZERS=1 STANDIN_NINJA_LOG="$scratch/ninja_log"
+run "summary" ZENTROL_SKIP_FUZZ=1 ZENTROL_SKIP_SANITIZERS=1 STANDIN_NINJA_LOG="$scratch/ninja_log" STANDIN_BUSY=1
 [ "$status" = 0 ] || fail "exit status $status"
-says "== build/default/.ninja_log: 16 s of work in 16 s, 50% of 2 cores"
+says "== build/default/.ninja_log: 16 s of steps in 16 s"
+# How busy the cores were is the CPU the build used, never more than all of
+# them: the stand-in kept one core of two busy.
+busy="$(sed -n 's/^== the build took [0-9]* s and [0-9]* s of CPU: \([0-9]*\)% of 2 cores$/\1/p' <<<"$said")"
+[ -n "$busy" ] || fail "says nothing of the CPU the build used:"$'\n'"$said"
+[ -z "$busy" ] || { [ "$busy" -ge 1 ] && [ "$busy" -le 60 ]; } || fail "one core of two busy said as $busy%:"$'\n'"$said"
 says "  compile     6.0  core/c.cpp.o"
 says "  link       10.0  lib/libz.so"
 says_not "cold-app"
