@@ -75,13 +75,19 @@ HalvoraButton::Look HalvoraButton::look() const
         l.fill = env.accent.dark;
         l.overlay = QColor(255, 255, 255, hover && !ic ? qRound(0.1 * 255) : 0);
         l.text = HalvoraThemeColor::textOn(l.fill, palette);
-    } else {
+    } else if (kind_ == Kind::quiet) {
         l.fill = quietFill(palette, dark, hover);
-        l.text = kind_ == Kind::quiet
-                     ? HalvoraContrast::readableOnEach(HalvoraThemeColor::resolve(HalvoraThemeColor::Token::text, this),
-                                                       {l.fill}, reads)
-                 : dark ? QColor(0xFF453A)
-                        : QColor(0xD70015);
+        l.text = HalvoraContrast::readableOnEach(HalvoraThemeColor::resolve(HalvoraThemeColor::Token::text, this),
+                                                 {l.fill}, reads);
+    } else {
+        // The title stays the kit's red. In dark, lightening the red would
+        // turn it pink: the fill, tinted with the red, is darkened within its
+        // own hue instead, as far as the red needs to read on it. In light a
+        // red darkened within its hue stays red.
+        const QColor red = dark ? QColor(0xFF453A) : QColor(0xD70015);
+        l.fill = quietFill(palette, dark, hover);
+        if (dark) l.fill = HalvoraContrast::fillUnder(red, l.fill, hover ? 0.2 : 0.12, reads);
+        l.text = HalvoraContrast::readableOnEach(red, {l.fill}, reads);
     }
     if (kind_ != Kind::prominent || ic) {
         l.border = HalvoraFlat::hairline(dark, ic);

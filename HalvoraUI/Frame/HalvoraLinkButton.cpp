@@ -29,7 +29,8 @@ HalvoraLinkButton::HalvoraLinkButton(const QString& title, const QUrl& url, cons
 QColor HalvoraLinkButton::textColor() const
 {
     using T = HalvoraThemeColor::Token;
-    return HalvoraThemeColor::resolve(tint_ == Tint::accent ? T::accent : T::textSecondary, this);
+    if (tint_ == Tint::accent) return HalvoraThemeColor::accentText(this);
+    return HalvoraThemeColor::resolve(T::textSecondary, this);
 }
 
 QSize HalvoraLinkButton::sizeHint() const

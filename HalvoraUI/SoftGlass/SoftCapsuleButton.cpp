@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraLabel.h"
+#include "halvora/HalvoraThemeColor.h"
 #include "halvora/SoftLayerEffect.h"
 
 namespace zentrol {
@@ -95,8 +97,9 @@ SoftCapsuleButton::Look SoftCapsuleButton::look() const
         l.shadow = {{dark ? 0.30 : 0.12, 1.5, 1}, {dark ? 0.30 : 0.10, 6, 5}};
         break;
     case Prominence::accent: {
-        l.foreground = SoftRGBA::white(0.95).color();
         const QColor tint = env.tintColor();
+        // White, or the theme's dark ink where white would not read on its accent.
+        l.foreground = HalvoraThemeColor::textOn(tint, this);
         l.fill = tint;
         if (h > 0) {
             // Brighten by 0.05 towards white, as the platform's brightness does.
@@ -107,12 +110,14 @@ SoftCapsuleButton::Look SoftCapsuleButton::look() const
         break;
     }
     case Prominence::secondary: {
-        const auto ink = [dark](double a) { return dark ? SoftRGBA::white(a).color() : SoftRGBA::black(a).color(); };
-        l.foreground = mix(ink(0.55), ink(0.75), h);
         const SoftFillRole role = isDown() ? SoftFillRole::pressed : SoftFillRole::rest;
         l.fill = isDown() ? SoftGlass::Palette::fill(role, dark, env.increasedContrast)
                           : mix(SoftGlass::Palette::fill(SoftFillRole::rest, dark, env.increasedContrast),
                                 SoftGlass::Palette::fill(SoftFillRole::hover, dark, env.increasedContrast), h);
+        // Faint at rest, stronger under the pointer, and never fainter than
+        // reads on the capsule over any of the theme's fills.
+        l.foreground = HalvoraContrast::atLeastOnFills(this, dark ? QColor(Qt::white) : QColor(Qt::black), 0.55 + 0.2 * h,
+                                                       l.fill, HalvoraContrast::text * HalvoraContrast::smallTextMargin);
         if (env.increasedContrast) l.border = dark ? SoftRGBA::white(0.28) : SoftRGBA::black(0.22);
         break;
     }

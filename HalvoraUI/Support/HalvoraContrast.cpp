@@ -56,7 +56,9 @@ QColor movedUntil(const QColor& base, const QColor& first, Reads reads)
     float lightness = hsl.lightnessF();
     for (int step = 0; step < 256; ++step) {
         lightness = std::clamp(lightness + (darker ? -1.0f : 1.0f) / 255.0f, 0.0f, 1.0f);
-        const QColor moved = QColor::fromHslF(std::max(hue, 0.0f), saturation, lightness).toRgb();
+        // Whole 8-bit channels, as it is painted: a colour that reads only
+        // before rounding would not read on screen.
+        const QColor moved = QColor::fromRgb(QColor::fromHslF(std::max(hue, 0.0f), saturation, lightness).rgb());
         if (reads(moved)) return moved;
         if (lightness <= 0 || lightness >= 1) break;
     }
@@ -72,7 +74,14 @@ QColor readable(const QColor& ink, const QColor& behind, double least)
     return movedUntil(base, behind, [&](const QColor& c) { return ratio(c, behind) >= least; });
 }
 
-QColor readableOnEach(const QColor& ink, std::initializer_list<QColor> behind, double least)
+QColor fillUnder(const QColor& ink, const QColor& fill, qreal tint, double least)
+{
+    QColor wash = ink;
+    wash.setAlphaF(static_cast<float>(tint));
+    return readable(over(fill, wash), ink, least);
+}
+
+QColor readableOnEach(const QColor& ink, std::span<const QColor> behind, double least)
 {
     if (behind.size() == 0) return ink;
     // Views ask for the same few levels at every paint: each answer is kept.
@@ -96,6 +105,16 @@ QColor readableOnEach(const QColor& ink, std::initializer_list<QColor> behind, d
     return answer;
 }
 
+QColor readableOnWash(const QColor& ink, qreal wash, std::span<const QColor> behind, double least)
+{
+    QColor tint = ink;
+    tint.setAlphaF(static_cast<float>(tint.alphaF() * wash));
+    std::vector<QColor> washed;
+    washed.reserve(behind.size());
+    for (const QColor& fill : behind) washed.push_back(over(fill, tint));
+    return readableOnEach(ink, washed, least);
+}
+
 QColor onFill(const QColor& fill, const QColor& light, const QColor& dark, double least)
 {
     const QColor under = QColor::fromRgb(fill.rgb());
@@ -115,14 +134,19 @@ QColor atLeast(const QColor& ink, qreal opacity, std::initializer_list<QColor> b
     }
 }
 
+QColor atLeastOnFills(const QWidget* widget, const QColor& ink, qreal opacity, const QColor& wash, double least)
+{
+    using T = HalvoraThemeColor::Token;
+    const auto fill = [&](T token) { return over(HalvoraThemeColor::resolve(token, widget), wash); };
+    return atLeast(ink, opacity, {fill(T::background), fill(T::sidebar), fill(T::surface), fill(T::elevated)}, least);
+}
+
 namespace {
 
 QColor textOnFills(const QWidget* widget, qreal opacity, double least)
 {
-    using T = HalvoraThemeColor::Token;
-    const auto fill = [&](T token) { return HalvoraThemeColor::resolve(token, widget); };
-    return atLeast(fill(T::text), opacity,
-                   {fill(T::background), fill(T::sidebar), fill(T::surface), fill(T::elevated)}, least);
+    return atLeastOnFills(widget, HalvoraThemeColor::resolve(HalvoraThemeColor::Token::text, widget), opacity,
+                          Qt::transparent, least);
 }
 
 }  // namespace

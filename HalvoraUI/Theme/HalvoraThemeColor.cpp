@@ -48,13 +48,16 @@ bool isTextLevel(Token token)
     return token == Token::text || token == Token::textSecondary || token == Token::textTertiary;
 }
 
+// Text aims this high on a theme's fills: small type at 1x shows its full
+// colour in few of its pixels.
+constexpr double textContrast = HalvoraContrast::text * HalvoraContrast::smallTextMargin;
+
 // `ink`, a text level of `palette`, as it reads on each of the palette's fills.
 QColor readableOnFills(const QColor& ink, const HalvoraPalette& palette)
 {
     const auto fill = [&](Token t) { return HalvoraThemeColor::color(t, palette); };
     return HalvoraContrast::readableOnEach(
-        ink, {fill(Token::background), fill(Token::sidebar), fill(Token::surface), fill(Token::elevated)},
-        HalvoraContrast::text * HalvoraContrast::smallTextMargin);
+        ink, {fill(Token::background), fill(Token::sidebar), fill(Token::surface), fill(Token::elevated)}, textContrast);
 }
 
 }  // namespace
@@ -107,6 +110,31 @@ QColor HalvoraThemeColor::textOn(const QColor& fill, const HalvoraPalette& palet
 }
 
 QColor HalvoraThemeColor::textOn(const QColor& fill, const QWidget* widget) { return textOn(fill, palette(widget)); }
+
+QColor HalvoraThemeColor::readableText(const QColor& ink, const HalvoraPalette& palette)
+{
+    return readableOnFills(ink, palette);
+}
+
+QColor HalvoraThemeColor::accentText(const HalvoraPalette& palette)
+{
+    return readableText(color(Token::accent, palette), palette);
+}
+
+QColor HalvoraThemeColor::accentText(const QWidget* widget) { return accentText(palette(widget)); }
+
+QColor HalvoraThemeColor::textOnWash(const QColor& color, qreal wash, const HalvoraPalette& palette)
+{
+    const auto fill = [&](Token t) { return HalvoraThemeColor::color(t, palette); };
+    return HalvoraContrast::readableOnWash(
+        color, wash, {fill(Token::background), fill(Token::sidebar), fill(Token::surface), fill(Token::elevated)},
+        textContrast);
+}
+
+QColor HalvoraThemeColor::textOnWash(const QColor& color, qreal wash, const QWidget* widget)
+{
+    return textOnWash(color, wash, palette(widget));
+}
 
 HalvoraPalette HalvoraThemeColor::palette(const QWidget* widget)
 {

@@ -63,7 +63,8 @@ QPalette HalvoraThemed::qtPalette(const HalvoraPalette& palette, std::optional<Q
     const QColor highlight = tint.value_or(c(T::accent));
     qp.setColor(QPalette::Highlight, highlight);
     qp.setColor(QPalette::HighlightedText, HalvoraThemeColor::textOn(highlight, palette));
-    qp.setColor(QPalette::Link, tint.value_or(c(T::accent)));
+    // Links are read: the accent as far from itself as it must be to read.
+    qp.setColor(QPalette::Link, HalvoraThemeColor::readableText(tint.value_or(c(T::accent)), palette));
     qp.setColor(QPalette::Mid, c(T::separator));
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         qp.setColor(QPalette::Disabled, role, c(T::textTertiary));

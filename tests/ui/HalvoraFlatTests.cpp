@@ -6,6 +6,7 @@
 #include "halvora/HalvoraAccent.h"
 #include "halvora/HalvoraAppear.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraCard.h"
 #include "halvora/HalvoraCheckPop.h"
 #include "halvora/HalvoraEmptyState.h"
@@ -120,7 +121,8 @@ TEST(HalvoraButton, EveryStylePaintsItsFillAndAReadableLabel)
         {"prominent dark", Kind::prominent, true, false, true, violet},
         {"prominent dark hovered", Kind::prominent, true, true, true, test::over(violet, Qt::white, 0.1)},
         {"destructive light", Kind::destructive, false, false, true, QColor(0xF4, 0xF4, 0xF5)},
-        {"destructive dark hovered", Kind::destructive, true, true, true, QColor(0x52, 0x52, 0x5B)},
+        // The hovered quiet fill tinted red and darkened until the kit's red reads on it.
+        {"destructive dark hovered", Kind::destructive, true, true, true, QColor(0x30, 0x20, 0x22)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,19 +148,40 @@ TEST(HalvoraButton, EveryStylePaintsItsFillAndAReadableLabel)
     }
 }
 
+// A destructive button is a quiet one whose title is the kit's red, reading
+// at 4.5:1 on its fill, at rest and under the pointer. Where the red would
+// not read on the quiet fill (dark) the fill gives way: darker than the
+// quiet one and tinted red, so the title stays the kit's red, never a pink.
 TEST(HalvoraButton, DestructiveIsAQuietButtonWithARedTitle)
 {
-    for (bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        HalvoraButton quiet("Clear", HalvoraButton::Kind::quiet);
-        HalvoraButton destructive("Clear", HalvoraButton::Kind::destructive);
-        setEnvironment(&quiet, dark);
-        setEnvironment(&destructive, dark);
-        EXPECT_EQ(destructive.look().fill, quiet.look().fill);
-        EXPECT_EQ(destructive.look().borderWidth, quiet.look().borderWidth);
-        EXPECT_FALSE(destructive.look().shadow.isVisible());
-        EXPECT_EQ(destructive.look().text, dark ? QColor(0xFF453A) : QColor(0xD70015));
-    }
+    for (bool dark : {false, true})
+        for (bool hovered : {false, true}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (hovered ? " hovered" : ""));
+            HalvoraButton quiet("Clear", HalvoraButton::Kind::quiet);
+            HalvoraButton destructive("Clear", HalvoraButton::Kind::destructive);
+            setEnvironment(&quiet, dark);
+            setEnvironment(&destructive, dark);
+            quiet.setPointerInside(hovered);
+            destructive.setPointerInside(hovered);
+            const HalvoraButton::Look look = destructive.look();
+            EXPECT_EQ(look.borderWidth, quiet.look().borderWidth);
+            EXPECT_FALSE(look.shadow.isVisible());
+            const QColor red = dark ? QColor(0xFF453A) : QColor(0xD70015);
+            const QColor title = look.text;
+            EXPECT_GE(HalvoraContrast::ratio(title, look.fill), HalvoraContrast::text)
+                << title.name().toStdString() << " on " << look.fill.name().toStdString();
+            // Red as the eye takes it: the kit's hue, red far above green and blue.
+            EXPECT_NEAR(title.hslHueF(), red.hslHueF(), 0.01) << title.name().toStdString();
+            EXPECT_GE(title.red() - std::max(title.green(), title.blue()), 150) << title.name().toStdString();
+            if (HalvoraContrast::ratio(red, quiet.look().fill) >= HalvoraContrast::text) {
+                EXPECT_EQ(look.fill, quiet.look().fill);
+                EXPECT_EQ(title, red);
+            } else if (dark) {
+                EXPECT_EQ(title, red) << "lightened towards pink";
+                EXPECT_LT(HalvoraContrast::ratio(look.fill, Qt::black), HalvoraContrast::ratio(quiet.look().fill, Qt::black));
+                EXPECT_GT(look.fill.red(), std::max(look.fill.green(), look.fill.blue())) << look.fill.name().toStdString();
+            }
+        }
 }
 
 // Without a title the switch takes no more room than its track, so it

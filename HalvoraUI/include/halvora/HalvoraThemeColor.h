@@ -41,6 +41,18 @@ struct HalvoraThemeColor {
     // within its hue until it reads.
     static QColor textOn(const QColor& fill, const HalvoraPalette& palette);
     static QColor textOn(const QColor& fill, const QWidget* widget);
+    // The accent where it is read as text (a sorted column's title, a link,
+    // a number set in it): the accent as it is where it reads on each of the
+    // palette's fills as the text levels do, else moved within its hue as
+    // far as it must go. What is filled with the accent keeps the accent.
+    static QColor accentText(const HalvoraPalette& palette);
+    // Any `ink` read as text on the palette's fills, as the levels are.
+    static QColor readableText(const QColor& ink, const HalvoraPalette& palette);
+    static QColor accentText(const QWidget* widget);
+    // A word in `color` on a chip or badge filled with `color` at `wash`,
+    // over any of the palette's fills, read as the text levels are.
+    static QColor textOnWash(const QColor& color, qreal wash, const HalvoraPalette& palette);
+    static QColor textOnWash(const QColor& color, qreal wash, const QWidget* widget);
 
     // The palette of the widget's theme (its `themeID`) for its scheme.
     static HalvoraPalette palette(const QWidget* widget);
