@@ -47,6 +47,12 @@ QColor levelText(const QWidget* widget, StatusLevel level)
     return theme.levelTextColor(level, theme.surface());
 }
 
+QColor accentText(const QWidget* widget, qreal wash)
+{
+    const HUDTheme theme = HUDTheme::of(widget);
+    return wash > 0 ? theme.textOnWash(theme.accent(), wash) : theme.accentText();
+}
+
 QFont typeFont(HalvoraType::Style style, bool tabular)
 {
     QFont f = HalvoraType::font(style);

@@ -33,6 +33,9 @@ QColor elevatedLevel(const QWidget* widget);  // reachable, attention
 QColor criticalLevel(const QWidget* widget);  // failures
 // A status colour for a word on a card, made to read (4.5:1).
 QColor levelText(const QWidget* widget, StatusLevel level);
+// The accent where it is read as text, on the theme's fills or, given a
+// `wash` of the accent (a chip), on that wash over them.
+QColor accentText(const QWidget* widget, qreal wash = 0);
 bool isDark(const QWidget* widget);
 
 QFont typeFont(HalvoraType::Style style, bool tabular = false);

@@ -138,7 +138,7 @@ void LaunchItemRow::paintEvent(QPaintEvent*)
     qreal x = left + labelW + 6;
     if (running_) {
         p.setFont(capFont);
-        p.setPen(color(this, Token::accent));
+        p.setPen(accentText(this));
         const qreal w = textWidth(capFont, QStringLiteral("Running")) + 1;
         p.drawText(QRectF(x, 6, w, 19), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Running"));
         x += w + 6;

@@ -155,7 +155,7 @@ void PortRowView::paintEvent(QPaintEvent*)
     const Layout l = layout();
 
     p.setFont(typeFont(HalvoraType::Style::title, true));
-    p.setPen(color(this, Token::accent));
+    p.setPen(accentText(this));
     p.drawText(l.port, Qt::AlignRight | Qt::AlignVCenter, QString::number(socket_.port));
 
     const QFont endFont = [] {

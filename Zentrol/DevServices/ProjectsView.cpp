@@ -194,7 +194,7 @@ protected:
             p.setPen(Qt::NoPen);
             p.setBrush(fill);
             p.drawRoundedRect(r, 10, 10);
-            p.setPen(color(this, Token::accent));
+            p.setPen(accentText(this, 0.14));
             p.drawText(r, Qt::AlignCenter, chips_[i].label);
         }
     }
@@ -274,7 +274,7 @@ protected:
         const qreal valueW = textWidth(valueFont, value) + 2;
         p.setFont(valueFont);
         p.setPen(color(this, Token::textSecondary));
-        p.drawText(QRectF(right - valueW, 0, valueW, 22), Qt::AlignRight | Qt::AlignVCenter, value);
+        HUDTheme::drawText(p, QRectF(right - valueW, 0, valueW, 22), Qt::AlignRight | Qt::AlignVCenter, value);
         const QString name = QString::fromStdString(process_.name) + QStringLiteral("  \u00B7  ") + QString::number(process_.pid);
         p.setFont(nameFont);
         p.setPen(color(this, Token::text));
@@ -410,7 +410,7 @@ protected:
         QFont f = typeFont(HalvoraType::Style::monoSmall);
         f.setUnderline(underMouse() || hasFocus());
         p.setFont(f);
-        p.setPen(color(this, Token::accent));
+        p.setPen(accentText(this));
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, elide(f, text(), width(), Qt::ElideMiddle));
     }
     void enterEvent(QEnterEvent*) override { update(); }
@@ -711,12 +711,12 @@ void DockerContainerRow::paintEvent(QPaintEvent*)
         const QRectF memoryRect(right - w, cpuRect.bottom() + 1, w, 14);
         p.setFont(theme.numberFont(HalvoraType::Style::callout, HalvoraFontWeight::medium));
         p.setPen(theme.text());
-        p.drawText(cpuRect, Qt::AlignRight | Qt::AlignVCenter,
-                   QString::fromStdString(ZentrolFormat::cpuPercent(stats_ ? stats_->cpuPercent : std::nullopt)) +
-                       QStringLiteral("%"));
+        HUDTheme::drawText(p, cpuRect, Qt::AlignRight | Qt::AlignVCenter,
+                           QString::fromStdString(ZentrolFormat::cpuPercent(stats_ ? stats_->cpuPercent : std::nullopt)) +
+                               QStringLiteral("%"));
         p.setFont(theme.numberFont(HalvoraType::Style::subheadline));
         p.setPen(level == StatusLevel::normal ? theme.textSecondary() : theme.levelColor(level));
-        p.drawText(memoryRect, Qt::AlignRight | Qt::AlignVCenter, memoryText());
+        HUDTheme::drawText(p, memoryRect, Qt::AlignRight | Qt::AlignVCenter, memoryText());
     }
 }
 

@@ -23,6 +23,7 @@ HardwareStyle HardwareStyle::of(const QWidget* widget)
     s.textSecondary = HalvoraThemeColor::resolve(T::textSecondary, widget);
     s.textTertiary = HalvoraThemeColor::resolve(T::textTertiary, widget);
     s.accent = HalvoraThemeColor::resolve(T::accent, widget);
+    s.accentText = HalvoraThemeColor::accentText(widget);
     // The cards sit among the Overview's own: the same surface, stroke and track.
     const HUDTheme view = HUDTheme::of(widget);
     s.surface = view.surface();

@@ -15,6 +15,7 @@ namespace zentrol {
 // from the theme and the appearance.
 struct HardwareStyle {
     QColor text, textSecondary, textTertiary, accent, surface, stroke, faintFill;
+    QColor accentText;  // the accent where it is read as text
     bool dark = false;
     bool increasedContrast = false;
 

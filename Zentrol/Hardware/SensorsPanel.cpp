@@ -271,7 +271,7 @@ qreal SensorsPanel::layout(qreal width, QPainter* p, const HardwareStyle* s, std
             const int columns = std::max(1, static_cast<int>((inner + 18) / (200 + 18)));
             const qreal columnWidth = (inner - 18 * (columns - 1)) / columns;
             for (const auto& [group, readings] : sensors->grouped()) {
-                QColor accent = s ? s->accent : QColor();
+                QColor accent = s ? s->accentText : QColor();
                 if (p) paintText(*p, QRectF(padding, y, inner, labelHeight), q(std::string(displayName(group))), label, accent);
                 y += labelHeight + 2;
                 for (size_t i = 0; i < readings.size(); ++i) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraSymbol.h"
 #include "halvora/HalvoraThemeColor.h"
@@ -25,6 +26,7 @@ QColor InspectorStyle::text(const QWidget* w) { return HalvoraThemeColor::resolv
 QColor InspectorStyle::textSecondary(const QWidget* w) { return HalvoraThemeColor::resolve(Token::textSecondary, w); }
 QColor InspectorStyle::textTertiary(const QWidget* w) { return HalvoraThemeColor::resolve(Token::textTertiary, w); }
 QColor InspectorStyle::accent(const QWidget* w) { return HalvoraThemeColor::resolve(Token::accent, w); }
+QColor InspectorStyle::accentText(const QWidget* w) { return HalvoraThemeColor::accentText(w); }
 QColor InspectorStyle::surface(const QWidget* w) { return HalvoraThemeColor::resolve(Token::surface, w); }
 QColor InspectorStyle::elevated(const QWidget* w) { return HalvoraThemeColor::resolve(Token::elevated, w); }
 QColor InspectorStyle::stroke(const QWidget* w) { return HalvoraThemeColor::resolve(Token::separator, w); }
@@ -645,7 +647,7 @@ void FlowChips::paintEvent(QPaintEvent*)
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        p.setPen(accent);
+        p.setPen(HalvoraThemeColor::textOnWash(accent, fill.alphaF(), this));
         p.drawText(r.adjusted(7, 0, -7, 0), Qt::AlignCenter,
                    QFontMetrics(f).elidedText(items_[static_cast<size_t>(i)], Qt::ElideMiddle, static_cast<int>(r.width()) - 14));
     }
@@ -727,7 +729,7 @@ void InspectorButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool enabled = isEnabled();
-    QColor fg = look_ == Look::link ? InspectorStyle::accent(this)
+    QColor fg = look_ == Look::link ? InspectorStyle::accentText(this)
                 : look_ == Look::destructive ? InspectorStyle::levelColor(this, StatusLevel::critical)
                                              : InspectorStyle::text(this);
     if (!enabled) fg = InspectorStyle::textTertiary(this);
@@ -735,6 +737,15 @@ void InspectorButton::paintEvent(QPaintEvent*)
     if (look_ == Look::bordered || look_ == Look::destructive) {
         QColor fill = InspectorStyle::faintFill(this);
         if (enabled && (hovered_ || isDown())) fill.setAlphaF(std::min(1.0f, fill.alphaF() * (isDown() ? 2.4f : 1.7f)));
+        if (look_ == Look::destructive && enabled) {
+            // On the inspector's own fill, the red title keeps its colour:
+            // in dark the fill, tinted red, darkens within its hue until the
+            // red reads; in light the red darkens within its own.
+            const double reads = HalvoraContrast::text * HalvoraContrast::smallTextMargin;
+            fill = HalvoraContrast::over(InspectorStyle::surface(this), fill);
+            if (InspectorStyle::isDark(this)) fill = HalvoraContrast::fillUnder(fg, fill, 0.12, reads);
+            fg = HalvoraContrast::readableOnEach(fg, {fill}, reads);
+        }
         p.setPen(QPen(InspectorStyle::stroke(this), 1));
         p.setBrush(fill);
         p.drawRoundedRect(r, 6, 6);

@@ -23,6 +23,8 @@ struct InspectorStyle {
     static QColor textSecondary(const QWidget* w);
     static QColor textTertiary(const QWidget* w);
     static QColor accent(const QWidget* w);
+    // The accent where it is read as text.
+    static QColor accentText(const QWidget* w);
     static QColor surface(const QWidget* w);
     static QColor elevated(const QWidget* w);
     static QColor stroke(const QWidget* w);
@@ -197,6 +199,7 @@ public:
     void setSymbol(const QString& symbol);
     void setLabel(const QString& text, const QString& symbol);
     void setTextStyle(HalvoraType::Style style);
+    Look look() const { return look_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

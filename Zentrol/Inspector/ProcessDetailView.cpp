@@ -19,7 +19,9 @@
 #include "core/process/ProcessNaming.h"
 #include "core/process/ProcessSafety.h"
 #include "core/system/ZentrolFormat.h"
+#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraScrollBars.h"
+#include "halvora/HalvoraThemeColor.h"
 #include "Zentrol/Views/ViewReaders.h"
 
 namespace zentrol {
@@ -66,10 +68,17 @@ protected:
         const QColor level = InspectorStyle::levelColor(this, StatusLevel::normal);
         QColor fill = level;
         fill.setAlphaF(0.18f);
+        const QColor faint = InspectorStyle::faintFill(this);
         p.setPen(Qt::NoPen);
-        p.setBrush(on_ ? fill : InspectorStyle::faintFill(this));
+        p.setBrush(on_ ? fill : faint);
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        const QColor fg = on_ ? level : InspectorStyle::textSecondary(this);
+        // The word reads on the chip's own wash, on a card or the panel.
+        const QColor fg = on_ ? HalvoraThemeColor::textOnWash(level, fill.alphaF(), this)
+                              : HalvoraContrast::readableOnEach(
+                                    InspectorStyle::textSecondary(this),
+                                    {HalvoraContrast::over(InspectorStyle::elevated(this), faint),
+                                     HalvoraContrast::over(InspectorStyle::surface(this), faint)},
+                                    HalvoraContrast::text * HalvoraContrast::smallTextMargin);
         const int side = QFontMetrics(font()).height();
         InspectorSymbol::paint(p, on_ ? QStringLiteral("checkmark.shield.fill") : QStringLiteral("shield.slash"),
                                QRectF(6, (height() - side) / 2.0, side, side), fg);

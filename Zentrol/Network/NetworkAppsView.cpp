@@ -16,6 +16,7 @@
 #include "Zentrol/Network/NetworkConnectionsStore.h"
 #include "Zentrol/Network/NetworkStyle.h"
 #include "Zentrol/Network/SortHeader.h"
+#include "Zentrol/Views/HUDTheme.h"
 #include "Zentrol/Views/IconProvider.h"
 #include "core/system/DisplayUnits.h"
 #include "core/system/ZentrolFormat.h"
@@ -166,7 +167,7 @@ protected:
             NetworkStyle::drawText(p, c.sent, q(ZentrolFormat::bytes(row.rangeOut)), Qt::AlignRight);
             p.setPen(NetworkStyle::text(this));
             NetworkStyle::drawText(p, c.conns, QString::number(row.connectionCount), Qt::AlignRight);
-            p.setFont(sub);
+            p.setFont(row.topRemote ? sub : HUDTheme::placeholderFont(sub));
             p.setPen(NetworkStyle::textSecondary(this));
             NetworkStyle::drawText(p, c.host, row.topRemote ? owner_.topHostText(*row.topRemote) : QStringLiteral("—"),
                                    Qt::AlignLeft, Qt::ElideMiddle);

@@ -76,7 +76,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor ink = NetworkStyle::accent(this);
+        QColor ink = NetworkStyle::accentText(this);
         if (isDown()) ink = ink.darker(125);
         const QFontMetricsF m(font());
         if (arrow_) {

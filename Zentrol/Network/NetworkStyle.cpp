@@ -40,6 +40,7 @@ QColor NetworkStyle::text(const QWidget* w) { return HalvoraThemeColor::resolve(
 QColor NetworkStyle::textSecondary(const QWidget* w) { return HalvoraThemeColor::resolve(Token::textSecondary, w); }
 QColor NetworkStyle::textTertiary(const QWidget* w) { return HalvoraThemeColor::resolve(Token::textTertiary, w); }
 QColor NetworkStyle::accent(const QWidget* w) { return HalvoraThemeColor::resolve(Token::accent, w); }
+QColor NetworkStyle::accentText(const QWidget* w) { return HalvoraThemeColor::accentText(w); }
 QColor NetworkStyle::warning(const QWidget* w) { return isDark(w) ? QColor(255, 179, 64) : QColor(201, 110, 0); }
 QColor NetworkStyle::red() { return QColor(255, 59, 48); }
 

@@ -41,6 +41,8 @@ struct NetworkStyle {
     static QColor textSecondary(const QWidget* w);
     static QColor textTertiary(const QWidget* w);
     static QColor accent(const QWidget* w);
+    // The accent where it is read as text (a link).
+    static QColor accentText(const QWidget* w);
     static QColor warning(const QWidget* w);
     static QColor red();
 

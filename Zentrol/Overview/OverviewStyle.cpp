@@ -350,7 +350,10 @@ void HudText::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const HudTheme theme = HudTheme::of(this);
-    const QColor color = color_ ? color_(theme) : theme.color(role_);
+    // The accent, read as text, as far from the accent as it must be to read.
+    const QColor color = color_                       ? color_(theme)
+                         : role_ == HudTheme::Role::accent ? theme.view.accentText()
+                                                           : theme.color(role_);
     if (wraps_) {
         painter.setFont(font());
         painter.setPen(color);

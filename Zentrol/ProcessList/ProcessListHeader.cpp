@@ -164,7 +164,7 @@ void ProcessListHeader::paintEvent(QPaintEvent* event)
         qreal x = box.left();
         if (align & Qt::AlignRight) x = box.right() - total;
         if (align & Qt::AlignHCenter) x = box.center().x() - total / 2;
-        p.setPen(sorted ? theme.accent : theme.textSecondary);
+        p.setPen(sorted ? theme.accentText : theme.textSecondary);
         p.drawText(QRectF(x, 0, textWidth, height), Qt::AlignVCenter | Qt::AlignLeft,
                    fm.elidedText(title, Qt::ElideRight, textWidth));
         if (sorted) {

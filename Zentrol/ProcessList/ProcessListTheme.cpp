@@ -22,6 +22,7 @@ ProcessListTheme processListThemeFromViewTheme(const HUDTheme& view, bool compac
     t.textSecondary = view.textSecondary();
     t.textTertiary = view.textTertiary();
     t.accent = view.accent();
+    t.accentText = view.accentText();
     t.stroke = view.stroke();
     return t;
 }

@@ -34,6 +34,7 @@ struct ProcessListTheme {
     QColor textSecondary;
     QColor textTertiary;
     QColor accent;
+    QColor accentText;  // the accent where it is read as text
     QColor stroke;
     HUDTheme view;  // where the colours come from
 

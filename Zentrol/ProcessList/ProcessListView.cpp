@@ -30,6 +30,7 @@
 #include "Zentrol/ProcessList/ProcessKindProvider.h"
 #include "Zentrol/Views/IconProvider.h"
 #include "Zentrol/Views/ViewReaders.h"
+#include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/SoftAnimatedValue.h"
 #include "Zentrol/ProcessList/ProcessColumnStore.h"
@@ -697,9 +698,10 @@ void ProcessListView::paintEnded(QPainter& painter, const ProcessListTheme& them
         const EndedProcess& ended = *listed[static_cast<size_t>(i)];
         const bool isSelected = selected == ended.pid && !monitor_.rowsByPID().contains(ended.pid);
         const QRectF box = r.adjusted(4, 0, -4, 0);
+        const QColor selection = alpha(theme.accent, 0.10);
         if (isSelected) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(alpha(theme.accent, 0.10));
+            painter.setBrush(selection);
             painter.drawRoundedRect(box, 5, 5);
         }
         const EndedRowLayout layout = endedRowLayout(r);
@@ -734,8 +736,9 @@ void ProcessListView::paintEnded(QPainter& painter, const ProcessListTheme& them
         painter.setPen(theme.textSecondary);
         painter.drawText(QRectF(nameLeft, lineTop, nameSpace, nfm.height()), Qt::AlignVCenter | Qt::AlignLeft, name);
         if (badge > 0) {
+            const QColor under[] = {isSelected ? HalvoraContrast::over(theme.background, selection) : theme.background};
             ProcessRowPainter::paintLifecycleBadge(painter, nameLeft + nfm.horizontalAdvance(name) + 5,
-                                                   lineTop + nfm.height() / 2, false, restart, theme);
+                                                   lineTop + nfm.height() / 2, false, restart, theme, under);
         }
         QString second = QStringLiteral("PID ") + QString::number(ended.pid);
         if (ended.appName) second += QStringLiteral(" · ") + QString::fromStdString(*ended.appName);

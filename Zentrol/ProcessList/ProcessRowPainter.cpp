@@ -20,6 +20,7 @@
 #include "core/status/ChartGeometry.h"
 #include "core/system/DisplayUnits.h"
 #include "core/system/ZentrolFormat.h"
+#include "halvora/HalvoraContrast.h"
 #include "services/ProcessNetworkStore.h"
 
 namespace zentrol {
@@ -43,6 +44,9 @@ QFont cellNumberFont(const ProcessListTheme& theme)
 }
 
 QFont captionFont() { return ProcessListTheme::textFont(HalvoraType::Style::caption); }
+
+// A badge's word, in the caption size, reads at 4.5:1 with room for small type.
+constexpr double wordContrast = HalvoraContrast::text * HalvoraContrast::smallTextMargin;
 
 QFont nameFont(const ProcessListTheme& theme, bool selected)
 {
@@ -266,20 +270,21 @@ qreal capsuleWidth(const QString& text, const QFont& font)
     return std::ceil(TextCache::shared().advance(font, text)) + 10;
 }
 
-qreal paintCapsule(QPainter& painter, qreal x, qreal centerY, const QString& text, const QColor& color, qreal fillOpacity,
-                   const QFont& font, const QColor& fill)
+qreal paintCapsule(QPainter& painter, qreal x, qreal centerY, const QString& text, const QColor& ink, const QColor& fill,
+                   const QFont& font)
 {
     const QFontMetricsF fm(font);
     const qreal w = capsuleWidth(text, font);
     const qreal h = std::ceil(fm.height()) + 2;
     const QRectF r(x, centerY - h / 2, w, h);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill.isValid() ? fill : alpha(color, fillOpacity));
+    painter.setBrush(fill);
     painter.drawRoundedRect(r, h / 2, h / 2);
-    painter.setPen(color);
+    painter.setPen(ink);
     TextCache::shared().draw(painter, r, Qt::AlignCenter, font, text, Qt::ElideNone);
     return w;
 }
+
 
 qreal lifecycleBadgeWidth(bool isNew, const std::optional<RestartLoop>& restart)
 {
@@ -288,13 +293,16 @@ qreal lifecycleBadgeWidth(bool isNew, const std::optional<RestartLoop>& restart)
 }
 
 qreal paintLifecycleBadge(QPainter& painter, qreal x, qreal centerY, bool isNew, const std::optional<RestartLoop>& restart,
-                          const ProcessListTheme& theme)
+                          const ProcessListTheme& theme, std::span<const QColor> under)
 {
     const auto text = lifecycleBadgeText(isNew, restart);
     if (!text) return 0;
     const bool restarting = restart && restart->badge();
     const QColor color = restarting ? theme.levelColor(StatusLevel::elevated) : theme.accent;
-    return paintCapsule(painter, x, centerY, *text, color, theme.dark ? 0.22 : 0.16, captionFont());
+    const qreal wash = theme.dark ? 0.22 : 0.16;
+    const QColor list[] = {theme.background};
+    const QColor ink = HalvoraContrast::readableOnWash(color, wash, under.empty() ? list : under, wordContrast);
+    return paintCapsule(painter, x, centerY, *text, ink, alpha(color, wash), captionFont());
 }
 
 namespace {
@@ -872,13 +880,15 @@ void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row
     const QRectF highlight = rect.adjusted(M::outerInset, 0, -M::outerInset, 0);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
-    if (row.isSelected && shows(highlight))
-        fillRoundedBand(painter, highlight, 5, alpha(theme.accent, theme.dark ? 0.16 : 0.12), area);
-    if (const QRectF bar = barRect(highlight, row.barFraction); !bar.isEmpty() && shows(bar)) {
-        const qreal radius = std::min<qreal>(bar.width() / 2, 4);
-        const QColor color = level == StatusLevel::critical ? theme.levelColor(StatusLevel::critical) : theme.accent;
-        fillRoundedBand(painter, bar, radius, alpha(color, theme.dark ? 0.13 : 0.10), area);
-    }
+    const QColor selection = alpha(theme.accent, theme.dark ? 0.16 : 0.12);
+    if (row.isSelected && shows(highlight)) fillRoundedBand(painter, highlight, 5, selection, area);
+    const QRectF bar = barRect(highlight, row.barFraction);
+    const QColor barColor = alpha(level == StatusLevel::critical ? theme.levelColor(StatusLevel::critical) : theme.accent,
+                                  theme.dark ? 0.13 : 0.10);
+    if (!bar.isEmpty() && shows(bar)) fillRoundedBand(painter, bar, std::min<qreal>(bar.width() / 2, 4), barColor, area);
+    // What the badges beside the name sit on: the row, and the bar where it reaches them.
+    const QColor plain = row.isSelected ? HalvoraContrast::over(theme.background, selection) : theme.background;
+    const QColor under[] = {plain, bar.isEmpty() ? plain : HalvoraContrast::over(plain, barColor)};
 
     const NameLayout l = nameLayout(rect, row, context, theme);
     const qreal cy = rect.center().y();
@@ -918,11 +928,11 @@ void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row
             const QFont countFont = theme.numberFont(HalvoraType::Style::footnote, HalvoraFontWeight::semibold);
             const QString count = QString::number(node.group->memberCount);
             const qreal w = capsuleWidth(count, countFont);
-            if (inks(x, w)) paintCapsule(painter, x, cy, count, theme.textSecondary, 1, countFont, theme.elevated);
+            if (inks(x, w)) paintCapsule(painter, x, cy, count, theme.textSecondary, theme.elevated, countFont);
             x += w + M::spacing;
         }
         if (const qreal b = lifecycleBadgeWidth(row.isNew, row.restartLoop); b > 0) {
-            if (inks(x, b)) paintLifecycleBadge(painter, x, cy, row.isNew, row.restartLoop, theme);
+            if (inks(x, b)) paintLifecycleBadge(painter, x, cy, row.isNew, row.restartLoop, theme, under);
             x += b + M::spacing;
         }
         if (row.suspended) {
@@ -933,12 +943,13 @@ void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row
             if (inks(x, w)) {
                 const qreal h = std::ceil(QFontMetricsF(f).height()) + 2;
                 const QRectF r(x, cy - h / 2, w, h);
+                const QColor ink = HalvoraContrast::readableOnWash(color, 0.2, under, wordContrast);
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(alpha(color, 0.2));
                 painter.drawRoundedRect(r, h / 2, h / 2);
-                paintPause(painter, QRectF(r.left() + 4, r.top(), 10, h), color);
+                paintPause(painter, QRectF(r.left() + 4, r.top(), 10, h), ink);
                 painter.setFont(f);
-                painter.setPen(color);
+                painter.setPen(ink);
                 painter.drawText(r.adjusted(15, 0, -5, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
             }
             x += w + M::spacing;
@@ -967,7 +978,8 @@ void paintRow(QPainter& painter, const QRectF& rect, const ProcessRowInputs& row
         if (c.text.isEmpty()) continue;
         const bool leading = isLeadingAligned(column);
         const QRectF textBox = leading ? box.adjusted(8, 0, 0, 0) : box;
-        const QFont& f = c.kind == ProcessCell::Kind::number ? numbers : labels;
+        const QFont& set = c.kind == ProcessCell::Kind::number ? numbers : labels;
+        const QFont f = c.text == qs(ZentrolFormat::placeholder) ? HUDTheme::placeholderFont(set) : set;
         const Qt::TextElideMode mode = c.kind == ProcessCell::Kind::path ? Qt::ElideMiddle : Qt::ElideRight;
         painter.setPen(c.color);
         TextCache::shared().draw(painter, textBox, Qt::AlignVCenter | (leading ? Qt::AlignLeft : Qt::AlignRight), f, c.text,

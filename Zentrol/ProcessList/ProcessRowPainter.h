@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "Zentrol/ProcessList/ProcessListTheme.h"
@@ -200,13 +201,15 @@ QRectF disclosureRect(const QRectF& rect, int depth);
 QString helpAt(const QRectF& rect, const QPointF& point, const ProcessRowInputs& row, const ProcessCellContext& context,
                const ProcessListTheme& theme);
 
-// A capsule with a caption text, at `x` centred on `centerY`; returns its width.
-qreal paintCapsule(QPainter& painter, qreal x, qreal centerY, const QString& text, const QColor& color, qreal fillOpacity,
-                   const QFont& font, const QColor& fill = QColor());
+// A capsule filled with `fill` and its text in `ink`, at `x` centred on
+// `centerY`; returns its width.
+qreal paintCapsule(QPainter& painter, qreal x, qreal centerY, const QString& text, const QColor& ink, const QColor& fill,
+                   const QFont& font);
 qreal capsuleWidth(const QString& text, const QFont& font);
-// The lifecycle badge; returns its width (0 when there is none).
+// The lifecycle badge, over any of `under` (opaque; none: the list's
+// background); returns its width (0 when there is none).
 qreal paintLifecycleBadge(QPainter& painter, qreal x, qreal centerY, bool isNew, const std::optional<RestartLoop>& restart,
-                          const ProcessListTheme& theme);
+                          const ProcessListTheme& theme, std::span<const QColor> under = {});
 qreal lifecycleBadgeWidth(bool isNew, const std::optional<RestartLoop>& restart);
 
 // The line of a small area chart of `values` (CPU per cent) against a nice

@@ -221,7 +221,7 @@ void RangeInsightsPanel::layoutHits(std::vector<Hit>* hits, QPainter* p) const
         const QRectF link(x, y, QFontMetricsF(linkFont).horizontalAdvance(clear) + 2, headerHeight);
         if (p) {
             p->setFont(linkFont);
-            p->setPen(accent);
+            p->setPen(HalvoraThemeColor::accentText(this));
             p->drawText(link, Qt::AlignVCenter, clear);
         }
         if (hits) hits->push_back({link, [this] { range_.setSelection(std::nullopt); }, QStringLiteral("Esc")});
@@ -282,8 +282,10 @@ void RangeInsightsPanel::layoutHits(std::vector<Hit>* hits, QPainter* p) const
         p->setPen(valueColor);
         p->drawText(QRectF(vx, inner.top() + 18, inner.right() - vx, 20), Qt::AlignVCenter,
                     QFontMetricsF(valueFont).elidedText(value, Qt::ElideRight, inner.right() - vx));
+        // The tertiary level shows too faint in digits this small on the
+        // cell at 1x: the time takes the next level.
         p->setFont(styled(HalvoraType::Style::footnote, true));
-        p->setPen(tertiary);
+        p->setPen(secondary);
         p->drawText(QRectF(inner.left(), inner.top() + 38, inner.width(), 14), Qt::AlignVCenter, dateLine);
     }
     y += cellHeight + rowGap;
@@ -314,7 +316,9 @@ void RangeInsightsPanel::layoutHits(std::vector<Hit>* hits, QPainter* p) const
                 p->setBrush(accent);
                 p->drawRoundedRect(seg.adjusted(2, 2, -2, -2), 4, 4);
             }
-            p->setFont(styled(HalvoraType::Style::footnote, false, on ? QFont::DemiBold : QFont::Normal));
+            // Medium, not regular: at 1x a regular stem this small shows
+            // its colour in no whole pixel, and reads fainter than its level.
+            p->setFont(styled(HalvoraType::Style::footnote, false, on ? QFont::DemiBold : QFont::Medium));
             p->setPen(on ? HalvoraThemeColor::textOn(accent, this) : secondary);
             p->drawText(seg, Qt::AlignCenter, metricLabel(metric));
         }

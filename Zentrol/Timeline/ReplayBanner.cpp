@@ -18,6 +18,12 @@ using namespace TimelineDrawing;
 
 namespace {
 
+// The banner's accent wash over the window's background.
+qreal washOf(const QWidget* w) { return isDark(w) ? 0.14 : 0.10; }
+
+// The accent of the banner's button, read as text on the banner's wash.
+QColor linkColor(const QWidget* w) { return HalvoraThemeColor::textOnWash(color(T::accent, w), washOf(w), w); }
+
 class SymbolView : public QWidget {
 public:
     SymbolView(QString name, QWidget* parent) : QWidget(parent), name_(std::move(name)) { setFixedSize(18, 18); }
@@ -127,7 +133,7 @@ void ReplayBanner::refresh()
     palette.setColor(QPalette::WindowText, color(T::textSecondary, this));
     detail_->setPalette(palette);
     QPalette buttonPalette = back_->palette();
-    buttonPalette.setColor(QPalette::ButtonText, color(T::accent, this));
+    buttonPalette.setColor(QPalette::ButtonText, linkColor(this));
     back_->setPalette(buttonPalette);
     title_->setText(titleText());
     const auto detail = detailText(timeline_.replayMoment());
@@ -140,21 +146,20 @@ void ReplayBanner::refresh()
 void ReplayBanner::paintEvent(QPaintEvent*)
 {
     // The look can change under the banner; its labels follow it here.
-    auto follow = [this](QWidget* label, T token) {
-        const QColor wanted = color(token, this);
+    auto follow = [this](QWidget* label, const QColor& wanted) {
         if (label->palette().color(QPalette::WindowText) == wanted) return;
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, wanted);
         palette.setColor(QPalette::ButtonText, wanted);
         label->setPalette(palette);
     };
-    follow(title_, T::text);
-    follow(detail_, T::textSecondary);
-    follow(back_, T::accent);
+    follow(title_, color(T::text, this));
+    follow(detail_, color(T::textSecondary, this));
+    follow(back_, linkColor(this));
     QPainter p(this);
     p.fillRect(rect(), color(T::background, this));
     QColor tint = color(T::accent, this);
-    tint.setAlphaF(isDark(this) ? 0.14f : 0.10f);
+    tint.setAlphaF(static_cast<float>(washOf(this)));
     p.fillRect(rect(), tint);
     p.fillRect(QRectF(0, height() - 1, width(), 1), color(T::separator, this));
 }

@@ -14,6 +14,7 @@
 #include "Zentrol/TrafficViews/KeyValueList.h"
 #include "Zentrol/TrafficViews/TrafficTheme.h"
 #include "halvora/HalvoraButton.h"
+#include "halvora/HalvoraThemeColor.h"
 #include "halvora/SoftSegmented.h"
 
 namespace zentrol {
@@ -85,7 +86,7 @@ protected:
         const QFont font = TrafficTheme::font(HalvoraType::Style::monoSmall);
         const QFontMetrics metrics(font);
         p.setFont(font);
-        const QColor accent = TrafficTheme::color(Role::accent, this);
+        const QColor accent = HalvoraThemeColor::accentText(this);
         const QColor text = TrafficTheme::color(Role::text, this);
         const QColor tertiary = TrafficTheme::color(Role::textTertiary, this);
         const int first = std::max(0, (verticalScrollBar()->value() - 12) / (rowHeight + 1));

@@ -102,9 +102,13 @@ void TrafficTheme::applyPalette(QWidget* root)
         const QColor surface = color(Role::surface, w);
         const QColor accent = color(Role::accent, w);
         const QColor stroke = color(Role::stroke, w);
+        // The accent where it is read as text: as far from it as it must be to read.
+        const QColor accentText = HalvoraThemeColor::accentText(w);
         QColor foreground = text;
-        if (const QVariant role = w->property(roleProperty); role.isValid())
-            foreground = color(static_cast<Role>(role.toInt()), w);
+        if (const QVariant role = w->property(roleProperty); role.isValid()) {
+            const auto given = static_cast<Role>(role.toInt());
+            foreground = given == Role::accent ? accentText : color(given, w);
+        }
         if (const QVariant lvl = w->property(levelProperty); lvl.isValid())
             foreground = level(static_cast<StatusLevel>(lvl.toInt()), w);
         for (auto group : {QPalette::Active, QPalette::Inactive}) {
@@ -117,13 +121,13 @@ void TrafficTheme::applyPalette(QWidget* root)
             p.setColor(group, QPalette::ButtonText, foreground);
             p.setColor(group, QPalette::PlaceholderText, tertiary);
             p.setColor(group, QPalette::Highlight, accent);
-            p.setColor(group, QPalette::HighlightedText, QColor(Qt::white));
+            p.setColor(group, QPalette::HighlightedText, HalvoraThemeColor::textOn(accent, w));
             p.setColor(group, QPalette::Mid, stroke);
             p.setColor(group, QPalette::Dark, stroke);
             p.setColor(group, QPalette::Light, surface.lighter(110));
             p.setColor(group, QPalette::Midlight, surface);
             p.setColor(group, QPalette::Shadow, stroke);
-            p.setColor(group, QPalette::Link, accent);
+            p.setColor(group, QPalette::Link, accentText);
             p.setColor(group, QPalette::ToolTipBase, surface);
             p.setColor(group, QPalette::ToolTipText, text);
         }

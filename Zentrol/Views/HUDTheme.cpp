@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QMetaObject>
+#include <QPainter>
+#include <QTextLayout>
 #include <QThread>
 
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/system/ZentrolFormat.h"
 #include "halvora/HalvoraContrast.h"
 #include "halvora/HalvoraEnvironment.h"
 #include "halvora/HalvoraTheme.h"
@@ -180,6 +183,14 @@ QColor HUDTheme::accent() const
     return paletteColor(&HalvoraPalette::accent).value_or(dark ? rgb(255, 46, 59) : rgb(196, 18, 47));
 }
 
+QColor HUDTheme::accentText() const { return readable(accent()); }
+
+QColor HUDTheme::textOnWash(const QColor& color, qreal wash) const
+{
+    return HalvoraContrast::readableOnWash(color, wash, {background(), sidebar(), surface(), elevated()},
+                                           HalvoraContrast::text * HalvoraContrast::smallTextMargin);
+}
+
 QColor HUDTheme::ink() const { return paletteColor(&HalvoraPalette::text).value_or(rgb(42, 30, 22)); }
 
 QColor HUDTheme::textSecondary() const { return readable(ownTextSecondary()); }
@@ -281,6 +292,50 @@ QColor HUDTheme::seriesColor(bool secondary) const
     case HUDPalette::monochrome: return withOpacity(text(), secondary ? 0.45 : 0.85);
     }
     return accent();
+}
+
+QFont HUDTheme::placeholderFont(QFont font)
+{
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+void HUDTheme::drawText(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QString& text)
+{
+    const std::string_view placeholder = ZentrolFormat::placeholder;
+    const QString dash = QString::fromUtf8(placeholder.data(), qsizetype(placeholder.size()));
+    if (!text.contains(dash)) {
+        painter.drawText(box, static_cast<int>(alignment) | Qt::TextSingleLine, text);
+        return;
+    }
+    QTextLayout layout(text, painter.font(), painter.device());
+    QList<QTextLayout::FormatRange> dashes;
+    for (qsizetype at = text.indexOf(dash); at >= 0; at = text.indexOf(dash, at + dash.size())) {
+        QTextLayout::FormatRange range;
+        range.start = int(at);
+        range.length = int(dash.size());
+        range.format.setFont(placeholderFont(painter.font()));
+        range.format.setForeground(painter.pen().brush());
+        dashes << range;
+    }
+    layout.setFormats(dashes);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(std::max<qreal>(box.width(), 1) * 4);
+    layout.endLayout();
+    const qreal width = line.naturalTextWidth();
+    qreal x = box.left();
+    if (alignment & Qt::AlignRight) x = box.right() - width;
+    else if (alignment & Qt::AlignHCenter) x = box.left() + (box.width() - width) / 2;
+    qreal y = box.top();
+    if (alignment & Qt::AlignBottom) y = box.bottom() - line.height();
+    else if (alignment & Qt::AlignVCenter) y = box.top() + (box.height() - line.height()) / 2;
+    painter.save();
+    layout.draw(&painter, QPointF(x, y));
+    painter.restore();
 }
 
 QFont HUDTheme::numberFont(HalvoraType::Style style, std::optional<HalvoraFontWeight> weight) const

@@ -15,6 +15,8 @@
 #include "halvora/HalvoraThemeColor.h"
 #include "halvora/HalvoraType.h"
 
+class QPainter;
+class QRectF;
 class QWidget;
 
 namespace zentrol {
@@ -114,6 +116,13 @@ struct HUDTheme {
     // theme's darkest ink where that stands out more, moved until it reads.
     QColor textOn(const QColor& fill) const;
     QColor accent() const;
+    // The accent read as text: as it is where it reads on each of the
+    // theme's fills as the text levels do, else moved within its hue.
+    QColor accentText() const;
+    // A word in `color` on a chip or badge filled with `color` at `wash`, on
+    // any of the theme's fills: the colour as it is where it reads there,
+    // else moved within its hue.
+    QColor textOnWash(const QColor& color, qreal wash) const;
     QColor faintFill() const;
     QColor stroke() const;
     QColor levelColor(StatusLevel level) const;
@@ -129,6 +138,14 @@ struct HUDTheme {
     // The style's size (unscaled) in the user's number design with tabular
     // digits, at the given weight or the style's own.
     QFont numberFont(HalvoraType::Style style, std::optional<HalvoraFontWeight> weight = std::nullopt) const;
+    // The font a lone placeholder dash is set in: `font` made bold. A
+    // regular dash's stroke is thinner than a pixel at 1x and shows only part
+    // of its colour; a bold one fills its pixel row.
+    static QFont placeholderFont(QFont font);
+    // Draws one line of `text` in `box` as QPainter::drawText does, in the
+    // painter's font and pen, with each placeholder dash in it set in the
+    // `placeholderFont`.
+    static void drawText(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QString& text);
     // A number font of an explicit size.
     QFont numberFont(qreal size, HalvoraFontWeight weight) const;
 

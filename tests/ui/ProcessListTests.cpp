@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "Zentrol/Common/PaintedAccessibility.h"
 #include "Zentrol/Live/AppWindows.h"
@@ -37,7 +38,13 @@
 #include "Zentrol/ProcessList/ProcessListView.h"
 #include "Zentrol/ProcessList/ProcessSearchSupport.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
+#include "core/system/ZentrolFormat.h"
+#include "halvora/HalvoraContrast.h"
+#include "halvora/HalvoraTheme.h"
+#include "halvora/HalvoraThemeStore.h"
+#include "halvora/HalvoraThemed.h"
 #include "platform/linux/PlistSettingsStore.h"
+#include "platform/sim/InMemorySettingsStore.h"
 #include "platform/linux/ProcessStartTime.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
@@ -370,6 +377,60 @@ TEST(ProcessCells, AStripOfALinePaintedAgainShowsWhatTheWholeLineShows)
             }
         }
     }
+}
+
+// What stands out most from the colour most of `box` shows: the contrast
+// of the text drawn there.
+double strongestContrast(const QImage& image, const QRectF& box)
+{
+    const qreal ratio = image.devicePixelRatio();
+    const QRect r = QRectF(box.topLeft() * ratio, box.size() * ratio).toAlignedRect() & image.rect();
+    std::map<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+    if (counts.empty()) return 1;
+    const QRgb behind = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                            return a.second < b.second;
+                        })->first;
+    double strongest = 1;
+    for (const auto& [rgb, n] : counts) strongest = std::max(strongest, HalvoraContrast::ratio(QColor(rgb), QColor(behind)));
+    return strongest;
+}
+
+// A figure that can't be read (disk rates here) shows the placeholder dash:
+// in every built-in theme and appearance, at 1x and 2x, it reads at 4.5:1
+// on a plain row, on the selected one and over a row's CPU bar. A regular
+// dash is thinner than a pixel at 1x and showed only part of its colour.
+TEST(ProcessCells, APlaceholderDashReadsInEveryTheme)
+{
+    DisplayUnits::setCurrent(DisplayUnits::defaultUnits());
+    SectionRig s;
+    s.apply({makeRow(10, "alpha", 80), makeRow(11, "bravo", 20), makeRow(12, "charlie", 0)});
+    s.navigation.setSelection(11);
+    InMemorySettingsStore themes;
+    HalvoraThemeStore store(themes);
+    halvoraThemed(s.section.get(), store);
+    const QString dash = QString::fromUtf8(ZentrolFormat::placeholder.data(), qsizetype(ZentrolFormat::placeholder.size()));
+    for (const HalvoraTheme& theme : HalvoraTheme::presets())
+        for (const bool dark : {false, true}) {
+            if (!(dark ? theme.dark() : theme.light())) continue;
+            store.setThemeID(theme.id());
+            store.setMode(dark ? HalvoraAppearanceMode::dark : HalvoraAppearanceMode::light);
+            QCoreApplication::processEvents();
+            for (const qreal ratio : {1.0, 2.0}) {
+                SCOPED_TRACE(theme.id() + (dark ? " dark " : " light ") + std::to_string(int(ratio)) + "x");
+                const test::Painted drawn = test::painted(s.section.get());
+                const QImage image = test::renderAsIs(s.section.get(), ratio);
+                int dashes = 0;
+                for (const test::PaintedText& text : drawn.texts) {
+                    if (text.text.trimmed() != dash) continue;
+                    ++dashes;
+                    EXPECT_GE(strongestContrast(image, text.box), HalvoraContrast::text)
+                        << "the dash at " << text.box.x() << "," << text.box.y();
+                }
+                EXPECT_GE(dashes, 6) << "each row's disk rates";
+            }
+        }
 }
 
 TEST(ProcessCells, AppGroupLinesLeavePIDAndUserEmpty)

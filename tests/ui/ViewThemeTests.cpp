@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include <cstddef>
@@ -12,6 +14,7 @@
 
 #include "Zentrol/Views/HUDTheme.h"
 #include "halvora/HalvoraContrast.h"
+#include "halvora/HalvoraTheme.h"
 #include "Zentrol/Views/HUDViews.h"
 #include "Zentrol/Views/Localized.h"
 #include "Zentrol/Views/TesselGlyph.h"
@@ -108,6 +111,57 @@ TEST(HUDTheme, NumberFontTakesTheStyleSizeAndWeight)
     EXPECT_EQ(font.weight(), qtWeight(spec.weight));
     theme.numberStyle = NumberFontChoice::mono;
     EXPECT_EQ(theme.numberFont(HalvoraType::Style::headline, HalvoraFontWeight::bold).weight(), QFont::Bold);
+}
+
+// A text with a placeholder dash in it ("—%  10.8 MB", a server's CPU not
+// yet read), in each built-in theme's secondary level on its card at 1x:
+// drawn as QPainter::drawText places it, the dash set bold so that its
+// stroke fills a pixel row and reads at 4.5:1, where a regular one showed
+// part of its colour.
+TEST(HUDTheme, APlaceholderDashInATextReadsAtOneX)
+{
+    const QString text = QString::fromUtf8("\u2014%  10.8 MB");
+    for (const HalvoraTheme& preset : HalvoraTheme::presets())
+        for (const bool dark : {false, true}) {
+            if (!(dark ? preset.dark() : preset.light())) continue;
+            SCOPED_TRACE(preset.id() + (dark ? " dark" : " light"));
+            HUDTheme theme;
+            theme.dark = dark;
+            theme.themePalette = preset.palette(dark);
+            const QColor card = theme.surface();
+            const auto drawn = [&](bool kit) {
+                QImage image(240, 30, QImage::Format_ARGB32_Premultiplied);
+                image.fill(card);
+                QPainter p(&image);
+                p.setFont(theme.numberFont(HalvoraType::Style::subheadline));
+                p.setPen(theme.textSecondary());
+                const QRectF box(10, 4, 220, 22);
+                if (kit) HUDTheme::drawText(p, box, Qt::AlignRight | Qt::AlignVCenter, text);
+                else p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, text);
+                return image;
+            };
+            const QImage image = drawn(true), plain = drawn(false);
+            // The columns with ink, and the dash's: those left of the first gap.
+            const auto inked = [&](const QImage& im, int x) {
+                for (int y = 0; y < im.height(); ++y)
+                    if (im.pixel(x, y) != card.rgb()) return true;
+                return false;
+            };
+            int first = 0, last = 0;
+            for (int x = 0; x < image.width(); ++x)
+                if (inked(image, x)) last = x, first = first ? first : x;
+            int plainLast = 0;
+            for (int x = 0; x < plain.width(); ++x)
+                if (inked(plain, x)) plainLast = x;
+            EXPECT_NEAR(last, plainLast, 1) << "the text keeps its place";
+            int dashEnd = first;
+            while (dashEnd < image.width() && inked(image, dashEnd)) ++dashEnd;
+            double strongest = 1;
+            for (int x = first; x < dashEnd; ++x)
+                for (int y = 0; y < image.height(); ++y)
+                    strongest = std::max(strongest, HalvoraContrast::ratio(image.pixelColor(x, y), card));
+            EXPECT_GE(strongest, HalvoraContrast::text) << "the dash, " << dashEnd - first << " px wide";
+        }
 }
 
 TEST(HUDAppearance, UnreadableStoredValuesReadAsDefaults)
