@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
@@ -21,7 +22,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,6 +45,7 @@
 #include "Zentrol/MenuBar/MenuBarPopover.h"
 #include "Zentrol/MenuBar/MenuBarReadings.h"
 #include "Zentrol/TrafficViews/SymbolButton.h"
+#include "Zentrol/DevServices/PortsView.h"
 #include "Zentrol/Network/NetworkSectionView.h"
 #include "Zentrol/Overview/OverviewTile.h"
 #include "Zentrol/Overview/OverviewView.h"
@@ -48,6 +53,7 @@
 #include "Zentrol/TrafficViews/InspectorToolsView.h"
 #include "Zentrol/TrafficViews/TrafficInspectorView.h"
 #include "Zentrol/Overview/TileReading.h"
+#include "Zentrol/MainWindow/MainToolbar.h"
 #include "Zentrol/MainWindow/MainWindow.h"
 #include "Zentrol/MainWindow/ZentrolSidebar.h"
 #include "Zentrol/ProcessList/ProcessListHeader.h"
@@ -55,6 +61,13 @@
 #include "Zentrol/ProcessList/ProcessListView.h"
 #include "Zentrol/ProcessList/ProcessesSection.h"
 #include "Zentrol/Settings/AppearancePreview.h"
+#include "Zentrol/Inspector/InspectorKit.h"
+#include "Zentrol/Inspector/InspectorView.h"
+#include "Zentrol/Inspector/ProcessDetailView.h"
+#include "Zentrol/Timeline/RangeInsightsPanel.h"
+#include "core/process/RestartLoop.h"
+#include "core/process/SamplingInterval.h"
+#include "halvora/SoftCapsuleButton.h"
 #include "Zentrol/Settings/SettingsWindow.h"
 #include "Zentrol/Alerts/AlertsUI.h"
 #include "Zentrol/Views/HUDTheme.h"
@@ -73,6 +86,7 @@
 #include "halvora/SoftIconButton.h"
 #include "halvora/SoftSegmented.h"
 #include "zentrol/desktop/DesktopAppearance.h"
+#include "platform/linux/ListeningSocketReader.h"
 #include "platform/linux/PlistSettingsStore.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
@@ -1209,6 +1223,62 @@ void expectPaintedTextReads(const test::Painted& drawn, QWidget* top, const QIma
     EXPECT_GT(found, 0) << where << ": \"" << text.toStdString() << "\" not painted";
 }
 
+// Each painted text of `drawn` that `wanted` picks, read where the user
+// reads it in `top`'s image, with what it says.
+std::vector<std::pair<QString, Reading>> paintedReadings(const test::Painted& drawn, QWidget* top, const QImage& image,
+                                                         const std::function<bool(const QString&)>& wanted)
+{
+    std::vector<std::pair<QString, Reading>> readings;
+    for (const test::PaintedText& painted : drawn.texts) {
+        const QString text = painted.text.trimmed();
+        if (text.isEmpty() || !wanted(text)) continue;
+        const QRectF box = painted.box & QRectF(QPointF(0, 0), QSizeF(top->size()));
+        if (box.width() < 2 || box.height() < 4 || !shows(image, box.center())) continue;
+        readings.emplace_back(text, read(image, box));
+    }
+    return readings;
+}
+
+// Whether the eye takes `rgb` for red: the hue of red, red far above green and blue.
+bool looksRed(QRgb rgb)
+{
+    const QColor c(rgb);
+    const int hue = c.hsvHue();
+    return (hue <= 12 || hue >= 348) && c.red() - std::max(c.green(), c.blue()) >= 120;
+}
+
+// Whether `rgb` is the theme's `accent` to the eye: the accent's hue, where
+// the accent has one to speak of.
+bool showsAccent(QRgb rgb, const QColor& accent)
+{
+    if (accent.hsvSaturationF() < 0.2f) return true;
+    const int apart = std::abs(QColor(rgb).hsvHue() - accent.hsvHue());
+    return std::min(apart, 360 - apart) <= 12;
+}
+
+// Text set in the theme's accent: 4.5:1 on what is behind it, and still the accent.
+void expectAccentTextReads(const std::vector<std::pair<QString, Reading>>& readings, const QColor& accent,
+                           const std::string& where)
+{
+    EXPECT_FALSE(readings.empty()) << where << ": not painted";
+    for (const auto& [text, r] : readings) {
+        EXPECT_GE(r.contrast, bodyContrast) << where << " \"" << text.toStdString() << "\": " << r.said();
+        EXPECT_TRUE(showsAccent(r.ink, accent)) << where << " \"" << text.toStdString() << "\" is not the accent "
+                                                << accent.name().toStdString() << ": " << r.said();
+    }
+}
+
+// A destructive button's title, where the user reads it: 4.5:1 on the
+// button's fill, and red.
+void expectRedTitleReads(const QWidget* button, const QWidget* top, const QImage& image, const std::string& where)
+{
+    ASSERT_TRUE(button) << where;
+    // Inside the button's edge and any focus ring around it.
+    const Reading r = read(image, placeIn(button, top).adjusted(8, 5, -8, -5));
+    EXPECT_GE(r.contrast, bodyContrast) << where << ": " << r.said();
+    EXPECT_TRUE(looksRed(r.ink)) << where << " is not red: " << r.said();
+}
+
 // In every built-in theme and appearance, at 1x and 2x, each case that read
 // below its ratio: the empty boxes of Window › Float on Top and of the
 // Processes column menu (3:1), the Settings switches' off tracks against
@@ -1217,8 +1287,14 @@ void expectPaintedTextReads(const test::Painted& drawn, QWidget* top, const QIma
 // the selected Timeline span on the accent, the helper's status, the
 // Settings footers and notes, the popover's status words; the title of
 // Optimize's Scan with its magnifying glass beside it, the segmented
-// controls' labels, Settings' tabs and theme names; and a quiet button
-// filled in its theme's own colours, no two themes alike.
+// controls' labels, Settings' tabs and theme names; the sorted column's
+// title and the inspector's links in the accent (still the accent), the
+// process list's "New" and "Restarting ×N" badges and the inspector's
+// protection chips, the destructive titles (Settings › History's Clear
+// History…, a quit confirmation's Quit, the inspector's Force Quit…) in a
+// red that stays red, the Timeline's "Rank by" labels and the dashboard's
+// capsule buttons; and a quiet button filled in its theme's own colours, no
+// two themes alike.
 TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
 {
     AppOnProcesses composed(QSize(1180, 760));
@@ -1239,6 +1315,43 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
         if (row->section() == ZentrolSection::processes) processRow = row;
     ASSERT_TRUE(processRow);
     ASSERT_TRUE(test::waitUntil([&] { return !processRow->badge().isEmpty(); }));
+
+    // Programs of the test's own, under names no other process has: one
+    // started again and again (its row says "Restarting ×N") and one just
+    // started ("New").
+    test::TempDir programs;
+    const std::string ticker = programs.file("zentrol-badge-tick"), newcomer = programs.file("zentrol-badge-new");
+    for (const std::string& copy : {ticker, newcomer}) {
+        std::filesystem::copy_file("/bin/sleep", copy);
+        ::chmod(copy.c_str(), 0755);
+    }
+    app.monitor().setInterval(SamplingInterval::one);
+    const auto loopShown = [&](pid_t pid) {
+        const ProcessRow* row = app.monitor().row(pid);
+        const RestartLoop* loop = row ? app.monitor().insights().restartLoop(*row) : nullptr;
+        return loop && loop->badge();
+    };
+    std::optional<test::ChildProcess> ticking;
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (ticking && loopShown(ticking->pid())) return true;
+        if (!ticking || ticking->exited()) ticking.emplace(std::vector<std::string>{ticker, "2"});
+        return false;
+    }, 120000)) << "no restart loop";
+    // Its last run stays.
+    ticking.emplace(std::vector<std::string>{ticker, "600"});
+    ASSERT_TRUE(test::waitUntil([&] { return loopShown(ticking->pid()); }, 30000));
+    std::optional<test::ChildProcess> fresh;
+    std::chrono::steady_clock::time_point freshSince;
+    // "New" for a minute from its start: one that may have outlived it is replaced.
+    const auto freshProcess = [&]() -> pid_t {
+        if (!fresh || std::chrono::steady_clock::now() - freshSince > std::chrono::seconds(40)) {
+            fresh.emplace(std::vector<std::string>{newcomer, "600"});
+            freshSince = std::chrono::steady_clock::now();
+            EXPECT_TRUE(test::waitUntil([&] { return app.monitor().row(fresh->pid()) != nullptr; }, 30000));
+        }
+        return fresh->pid();
+    };
+
     app.navigation().setSection(ZentrolSection::network);
     ASSERT_TRUE(test::waitUntil([&] { return samplingNote(window) != nullptr; }, 30000)) << "no sampling note";
     app.windows().openSettings();
@@ -1254,6 +1367,7 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
 
     // The quiet button's fill in each theme, by appearance: each theme's own.
     std::map<bool, std::multimap<std::string, std::string>> buttonFills;
+    int links = 0;
     for (const ThemeLook& theme : everyThemeLook()) {
         showTheme(theme);
         for (const qreal ratio : {1.0, 2.0}) {
@@ -1282,6 +1396,91 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
                 expectPlaceholdersRead(window, image, "processes");
                 // The zoom picker's selected span, on the accent.
                 expectPaintedTextReads(drawn, window, image, QStringLiteral("1 h"), "timeline span");
+                // The sorted column's title, in the accent.
+                expectAccentTextReads(paintedReadings(drawn, window, image, [](const QString& t) { return t == "CPU %"; }),
+                                      HUDTheme::of(window).accent(), "sorted column");
+            }
+            {
+                // The badges of the test's own programs, shown alone by the search.
+                const pid_t newPID = freshProcess();
+                window->toolbar()->searchField()->setText(QStringLiteral("zentrol-badge"));
+                const auto isBadge = [](const QString& t) { return t == "New" || t.startsWith("Restarting \u00D7"); };
+                test::Painted drawn;
+                ASSERT_TRUE(test::waitUntil([&] {
+                    drawn = test::painted(window);
+                    std::set<QString> kinds;
+                    for (const test::PaintedText& t : drawn.texts)
+                        if (isBadge(t.text.trimmed())) kinds.insert(t.text.trimmed().left(3));
+                    return kinds.size() == 2;
+                })) << "the New and Restarting badges";
+                const QImage image = test::renderAsIs(window, ratio);
+                test::saveSnapshot(image, QString::fromStdString("appearance-read-badges-" + look + ".png"));
+                for (const auto& [text, r] : paintedReadings(drawn, window, image, isBadge))
+                    EXPECT_GE(r.contrast, bodyContrast) << "badge \"" << text.toStdString() << "\": " << r.said();
+
+                // The inspector of the newcomer: its links to its parents, its
+                // protection chips and Force Quit…, scrolled to.
+                app.navigation().setSelection(newPID);
+                app.navigation().setShowInspector(true);
+                auto* inspector = qobject_cast<InspectorView*>(window->inspector());
+                ASSERT_TRUE(inspector);
+                QAbstractButton* force = nullptr;
+                ASSERT_TRUE(test::waitUntil([&] {
+                    const ProcessDetailView* detail = inspector->processDetail();
+                    force = detail && detail->row().sample.pid == newPID
+                                ? detail->findChild<QAbstractButton*>(QStringLiteral("forceQuit"))
+                                : nullptr;
+                    return force && !detail->findChildren<QWidget*>(QStringLiteral("chipOff")).isEmpty();
+                }, 30000)) << "the newcomer's inspector";
+                if (auto* scroll = inspector->processDetail()->findChild<QScrollArea*>())
+                    scroll->ensureWidgetVisible(force, 0, 200);
+                settle();
+                const QImage inspected = test::renderAsIs(window, ratio);
+                test::saveSnapshot(inspected, QString::fromStdString("appearance-read-inspector-" + look + ".png"));
+                expectRedTitleReads(force, window, inspected, "Force Quit\u2026");
+                const auto fullyShown = [](const QWidget* w) {
+                    return w->isVisible() && w->visibleRegion().boundingRect() == w->rect();
+                };
+                std::vector<std::pair<QString, Reading>> parents;
+                for (InspectorButton* b : inspector->findChildren<InspectorButton*>())
+                    if (b->look() == InspectorButton::Look::link && fullyShown(b))
+                        parents.emplace_back(b->text(), read(inspected, placeIn(b, window)));
+                links += int(parents.size());
+                if (!parents.empty()) expectAccentTextReads(parents, HUDTheme::of(window).accent(), "parent link");
+                for (const char* chip : {"chipOn", "chipOff"})
+                    for (QWidget* w : inspector->findChildren<QWidget*>(QString::fromLatin1(chip)))
+                        if (fullyShown(w)) {
+                            // Its word, right of its shield.
+                            const Reading r = read(inspected, placeIn(w, window).adjusted(w->height() + 4, 0, 0, 0));
+                            EXPECT_GE(r.contrast, bodyContrast) << w->accessibleName().toStdString() << ": " << r.said();
+                        }
+                app.navigation().setShowInspector(false);
+
+                // Quitting it asks first, the Quit in red.
+                ASSERT_FALSE(processes->list().nodes().empty());
+                processes->list().confirmation().request(
+                    requestForRow(app.monitor(), processes->list().nodes().front().row, PendingSignal::Kind::quit));
+                ConfirmationAlert* alert = processes->list().confirmation().dialog();
+                ASSERT_TRUE(alert);
+                alert->adjustSize();
+                settle();
+                const QImage asked = test::render(alert, ratio);
+                test::saveSnapshot(asked, QString::fromStdString("appearance-read-quit-" + look + ".png"));
+                expectRedTitleReads(test::alertButton(alert, QStringLiteral("Quit")), alert, asked, "Quit");
+                processes->list().confirmation().cancel();
+                window->toolbar()->searchField()->clear();
+                settle();
+            }
+            app.navigation().setSection(ZentrolSection::timeline);
+            settle();
+            if (auto* insights = window->findChild<RangeInsightsPanel*>(); insights && insights->isVisible()) {
+                // The "Rank by" labels at the footnote size, the chosen one on the accent.
+                const test::Painted drawn = test::painted(insights);
+                const QImage image = test::renderAsIs(insights, ratio);
+                for (const char* label : {"CPU", "Memory", "Disk"})
+                    expectPaintedTextReads(drawn, insights, image, QString::fromLatin1(label), "rank by");
+            } else {
+                ADD_FAILURE() << "no Timeline insights";
             }
             app.navigation().setSection(ZentrolSection::network);
             settle();
@@ -1341,6 +1540,12 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
                     const Reading word = read(pane, placeIn(status, settings).adjusted(20, 0, 0, 0));
                     EXPECT_GE(word.contrast, bodyContrast) << status->accessibleName().toStdString() << ": " << word.said();
                 }
+                if (tab == Tab::history) {
+                    HalvoraButton* clear = nullptr;
+                    for (HalvoraButton* b : settings->findChildren<HalvoraButton*>())
+                        if (b->isVisible() && b->text() == QStringLiteral("Clear History\u2026")) clear = b;
+                    expectRedTitleReads(clear, settings, pane, "Clear History\u2026");
+                }
                 if (tab == Tab::general && ratio > 1) {
                     HalvoraButton* install = nullptr;
                     for (HalvoraButton* b : settings->findChildren<HalvoraButton*>())
@@ -1371,13 +1576,98 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
             for (const test::PaintedText& text : drawn.texts) words += statusWords.contains(text.text.trimmed());
             EXPECT_GT(words, 0) << "no status word";
             expectStatusWordsRead(drawn.texts, dashboard, image, "dashboard");
+            // Its capsule buttons (Optimize…, Open Zentrol).
+            for (SoftCapsuleButton* capsule : dashboard->findChildren<SoftCapsuleButton*>()) {
+                if (!capsule->isVisible() || !capsule->isEnabled() || !shows(image, placeIn(capsule, dashboard).center()))
+                    continue;
+                const Reading r = read(image, placeIn(capsule, dashboard).adjusted(6, 4, -6, -4));
+                EXPECT_GE(r.contrast, bodyContrast) << "\"" << capsule->text().toStdString() << "\": " << r.said();
+            }
         }
     }
+    EXPECT_GT(links, 0) << "no parent link was shown";
     tray->itemClicked(MenuBarItemID::dashboard().id());
     for (const auto& [dark, fills] : buttonFills)
         for (const auto& [fill, theme] : fills)
             EXPECT_EQ(fills.count(fill), 1u) << theme << "'s buttons are " << fill << " as another "
                                              << (dark ? "dark" : "light") << " theme's";
+}
+
+// A Python server started in a project folder, in every built-in theme and
+// appearance at 1x and 2x: its port in Ports and its project's folder and
+// port chip in Projects, set in the accent, read at 4.5:1 and are still the
+// accent; in Network › Apps the dash that stands for its top host (it only
+// listens) reads at 4.5:1 too.
+TEST_F(AppearanceGallery, AServersPortProjectAndMissingHostReadInEveryTheme)
+{
+    if (!test::onPath("python3")) GTEST_SKIP() << "no python3 to serve a project";
+    test::TempDir dir;
+    const std::string project = dir.file("shop");
+    std::filesystem::create_directories(project + "/.git");
+    const uint16_t port = test::freePort();
+    test::ChildProcess server({"python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"}, project);
+    ASSERT_TRUE(test::waitFor(server, [&] {
+        for (const auto& s : ListeningSocketReader::ofProcess(server.pid(), "python3", false))
+            if (s.port == port) return true;
+        return false;
+    }));
+    AppOnProcesses composed(QSize(1180, 760));
+    ZentrolApp& app = composed.app;
+    MainWindow* window = composed.window;
+    ASSERT_TRUE(window);
+    const QString portText = QString::number(port);
+    const QString folder = QString::fromStdString(project);
+
+    for (const ThemeLook& theme : everyThemeLook()) {
+        showTheme(theme);
+        for (const qreal ratio : {1.0, 2.0}) {
+            const std::string look = theme.name + (ratio > 1 ? "-2x" : "-1x");
+            SCOPED_TRACE(look);
+            const QColor accent = HUDTheme::of(window).accent();
+            // The texts of the section on screen that say `texts`, each in the accent.
+            using Named = std::vector<std::pair<QString, const char*>>;
+            const auto expectAccentTexts = [&](const std::string& section, const Named& texts) {
+                settle();
+                const test::Painted drawn = test::painted(window);
+                const QImage image = test::renderAsIs(window, ratio);
+                test::saveSnapshot(image, QString::fromStdString("appearance-read-" + section + "-" + look + ".png"));
+                for (const auto& [text, what] : texts)
+                    expectAccentTextReads(paintedReadings(drawn, window, image, [&](const QString& t) { return t == text; }),
+                                          accent, what);
+            };
+
+            app.navigation().setSection(ZentrolSection::ports);
+            ASSERT_TRUE(test::waitUntil([&] {
+                for (PortRowView* row : window->findChildren<PortRowView*>())
+                    if (row->isVisible() && row->socket().port == port) return true;
+                return false;
+            }, 30000)) << "the server's port is not listed";
+            expectAccentTexts("ports", {{portText, "port"}});
+
+            app.navigation().setSection(ZentrolSection::projects);
+            ASSERT_TRUE(test::waitUntil([&] {
+                auto* link = window->findChild<QAbstractButton*>(QStringLiteral("projectFolder"));
+                return link && link->isVisible() && link->text() == folder;
+            }, 30000)) << "the server's project card does not show";
+            expectAccentTexts("projects", {{folder, "project folder"}, {":" + portText, "port chip"}});
+
+            app.navigation().setSection(ZentrolSection::network);
+            auto* network = window->findChild<NetworkSectionView*>();
+            ASSERT_TRUE(network);
+            network->setTab(NetworkTab::apps);
+            const auto isDash = [](const QString& t) { return t == QString(QChar(0x2014)); };
+            test::Painted drawn;
+            ASSERT_TRUE(test::waitUntil([&] {
+                drawn = test::painted(network);
+                return std::any_of(drawn.texts.begin(), drawn.texts.end(),
+                                   [&](const test::PaintedText& t) { return isDash(t.text.trimmed()); });
+            }, 30000)) << "no app without a top host";
+            const QImage image = test::renderAsIs(network, ratio);
+            test::saveSnapshot(image, QString::fromStdString("appearance-read-network-apps-" + look + ".png"));
+            for (const auto& [text, r] : paintedReadings(drawn, network, image, isDash))
+                EXPECT_GE(r.contrast, bodyContrast) << "missing top host: " << r.said();
+        }
+    }
 }
 
 }  // namespace
