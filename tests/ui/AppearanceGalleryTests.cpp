@@ -1424,23 +1424,25 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
                 app.navigation().setShowInspector(true);
                 auto* inspector = qobject_cast<InspectorView*>(window->inspector());
                 ASSERT_TRUE(inspector);
+                const auto fullyShown = [](const QWidget* w) {
+                    return w->isVisible() && w->visibleRegion().boundingRect() == w->rect();
+                };
+                // The detail rebuilds its rows as its readings come in: the
+                // button is looked for, scrolled to and seen whole in one go.
                 QAbstractButton* force = nullptr;
                 ASSERT_TRUE(test::waitUntil([&] {
                     const ProcessDetailView* detail = inspector->processDetail();
                     force = detail && detail->row().sample.pid == newPID
                                 ? detail->findChild<QAbstractButton*>(QStringLiteral("forceQuit"))
                                 : nullptr;
-                    return force && !detail->findChildren<QWidget*>(QStringLiteral("chipOff")).isEmpty();
+                    if (!force || detail->findChildren<QWidget*>(QStringLiteral("chipOff")).isEmpty()) return false;
+                    if (auto* scroll = detail->findChild<QScrollArea*>()) scroll->ensureWidgetVisible(force, 0, 200);
+                    settle();
+                    return force == detail->findChild<QAbstractButton*>(QStringLiteral("forceQuit")) && fullyShown(force);
                 }, 30000)) << "the newcomer's inspector";
-                if (auto* scroll = inspector->processDetail()->findChild<QScrollArea*>())
-                    scroll->ensureWidgetVisible(force, 0, 200);
-                settle();
                 const QImage inspected = test::renderAsIs(window, ratio);
                 test::saveSnapshot(inspected, QString::fromStdString("appearance-read-inspector-" + look + ".png"));
                 expectRedTitleReads(force, window, inspected, "Force Quit\u2026");
-                const auto fullyShown = [](const QWidget* w) {
-                    return w->isVisible() && w->visibleRegion().boundingRect() == w->rect();
-                };
                 std::vector<std::pair<QString, Reading>> parents;
                 for (InspectorButton* b : inspector->findChildren<InspectorButton*>())
                     if (b->look() == InspectorButton::Look::link && fullyShown(b))

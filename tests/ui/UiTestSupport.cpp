@@ -45,12 +45,22 @@ namespace zentrol::test {
 
 namespace {
 
+// The offscreen platform warns at each raise, keyboard grab and size hint,
+// thousands of lines a run that would bury a failing test's own words.
+QtMessageHandler forwardedMessages = nullptr;
+void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support "))) return;
+    forwardedMessages(type, context, message);
+}
+
 // One application for the whole program, offscreen, with the test clock.
 class UiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        forwardedMessages = qInstallMessageHandler(quietOffscreen);
         static int argc = 1;
         static char name[] = "zentrol_ui_tests";
         static char* argv[] = {name, nullptr};
