@@ -47,16 +47,17 @@ void SocketOwnerIndex::forget(uint64_t inode)
     missedNs_.erase(inode);
 }
 
-std::vector<int32_t> SocketOwnerIndex::listPIDs() const
+std::vector<SocketOwnerIndex::Listed> SocketOwnerIndex::listPIDs() const
 {
-    std::vector<int32_t> pids;
+    std::vector<Listed> pids;
     DIR* dir = ::opendir(procRoot_.c_str());
     if (!dir) return pids;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
         int32_t pid = 0;
         const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
-        if (ec == std::errc() && end == name.data() + name.size() && pid > 0) pids.push_back(pid);
+        if (ec == std::errc() && end == name.data() + name.size() && pid > 0)
+            pids.push_back({pid, static_cast<uint64_t>(entry->d_ino)});
     }
     ::closedir(dir);
     return pids;
@@ -96,17 +97,20 @@ void SocketOwnerIndex::prune(uint64_t now)
     std::erase_if(missedNs_, [&](const auto& e) { return now > e.second && now - e.second > keep; });
 }
 
-bool SocketOwnerIndex::relist(const std::vector<int32_t>& listed, uint64_t now)
+bool SocketOwnerIndex::relist(const std::vector<Listed>& listed, uint64_t now)
 {
-    const bool firstListing = firstListedNs_.empty();
-    std::unordered_map<int32_t, uint64_t> first;
+    const bool firstListing = firstListed_.empty();
+    std::unordered_map<int32_t, FirstListed> first;
     first.reserve(listed.size());
-    for (const int32_t pid : listed) {
-        const auto known = firstListedNs_.find(pid);
+    for (const Listed& process : listed) {
+        // A pid whose folder is another than at the last listing names a
+        // process that took it since (pids wrap on a busy machine): new.
+        const auto known = firstListed_.find(process.pid);
+        const bool same = known != firstListed_.end() && known->second.entry == process.entry;
         // The first listing is everything there was: none of it new.
-        first.emplace(pid, known != firstListedNs_.end() ? known->second : firstListing ? alwaysThere : now);
+        first.emplace(process.pid, FirstListed{same ? known->second.ns : firstListing ? alwaysThere : now, process.entry});
     }
-    firstListedNs_ = std::move(first);
+    firstListed_ = std::move(first);
     return firstListing;
 }
 
@@ -141,7 +145,7 @@ std::unordered_map<uint64_t, std::vector<int32_t>> SocketOwnerIndex::owners(cons
         return std::all_of(lookFor.begin(), lookFor.end(), [&](uint64_t inode) { return entries_.contains(inode); });
     };
 
-    const std::vector<int32_t> listed = listPIDs();
+    const std::vector<Listed> listed = listPIDs();
     const bool firstListing = relist(listed, now);
 
     std::unordered_set<int32_t> scanned;
@@ -158,7 +162,7 @@ std::unordered_map<uint64_t, std::vector<int32_t>> SocketOwnerIndex::owners(cons
         for (const auto& [inode, entry] : entries_)
             if (entry.asked)
                 for (const int32_t pid : entry.pids)
-                    if (firstListedNs_.contains(pid)) holders.push_back(pid);
+                    if (firstListed_.contains(pid)) holders.push_back(pid);
         std::sort(holders.begin(), holders.end());
         holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
         scanAll(holders);
@@ -173,9 +177,9 @@ std::unordered_map<uint64_t, std::vector<int32_t>> SocketOwnerIndex::owners(cons
             int32_t pid;
         };
         std::vector<Candidate> candidates;
-        for (const auto& [pid, firstNs] : firstListedNs_)
-            if (now >= firstNs && now - firstNs <= seconds(recentSeconds))
-                candidates.push_back({descriptorCount(pid), firstNs, pid});
+        for (const auto& [pid, first] : firstListed_)
+            if (now >= first.ns && now - first.ns <= seconds(recentSeconds))
+                candidates.push_back({descriptorCount(pid), first.ns, pid});
         std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
             if (a.descriptors != b.descriptors) return a.descriptors < b.descriptors;
             return std::pair(a.firstNs, a.pid) > std::pair(b.firstNs, b.pid);
@@ -189,8 +193,8 @@ std::unordered_map<uint64_t, std::vector<int32_t>> SocketOwnerIndex::owners(cons
     if (!settled() && (firstListing || fullDue)) {
         // A pass reads every process, so sockets shared by several are known
         // with all their holders.
-        for (const int32_t pid : listed)
-            if (!scanned.contains(pid)) scan(pid, now);
+        for (const Listed& process : listed)
+            if (!scanned.contains(process.pid)) scan(process.pid, now);
         lastFullScanNs_ = now;
         ++fullScans_;
         for (const uint64_t inode : lookFor)

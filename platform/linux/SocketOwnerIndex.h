@@ -61,10 +61,17 @@ private:
     bool scan(int32_t pid, uint64_t now);
     // How many descriptors a process holds, from a listing of its folder.
     size_t descriptorCount(int32_t pid) const;
-    std::vector<int32_t> listPIDs() const;
+    // A process as listed: its pid, and the inode of its folder in the
+    // listing, which the kernel makes anew for each process, so a pid taken
+    // by another process since the last listing shows as another inode.
+    struct Listed {
+        int32_t pid = 0;
+        uint64_t entry = 0;
+    };
+    std::vector<Listed> listPIDs() const;
     // Takes a listing of the processes, keeping when each was first listed;
     // whether it is the first listing (all of it counts as old).
-    bool relist(const std::vector<int32_t>& listed, uint64_t now);
+    bool relist(const std::vector<Listed>& listed, uint64_t now);
     void prune(uint64_t now);
 
     const Clock& clock_;
@@ -72,8 +79,12 @@ private:
     double fullScanSeconds_;
     mutable std::mutex mutex_;
     std::unordered_map<uint64_t, Entry> entries_;
-    // Every pid listed so far, with when it was first listed.
-    std::unordered_map<int32_t, uint64_t> firstListedNs_;
+    // Every process listed so far, with when it was first listed.
+    struct FirstListed {
+        uint64_t ns = 0;
+        uint64_t entry = 0;
+    };
+    std::unordered_map<int32_t, FirstListed> firstListed_;
     // Sockets a pass over every process missed, and when.
     std::unordered_map<uint64_t, uint64_t> missedNs_;
     std::optional<uint64_t> lastFullScanNs_;

@@ -316,6 +316,15 @@ public:
     }
     void start(int32_t pid) { std::filesystem::create_directories(dir.path() + "/" + std::to_string(pid) + "/fd"); }
     void end(int32_t pid) { std::filesystem::remove_all(dir.path() + "/" + std::to_string(pid)); }
+    // Another process takes the pid of one that ended: its folder is made
+    // while the old one still stands, so it is another, as the kernel's is.
+    void reuse(int32_t pid)
+    {
+        const std::string folder = dir.path() + "/" + std::to_string(pid);
+        std::filesystem::create_directories(folder + ".next/fd");
+        std::filesystem::remove_all(folder);
+        std::filesystem::rename(folder + ".next", folder);
+    }
     std::string path() const { return dir.path(); }
 
 private:
@@ -419,6 +428,38 @@ TEST(SocketOwnerIndex, AfterNotingWhatRunsFindsANewProcessesSocketInItsOwnFiles)
     ASSERT_TRUE(old.contains(1200));
     EXPECT_EQ(old.at(1200), (std::vector<int32_t>{12}));
     EXPECT_EQ(index.fullScans(), 1);
+}
+
+// Pids wrap on a busy machine: a client given the pid of a process that ran
+// at the last look is new all the same, found in its own files at once,
+// not left unnamed until the next pass over every process is due.
+TEST(SocketOwnerIndex, AProcessThatTookAnEndedProcesssPidIsFoundAsNew)
+{
+    OwnerTree tree;
+    for (int32_t pid = 1; pid <= 40; ++pid) tree.start(pid);
+    tree.give(12, 3, 1200);
+    ManualClock clock;
+    // Passes over every process only at the first look.
+    SocketOwnerIndex index(clock, tree.path(), 3600);
+    ASSERT_TRUE(index.owners({1200}).contains(1200));
+    ASSERT_EQ(index.fullScans(), 1);
+
+    clock.advance(1);
+    tree.reuse(30);
+    tree.give(30, 4, 3000);
+    const int before = index.processScans();
+    const auto found = index.owners({3000});
+    ASSERT_TRUE(found.contains(3000)) << "missed until the next pass over every process";
+    EXPECT_EQ(found.at(3000), (std::vector<int32_t>{30}));
+    EXPECT_EQ(index.fullScans(), 1);
+    EXPECT_LE(index.processScans() - before, 2);
+
+    // Listed again as the same process, it is new no longer: a socket no
+    // one holds is looked for in the two holders' files alone.
+    clock.advance(SocketOwnerIndex::recentSeconds + 1);
+    const int again = index.processScans();
+    EXPECT_TRUE(index.owners({9999}).empty());
+    EXPECT_EQ(index.processScans(), again + 2);
 }
 
 // Of the processes that started lately, those holding the fewest

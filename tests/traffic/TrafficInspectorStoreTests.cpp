@@ -17,6 +17,8 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <atomic>
 #include <thread>
@@ -101,8 +103,10 @@ protected:
     // curl through manual capture to an origin that answers only once the
     // store has named the client (or after 15 s), so the connection is still
     // open when the lookup looks for its process.
-    // `presentAtStart` gets every pid that ran as capture started.
-    ToolResult heldRequest(const std::string& body, std::unordered_set<int32_t>* presentAtStart = nullptr)
+    // `presentAtStart` gets every pid that ran as capture started;
+    // `beforeClient` runs once capture has started, before curl does.
+    ToolResult heldRequest(const std::string& body, std::unordered_set<int32_t>* presentAtStart = nullptr,
+                           const std::function<void()>& beforeClient = {})
     {
         std::atomic<bool> named = false;
         test::TestOrigin origin({}, [&](const std::string&) {
@@ -118,6 +122,7 @@ protected:
         listPIDs();
         startManual();
         listPIDs();
+        if (beforeClient) beforeClient();
         ToolResult result;
         std::atomic<bool> done = false;
         std::thread client([&] {
@@ -295,16 +300,58 @@ TEST_F(InspectorStore, NamesTheClientByItsDesktopApplicationFirst)
 // the new processes alone.
 TEST_F(InspectorStore, TheFirstClientOfACaptureIsFoundWithoutReadingEveryProcess)
 {
-    std::unordered_set<int32_t> presentAtStart;
-    ASSERT_TRUE(heldRequest("done", &presentAtStart).succeeded());
+    ASSERT_TRUE(heldRequest("done").succeeded());
     const auto flow = *store().flows().flow(1);
     EXPECT_EQ(flow.appName, std::optional<std::string>("curl"));
     ASSERT_TRUE(flow.pid);
-    // On a busy machine pids wrap: a client given the pid of a process that
-    // ran as capture started is rightly looked for among every process.
-    if (presentAtStart.contains(*flow.pid))
-        GTEST_SKIP() << "curl was given the pid of a process that ran as capture started";
     EXPECT_EQ(owners.fullScans(), 0);
+}
+
+// Pids wrap on a busy machine: a client given the pid of a process that ran
+// as capture started is found in its own files all the same, at once,
+// rather than left unnamed until a pass over every process is due.
+TEST_F(InspectorStore, AClientGivenThePidOfAProcessThatRanAsCaptureStartedIsNamedAtOnce)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "Only root can hand the next process a pid of its choice: run the test as root.";
+    test::TestOrigin origin({}, [](const std::string&) { return std::string("done"); });
+    // Processes that run as capture starts, each of whose pids a client may take.
+    std::vector<std::optional<test::ChildProcess>> ran(8);
+    for (auto& process : ran) {
+        process.emplace(std::vector<std::string>{"sleep", "600"});
+        ASSERT_TRUE(process->started());
+    }
+    const int64_t port = startManual();
+    // It waits a moment before it connects, so one that missed the pid can
+    // be ended unseen.
+    const std::string client = "import socket, time\n"
+                               "time.sleep(1)\n"
+                               "s = socket.create_connection(('127.0.0.1', " + std::to_string(port) + "))\n"
+                               "s.sendall(b'GET http://127.0.0.1:" + std::to_string(origin.port()) +
+                               "/wrapped HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\n\\r\\n')\n"
+                               "time.sleep(60)\n";
+    std::optional<test::ChildProcess> python;
+    pid_t taken = 0;
+    for (auto& process : ran) {
+        const pid_t pid = process->pid();
+        process.reset();
+        // The pid the next process gets: the one after this.
+        std::ofstream("/proc/sys/kernel/ns_last_pid") << pid - 1;
+        python.emplace(std::vector<std::string>{"python3", "-c", client});
+        ASSERT_TRUE(python->started());
+        if (python->pid() == pid) {
+            taken = pid;
+            break;
+        }
+        python.reset();
+    }
+    if (!taken) GTEST_SKIP() << "Other processes of this machine started first and took each pid.";
+    ASSERT_TRUE(waitFor([&] {
+        const auto flow = store().flows().flow(1);
+        return flow && flow->pid;
+    })) << "the client was not named";
+    EXPECT_EQ(store().flows().flow(1)->pid, std::optional<int32_t>(taken));
+    EXPECT_EQ(store().flows().flow(1)->appName, std::optional<std::string>("python3"));
+    EXPECT_EQ(owners.fullScans(), 0) << "found only by a pass over every process";
 }
 
 // A client that keeps its connection: the first exchange names it from the
