@@ -1332,14 +1332,21 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
         return loop && loop->badge();
     };
     std::optional<test::ChildProcess> ticking;
-    ASSERT_TRUE(test::waitUntil([&] {
-        if (ticking && loopShown(ticking->pid())) return true;
-        if (!ticking || ticking->exited()) ticking.emplace(std::vector<std::string>{ticker, "2"});
-        return false;
-    }, 120000)) << "no restart loop";
-    // Its last run stays.
-    ticking.emplace(std::vector<std::string>{ticker, "600"});
-    ASSERT_TRUE(test::waitUntil([&] { return loopShown(ticking->pid()); }, 30000));
+    // The list keeps the last 200 ended processes, which a busy machine
+    // ends in a minute: the ticker's loop is made again once its runs are gone.
+    const auto looping = [&] {
+        if (ticking && !ticking->exited() && loopShown(ticking->pid())) return true;
+        ticking.reset();
+        const bool loop = test::waitUntil([&] {
+            if (ticking && loopShown(ticking->pid())) return true;
+            if (!ticking || ticking->exited()) ticking.emplace(std::vector<std::string>{ticker, "1.5"});
+            return false;
+        }, 120000);
+        // Its last run stays.
+        ticking.emplace(std::vector<std::string>{ticker, "600"});
+        return loop && test::waitUntil([&] { return loopShown(ticking->pid()); }, 30000);
+    };
+    ASSERT_TRUE(looping()) << "no restart loop";
     std::optional<test::ChildProcess> fresh;
     std::chrono::steady_clock::time_point freshSince;
     // "New" for a minute from its start: one that may have outlived it is replaced.
@@ -1402,17 +1409,24 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
             }
             {
                 // The badges of the test's own programs, shown alone by the search.
-                const pid_t newPID = freshProcess();
                 window->toolbar()->searchField()->setText(QStringLiteral("zentrol-badge"));
                 const auto isBadge = [](const QString& t) { return t == "New" || t.startsWith("Restarting \u00D7"); };
                 test::Painted drawn;
-                ASSERT_TRUE(test::waitUntil([&] {
-                    drawn = test::painted(window);
-                    std::set<QString> kinds;
-                    for (const test::PaintedText& t : drawn.texts)
-                        if (isBadge(t.text.trimmed())) kinds.insert(t.text.trimmed().left(3));
-                    return kinds.size() == 2;
-                })) << "the New and Restarting badges";
+                pid_t newPID = 0;
+                bool bothShown = false;
+                // A loop lost while it was waited for is made again.
+                for (int attempt = 0; attempt < 3 && !bothShown; ++attempt) {
+                    ASSERT_TRUE(looping()) << "no restart loop";
+                    newPID = freshProcess();
+                    bothShown = test::waitUntil([&] {
+                        drawn = test::painted(window);
+                        std::set<QString> kinds;
+                        for (const test::PaintedText& t : drawn.texts)
+                            if (isBadge(t.text.trimmed())) kinds.insert(t.text.trimmed().left(3));
+                        return kinds.size() == 2;
+                    });
+                }
+                ASSERT_TRUE(bothShown) << "the New and Restarting badges";
                 const QImage image = test::renderAsIs(window, ratio);
                 test::saveSnapshot(image, QString::fromStdString("appearance-read-badges-" + look + ".png"));
                 for (const auto& [text, r] : paintedReadings(drawn, window, image, isBadge))
