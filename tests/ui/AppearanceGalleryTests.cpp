@@ -462,6 +462,12 @@ struct AppOnProcesses {
         if (size) window->resize(*size);
         test::activate(window);
     }
+    // The Processes section once its list shows rows; null if it never does.
+    ProcessesSection* listed() const
+    {
+        auto* processes = window ? qobject_cast<ProcessesSection*>(window->sectionView()) : nullptr;
+        return processes && test::waitUntil([&] { return !processes->list().nodes().empty(); }) ? processes : nullptr;
+    }
 };
 
 void showLook(const test::Look& look)
@@ -1000,9 +1006,8 @@ TEST_F(AppearanceGallery, AnOpenConfirmationOrMenuFollowsAnAppearanceChange)
     ZentrolApp& app = composed.app;
     MainWindow* window = composed.window;
     ASSERT_TRUE(window);
-    auto* processes = qobject_cast<ProcessesSection*>(window->sectionView());
+    ProcessesSection* processes = composed.listed();
     ASSERT_TRUE(processes);
-    ASSERT_TRUE(test::waitUntil([&] { return !processes->list().nodes().empty(); }));
     // Settings' appearance, and the desktop's scheme while the app follows it.
     const std::pair<const char*, std::function<void(bool)>> ways[] = {
         {"setting", [](bool dark) { showLook({"", dark, 1}); }},
@@ -1301,9 +1306,8 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
     ZentrolApp& app = composed.app;
     MainWindow* window = composed.window;
     ASSERT_TRUE(window);
-    auto* processes = qobject_cast<ProcessesSection*>(window->sectionView());
+    ProcessesSection* processes = composed.listed();
     ASSERT_TRUE(processes);
-    ASSERT_TRUE(test::waitUntil([&] { return !processes->list().nodes().empty(); }));
     QMenu* windowMenu = nullptr;
     for (QAction* top : window->menuBar()->actions())
         if (QMenu* menu = top->menu())
@@ -1326,27 +1330,19 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
         ::chmod(copy.c_str(), 0755);
     }
     app.monitor().setInterval(SamplingInterval::one);
-    const auto loopShown = [&](pid_t pid) {
-        const ProcessRow* row = app.monitor().row(pid);
-        const RestartLoop* loop = row ? app.monitor().insights().restartLoop(*row) : nullptr;
-        return loop && loop->badge();
-    };
-    std::optional<test::ChildProcess> ticking;
     // The list keeps the last 200 ended processes, which a busy machine
-    // ends in a minute: the ticker's loop is made again once its runs are gone.
-    const auto looping = [&] {
-        if (ticking && !ticking->exited() && loopShown(ticking->pid())) return true;
-        ticking.reset();
-        const bool loop = test::waitUntil([&] {
-            if (ticking && loopShown(ticking->pid())) return true;
-            if (!ticking || ticking->exited()) ticking.emplace(std::vector<std::string>{ticker, "1.5"});
-            return false;
-        }, 120000);
-        // Its last run stays.
-        ticking.emplace(std::vector<std::string>{ticker, "600"});
-        return loop && test::waitUntil([&] { return loopShown(ticking->pid()); }, 30000);
+    // ends in seconds: the ticker runs again and again for the whole test,
+    // so its loop always holds its latest runs.
+    test::ChildProcess ticking({"/bin/sh", "-c", "while :; do \"$0\" 1.5; done", ticker});
+    ASSERT_TRUE(ticking.started());
+    const auto loopShown = [&] {
+        for (const ProcessRow& row : app.monitor().rows())
+            if (row.sample.path == ticker)
+                if (const RestartLoop* loop = app.monitor().insights().restartLoop(row); loop && loop->badge())
+                    return true;
+        return false;
     };
-    ASSERT_TRUE(looping()) << "no restart loop";
+    ASSERT_TRUE(test::waitUntil(loopShown, 120000)) << "no restart loop";
     std::optional<test::ChildProcess> fresh;
     std::chrono::steady_clock::time_point freshSince;
     // "New" for a minute from its start: one that may have outlived it is replaced.
@@ -1411,22 +1407,16 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
                 // The badges of the test's own programs, shown alone by the search.
                 window->toolbar()->searchField()->setText(QStringLiteral("zentrol-badge"));
                 const auto isBadge = [](const QString& t) { return t == "New" || t.startsWith("Restarting \u00D7"); };
+                const pid_t newPID = freshProcess();
                 test::Painted drawn;
-                pid_t newPID = 0;
-                bool bothShown = false;
-                // A loop lost while it was waited for is made again.
-                for (int attempt = 0; attempt < 3 && !bothShown; ++attempt) {
-                    ASSERT_TRUE(looping()) << "no restart loop";
-                    newPID = freshProcess();
-                    bothShown = test::waitUntil([&] {
-                        drawn = test::painted(window);
-                        std::set<QString> kinds;
-                        for (const test::PaintedText& t : drawn.texts)
-                            if (isBadge(t.text.trimmed())) kinds.insert(t.text.trimmed().left(3));
-                        return kinds.size() == 2;
-                    });
-                }
-                ASSERT_TRUE(bothShown) << "the New and Restarting badges";
+                // Each run of the ticker is listed for a moment of its own.
+                ASSERT_TRUE(test::waitUntil([&] {
+                    drawn = test::painted(window);
+                    std::set<QString> kinds;
+                    for (const test::PaintedText& t : drawn.texts)
+                        if (isBadge(t.text.trimmed())) kinds.insert(t.text.trimmed().left(3));
+                    return kinds.size() == 2;
+                }, 60000)) << "the New and Restarting badges";
                 const QImage image = test::renderAsIs(window, ratio);
                 test::saveSnapshot(image, QString::fromStdString("appearance-read-badges-" + look + ".png"));
                 for (const auto& [text, r] : paintedReadings(drawn, window, image, isBadge))
