@@ -948,8 +948,12 @@ TEST(LinuxProcessReaderLive, AReadingWithoutWakeUpsAgreesOnEveryOtherFact)
     for (int pass = 0; pass < 2; ++pass) {
         everything.listAllPIDs();
         for (const int32_t pid : leaving.listAllPIDs()) {
+            // One that ran meanwhile, or ended (a reader that knew it alive
+            // keeps its program), is not held still.
+            const auto before = LinuxProcessReader::processCPUClock(pid);
             const Sandwich read = Sandwich::read(leaving, everything, pid);
-            if (!read.steady()) continue;
+            const auto after = LinuxProcessReader::processCPUClock(pid);
+            if (!before || before != after || !read.steady() || read.full->sample.exited) continue;
             SCOPED_TRACE("pid " + std::to_string(pid) + " (" + read.full->kernelName + "), pass " + std::to_string(pass));
             EXPECT_EQ(describe(read.skipped->sample, false), describe(read.full->sample, false));
             ++compared;
