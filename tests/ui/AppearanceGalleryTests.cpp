@@ -1432,17 +1432,22 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
                     return w->isVisible() && w->visibleRegion().boundingRect() == w->rect();
                 };
                 // The detail rebuilds its rows as its readings come in: the
-                // button is looked for, scrolled to and seen whole in one go.
+                // button is scrolled to, then looked for again and seen whole.
                 QAbstractButton* force = nullptr;
-                ASSERT_TRUE(test::waitUntil([&] {
+                const auto forceQuit = [&]() -> QAbstractButton* {
                     const ProcessDetailView* detail = inspector->processDetail();
-                    force = detail && detail->row().sample.pid == newPID
-                                ? detail->findChild<QAbstractButton*>(QStringLiteral("forceQuit"))
-                                : nullptr;
-                    if (!force || detail->findChildren<QWidget*>(QStringLiteral("chipOff")).isEmpty()) return false;
-                    if (auto* scroll = detail->findChild<QScrollArea*>()) scroll->ensureWidgetVisible(force, 0, 200);
+                    if (!detail || detail->row().sample.pid != newPID ||
+                        detail->findChildren<QWidget*>(QStringLiteral("chipOff")).isEmpty())
+                        return nullptr;
+                    return detail->findChild<QAbstractButton*>(QStringLiteral("forceQuit"));
+                };
+                ASSERT_TRUE(test::waitUntil([&] {
+                    if (!(force = forceQuit())) return false;
+                    if (auto* scroll = inspector->processDetail()->findChild<QScrollArea*>())
+                        scroll->ensureWidgetVisible(force, 0, 200);
                     settle();
-                    return force == detail->findChild<QAbstractButton*>(QStringLiteral("forceQuit")) && fullyShown(force);
+                    force = forceQuit();
+                    return force && fullyShown(force);
                 }, 30000)) << "the newcomer's inspector";
                 const QImage inspected = test::renderAsIs(window, ratio);
                 test::saveSnapshot(inspected, QString::fromStdString("appearance-read-inspector-" + look + ".png"));
