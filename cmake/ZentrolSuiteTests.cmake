@@ -21,6 +21,8 @@ foreach(_line IN LISTS _lines)
   if(_line MATCHES "^([^ #][^ ]*)\\.( |$)")
     set(_suite "${CMAKE_MATCH_1}")
     add_test("${_suite}.*" "${_program}" "--gtest_filter=${_suite}.*${_filter}")
-    set_tests_properties("${_suite}.*" PROPERTIES ENVIRONMENT "${_environment}")
+    # A suite runs all its tests in one process: the composed app's take
+    # over four minutes together in the sanitizer build on a busy machine.
+    set_tests_properties("${_suite}.*" PROPERTIES ENVIRONMENT "${_environment}" TIMEOUT 900)
   endif()
 endforeach()
