@@ -134,17 +134,19 @@ LinuxProcessReader::LinuxProcessReader(std::string procRoot, ActivityClock activ
     struct statfs root {};
     kernelProc_ = procFolder_ >= 0 && ::fstatfs(procFolder_, &root) == 0 && root.f_type == PROC_SUPER_MAGIC;
     if (const long page = ::sysconf(_SC_PAGESIZE); page > 0) pageSize_ = static_cast<uint64_t>(page);
-    // Only in the first pid namespace does every task made on the machine
-    // take a pid that /proc/loadavg's last one shows; and only where this
-    // /proc is that namespace's, showing this process by its own pid.
+    // Only in the first pid namespace does /proc list every task the
+    // machine's counts count; and only where this /proc is that
+    // namespace's, showing this process by its own pid.
     if (kernelProc_) {
         struct stat ns {};
         char self[16] = {};
         const ssize_t n = ::readlinkat(procFolder_, "self", self, sizeof self - 1);
         const bool ours = n > 0 && std::string_view(self, static_cast<size_t>(n)) == std::to_string(::getpid());
         constexpr ino_t firstPidNamespace = 0xEFFFFFFCu;
-        if (ours && ::fstatat(procFolder_, "self/ns/pid", &ns, 0) == 0 && ns.st_ino == firstPidNamespace)
+        if (ours && ::fstatat(procFolder_, "self/ns/pid", &ns, 0) == 0 && ns.st_ino == firstPidNamespace) {
             loadFile_ = ::openat(procFolder_, "loadavg", O_RDONLY | O_CLOEXEC);
+            statFile_ = ::openat(procFolder_, "stat", O_RDONLY | O_CLOEXEC);
+        }
     }
     // Read at every listing, so held from the start like the folder.
     swaps_.open();
@@ -158,6 +160,7 @@ LinuxProcessReader::~LinuxProcessReader()
 {
     for (auto& [pid, known] : known_) close(known);
     if (loadFile_ >= 0) ::close(loadFile_);
+    if (statFile_ >= 0) ::close(statFile_);
     if (procFolder_ >= 0) ::close(procFolder_);
     if (executableWatch_ >= 0) ::close(executableWatch_);
 }
@@ -196,25 +199,29 @@ void LinuxProcessReader::forEachNumericEntry(int folder, Visit visit)
 
 std::optional<std::pair<uint64_t, uint64_t>> LinuxProcessReader::taskCounts()
 {
-    if (loadFile_ < 0 || buffer_.readFrom(loadFile_) != 0) return std::nullopt;
-    // "0.20 0.18 0.12 1/80 11206": the tasks there are, after the slash,
-    // and the last pid handed out, at the end.
-    const std::string_view text = buffer_.text();
-    const size_t slash = text.find('/');
-    const size_t space = slash == std::string_view::npos ? slash : text.find(' ', slash);
-    if (space == std::string_view::npos) return std::nullopt;
-    const auto tasks = ProcFiles::leadingNumber(text.substr(slash + 1));
-    const auto lastPid = ProcFiles::leadingNumber(text.substr(space + 1));
-    if (!tasks || !lastPid) return std::nullopt;
-    return std::pair{*tasks, *lastPid};
+    if (loadFile_ < 0 || statFile_ < 0 || buffer_.readFrom(loadFile_) != 0) return std::nullopt;
+    // "0.20 0.18 0.12 1/80 11206": the tasks there are, after the slash.
+    const std::string_view load = buffer_.text();
+    const size_t slash = load.find('/');
+    const auto tasks = slash == std::string_view::npos ? std::nullopt : ProcFiles::leadingNumber(load.substr(slash + 1));
+    if (!tasks) return std::nullopt;
+    // "processes 81234": every task made since boot. Not the last pid
+    // handed out: a task given the pid it asked for leaves that as it was.
+    if (buffer_.readFrom(statFile_) != 0) return std::nullopt;
+    const std::string_view stat = buffer_.text();
+    const size_t line = stat.find("\nprocesses ");
+    if (line == std::string_view::npos) return std::nullopt;
+    const auto made = ProcFiles::leadingNumber(stat.substr(line + 11));
+    if (!made) return std::nullopt;
+    return std::pair{*tasks, *made};
 }
 
 std::vector<int32_t> LinuxProcessReader::listAllPIDs()
 {
     ++pass_;
     drainExecutableEvents();
-    // No task was made since the last listing when no pid was handed out
-    // (every task has one here), and then none was reaped when as many are
+    // No task was made since the last listing when the kernel's count of
+    // tasks made is as it was, and then none was reaped when as many are
     // there: /proc lists what it listed then. Read before the listing, so
     // that whatever comes after it shows at the next pass.
     const auto tasks = taskCounts();

@@ -271,7 +271,7 @@ private:
     void forget(int32_t pid);
     void close(Known& known);
     bool swapInUse();
-    // The number of tasks of the machine and the last pid handed out.
+    // The number of tasks of the machine and of tasks made since boot.
     std::optional<std::pair<uint64_t, uint64_t>> taskCounts();
 
     std::string procRoot_;
@@ -288,10 +288,11 @@ private:
     size_t statusReadsSpared_ = 0;
     bool swapInUse_ = true;
     std::vector<int32_t> listed_;  // the last listing's pids, sorted
-    int loadFile_ = -1;            // /proc/loadavg, where it tells every task made
+    int loadFile_ = -1;            // /proc/loadavg, where it counts every task there is
+    int statFile_ = -1;            // /proc/stat, where it counts every task made
     KeptFile swaps_;
     std::string swapsText_;
-    std::optional<std::pair<uint64_t, uint64_t>> listedTasks_;  // tasks and last pid before that listing
+    std::optional<std::pair<uint64_t, uint64_t>> listedTasks_;  // tasks there and made before that listing
     uint32_t listedPass_ = 0;
     // Executables read and the folders above them, by path, each with its
     // inotify watch; and the events seen, counted.

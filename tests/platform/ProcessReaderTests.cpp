@@ -1168,6 +1168,41 @@ TEST(LinuxProcessReaderLive, AListingShowsWhatWasMadeOrReapedSinceTheLastOne)
     }
 }
 
+// A process may be given the pid it asks for (a restored checkpoint is), and
+// that leaves the kernel's last pid handed out as it was: made as another is
+// reaped, so that as many tasks are there as before, it is listed all the
+// same.
+TEST(LinuxProcessReaderLive, AProcessGivenThePidItAskedForAsAnotherIsReapedIsListed)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "choosing a pid takes root";
+    const test::TestLock choosing("chosen-pids");
+    LinuxProcessReader reader;
+    const auto listed = [&](pid_t pid) {
+        const auto pids = reader.listAllPIDs();
+        return std::find(pids.begin(), pids.end(), pid) != pids.end();
+    };
+    // Pids no process holds, well away from where the kernel hands them out.
+    pid_t candidate = test::pidNoProcessHolds() / 2;
+    const auto freePID = [&] {
+        while (::kill(++candidate, 0) == 0 || errno != ESRCH) {}
+        return candidate;
+    };
+    int tried = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto ending = std::make_unique<test::ChildProcess>(std::vector<std::string>{"sleep", "60"});
+        ASSERT_TRUE(ending->started());
+        const pid_t wanted = freePID();
+        EXPECT_TRUE(listed(ending->pid()));
+        ending.reset();
+        test::ProcessUnderPid chosen(wanted);
+        if (chosen.pid() != wanted) continue;  // another process of the machine took it first
+        ++tried;
+        EXPECT_TRUE(listed(wanted));
+    }
+    if (!tried) GTEST_SKIP() << "other processes of the machine took every pid chosen";
+}
+
 // Whether a swap area is on: /proc/swaps lists more than its header.
 bool swapInUse()
 {
