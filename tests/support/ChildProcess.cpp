@@ -4,8 +4,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <netinet/in.h>
+#include <linux/sched.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 
@@ -36,6 +38,28 @@ pid_t forkChild(int signal)
 
 namespace {
 
+// A fork whose child gets exactly the pid `wanted` (root only), or -1 with
+// errno EEXIST when a process holds it. The kernel hands out that one pid
+// and leaves where it goes on from as it was, so the pids other processes
+// free are not given out again at once, as they would be if the test wound
+// the kernel's last pid back. The child is a raw copy of this thread: it
+// may only call what a forked child of a threaded program may, until exec.
+pid_t forkChildAt(pid_t wanted, int signal)
+{
+    const pid_t parent = ::getpid();
+    clone_args args{};
+    args.exit_signal = SIGCHLD;
+    args.set_tid = reinterpret_cast<uintptr_t>(&wanted);
+    args.set_tid_size = 1;
+    const long pid = ::syscall(SYS_clone3, &args, sizeof args);
+    if (pid == 0) endWithParent(parent, signal);
+    return static_cast<pid_t>(pid);
+}
+
+}  // namespace
+
+namespace {
+
 // One thread that forks for the whole program. It blocks every signal, so
 // none sent to the program is taken by it instead of the thread that waits
 // for it.
@@ -52,12 +76,13 @@ public:
         return *forker;
     }
 
-    pid_t fork(const std::function<void()>& inChild, int signal)
+    pid_t fork(const std::function<void()>& inChild, int signal, pid_t at)
     {
         const std::lock_guard one(calls_);
         std::unique_lock lock(mutex_);
         job_ = &inChild;
         signal_ = signal;
+        at_ = at;
         done_ = false;
         wake_.notify_all();
         wake_.wait(lock, [this] { return done_; });
@@ -78,7 +103,7 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return job_ != nullptr; });
-            const pid_t pid = forkChild(signal_);
+            const pid_t pid = at_ > 0 ? forkChildAt(at_, signal_) : forkChild(signal_);
             if (pid == 0) {
                 // The child takes signals as its program would.
                 sigset_t none;
@@ -100,15 +125,16 @@ private:
     std::condition_variable wake_;
     const std::function<void()>* job_ = nullptr;
     int signal_ = SIGKILL;
+    pid_t at_ = 0;
     bool done_ = false;
     pid_t pid_ = -1;
 };
 
 }  // namespace
 
-pid_t forkOnALastingThread(const std::function<void()>& inChild, int signal)
+pid_t forkOnALastingThread(const std::function<void()>& inChild, int signal, pid_t at)
 {
-    return LastingForker::shared().fork(inChild, signal);
+    return LastingForker::shared().fork(inChild, signal, at);
 }
 
 bool onPath(const char* program)
@@ -133,23 +159,12 @@ pid_t pidNoProcessHolds()
 
 ProcessUnderPid::ProcessUnderPid(pid_t wanted)
 {
-    const char* lastPID = "/proc/sys/kernel/ns_last_pid";
-    pid_t before = 0;
-    std::ifstream(lastPID) >> before;
-    for (int attempt = 0; attempt < 200 && pid_ != wanted; ++attempt) {
-        end();
-        std::ofstream last(lastPID);
-        last << wanted - 1 << std::flush;
-        if (!last) return;
-        pid_ = forkOnALastingThread([] {
+    pid_ = forkOnALastingThread(
+        [] {
             ::execl("/usr/bin/tail", "tail", "-f", "/dev/null", static_cast<char*>(nullptr));
             ::_exit(127);
-        });
-    }
-    // The kernel goes on from where it was, so the pids that other tests'
-    // processes freed just above this one aren't handed out again at once.
-    if (before > wanted) std::ofstream(lastPID) << before << std::flush;
-    if (pid_ != wanted) end();
+        },
+        SIGKILL, wanted);
 }
 
 void ProcessUnderPid::end()
@@ -215,7 +230,7 @@ OtherUsersProcess::~OtherUsersProcess()
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::optional<std::string>& workingDirectory,
-                           int descriptor3)
+                           int descriptor3, pid_t at)
 {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -254,7 +269,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::opti
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::execvp(args[0], args.data());
         fail();
-    });
+    }, SIGKILL, at);
     ::close(started[1]);
     // A child another thread forks meanwhile holds the pipe too, until its
     // own exec: the wait is bounded.

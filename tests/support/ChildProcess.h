@@ -28,8 +28,10 @@ void endWithParent(pid_t parent, int signal = SIGKILL);
 pid_t forkChild(int signal = SIGKILL);
 // Runs `inChild` in a child forked on a thread that lasts as long as the
 // program, so that the child ends with the program whichever thread asks;
-// the child ends when `inChild` returns. Its pid, or -1.
-pid_t forkOnALastingThread(const std::function<void()>& inChild, int signal = SIGKILL);
+// the child ends when `inChild` returns. Its pid, or -1. With `at`, the
+// child gets exactly that pid (root only; -1 and EEXIST when a process
+// holds it), without the kernel's next pids moving back for anyone else.
+pid_t forkOnALastingThread(const std::function<void()>& inChild, int signal = SIGKILL, pid_t at = 0);
 // The same for a QProcess (any process with a child process modifier).
 template <class Process>
 void endWithTheTests(Process& process)
@@ -44,8 +46,10 @@ void endWithTheTests(Process& process)
 class ChildProcess {
 public:
     // `descriptor3`, when given, is what the program finds as its descriptor 3.
+    // `at`, when given, is the pid it gets (root only; not started when a
+    // process holds that pid).
     ChildProcess(const std::vector<std::string>& argv, const std::optional<std::string>& workingDirectory = {},
-                 int descriptor3 = -1);
+                 int descriptor3 = -1, pid_t at = 0);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -107,10 +111,10 @@ char processState(pid_t pid);
 bool runsOrSleeps(pid_t pid);
 
 // A process started under a pid chosen by the test (root only: the kernel
-// is told the pid it last gave out). Runs `tail -f /dev/null`; killed and
-// reaped when the value goes. Not started (a pid below 1) when other
-// processes of the machine keep taking the pid first. A test that chooses
-// pids holds TestLock("chosen-pids") meanwhile.
+// is asked for that pid). Runs `tail -f /dev/null`; killed and reaped when
+// the value goes. Not started (a pid below 1) when another process of the
+// machine holds the pid. A test that chooses pids holds
+// TestLock("chosen-pids") meanwhile.
 class ProcessUnderPid {
 public:
     explicit ProcessUnderPid(pid_t wanted);

@@ -17,7 +17,6 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <atomic>
@@ -334,11 +333,8 @@ TEST_F(InspectorStore, AClientGivenThePidOfAProcessThatRanAsCaptureStartedIsName
     for (auto& process : ran) {
         const pid_t pid = process->pid();
         process.reset();
-        // The pid the next process gets: the one after this.
-        std::ofstream("/proc/sys/kernel/ns_last_pid") << pid - 1;
-        python.emplace(std::vector<std::string>{"python3", "-c", client});
-        ASSERT_TRUE(python->started());
-        if (python->pid() == pid) {
+        python.emplace(std::vector<std::string>{"python3", "-c", client}, std::nullopt, -1, pid);
+        if (python->started() && python->pid() == pid) {
             taken = pid;
             break;
         }

@@ -1045,7 +1045,7 @@ TEST_F(ComposedApp, ConfirmationsDrawWhatStopsOrEndsAProcessAsDestructive)
 // it.
 TEST_F(ComposedApp, TheInspectorStaysOnAProcessWhosePidANewcomerTookAndItsQuitRefuses)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "Handing a freed pid to a new process takes root (it writes /proc/sys/kernel/ns_last_pid).";
+    if (::geteuid() != 0) GTEST_SKIP() << "Handing a freed pid to a new process takes root (the kernel gives a chosen pid only to root).";
     const test::TestLock choosing("chosen-pids");
     test::ChildProcess sleeper({"sleep", "600"});
     ASSERT_TRUE(sleeper.started());
@@ -2154,7 +2154,7 @@ TEST_F(ComposedApp, KernelThreadsArePartOfTheOperatingSystemOnEverySurface)
 // and read nothing of the newcomer.
 TEST_F(ComposedApp, AnEndedInspectorShowsTheParentsItsProcessHadWhenANewcomerTakesItsPid)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "Handing a freed pid to a new process takes root (it writes /proc/sys/kernel/ns_last_pid).";
+    if (::geteuid() != 0) GTEST_SKIP() << "Handing a freed pid to a new process takes root (the kernel gives a chosen pid only to root).";
     const test::TestLock choosing("chosen-pids");
     // The shell waits for its child, then becomes another program under its
     // own pid, so it starts no process that could take the child's pid.
@@ -2311,7 +2311,7 @@ private:
 // chain it had.
 TEST_F(ComposedApp, AnEndedInspectorNeverShowsTheNewcomersParentsWhateverSeesTheEndFirst)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "Handing a freed pid to a new process takes root (it writes /proc/sys/kernel/ns_last_pid).";
+    if (::geteuid() != 0) GTEST_SKIP() << "Handing a freed pid to a new process takes root (the kernel gives a chosen pid only to root).";
     const test::TestLock choosing("chosen-pids");
     UnreapingParent parent;
     ASSERT_GT(parent.pid(), 0);

@@ -735,7 +735,7 @@ struct ShownInspector {
 TEST(InspectorIdentity, ANewcomerUnderTheSamePidLeavesTheInspectorOnTheEndedProcessWhoseQuitRefuses)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "Handing a freed pid to a new process takes root (it writes /proc/sys/kernel/ns_last_pid).";
+        GTEST_SKIP() << "Handing a freed pid to a new process takes root (the kernel gives a chosen pid only to root).";
     const test::TestLock choosing("chosen-pids");
     auto first = std::make_unique<Child>();
     const pid_t pid = first->pid;
