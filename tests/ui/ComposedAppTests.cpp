@@ -1868,9 +1868,14 @@ TEST_F(ComposedApp, ASuspendedChildContinuedFromOutsideIsNoLongerHeldNorResumedA
 // empty when the list holds no line for it.
 QString leftAloneReason(ZentrolApp& app, MainWindow* window, const QString& button, const QString& name)
 {
+    // The view rebuilds as the monitor's holds change, and a rebuilt
+    // button shows at the next turn of the event loop.
     HalvoraButton* scan = nullptr;
-    for (auto* b : window->findChildren<HalvoraButton*>())
-        if (b->isVisible() && b->text() == button) scan = b;
+    test::waitUntil([&] {
+        for (auto* b : window->findChildren<HalvoraButton*>())
+            if (b->isVisible() && b->text() == button) scan = b;
+        return scan != nullptr;
+    }, 30000);
     if (!scan) {
         ADD_FAILURE() << "no " << button.toStdString() << " in Optimize";
         return {};
