@@ -1434,21 +1434,30 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
                 // The detail rebuilds its rows as its readings come in: the
                 // button is scrolled to, then looked for again and seen whole.
                 QAbstractButton* force = nullptr;
+                std::string missing;  // what the last look lacked
                 const auto forceQuit = [&]() -> QAbstractButton* {
                     const ProcessDetailView* detail = inspector->processDetail();
-                    if (!detail || detail->row().sample.pid != newPID ||
-                        detail->findChildren<QWidget*>(QStringLiteral("chipOff")).isEmpty())
-                        return nullptr;
-                    return detail->findChild<QAbstractButton*>(QStringLiteral("forceQuit"));
+                    if (!detail || detail->row().sample.pid != newPID) missing = "the newcomer's detail";
+                    else if (detail->findChildren<QWidget*>(QStringLiteral("chipOff")).isEmpty()) missing = "its protections";
+                    else if (auto* button = detail->findChild<QAbstractButton*>(QStringLiteral("forceQuit"))) return button;
+                    else missing = "its Force Quit\u2026";
+                    return nullptr;
                 };
-                ASSERT_TRUE(test::waitUntil([&] {
+                const bool seenWhole = test::waitUntil([&] {
                     if (!(force = forceQuit())) return false;
                     if (auto* scroll = inspector->processDetail()->findChild<QScrollArea*>())
                         scroll->ensureWidgetVisible(force, 0, 200);
                     settle();
-                    force = forceQuit();
-                    return force && fullyShown(force);
-                }, 30000)) << "the newcomer's inspector";
+                    if (!(force = forceQuit())) return false;
+                    const QRect seen = force->visibleRegion().boundingRect();
+                    missing = "Force Quit\u2026 seen whole: it shows " + std::to_string(seen.width()) + "\u00D7" +
+                              std::to_string(seen.height()) + " at " + std::to_string(seen.x()) + "," +
+                              std::to_string(seen.y()) + " of " + std::to_string(force->width()) + "\u00D7" +
+                              std::to_string(force->height()) + (force->isVisible() ? "" : ", hidden");
+                    return fullyShown(force);
+                }, 30000);
+                if (!seenWhole) test::saveSnapshot(test::renderAsIs(window, ratio), QString::fromStdString("appearance-read-inspector-unseen-" + look + ".png"));
+                ASSERT_TRUE(seenWhole) << "the newcomer's inspector: no " << missing;
                 const QImage inspected = test::renderAsIs(window, ratio);
                 test::saveSnapshot(inspected, QString::fromStdString("appearance-read-inspector-" + look + ".png"));
                 expectRedTitleReads(force, window, inspected, "Force Quit\u2026");
