@@ -388,7 +388,7 @@ std::optional<QRectF> emptyIndicator(QWidget* w)
 void expectEmptyControlsRead(QWidget* top, const QImage& image, const std::string& where)
 {
     for (QWidget* w : top->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->visibleRegion().boundingRect() != w->rect()) continue;
+        if (!test::seenWhole(w)) continue;
         const auto indicator = emptyIndicator(w);
         if (!indicator) continue;
         // With a margin, so what is behind it is most of what is read.
@@ -404,7 +404,7 @@ void expectNotesRead(QWidget* top, const QImage& image, const std::string& where
 {
     for (HalvoraLabel* label : top->findChildren<HalvoraLabel*>()) {
         if (!label->isVisible() || label->text().trimmed().isEmpty() || label->width() < 8) continue;
-        if (label->visibleRegion().boundingRect() != label->rect()) continue;
+        if (!test::seenWhole(label)) continue;
         const Reading r = read(image, placeIn(label, top));
         EXPECT_GE(r.contrast, std::min(bodyContrast, faintestTextOn(label, r.behind)) * 0.9)
             << where << " \"" << label->text().toStdString() << "\": " << r.said();
@@ -490,7 +490,7 @@ void expectReadableWindow(QWidget* window, const test::Look& look, const std::st
     for (QWidget* w : window->findChildren<QWidget*>()) {
         // What shows and can be used: an inactive control may read faintly.
         if (!w->isVisible() || !w->isEnabled() || w->width() < 8 || w->height() < 8) continue;
-        if (w->visibleRegion().boundingRect() != w->rect()) continue;
+        if (!test::seenWhole(w)) continue;
         QString text;
         double least = bodyContrast;
         if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
@@ -1154,7 +1154,7 @@ void expectOffTracksRead(QWidget* top, const QImage& image, const std::string& w
     int tracks = 0;
     for (HalvoraToggle* toggle : top->findChildren<HalvoraToggle*>()) {
         if (!toggle->isVisible() || toggle->isChecked() || !toggle->isEnabled()) continue;
-        if (toggle->visibleRegion().boundingRect() != toggle->rect()) continue;
+        if (!test::seenWhole(toggle)) continue;
         ++tracks;
         const QRectF track = QRectF(toggle->width() - HalvoraToggle::trackWidth - 1,
                                     (toggle->height() - HalvoraToggle::trackHeight) / 2, HalvoraToggle::trackWidth,
@@ -1175,7 +1175,7 @@ void expectLabelsRead(QWidget* top, const QImage& image, const std::string& wher
 {
     for (HalvoraLabel* label : top->findChildren<HalvoraLabel*>()) {
         if (!label->isVisible() || label->text().trimmed().isEmpty() || label->width() < 8) continue;
-        if (label->visibleRegion().boundingRect() != label->rect()) continue;
+        if (!test::seenWhole(label)) continue;
         const Reading r = read(image, placeIn(label, top));
         EXPECT_GE(r.contrast, bodyContrast) << where << " \"" << label->text().toStdString() << "\": " << r.said();
     }
@@ -1186,7 +1186,7 @@ void expectPlaceholdersRead(QWidget* top, const QImage& image, const std::string
 {
     for (QLineEdit* field : top->findChildren<QLineEdit*>()) {
         if (!field->isVisible() || field->width() < 20 || !field->text().isEmpty() ||
-            field->placeholderText().isEmpty() || field->visibleRegion().boundingRect() != field->rect() ||
+            field->placeholderText().isEmpty() || !test::seenWhole(field) ||
             !shows(image, placeIn(field, top).center()))
             continue;
         const Reading r = read(image, placeIn(field, top));
@@ -1201,7 +1201,7 @@ void expectSegmentsRead(QWidget* top, const QImage& image, const std::string& wh
 {
     for (SoftSegmented* control : top->findChildren<SoftSegmented*>()) {
         // A control that cannot be used now (a theme holding the appearance) may read faintly.
-        if (!control->isVisible() || !control->isEnabled() || control->visibleRegion().boundingRect() != control->rect())
+        if (!control->isEnabled() || !test::seenWhole(control))
             continue;
         for (int i = 0; i < int(control->options().size()); ++i) {
             QAbstractButton* segment = control->segment(i);
@@ -1428,48 +1428,39 @@ TEST_F(AppearanceGallery, EveryTextAndEveryControlsStateReadsInEveryTheme)
                 app.navigation().setShowInspector(true);
                 auto* inspector = qobject_cast<InspectorView*>(window->inspector());
                 ASSERT_TRUE(inspector);
-                const auto fullyShown = [](const QWidget* w) {
-                    return w->isVisible() && w->visibleRegion().boundingRect() == w->rect();
-                };
-                // The detail rebuilds its rows as its readings come in: the
-                // button is scrolled to, then looked for again and seen whole.
-                QAbstractButton* force = nullptr;
+                // The detail rebuilds its rows as its readings come in.
                 std::string missing;  // what the last look lacked
-                const auto forceQuit = [&]() -> QAbstractButton* {
+                const auto forceQuit = [&]() -> QWidget* {
                     const ProcessDetailView* detail = inspector->processDetail();
                     if (!detail || detail->row().sample.pid != newPID) missing = "the newcomer's detail";
                     else if (detail->findChildren<QWidget*>(QStringLiteral("chipOff")).isEmpty()) missing = "its protections";
-                    else if (auto* button = detail->findChild<QAbstractButton*>(QStringLiteral("forceQuit"))) return button;
-                    else missing = "its Force Quit\u2026";
+                    else if (auto* button = detail->findChild<QAbstractButton*>(QStringLiteral("forceQuit"))) {
+                        const QRect seen = button->visibleRegion().boundingRect();
+                        missing = "Force Quit\u2026 seen whole: it shows " + std::to_string(seen.width()) + "\u00D7" +
+                                  std::to_string(seen.height()) + " at " + std::to_string(seen.x()) + "," +
+                                  std::to_string(seen.y()) + " of " + std::to_string(button->width()) + "\u00D7" +
+                                  std::to_string(button->height()) + (button->isVisible() ? "" : ", hidden");
+                        return button;
+                    } else missing = "its Force Quit\u2026";
                     return nullptr;
                 };
-                const bool seenWhole = test::waitUntil([&] {
-                    if (!(force = forceQuit())) return false;
-                    if (auto* scroll = inspector->processDetail()->findChild<QScrollArea*>())
-                        scroll->ensureWidgetVisible(force, 0, 200);
-                    settle();
-                    if (!(force = forceQuit())) return false;
-                    const QRect seen = force->visibleRegion().boundingRect();
-                    missing = "Force Quit\u2026 seen whole: it shows " + std::to_string(seen.width()) + "\u00D7" +
-                              std::to_string(seen.height()) + " at " + std::to_string(seen.x()) + "," +
-                              std::to_string(seen.y()) + " of " + std::to_string(force->width()) + "\u00D7" +
-                              std::to_string(force->height()) + (force->isVisible() ? "" : ", hidden");
-                    return fullyShown(force);
-                }, 30000);
-                if (!seenWhole) test::saveSnapshot(test::renderAsIs(window, ratio), QString::fromStdString("appearance-read-inspector-unseen-" + look + ".png"));
-                ASSERT_TRUE(seenWhole) << "the newcomer's inspector: no " << missing;
+                auto* force = static_cast<QAbstractButton*>(test::scrolledIntoView(forceQuit, 200));
+                if (!force)
+                    test::saveSnapshot(test::renderAsIs(window, ratio),
+                                       QString::fromStdString("appearance-read-inspector-unseen-" + look + ".png"));
+                ASSERT_TRUE(force) << "the newcomer's inspector: no " << missing;
                 const QImage inspected = test::renderAsIs(window, ratio);
                 test::saveSnapshot(inspected, QString::fromStdString("appearance-read-inspector-" + look + ".png"));
                 expectRedTitleReads(force, window, inspected, "Force Quit\u2026");
                 std::vector<std::pair<QString, Reading>> parents;
                 for (InspectorButton* b : inspector->findChildren<InspectorButton*>())
-                    if (b->look() == InspectorButton::Look::link && fullyShown(b))
+                    if (b->look() == InspectorButton::Look::link && test::seenWhole(b))
                         parents.emplace_back(b->text(), read(inspected, placeIn(b, window)));
                 links += int(parents.size());
                 if (!parents.empty()) expectAccentTextReads(parents, HUDTheme::of(window).accent(), "parent link");
                 for (const char* chip : {"chipOn", "chipOff"})
                     for (QWidget* w : inspector->findChildren<QWidget*>(QString::fromLatin1(chip)))
-                        if (fullyShown(w)) {
+                        if (test::seenWhole(w)) {
                             // Its word, right of its shield.
                             const Reading r = read(inspected, placeIn(w, window).adjusted(w->height() + 4, 0, 0, 0));
                             EXPECT_GE(r.contrast, bodyContrast) << w->accessibleName().toStdString() << ": " << r.said();

@@ -441,21 +441,13 @@ TEST_F(ComposedApp, TheReplayedNetworkDetailSaysWhoUsedTheNetworkThenOnAScrollin
         for (const auto& line : list->lines()) names.push_back(line.name.toStdString());
         EXPECT_EQ(names, c.rows);
         EXPECT_EQ(list->message().value_or(QString()).toStdString(), c.message ? c.message : "");
-        const auto areaOf = [](QWidget* list) {
-            QScrollArea* area = nullptr;
-            for (QWidget* w = list->parentWidget(); w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea*>(w);
-            return area;
-        };
-        ASSERT_TRUE(areaOf(list));
-        areaOf(list)->ensureWidgetVisible(list);
-        QCoreApplication::processEvents();
-        list = shownList();
-        ASSERT_TRUE(list);
-        QScrollArea* area = areaOf(list);
+        // It can be scrolled to and seen whole, on a page that scrolls.
+        list = static_cast<NetworkAppsList*>(test::scrolledIntoView(shownList));
+        ASSERT_TRUE(list) << "the list is never seen whole";
+        QScrollArea* area = nullptr;
+        for (QWidget* w = list->parentWidget(); w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea*>(w);
         ASSERT_TRUE(area);
         EXPECT_GT(area->widget()->height(), area->viewport()->height()) << "the page scrolls";
-        // And it is in view.
-        EXPECT_EQ(list->visibleRegion().boundingRect().height(), list->height());
         QTest::qWait(400);  // the page has faded in
         renderInAppearances(window, std::string("overview-network-replayed-") + (c.rows.empty() ? "nobody" : "users"));
         app.navigation().setFocusedTile(std::nullopt);

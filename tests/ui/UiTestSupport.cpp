@@ -8,6 +8,7 @@
 #include <QPaintEngine>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QPainter>
 #include <QTest>
 #include <QThread>
@@ -117,6 +118,26 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         QThread::msleep(5);
     }
     return true;
+}
+
+bool seenWhole(const QWidget* widget)
+{
+    return widget && widget->isVisible() && widget->visibleRegion().boundingRect() == widget->rect();
+}
+
+QWidget* scrolledIntoView(const std::function<QWidget*()>& find, int margin, int timeoutMs)
+{
+    QWidget* widget = nullptr;
+    const bool seen = waitUntil([&] {
+        if (!(widget = find())) return false;
+        QScrollArea* area = nullptr;
+        for (QWidget* w = widget->parentWidget(); w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea*>(w);
+        if (area) area->ensureWidgetVisible(widget, 0, margin);
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        widget = find();
+        return seenWhole(widget);
+    }, timeoutMs);
+    return seen ? widget : nullptr;
 }
 
 const ProcessRow* firstQuittable(const std::vector<ProcessRow>& rows, int32_t ownPID)

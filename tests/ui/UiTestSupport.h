@@ -35,6 +35,14 @@ void advanceClock(double seconds);
 // whether it holds. For what another thread or process finishes.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000);
 
+// The widget `find` gives, scrolled to in the scroll area around it until it
+// is seen whole, with `margin` pixels above and below it where there is room.
+// It is looked up again after each scroll: a view may rebuild its widgets as
+// the scroll settles. Null when it is not seen whole within `timeoutMs`.
+QWidget* scrolledIntoView(const std::function<QWidget*()>& find, int margin = 0, int timeoutMs = 30000);
+// Whether `widget` is shown and nothing clips or covers any of it.
+bool seenWhole(const QWidget* widget);
+
 // The first row that a quit may be asked about: neither the operating
 // system's own (init, kthreadd, a kernel thread) nor the app's own process,
 // which are refused before anything is asked. None when there is no such row.
