@@ -1143,10 +1143,6 @@ TEST(LinuxProcessReaderLive, ANameWithSpacesAndParenthesesReadsAsTheKernelHoldsI
 // zombie, and no longer once it is reaped, even when nothing else changed.
 TEST(LinuxProcessReaderLive, AListingShowsWhatWasMadeOrReapedSinceTheLastOne)
 {
-    // Not while another test hands out a pid of its choosing again and
-    // again, which can leave the count of tasks and the last pid handed out
-    // as they were across a reap.
-    const test::TestLock choosing("chosen-pids");
     LinuxProcessReader reader;
     const auto listed = [&](pid_t pid) {
         const auto pids = reader.listAllPIDs();

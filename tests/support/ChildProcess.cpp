@@ -56,10 +56,6 @@ pid_t forkChildAt(pid_t wanted, int signal)
     return static_cast<pid_t>(pid);
 }
 
-}  // namespace
-
-namespace {
-
 // One thread that forks for the whole program. It blocks every signal, so
 // none sent to the program is taken by it instead of the thread that waits
 // for it.
